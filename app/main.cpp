@@ -1,0 +1,21 @@
+// The tarvo executable: one binary for every role. It only wires each mode's owner into
+// the entry of core; the desktop shell is loaded later as a module, so the server modes
+// that AI clients start stay small and quick.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/entry.h"
+#include "mcp/handshake.h"
+#include "mcp/stdio_server.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  tarvo::core::ModeRunners runners;
+  runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
+  runners.run_stdio_server = [] {
+    tarvo::mcp::run_stdio_server();
+    return 0;
+  };
+  return tarvo::core::run_entry(args, runners, std::cout);
+}

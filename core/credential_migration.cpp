@@ -1,0 +1,58 @@
+#include "core/credential_migration.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/sealing.h"
+#include "platform/files.h"
+
+namespace tarvo::core {
+
+int migrate_state_credentials() {
+  auto path = state_file_path();
+  if (!path || !platform::path_exists(*path)) return 0;
+  auto text = platform::read_file(*path);
+  if (!text) return 0;
+  auto parsed = parse_json(*text);
+  if (!parsed || !parsed->is_object()) return 0;
+  Json& state = *parsed;
+
+  int count = 0;
+  for (const char* key : {"social_connectors", "cloud_connectors"}) {
+    auto it = state.find(key);
+    if (it == state.end() || !it->is_array()) continue;
+    for (Json& connector : *it) {
+      if (!connector.is_object()) continue;
+      for (const char* member : {"access_token", "refresh_token", "page_token"}) {
+        auto m = connector.find(member);
+        if (m != connector.end() && seal_json_value_in_place(*m)) ++count;
+      }
+    }
+  }
+  if (auto apps = state.find("apps"); apps != state.end() && apps->is_array()) {
+    for (Json& app : *apps) {
+      if (!app.is_object()) continue;
+      auto env = app.find("env");
+      if (env == app.end() || !env->is_object()) continue;
+      for (auto& [name, value] : env->items()) {
+        if (is_secret_env_name(name) && seal_json_value_in_place(value)) ++count;
+      }
+    }
+  }
+  if (count == 0) return 0;
+
+  std::string scratch = *path;
+  scratch.replace(scratch.size() - 4, 4, "json.migr");
+  if (!platform::write_file(scratch, to_pretty_json(state))) return 0;
+  if (!platform::rename_file(scratch, *path)) {
+    (void)platform::remove_file(scratch);
+    return 0;
+  }
+  std::cerr << fmt::format("[TARVO] {} Zugangsdaten nachtraeglich verschluesselt (DPAPI).\n", count);
+  return count;
+}
+
+}  // namespace tarvo::core

@@ -1,0 +1,14 @@
+// The start-up sealing pass of the desktop app: seals cloud and social tokens and
+// secret-looking app environment values that still stand in plain text in
+// tarvo-state.json. Writes the whole file through a scratch file and a rename, and only
+// when something changed.
+#pragma once
+
+namespace tarvo::core {
+
+// Never fails visibly: a missing, unreadable or malformed state file is left alone. On
+// success writes "[TARVO] {n} Zugangsdaten nachtraeglich verschluesselt (DPAPI).\n" to
+// stderr; returns the number of values sealed (0 when nothing was written).
+int migrate_state_credentials();
+
+}  // namespace tarvo::core

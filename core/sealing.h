@@ -1,0 +1,34 @@
+// Sealing of the credentials stored in tarvo-state.json: "enc:v1:" followed by Base64 of
+// a blob that only the current user can open (platform/user_seal.h). Plain values pass
+// through wherever a sealed one is expected; a text that already begins with the prefix
+// is never sealed again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace tarvo::core {
+
+inline constexpr std::string_view kSealedPrefix = "enc:v1:";
+
+// "enc:v1:" + Base64 of the sealed UTF-8 bytes. The empty text and a text that already
+// begins with "enc:v1:" come back unchanged. When sealing fails the plain text comes
+// back, and one "[TARVO] ..." warning (without the secret) goes to stderr.
+std::string seal_secret(std::string_view text);
+
+// A text without the prefix comes back unchanged; a sealed text that cannot be opened
+// (bad Base64, missing padding, damaged, another user's key) gives "". Bytes that are
+// not valid UTF-8 become U+FFFD.
+std::string unseal_secret(std::string_view text);
+
+// Seals a non-empty, not yet sealed JSON string in place; true when it changed. Any other
+// value, and a failed seal, leave the value alone and give false.
+bool seal_json_value_in_place(Json& value);
+
+// True when the name, ASCII letters upper-cased, contains TOKEN, SECRET, PASSWORD, PASS
+// or KEY.
+bool is_secret_env_name(std::string_view name);
+
+}  // namespace tarvo::core

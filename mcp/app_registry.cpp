@@ -1,0 +1,14 @@
+#include "mcp/app_registry.h"
+
+namespace tarvo::mcp {
+namespace {
+AppRegistryHooks g_hooks;
+}
+
+void install_app_registry(AppRegistryHooks hooks) { g_hooks = std::move(hooks); }
+
+void stop_all_app_processes() {
+  if (g_hooks.stop_all_app_processes) g_hooks.stop_all_app_processes();
+}
+
+}  // namespace tarvo::mcp

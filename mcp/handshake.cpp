@@ -1,0 +1,49 @@
+#include "mcp/handshake.h"
+
+#include <mutex>
+#include <optional>
+
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/process_identity.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+namespace tarvo::mcp {
+namespace {
+std::mutex g_throttle_mutex;
+std::optional<std::chrono::steady_clock::time_point> g_last_attempt;
+}  // namespace
+
+std::string handshake_file_path() {
+  std::string base = platform::roaming_data_dir().value_or("");
+  std::string folder = base.empty() ? core::kAppFolderName : base + "/" + core::kAppFolderName;
+  return folder + "/ki-handshake.json";
+}
+
+void record_ki_handshake() {
+  const auto& id = core::current_ki_id();
+  if (!id || id->empty()) return;
+  {
+    std::lock_guard lock(g_throttle_mutex);
+    auto now = platform::monotonic_now();
+    if (g_last_attempt && std::chrono::duration_cast<std::chrono::seconds>(now - *g_last_attempt).count() < 30) {
+      return;
+    }
+    g_last_attempt = now;
+  }
+  std::string path = handshake_file_path();
+  (void)platform::create_directories(path.substr(0, path.rfind('/')));
+  int64_t now = platform::unix_seconds();
+
+  core::Json note = core::Json::object();
+  if (auto text = platform::read_file(path); text && platform::is_valid_utf8(*text)) {
+    if (auto parsed = core::parse_json(*text)) note = std::move(*parsed);
+  }
+  if (note.is_object()) note[*id] = now;
+  (void)platform::write_file(path, core::to_compact_json(note));
+}
+
+}  // namespace tarvo::mcp

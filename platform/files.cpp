@@ -1,0 +1,142 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+namespace tarvo::platform {
+namespace {
+
+std::mutex g_fault_mutex;
+IoFaultHook g_fault_hook;
+
+bool fault(std::string_view op, const std::string& path) {
+  std::lock_guard lock(g_fault_mutex);
+  return g_fault_hook && g_fault_hook(op, path);
+}
+
+Error system_error(int err) { return Error(std::strerror(err)); }
+Error simulated() { return Error("simulated I/O failure"); }
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error(errno);
+  auto written = write_all(fd, bytes);
+  if (written && sync && ::fsync(fd) != 0) written = system_error(errno);
+  if (::close(fd) != 0 && written) written = system_error(errno);
+  return written;
+}
+
+}  // namespace
+
+void set_io_fault_for_testing(IoFaultHook hook) {
+  std::lock_guard lock(g_fault_mutex);
+  g_fault_hook = std::move(hook);
+}
+
+Result<std::string> read_file(const std::string& path) {
+  if (fault("read", path)) return simulated();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return system_error(EISDIR);
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return system_error(err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Result<void> write_file(const std::string& path, std::string_view bytes) {
+  if (fault("write", path)) return simulated();
+  return write_fd_file(path, bytes, false);
+}
+
+Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
+  if (fault("replace", path)) return simulated();
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::string scratch = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
+  if (auto w = write_fd_file(scratch, bytes, true); !w) {
+    ::unlink(scratch.c_str());
+    return w;
+  }
+  if (::rename(scratch.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(scratch.c_str());
+    return system_error(err);
+  }
+  return {};
+}
+
+Result<void> rename_file(const std::string& from, const std::string& to) {
+  if (fault("rename", from)) return simulated();
+  if (::rename(from.c_str(), to.c_str()) != 0) return system_error(errno);
+  return {};
+}
+
+Result<void> remove_file(const std::string& path) {
+  if (fault("remove", path)) return simulated();
+  if (::unlink(path.c_str()) != 0) return system_error(errno);
+  return {};
+}
+
+Result<void> create_directories(const std::string& path) {
+  if (fault("mkdir", path)) return simulated();
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec && !is_directory(path)) return Error(ec.message());
+  return {};
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileStamp> file_stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp s;
+  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.size = static_cast<uint64_t>(st.st_size);
+  return s;
+}
+
+}  // namespace tarvo::platform

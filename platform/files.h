@@ -1,0 +1,53 @@
+// Whole-file tasks on paths given as UTF-8 text: read, write, replace atomically, rename,
+// remove, create folders, ask for metadata. Error texts carry the system's message.
+// Tests can make any of these calls fail through set_io_fault_for_testing, so that "disk
+// full" or "file busy" are checked without a real disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tarvo::platform {
+
+// The whole file as bytes. Error: the system's text (e.g. "No such file or directory").
+Result<std::string> read_file(const std::string& path);
+
+// Creates or truncates the file and writes the bytes. The folder is not created.
+Result<void> write_file(const std::string& path, std::string_view bytes);
+
+// Writes the bytes to a scratch file beside `path`, flushes them to disk and renames the
+// scratch file over `path`, so readers see the old or the new content, never a mix.
+Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
+
+// Renames `from` to `to`, replacing `to` when it exists.
+Result<void> rename_file(const std::string& from, const std::string& to);
+
+// Removes a file (not a folder).
+Result<void> remove_file(const std::string& path);
+
+// Creates the folder and every missing folder above it; an existing folder is success.
+Result<void> create_directories(const std::string& path);
+
+bool path_exists(const std::string& path);
+bool is_directory(const std::string& path);
+
+struct FileStamp {
+  int64_t mtime_ns = 0;  // modification time, nanoseconds since 1970
+  uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// Modification time and size, or nothing when the metadata cannot be read.
+std::optional<FileStamp> file_stamp(const std::string& path);
+
+// Test seam: when set, every call above first asks the hook with the operation's name
+// ("read", "write", "replace", "rename", "remove", "mkdir") and the path; true makes the
+// call fail with "simulated I/O failure". Pass nullptr to clear.
+using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
+void set_io_fault_for_testing(IoFaultHook hook);
+
+}  // namespace tarvo::platform
