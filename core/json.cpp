@@ -5,6 +5,7 @@
 namespace tarvo::core {
 
 Result<Json> parse_json(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return Error("expected value at line 1 column 1");
   try {
     return Json::parse(text);
   } catch (const std::exception& e) {
