@@ -63,7 +63,7 @@ Result<StateSnapshot> cached_state_snapshot() {
   auto path = state_file_path();
   if (!path) return Error(path.error());
   if (!platform::path_exists(*path)) return StateSnapshot{};
-  auto stamp = platform::file_stamp(*path);
+  auto stamp = platform::query_file_stamp(*path);
   if (!stamp) return Error(fmt::format("Metadaten-Fehler: {}", stamp.error()));
   CacheKey key{*path, *stamp};
 

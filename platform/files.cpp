@@ -130,7 +130,13 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result<FileStamp> file_stamp(const std::string& path) {
+std::optional<FileStamp> file_stamp(const std::string& path) {
+  auto stamp = query_file_stamp(path);
+  if (!stamp) return std::nullopt;
+  return *stamp;
+}
+
+Result<FileStamp> query_file_stamp(const std::string& path) {
   if (fault("stat", path)) return simulated();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return system_error(errno);

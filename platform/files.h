@@ -44,9 +44,10 @@ struct FileStamp {
   uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// Modification time, size and inode. Error: the system's text when the metadata cannot
-// be read (e.g. "No such file or directory").
-Result<FileStamp> file_stamp(const std::string& path);
+// Modification time, size and inode, or nothing when the metadata cannot be read.
+std::optional<FileStamp> file_stamp(const std::string& path);
+// The same with the reason: the system's text (e.g. "No such file or directory").
+Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "mkdir", "stat") and the path; true
