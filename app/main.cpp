@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   tarvo::core::ModeRunners runners;
   runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
+  runners.load_test_report = [] { return tarvo::core::load_test_report(); };
   runners.run_stdio_server = [] {
     tarvo::mcp::run_stdio_server();
     return 0;

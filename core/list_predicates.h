@@ -1,8 +1,9 @@
 // The one-line tests and sort orders that the listing, help, command and account code
 // hands to its searches, filters and sorts, kept here so that every caller applies the
 // same rule. The ones over records (listed files, file-manager entries, connector
-// records) are templates over the members those records have (`path`; `entry_type` and
-// `name`; `provider` and `account_id`), so they need no knowledge of the record types.
+// records) are templates over the members those records have (`path`; `kiActive`;
+// `entry_type` and `name`; `provider` and `account_id`), so they need no knowledge of
+// the record types.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,14 @@ namespace tarvo::core {
 template <typename It>
 It find_path_with_prefix(It first, It last, std::string_view normal_prefix) {
   return std::find_if(first, last, [&](const auto& entry) { return path_begins_with(entry.path, normal_prefix); });
+}
+
+// The first shared item in [first, last) whose `kiActive` is true, or `last`; calling it
+// again from the item after a hit yields every active item in stored order. A template
+// over anything with a `kiActive` member (SharedItem, core/state_records.h).
+template <typename It>
+It next_active_item(It first, It last) {
+  return std::find_if(first, last, [](const auto& item) { return item.kiActive; });
 }
 
 // The entries, in order, that pass both tests: with a non-empty `folder`, the normal form

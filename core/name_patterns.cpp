@@ -17,32 +17,46 @@ std::u32string code_points(std::string_view text) {
   return out;
 }
 
-}  // namespace
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
-bool wildcard_match(std::string_view pattern_text, std::string_view text_text) {
-  const std::u32string pattern = code_points(pattern_text);
-  const std::u32string text = code_points(text_text);
+template <class Text>
+bool match_sequences(const Text& pattern, const Text& text) {
+  constexpr size_t kNone = static_cast<size_t>(-1);
   size_t p = 0;
   size_t t = 0;
-  size_t star = std::u32string::npos;  // pattern position of the remembered "*"
-  size_t resume = 0;                   // text position where that "*" absorbs from
+  size_t star = kNone;  // pattern position of the remembered "*"
+  size_t resume = 0;    // text position where that "*" absorbs from
   while (t < text.size()) {
     // A "*" in the pattern is always the wildcard, also against a "*" in the text.
-    if (p < pattern.size() && pattern[p] == U'*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = t;
     } else if (p < pattern.size() && pattern[p] == text[t]) {
       ++p;
       ++t;
-    } else if (star != std::u32string::npos) {
+    } else if (star != kNone) {
       p = star + 1;
       t = ++resume;
     } else {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == U'*') ++p;
+  while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+}  // namespace
+
+bool wildcard_match(std::string_view pattern, std::string_view text) {
+  // Every name of a folder listing meets every protected pattern: plain ASCII, which is
+  // the common case, is matched byte by byte without decoding.
+  if (is_ascii(pattern) && is_ascii(text)) return match_sequences(pattern, text);
+  return match_sequences(code_points(pattern), code_points(text));
 }
 
 bool is_ignored_name(std::string_view name) {

@@ -9,6 +9,12 @@
 namespace tarvo::core {
 
 std::string to_nfc(std::string_view text) {
+  // ASCII is already in NFC; paths mostly are ASCII and are normalised on every lookup.
+  bool ascii = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+  }
+  if (ascii) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::string(text);

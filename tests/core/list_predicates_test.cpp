@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state_records.h"
+
 namespace tarvo::core {
 namespace {
 
@@ -51,6 +53,19 @@ TEST(FilterListedFiles, FolderAndNameTests) {
             (std::vector<std::string>{"/home/u/docs/Bericht.PDF", "/home/u/pics/bericht.png"}));
   EXPECT_EQ(paths_of(filter_listed_files(entries, "/home/u/docs", "bericht")),
             (std::vector<std::string>{"/home/u/docs/Bericht.PDF"}));
+}
+
+TEST(NextActiveItem, YieldsActiveItemsInStoredOrder) {
+  const std::vector<SharedItem> items = {
+      {"A", "/a", false}, {"B", "/b", true}, {"C", "/c", false}, {"D", "/d", true}};
+  std::vector<std::string> found;
+  for (auto it = next_active_item(items.begin(), items.end()); it != items.end();
+       it = next_active_item(it + 1, items.end())) {
+    found.push_back(it->name);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"B", "D"}));
+  const std::vector<SharedItem> none = {{"A", "/a", false}};
+  EXPECT_EQ(next_active_item(none.begin(), none.end()), none.end());
 }
 
 TEST(FindContainedWord, YieldsEachContainedWordInListOrder) {

@@ -1,0 +1,91 @@
+// write_to_target_checked and check_cloud_access.
+#include "core/access_gates.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "core/change_hooks.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
+#include "platform/files.h"
+
+namespace tarvo::core {
+namespace {
+
+constexpr int64_t kStateNotLoadable = -32000;
+constexpr int64_t kBlocked = -32003;
+
+// The parent folder of a target as this system's path rules see it; nothing for a bare
+// name (the working folder) and for the root.
+std::optional<std::string> parent_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || path == "/") return std::nullopt;
+  if (slash == 0) return std::string("/");
+  return std::string(path.substr(0, slash));
+}
+
+}  // namespace
+
+Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
+                                            const StateSnapshot& snapshot) {
+  const std::string level = resolve_target_permission(target, snapshot.permissions, snapshot.items);
+  if (level != kLevelGreen && level != kLevelTeal) {
+    return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level, target));
+  }
+  if (!is_in_active_item(target, snapshot.items)) {
+    return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+  }
+  if (is_backup_file(target)) {
+    return Error(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
+  }
+  if (std::optional<RpcFailure> refusal = team_policy_check(target, "create")) {
+    return Error(refusal->message);
+  }
+  if (std::optional<std::string> parent = parent_of(target); parent && !platform::path_exists(*parent)) {
+    return Error(fmt::format("Zielordner existiert nicht: {}", *parent));
+  }
+
+  std::string note;
+  if (platform::path_exists(target)) {
+    note = " [bestehende Datei ersetzt]";
+    if (level == kLevelTeal) {
+      // Without the copy the user's only version would be gone: no backup, no write.
+      Result<std::optional<std::string>> copy = backup_before_change(target);
+      if (!copy) {
+        std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
+        return Error(fmt::format("Backup fehlgeschlagen, Datei nicht ersetzt: {}. Ziel: {}", copy.error(), target));
+      }
+      if (*copy) note += fmt::format(" Backup: {}", **copy);
+    }
+  }
+
+  if (Result<void> written = platform::write_file(target, content); !written) {
+    return Error(fmt::format("Schreibfehler: {}", written.error()));
+  }
+  return note;
+}
+
+std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing) {
+  Result<StateSnapshot> snapshot = load_state_snapshot();
+  if (!snapshot) return RpcFailure{kStateNotLoadable, snapshot.error()};
+
+  const std::string level = resolve_permission(path, snapshot->permissions, snapshot->items);
+  if (level == kLevelYellow) {
+    return RpcFailure{kBlocked,
+                      fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: {}", path)};
+  }
+  if (level != kLevelOrange && level != kLevelTeal && level != kLevelGreen) {
+    return RpcFailure{kBlocked,
+                      fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo "
+                                  "hinzufuegen: {}",
+                                  path)};
+  }
+  if (for_writing && level == kLevelOrange) {
+    return RpcFailure{kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvo::core

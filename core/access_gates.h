@@ -1,0 +1,48 @@
+// The two gates that sit on the resolver: write_to_target_checked, the single gate and
+// writer for files that the image tools create or replace, and check_cloud_access, the
+// gate of every tool call on a cloud path. Their refusals are values: an error text for
+// the image tools to answer with "⚠ ", an RpcFailure for the dispatcher to answer as a
+// JSON-RPC error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/rpc_failure.h"
+#include "core/state_records.h"
+#include "platform/result.h"
+
+namespace tarvo::core {
+
+// Writes `content` to `target` after these checks, in this order; the first that fails is
+// the result and nothing is written:
+//   1. resolve_target_permission L must be "green" or "teal", else
+//      "Blockiert: Ziel hat Berechtigung '{L}' (noetig: gruen oder teal). Ziel: {target}";
+//   2. is_in_active_item (which also refuses a target that a link leads out of every
+//      active item), else "Ziel liegt nicht in einem aktiven Tarvo-Ordner: {target}";
+//   3. not a backup copy, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
+//   4. the team policy permits "create" for the target, else the refusal's message;
+//   5. the target's parent folder exists, else "Zielordner existiert nicht: {parent}";
+//   6. when the target exists and L is "teal", backup_before_change; when that fails,
+//      "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
+//      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
+//   7. the write (create or truncate): "Schreibfehler: {}" with the system's text.
+// On success the note for the caller's answer: "" for a new file; " [bestehende Datei
+// ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
+Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
+                                            const StateSnapshot& snapshot);
+
+// The gate for a tool call on a cloud path. Loads the state afresh (not the cache) and
+// resolves the path (resolve_permission, so protected names, excluded paths and backup
+// copies stay "red" on cloud paths too). Nothing when access is allowed: reading with
+// "orange", "teal" or "green", writing with "teal" or "green". Otherwise:
+//   - -32000 with the loader's text when the state cannot be loaded;
+//   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
+//     hinzufuegen: {path}" for "red", and for a level text that is none of the five;
+//   - -32003 "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad:
+//     {path}" for "yellow" (inside a shared cloud folder, but nothing granted);
+//   - -32003 "Nur-Lesen. Schreiben nicht erlaubt fuer: {path}" when writing with "orange".
+std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing);
+
+}  // namespace tarvo::core

@@ -1,0 +1,70 @@
+// set_path_permission: one level into the state's "permissions", other key forms out.
+#include "core/permission_store.h"
+
+#include <string>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/resolver.h"
+#include "core/state_file.h"
+#include "core/unicode.h"
+
+namespace tarvo::core {
+namespace {
+
+std::string replaced(std::string text, char from, char to) {
+  for (char& c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+}  // namespace
+
+Result<void> set_path_permission(std::string_view path, std::string_view level) {
+  Result<std::string> state_path = state_file_path();
+  if (!state_path) return Error(state_path.error());
+
+  const std::string nfc = to_nfc(path);
+  // Keys here are stored with "/"; files written on other systems may hold the "\" form,
+  // so both forms and their lower-case forms are cleared.
+  const std::string slash_form = replaced(nfc, '\\', '/');
+  const std::string back_form = replaced(nfc, '/', '\\');
+  const std::string lower_slash = to_lower(slash_form);
+  const std::string lower_back = to_lower(back_form);
+
+  StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  return edit_state_file(
+      *state_path,
+      [&](Json& state) -> Result<void> {
+        auto it = state.find("permissions");
+        if (it == state.end() || it->is_null()) {
+          state["permissions"] = Json::object({{slash_form, std::string(level)}});
+          return {};
+        }
+        if (!it->is_object()) {
+          return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
+        }
+        Json& permissions = *it;
+        for (const std::string& other : {back_form, lower_back, lower_slash}) {
+          if (other != slash_form) permissions.erase(other);
+        }
+        if (level == kLevelRed || level == kLevelYellow) {
+          const std::string below_back = lower_back + "\\";
+          const std::string below_slash = lower_slash + "/";
+          std::vector<std::string> below;
+          for (auto member = permissions.begin(); member != permissions.end(); ++member) {
+            const std::string key = to_lower(member.key());
+            if (key.starts_with(below_back) || key.starts_with(below_slash)) below.push_back(member.key());
+          }
+          for (const std::string& key : below) permissions.erase(key);
+        }
+        permissions[slash_form] = std::string(level);
+        return {};
+      },
+      texts);
+}
+
+}  // namespace tarvo::core

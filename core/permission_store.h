@@ -1,0 +1,29 @@
+// The MCP side's writer of levels: stores one path's level in tarvo-state.json (a copy a
+// tool made becomes "green", a backup copy gets its level) and, when a path is closed,
+// drops the levels stored below it. The pages store levels through their own save
+// (core/state_merge.h). The write goes through core/state_file.h like every other.
+#pragma once
+
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tarvo::core {
+
+// Stores `level` (unchanged; callers pass one of the five) under the path's "/" form F
+// (NFC, every "\" turned into "/", nothing folded) in the state's "permissions", after
+// removing the other forms of the same key (F's backslash form B and the lower-case
+// forms of both). For "red" and "yellow" every level stored below the path is removed as
+// well: each key whose lower-case form begins with lower(B) + "\" or lower(F) + "/".
+// Levels below stay for "orange", "teal" and "green". A missing or null "permissions"
+// becomes an object with this one member. After the write the snapshot cache is empty.
+// Errors (the file is then unchanged):
+//   - the error of state_file_path;
+//   - "tarvo-state.json nicht gefunden" (nothing is created);
+//   - "Lesefehler: {}", "JSON-Fehler: {}" (also for a top level that is neither an object
+//     nor null: "oberste Ebene ist kein JSON-Objekt"), "Schreibfehler: {}";
+//   - "Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt"
+//     when "permissions" holds another kind of value.
+Result<void> set_path_permission(std::string_view path, std::string_view level);
+
+}  // namespace tarvo::core

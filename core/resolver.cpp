@@ -1,0 +1,394 @@
+// The traffic-light resolver and the membership tests of shared items.
+#include "core/resolver.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "core/cloud_paths.h"
+#include "core/internal/active_roots.h"
+#include "core/internal/resolver_forms.h"
+#include "core/name_patterns.h"
+#include "core/path_forms.h"
+#include "core/state_snapshot.h"
+#include "core/state_tables.h"
+#include "core/unicode.h"
+#include "platform/files.h"
+#include "platform/real_path.h"
+
+namespace tarvo::core {
+namespace {
+
+// Matched, lower case as they stand, against the whole lower-cased file name. Each has a
+// "*" at most at its ends, so each is an exact, prefix, suffix or infix test; this is
+// what wildcard_match would answer, without its general matching for every listed file.
+struct BuiltInPattern {
+  std::string_view text;  // with the stars removed
+  bool star_before;
+  bool star_after;
+};
+
+constexpr BuiltInPattern pattern(std::string_view p) {
+  const bool before = p.starts_with('*');
+  const bool after = p.size() > 1 && p.ends_with('*');
+  p.remove_prefix(before ? 1 : 0);
+  p.remove_suffix(after ? 1 : 0);
+  return {p, before, after};
+}
+
+constexpr std::array<BuiltInPattern, 34> kBuiltInProtectedPatterns = {
+    pattern(".env"),          pattern(".env.*"),           pattern("*.env"),           pattern("*.key"),
+    pattern("*.pem"),         pattern("*.p12"),            pattern("*.pfx"),           pattern("id_rsa"),
+    pattern("id_ed25519"),    pattern("id_dsa"),           pattern("*.pub"),           pattern("credentials.json"),
+    pattern("credentials.yml"), pattern("credentials.yaml"), pattern("secrets.json"),  pattern("secrets.yml"),
+    pattern("secrets.yaml"),  pattern("secret.txt"),       pattern(".htpasswd"),       pattern(".netrc"),
+    pattern(".pgpass"),       pattern("config.local.*"),   pattern("local.settings.json"), pattern("*.passphrase"),
+    pattern("*passphrase*"),  pattern("*passwort*"),       pattern("*password*"),      pattern("*api_key*"),
+    pattern("*apikey*"),      pattern("*api-key*"),        pattern("*.token"),         pattern("*token.txt"),
+    pattern("wallet.dat"),    pattern("*.wallet"),
+};
+
+bool matches(const BuiltInPattern& p, std::string_view name) {
+  if (p.star_before && p.star_after) return name.find(p.text) != std::string_view::npos;
+  if (p.star_before) return name.ends_with(p.text);
+  if (p.star_after) return name.starts_with(p.text);
+  return name == p.text;
+}
+
+// "/" replaced by "\" in a text that is already NFC (to_backslash_path would normalise
+// again).
+std::string backslashed(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+// ASCII text is its own NFC form.
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+const std::string* find_level(const PermissionMap& permissions, const std::string& key) {
+  auto it = permissions.find(key);
+  return it == permissions.end() ? nullptr : &it->second;
+}
+
+// The names that the protected-file patterns see: the last component ("/" and "\" both
+// separate, trailing separators and "." components ignored) in NFC and lower case,
+// without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
+// alternate data stream goes: a.txt:zone is a.txt) and once whole, because here ":" is an
+// ordinary character and x:y.pem is a real .pem file. Empty when there is no such name.
+std::vector<std::string> protected_name_forms(std::string_view path) {
+  auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+  size_t end = path.size();
+  std::string_view name;
+  for (;;) {
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    size_t start = end;
+    while (start > 0 && !is_separator(path[start - 1])) --start;
+    name = path.substr(start, end - start);
+    if (name != ".") break;
+    end = start;
+  }
+  if (name.empty() || name == "..") return {};
+
+  auto strip = [](std::string form) {
+    while (!form.empty() && (form.back() == '.' || form.back() == ' ')) form.pop_back();
+    return form;
+  };
+  const std::string lower = to_lower(is_ascii(name) ? std::string(name) : to_nfc(name));
+  std::vector<std::string> forms;
+  if (size_t colon = lower.find(':'); colon != std::string::npos) {
+    if (std::string cut = strip(lower.substr(0, colon)); !cut.empty()) forms.push_back(std::move(cut));
+  }
+  if (std::string whole = strip(lower); !whole.empty()) forms.push_back(std::move(whole));
+  return forms;
+}
+
+bool matches_any(std::string_view pattern, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (wildcard_match(pattern, name)) return true;
+  }
+  return false;
+}
+
+bool is_protected_name(std::string_view path) {
+  const std::vector<std::string> names = protected_name_forms(path);
+  if (names.empty()) return false;
+  std::optional<ProtectedFilesConfig> config = current_protected_files();
+  if (config) {
+    for (const std::string& pattern : config->patterns) {
+      if (!pattern.empty() && matches_any(to_lower(pattern), names)) return true;
+    }
+    if (!config->useDefaults) return false;
+  }
+  for (const BuiltInPattern& pattern : kBuiltInProtectedPatterns) {
+    for (const std::string& name : names) {
+      if (matches(pattern, name)) return true;
+    }
+  }
+  return false;
+}
+
+bool is_registered_backup(const std::string& lower_normal) {
+  std::set<std::string> backups = current_backup_paths();
+  return !backups.empty() && backups.contains(lower_normal);
+}
+
+}  // namespace
+
+namespace internal {
+
+PathForms path_forms(std::string_view path) {
+  PathForms forms;
+  forms.normal = normalize_path(path);
+  forms.lower = to_lower(forms.normal);
+  return forms;
+}
+
+bool is_excluded_form(std::string_view form) {
+  while (!form.empty() && form.back() == '/') form.remove_suffix(1);
+  if (form.empty()) return false;
+  for (const std::string& entry : current_excluded_paths()) {
+    if (entry.empty()) continue;
+    if (form == entry) return true;
+    if (form.size() > entry.size() && form.starts_with(entry) && form[entry.size()] == '/') return true;
+  }
+  return false;
+}
+
+}  // namespace internal
+
+namespace {
+
+// Whether a lookup under a backslash form can succeed at all. The backslash form of an
+// absolute path begins with "\", so with no such key (the common case here) every
+// backslash lookup of the call is skipped; the map is ordered, so one search tells.
+bool backslash_forms_possible(const std::string& normal, const PermissionMap& permissions) {
+  if (!normal.starts_with('/')) return true;
+  auto it = permissions.lower_bound("\\");
+  return it != permissions.end() && it->first.starts_with('\\');
+}
+
+const std::string* own_level(std::string_view path, const std::string& normal, const std::string& lower,
+                             bool backslash_forms, const PermissionMap& permissions) {
+  std::string key(path);
+  if (auto* level = find_level(permissions, key)) return level;
+  if (auto* level = find_level(permissions, normal)) return level;
+  if (backslash_forms) {
+    key = normal;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    if (auto* level = find_level(permissions, key)) return level;
+  }
+  if (lower != normal) {
+    if (auto* level = find_level(permissions, lower)) return level;
+    if (backslash_forms) {
+      key = lower;
+      std::replace(key.begin(), key.end(), '/', '\\');
+      if (auto* level = find_level(permissions, key)) return level;
+    }
+  }
+  return nullptr;
+}
+
+struct ItemForm {
+  std::string normal;
+  std::string lower;
+};
+
+// The normal and lower-case forms of the items, kept per thread for the last item list
+// seen: a folder listing resolves every file against the same items, and comparing the
+// list is far cheaper than normalising every item path again for every file.
+const std::vector<ItemForm>& item_forms(const std::vector<SharedItem>& items) {
+  thread_local std::vector<SharedItem> cached_items;
+  thread_local std::vector<ItemForm> cached_forms;
+  thread_local bool filled = false;
+  if (!filled || cached_items != items) {
+    std::vector<ItemForm> forms;
+    forms.reserve(items.size());
+    for (const SharedItem& item : items) {
+      std::string item_normal = normalize_path(item.path);
+      std::string item_lower = to_lower(item_normal);
+      forms.push_back({std::move(item_normal), std::move(item_lower)});
+    }
+    cached_items = items;
+    cached_forms = std::move(forms);
+    filled = true;
+  }
+  return cached_forms;
+}
+
+std::string inherited_level(const std::string& normal, const std::string& lower_normal, bool backslash_forms,
+                            const PermissionMap& permissions, const std::vector<SharedItem>& items) {
+  std::vector<size_t> slashes;
+  for (size_t i = 0; i < normal.size(); ++i) {
+    if (normal[i] == '/') slashes.push_back(i);
+  }
+  if (slashes.empty()) return std::string(kLevelYellow);
+
+  const std::vector<ItemForm>& forms = item_forms(items);
+  // Lower-casing ASCII keeps every byte in place, so the ancestors' lower-case forms are
+  // prefixes of the whole path's; other texts are lower-cased one ancestor at a time.
+  const bool ascii = is_ascii(normal);
+
+  // Every listed file runs this for each of its folders: the four keys are built in
+  // buffers that keep their capacity.
+  std::string ancestor, lower, key;
+  ancestor.reserve(normal.size());
+  lower.reserve(lower_normal.size());
+  key.reserve(std::max(normal.size(), lower_normal.size()));
+  auto lookup_both_forms = [&](const std::string& form) -> const std::string* {
+    if (auto* level = find_level(permissions, form)) return level;
+    if (!backslash_forms) return nullptr;
+    key = form;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return find_level(permissions, key);
+  };
+
+  // Nearest ancestor first: the text before the last "/", then before the one before it.
+  for (size_t k = slashes.size(); k-- > 0;) {
+    // The empty first component of an absolute path is the root folder.
+    const size_t end = slashes[k] == 0 ? 1 : slashes[k];
+    ancestor.assign(normal, 0, end);
+    if (ascii) {
+      lower.assign(lower_normal, 0, end);
+    } else {
+      lower = to_lower(ancestor);
+    }
+    if (auto* level = lookup_both_forms(ancestor)) return *level;
+    if (auto* level = lookup_both_forms(lower)) return *level;
+    for (const ItemForm& form : forms) {
+      if (form.normal == ancestor || form.lower == lower) return std::string(kLevelYellow);
+    }
+  }
+  return std::string(kLevelYellow);
+}
+
+// The parent folder as the path rules of this system see it; nothing for the root and
+// for an empty path.
+std::optional<std::string> parent_folder(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path.empty() || path == "/") return std::nullopt;
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string();
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return parent.empty() ? std::string("/") : std::string(parent);
+}
+
+}  // namespace
+
+std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms,
+                                         const PermissionMap& permissions, const std::vector<SharedItem>& items) {
+  if (is_protected_name(path)) return std::string(kLevelRed);
+  if (is_excluded_form(forms.lower)) return std::string(kLevelRed);
+  if (is_registered_backup(forms.lower)) return std::string(kLevelRed);
+  if (is_cloud_path(path)) return resolve_cloud_permission(path, permissions, items);
+
+  const bool backslash_forms = backslash_forms_possible(forms.normal, permissions);
+  if (const std::string* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
+    return *level;
+  }
+  return inherited_level(forms.normal, forms.lower, backslash_forms, permissions, items);
+}
+
+std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
+                               const std::vector<SharedItem>& items) {
+  return internal::resolve_with_forms(path, internal::path_forms(path), permissions, items);
+}
+
+std::string resolve_target_permission(std::string_view path, const PermissionMap& permissions,
+                                      const std::vector<SharedItem>& items) {
+  // Paths here use "/": the normal form stands where other systems take its backslash form.
+  const std::string target = normalize_path(path);
+  std::string level = resolve_permission(target, permissions, items);
+  if (level != kLevelYellow) return level;
+
+  std::string current = target;
+  while (std::optional<std::string> parent = parent_folder(current)) {
+    if (*parent == current) break;
+    current = std::move(*parent);
+    if (!platform::path_exists(current)) continue;
+
+    const std::string normal = normalize_path(current);
+    const std::string* stored = find_level(permissions, current);
+    if (!stored) stored = find_level(permissions, normal);
+    if (!stored) stored = find_level(permissions, backslashed(normal));
+
+    if (is_shared_root(current, items)) return stored ? *stored : std::string(kLevelYellow);
+    level = resolve_permission(current, permissions, items);
+    if (level != kLevelYellow) return level;
+    if (stored) return std::string(kLevelYellow);
+  }
+  return std::string(kLevelYellow);
+}
+
+std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
+                                     const std::vector<SharedItem>& items) {
+  if (is_excluded_path(path)) return std::string(kLevelRed);
+  if (auto* level = find_level(permissions, std::string(path))) return *level;
+
+  std::vector<size_t> slashes;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '/') slashes.push_back(i);
+  }
+  // With n components there are n-1 slashes; prefixes of k = n-1 down to 2 components end
+  // before slash k-1, so the shortest one is "gdrive:/" (scheme, empty component).
+  for (size_t k = slashes.size(); k >= 2; --k) {
+    const std::string ancestor(path.substr(0, slashes[k - 1]));
+    if (auto* level = find_level(permissions, ancestor)) return *level;
+    for (const SharedItem& item : items) {
+      std::string_view item_path = item.path;
+      while (!item_path.empty() && item_path.back() == '/') item_path.remove_suffix(1);
+      if (item_path == ancestor) return std::string(kLevelYellow);
+    }
+  }
+  return std::string(kLevelRed);
+}
+
+bool is_excluded_path(std::string_view path) { return internal::is_excluded_form(internal::path_forms(path).lower); }
+
+bool is_backup_file(std::string_view path) {
+  Result<StateSnapshot> snapshot = cached_state_snapshot();
+  if (!snapshot || snapshot->backups.empty()) return false;
+  const std::string form = to_lower(normalize_path(path));
+  for (const auto& [key, copy] : snapshot->backups) {
+    if (to_lower(normalize_path(copy)) == form) return true;
+  }
+  return false;
+}
+
+bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {
+  const std::string normal = normalize_path(path);
+  bool lexically_inside = false;
+  for (const SharedItem& item : items) {
+    if (item.kiActive && internal::lies_within(normal, normalize_path(item.path))) {
+      lexically_inside = true;
+      break;
+    }
+  }
+  if (!lexically_inside) return false;
+  if (is_cloud_path(path)) return true;
+
+  // A link inside a shared folder may lead anywhere; what counts is where the path really
+  // leads, both as given (what a tool opens) and in normal form.
+  const internal::ActiveRoots roots(items);
+  for (const std::string& form : {std::string(path), normal}) {
+    Result<std::string> real = platform::real_location(form);
+    if (!real || !roots.contains(*real)) return false;
+  }
+  return true;
+}
+
+bool is_shared_root(std::string_view path, const std::vector<SharedItem>& items) {
+  const std::string normal = normalize_path(path);
+  for (const SharedItem& item : items) {
+    if (normalize_path(item.path) == normal) return true;
+  }
+  return false;
+}
+
+}  // namespace tarvo::core

@@ -1,0 +1,96 @@
+// The traffic-light resolver: one level for any local or cloud path, from the user's
+// sparse settings (levels stored by path, protected-file patterns, excluded paths, the
+// backup bookkeeping), and the membership tests of shared items. It keeps no state: the
+// caller passes the snapshot's `permissions` and `items`, and the process-wide tables of
+// core/state_tables.h (which every load refreshes) supply the rest. Only
+// resolve_target_permission and is_in_active_item look at the disk.
+//
+// Paths are compared in several forms because state files written elsewhere carry them:
+// unchanged, the normal form (core/path_forms.h), its backslash form and the lower-case
+// forms of both. Case-insensitive lookups stay even though Linux names are case-sensitive.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/state_records.h"
+
+namespace tarvo::core {
+
+// The five level texts. A stored level is returned as stored, also a text that is none of
+// these; each caller's own comparisons decide what such a text allows.
+inline constexpr std::string_view kLevelRed = "red";
+inline constexpr std::string_view kLevelYellow = "yellow";
+inline constexpr std::string_view kLevelOrange = "orange";
+inline constexpr std::string_view kLevelTeal = "teal";
+inline constexpr std::string_view kLevelGreen = "green";
+
+using PermissionMap = std::map<std::string, std::string>;
+
+// The level of a local or cloud path; never fails. The first rule that gives a level wins:
+//   1. the file name (last component, "/" and "\" both separating), in NFC and lower case,
+//      stripped of trailing "." and " ", matches a protected-file pattern (the user's own,
+//      lower-cased, then the 34 built-in ones when useDefaults is on; only the built-in
+//      ones before the first load): "red". The name is tried cut at its first ":" (an
+//      alternate data stream suffix) and whole (":" is an ordinary character here);
+//   2. the path is excluded (is_excluded_path): "red";
+//   3. the path is a registered backup copy (current_backup_paths): "red";
+//   4. a cloud path: resolve_cloud_permission, nothing below applies;
+//   5. its own level, looked up under the path unchanged, its normal form N, N's backslash
+//      form, and (when they differ from N) the lower-case forms of both;
+//   6. the nearest ancestor of N with a level (stored under the ancestor, its backslash
+//      form or the lower-case forms of both); an ancestor that is a shared item (of any
+//      kiActive, compared in normal and lower-case form) without a level gives "yellow":
+//      levels stored above a shared item do not reach into it. The path itself is not
+//      compared with the items. The root "/" counts as the first ancestor of an absolute
+//      path;
+//   7. "yellow".
+std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
+                               const std::vector<SharedItem>& items);
+
+// The level of a write target that may not exist yet. resolve_permission of its normal
+// form; when that is "yellow", the parent folders are asked, nearest first, skipping those
+// that do not exist on disk: a shared root gives its own stored level (under the parent
+// unchanged, its normal form or that form's backslash form) or "yellow"; any other parent
+// whose own resolution is not "yellow" gives that level; a parent with a stored level of
+// its own that resolves "yellow" gives "yellow". Nothing found: "yellow".
+std::string resolve_target_permission(std::string_view path, const PermissionMap& permissions,
+                                      const std::vector<SharedItem>& items);
+
+// The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
+// Excluded: "red". Else the level stored under the path exactly; else, for each prefix of
+// its "/" components from the nearest ancestor up to the scheme with one slash
+// ("gdrive:/"), a level stored under it exactly, or "yellow" when a shared item's path
+// without trailing "/" equals it exactly. Nothing found: "red" (cloud paths are closed
+// unless something grants them). No normal or lower-case forms are used here.
+std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
+                                     const std::vector<SharedItem>& items);
+
+// True when the lower-cased normal form of the path without trailing "/" equals an entry
+// of current_excluded_paths, or lies below one ("/" right after the entry). An empty form
+// is never excluded; before the first load nothing is.
+bool is_excluded_path(std::string_view path);
+
+// True when the path, in lower-cased normal form, is one of the backup copies (the values
+// of the snapshot's `backups`, compared in the same form). Takes the snapshot through
+// cached_state_snapshot; false when that fails or there are no backups.
+bool is_backup_file(std::string_view path);
+
+// True when the path lies inside a shared item whose kiActive is true. Lexically, its
+// normal form equals the item's normal form or continues it with "/" (an item
+// /home/u/Doc does not admit /home/u/Documents/a.txt; an item that ends in "/" admits
+// everything below it); case-sensitive. For a local path, in addition, the real location
+// (every link resolved; platform/real_path.h) of both the path as given and its normal
+// form must lie inside an active item's path or its real location, so a link inside a
+// shared folder that leads out of every active item does not count as inside. A path
+// whose real location cannot be determined is not inside. Cloud paths are compared
+// lexically only.
+bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items);
+
+// True when the normal form of the path equals the normal form of some item's path,
+// whatever its kiActive. Case-sensitive.
+bool is_shared_root(std::string_view path, const std::vector<SharedItem>& items);
+
+}  // namespace tarvo::core

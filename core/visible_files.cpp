@@ -1,0 +1,96 @@
+// The visible-files walk over the active shared items.
+#include "core/visible_files.h"
+
+#include <utility>
+
+#include "core/cloud_paths.h"
+#include "core/internal/active_roots.h"
+#include "core/internal/resolver_forms.h"
+#include "core/name_patterns.h"
+#include "platform/dir_walk.h"
+#include "platform/files.h"
+#include "platform/real_path.h"
+
+namespace tarvo::core {
+namespace {
+
+class Walker {
+ public:
+  Walker(const PermissionMap& permissions, const std::vector<SharedItem>& items, std::vector<VisibleFile>& out)
+      : permissions_(permissions), items_(items), roots_(items), out_(out) {}
+
+  void walk_from(const std::string& folder) {
+    if (!platform::is_directory(folder)) return;
+    Result<std::string> real = platform::real_location(folder);
+    if (!real || !roots_.contains(*real)) return;
+    walk(folder, *real);
+  }
+
+ private:
+  // `real` is where `folder` really lies; entries that are no links lie right below it,
+  // so only links need their own real location.
+  void walk(const std::string& folder, const std::string& real) {
+    Result<platform::DirListing> listing = platform::list_directory(folder);
+    if (!listing) return;
+    for (const platform::FileIdentity& open : path_) {
+      if (open == listing->identity) return;  // a link back to a folder being walked
+    }
+    path_.push_back(listing->identity);
+
+    const bool folder_ends_in_slash = !folder.empty() && folder.back() == '/';
+    for (const platform::DirEntry& entry : listing->entries) {
+      if (is_ignored_name(entry.name)) continue;
+      std::string path = folder_ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
+      const internal::PathForms forms = internal::path_forms(path);
+      if (internal::is_excluded_form(forms.lower)) continue;
+
+      std::string entry_real;
+      if (entry.is_link) {
+        Result<std::string> target = platform::real_location(path);
+        if (!target || !roots_.contains(*target)) continue;
+        entry_real = std::move(*target);
+      } else {
+        entry_real = real == "/" ? real + entry.name : real + "/" + entry.name;
+      }
+
+      if (entry.kind == platform::EntryKind::kDirectory) {
+        walk(path, entry_real);
+      } else {
+        std::string level = internal::resolve_with_forms(path, forms, permissions_, items_);
+        out_.push_back({std::move(path), std::move(level)});
+      }
+    }
+    path_.pop_back();
+  }
+
+  const PermissionMap& permissions_;
+  const std::vector<SharedItem>& items_;
+  const internal::ActiveRoots roots_;
+  std::vector<VisibleFile>& out_;
+  std::vector<platform::FileIdentity> path_;  // the folders on the current path
+};
+
+}  // namespace
+
+std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
+  std::vector<VisibleFile> out;
+  Walker walker(snapshot.permissions, snapshot.items, out);
+  for (const SharedItem& item : snapshot.items) {
+    if (!item.kiActive || is_excluded_path(item.path)) continue;
+    if (is_cloud_path(item.path)) {
+      out.push_back({item.path, resolve_cloud_permission(item.path, snapshot.permissions, snapshot.items)});
+    } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {
+      out.push_back({item.path, resolve_permission(item.path, snapshot.permissions, snapshot.items)});
+    } else {
+      walker.walk_from(item.path);
+    }
+  }
+  return out;
+}
+
+void walk_visible_files(const std::string& folder, const PermissionMap& permissions,
+                        const std::vector<SharedItem>& items, std::vector<VisibleFile>& out) {
+  Walker(permissions, items, out).walk_from(folder);
+}
+
+}  // namespace tarvo::core

@@ -1,0 +1,40 @@
+// The files an AI may see, each with its level: every file of every active shared item,
+// for the listing, search and test-report code. Folders are walked depth first in the
+// file system's order; build, tool and hidden names (is_ignored_name) and excluded paths
+// are skipped with everything inside them. Levels do not prune: files below a "red"
+// folder are listed "red", and the callers decide what to show.
+//
+// Links are followed, with two guards: a folder already on the current path (same device
+// and inode) is not entered again, so link cycles end; and an entry reached through a
+// link whose real location lies outside every active shared item is not listed at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/resolver.h"
+#include "core/state_records.h"
+
+namespace tarvo::core {
+
+struct VisibleFile {
+  std::string path;
+  std::string level;
+  bool operator==(const VisibleFile&) const = default;
+};
+
+// The snapshot's items in order, skipping those whose kiActive is false or whose path is
+// excluded: a cloud item gives (its path, resolve_cloud_permission); an existing file
+// gives (its path, resolve_permission); anything else is walked with walk_visible_files.
+// Item paths appear exactly as stored. Nothing is sorted or deduplicated (a file reached
+// through two items is listed twice). Unreadable folders and entries are skipped.
+std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
+
+// Appends every visible file below `folder` to `out`, each with resolve_permission of its
+// path (the folder path joined with "/" and the names). Nothing when the folder is not an
+// existing directory, cannot be listed, or really lies outside every active item of
+// `items`.
+void walk_visible_files(const std::string& folder, const PermissionMap& permissions,
+                        const std::vector<SharedItem>& items, std::vector<VisibleFile>& out);
+
+}  // namespace tarvo::core

@@ -1,0 +1,189 @@
+// The two gates: write_to_target_checked with its checks in order (each row breaks one
+// check while the later ones would fail too, so the first failure is the answer), the
+// note and the backup step; and check_cloud_access by level and direction.
+#include "core/access_gates.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/core/access_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using testing::AccessTest;
+using testing::file_text;
+using testing::json;
+
+class WriteTargetTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    base_ = tree();
+    share_ = base_ + "/share";
+    make_file(share_ + "/old.png", "old");
+    make_file(base_ + "/outside/x.png", "outside");
+    make_link(base_ + "/outside", share_ + "/out");
+  }
+
+  StateSnapshot load_levels(const std::string& share_level) {
+    return load(json(R"({"items":[{"type":"folder","name":"Share","path":")" + share_ + R"("},
+                        {"type":"folder","name":"Off","path":")" + base_ + R"(/off","kiActive":false}],
+                        "permissions":{")" + share_ + R"(":")" + share_level + R"(",
+                                       ")" + base_ + R"(/off":"green",
+                                       ")" + share_ + R"(2":"green"}})"));
+  }
+
+  std::string base_, share_;
+};
+
+TEST_F(WriteTargetTest, ChecksInOrder) {
+  std::vector<std::string> policy_calls;
+  install_team_policy_check([&](const std::string& path, const std::string& operation) {
+    policy_calls.push_back(operation + " " + path);
+    return std::optional<RpcFailure>(RpcFailure{-32005, "[POLICY] nein"});
+  });
+  const struct {
+    const char* name;
+    const char* share_level;
+    std::string target;
+    std::string error;
+  } cases[] = {
+      // 1 before 2: outside every item and without a level.
+      {"level", "orange", base_ + "/elsewhere/new.png",
+       "Blockiert: Ziel hat Berechtigung 'yellow' (noetig: gruen oder teal). Ziel: " + base_ + "/elsewhere/new.png"},
+      {"level orange", "orange", share_ + "/new.png",
+       "Blockiert: Ziel hat Berechtigung 'orange' (noetig: gruen oder teal). Ziel: " + share_ + "/new.png"},
+      {"level protected name", "green", share_ + "/.env",
+       "Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: " + share_ + "/.env"},
+      // 2 before 4: an inactive item with a green level.
+      {"inactive item", "green", base_ + "/off/new.png",
+       "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + base_ + "/off/new.png"},
+      {"link out of the share", "green", share_ + "/out/x.png",
+       "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "/out/x.png"},
+      // share2 has a green level but is no item; sharing share does not admit it.
+      {"prefix trap", "green", share_ + "2/new.png",
+       "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "2/new.png"},
+      // 4 before 5: the folder is missing too.
+      {"team policy", "green", share_ + "/missing/new.png", "[POLICY] nein"},
+  };
+  for (const auto& c : cases) {
+    const StateSnapshot snapshot = load_levels(c.share_level);
+    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot);
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_EQ(written.error(), c.error) << c.name;
+  }
+  EXPECT_EQ(policy_calls, std::vector<std::string>{"create " + share_ + "/missing/new.png"});
+  EXPECT_EQ(file_text(base_ + "/outside/x.png"), "outside");
+
+  install_team_policy_check(nullptr);
+  const StateSnapshot snapshot = load_levels("green");
+  Result<std::string> written = write_to_target_checked(share_ + "/missing/new.png", "new", snapshot);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Zielordner existiert nicht: " + share_ + "/missing");
+}
+
+TEST_F(WriteTargetTest, RefusesABackupCopy) {
+  // The tables were filled before the copy was registered, so the level alone would let
+  // it through: the check of the bookkeeping itself refuses it.
+  const StateSnapshot snapshot = load_levels("green");
+  write_state(json(R"({"backups":{"k":")" + share_ + R"(/old.png"}})"));
+  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: " + share_ + "/old.png");
+  EXPECT_EQ(file_text(share_ + "/old.png"), "old");
+}
+
+TEST_F(WriteTargetTest, NotesAndBackups) {
+  std::vector<std::string> backed_up;
+  install_backup_before_change([&](const std::string& path) -> Result<std::optional<std::string>> {
+    backed_up.push_back(path);
+    return std::optional<std::string>(path + ".bak");
+  });
+
+  StateSnapshot snapshot = load_levels("green");
+  EXPECT_EQ(write_to_target_checked(share_ + "/new.png", "1", snapshot).value(), "");
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "2", snapshot).value(), " [bestehende Datei ersetzt]");
+  EXPECT_TRUE(backed_up.empty());  // green: no backup
+
+  snapshot = load_levels("teal");
+  EXPECT_EQ(write_to_target_checked(share_ + "/fresh.png", "3", snapshot).value(), "");
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "4", snapshot).value(),
+            " [bestehende Datei ersetzt] Backup: " + share_ + "/old.png.bak");
+  EXPECT_EQ(backed_up, std::vector<std::string>{share_ + "/old.png"});
+  EXPECT_EQ(file_text(share_ + "/new.png"), "1");
+  EXPECT_EQ(file_text(share_ + "/old.png"), "4");
+
+  // No copy made (e.g. the path is itself a copy): replaced without a backup note.
+  install_backup_before_change([](const std::string&) { return Result<std::optional<std::string>>(std::nullopt); });
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "5", snapshot).value(), " [bestehende Datei ersetzt]");
+}
+
+TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
+  install_backup_before_change([](const std::string&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
+  const StateSnapshot snapshot = load_levels("teal");
+  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Backup fehlgeschlagen, Datei nicht ersetzt: Platte voll. Ziel: " + share_ + "/old.png");
+  EXPECT_EQ(file_text(share_ + "/old.png"), "old");
+}
+
+TEST_F(WriteTargetTest, WriteFailure) {
+  const StateSnapshot snapshot = load_levels("green");
+  fail_io("write", "/new.png");
+  Result<std::string> written = write_to_target_checked(share_ + "/new.png", "new", snapshot);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Schreibfehler: simulated I/O failure");
+}
+
+class CloudAccessTest : public AccessTest {};
+
+TEST_F(CloudAccessTest, ByLevelAndDirection) {
+  load(json(R"({
+    "items":[{"type":"folder","name":"S","path":"gdrive://Shared/"}],
+    "permissions":{"gdrive://F":"green","gdrive://F/ro":"orange","gdrive://F/t":"teal","gdrive://F/odd":"purple"}})"));
+  const std::string red = "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ";
+  const std::string yellow = "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: ";
+  const struct {
+    const char* path;
+    bool writing;
+    std::string error;  // "" when allowed
+  } cases[] = {
+      {"gdrive://F/a.txt", false, ""},
+      {"gdrive://F/a.txt", true, ""},
+      {"gdrive://F/t/a.txt", true, ""},
+      {"gdrive://F/ro/a.txt", false, ""},
+      {"gdrive://F/ro/a.txt", true, "Nur-Lesen. Schreiben nicht erlaubt fuer: gdrive://F/ro/a.txt"},
+      {"gdrive://Shared/a.txt", false, yellow + "gdrive://Shared/a.txt"},
+      {"gdrive://Other/a.txt", false, red + "gdrive://Other/a.txt"},
+      {"gdrive://F/odd/a.txt", false, red + "gdrive://F/odd/a.txt"},  // no level at all counts as red
+      {"gdrive://F/.env", false, red + "gdrive://F/.env"},           // protected names hold on cloud paths
+  };
+  for (const auto& c : cases) {
+    std::optional<RpcFailure> refused = check_cloud_access(c.path, c.writing);
+    if (c.error.empty()) {
+      EXPECT_FALSE(refused.has_value()) << c.path << " " << c.writing;
+    } else {
+      EXPECT_EQ(refused, (RpcFailure{-32003, c.error})) << c.path << " " << c.writing;
+    }
+  }
+}
+
+TEST_F(CloudAccessTest, LoadsTheStateAfresh) {
+  write_state(json(R"({"permissions":{"gdrive://F":"red"}})"));
+  ASSERT_TRUE(cached_state_snapshot().ok());
+  write_state(json(R"({"permissions":{"gdrive://F":"green"}})"));
+  EXPECT_FALSE(check_cloud_access("gdrive://F/a.txt", true).has_value());
+
+  write_app_file("tarvo-state.json", "{nope");
+  std::optional<RpcFailure> refused = check_cloud_access("gdrive://F/a.txt", false);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->code, -32000);
+  EXPECT_TRUE(refused->message.starts_with("JSON-Fehler in tarvo-state.json: ")) << refused->message;
+}
+
+}  // namespace
+}  // namespace tarvo::core

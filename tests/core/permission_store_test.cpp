@@ -1,0 +1,108 @@
+// set_path_permission: the stored key form, the other forms it clears, the levels below a
+// closed path, and every way it refuses without touching the file.
+#include "core/permission_store.h"
+
+#include <gtest/gtest.h>
+
+#include "core/state_snapshot.h"
+#include "tests/core/access_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using testing::AccessTest;
+using testing::json;
+
+class PermissionStoreTest : public AccessTest {};
+
+TEST_F(PermissionStoreTest, StoresOneKeyAndClearsTheOtherForms) {
+  const struct {
+    const char* name;
+    const char* before;  // the state's "permissions" member, or "" for none
+    const char* path;
+    const char* level;
+    const char* after;  // the resulting "permissions"
+  } cases[] = {
+      {"lower-case form replaced", R"({"/home/u/docs/a.txt":"yellow"})", "/home/u/Docs/a.txt", "green",
+       R"({"/home/u/Docs/a.txt":"green"})"},
+      {"backslash forms replaced", R"({"\\home\\u\\Docs\\a.txt":"red","\\home\\u\\docs\\a.txt":"red"})",
+       "/home/u/Docs/a.txt", "teal", R"({"/home/u/Docs/a.txt":"teal"})"},
+      {"a backslash argument is stored with /", R"({})", "\\home\\u\\Docs\\a.txt", "orange",
+       R"({"/home/u/Docs/a.txt":"orange"})"},
+      // Nothing is folded: the "." stays in the key.
+      {"no folding", R"({})", "/home/u/./a.txt", "green", R"({"/home/u/./a.txt":"green"})"},
+      {"red clears every level below, in any form and case",
+       R"({"/home/u/Docs/x.txt":"green","\\home\\u\\docs\\sub\\y.txt":"teal","/home/u/Docs2/z.txt":"green","/home/u/Docs":"green"})",
+       "/home/u/Docs", "red", R"({"/home/u/Docs":"red","/home/u/Docs2/z.txt":"green"})"},
+      {"yellow clears below too", R"({"/home/u/Docs/x.txt":"green"})", "/home/u/Docs", "yellow",
+       R"({"/home/u/Docs":"yellow"})"},
+      {"green keeps the levels below",
+       R"({"/home/u/Docs/x.txt":"red","\\home\\u\\docs\\sub\\y.txt":"teal","/home/u/Docs2/z.txt":"green"})",
+       "/home/u/Docs", "green",
+       R"({"/home/u/Docs":"green","/home/u/Docs/x.txt":"red","/home/u/Docs2/z.txt":"green","\\home\\u\\docs\\sub\\y.txt":"teal"})"},
+      {"no permissions member", "", "/home/u/a.txt", "green", R"({"/home/u/a.txt":"green"})"},
+      {"null permissions", "null", "/home/u/a.txt", "green", R"({"/home/u/a.txt":"green"})"},
+  };
+  for (const auto& c : cases) {
+    Json state = json(R"({"items":[],"other":1})");
+    if (*c.before) state["permissions"] = json(c.before);
+    write_state(state);
+    ASSERT_TRUE(set_path_permission(c.path, c.level).ok()) << c.name;
+    Json after = state_json();
+    EXPECT_EQ(after["permissions"], json(c.after)) << c.name;
+    EXPECT_EQ(after["other"], 1) << c.name;  // everything else is kept
+  }
+}
+
+TEST_F(PermissionStoreTest, RefusesWithoutTouchingTheFile) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* error_start;
+  } cases[] = {
+      {"permissions not an object", R"({"permissions":["a"]})",
+       "Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt"},
+      {"permissions a text", R"({"permissions":"green"})", "Stufe nicht gespeichert"},
+      {"top level an array", "[1,2]", "JSON-Fehler: "},
+      {"not JSON", "{nope", "JSON-Fehler: "},
+  };
+  for (const auto& c : cases) {
+    write_app_file("tarvo-state.json", c.file);
+    Result<void> stored = set_path_permission("/home/u/a.txt", "green");
+    ASSERT_FALSE(stored.ok()) << c.name;
+    EXPECT_TRUE(stored.error().starts_with(c.error_start)) << c.name << ": " << stored.error();
+    EXPECT_EQ(state_text(), c.file) << c.name;
+  }
+}
+
+TEST_F(PermissionStoreTest, MissingFileOrFolder) {
+  Result<void> stored = set_path_permission("/home/u/a.txt", "green");
+  ASSERT_FALSE(stored.ok());
+  EXPECT_EQ(stored.error(), "tarvo-state.json nicht gefunden");
+  EXPECT_EQ(state_text(), "<missing>");
+
+  testing::ScopedNoAppDataDir no_dir;
+  stored = set_path_permission("/home/u/a.txt", "green");
+  ASSERT_FALSE(stored.ok());
+  EXPECT_EQ(stored.error(), "APPDATA nicht gefunden");
+}
+
+TEST_F(PermissionStoreTest, WriteFailureKeepsTheFile) {
+  write_state(json(R"({"permissions":{}})"));
+  ASSERT_TRUE(cached_state_snapshot().ok());
+  fail_io("replace");
+  Result<void> stored = set_path_permission("/home/u/a.txt", "green");
+  ASSERT_FALSE(stored.ok());
+  EXPECT_TRUE(stored.error().starts_with("Schreibfehler: ")) << stored.error();
+  EXPECT_EQ(state_json()["permissions"], Json::object());
+}
+
+TEST_F(PermissionStoreTest, NextSnapshotSeesTheLevel) {
+  write_state(json(R"({"permissions":{"/home/u/a.txt":"yellow"}})"));
+  ASSERT_EQ(cached_state_snapshot()->permissions.at("/home/u/a.txt"), "yellow");
+  ASSERT_TRUE(set_path_permission("/home/u/a.txt", "green").ok());
+  EXPECT_EQ(cached_state_snapshot()->permissions.at("/home/u/a.txt"), "green");
+}
+
+}  // namespace
+}  // namespace tarvo::core

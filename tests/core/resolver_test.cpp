@@ -1,0 +1,254 @@
+// The traffic-light resolver: each of its rules in order (protected names, excluded paths,
+// backup copies, cloud paths, own level in every key form, inheritance that stops at
+// shared items, the default), the write-target variant on a real tree, and the
+// membership tests of shared items, links included.
+#include "core/resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/access_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using testing::AccessTest;
+using testing::json;
+
+class ResolverTest : public AccessTest {};
+
+struct LevelCase {
+  const char* path;
+  const char* expected;
+};
+
+// Runs every row against one permissions map and item list.
+void expect_levels(const PermissionMap& permissions, const std::vector<SharedItem>& items,
+                   const std::vector<LevelCase>& cases) {
+  for (const LevelCase& c : cases) {
+    EXPECT_EQ(resolve_permission(c.path, permissions, items), c.expected) << c.path;
+  }
+}
+
+TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
+  const PermissionMap permissions = {{"/home/u/Docs", "green"}};
+  const std::vector<LevelCase> cases = {
+      {"/home/u/Docs/.env", "red"},
+      {"/home/u/Docs/.env.production", "red"},
+      {"/home/u/Docs/Server.KEY", "red"},  // names are lower-cased before matching
+      {"/home/u/Docs/id_rsa", "red"},
+      {"/home/u/Docs/my_password_list.txt", "red"},
+      {"/home/u/Docs/secrets.json", "red"},
+      {"/home/u/Docs/secrets.json.", "red"},                 // trailing dot ignored
+      {"/home/u/Docs/secrets.json . ", "red"},               // trailing dots and blanks
+      {"/home/u/Docs/secrets.json:Zone.Identifier", "red"},  // stream suffix cut
+      {"/home/u/Docs/notes:id_rsa", "green"},                // neither cut nor whole name matches
+      {"/home/u/Docs/backup:x.pem", "red"},                  // whole name: a real .pem file here
+      {"/home/u/Docs/config.local.json", "red"},
+      {"/home/u/Docs/config.json", "green"},
+      {"/home/u/Docs/deploy.pub", "red"},
+      {"/home/u/Docs/.env/", "red"},     // trailing separator: the last component still counts
+      {"/home/u/Docs/.env/.", "red"},    // so does a trailing "." component
+      {"/home/u/Docs/.env/..", "green"}, // ending in "..": no file name, inherits
+      {"\\home\\u\\Docs\\id_ed25519", "red"},  // "\" separates as well
+      {"/home/u/Docs/sub/api-key-notes.md", "red"},
+      {"/home/u/Docs/wallet.dat", "red"},
+      {"/home/u/Docs/report.txt", "green"},
+  };
+  // Before the first load only the built-in patterns apply; after a load with no
+  // "protected_files" they apply by default.
+  expect_levels(permissions, {}, cases);
+  load(json(R"({"permissions":{}})"));
+  expect_levels(permissions, {}, cases);
+}
+
+TEST_F(ResolverTest, ProtectedNamesWithUserPatterns) {
+  const PermissionMap permissions = {{"/home/u/Docs", "green"}};
+  load(json(R"({"protected_files":{"useDefaults":false,"patterns":[]}})"));
+  expect_levels(permissions, {}, {{"/home/u/Docs/.env", "green"}, {"/home/u/Docs/id_rsa", "green"}});
+
+  // Pattern and name are both lower-cased; an empty pattern matches nothing.
+  load(json(R"({"protected_files":{"useDefaults":false,"patterns":["","*.DOCX"]}})"));
+  expect_levels(permissions, {},
+                {{"/home/u/Docs/report.docx", "red"}, {"/home/u/Docs/Report.Docx", "red"},
+                 {"/home/u/Docs/.env", "green"}, {"/home/u/Docs/report.doc", "green"}});
+
+  load(json(R"({"protected_files":{"patterns":["geheim*"]}})"));
+  expect_levels(permissions, {}, {{"/home/u/Docs/Geheimplan.txt", "red"}, {"/home/u/Docs/.env", "red"}});
+}
+
+TEST_F(ResolverTest, OwnLevelInEveryKeyForm) {
+  // Only the asked path is lower-cased, never the stored keys.
+  expect_levels({{"\\home\\u\\Docs\\a.txt", "green"}}, {},
+                {{"/home/u/Docs/a.txt", "green"}, {"/home/u/Docs/./a.txt", "green"},
+                 {"/home/u/Docs/x/../a.txt", "green"}, {"/home/u/docs/a.txt", "yellow"}});
+  expect_levels({{"/home/u/docs/a.txt", "orange"}}, {}, {{"/home/u/Docs/a.txt", "orange"}});
+  expect_levels({{"\\home\\u\\docs\\b.txt", "teal"}}, {}, {{"/home/u/Docs/b.txt", "teal"}});
+  // The unchanged text is tried first, and a stored text that is no level comes back as is.
+  expect_levels({{"/home/u/Docs/./c.txt", "purple"}, {"/home/u/Docs/c.txt", "green"}}, {},
+                {{"/home/u/Docs/./c.txt", "purple"}, {"/home/u/Docs/c.txt", "green"}});
+}
+
+TEST_F(ResolverTest, InheritanceStopsAtSharedItems) {
+  const PermissionMap docs_green = {{"/home/u/Docs", "green"}};
+  expect_levels(docs_green, {}, {{"/home/u/Docs/sub/x.txt", "green"}, {"/home/u/Documents/x.txt", "yellow"}});
+
+  // A shared item without a level of its own stops the search, whatever its switch; the
+  // item itself still inherits from above.
+  for (bool active : {true, false}) {
+    const std::vector<SharedItem> items = {{"Sub", "/home/u/Docs/sub", active}};
+    expect_levels(docs_green, items, {{"/home/u/Docs/sub/x.txt", "yellow"}, {"/home/u/Docs/sub", "green"}});
+  }
+  // Items are compared in lower case too.
+  expect_levels(docs_green, {{"Sub", "/home/u/DOCS/SUB", true}}, {{"/home/u/Docs/sub/x.txt", "yellow"}});
+
+  // The nearest ancestor wins; ancestors are found in backslash and lower-case forms.
+  expect_levels({{"/home/u/Docs", "green"}, {"/home/u/Docs/sub", "red"}}, {},
+                {{"/home/u/Docs/sub/deep/x.txt", "red"}, {"/home/u/Docs/other.txt", "green"}});
+  expect_levels({{"\\home\\u\\docs", "teal"}}, {}, {{"/home/u/Docs/x.txt", "teal"}});
+
+  // The root folder is the first ancestor of an absolute path.
+  expect_levels({{"/", "orange"}}, {}, {{"/srv/data/x.txt", "orange"}});
+  // Nothing covers it: yellow; one component has no ancestors.
+  expect_levels({}, {}, {{"/srv/data/x.txt", "yellow"}, {"x.txt", "yellow"}, {"", "yellow"}});
+}
+
+TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
+  load(json(R"({
+    "excluded": ["/home/u/Docs/Private/", "gdrive://Folder/Secret"],
+    "backups": {"/home/u/Docs/a.txt": "/home/u/Docs/.tarvo-backup/a.txt"}})"));
+  const PermissionMap permissions = {{"/home/u/Docs", "green"},
+                                     {"/home/u/Docs/Private/mine.txt", "green"},
+                                     {"gdrive://Folder", "green"}};
+  expect_levels(permissions, {},
+                {
+                    {"/home/u/docs/private/x.txt", "red"},  // case-insensitive
+                    {"/home/u/Docs/Private", "red"},
+                    {"/home/u/Docs/Private/mine.txt", "red"},  // beats its own level
+                    {"/home/u/Docs/PrivateNotes.txt", "green"},
+                    {"gdrive://Folder/Secret/x.txt", "red"},
+                    {"/home/u/Docs/.tarvo-backup/a.txt", "red"},
+                    {"/HOME/u/Docs/.tarvo-backup/../.tarvo-backup/A.txt", "red"},
+                    {"/home/u/Docs/a.txt", "green"},  // the key of "backups" is no copy
+                });
+  EXPECT_TRUE(is_excluded_path("/home/u/Docs/Private"));
+  EXPECT_FALSE(is_excluded_path("/home/u/Docs/Priv"));
+  EXPECT_FALSE(is_excluded_path("/"));
+  EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt"));
+  EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt"));
+}
+
+TEST_F(ResolverTest, NothingExcludedOrBackedUpBeforeTheFirstLoad) {
+  write_state(json(R"({"excluded":["/home/u/Docs"]})"));  // written, not loaded
+  EXPECT_FALSE(is_excluded_path("/home/u/Docs/x.txt"));
+  EXPECT_EQ(resolve_permission("/home/u/Docs/x.txt", {}, {}), "yellow");
+}
+
+TEST_F(ResolverTest, CloudPaths) {
+  const PermissionMap folder_green = {{"gdrive://Folder", "green"}};
+  expect_levels(folder_green, {},
+                {{"gdrive://Folder/a.txt", "green"},
+                 {"gdrive://Folder/sub/b.txt", "green"},
+                 {"gdrive://Folder/.env", "red"},  // protected names apply before the cloud rules
+                 {"gdrive://Other/a.txt", "red"},  // nothing grants it
+                 {"gdrive://folder/a.txt", "red"}, // cloud comparisons are exact
+                 {"dropbox://Folder/a.txt", "red"}});
+
+  // A shared cloud folder (trailing slash) without levels: inside "yellow", itself "red".
+  const std::vector<SharedItem> items = {{"F", "gdrive://Folder/", true}};
+  expect_levels({}, items, {{"gdrive://Folder/a.txt", "yellow"}, {"gdrive://Folder", "red"}});
+  // The shortest prefix tried is the scheme with one slash.
+  expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive://Any/x.txt", "orange"}});
+  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", folder_green, {}), "green");
+  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", {{"gdrive://Folder/a.txt", "teal"}}, {}), "teal");
+}
+
+TEST_F(ResolverTest, TargetPermissionOnARealTree) {
+  const std::string root = tree() + "/Docs";
+  make_dir(root + "/.env");
+  make_dir(root + "/plain");
+  const std::vector<SharedItem> items = {{"Docs", root, true}};
+
+  // Plain inheritance reaches a target whose folders do not exist yet.
+  EXPECT_EQ(resolve_target_permission(root + "/new/file.txt", {{root, "teal"}}, items), "teal");
+  // A new file inside an existing folder with a protected name: the folder decides.
+  EXPECT_EQ(resolve_permission(root + "/.env/new.png", {}, items), "yellow");
+  EXPECT_EQ(resolve_target_permission(root + "/.env/new.png", {}, items), "red");
+  // A level stored above the shared root does not reach through it.
+  const std::string above = std::filesystem::path(root).parent_path().string();
+  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", {{above, "green"}}, items), "yellow");
+  // Nothing anywhere: yellow.
+  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", {}, items), "yellow");
+}
+
+TEST_F(ResolverTest, ActiveItemsNeedAComponentBoundary) {
+  const std::vector<SharedItem> items = {
+      {"Doc", "/home/u/Doc", true},
+      {"Off", "/home/u/Off", false},
+      {"Cloud", "gdrive://Folder/", true},
+  };
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"/home/u/Doc", true},
+      {"/home/u/Doc/a.txt", true},
+      {"/home/u/Doc/sub/../a.txt", true},
+      {"/home/u/Documents/a.txt", false},  // a plain prefix is not enough
+      {"/home/u/Doc2", false},
+      {"/home/u/Doc/../Documents/a.txt", false},
+      {"/home/u/doc/a.txt", false},  // case-sensitive
+      {"/home/u/Off/a.txt", false},  // switched off
+      {"gdrive://Folder/a.txt", true},
+      {"gdrive://Folder2/a.txt", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_in_active_item(c.path, items), c.inside) << c.path;
+
+  // A root item admits everything below it.
+  EXPECT_TRUE(is_in_active_item("/srv/x.txt", {{"Root", "/", true}}));
+
+  EXPECT_TRUE(is_shared_root("/home/u/Off", items));  // whatever its switch
+  EXPECT_TRUE(is_shared_root("/home/u/./Off", items));
+  EXPECT_FALSE(is_shared_root("/home/u/Off/a.txt", items));
+  EXPECT_FALSE(is_shared_root("/home/u/off", items));
+}
+
+TEST_F(ResolverTest, LinksCountWhereTheyLead) {
+  const std::string base = tree();
+  const std::string share = base + "/share";
+  const std::string outside = base + "/outside";
+  make_file(share + "/sub/a.txt");
+  make_file(outside + "/secret.txt");
+  make_link(outside, share + "/out");                 // folder link leading out
+  make_link(outside + "/secret.txt", share + "/s.txt");  // file link leading out
+  make_link(outside + "/new.txt", share + "/dangling");  // a write through it lands outside
+  make_link("sub", share + "/in");                     // relative link that stays inside
+  make_link("/etc", share + "/etc");
+  const std::vector<SharedItem> items = {{"Share", share, true}};
+
+  EXPECT_TRUE(is_in_active_item(share + "/in/a.txt", items));
+  EXPECT_TRUE(is_in_active_item(share + "/in/new.txt", items));
+  EXPECT_FALSE(is_in_active_item(share + "/out/secret.txt", items));
+  EXPECT_FALSE(is_in_active_item(share + "/out/new.txt", items));
+  EXPECT_FALSE(is_in_active_item(share + "/s.txt", items));
+  EXPECT_FALSE(is_in_active_item(share + "/dangling", items));
+  EXPECT_FALSE(is_in_active_item(share + "/etc/passwd", items));
+  // Lexically inside, but the OS takes ".." after following the link.
+  EXPECT_FALSE(is_in_active_item(share + "/out/../secret.txt", items));
+
+  // A link to a second active item is inside; to an inactive one it is not.
+  const std::vector<SharedItem> both = {{"Share", share, true}, {"Outside", outside, true}};
+  EXPECT_TRUE(is_in_active_item(share + "/out/secret.txt", both));
+  const std::vector<SharedItem> off = {{"Share", share, true}, {"Outside", outside, false}};
+  EXPECT_FALSE(is_in_active_item(share + "/out/secret.txt", off));
+
+  // A shared item reached through a link is shared where it leads.
+  make_link(share, base + "/share-link");
+  EXPECT_TRUE(is_in_active_item(base + "/share-link/sub/a.txt", {{"Link", base + "/share-link", true}}));
+}
+
+}  // namespace
+}  // namespace tarvo::core

@@ -1,0 +1,148 @@
+// collect_visible_files and walk_visible_files on a real temporary tree: items of every
+// kind, ignored and excluded names, levels that do not prune, and links: a cycle ends the
+// walk, a link inside the shared folder is followed, links that lead out are not listed.
+#include "core/visible_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/core/access_fixture.h"
+
+namespace tarvo::core {
+
+void PrintTo(const VisibleFile& file, std::ostream* os) { *os << "{" << file.path << ", " << file.level << "}"; }
+
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+using testing::AccessTest;
+using testing::json;
+
+class VisibleFilesTest : public AccessTest {
+ protected:
+  // base/share: the shared folder; base/outside: a folder next to it, not shared.
+  void SetUp() override {
+    AccessTest::SetUp();
+    base_ = tree();
+    share_ = base_ + "/share";
+    make_file(share_ + "/a.txt");
+    make_file(share_ + "/sub/b.txt");
+    make_file(share_ + "/sub/deep/c.md");
+    make_file(share_ + "/id_rsa");                // listed, red
+    make_file(share_ + "/closed/d.txt");          // below a red folder: listed red
+    make_file(share_ + "/private/e.txt");         // excluded folder
+    make_file(share_ + "/.git/config");           // ignored names, with everything inside
+    make_file(share_ + "/node_modules/x/index.js");
+    make_file(share_ + "/run.log");
+    make_file(share_ + "/~$draft.docx");
+    make_file(base_ + "/outside/plan.txt");
+  }
+
+  Json state(const std::string& extra_items = "") const {
+    return json(R"({"items":[{"type":"folder","name":"Share","path":")" + share_ + R"("})" + extra_items +
+                R"(],"permissions":{")" + share_ + R"(":"green",")" + share_ + R"(/closed":"red"},
+                "excluded":[")" + share_ + R"(/private"]})");
+  }
+
+  std::vector<VisibleFile> share_files(const std::string& prefix) const {
+    return {{prefix + "/a.txt", "green"},
+            {prefix + "/sub/b.txt", "green"},
+            {prefix + "/sub/deep/c.md", "green"},
+            {prefix + "/id_rsa", "red"},
+            {prefix + "/closed/d.txt", "red"}};
+  }
+
+  std::string base_, share_;
+};
+
+TEST_F(VisibleFilesTest, ListsTheSharedTree) {
+  const StateSnapshot snapshot = load(state());
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(share_files(share_)));
+}
+
+TEST_F(VisibleFilesTest, ItemsOfEveryKind) {
+  make_file(base_ + "/single/notes.md");
+  make_file(base_ + "/off/hidden.txt");
+  make_file(base_ + "/gone/x.txt");
+  const std::string extra =
+      R"(,{"type":"file","name":"Notes","path":")" + base_ + R"(/single/notes.md"},
+         {"type":"folder","name":"Off","path":")" + base_ + R"(/off","kiActive":false},
+         {"type":"folder","name":"Missing","path":")" + base_ + R"(/missing"},
+         {"type":"folder","name":"Gone","path":")" + base_ + R"(/gone"},
+         {"type":"folder","name":"Cloud","path":"gdrive://Folder/"},
+         {"type":"folder","name":"Closed cloud","path":"dropbox://X"})";
+  Json s = state(extra);
+  s["excluded"].push_back(base_ + "/gone");
+  s["permissions"]["gdrive://Folder"] = "teal";
+  const StateSnapshot snapshot = load(s);
+
+  std::vector<VisibleFile> expected = share_files(share_);
+  expected.push_back({base_ + "/single/notes.md", "yellow"});  // the item path exactly as stored
+  expected.push_back({"gdrive://Folder/", "teal"});
+  expected.push_back({"dropbox://X", "red"});
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+TEST_F(VisibleFilesTest, LinksInsideAreFollowedLinksOutAreNot) {
+  make_link(share_ + "/sub", share_ + "/inside");           // stays inside: followed
+  make_link("../outside", share_ + "/away");                 // folder outside
+  make_link(base_ + "/outside/plan.txt", share_ + "/s.txt");  // file outside
+  make_link("/etc", share_ + "/etc");
+  make_link(base_ + "/nowhere/x.txt", share_ + "/dangling");   // leads out, to nothing
+  make_link(share_ + "/missing.txt", share_ + "/broken");     // inside, to nothing: a file entry
+  make_link("..", share_ + "/sub/up");                        // a cycle back to the share
+  make_link(share_, share_ + "/sub/deep/loop");               // another one, absolute
+
+  const StateSnapshot snapshot = load(state());
+  std::vector<VisibleFile> expected = share_files(share_);
+  expected.push_back({share_ + "/inside/b.txt", "green"});
+  expected.push_back({share_ + "/inside/deep/c.md", "green"});
+  expected.push_back({share_ + "/broken", "green"});
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+TEST_F(VisibleFilesTest, AFolderLinkedInFromASecondActiveItemIsListed) {
+  make_link(base_ + "/outside", share_ + "/away");
+  const std::string extra = R"(,{"type":"folder","name":"Outside","path":")" + base_ + R"(/outside"})";
+  const StateSnapshot snapshot = load(state(extra));
+  std::vector<VisibleFile> expected = share_files(share_);
+  expected.push_back({share_ + "/away/plan.txt", "green"});
+  expected.push_back({base_ + "/outside/plan.txt", "yellow"});
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+TEST_F(VisibleFilesTest, WalkStartsOnlyInsideAnActiveItem) {
+  make_link(base_ + "/outside", share_ + "/away");
+  const StateSnapshot snapshot = load(state());
+  std::vector<VisibleFile> out;
+  walk_visible_files(share_ + "/away", snapshot.permissions, snapshot.items, out);
+  walk_visible_files(base_ + "/outside", snapshot.permissions, snapshot.items, out);
+  walk_visible_files(share_ + "/a.txt", snapshot.permissions, snapshot.items, out);  // no folder
+  walk_visible_files(share_ + "/none", snapshot.permissions, snapshot.items, out);
+  EXPECT_THAT(out, IsEmpty());
+
+  // A trailing "/" on the folder gives no doubled separator.
+  walk_visible_files(share_ + "/sub/", snapshot.permissions, snapshot.items, out);
+  EXPECT_THAT(out, UnorderedElementsAreArray(std::vector<VisibleFile>{{share_ + "/sub/b.txt", "green"},
+                                                                      {share_ + "/sub/deep/c.md", "green"}}));
+}
+
+TEST_F(VisibleFilesTest, AFileReachedThroughTwoItemsIsListedTwice) {
+  const std::string extra = R"(,{"type":"folder","name":"Sub","path":")" + share_ + R"(/sub"})";
+  const StateSnapshot snapshot = load(state(extra));
+  std::vector<VisibleFile> expected = share_files(share_);
+  // The inner item stops inheritance: its files are yellow when reached through either.
+  expected[1].level = expected[2].level = "yellow";
+  expected.push_back({share_ + "/sub/b.txt", "yellow"});
+  expected.push_back({share_ + "/sub/deep/c.md", "yellow"});
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+}  // namespace
+}  // namespace tarvo::core
