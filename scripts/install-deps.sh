@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  zlib1g-dev libbz2-dev libzstd-dev
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts
 # with such a build, so npm is only asked for when the command is missing.
