@@ -9,8 +9,8 @@
 
 namespace tarvo::tools_read {
 
-// The lower-cased text after the last "." of the path's final component ("/" separates
-// components; trailing "/" are ignored). Empty when there is none: no ".", a name that
+// The lower-cased text after the last "." of the path's final component ("/" and "\"
+// separate components; trailing separators are ignored). Empty when there is none: no ".", a name that
 // begins with "." and has no other (".gitignore"), or the components "." and "..". A
 // name ending in "." has the empty extension as well. Invalid UTF-8 is repaired first.
 std::string lower_extension(std::string_view path);

@@ -49,6 +49,7 @@ TEST(MimeForPath, ExtensionRules) {
       {"/home/u/archiv.tar.gz", "gz", "application/gzip"},
       {"/home/u/projekt.d/README", "", "application/octet-stream"},  // a dot in a folder name is no extension
       {"/home/u/ordner.txt/", "txt", "text/plain"},               // trailing separators are ignored
+      {"C:\\Daten\\projekt.d\\.gitignore", "", "application/octet-stream"},  // a backslash separates as well
       {"bericht.odt", "odt", "application/octet-stream"},         // OpenDocument is not in the table
       {"programm.exe", "exe", "application/octet-stream"},
       {"/home/u/..", "", "application/octet-stream"},

@@ -15,7 +15,6 @@ inline constexpr uint32_t kCentralHeaderSig = 0x02014b50;
 inline constexpr uint32_t kEndSig = 0x06054b50;
 inline constexpr uint32_t kZip64EndSig = 0x06064b50;
 inline constexpr uint32_t kZip64LocatorSig = 0x07064b50;
-inline constexpr uint32_t kDataDescriptorSig = 0x08074b50;
 
 inline constexpr size_t kLocalHeaderSize = 30;
 inline constexpr size_t kCentralHeaderSize = 46;
@@ -27,12 +26,10 @@ inline constexpr size_t kMaxCommentSize = 0xFFFF;
 inline constexpr uint16_t kZip64ExtraId = 0x0001;
 
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
-inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
 inline constexpr uint16_t kFlagStrongEncryption = 0x0040;
 inline constexpr uint16_t kFlagUtf8Name = 0x0800;
 
 inline constexpr uint32_t kSaturated32 = 0xFFFFFFFF;
-inline constexpr uint16_t kSaturated16 = 0xFFFF;
 
 inline uint16_t get16(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
