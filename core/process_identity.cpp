@@ -10,6 +10,8 @@ void set_current_ki_id(const std::string& id) {
   if (!g_ki_id) g_ki_id = id;
 }
 
+void set_current_ki_id_for_testing(std::optional<std::string> id) { g_ki_id = std::move(id); }
+
 const std::optional<std::string>& current_ki_id() { return g_ki_id; }
 
 std::atomic<bool>& apps_started() { return g_apps_started; }

@@ -16,6 +16,9 @@ void set_current_ki_id(const std::string& id);
 // treat nothing and the empty text alike).
 const std::optional<std::string>& current_ki_id();
 
+// Test seam: replaces the id (nothing: unset) regardless of earlier calls.
+void set_current_ki_id_for_testing(std::optional<std::string> id);
+
 // False at start; set true by the stdio server once app processes and bridges are
 // started. The app watcher waits for it before its first pass.
 std::atomic<bool>& apps_started();

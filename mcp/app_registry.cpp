@@ -11,4 +11,9 @@ void stop_all_app_processes() {
   if (g_hooks.stop_all_app_processes) g_hooks.stop_all_app_processes();
 }
 
+std::vector<RunningAppTools> running_app_tools() {
+  if (!g_hooks.running_app_tools) return {};
+  return g_hooks.running_app_tools();
+}
+
 }  // namespace tarvo::mcp

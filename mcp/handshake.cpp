@@ -23,6 +23,11 @@ std::string handshake_file_path() {
   return folder + "/ki-handshake.json";
 }
 
+void reset_handshake_throttle_for_testing() {
+  std::lock_guard lock(g_throttle_mutex);
+  g_last_attempt.reset();
+}
+
 void record_ki_handshake() {
   const auto& id = core::current_ki_id();
   if (!id || id->empty()) return;

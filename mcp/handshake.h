@@ -18,4 +18,7 @@ std::string handshake_file_path();
 // other valid JSON than an object is left as it is. Reports nothing, never fails.
 void record_ki_handshake();
 
+// Test seam: forgets this process's last attempt, so the next call writes.
+void reset_handshake_throttle_for_testing();
+
 }  // namespace tarvo::mcp

@@ -131,11 +131,19 @@ bool is_directory(const std::string& path) {
 }
 
 std::optional<FileStamp> file_stamp(const std::string& path) {
+  auto stamp = query_file_stamp(path);
+  if (!stamp) return std::nullopt;
+  return *stamp;
+}
+
+Result<FileStamp> query_file_stamp(const std::string& path) {
+  if (fault("stat", path)) return simulated();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0) return system_error(errno);
   FileStamp s;
   s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   s.size = static_cast<uint64_t>(st.st_size);
+  s.inode = static_cast<uint64_t>(st.st_ino);
   return s;
 }
 

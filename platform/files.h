@@ -36,17 +36,22 @@ Result<void> create_directories(const std::string& path);
 bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);
 
+// What a reader compares to notice that a file changed. The inode is part of it because a
+// file replaced by a rename gets a new one even when time and size happen to match.
 struct FileStamp {
   int64_t mtime_ns = 0;  // modification time, nanoseconds since 1970
   uint64_t size = 0;
+  uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// Modification time and size, or nothing when the metadata cannot be read.
+// Modification time, size and inode, or nothing when the metadata cannot be read.
 std::optional<FileStamp> file_stamp(const std::string& path);
+// The same with the reason: the system's text (e.g. "No such file or directory").
+Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
-// ("read", "write", "replace", "rename", "remove", "mkdir") and the path; true makes the
-// call fail with "simulated I/O failure". Pass nullptr to clear.
+// ("read", "write", "replace", "rename", "remove", "mkdir", "stat") and the path; true
+// makes the call fail with "simulated I/O failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
-  nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev
+  nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts

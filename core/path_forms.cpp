@@ -1,0 +1,115 @@
+// Path forms: normal, backslash, decoded argument and "file://" address.
+#include "core/path_forms.h"
+
+#include <vector>
+
+#include "core/unicode.h"
+#include "platform/utf8.h"
+
+namespace tarvo::core {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view final_component(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string normalize_path(std::string_view path) {
+  std::string text = to_nfc(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+
+  std::vector<std::string_view> kept;
+  std::string_view rest = text;
+  while (true) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    if (part == "..") {
+      if (!kept.empty() && !kept.back().empty() && kept.back() != ".." &&
+          kept.back().find(':') == std::string_view::npos) {
+        kept.pop_back();
+      }
+    } else if (part != ".") {
+      kept.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+
+  // Only the root's own empty component is left (e.g. "/a/.."): joined that would be "".
+  if (kept.size() == 1 && kept.front().empty() && text.starts_with('/')) return std::string(1, '/');
+
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += '/';
+    out += kept[i];
+  }
+  return out;
+}
+
+std::string to_backslash_path(std::string_view text) {
+  std::string out = to_nfc(text);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hex_value(text[i + 1]);
+      int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i];
+    ++i;
+  }
+  if (!platform::is_valid_utf8(out)) return std::string(text);
+  return out;
+}
+
+std::string decode_path_argument(std::string_view text) { return to_nfc(percent_decode(text)); }
+
+std::string uri_to_path(std::string_view text) {
+  // Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
+  constexpr std::string_view kScheme = "file://";
+  if (text.starts_with(kScheme)) text.remove_prefix(kScheme.size());
+  return to_nfc(percent_decode(text));
+}
+
+std::string normalize_excluded_entry(std::string_view entry) {
+  std::string out = to_lower(normalize_path(entry));
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+bool path_begins_with(std::string_view path, std::string_view normal_prefix) {
+  return normalize_path(path).starts_with(normal_prefix);
+}
+
+bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter) {
+  if (!normal_folder.empty() && !path_begins_with(path, normal_folder)) return false;
+  if (!name_filter.empty() && to_lower(final_component(path)).find(name_filter) == std::string::npos) return false;
+  return true;
+}
+
+}  // namespace tarvo::core

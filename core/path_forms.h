@@ -1,0 +1,61 @@
+// The canonical forms in which paths are compared: the normal form (NFC, "/" separators,
+// "." and ".." folded lexically, case kept), the backslash form, the decoded form of a
+// tool's path argument and the path of a "file://" address. Every comparison of paths
+// (levels, shared items, excluded paths, backup copies) runs over these forms; lower-case
+// forms come from core/unicode.h. Pure functions: no file-system access, nothing fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo::core {
+
+// The normal form: NFC; every "\" becomes "/"; split at "/" and walk the components:
+// "." is dropped, ".." removes the last kept component unless the list is empty or that
+// component is empty, is "..", or holds ":" (a drive) — a ".." is never kept itself —
+// and every other component, empty ones included, is kept. Joined again with "/".
+// So a trailing "/" survives ("C:\Docs\" gives "C:/Docs/"), the climb stops at the root
+// ("/a/../../x" gives "/x", "C:\a\..\..\x" gives "C:/x") and a relative path cannot
+// climb out ("../a" gives "a").
+// An absolute path that folds down to nothing but its root gives "/" ("/a/.." gives "/"),
+// because an empty text would name no folder at all.
+std::string normalize_path(std::string_view path);
+
+// NFC, then every "/" replaced by "\". The form that other systems write stored keys in.
+std::string to_backslash_path(std::string_view text);
+
+// Each "%" followed by two hexadecimal digits (either case) becomes the byte they encode;
+// every other byte, a lone "%" and "+" included, is kept. When the decoded bytes are not
+// valid UTF-8, the input comes back unchanged (never a partial decoding).
+std::string percent_decode(std::string_view text);
+
+// A tool's path argument as the tools use it: percent_decode, then NFC. Separators and a
+// "file://" prefix are left as they are.
+std::string decode_path_argument(std::string_view text);
+
+// A "file://" address (or a plain path) as a local path: a leading "file://" is removed
+// (case-sensitive), the rest is percent-decoded as by percent_decode and brought to NFC.
+// The path keeps its "/" separators and, from "file:///", its leading "/":
+// "file:///home/u/My%20Docs/a.txt" gives "/home/u/My Docs/a.txt". An address with a host
+// keeps the host as a first, relative component ("file://server/share/a" gives
+// "server/share/a"), which lies in no shared folder. "FILE:///x" is not an address (the
+// prefix test is exact) and comes back as "FILE:///x"; a plain path is only decoded.
+std::string uri_to_path(std::string_view text);
+
+// The form of one entry of the state's `excluded` list as the resolver compares it:
+// the lower-case form of its normal form, with every trailing "/" removed. An empty
+// result means the entry is dropped (an empty text, or a lone "/").
+std::string normalize_excluded_entry(std::string_view entry);
+
+// True when the normal form of `path` begins with `normal_prefix` (a plain, case-sensitive
+// text prefix; the caller brings the prefix to normal form). The test of
+// find_path_with_prefix (core/list_predicates.h).
+bool path_begins_with(std::string_view path, std::string_view normal_prefix);
+
+// The test of filter_listed_files (core/list_predicates.h): with a non-empty
+// `normal_folder` (already in normal form), the normal form of `path` must begin with it;
+// with a non-empty `name_filter` (already lower-cased), the lower-case form of the path's
+// final component (the text after its last "/") must contain it. Empty filters pass all.
+bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter);
+
+}  // namespace tarvo::core

@@ -1,0 +1,94 @@
+#include "core/state_snapshot.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/sealing.h"
+#include "core/state_tables.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+namespace tarvo::core {
+namespace {
+
+struct CacheKey {
+  std::string path;
+  platform::FileStamp stamp;
+  bool operator==(const CacheKey&) const = default;
+};
+
+struct SnapshotCache {
+  std::mutex mutex;
+  std::optional<CacheKey> key;
+  std::optional<StateSnapshot> snapshot;
+};
+
+SnapshotCache& cache() {
+  static SnapshotCache instance;
+  return instance;
+}
+
+Result<StateSnapshot> load_from(const std::string& path) {
+  if (!platform::path_exists(path)) return StateSnapshot{};
+  auto bytes = platform::read_file(path);
+  if (!bytes) return Error(fmt::format("Konnte tarvo-state.json nicht lesen: {}", bytes.error()));
+  if (!platform::is_valid_utf8(*bytes)) {
+    return Error("Konnte tarvo-state.json nicht lesen: kein gültiges UTF-8");
+  }
+  auto tree = parse_json(*bytes);
+  if (!tree) return Error(fmt::format("JSON-Fehler in tarvo-state.json: {}", tree.error()));
+
+  StateSnapshot snap = state_snapshot_from_json(*tree);
+  for (AppEntry& app : snap.apps) {
+    for (auto& [name, value] : app.env) value = unseal_secret(value);
+  }
+  refresh_state_tables(*tree, snap);
+  return snap;
+}
+
+}  // namespace
+
+Result<StateSnapshot> load_state_snapshot() {
+  auto path = state_file_path();
+  if (!path) return Error(path.error());
+  return load_from(*path);
+}
+
+Result<StateSnapshot> cached_state_snapshot() {
+  auto path = state_file_path();
+  if (!path) return Error(path.error());
+  if (!platform::path_exists(*path)) return StateSnapshot{};
+  auto stamp = platform::query_file_stamp(*path);
+  if (!stamp) return Error(fmt::format("Metadaten-Fehler: {}", stamp.error()));
+  CacheKey key{*path, *stamp};
+
+  SnapshotCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  if (c.snapshot && c.key == key) return *c.snapshot;
+  auto loaded = load_from(*path);
+  if (!loaded) return loaded;
+  // The key is the one taken before reading: should the file change in between, the
+  // stored key is already stale and the next call loads again.
+  c.key = std::move(key);
+  c.snapshot = *loaded;
+  return loaded;
+}
+
+void invalidate_state_cache() {
+  SnapshotCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.key.reset();
+  c.snapshot.reset();
+}
+
+void reset_state_for_testing() {
+  invalidate_state_cache();
+  reset_state_tables_for_testing();
+}
+
+}  // namespace tarvo::core

@@ -1,0 +1,198 @@
+#include "mcp/tool_list.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "core/app_paths.h"
+#include "core/process_identity.h"
+#include "core/unicode.h"
+#include "mcp/app_registry.h"
+#include "mcp/tool_list_fingerprint.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+namespace tarvo::mcp {
+namespace {
+
+using core::Json;
+
+ToolListPolicy g_policy;
+
+bool app_tool_enabled(const std::string& app, const std::string& tool) {
+  return !g_policy.is_app_tool_enabled || g_policy.is_app_tool_enabled(app, tool);
+}
+
+std::vector<std::string> policy_allowed_ki() {
+  if (!g_policy.allowed_ki) return {};
+  return g_policy.allowed_ki();
+}
+
+// A member that is a JSON text, else the empty text (how every rule here reads names).
+std::string text_member(const Json& object, const char* name) {
+  if (!object.is_object()) return {};
+  auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+// The annotations for a tool name before publishing; the first matching row wins.
+Json annotations_for(const std::string& name) {
+  static constexpr std::array<std::string_view, 7> kReadingAppEndings = {
+      "_lesen", "_auflisten", "_suchen", "_liste", "_info", "_eigene_id", "_gesamt"};
+  static constexpr std::array<std::string_view, 11> kReadingOwnTools = {
+      "tarvo_hilfe", "list_files", "list_root_folders", "list_projects", "read_file", "read_file_lines",
+      "read_file_base64_chunk", "get_file_info", "diff_files", "search_in_files", "bild_info"};
+  static constexpr std::array<std::string_view, 3> kDestructiveOwnTools = {"delete_file", "move_file", "rename_file"};
+  if (name.starts_with("app_")) {
+    const bool reading = std::any_of(kReadingAppEndings.begin(), kReadingAppEndings.end(),
+                                     [&](std::string_view ending) { return name.ends_with(ending); });
+    return reading ? tool_annotations(true, false, true, true) : tool_annotations(false, false, false, true);
+  }
+  auto is_one_of = [&](const auto& names) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  if (is_one_of(kReadingOwnTools)) return tool_annotations(true, false, true, false);
+  if (is_one_of(kDestructiveOwnTools)) return tool_annotations(false, true, false, false);
+  return tool_annotations(false, false, false, false);
+}
+
+// Gives an element its published name, description, title and annotations. Elements
+// that are not objects pass unchanged; an existing title or annotations are kept.
+void publish(Json& tool) {
+  if (!tool.is_object()) return;
+  const std::string name = text_member(tool, "name");
+  const std::string description = text_member(tool, "description");
+  tool["name"] = name.starts_with("tarvo_") ? name : "tarvo_" + name;
+  // An app tool's description already begins "[<app>] ", which becomes "[Tarvo · <app>] ".
+  tool["description"] = description.starts_with("[") ? "[Tarvo · " + description.substr(1)
+                                                     : "[Tarvo] " + description;
+  if (!tool.contains("title")) tool["title"] = "Tarvo · " + name;
+  if (!tool.contains("annotations")) tool["annotations"] = annotations_for(name);
+}
+
+std::string app_key(const std::string& app_name) {
+  std::string key = core::to_lower(app_name);
+  std::replace(key.begin(), key.end(), ' ', '_');
+  return key;
+}
+
+// The allowed app tools, renamed, sorted by name and without repeated names.
+std::vector<Json> app_tool_list() {
+  std::vector<Json> tools;
+  for (const RunningAppTools& app : running_app_tools()) {
+    const std::string key = app_key(app.name);
+    for (const Json& tool : app.tools) {
+      const std::string tool_name = text_member(tool, "name");
+      if (!app_tool_enabled(app.name, tool_name)) continue;
+      Json copy = tool;
+      if (copy.is_object()) {
+        copy["name"] = "app_" + key + "_" + tool_name;
+        copy["description"] = "[" + app.name + "] " + text_member(tool, "description");
+      }
+      tools.push_back(std::move(copy));
+    }
+  }
+  if (tools.size() < 2) return tools;
+  // Byte order; std::string compares through char_traits<char>, i.e. as unsigned bytes.
+  std::stable_sort(tools.begin(), tools.end(), [](const Json& a, const Json& b) {
+    return text_member(a, "name") < text_member(b, "name");
+  });
+  std::vector<Json> unique;
+  for (Json& tool : tools) {
+    if (!unique.empty() && text_member(unique.back(), "name") == text_member(tool, "name")) continue;
+    unique.push_back(std::move(tool));
+  }
+  return unique;
+}
+
+Json single_tool_list(std::string name, std::string description) {
+  ToolDescriptor tool{std::move(name), std::move(description),
+                      Json{{"type", "object"}, {"properties", Json::object()}}, std::nullopt, std::nullopt};
+  return Json{{"tools", Json::array({Json(tool)})}};
+}
+
+// The state file as JSON, read afresh; nothing when it is missing, unreadable, not UTF-8
+// or not JSON (which leaves the switch and pause gates open).
+std::optional<Json> read_state_afresh() {
+  auto path = core::state_file_path();
+  if (!path) return std::nullopt;
+  auto bytes = platform::read_file(*path);
+  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
+  auto state = core::parse_json(*bytes);
+  if (!state) return std::nullopt;
+  return std::move(*state);
+}
+
+bool is_switched_off(const std::optional<Json>& state) {
+  if (!state || !state->is_object()) return false;
+  auto it = state->find("tarvo_enabled");
+  return it != state->end() && it->is_boolean() && !it->get<bool>();
+}
+
+bool is_ki_paused(const std::optional<Json>& state, std::string_view ki_id) {
+  if (!state || !state->is_object()) return false;
+  auto it = state->find("disabled_ki");
+  if (it == state->end() || !it->is_array()) return false;
+  return std::any_of(it->begin(), it->end(),
+                     [&](const Json& id) { return id.is_string() && id.get_ref<const std::string&>() == ki_id; });
+}
+
+Json gated_tool_list(std::string_view ki_id) {
+  const std::optional<Json> state = read_state_afresh();
+  if (is_switched_off(state)) return paused_tool_list();
+  if (!ki_id.empty()) {
+    if (is_ki_paused(state, ki_id)) return ki_paused_tool_list();
+    const std::vector<std::string> allowed = policy_allowed_ki();
+    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), ki_id) == allowed.end()) {
+      std::string joined;
+      for (const auto& id : allowed) joined += (joined.empty() ? "" : ", ") + id;
+      return ki_blocked_tool_list(joined);
+    }
+  }
+  return build_tool_list();
+}
+
+}  // namespace
+
+Json tool_annotations(bool read_only, bool destructive, bool idempotent, bool open_world) {
+  return Json{{"readOnlyHint", read_only},
+              {"destructiveHint", destructive},
+              {"idempotentHint", idempotent},
+              {"openWorldHint", open_world}};
+}
+
+Json build_tool_list() {
+  Json tools = Json::array();
+  for (const ToolDescriptor& tool : own_tool_catalogue()) tools.push_back(Json(tool));
+  for (Json& tool : app_tool_list()) tools.push_back(std::move(tool));
+  for (Json& tool : tools) publish(tool);
+  return Json{{"tools", std::move(tools)}};
+}
+
+Json paused_tool_list() {
+  return single_tool_list("tarvo_pausiert",
+                          "Tarvo ist aktuell pausiert. Bitte oeffne die Tarvo-App und klicke auf den Power-Knopf, "
+                          "um Tarvo wieder zu aktivieren. Danach starte diese KI-App neu.");
+}
+
+Json ki_paused_tool_list() {
+  return single_tool_list("tarvo_ki_pausiert",
+                          "Tarvo hat den Zugriff fuer diese KI-App pausiert. Oeffne Tarvo -> KI verbinden und "
+                          "schalte diese App dort wieder auf Ein.");
+}
+
+Json ki_blocked_tool_list(const std::string& allowed) {
+  return single_tool_list("tarvo_ki_gesperrt", "[POLICY] Diese KI-App ist von deiner Firma nicht erlaubt. "
+                                               "Erlaubte KI-Apps: " +
+                                                   allowed + ". Bitte wende dich an deinen IT-Administrator.");
+}
+
+uint64_t current_tool_list() {
+  const auto& ki_id = core::current_ki_id();
+  return current_tool_list_for(ki_id ? std::string_view(*ki_id) : std::string_view());
+}
+
+uint64_t current_tool_list_for(std::string_view ki_id) { return tool_list_fingerprint(gated_tool_list(ki_id)); }
+
+void install_tool_list_policy(ToolListPolicy policy) { g_policy = std::move(policy); }
+
+}  // namespace tarvo::mcp

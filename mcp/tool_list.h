@@ -1,0 +1,59 @@
+// The answer to "tools/list": the 27 own tools of the catalogue (tool_catalogue.h)
+// followed by the tools of the running apps (app_registry.h) that their switches allow,
+// each published under a "tarvo_" name with "[Tarvo] " or "[Tarvo · …] " before its
+// description, a title and annotations; or, behind a closed gate, one explanatory tool.
+// Nothing is cached: every call builds the list afresh. The gates themselves are
+// request handling's; current_tool_list repeats them for the app watcher's fingerprint.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "mcp/tool_catalogue.h"
+
+namespace tarvo::mcp {
+
+// {"destructiveHint", "idempotentHint", "openWorldHint", "readOnlyHint"}: the four flags.
+core::Json tool_annotations(bool read_only, bool destructive, bool idempotent, bool open_world);
+
+// {"tools": [...]}: the own tools in catalogue order, then the allowed app tools, renamed
+// "app_<app key>_<tool>" (app key: the registry name lower-cased, spaces as "_"),
+// described "[<registry name>] <text>", sorted by name, equal names kept once (the
+// earliest); then every object element published. Never fails.
+core::Json build_tool_list();
+
+// The answers of the closed gates: {"tools": [one descriptor]} with name, description
+// and an inputSchema without properties, and no title or annotations.
+core::Json paused_tool_list();     // tarvo_pausiert: the on/off switch is off
+core::Json ki_paused_tool_list();  // tarvo_ki_pausiert: this AI client is paused
+// tarvo_ki_gesperrt: the policy does not allow this AI client; `allowed` is the policy's
+// allowed ids joined with ", ", shown in the description.
+core::Json ki_blocked_tool_list(const std::string& allowed);
+
+// The fingerprint (tool_list_fingerprint.h) of what "tools/list" would answer now for
+// the process's AI client (core::current_ki_id): the state file is read once, afresh;
+// "tarvo_enabled" false gives the paused list; with an AI id, its entry in
+// "disabled_ki" gives the AI-paused list and a policy client list without it the
+// blocked list; otherwise build_tool_list. A missing, unreadable or malformed state file
+// opens the first two gates. Never fails.
+uint64_t current_tool_list();
+
+// current_tool_list for the given AI id (the empty text: no AI id).
+uint64_t current_tool_list_for(std::string_view ki_id);
+
+// Stand-ins for the team policy's answers that the tool list needs, until the policy
+// checks exist. Unset members mean no policy: every app tool is switched on and no
+// client list applies. Installed once before any thread of the server starts.
+struct ToolListPolicy {
+  // is_app_tool_enabled(app name as registered, tool name): false leaves the tool out.
+  std::function<bool(const std::string& app, const std::string& tool)> is_app_tool_enabled;
+  // The policy's allowed_ki in its order; empty when no policy restricts the clients.
+  std::function<std::vector<std::string>()> allowed_ki;
+};
+void install_tool_list_policy(ToolListPolicy policy);
+
+}  // namespace tarvo::mcp

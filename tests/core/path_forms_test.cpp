@@ -1,0 +1,161 @@
+// Path forms: normal form, backslash form, percent decoding, decoded path arguments,
+// "file://" addresses and the excluded-entry form.
+#include "core/path_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvo::core {
+namespace {
+
+struct Case {
+  const char* input;
+  const char* expected;
+};
+
+// "é" composed (NFC) and decomposed (NFD: "e" + U+0301).
+constexpr const char* kNfc = "Caf\xC3\xA9";
+constexpr const char* kNfd = "Cafe\xCC\x81";
+
+TEST(NormalizePath, FoldsDotsAndSeparators) {
+  const Case cases[] = {
+      {"C:\\Docs\\.\\a\\..\\b.txt", "C:/Docs/b.txt"},
+      {"C:\\a\\..\\..\\x", "C:/x"},  // the drive component stops the climb
+      {"../a", "a"},                 // a ".." is never kept
+      {"C:\\Docs\\", "C:/Docs/"},    // a trailing separator survives
+      {"C:/a/./b/../../c", "C:/c"},
+      {"C:/..", "C:"},
+      {"plain", "plain"},
+      {"", ""},
+      {"a//b", "a//b"},         // doubled separators are kept as empty components
+      {"a//../b", "a//b"},      // ".." does not climb over an empty component
+      {"../../x/..", ""},
+      {"a/../../b", "b"},
+      {"C:/Docs", "C:/Docs"},   // case is kept
+      {"c:/docs", "c:/docs"},
+      {"x:y/..", "x:y"},        // any component holding ":" stops the climb
+      {"a/b/c/../..", "a"},
+      // Linux absolute paths: the root's empty component stops the climb.
+      {"/home/u/./a/../b", "/home/u/b"},
+      {"/home/u/../../../etc", "/etc"},
+      {"/home\\u/a.txt", "/home/u/a.txt"},
+      {"/", "/"},
+      {"/a/..", "/"},  // nothing left but the root: "/", never ""
+      {"/..", "/"},
+      {"/.", "/"},
+      {"/a/../", "/"},
+      {"//", "//"},
+      {"/home/u/", "/home/u/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalize_path(c.input), c.expected) << "input: " << c.input;
+  }
+}
+
+TEST(NormalizePath, BringsNamesToNfc) {
+  EXPECT_EQ(normalize_path(std::string("/home/") + kNfd + "/x"), std::string("/home/") + kNfc + "/x");
+  EXPECT_EQ(normalize_path(std::string("C:\\") + kNfd), normalize_path(std::string("C:/") + kNfc));
+  // Compatibility mappings are not applied: the ligature "ﬁ" stays.
+  EXPECT_EQ(normalize_path("/\xEF\xAC\x81le"), "/\xEF\xAC\x81le");
+}
+
+TEST(ToBackslashPath, NfcThenBackslashes) {
+  EXPECT_EQ(to_backslash_path("C:/Docs/a.txt"), "C:\\Docs\\a.txt");
+  EXPECT_EQ(to_backslash_path("/home/u/"), "\\home\\u\\");
+  EXPECT_EQ(to_backslash_path("a\\./b"), "a\\.\\b");  // nothing else is folded
+  EXPECT_EQ(to_backslash_path(std::string("/") + kNfd), std::string("\\") + kNfc);
+}
+
+TEST(PercentDecode, Cases) {
+  const Case cases[] = {
+      {"a%20b", "a b"},
+      {"100%", "100%"},     // "%" at the end
+      {"%zz", "%zz"},       // not hexadecimal
+      {"%C3%A4", "\xC3\xA4"},  // "ä"
+      {"%c3%a4", "\xC3\xA4"},  // lower-case digits
+      {"%FF", "%FF"},       // decodes to invalid UTF-8: the input comes back whole
+      {"a%20%FF", "a%20%FF"},  // never a partial decoding
+      {"a%2", "a%2"},       // only one digit left
+      {"%2", "%2"},
+      {"%", "%"},
+      {"a+b", "a+b"},       // "+" is not a blank here
+      {"%2B", "+"},
+      {"%25zz", "%zz"},     // decoded once, not again
+      {"%%41", "%A"},
+      {"%2F%5C", "/\\"},
+      {"", ""},
+      {"\xC3\xA4%20", "\xC3\xA4 "},  // multibyte text around an escape
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(percent_decode(c.input), c.expected) << "input: " << c.input;
+  }
+}
+
+TEST(DecodePathArgument, DecodesThenNfc) {
+  EXPECT_EQ(decode_path_argument("/home/u/My%20Docs"), "/home/u/My Docs");
+  // "e" + "%CC%81" (combining acute) composes to "é" after decoding.
+  EXPECT_EQ(decode_path_argument("/Cafe%CC%81"), std::string("/") + kNfc);
+  // Separators and the scheme stay as they came.
+  EXPECT_EQ(decode_path_argument("file:///a\\b"), "file:///a\\b");
+  EXPECT_EQ(decode_path_argument("%FF"), "%FF");
+}
+
+TEST(UriToPath, LinuxAddresses) {
+  const Case cases[] = {
+      {"file:///home/u/a", "/home/u/a"},  // the leading "/" stays: an absolute path
+      {"file:///home/u/My%20Docs/a.txt", "/home/u/My Docs/a.txt"},
+      {"file://server/share/a", "server/share/a"},  // a host becomes a relative component
+      {"FILE:///C:/x", "FILE:///C:/x"},             // the scheme test is case-sensitive
+      {"C:/x", "C:/x"},                             // a plain path: no scheme, only decoded
+      {"/home/u/a%20b", "/home/u/a b"},
+      {"file:///C:/My%20Docs/a.txt", "/C:/My Docs/a.txt"},  // separators are never turned
+      {"file:///tmp/%FF", "/tmp/%FF"},              // undecodable: kept as written
+      {"file://", ""},
+      {"file:/x", "file:/x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uri_to_path(c.input), c.expected) << "input: " << c.input;
+  }
+  EXPECT_EQ(uri_to_path("file:///home/Cafe%CC%81"), std::string("/home/") + kNfc);
+}
+
+TEST(NormalizeExcludedEntry, LowerCaseNormalFormWithoutTrailingSlash) {
+  const Case cases[] = {
+      {"C:\\Users\\Me\\Secret\\", "c:/users/me/secret"},
+      {"/home/U/Private//", "/home/u/private"},
+      {"/home/u/./x/../y", "/home/u/y"},
+      {"/", ""},  // dropped
+      {"", ""},   // dropped
+      {"/HOME/\xC3\x84RGER", "/home/\xC3\xA4rger"},  // Unicode lower-casing: Ä -> ä
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalize_excluded_entry(c.input), c.expected) << "input: " << c.input;
+  }
+}
+
+TEST(ListedFileMatches, FolderAndNameFilters) {
+  struct Row {
+    const char* path;
+    const char* folder;  // already in normal form
+    const char* filter;  // already lower-cased
+    bool expected;
+  };
+  const Row rows[] = {
+      {"/home/u/docs/Report.PDF", "", "", true},
+      {"/home/u/docs/Report.PDF", "/home/u/docs", "", true},
+      {"/home/u/docs/../pics/a.png", "/home/u/docs", "", false},  // compared in normal form
+      {"/home/u/Docs/a.txt", "/home/u/docs", "", false},          // prefix is case-sensitive
+      {"/home/u/docs/Report.PDF", "", "report.pdf", true},        // file name lower-cased
+      {"/home/u/docs/Report.PDF", "", "docs", false},             // only the final component
+      {"/home/u/docs/Report.PDF", "/home/u", "port", true},
+      {"/home/u/docs/Report.PDF", "/home/v", "port", false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(listed_file_matches(r.path, r.folder, r.filter), r.expected)
+        << r.path << " | " << r.folder << " | " << r.filter;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::core

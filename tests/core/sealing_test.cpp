@@ -1,0 +1,148 @@
+// Sealing of stored credentials: the prefix rules, the round trip under this user's key,
+// a foreign key, and the start-up migration of plain values in the state file.
+#include "core/sealing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "core/base64.h"
+#include "core/credential_migration.h"
+#include "platform/files.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+class SealingTest : public testing::AppDataTest {};
+
+TEST_F(SealingTest, RoundTripAndPassThrough) {
+  for (const std::string& plain : std::vector<std::string>{"x", "ghp_1234567890", "Grüße ✓ \xF0\x9F\x94\x91", std::string(5000, 'a')}) {
+    std::string sealed = seal_secret(plain);
+    EXPECT_TRUE(sealed.starts_with("enc:v1:")) << plain;
+    EXPECT_NE(sealed.find(plain), 0u);
+    EXPECT_EQ(unseal_secret(sealed), plain);
+  }
+  EXPECT_EQ(seal_secret(""), "");
+  EXPECT_EQ(seal_secret("enc:v1:whatever"), "enc:v1:whatever");
+  EXPECT_EQ(unseal_secret("plain value"), "plain value");
+}
+
+TEST_F(SealingTest, UnopenableSealedValuesReadAsEmpty) {
+  std::string sealed = seal_secret("secret");
+  std::string body = sealed.substr(7);
+  std::string damaged = sealed;
+  damaged[10] = damaged[10] == 'A' ? 'B' : 'A';
+  const std::string cases[] = {
+      "enc:v1:",                                    // empty blob
+      "enc:v1:not base64!",                         // not Base64
+      "enc:v1:" + body.substr(0, body.size() - 1),  // padding cut off
+      "enc:v1:" + base64_encode("short"),           // shorter than nonce and tag
+      damaged,                                      // tag check fails
+  };
+  for (const auto& c : cases) EXPECT_EQ(unseal_secret(c), "") << c;
+}
+
+TEST_F(SealingTest, AnotherUsersKeyDoesNotOpen) {
+  std::string sealed = seal_secret("secret");
+  std::string other = make_temp_dir("other-user");
+  setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+  EXPECT_EQ(unseal_secret(sealed), "");
+  // That user gets a key of their own, which opens only their values.
+  EXPECT_EQ(unseal_secret(seal_secret("mine")), "mine");
+}
+
+TEST_F(SealingTest, KeyFileIsPrivate) {
+  (void)seal_secret("x");
+  std::string key = std::string(std::getenv("XDG_CONFIG_HOME")) + "/studio.velmar.zub-key";
+  struct stat st {};
+  ASSERT_EQ(::stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_EQ(st.st_size, 32);
+}
+
+TEST_F(SealingTest, FailedSealKeepsPlainText) {
+  setenv("XDG_CONFIG_HOME", "/proc/no-such-place", 1);
+  EXPECT_EQ(seal_secret("secret"), "secret");
+  Json v = "secret";
+  EXPECT_FALSE(seal_json_value_in_place(v));
+  EXPECT_EQ(v, "secret");
+}
+
+TEST_F(SealingTest, SealJsonValueInPlaceOnlyTouchesPlainStrings) {
+  for (Json v : {Json(5), Json(true), Json(nullptr), Json::object(), Json::array(), Json(""), Json("enc:v1:x")}) {
+    Json before = v;
+    EXPECT_FALSE(seal_json_value_in_place(v)) << v.dump();
+    EXPECT_EQ(v, before);
+  }
+  Json v = "token";
+  EXPECT_TRUE(seal_json_value_in_place(v));
+  EXPECT_EQ(unseal_secret(v.get<std::string>()), "token");
+}
+
+TEST(SecretEnvName, UpperCasedSubstrings) {
+  for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret"})
+    EXPECT_TRUE(is_secret_env_name(name)) << name;
+  for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE"}) EXPECT_FALSE(is_secret_env_name(name)) << name;
+}
+
+class MigrationTest : public testing::AppDataTest {};
+
+TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
+  write_state({
+      {"apps", Json::array({{{"name", "gh"}, {"env", {{"api_key", "k1"}, {"PATH", "/bin"}, {"TOKEN", ""}, {"PASS", 7}}}},
+                            {{"name", "x"}, {"env", "not an object"}}})},
+      {"cloud_connectors", Json::array({{{"access_token", "a"}, {"refresh_token", "enc:v1:already"}}})},
+      {"social_connectors", Json::array({{{"page_token", "p"}, {"access_token", nullptr}}, "junk"})},
+      {"other", "kept"},
+  });
+  EXPECT_EQ(migrate_state_credentials(), 3);
+  auto state = parse_json(read_text(state_path()));
+  ASSERT_TRUE(state.ok());
+  const Json& s = *state;
+  EXPECT_EQ(unseal_secret(s["apps"][0]["env"]["api_key"].get<std::string>()), "k1");
+  EXPECT_EQ(s["apps"][0]["env"]["PATH"], "/bin");
+  EXPECT_EQ(s["apps"][0]["env"]["TOKEN"], "");
+  EXPECT_EQ(s["apps"][0]["env"]["PASS"], 7);
+  EXPECT_EQ(unseal_secret(s["cloud_connectors"][0]["access_token"].get<std::string>()), "a");
+  EXPECT_EQ(s["cloud_connectors"][0]["refresh_token"], "enc:v1:already");
+  EXPECT_EQ(unseal_secret(s["social_connectors"][0]["page_token"].get<std::string>()), "p");
+  EXPECT_EQ(s["other"], "kept");
+  EXPECT_EQ(read_text(state_path()), to_pretty_json(s));
+  EXPECT_FALSE(platform::path_exists(app_dir() + "/tarvo-state.json.migr"));
+}
+
+TEST_F(MigrationTest, NothingToSealLeavesFileUntouched) {
+  const std::string cases[] = {
+      to_pretty_json({{"cloud_connectors", Json::array({{{"access_token", "enc:v1:x"}}})}}),
+      "{\"compact\":true,\"apps\":[]}",  // not in the program's byte form, and still untouched
+      "not json",
+      "[1,2]",
+  };
+  for (const auto& text : cases) {
+    write_app_file("tarvo-state.json", text);
+    auto before = platform::file_stamp(state_path());
+    EXPECT_EQ(migrate_state_credentials(), 0) << text;
+    EXPECT_EQ(read_text(state_path()), text);
+    EXPECT_EQ(platform::file_stamp(state_path()), before);
+  }
+}
+
+TEST_F(MigrationTest, FailedWritesLeaveStateIntact) {
+  write_state({{"cloud_connectors", Json::array({{{"access_token", "a"}}})}});
+  std::string before = read_text(state_path());
+  for (const char* op : {"write", "rename"}) {
+    platform::set_io_fault_for_testing([op](std::string_view o, const std::string&) { return o == op; });
+    EXPECT_EQ(migrate_state_credentials(), 0) << op;
+    platform::set_io_fault_for_testing(nullptr);
+    EXPECT_EQ(read_text(state_path()), before) << op;
+    EXPECT_FALSE(platform::path_exists(app_dir() + "/tarvo-state.json.migr")) << op;
+  }
+}
+
+TEST_F(MigrationTest, MissingStateFileIsNoError) { EXPECT_EQ(migrate_state_credentials(), 0); }
+
+}  // namespace
+}  // namespace tarvo::core

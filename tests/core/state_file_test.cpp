@@ -1,0 +1,179 @@
+// The one writer of tarvo-state.json (its byte form, its atomic replace, its edits) and
+// the two whole-file operations set_state_value and load_state.
+#include "core/state_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/state_snapshot.h"
+#include "tests/core/state_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::json;
+using testing::StateTest;
+
+class StateFileTest : public StateTest {};
+
+// The byte form every writer produces; a change here changes every state file on disk.
+TEST(StateFileBytesTest, GoldenForm) {
+  Json tree = json(R"({"z": 1, "items": [], "profile": {"sprache": "Français", "name": "Ä"},
+                       "a": {}, "B": [true, null, 1.5, "x/y"], "ctl": "tab\there"})");
+  const std::string golden =
+      "{\n"
+      "  \"B\": [\n"
+      "    true,\n"
+      "    null,\n"
+      "    1.5,\n"
+      "    \"x/y\"\n"
+      "  ],\n"
+      "  \"a\": {},\n"
+      "  \"ctl\": \"tab\\there\",\n"
+      "  \"items\": [],\n"
+      "  \"profile\": {\n"
+      "    \"name\": \"Ä\",\n"
+      "    \"sprache\": \"Français\"\n"
+      "  },\n"
+      "  \"z\": 1\n"
+      "}";
+  EXPECT_EQ(state_file_bytes(tree), golden);
+  EXPECT_EQ(state_file_bytes(Json::object()), "{}");
+}
+
+TEST_F(StateFileTest, FailedWriteLeavesTheOldFileWhole) {
+  const std::string old_bytes = "{\n  \"keep\": \"me\"\n}";
+  write_app_file("tarvo-state.json", old_bytes);
+  fail_io("replace", "tarvo-state.json");
+  auto written = write_state_file(state_path(), json(R"({"new": true})"));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "simulated I/O failure");
+  EXPECT_EQ(state_text(), old_bytes);
+  // No scratch file is left behind.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(app_dir())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(StateFileTest, EditRefusesTopLevelsItCannotChange) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* error;  // nullptr: success
+    const char* after;  // the file's content afterwards, as JSON
+  };
+  const Case cases[] = {
+      {"object keeps other members", R"({"a": 1, "k": "old"})", nullptr, R"({"a": 1, "k": "new"})"},
+      {"null becomes an object", "null", nullptr, R"({"k": "new"})"},
+      {"array is refused", "[1]", "JSON-Fehler: oberste Ebene ist kein JSON-Objekt", "[1]"},
+      {"text is refused", R"("x")", "JSON-Fehler: oberste Ebene ist kein JSON-Objekt", R"("x")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_app_file("tarvo-state.json", c.file);
+    auto edited = edit_state_file(state_path(), [](Json& state) -> Result<void> {
+      state["k"] = "new";
+      return {};
+    });
+    if (c.error == nullptr) {
+      EXPECT_TRUE(edited.ok()) << edited.error();
+    } else {
+      ASSERT_FALSE(edited.ok());
+      EXPECT_EQ(edited.error(), c.error);
+    }
+    EXPECT_EQ(state_json(), json(c.after));
+  }
+}
+
+TEST_F(StateFileTest, EditThatFailsWritesNothing) {
+  write_app_file("tarvo-state.json", "{\"a\": 1}");
+  auto edited = edit_state_file(state_path(), [](Json& state) -> Result<void> {
+    state["a"] = 2;
+    return Error("nein");
+  });
+  ASSERT_FALSE(edited.ok());
+  EXPECT_EQ(edited.error(), "nein");
+  EXPECT_EQ(state_text(), "{\"a\": 1}");
+}
+
+TEST_F(StateFileTest, SetStateValue) {
+  write_state(json(R"({"policy_cache": 5, "items": [{"type": "folder", "name": "D", "path": "/d"}]})"));
+  ASSERT_TRUE(set_state_value("policy_cache", "{\"allow_write\": false}").ok());
+  Json state = state_json();
+  EXPECT_EQ(state["policy_cache"], "{\"allow_write\": false}");
+  EXPECT_EQ(state["items"].size(), 1u);
+  EXPECT_EQ(state_text(), state_file_bytes(state));
+
+  write_app_file("tarvo-state.json", "null");
+  ASSERT_TRUE(set_state_value("policy_cache_time", "1700000000").ok());
+  EXPECT_EQ(state_json(), json(R"({"policy_cache_time": "1700000000"})"));
+}
+
+TEST_F(StateFileTest, SetStateValueEmptiesTheCache) {
+  write_state(json(R"({"policy_cache": "old"})"));
+  auto tick = mtime(state_path());
+  ASSERT_EQ(cached_state_snapshot()->policy_cache, "old");
+  ASSERT_TRUE(set_state_value("policy_cache", "new").ok());
+  // Even when the new file happened to carry the old key, the cache must not serve "old".
+  set_mtime(state_path(), tick);
+  EXPECT_EQ(cached_state_snapshot()->policy_cache, "new");
+}
+
+TEST_F(StateFileTest, SetStateValueErrors) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no file
+    const char* fault_op;
+    const char* error_prefix;
+  };
+  const Case cases[] = {
+      {"missing file", nullptr, nullptr, "tarvo-state.json nicht gefunden"},
+      {"unreadable", "{}", "read", "Lesefehler: simulated I/O failure"},
+      {"not UTF-8", "{\"a\": \"\xC3\"}", nullptr, "Lesefehler: kein gültiges UTF-8"},
+      {"leading BOM", "\xEF\xBB\xBF{}", nullptr, "JSON-Fehler: "},
+      {"write fails", "{\"a\": 1}", "replace", "Schreibfehler: simulated I/O failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(state_path());
+    if (c.file != nullptr) write_app_file("tarvo-state.json", c.file);
+    if (c.fault_op != nullptr) fail_io(c.fault_op);
+    auto set = set_state_value("policy_cache", "x");
+    platform::set_io_fault_for_testing(nullptr);
+    ASSERT_FALSE(set.ok());
+    EXPECT_THAT(set.error(), StartsWith(c.error_prefix));
+    EXPECT_EQ(state_text(), c.file != nullptr ? c.file : "<missing>");
+  }
+}
+
+TEST_F(StateFileTest, LoadStateGivesTheBytesAsStored) {
+  ::testing::internal::CaptureStderr();
+  auto none = load_state();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[TARVO] No saved state found\n");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(*none, "null");
+
+  // Own formatting and member order come back unchanged, not re-serialised.
+  const std::string bytes = "{\"z\":1,   \"a\" : [ ]}\n";
+  write_app_file("tarvo-state.json", bytes);
+  auto text = load_state();
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, bytes);
+
+  write_app_file("tarvo-state.json", "{\"a\":");
+  auto broken = load_state();
+  ASSERT_FALSE(broken.ok());
+  EXPECT_THAT(broken.error(), StartsWith("State-Datei beschädigt: "));
+
+  write_app_file("tarvo-state.json", "\"\xFF\"");
+  auto binary = load_state();
+  ASSERT_FALSE(binary.ok());
+  EXPECT_EQ(binary.error(), "Konnte State nicht laden: kein gültiges UTF-8");
+}
+
+}  // namespace
+}  // namespace tarvo::core

@@ -1,0 +1,294 @@
+// Loading tarvo-state.json into a StateSnapshot, the process-wide tables every load
+// refreshes, and the snapshot cache with its reload on change.
+#include "core/state_snapshot.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/sealing.h"
+#include "core/state_file.h"
+#include "core/state_tables.h"
+#include "tests/core/state_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::json;
+using testing::StateTest;
+
+class StateSnapshotTest : public StateTest {};
+
+struct LoadCase {
+  const char* name;
+  const char* file;  // nullptr: no file
+  StateSnapshot expected;
+};
+
+StateSnapshot with_items(std::vector<SharedItem> items, std::vector<Project> projects = {}) {
+  StateSnapshot s;
+  s.items = std::move(items);
+  s.projects = std::move(projects);
+  return s;
+}
+
+TEST_F(StateSnapshotTest, LoadsEachLayout) {
+  const LoadCase cases[] = {
+      {"missing file", nullptr, {}},
+      {"top level not an object", "[1,2]", {}},
+      {"items", R"({"items":[
+          {"type":"folder","name":"Docs","path":"/home/u/Docs"},
+          {"type":"file","name":"a.txt","path":"/home/u/a.txt","kiActive":false},
+          {"type":"project","id":"p1","name":"P","folderPaths":["/x",5,"/y"],"parentId":"p0"}]})",
+       with_items({{"Docs", "/home/u/Docs", true}, {"a.txt", "/home/u/a.txt", false}},
+                  {{"p1", "P", {"/x", "/y"}, true}})},
+      // Items without their texts, or without a type, are skipped; "false" as text is no bool.
+      {"item rules", R"({"items":[
+          {"type":"folder","name":"Empty","path":""},
+          {"type":"project","id":"","name":"NoId"},
+          {"name":"NoType","path":"/n"},
+          "not an object",
+          {"type":"folder","name":"T","path":"/t","kiActive":"false"},
+          {"type":"project","id":"p","name":"P","folderPaths":"not a list"}]})",
+       with_items({{"T", "/t", true}}, {{"p", "P", {}, true}})},
+      {"legacy layout", R"({"rootFolders":[{"name":"Docs","path":"/d","kiActive":false},{"name":"","path":"/e"}],
+          "projects":[{"id":"p","name":"P","folderPaths":["/d"]}]})",
+       with_items({{"Docs", "/d", false}}, {{"p", "P", {"/d"}, true}})},
+      {"items an object falls back to legacy", R"({"items":{},"rootFolders":[{"name":"D","path":"/d"}]})",
+       with_items({{"D", "/d", true}})},
+      {"items empty array does not fall back", R"({"items":[],"rootFolders":[{"name":"D","path":"/d"}]})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(state_path());
+    if (c.file != nullptr) write_app_file("tarvo-state.json", c.file);
+    auto snap = load_state_snapshot();
+    ASSERT_TRUE(snap.ok()) << snap.error();
+    EXPECT_EQ(*snap, c.expected);
+  }
+}
+
+TEST_F(StateSnapshotTest, KeepsOnlyMembersOfTheRightKind) {
+  write_state(json(R"({
+    "permissions": {"/a": "green", "/b": 3},
+    "backups": {"k1": "/bak/a.txt", "k2": null},
+    "excluded": ["/x", "", 7, "/y"],
+    "social_connectors": [{"provider": "linkedin", "x": 1}, 2],
+    "policy_source": "https://example.com/p.json",
+    "policy_cache": 5,
+    "policy_cache_time": "1700000000",
+    "apps": [
+      {"name": "ok", "command": "node", "args": ["a", 1, "b"], "env": {"A": "1"}, "enabled": true},
+      {"name": "badenv", "command": "x", "env": {"A": "1", "B": 2}},
+      {"name": "envlist", "command": "x", "env": ["A"]},
+      {"name": "nocommand", "command": ""},
+      {"command": "noname"}
+    ]})"));
+  auto snap = load_state_snapshot();
+  ASSERT_TRUE(snap.ok()) << snap.error();
+  EXPECT_EQ(snap->permissions, (std::map<std::string, std::string>{{"/a", "green"}}));
+  EXPECT_EQ(snap->backups, (std::map<std::string, std::string>{{"k1", "/bak/a.txt"}}));
+  EXPECT_THAT(snap->excluded, ElementsAre("/x", "/y"));
+  EXPECT_EQ(snap->social_connectors.size(), 2u);
+  EXPECT_EQ(snap->social_connectors[0]["x"], 1);
+  EXPECT_EQ(snap->policy_source, "https://example.com/p.json");
+  EXPECT_EQ(snap->policy_cache, std::nullopt);
+  EXPECT_EQ(snap->policy_cache_time, "1700000000");
+  ASSERT_EQ(snap->apps.size(), 3u);
+  EXPECT_EQ(snap->apps[0], (AppEntry{"ok", "node", {"a", "b"}, {{"A", "1"}}, true}));
+  // One non-text value drops the whole env; a missing "enabled" means disabled.
+  EXPECT_EQ(snap->apps[1], (AppEntry{"badenv", "x", {}, {}, false}));
+  EXPECT_EQ(snap->apps[2], (AppEntry{"envlist", "x", {}, {}, false}));
+}
+
+TEST_F(StateSnapshotTest, OpensSealedEnvValues) {
+  std::string sealed = seal_secret("s3cret");
+  ASSERT_THAT(sealed, StartsWith("enc:v1:"));
+  Json state = {{"apps", Json::array({{{"name", "a"},
+                                        {"command", "c"},
+                                        {"env", {{"API_KEY", sealed}, {"PLAIN", "p"}, {"BROKEN", "enc:v1:!!"}}}}})}};
+  write_state(state);
+  auto snap = load_state_snapshot();
+  ASSERT_TRUE(snap.ok()) << snap.error();
+  EXPECT_EQ(snap->apps.at(0).env,
+            (std::map<std::string, std::string>{{"API_KEY", "s3cret"}, {"BROKEN", ""}, {"PLAIN", "p"}}));
+}
+
+TEST_F(StateSnapshotTest, ReportsUnreadableFiles) {
+  struct ErrorCase {
+    const char* name;
+    std::string bytes;
+    const char* error_prefix;
+  };
+  const ErrorCase cases[] = {
+      // The byte-order mark is not skipped: such a file is not JSON for every reader.
+      {"leading BOM", "\xEF\xBB\xBF{}", "JSON-Fehler in tarvo-state.json: "},
+      {"empty file", "", "JSON-Fehler in tarvo-state.json: "},
+      {"broken JSON", "{\"items\": [", "JSON-Fehler in tarvo-state.json: "},
+      {"not UTF-8", "{\"a\": \"\xFF\"}", "Konnte tarvo-state.json nicht lesen: kein gültiges UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_app_file("tarvo-state.json", c.bytes);
+    auto snap = load_state_snapshot();
+    ASSERT_FALSE(snap.ok());
+    EXPECT_THAT(snap.error(), StartsWith(c.error_prefix));
+  }
+  fail_io("read");
+  write_app_file("tarvo-state.json", "{}");
+  auto snap = load_state_snapshot();
+  ASSERT_FALSE(snap.ok());
+  EXPECT_EQ(snap.error(), "Konnte tarvo-state.json nicht lesen: simulated I/O failure");
+}
+
+TEST_F(StateSnapshotTest, TablesStartAbsentAndFollowEachLoad) {
+  EXPECT_EQ(current_protected_files(), std::nullopt);
+  EXPECT_EQ(current_app_permissions(), std::nullopt);
+  EXPECT_TRUE(current_backup_paths().empty());
+  EXPECT_TRUE(current_excluded_paths().empty());
+
+  write_state(json(R"({
+    "protected_files": {"patterns": ["*.env", 3], "useDefaults": false, "ignored": ["a.env"]},
+    "app_permissions": {"Mail": {"send": false}},
+    "backups": {"k": "C:\\Backup\\Sub\\..\\A.txt", "l": "/Home/U/.tarvo-backup/b.txt"},
+    "excluded": ["C:\\Docs\\Privat\\", "", "/", "/Home/U/Secret/"]})"));
+  ASSERT_TRUE(load_state_snapshot().ok());
+  EXPECT_EQ(current_protected_files(), (ProtectedFilesConfig{{"*.env"}, {"a.env"}, false}));
+  EXPECT_EQ(current_app_permissions(), json(R"({"Mail": {"send": false}})"));
+  EXPECT_EQ(current_backup_paths(), (std::set<std::string>{"c:/backup/a.txt", "/home/u/.tarvo-backup/b.txt"}));
+  // The snapshot keeps entries as stored (the empty one left out); the table drops the
+  // lone "/" and lower-cases the rest without a trailing "/".
+  EXPECT_THAT(load_state_snapshot()->excluded, ElementsAre("C:\\Docs\\Privat\\", "/", "/Home/U/Secret/"));
+  EXPECT_THAT(current_excluded_paths(), ElementsAre("c:/docs/privat", "/home/u/secret"));
+
+  // A broken file and a missing file leave the tables as they were.
+  write_app_file("tarvo-state.json", "{broken");
+  EXPECT_FALSE(load_state_snapshot().ok());
+  std::filesystem::remove(state_path());
+  EXPECT_TRUE(load_state_snapshot().ok());
+  EXPECT_EQ(current_protected_files()->patterns, std::vector<std::string>{"*.env"});
+  EXPECT_EQ(current_excluded_paths().size(), 2u);
+
+  // A reload replaces every table; absent keys and keys of another kind give the defaults.
+  struct DefaultCase {
+    const char* name;
+    const char* file;
+    Json app_permissions;
+  };
+  const DefaultCase defaults[] = {
+      {"keys absent", "{}", Json::object()},
+      {"protected_files empty object", R"({"protected_files": {}, "app_permissions": []})", Json::array()},
+      {"protected_files a number", R"({"protected_files": 5})", Json::object()},
+      {"top level an array", "[]", Json::object()},
+  };
+  for (const auto& c : defaults) {
+    SCOPED_TRACE(c.name);
+    write_app_file("tarvo-state.json", c.file);
+    ASSERT_TRUE(load_state_snapshot().ok());
+    EXPECT_EQ(current_protected_files(), (ProtectedFilesConfig{{}, {}, true}));
+    EXPECT_EQ(current_app_permissions(), c.app_permissions);
+    EXPECT_TRUE(current_backup_paths().empty());
+    EXPECT_TRUE(current_excluded_paths().empty());
+  }
+}
+
+TEST_F(StateSnapshotTest, CacheServesUnchangedFileWithoutReading) {
+  write_state({{"permissions", {{"/a", "green"}}}});
+  auto first = cached_state_snapshot();
+  ASSERT_TRUE(first.ok()) << first.error();
+  // Reads now fail: an unchanged file must come from the cache.
+  fail_io("read");
+  auto second = cached_state_snapshot();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->permissions.at("/a"), "green");
+  // Each caller gets its own copy.
+  second->permissions["/a"] = "red";
+  EXPECT_EQ(cached_state_snapshot()->permissions.at("/a"), "green");
+}
+
+TEST_F(StateSnapshotTest, CacheReloadsAfterTwoWritesWithinOneTick) {
+  write_state({{"excluded", {"/one"}}});
+  auto tick = mtime(state_path());
+  ASSERT_THAT(cached_state_snapshot()->excluded, ElementsAre("/one"));
+
+  // In place, same modification time, another size.
+  write_state({{"excluded", {"/one", "/two"}}});
+  set_mtime(state_path(), tick);
+  EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/one", "/two"));
+  // The reload refreshed the tables as well.
+  EXPECT_THAT(current_excluded_paths(), ElementsAre("/one", "/two"));
+
+  // Same time and same size, but replaced by a rename: only the inode differs.
+  std::string same_size = to_pretty_json(Json{{"excluded", {"/one", "/six"}}});
+  write_app_file("next.json", same_size);
+  set_mtime(app_dir() + "/next.json", tick);
+  std::filesystem::rename(app_dir() + "/next.json", state_path());
+  EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/one", "/six"));
+}
+
+TEST_F(StateSnapshotTest, InvalidationForcesAReloadOfAnUnchangedKey) {
+  write_state({{"excluded", {"/aaa"}}});
+  auto tick = mtime(state_path());
+  ASSERT_THAT(cached_state_snapshot()->excluded, ElementsAre("/aaa"));
+  // Same bytes count, same inode, same time: the key cannot tell.
+  write_state({{"excluded", {"/bbb"}}});
+  set_mtime(state_path(), tick);
+  EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/aaa"));
+  invalidate_state_cache();
+  EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/bbb"));
+}
+
+TEST_F(StateSnapshotTest, CacheErrorsAndMissingFile) {
+  write_state({{"excluded", {"/a"}}});
+  ASSERT_TRUE(cached_state_snapshot().ok());
+
+  // A broken rewrite fails on every call; the old snapshot is not served meanwhile.
+  write_app_file("tarvo-state.json", "{\"excluded\": [");
+  for (int i = 0; i < 2; ++i) {
+    auto snap = cached_state_snapshot();
+    ASSERT_FALSE(snap.ok());
+    EXPECT_THAT(snap.error(), StartsWith("JSON-Fehler in tarvo-state.json: "));
+  }
+  write_state({{"excluded", {"/b"}}});
+  EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/b"));
+
+  fail_io("stat");
+  auto snap = cached_state_snapshot();
+  ASSERT_FALSE(snap.ok());
+  EXPECT_EQ(snap.error(), "Metadaten-Fehler: simulated I/O failure");
+  platform::set_io_fault_for_testing(nullptr);
+
+  // A deleted file gives the default snapshot; the tables keep the last load.
+  std::filesystem::remove(state_path());
+  auto after = cached_state_snapshot();
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(*after, StateSnapshot{});
+  EXPECT_THAT(current_excluded_paths(), ElementsAre("/b"));
+}
+
+TEST_F(StateSnapshotTest, ErrorsOfTheAppDataFolderPassUnchanged) {
+  testing::ScopedNoAppDataDir no_dir;
+  auto load = load_state_snapshot();
+  ASSERT_FALSE(load.ok());
+  EXPECT_EQ(load.error(), "APPDATA nicht gefunden");
+  auto cached = cached_state_snapshot();
+  ASSERT_FALSE(cached.ok());
+  EXPECT_EQ(cached.error(), "APPDATA nicht gefunden");
+}
+
+TEST(StateRecordsTest, RecordsRoundTripThroughJson) {
+  SharedItem item{"Docs", "/home/u/Docs", false};
+  Project project{"p1", "Proj", {"/a", "/b"}, true};
+  AppEntry app{"mail", "node", {"server.js"}, {{"TOKEN", "x"}}, true};
+  EXPECT_EQ(shared_item_from_json(Json(item)), item);
+  EXPECT_EQ(project_from_json(Json(project)), project);
+  EXPECT_EQ(app_entry_from_json(Json(app)), app);
+  EXPECT_EQ(to_compact_json(Json(item)), R"({"kiActive":false,"name":"Docs","path":"/home/u/Docs"})");
+}
+
+}  // namespace
+}  // namespace tarvo::core

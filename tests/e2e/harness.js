@@ -1,0 +1,46 @@
+// Shared set-up for the end-to-end suites: a temporary app-data folder, the tarvo
+// binary under test, and an MCP SDK client connected to "tarvo --mcp" over stdio.
+import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const tarvoBinary = process.env.TARVO_BINARY ?? resolve(here, '../../build/app/tarvo');
+
+// A fresh APPDATA (and configuration folder for the sealing key); remove() cleans up.
+export function makeAppData() {
+  const root = mkdtempSync(join(tmpdir(), 'tarvo-e2e-'));
+  const appDir = join(root, 'studio.velmar.zub');
+  const configDir = join(root, 'config');
+  mkdirSync(appDir, { recursive: true });
+  return {
+    root,
+    appDir,
+    env: { APPDATA: root, XDG_CONFIG_HOME: configDir, HOME: process.env.HOME ?? root, PATH: process.env.PATH },
+    writeState(state) {
+      writeFileSync(join(appDir, 'tarvo-state.json'), JSON.stringify(state, null, 2));
+    },
+    remove() {
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts "tarvo --mcp" with the given extra arguments and connects the SDK client
+// (initialize plus the initialized notification). Returns { client, transport, stderr }.
+export async function connect(appData, args = ['--ki=claude']) {
+  const transport = new StdioClientTransport({
+    command: tarvoBinary,
+    args: ['--mcp', ...args],
+    env: appData.env,
+    stderr: 'pipe',
+  });
+  const stderr = [];
+  transport.stderr?.on('data', (chunk) => stderr.push(chunk.toString()));
+  const client = new Client({ name: 'tarvo-e2e', version: '1.0.0' });
+  await client.connect(transport);
+  return { client, transport, stderr: () => stderr.join('') };
+}

@@ -1,0 +1,94 @@
+// The handshake note: who writes it, how often, and how it treats what it finds.
+#include "mcp/handshake.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/process_identity.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::mcp {
+namespace {
+
+class HandshakeTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    reset_handshake_throttle_for_testing();
+    core::set_current_ki_id_for_testing("cursor");
+  }
+  void TearDown() override {
+    core::set_current_ki_id_for_testing(std::nullopt);
+    AppDataTest::TearDown();
+  }
+  std::string note_path() const { return app_dir() + "/ki-handshake.json"; }
+  std::string now() const { return std::to_string(platform::unix_seconds()); }
+};
+
+TEST_F(HandshakeTest, MergesIntoWhatItFinds) {
+  struct Case {
+    const char* found;  // nullptr: no file
+    std::string expected_prefix;
+  } cases[] = {
+      {nullptr, "{\"cursor\":"},
+      {"{\"claude\":100}", "{\"claude\":100,\"cursor\":"},
+      {"{\"zed\":1,\"cursor\":5}", "{\"cursor\":"},
+      {"not json", "{\"cursor\":"},
+      {"\xEF\xBB\xBF{\"claude\":1}", "{\"cursor\":"},  // a BOM makes it unreadable
+  };
+  for (const auto& c : cases) {
+    (void)platform::remove_file(note_path());
+    if (c.found) write_app_file("ki-handshake.json", c.found);
+    reset_handshake_throttle_for_testing();
+    record_ki_handshake();
+    std::string text = read_text(note_path());
+    EXPECT_TRUE(text.starts_with(c.expected_prefix)) << (c.found ? c.found : "<none>") << " -> " << text;
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_NE(text.back(), '\n');
+  }
+  EXPECT_EQ(read_text(note_path()), "{\"cursor\":" + now() + "}");
+}
+
+TEST_F(HandshakeTest, OtherValidJsonStaysAsItIs) {
+  write_app_file("ki-handshake.json", "[]");
+  record_ki_handshake();
+  EXPECT_EQ(read_text(note_path()), "[]");
+}
+
+TEST_F(HandshakeTest, WritesAtMostOnceInThirtySeconds) {
+  record_ki_handshake();
+  write_app_file("ki-handshake.json", "{}");
+  platform::advance_clock_for_testing(std::chrono::seconds(29));
+  record_ki_handshake();
+  EXPECT_EQ(read_text(note_path()), "{}");
+  platform::advance_clock_for_testing(std::chrono::seconds(1));
+  record_ki_handshake();
+  EXPECT_EQ(read_text(note_path()), "{\"cursor\":" + now() + "}");
+}
+
+TEST_F(HandshakeTest, NoIdNoNote) {
+  for (std::optional<std::string> id : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    core::set_current_ki_id_for_testing(id);
+    record_ki_handshake();
+    EXPECT_FALSE(platform::path_exists(note_path()));
+  }
+}
+
+TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
+  std::string fresh = make_temp_dir("fresh");
+  setenv("APPDATA", fresh.c_str(), 1);
+  record_ki_handshake();
+  EXPECT_TRUE(platform::path_exists(fresh + "/studio.velmar.zub/ki-handshake.json"));
+  unsetenv("APPDATA");
+  unsetenv("XDG_DATA_HOME");
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  unsetenv("HOME");
+  EXPECT_EQ(handshake_file_path(), "studio.velmar.zub/ki-handshake.json");
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tarvo::mcp
