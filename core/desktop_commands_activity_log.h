@@ -1,9 +1,9 @@
-// The desktop commands of the activity log: list (and so prune by age), clear,
-// configure and verify the log that every MCP process appends to. Every whole-file
-// operation on the two log files runs under the log's lock (activity_log.h), so a
-// listing, a verdict or a clearing never sees half an append or a half-done rotation.
-// A team policy that forces the log keeps it whole: it cannot be cleared, loosened or
-// pruned by age from here. The log's format and hash chain are activity_log.h's.
+// The desktop commands of the activity log: list (and so prune by age), clear, configure
+// and verify the log every MCP process appends to. Whole-file work on the two files runs
+// under the log's lock (activity_log.h), so no listing, verdict or clearing sees half an
+// append or rotation (without the lock's file no appender can lock either, and the work
+// runs unlocked). A policy that forces the log keeps it whole: no clearing, loosening or
+// pruning by age. The log's format and hash chain are activity_log.h's.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +57,10 @@ void to_json(Json& out, const ActivityLogVerdict& verdict);
 Result<std::vector<Json>> get_activity_log(std::optional<uint64_t> limit);
 
 // Deletes tarvo-activity-log.jsonl and then tarvo-activity-log.1.jsonl (a failure with
-// the second is ignored), under the log's lock. Errors: "forced" while the policy forces
-// the log (nothing deleted); the error of app_data_dir; "Protokoll loeschen: {}" with the
-// system's text when the current file cannot be deleted or, while a log file exists,
-// the lock cannot be taken (then the older file stays too).
+// the second is ignored), under the log's lock, so the next entry of any MCP process
+// starts a new chain from the empty file. Errors: "forced" while the policy forces the
+// log (nothing deleted); the error of app_data_dir; "Protokoll loeschen: {}" with the
+// system's text when the current file cannot be deleted (the older file then stays).
 Result<void> clear_activity_log();
 
 // The stored settings with the state's "activity_log_lang" ("" when missing, not a text

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "platform/shared_log.h"
 

@@ -286,7 +286,8 @@ TEST_F(DesktopCommandsTest, ReloadAndWriteTeamPolicy) {
   EXPECT_EQ(read_text(path), document);
   EXPECT_EQ(ok("reload_team_policy"), json(R"({"success":true,"team_name":"Acme"})"));
   EXPECT_EQ(state_json()["policy_cache"], document);  // exactly as read
-  EXPECT_EQ(state_json()["policy_cache_time"], std::to_string(platform::unix_seconds()));
+  const int64_t stored_at = std::stoll(state_json()["policy_cache_time"].get<std::string>());
+  EXPECT_LE(platform::unix_seconds() - stored_at, 5);
 
   // Replacing an existing document; a "folder" that is a file fails with the system's text.
   EXPECT_EQ(ok("write_team_policy", {{"path", path}, {"content", "{}"}})["success"], true);
