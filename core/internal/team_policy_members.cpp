@@ -18,11 +18,13 @@ class Scanner {
     skip_white_space();
     if (peek() != '{') return std::nullopt;
     std::optional<std::string> repeated;
-    bool ok = walk_object([&](const std::string& name) -> bool {
-      if (name == record_array && peek() == '[') return walk_records(repeated);
-      return skip_value();
-    }, repeated);
-    return ok || repeated ? repeated : std::nullopt;
+    walk_object(
+        [&](const std::string& name) -> bool {
+          if (name == record_array && peek() == '[') return walk_records(repeated);
+          return skip_value();
+        },
+        repeated);
+    return repeated;
   }
 
  private:
