@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "core/change_hooks.h"
+#include "core/backup_hook.h"
+#include "core/policy_checks.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
@@ -40,7 +41,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   if (is_backup_file(target)) {
     return Error(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
   }
-  if (std::optional<RpcFailure> refusal = team_policy_check(target, "create")) {
+  if (std::optional<RpcFailure> refusal = check_team_policy(target, "create")) {
     return Error(refusal->message);
   }
   if (std::optional<std::string> parent = parent_of(target); parent && !platform::path_exists(*parent)) {

@@ -22,7 +22,7 @@ namespace tarvo::core {
 //   2. is_in_active_item (which also refuses a target that a link leads out of every
 //      active item), else "Ziel liegt nicht in einem aktiven Tarvo-Ordner: {target}";
 //   3. not a backup copy, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
-//   4. the team policy permits "create" for the target, else the refusal's message;
+//   4. check_team_policy(target, "create") permits, else the refusal's message;
 //   5. the target's parent folder exists, else "Zielordner existiert nicht: {parent}";
 //   6. when the target exists and L is "teal", backup_before_change; when that fails,
 //      "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is

@@ -1,10 +1,10 @@
 // The JSON layer of the whole program: values are nlohmann::json (objects keep their
 // members in byte order of their names, which is the order every file and answer of
-// Tarvo is written in); reading is our own strict reader, because the texts and
-// positions of its errors are part of the protocol; writing is compact or pretty
-// (two-space indentation) with one escaping rule: only '"', '\' and control characters
-// below U+0020 are escaped (\b \f \n \r \t by name, the rest as \u00xx in lower case);
-// "/" and non-ASCII characters are written as they are.
+// Tarvo is written in); reading is our own strict reader (core/json_reader.h), because
+// the texts and positions of its errors are part of the protocol; writing is compact or
+// pretty (two-space indentation) with one escaping rule: only '"', '\' and control
+// characters below U+0020 are escaped (\b \f \n \r \t by name, the rest as \u00xx in
+// lower case); "/" and non-ASCII characters are written as they are.
 #pragma once
 
 #include <string>
@@ -19,15 +19,28 @@ namespace tarvo::core {
 using Json = nlohmann::json;
 
 // Reads exactly one JSON value, optionally surrounded by white space (space, tab, CR, LF;
-// a byte-order mark is not white space). Integers and floats stay apart. A member name
-// given twice in one object keeps its last value. Arrays and objects may nest 127 deep.
-// Error: "<description> at line L column C", e.g. "trailing characters at line 1 column 9".
+// a byte-order mark is not white space). Integers and floats stay apart: unsigned and
+// negative integers that fit 64 bits are integers, everything else a double. A member
+// name given twice in one object keeps its last value. Arrays and objects may nest 127
+// deep.
+// Error: "<description> at line L column C", e.g. "trailing characters at line 1 column 9"
+// (the descriptions and positions of core/json_reader.h); text that is not UTF-8:
+// "invalid UTF-8 at line L column C" naming the first bad byte.
 Result<Json> parse_json(std::string_view text);
 
-// Compact form: no white space between tokens.
+// Compact form: no white space between tokens. Floats in their shortest round-trip
+// form (1.0, 0.1, 1e20, 1.5e-7), NaN and infinities as null; ill-formed UTF-8 in a string
+// is written as U+FFFD. Binary values (never produced by the reader) as arrays of bytes.
 std::string to_compact_json(const Json& value);
 
-// Pretty form: two-space indentation, ": " after names, empty containers as {} and [].
+// Pretty form: two-space indentation, ": " after names, empty containers as {} and [],
+// no line feed at the end. Otherwise as the compact form.
 std::string to_pretty_json(const Json& value);
+
+// The compact form of `value`, appended to `out`.
+void append_compact_json(std::string& out, const Json& value);
+
+// `text` as a JSON string (with its quotation marks), appended to `out`.
+void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace tarvo::core

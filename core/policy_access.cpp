@@ -3,11 +3,19 @@
 #include <mutex>
 #include <utility>
 
+#include "core/team_policy_fetch.h"
+
 namespace tarvo::core {
 namespace {
 
 std::mutex g_mutex;
 PolicyEditRightsSource g_source;
+
+std::optional<PolicyEditRights> rights_in_force() {
+  auto policy = effective_team_policy();
+  if (!policy) return std::nullopt;
+  return PolicyEditRights{policy->user_can_add_folders, policy->user_can_change_permissions};
+}
 
 }  // namespace
 
@@ -18,7 +26,7 @@ std::optional<PolicyEditRights> effective_policy_edit_rights() {
     source = g_source;
   }
   // Called outside the lock: the source may fetch the policy and take the state cache.
-  return source ? source() : std::nullopt;
+  return source ? source() : rights_in_force();
 }
 
 void set_policy_edit_rights_source(PolicyEditRightsSource source) {

@@ -1,7 +1,7 @@
 // The two team-policy switches that the save merge of the pages needs, read through one
 // narrow accessor so that the merge does not depend on how the policy is fetched and
-// cached. The team-policy code installs its source at start-up; until one is installed
-// there is no policy in force and nothing is restricted.
+// cached. By default they come from the policy in force (effective_team_policy,
+// team_policy_fetch.h); tests install a fixed answer instead.
 #pragma once
 
 #include <functional>
@@ -21,8 +21,8 @@ struct PolicyEditRights {
 // force (or none can be obtained: the gates fail open). Never fails.
 std::optional<PolicyEditRights> effective_policy_edit_rights();
 
-// Installs where the rights come from (the effective team policy; tests install a fixed
-// answer). nullptr removes it: no policy in force.
+// Installs where the rights come from in place of the policy in force (a test seam).
+// nullptr puts the default back: the rights of effective_team_policy.
 using PolicyEditRightsSource = std::function<std::optional<PolicyEditRights>()>;
 void set_policy_edit_rights_source(PolicyEditRightsSource source);
 

@@ -1,6 +1,8 @@
 // A refusal that the MCP layer answers as a JSON-RPC error: the code and the message,
-// no data. Core decides that a request is refused and in which words; turning the record
-// into the protocol's error object is mcp/'s alone, so core never depends upward.
+// nothing else. Core's gates (team policy, cloud levels) return it; core cannot depend on
+// mcp, so mcp turns it into its JsonRpcError in one place. The codes are the protocol's
+// (-32000 state not loadable for a cloud check, -32003 blocked by level or configuration,
+// -32005 refused by the team policy).
 #pragma once
 
 #include <cstdint>

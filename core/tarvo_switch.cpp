@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/app_paths.h"
+#include "core/gate_switches.h"
 #include "core/json.h"
 #include "core/state_file.h"
 #include "platform/files.h"
@@ -12,16 +13,7 @@
 
 namespace tarvo::core {
 
-bool read_tarvo_enabled() {
-  auto path = state_file_path();
-  if (!path) return true;
-  auto bytes = platform::read_file(*path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return true;
-  auto state = parse_json(*bytes);
-  if (!state || !state->is_object()) return true;
-  auto it = state->find("tarvo_enabled");
-  return !(it != state->end() && it->is_boolean() && !it->get<bool>());
-}
+bool read_tarvo_enabled() { return !current_gate_switches().switched_off; }
 
 std::vector<TrayMenuEntry> tray_menu_entries(const TrayMenuTexts& texts, bool enabled) {
   return {

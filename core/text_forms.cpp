@@ -53,6 +53,14 @@ std::string format_local_datetime(std::chrono::sys_seconds time) {
                      static_cast<int64_t>(local.tm_year) + 1900, local.tm_hour, local.tm_min);
 }
 
+std::string format_log_timestamp(std::chrono::sys_seconds time) {
+  std::time_t seconds = static_cast<std::time_t>(time.time_since_epoch().count());
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return "";
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int64_t>(local.tm_year) + 1900,
+                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
 namespace {
 
 // "bearer " compared without regard to ASCII letter case; no other character has a

@@ -32,6 +32,10 @@ std::string format_local_datetime(std::chrono::system_clock::time_point time);
 // std::chrono::seconds{unix_seconds}}).
 std::string format_local_datetime(std::chrono::sys_seconds time);
 
+// Local date and time as "%Y-%m-%d %H:%M:%S" (the activity log's `ts`; such texts compare
+// by time when compared as bytes). "" when the C library cannot place the time.
+std::string format_log_timestamp(std::chrono::sys_seconds time);
+
 // Masks bearer tokens: every occurrence of "bearer " (any letter case) is followed by a
 // token that runs up to the first Unicode White_Space character or one of , ; " ' \ ) ] }
 // (or the end of the text). A token of 8 bytes or more is replaced by "[REDACTED_BEARER]";

@@ -1,34 +1,65 @@
-// Interim reader over parse_json; the exact reader with field errors replaces it.
 #include "mcp/jsonrpc.h"
 
+#include <charconv>
+
+#include "core/json_reader.h"
+
 namespace tarvo::mcp {
+namespace {
+
+using core::FieldPresence;
+
+// "id" may be absent in the object form only; "params" may be absent in both forms.
+constexpr core::RecordField kRequestFields[] = {
+    {"jsonrpc", FieldPresence::kRequired},
+    {"id", FieldPresence::kOptional},
+    {"method", FieldPresence::kRequired},
+    {"params", FieldPresence::kDefaulted},
+};
+
+}  // namespace
 
 Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text) {
-  auto value = core::parse_json(text);
-  if (!value) return Error(value.error());
-  if (!value->is_object()) return Error("invalid type");
-  JsonRpcRequest r;
-  const Json& v = *value;
-  if (!v.contains("jsonrpc") || !v["jsonrpc"].is_string()) return Error("missing field `jsonrpc`");
-  if (!v.contains("method") || !v["method"].is_string()) return Error("missing field `method`");
-  r.jsonrpc = v["jsonrpc"];
-  r.method = v["method"];
-  if (v.contains("id") && !v["id"].is_null()) r.id = v["id"];
-  if (v.contains("params")) r.params = v["params"];
-  return r;
+  core::JsonReader reader(text);
+  JsonRpcRequest request;
+  bool ok = reader.read_record("JsonRpcRequest", kRequestFields, [&](size_t field) {
+    switch (field) {
+      case 0: return reader.read_string(request.jsonrpc);
+      case 1: return reader.read_optional_value(request.id);
+      case 2: return reader.read_string(request.method);
+      default: return reader.read_value(request.params);
+    }
+  });
+  if (!ok || !reader.finish()) return Error(reader.error().text());
+  return request;
 }
 
 Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response) {
-  std::string out = "{\"jsonrpc\":" + core::to_compact_json(response.jsonrpc);
-  if (response.id) out += ",\"id\":" + core::to_compact_json(*response.id);
-  if (response.result) out += ",\"result\":" + core::to_compact_json(*response.result);
-  if (response.error) {
-    out += ",\"error\":{\"code\":" + std::to_string(response.error->code) +
-           ",\"message\":" + core::to_compact_json(response.error->message);
-    if (response.error->data) out += ",\"data\":" + core::to_compact_json(*response.error->data);
-    out += "}";
+  std::string out;
+  out += "{\"jsonrpc\":";
+  core::append_json_string(out, response.jsonrpc);
+  if (response.id) {
+    out += ",\"id\":";
+    core::append_compact_json(out, *response.id);
   }
-  out += "}";
+  if (response.result) {
+    out += ",\"result\":";
+    core::append_compact_json(out, *response.result);
+  }
+  if (response.error) {
+    out += ",\"error\":{\"code\":";
+    char code[24];
+    auto end = std::to_chars(code, code + sizeof code, response.error->code).ptr;
+    out.append(code, end);
+    out += ",\"message\":";
+    core::append_json_string(out, response.error->message);
+    if (response.error->data) {
+      out += ",\"data\":";
+      core::append_compact_json(out, *response.error->data);
+    }
+    out += '}';
+  }
+  out += '}';
   return out;
 }
 

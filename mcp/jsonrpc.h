@@ -1,8 +1,9 @@
 // The JSON-RPC 2.0 records of the MCP server, their reader and their writer. The reader
-// follows the object and the array form of a request and reports errors with the
-// reader's description and position ("missing field `method` at line 1 column 17"); the
-// writer puts the records' members in their declared order, every other object's
-// members in byte order of their names.
+// takes a request in its object form ({"jsonrpc":..,"id":..,"method":..,"params":..}) or
+// its array form (["2.0", id, "method", params]) and reports errors with the reader's
+// description and position ("missing field `method` at line 1 column 17"), the texts
+// clients have always received. The writer puts the records' members in their declared
+// order, every other object's members in byte order of their names.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +38,21 @@ struct JsonRpcResponse {
   std::optional<JsonRpcError> error;
 };
 
-// Reads one request (object or array form). Error: the reader's description with
-// " at line L column C", e.g. "missing field `method` at line 1 column 17".
+// Reads one request: the whole text is one object or array, optionally surrounded by
+// white space. Object form: members matched by exact name, unknown ones skipped, a name
+// given twice is "duplicate field `x`", then a missing "jsonrpc" and a missing "method"
+// are "missing field `x`"; "jsonrpc" and "method" must be strings ("invalid type: integer
+// `5`, expected a string"). Array form: jsonrpc, id, method and optionally params;
+// fewer than three elements is "invalid length N, expected struct JsonRpcRequest with 4
+// elements", a fifth element "trailing characters". Any other value is "invalid type:
+// <what>, expected struct JsonRpcRequest". Nesting is limited as in core/json_reader.h.
+// Error: the description with " at line L column C"; text that is not UTF-8: "invalid
+// UTF-8 at line L column C".
 Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text);
 
-// Compact JSON with members in the records' declared order, absent members left out.
+// Compact JSON with members in the records' declared order (jsonrpc, id, result, error;
+// code, message, data), absent members left out. The writer enforces nothing about which
+// members are set and does not fail.
 Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response);
 
 // A response with `result` (or `error`) and a copy of the given id.

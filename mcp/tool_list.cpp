@@ -4,28 +4,24 @@
 #include <array>
 #include <optional>
 
-#include "core/app_paths.h"
+#include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/unicode.h"
 #include "mcp/app_registry.h"
+#include "mcp/request_gates.h"
 #include "mcp/tool_list_fingerprint.h"
-#include "platform/files.h"
-#include "platform/utf8.h"
 
 namespace tarvo::mcp {
 namespace {
 
 using core::Json;
 
-ToolListPolicy g_policy;
+struct {
+  AppToolSwitch is_app_tool_enabled;
+} g_policy;
 
 bool app_tool_enabled(const std::string& app, const std::string& tool) {
-  return !g_policy.is_app_tool_enabled || g_policy.is_app_tool_enabled(app, tool);
-}
-
-std::vector<std::string> policy_allowed_ki() {
-  if (!g_policy.allowed_ki) return {};
-  return g_policy.allowed_ki();
+  return g_policy.is_app_tool_enabled ? g_policy.is_app_tool_enabled(app, tool) : core::is_app_tool_enabled(app, tool);
 }
 
 // A member that is a JSON text, else the empty text (how every rule here reads names).
@@ -110,43 +106,13 @@ Json single_tool_list(std::string name, std::string description) {
   return Json{{"tools", Json::array({Json(tool)})}};
 }
 
-// The state file as JSON, read afresh; nothing when it is missing, unreadable, not UTF-8
-// or not JSON (which leaves the switch and pause gates open).
-std::optional<Json> read_state_afresh() {
-  auto path = core::state_file_path();
-  if (!path) return std::nullopt;
-  auto bytes = platform::read_file(*path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
-  auto state = core::parse_json(*bytes);
-  if (!state) return std::nullopt;
-  return std::move(*state);
-}
-
-bool is_switched_off(const std::optional<Json>& state) {
-  if (!state || !state->is_object()) return false;
-  auto it = state->find("tarvo_enabled");
-  return it != state->end() && it->is_boolean() && !it->get<bool>();
-}
-
-bool is_ki_paused(const std::optional<Json>& state, std::string_view ki_id) {
-  if (!state || !state->is_object()) return false;
-  auto it = state->find("disabled_ki");
-  if (it == state->end() || !it->is_array()) return false;
-  return std::any_of(it->begin(), it->end(),
-                     [&](const Json& id) { return id.is_string() && id.get_ref<const std::string&>() == ki_id; });
-}
-
 Json gated_tool_list(std::string_view ki_id) {
-  const std::optional<Json> state = read_state_afresh();
-  if (is_switched_off(state)) return paused_tool_list();
-  if (!ki_id.empty()) {
-    if (is_ki_paused(state, ki_id)) return ki_paused_tool_list();
-    const std::vector<std::string> allowed = policy_allowed_ki();
-    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), ki_id) == allowed.end()) {
-      std::string joined;
-      for (const auto& id : allowed) joined += (joined.empty() ? "" : ", ") + id;
-      return ki_blocked_tool_list(joined);
-    }
+  const GateDecision gates = evaluate_request_gates(ki_id);
+  switch (gates.kind) {
+    case GateDecision::kSwitchedOff: return paused_tool_list();
+    case GateDecision::kKiPaused: return ki_paused_tool_list();
+    case GateDecision::kKiNotAllowed: return ki_blocked_tool_list(gates.allowed_ki);
+    case GateDecision::kOpen: break;
   }
   return build_tool_list();
 }
@@ -193,6 +159,6 @@ uint64_t current_tool_list() {
 
 uint64_t current_tool_list_for(std::string_view ki_id) { return tool_list_fingerprint(gated_tool_list(ki_id)); }
 
-void install_tool_list_policy(ToolListPolicy policy) { g_policy = std::move(policy); }
+void install_app_tool_switch_for_testing(AppToolSwitch is_enabled) { g_policy.is_app_tool_enabled = std::move(is_enabled); }
 
 }  // namespace tarvo::mcp

@@ -45,15 +45,9 @@ uint64_t current_tool_list();
 // current_tool_list for the given AI id (the empty text: no AI id).
 uint64_t current_tool_list_for(std::string_view ki_id);
 
-// Stand-ins for the team policy's answers that the tool list needs, until the policy
-// checks exist. Unset members mean no policy: every app tool is switched on and no
-// client list applies. Installed once before any thread of the server starts.
-struct ToolListPolicy {
-  // is_app_tool_enabled(app name as registered, tool name): false leaves the tool out.
-  std::function<bool(const std::string& app, const std::string& tool)> is_app_tool_enabled;
-  // The policy's allowed_ki in its order; empty when no policy restricts the clients.
-  std::function<std::vector<std::string>()> allowed_ki;
-};
-void install_tool_list_policy(ToolListPolicy policy);
+// Test seam: decides whether an app tool is switched on (app name as registered, tool
+// name) instead of the user's switches and the team policy. Empty: back to those.
+using AppToolSwitch = std::function<bool(const std::string& app, const std::string& tool)>;
+void install_app_tool_switch_for_testing(AppToolSwitch is_enabled);
 
 }  // namespace tarvo::mcp

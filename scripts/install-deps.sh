@@ -7,7 +7,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libsqlite3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  zlib1g-dev libbz2-dev libzstd-dev
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts
 # with such a build, so npm is only asked for when the command is missing.

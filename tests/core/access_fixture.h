@@ -1,14 +1,14 @@
 // The fixture of the resolver, permission-store, visible-files and gate tests: a temporary
 // app-data folder with the state's process-wide tables put back before and after each
-// test, no policy check and no backup step installed, and helpers that build a real tree
-// of folders, files and links below a temporary folder.
+// test, no backup step installed, and helpers that build a real tree of folders, files
+// and links below a temporary folder.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "core/change_hooks.h"
+#include "core/backup_hook.h"
 #include "core/json.h"
 #include "core/state_snapshot.h"
 #include "tests/core/state_fixture.h"
@@ -26,10 +26,7 @@ class AccessTest : public StateTest {
     StateTest::TearDown();
   }
 
-  static void clear_hooks() {
-    core::install_team_policy_check(nullptr);
-    core::install_backup_before_change(nullptr);
-  }
+  static void clear_hooks() { core::install_backup_before_change(nullptr); }
 
   // Writes the state and loads it, so that the process-wide tables hold it.
   core::StateSnapshot load(const core::Json& state) {

@@ -29,23 +29,27 @@ class WriteTargetTest : public AccessTest {
     make_link(base_ + "/outside", share_ + "/out");
   }
 
-  StateSnapshot load_levels(const std::string& share_level) {
-    return load(json(R"({"items":[{"type":"folder","name":"Share","path":")" + share_ + R"("},
+  // The shared folder at `share_level`, an inactive item with a green level and a green
+  // folder next to the share; with `policy`, a team policy in force that allows no
+  // writing.
+  StateSnapshot load_levels(const std::string& share_level, bool policy = false) {
+    Json state = json(R"({"items":[{"type":"folder","name":"Share","path":")" + share_ + R"("},
                         {"type":"folder","name":"Off","path":")" + base_ + R"(/off","kiActive":false}],
                         "permissions":{")" + share_ + R"(":")" + share_level + R"(",
                                        ")" + base_ + R"(/off":"green",
-                                       ")" + share_ + R"(2":"green"}})"));
+                                       ")" + share_ + R"(2":"green"}})");
+    if (policy) {
+      const std::string document = make_temp_dir("policy") + "/policy.json";
+      make_file(document, R"({"allow_write":false})");
+      state["policy_source"] = document;
+    }
+    return load(state);
   }
 
   std::string base_, share_;
 };
 
 TEST_F(WriteTargetTest, ChecksInOrder) {
-  std::vector<std::string> policy_calls;
-  install_team_policy_check([&](const std::string& path, const std::string& operation) {
-    policy_calls.push_back(operation + " " + path);
-    return std::optional<RpcFailure>(RpcFailure{-32005, "[POLICY] nein"});
-  });
   const struct {
     const char* name;
     const char* share_level;
@@ -68,18 +72,18 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
       {"prefix trap", "green", share_ + "2/new.png",
        "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "2/new.png"},
       // 4 before 5: the folder is missing too.
-      {"team policy", "green", share_ + "/missing/new.png", "[POLICY] nein"},
+      {"team policy", "green", share_ + "/missing/new.png",
+       "[POLICY] Keine Berechtigung durch deine Firma. Schreibzugriff ist deaktiviert. Wende dich an deinen "
+       "IT-Administrator."},
   };
   for (const auto& c : cases) {
-    const StateSnapshot snapshot = load_levels(c.share_level);
+    const StateSnapshot snapshot = load_levels(c.share_level, /*policy=*/true);
     Result<std::string> written = write_to_target_checked(c.target, "new", snapshot);
     ASSERT_FALSE(written.ok()) << c.name;
     EXPECT_EQ(written.error(), c.error) << c.name;
   }
-  EXPECT_EQ(policy_calls, std::vector<std::string>{"create " + share_ + "/missing/new.png"});
   EXPECT_EQ(file_text(base_ + "/outside/x.png"), "outside");
 
-  install_team_policy_check(nullptr);
   const StateSnapshot snapshot = load_levels("green");
   Result<std::string> written = write_to_target_checked(share_ + "/missing/new.png", "new", snapshot);
   ASSERT_FALSE(written.ok());

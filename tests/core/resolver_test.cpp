@@ -55,6 +55,10 @@ TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
       {"\\home\\u\\Docs\\id_ed25519", "red"},  // "\" separates as well
       {"/home/u/Docs/sub/api-key-notes.md", "red"},
       {"/home/u/Docs/wallet.dat", "red"},
+      {"/home/u/Docs/production.env", "red"},
+      {"/home/u/Docs/notes.env.bak", "green"},  // neither ".env.*" nor "*.env"
+      {"/home/u/Docs/my.token", "red"},
+      {"/home/u/Docs/token.txt.old", "green"},
       {"/home/u/Docs/report.txt", "green"},
   };
   // Before the first load only the built-in patterns apply; after a load with no

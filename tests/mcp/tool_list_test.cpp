@@ -3,6 +3,7 @@
 // schema rules, the closed-gate answers, app tools from a fake registry, the gates that
 // current_tool_list repeats, and the fingerprint with its hash.
 #include "mcp/tool_list.h"
+#include "mcp/request_gates.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ class ToolListTest : public testing::AppDataTest {
   }
   static void reset() {
     install_app_registry({});
-    install_tool_list_policy({});
+    install_app_tool_switch_for_testing({});
+    set_allowed_ki_source_for_testing([] { return std::optional<std::vector<std::string>>(); });
   }
   static void install_apps(std::vector<RunningAppTools> apps) {
     AppRegistryHooks hooks;
@@ -285,12 +287,10 @@ TEST_F(ToolListTest, SwitchedOffAppToolsAreLeftOutAndChangeTheFingerprint) {
   install_apps({{"Mail", {{{"name", "senden"}}, {{"name", "postfach_lesen"}}}}});
   std::vector<std::pair<std::string, std::string>> asked;
   bool senden_on = false;
-  install_tool_list_policy({.is_app_tool_enabled =
-                                [&](const std::string& app, const std::string& tool) {
-                                  asked.emplace_back(app, tool);
-                                  return tool != "senden" || senden_on;
-                                },
-                            .allowed_ki = {}});
+  install_app_tool_switch_for_testing([&](const std::string& app, const std::string& tool) {
+    asked.emplace_back(app, tool);
+    return tool != "senden" || senden_on;
+  });
   const Json off = build_tool_list();
   EXPECT_EQ(names_of(Json{{"tools", app_part(off)}}), std::vector<std::string>{"tarvo_app_mail_postfach_lesen"});
   // Asked with the name as registered and the tool's own name.
@@ -321,7 +321,9 @@ TEST_F(ToolListTest, CurrentToolListRepeatsTheGates) {
       {"top level not an object", R"([false])", "", {}, Answer::kFull},
       {"client paused", R"({"disabled_ki":[1,"claude"]})", "claude", {}, Answer::kKiPaused},
       {"pause compares case", R"({"disabled_ki":["Claude"]})", "claude", {}, Answer::kFull},
-      {"no AI id: only the switch counts", R"({"disabled_ki":[""]})", "", {"cursor"}, Answer::kFull},
+      // No AI id: the pause does not apply, but an empty id is not among allowed clients.
+      {"no AI id is never paused", R"({"disabled_ki":[""]})", "", {}, Answer::kFull},
+      {"no AI id is not an allowed client", R"({})", "", {"cursor"}, Answer::kBlocked, "cursor"},
       {"not allowed", R"({})", "claude", {"chatgpt", "cursor"}, Answer::kBlocked, "chatgpt, cursor"},
       {"allowed compares case", R"({})", "Claude", {"claude"}, Answer::kBlocked, "claude"},
       {"allowed", R"({})", "claude", {"cursor", "claude"}, Answer::kFull},
@@ -337,7 +339,7 @@ TEST_F(ToolListTest, CurrentToolListRepeatsTheGates) {
     std::filesystem::remove(state_path());
     if (c.state) write_app_file("tarvo-state.json", *c.state);
     const std::vector<std::string> allowed = c.allowed_ki;
-    install_tool_list_policy({.is_app_tool_enabled = {}, .allowed_ki = [allowed] { return allowed; }});
+    set_allowed_ki_source_for_testing([allowed] { return std::optional<std::vector<std::string>>(allowed); });
     Json expected;
     switch (c.answer) {
       case Answer::kFull: expected = build_tool_list(); break;

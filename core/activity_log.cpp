@@ -1,0 +1,252 @@
+#include "core/activity_log.h"
+
+#include <openssl/evp.h>
+
+#include <fmt/format.h>
+
+#include "core/app_paths.h"
+#include "core/path_forms.h"
+#include "core/text_forms.h"
+#include "core/tool_names.h"
+#include "core/unicode.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/shared_log.h"
+#include "platform/utf8.h"
+
+namespace tarvo::core {
+namespace {
+
+constexpr const char* kRotationNotice =
+    "Groessenlimit erreicht: aeltere Eintraege stehen ab hier in tarvo-activity-log.1.jsonl";
+
+// Argument keys whose values an app tool's summary shows (compared in lower case).
+constexpr std::string_view kShownAppKeys[] = {
+    "konto", "konto_id", "account", "account_id", "seite", "seiten_id", "page_id", "chat_id",
+    "kanal", "empfaenger", "an", "to", "organisation", "org_id", "ordner",
+};
+
+std::string folder_of(const std::string& file) {
+  auto slash = file.rfind('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+std::string lock_path(const std::string& folder) { return folder + "/" + kActivityLogLockFile; }
+
+// The "h" of the file's last non-blank line, or "" for anything else.
+std::string last_hash(const std::string& log_path) {
+  auto line = platform::read_last_line(log_path);
+  if (!line || !platform::is_valid_utf8(*line)) return "";
+  auto value = parse_json(*line);
+  if (!value || !value->is_object()) return "";
+  auto h = value->find("h");
+  return h != value->end() && h->is_string() ? h->get<std::string>() : "";
+}
+
+// Adds "h" chained to `previous` and appends the line; the new hash, or nothing when
+// the line could not be written.
+std::optional<std::string> append_chained(const std::string& log_path, Json entry, const std::string& previous) {
+  entry.erase("h");
+  std::string h = chain_hash(previous, to_compact_json(entry));
+  entry["h"] = h;
+  if (!platform::append_line(log_path, to_compact_json(entry))) return std::nullopt;
+  return h;
+}
+
+std::string now_ts() { return format_log_timestamp(std::chrono::sys_seconds(std::chrono::seconds(platform::unix_seconds()))); }
+
+size_t code_points(std::string_view text) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < text.size(); ++n) next_code_point(text, pos);
+  return n;
+}
+
+// "Felder: k=v, k2" for an app tool's arguments, or "" when no item was added.
+std::string app_argument_summary(const Json& arguments) {
+  std::string items;
+  for (const auto& [key, value] : arguments.items()) {
+    std::string lower = to_lower(key);
+    bool shown = false;
+    for (auto k : kShownAppKeys) shown = shown || lower == k;
+    if (!shown) continue;
+    std::string text = value.is_string() ? value.get<std::string>() : to_compact_json(value);
+    if (!items.empty()) items += ", ";
+    items += key;
+    if (!text.empty() && code_points(text) <= 80) items += "=" + text;
+  }
+  return items.empty() ? "" : "Felder: " + items;
+}
+
+std::optional<bool> bool_member(const Json& state, const char* key) {
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+}  // namespace
+
+ActivityLogSettings read_activity_log_settings() {
+  ActivityLogSettings settings;
+  auto path = state_file_path();
+  if (!path) return settings;
+  auto bytes = platform::read_file(*path);
+  if (!bytes || !platform::is_valid_utf8(*bytes)) return settings;
+  auto state = parse_json(*bytes);
+  if (!state || !state->is_object()) return settings;
+  if (auto it = state->find("activity_log_keep_days"); it != state->end() && it->is_number_unsigned())
+    settings.keep_days = it->get<uint64_t>();
+  settings.log_reads = bool_member(*state, "activity_log_log_reads").value_or(true);
+  settings.enabled = bool_member(*state, "activity_log_enabled").value_or(true);
+  return settings;
+}
+
+std::string chain_hash(std::string_view previous, std::string_view line) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  EVP_DigestUpdate(ctx, previous.data(), previous.size());
+  EVP_DigestUpdate(ctx, "\n", 1);
+  EVP_DigestUpdate(ctx, line.data(), line.size());
+  EVP_DigestFinal_ex(ctx, digest, &len);
+  EVP_MD_CTX_free(ctx);
+  std::string hex;
+  hex.reserve(2 * len);
+  for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+bool should_log_tool_call(std::string_view tool, const ActivityLogSettings& settings, bool forced) {
+  if (forced) return true;
+  if (!settings.enabled) return false;
+  return settings.log_reads || tool_verb(tool) != "gelesen";
+}
+
+Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, const std::string& ts,
+                          const std::string& ki, const std::function<std::string(const std::string&)>& level_of) {
+  const Json* name = params.is_object() && params.contains("name") ? &params["name"] : nullptr;
+  std::string tool = strip_tool_prefix(name && name->is_string() ? name->get<std::string>() : "?");
+  const Json empty = Json::object();
+  const Json& args = params.is_object() && params.contains("arguments") ? params["arguments"] : empty;
+
+  std::string path;
+  if (args.is_object()) {
+    for (const char* key : {"path", "folder", "destination"}) {
+      auto it = args.find(key);
+      if (it == args.end()) continue;
+      if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        const auto& text = it->get_ref<const std::string&>();
+        path = text.starts_with("file://") ? uri_to_path(text) : decode_path_argument(text);
+      }
+      break;
+    }
+  }
+  std::string ziel;
+  if (args.is_object()) {
+    auto dest = args.find("destination");
+    auto new_name = args.find("new_name");
+    if (dest != args.end() && dest->is_string() && !dest->get_ref<const std::string&>().empty())
+      ziel = decode_path_argument(dest->get_ref<const std::string&>());
+    else if (new_name != args.end() && new_name->is_string())
+      ziel = new_name->get<std::string>();
+  }
+  std::string summary = tool.starts_with("app_") && args.is_object() ? app_argument_summary(args) : "";
+  std::string level = path.empty() ? "-" : level_of(path);
+  std::string status = "ok";
+  if (outcome.error_code) status = (*outcome.error_code == -32005 || *outcome.error_code == -32003) ? "blockiert" : "fehler";
+
+  Json entry = {{"ts", ts},     {"ki", ki},       {"tool", tool},     {"art", std::string(tool_verb(tool))},
+                {"path", path}, {"level", level}, {"status", status}};
+  if (!ziel.empty() && ziel != path) entry["ziel"] = ziel;
+  if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
+  else if (!summary.empty()) entry["detail"] = summary;
+  if (level == "teal" && status == "ok" && is_changing_tool(tool)) entry["backup"] = true;
+  return entry;
+}
+
+void append_activity_entry(const std::string& folder, Json entry) {
+  auto lock = platform::ExclusiveFileLock::acquire(lock_path(folder));
+  if (!lock) return;
+  std::string log = folder + "/" + kActivityLogFile;
+  (void)append_chained(log, std::move(entry), last_hash(log));
+}
+
+void rotate_activity_log_if_needed(const std::string& folder) {
+  std::string log = folder + "/" + kActivityLogFile;
+  auto size = platform::file_size(log);
+  if (!size || *size <= kActivityLogRotateBytes) return;
+  auto lock = platform::ExclusiveFileLock::acquire(lock_path(folder));
+  if (!lock) return;
+  // Checked again under the lock: another process may have rotated meanwhile.
+  size = platform::file_size(log);
+  if (!size || *size <= kActivityLogRotateBytes) return;
+  std::string previous = last_hash(log);
+  (void)platform::rename_file(log, folder + "/" + kActivityLogOldFile);
+  Json marker = {{"ts", now_ts()},      {"ki", "Tarvo"}, {"tool", "-"},   {"art", "protokoll-umbruch"},
+                 {"path", ""},          {"level", "-"},  {"status", "ok"}, {"detail", kRotationNotice}};
+  (void)append_chained(log, std::move(marker), previous);
+}
+
+bool is_entry_newer_than(std::string_view cutoff, const Json& entry) {
+  if (!entry.is_object()) return true;
+  auto ts = entry.find("ts");
+  if (ts == entry.end() || !ts->is_string()) return true;
+  return std::string_view(ts->get_ref<const std::string&>()) >= cutoff;
+}
+
+std::optional<Json> next_jsonl_record(JsonlLines& lines) {
+  while (lines.pos < lines.text.size()) {
+    size_t nl = lines.text.find('\n', lines.pos);
+    size_t end = nl == std::string_view::npos ? lines.text.size() : nl;
+    std::string_view line = lines.text.substr(lines.pos, end - lines.pos);
+    lines.pos = nl == std::string_view::npos ? lines.text.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_white_space(line);
+    if (line.empty()) continue;
+    if (auto value = parse_json(line)) return std::move(*value);
+  }
+  return std::nullopt;
+}
+
+std::vector<Json> read_activity_entries_since(const std::string& file, const std::optional<std::string>& cutoff) {
+  auto collect = [&file]() {
+    std::vector<Json> all;
+    auto text = platform::read_file(file);
+    if (!text || !platform::is_valid_utf8(*text)) return all;
+    JsonlLines lines{*text};
+    while (auto value = next_jsonl_record(lines)) all.push_back(std::move(*value));
+    return all;
+  };
+  if (!platform::path_exists(file)) return {};
+  if (!cutoff) return collect();
+
+  auto keep_newer = [&](std::vector<Json> all) {
+    std::vector<Json> kept;
+    for (Json& entry : all) {
+      if (is_entry_newer_than(*cutoff, entry)) kept.push_back(std::move(entry));
+    }
+    return kept;
+  };
+  std::vector<Json> kept;
+  auto pruned = with_activity_log_lock(folder_of(file), [&] {
+    std::vector<Json> all = collect();
+    size_t before = all.size();
+    kept = keep_newer(std::move(all));
+    if (kept.size() == before) return;
+    std::string text;
+    for (const Json& entry : kept) text += to_compact_json(entry) + "\n";
+    (void)platform::replace_file_atomically(file, text);
+  });
+  // Without the lock the file is left as it is; the listing still honours the cutoff.
+  if (!pruned) return keep_newer(collect());
+  return kept;
+}
+
+Result<void> with_activity_log_lock(const std::string& folder, const std::function<void()>& fn) {
+  auto lock = platform::ExclusiveFileLock::acquire(lock_path(folder));
+  if (!lock) return Error(lock.error());
+  fn();
+  return {};
+}
+
+}  // namespace tarvo::core

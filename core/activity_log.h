@@ -1,0 +1,95 @@
+// The activity log tarvo-activity-log.jsonl: one compact JSON line per answered tool
+// call, each carrying "h", a SHA-256 over the previous line's hash, "\n" and its own
+// text. Every MCP process appends to the same file and the desktop app prunes and clears
+// it, so appending, rotating (above 5,000,000 bytes, to tarvo-activity-log.1.jsonl),
+// pruning and clearing all happen under one exclusive lock on
+// tarvo-activity-log.lock beside the log, and each entry chains to the hash of the
+// file's real last line. With a single writer the bytes are those of an unlocked writer
+// that remembers its own last hash. Logging never changes a call's answer: every failure
+// here is swallowed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/result.h"
+
+namespace tarvo::core {
+
+inline constexpr const char* kActivityLogFile = "tarvo-activity-log.jsonl";
+inline constexpr const char* kActivityLogOldFile = "tarvo-activity-log.1.jsonl";
+inline constexpr const char* kActivityLogLockFile = "tarvo-activity-log.lock";
+inline constexpr uint64_t kActivityLogRotateBytes = 5'000'000;
+
+struct ActivityLogSettings {
+  uint64_t keep_days = 0;  // 0: keep everything
+  bool log_reads = true;
+  bool enabled = true;
+};
+
+// The settings as tarvo-state.json holds them now (read afresh, not from the snapshot):
+// "activity_log_keep_days", "activity_log_log_reads", "activity_log_enabled". A missing
+// file, a broken file, or a member of another kind gives the defaults.
+ActivityLogSettings read_activity_log_settings();
+
+// What a tools/call produced: a result (no error code) or a JSON-RPC error.
+struct ToolCallOutcome {
+  std::optional<int64_t> error_code;
+  std::string error_message;
+};
+
+// SHA-256 over previous + "\n" + line, as 64 lower-case hex digits.
+std::string chain_hash(std::string_view previous, std::string_view line);
+
+// Whether a call of `tool` (handler name) is logged: always when the policy forces the
+// log; otherwise not when the log is off, and reads ("gelesen") not when log_reads is off.
+bool should_log_tool_call(std::string_view tool, const ActivityLogSettings& settings, bool forced);
+
+// The entry for a tools/call, without "h": ts, ki, tool, art, path, level, status and,
+// where they apply, ziel, detail and backup. `level_of` gives the level of a non-empty
+// path ("?" when the state cannot be loaded).
+Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, const std::string& ts,
+                          const std::string& ki, const std::function<std::string(const std::string&)>& level_of);
+
+// Logs one answered tools/call as the settings and the team policy say; rotates first
+// when the log has grown past the limit. No result; never fails towards the caller.
+void log_tool_call(const Json& params, const ToolCallOutcome& outcome);
+
+// Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
+// log's lock, chained to the file's last line (to "" when there is none, or when that
+// line is not a JSON object with a text "h"). Failures are swallowed.
+void append_activity_entry(const std::string& folder, Json entry);
+
+// Under the log's lock: when tarvo-activity-log.jsonl in `folder` is larger than
+// 5,000,000 bytes, renames it to tarvo-activity-log.1.jsonl and starts the new file with
+// the rotation marker (chained to the old file's last line). Whatever the rename did,
+// the marker is written.
+void rotate_activity_log_if_needed(const std::string& folder);
+
+// The parsable lines of `file` in order (empty when missing or unreadable). With a
+// cutoff, only entries for which is_entry_newer_than holds are kept, and when any was
+// dropped the file is rewritten with the kept entries, under the log's lock.
+std::vector<Json> read_activity_entries_since(const std::string& file, const std::optional<std::string>& cutoff);
+
+// True when the entry has no text "ts" or its "ts" is byte-wise >= cutoff.
+bool is_entry_newer_than(std::string_view cutoff, const Json& entry);
+
+// A walk over the lines of a JSONL text: "\n" ends a line, a "\r" before it is dropped.
+struct JsonlLines {
+  std::string_view text;
+  size_t pos = 0;
+};
+// The next line that parses as JSON (any kind); blank and unparsable lines are skipped.
+// Nothing at the end of the text.
+std::optional<Json> next_jsonl_record(JsonlLines& lines);
+
+// Runs `fn` while holding the log's lock for `folder` (for clearing and other whole-file
+// work by the desktop app). Error: the lock could not be taken.
+Result<void> with_activity_log_lock(const std::string& folder, const std::function<void()>& fn);
+
+}  // namespace tarvo::core

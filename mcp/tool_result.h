@@ -1,0 +1,48 @@
+// What a tool answers: a ToolResult (content items, never an error flag) or a
+// JsonRpcError. Refusals that concern the content of a request (a red file, a file
+// outside every active shared item) are text items beginning "⚠ ", not errors.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/json.h"
+#include "core/rpc_failure.h"
+#include "mcp/jsonrpc.h"
+
+namespace tarvo::mcp {
+
+struct ContentItem {
+  std::string type;       // "text" or "image"
+  std::string text;       // text items
+  std::string data;       // image items: Base64 of the picture
+  std::string mime_type;  // image items: "image/png", "image/jpeg", "image/gif", "image/webp"
+
+  static ContentItem text_item(std::string text);
+  static ContentItem image_item(std::string base64, std::string mime_type);
+};
+
+// {"type":"text","text":…} or {"data":…,"mimeType":…,"type":"image"} (members in byte order).
+core::Json to_json(const ContentItem& item);
+
+struct ToolResult {
+  std::vector<ContentItem> content;
+};
+
+// {"content":[…]}
+core::Json to_json(const ToolResult& result);
+
+// One text item.
+ToolResult text_result(std::string text);
+// One text item "⚠ " + message.
+ToolResult refusal_result(const std::string& message);
+
+// A tool's answer: its result, or the error the whole request fails with.
+using ToolOutcome = std::variant<ToolResult, JsonRpcError>;
+
+ToolOutcome tool_error(int64_t code, std::string message);
+// A refusal of a core gate (team policy, cloud level) as the request's error, unchanged.
+ToolOutcome tool_error(const core::RpcFailure& failure);
+
+}  // namespace tarvo::mcp

@@ -1,0 +1,132 @@
+#include "platform/shared_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarvo::platform {
+namespace {
+
+Error system_error(int err) { return Error(std::strerror(err)); }
+
+bool is_blank(std::string_view line) {
+  for (char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return false;
+  }
+  return true;
+}
+
+// Reads `len` bytes at `offset`; short only at end of file.
+Result<std::string> read_at(int fd, uint64_t offset, size_t len) {
+  std::string out(len, '\0');
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = ::pread(fd, out.data() + got, len - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
+}  // namespace
+
+Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::string& lock_path) {
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error(errno);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  return ExclusiveFileLock(fd);
+}
+
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the flock
+}
+
+Result<void> append_line(const std::string& path, std::string_view line) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error(errno);
+  std::string text(line);
+  text.push_back('\n');
+  std::string_view rest = text;
+  Result<void> outcome;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      outcome = system_error(errno);
+      break;
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0 && outcome) outcome = system_error(errno);
+  return outcome;
+}
+
+Result<std::string> read_last_line(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  // Walk back in growing windows until a window holds a complete non-blank line.
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t window = 64 * 1024;
+  for (;;) {
+    uint64_t start = size > window ? size - window : 0;
+    auto chunk = read_at(fd, start, static_cast<size_t>(size - start));
+    if (!chunk) {
+      ::close(fd);
+      return Error(chunk.error());
+    }
+    std::string_view text = *chunk;
+    size_t end = text.size();
+    while (end > 0) {
+      size_t nl = text.rfind('\n', end - 1);
+      size_t begin = nl == std::string_view::npos ? 0 : nl + 1;
+      std::string_view line = text.substr(begin, end - begin);
+      // A line that reaches the window's start may be cut off; widen unless at the file's start.
+      if (nl == std::string_view::npos && start > 0) break;
+      if (!is_blank(line)) {
+        ::close(fd);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return std::string(line);
+      }
+      if (nl == std::string_view::npos) {
+        ::close(fd);
+        return std::string();
+      }
+      end = nl;
+    }
+    if (start == 0) {
+      ::close(fd);
+      return std::string();
+    }
+    window *= 4;
+  }
+}
+
+std::optional<uint64_t> file_size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace tarvo::platform

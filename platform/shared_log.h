@@ -1,0 +1,42 @@
+// Tasks on a line-oriented file that several processes append to: an exclusive advisory
+// lock held on a lock file beside it (flock, released when the holder ends or dies),
+// appending one whole line, and reading the file's last non-blank line without reading
+// the whole file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tarvo::platform {
+
+// Holds an exclusive flock on `lock_path` (created when missing) until destroyed. Waits
+// for other holders; several threads of one process each open their own descriptor, so
+// they exclude each other too.
+class ExclusiveFileLock {
+ public:
+  static Result<ExclusiveFileLock> acquire(const std::string& lock_path);
+  ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
+  ExclusiveFileLock& operator=(ExclusiveFileLock&&) = delete;
+  ~ExclusiveFileLock();
+
+ private:
+  explicit ExclusiveFileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Appends `line` and one "\n" in a single write, creating the file (0644) when missing.
+// The folder is not created.
+Result<void> append_line(const std::string& path, std::string_view line);
+
+// The last line of the file that is not blank (only ASCII white space), without its line
+// end; "" when there is none. Error: the system's text (a missing file among them).
+Result<std::string> read_last_line(const std::string& path);
+
+// The file's size in bytes, or nothing when it cannot be read.
+std::optional<uint64_t> file_size(const std::string& path);
+
+}  // namespace tarvo::platform

@@ -1,0 +1,207 @@
+// The activity log: which calls are logged and how an entry reads, the hash chain, the
+// rotation, pruning by age, and several processes appending to one file.
+#include "core/activity_log.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+std::string fixed_level(const std::string&) { return "teal"; }
+
+struct EntryCase {
+  const char* name;
+  const char* params;
+  ToolCallOutcome outcome;
+  const char* expected;  // compact entry without ts and ki
+};
+
+TEST(BuildActivityEntry, FieldsFromParamsAndOutcome) {
+  const EntryCase cases[] = {
+      {"read with decoded path", R"({"name":"tarvo_read_file","arguments":{"path":"/home/u/My%20Docs/a.txt"}})", {},
+       R"({"art":"gelesen","level":"teal","path":"/home/u/My Docs/a.txt","status":"ok","tool":"read_file"})"},
+      {"file uri", R"({"name":"read_file","arguments":{"path":"file:///home/u/a.txt"}})", {},
+       R"({"art":"gelesen","level":"teal","path":"/home/u/a.txt","status":"ok","tool":"read_file"})"},
+      // "path" is present, so "folder" is not looked at: no path, level "-".
+      {"null path wins over folder", R"({"name":"list_files","arguments":{"path":null,"folder":"/home/u"}})", {},
+       R"({"art":"gelesen","level":"-","path":"","status":"ok","tool":"list_files"})"},
+      {"copy onto itself has no ziel", R"({"name":"copy_file","arguments":{"path":"/a","destination":"/a"}})", {},
+       R"({"art":"kopiert","backup":true,"level":"teal","path":"/a","status":"ok","tool":"copy_file"})"},
+      {"rename keeps new_name undecoded", R"({"name":"rename_file","arguments":{"path":"/a","new_name":"b%20c"}})", {},
+       R"({"art":"umbenannt","backup":true,"level":"teal","path":"/a","status":"ok","tool":"rename_file","ziel":"b%20c"})"},
+      {"policy refusal", R"({"name":"write_file","arguments":{"path":"/a"}})", {-32005, "[POLICY] nein"},
+       R"({"art":"geaendert","detail":"[POLICY] nein","level":"teal","path":"/a","status":"blockiert","tool":"write_file"})"},
+      {"bad argument", R"({"name":"write_file","arguments":{}})", {-32602, "Parameter 'path' fehlt"},
+       R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
+      {"no name", R"({"arguments":{}})", {},
+       R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
+      {"app summary", R"({"name":"app_crm_send","arguments":{"text":"hallo","Konto":"x","to":""}})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+  };
+  for (const auto& c : cases) {
+    Json entry = build_activity_entry(Json::parse(c.params), c.outcome, "2026-03-01 14:05:09", "claude", fixed_level);
+    EXPECT_EQ(entry["ts"], "2026-03-01 14:05:09");
+    EXPECT_EQ(entry["ki"], "claude");
+    entry.erase("ts");
+    entry.erase("ki");
+    EXPECT_EQ(to_compact_json(entry), c.expected) << c.name;
+  }
+}
+
+TEST(BuildActivityEntry, AppValuesUpToEightyCharacters) {
+  auto detail = [](const std::string& value) {
+    Json params = {{"name", "app_x_y"}, {"arguments", {{"Konto", value}}}};
+    return build_activity_entry(params, {}, "t", "k", fixed_level)["detail"].get<std::string>();
+  };
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "\xC3\xA4";  // 80 characters, 160 bytes
+  EXPECT_EQ(detail(eighty), "Felder: Konto=" + eighty);
+  EXPECT_EQ(detail(eighty + "a"), "Felder: Konto");
+}
+
+TEST(ShouldLog, SettingsAndForcing) {
+  struct Case {
+    const char* tool;
+    ActivityLogSettings settings;
+    bool forced;
+    bool logged;
+  } cases[] = {
+      {"read_file", {0, true, true}, false, true},   {"read_file", {0, false, true}, false, false},
+      {"write_file", {0, false, true}, false, true}, {"write_file", {0, true, false}, false, false},
+      {"read_file", {0, false, false}, true, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(should_log_tool_call(c.tool, c.settings, c.forced), c.logged) << c.tool;
+}
+
+class ActivityLogTest : public testing::AppDataTest {
+ protected:
+  std::string log_path() const { return app_dir() + "/" + kActivityLogFile; }
+  static Json entry(int n) {
+    return {{"ts", "2026-01-01 00:00:00"}, {"ki", "k"}, {"tool", "read_file"}, {"art", "gelesen"},
+            {"path", "/p" + std::to_string(n)}, {"level", "yellow"}, {"status", "ok"}};
+  }
+  // Checks every line's hash against the line before; returns the number of lines.
+  static size_t expect_intact_chain(const std::string& text) {
+    std::string previous;
+    JsonlLines lines{text};
+    size_t count = 0;
+    while (auto value = next_jsonl_record(lines)) {
+      std::string h = (*value)["h"];
+      value->erase("h");
+      EXPECT_EQ(h, chain_hash(previous, to_compact_json(*value))) << "line " << count + 1;
+      previous = h;
+      ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(ActivityLogTest, FirstLineHashesEmptyPreviousAndLinesChain) {
+  append_activity_entry(app_dir(), entry(1));
+  append_activity_entry(app_dir(), entry(2));
+  std::string text = read_text(log_path());
+  std::string first_line = text.substr(0, text.find('\n'));
+  Json first = Json::parse(first_line);
+  std::string h = first["h"];
+  first.erase("h");
+  EXPECT_EQ(h, chain_hash("", to_compact_json(first)));
+  EXPECT_EQ(first_line, to_compact_json(Json::parse(first_line)));  // compact, members in byte order
+  EXPECT_EQ(expect_intact_chain(text), 2u);
+}
+
+TEST_F(ActivityLogTest, UnusableLastLineRestartsTheChain) {
+  for (const char* last : {"not json\n", "{\"no\":\"hash\"}\n", "\n\n   \n"}) {
+    write_app_file(kActivityLogFile, last);
+    append_activity_entry(app_dir(), entry(1));
+    std::string text = read_text(log_path());
+    Json added = Json::parse(text.substr(std::string(last).size()));
+    std::string h = added["h"];
+    added.erase("h");
+    EXPECT_EQ(h, chain_hash("", to_compact_json(added))) << last;
+  }
+}
+
+TEST_F(ActivityLogTest, RotatesOnlyAboveFiveMillionBytes) {
+  append_activity_entry(app_dir(), entry(1));
+  std::string line = read_text(log_path());
+  std::string padding(kActivityLogRotateBytes - line.size(), '\n');
+  write_app_file(kActivityLogFile, line + padding);  // exactly 5,000,000 bytes
+  rotate_activity_log_if_needed(app_dir());
+  EXPECT_FALSE(platform::path_exists(app_dir() + "/" + kActivityLogOldFile));
+
+  write_app_file(kActivityLogFile, padding + line + "\n");  // 5,000,001 bytes
+  rotate_activity_log_if_needed(app_dir());
+  ASSERT_TRUE(platform::path_exists(app_dir() + "/" + kActivityLogOldFile));
+  append_activity_entry(app_dir(), entry(2));
+
+  // The marker chains to the rotated file's last line, so the two files read as one chain.
+  std::string rotated_then_new = line + read_text(log_path());
+  EXPECT_EQ(expect_intact_chain(rotated_then_new), 3u);
+  Json marker = Json::parse(read_text(log_path()).substr(0, read_text(log_path()).find('\n')));
+  EXPECT_EQ(marker["art"], "protokoll-umbruch");
+  EXPECT_EQ(marker["ki"], "Tarvo");
+  EXPECT_EQ(marker["detail"], "Groessenlimit erreicht: aeltere Eintraege stehen ab hier in tarvo-activity-log.1.jsonl");
+}
+
+TEST_F(ActivityLogTest, PruningRewritesOnlyWhenSomethingIsDropped) {
+  const std::string text =
+      "{\"ts\":\"2026-01-01 10:00:00\",\"n\":1}\n\nbroken\n{\"ts\":\"2026-02-01 10:00:00\",\"n\":2}\n{\"n\":3}\n";
+  write_app_file(kActivityLogFile, text);
+  EXPECT_EQ(read_activity_entries_since(log_path(), "2025-12-31 00:00:00").size(), 3u);
+  EXPECT_EQ(read_text(log_path()), text);  // kept everything: untouched, blank and broken lines too
+
+  auto kept = read_activity_entries_since(log_path(), "2026-01-15 00:00:00");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]["n"], 2);
+  EXPECT_EQ(read_text(log_path()), "{\"n\":2,\"ts\":\"2026-02-01 10:00:00\"}\n{\"n\":3}\n");
+  EXPECT_TRUE(read_activity_entries_since(app_dir() + "/missing.jsonl", std::nullopt).empty());
+}
+
+TEST_F(ActivityLogTest, SeveralProcessesKeepOneChain) {
+  constexpr int kProcesses = 4, kEntries = 50;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kEntries; ++i) append_activity_entry(app_dir(), entry(p * 1000 + i));
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(expect_intact_chain(read_text(log_path())), static_cast<size_t>(kProcesses * kEntries));
+}
+
+TEST_F(ActivityLogTest, SettingsFromState) {
+  struct Case {
+    Json state;
+    uint64_t keep_days;
+    bool log_reads, enabled;
+  } cases[] = {
+      {Json::object(), 0, true, true},
+      {{{"activity_log_keep_days", 30}, {"activity_log_log_reads", false}, {"activity_log_enabled", false}}, 30, false, false},
+      {{{"activity_log_keep_days", -1}, {"activity_log_log_reads", "false"}}, 0, true, true},
+      {{{"activity_log_keep_days", 1.5}}, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    write_state(c.state);
+    auto s = read_activity_log_settings();
+    EXPECT_EQ(s.keep_days, c.keep_days) << c.state;
+    EXPECT_EQ(s.log_reads, c.log_reads) << c.state;
+    EXPECT_EQ(s.enabled, c.enabled) << c.state;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::core

@@ -1,0 +1,139 @@
+// The stdio transport end to end below the process: request lines in, answer lines out,
+// through run_stdio_server with its input and output on temporary files. One table of
+// exchanges; invalid UTF-8 ending the loop is a test of its own.
+#include "mcp/stdio_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mcp/initialize.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::mcp {
+namespace {
+
+class StdioServerTest : public testing::AppDataTest {
+ protected:
+  // Runs the server over `input` and returns everything it answered.
+  std::string exchange(const std::string& input) {
+    std::string dir = make_temp_dir("stdio");
+    {
+      std::ofstream in(dir + "/in", std::ios::binary);
+      in << input;
+    }
+    int in_fd = ::open((dir + "/in").c_str(), O_RDONLY);
+    int out_fd = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(in_fd, 0);
+    EXPECT_GE(out_fd, 0);
+    set_response_fd_for_testing(out_fd);
+    run_stdio_server(in_fd);
+    set_response_fd_for_testing(1);
+    ::close(in_fd);
+    ::close(out_fd);
+    return read_text(dir + "/out");
+  }
+};
+
+struct Exchange {
+  std::string name;
+  std::string input;
+  std::string output;
+};
+
+constexpr char kPing1[] = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+constexpr char kPong1[] = R"({"jsonrpc":"2.0","id":1,"result":{}})";
+
+std::string parse_error(const std::string& text) {
+  return R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse-Fehler: )" + text + "\"}}\n";
+}
+
+TEST_F(StdioServerTest, AnswersEachLineInOrder) {
+  const std::string nest_head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":)";
+  // The request object is the first level: 126 arrays inside it make 127 levels.
+  const std::string nested_127 = nest_head + std::string(126, '[') + std::string(126, ']') + "}";
+  const std::string nested_128 = nest_head + std::string(127, '[') + std::string(127, ']') + "}";
+
+  std::string instructions;
+  core::append_json_string(instructions, build_initialize_result(Json())["instructions"].get<std::string>());
+
+  const std::vector<Exchange> table = {
+      {"blank lines get no answer", "\n   \n\t\r\n\r\n", ""},
+      {"carriage return is trimmed", std::string(kPing1) + "\r\n", std::string(kPong1) + "\n"},
+      {"surrounding spaces are trimmed", std::string("  ") + kPing1 + " \t\n", std::string(kPong1) + "\n"},
+      {"last line without line feed", kPing1, std::string(kPong1) + "\n"},
+      {"answers keep the order of the requests",
+       R"({"jsonrpc":"2.0","id":"a","method":"ping"})" "\n" R"({"jsonrpc":"2.0","id":"b","method":"nope"})" "\n" R"([)" "\n",
+       R"({"jsonrpc":"2.0","id":"a","result":{}})" "\n"
+       R"({"jsonrpc":"2.0","id":"b","error":{"code":-32601,"message":"Unbekannte Methode: nope"}})" "\n" +
+           parse_error("EOF while parsing a list at line 1 column 1")},
+      {"null id is no id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})" "\n", R"({"jsonrpc":"2.0","result":{}})" "\n"},
+      {"ping without id is answered", R"({"jsonrpc":"2.0","method":"ping"})" "\n", R"({"jsonrpc":"2.0","result":{}})" "\n"},
+      {"id of any kind comes back as it was",
+       R"({"jsonrpc":"2.0","id":{"b":[1.0],"a":"\u00e9/"},"method":"ping"})" "\n",
+       "{\"jsonrpc\":\"2.0\",\"id\":{\"a\":\"\xC3\xA9/\",\"b\":[1.0]},\"result\":{}}\n"},
+      {"array of three elements", R"(["2.0",7,"ping"])" "\n", R"({"jsonrpc":"2.0","id":7,"result":{}})" "\n"},
+      {"array of two elements", R"(["2.0",7])" "\n",
+       parse_error("invalid length 2, expected struct JsonRpcRequest with 4 elements at line 1 column 9")},
+      {"array of five elements", R"(["2.0",7,"ping",null,1])" "\n", parse_error("trailing characters at line 1 column 22")},
+      {"missing method: no id in the answer", R"({"jsonrpc":"2.0","id":1})" "\n",
+       parse_error("missing field `method` at line 1 column 24")},
+      {"duplicate method", R"({"jsonrpc":"2.0","method":"ping","method":"ping"})" "\n",
+       parse_error("duplicate field `method` at line 1 column 41")},
+      {"two requests on one line", std::string(kPing1) + " " + kPing1 + "\n",
+       parse_error("trailing characters at line 1 column 42")},
+      {"one request over two lines", R"({"jsonrpc":"2.0",)" "\n" R"("id":1,"method":"ping"})" "\n",
+       parse_error("EOF while parsing a value at line 1 column 17") +
+           parse_error(R"(invalid type: string \"id\", expected struct JsonRpcRequest at line 1 column 4)")},
+      {"byte-order mark", "\xEF\xBB\xBF" + std::string(kPing1) + "\n", parse_error("expected value at line 1 column 1")},
+      {"127 levels", nested_127 + "\n", std::string(kPong1) + "\n"},
+      {"128 levels", nested_128 + "\n",
+       parse_error("recursion limit exceeded at line 1 column " + std::to_string(nest_head.size() + 127))},
+      {"unknown members are ignored", R"({"foo":{"x":[1,2]},"jsonrpc":"2.0","id":1,"method":"ping","bar":null})" "\n",
+       std::string(kPong1) + "\n"},
+      {"version 1.0 parses and is refused by request handling",
+       R"({"jsonrpc":"1.0","id":1,"method":"ping"})" "\n" R"({"jsonrpc":"1.0","method":"ping"})" "\n",
+       R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Ungueltige JSON-RPC Version: '1.0'. Erwartet: '2.0'."}})" "\n"
+       R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Ungueltige JSON-RPC Version: '1.0'. Erwartet: '2.0'."}})" "\n"},
+      {"notifications get no answer, with or without id",
+       R"({"jsonrpc":"2.0","id":5,"method":"notifications/cancelled"})" "\n"
+       R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n",
+       ""},
+      {"unknown method", R"({"jsonrpc":"2.0","method":"foo/bar"})" "\n",
+       R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Unbekannte Methode: foo/bar"}})" "\n"},
+      {"result members in byte order of their names",
+       R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":{"name":"t"}}})" "\n",
+       R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"prompts":{},"resources":{"listChanged":false,"subscribe":false},)"
+       R"("tools":{"listChanged":true}},"instructions":)" + instructions +
+           R"(,"protocolVersion":"2025-03-26","serverInfo":{"icons":[{"mimeType":"image/png","sizes":["128x128"],)"
+           R"("src":"https://tarvo.example.org/icon-128.png"}],"name":"tarvo-mcp","title":"Tarvo","version":"1.5.0",)"
+           R"("websiteUrl":"https://tarvo.example.org"}}})" "\n"},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(exchange(row.input), row.output) << row.name;
+  }
+}
+
+TEST_F(StdioServerTest, InvalidUtf8EndsTheServer) {
+  ::testing::internal::CaptureStderr();
+  std::string answered = exchange(std::string(kPing1) + "\n" + "{\"jsonrpc\":\"2.0\",\"method\":\"p\xFFng\"}\n" +
+                                  R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n");
+  std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answered, std::string(kPong1) + "\n");
+  EXPECT_NE(diagnostics.find("[TARVO MCP] Server stopped.\n"), std::string::npos) << diagnostics;
+}
+
+TEST_F(StdioServerTest, ReadsLinesLongerThanTheBuffer) {
+  // Larger than the 8 MiB read buffer: the line is assembled from several reads.
+  std::string big(9 * 1024 * 1024, 'x');
+  std::string request = R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"blob":")" + big + "\"}}\n";
+  EXPECT_EQ(exchange(request + kPing1 + "\n"),
+            std::string(R"({"jsonrpc":"2.0","id":3,"result":{}})") + "\n" + kPong1 + "\n");
+}
+
+}  // namespace
+}  // namespace tarvo::mcp

@@ -1,0 +1,258 @@
+#include "tools_read/office_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/unicode.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "zip/archive_reader.h"
+
+namespace tarvo::tools_read {
+namespace {
+
+// Worded like the text-file read of read_file, so both failures read alike.
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+
+Result<zip::Archive> open_document(const std::string& path) {
+  auto bytes = platform::read_file(path);
+  if (!bytes.ok()) return Error("Datei oeffnen: " + bytes.error());
+  auto archive = zip::Archive::open_memory(std::move(bytes).value());
+  if (!archive.ok()) return Error("ZIP lesen: " + archive.error());
+  return archive;
+}
+
+Result<std::string> read_xml(const zip::Archive& archive, const zip::Member& member) {
+  auto data = archive.read(member);
+  if (!data.ok()) return data;
+  if (!platform::is_valid_utf8(*data)) return Error(std::string(kNotUtf8));
+  return data;
+}
+
+std::string trimmed(const std::string& text) { return std::string(core::trim_white_space(text)); }
+
+// The pieces of `text` that follow each occurrence of `cut`, each up to the next one.
+// What stands before the first occurrence is not a piece.
+std::vector<std::string_view> pieces_after(std::string_view text, std::string_view cut) {
+  std::vector<std::string_view> pieces;
+  size_t at = text.find(cut);
+  while (at != std::string_view::npos) {
+    size_t start = at + cut.size();
+    size_t next = text.find(cut, start);
+    pieces.push_back(text.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start));
+    at = next;
+  }
+  return pieces;
+}
+
+// The text from `from` up to the next `close`, or nothing when the piece has none.
+std::optional<std::string_view> between(std::string_view piece, size_t from, std::string_view close) {
+  size_t end = piece.find(close, from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return piece.substr(from, end - from);
+}
+
+// The text of a "<t>" element of one shared string, else of a "<t ...>" element.
+std::optional<std::string_view> shared_string_text(std::string_view piece) {
+  if (size_t t = piece.find("<t>"); t != std::string_view::npos) return between(piece, t + 3, "</t>");
+  size_t t = piece.find("<t ");
+  if (t == std::string_view::npos) return std::nullopt;
+  size_t gt = piece.find('>', t + 3);
+  if (gt == std::string_view::npos) return std::nullopt;
+  return between(piece, gt + 1, "</t>");
+}
+
+// An unsigned decimal with an optional "+", as a shared-string index.
+std::optional<uint64_t> parse_index(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+void append_row(std::string_view row, const std::vector<std::string>& shared, std::string& out) {
+  std::vector<std::string_view> values;
+  // A cell ends where the next "<c " or "<row " begins; rows are already cut apart.
+  for (std::string_view cell : pieces_after(row, "<c ")) {
+    size_t v = cell.find("<v>");
+    if (v == std::string_view::npos) continue;
+    auto value = between(cell, v + 3, "</v>");
+    if (!value) continue;
+    if (cell.find("t=\"s\"") != std::string_view::npos) {
+      auto index = parse_index(*value);
+      if (!index || *index >= shared.size()) continue;
+      values.push_back(shared[*index]);
+    } else {
+      values.push_back(*value);
+    }
+  }
+  if (values.empty()) return;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += '\t';
+    out += values[i];
+  }
+  out += '\n';
+}
+
+void append_slide_texts(std::string_view xml, std::string& out) {
+  for (std::string_view piece : pieces_after(xml, "<a:t>")) {
+    auto text = between(piece, 0, "</a:t>");
+    if (text && !text->empty()) {
+      out += *text;
+      out += ' ';
+    }
+  }
+  for (std::string_view piece : pieces_after(xml, "<a:t ")) {
+    size_t gt = piece.find('>');
+    if (gt == std::string_view::npos) continue;
+    auto text = between(piece, gt + 1, "</a:t>");
+    if (text && !text->empty()) {
+      out += *text;
+      out += ' ';
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::string> extract_docx_text(const std::string& path) {
+  auto archive = open_document(path);
+  if (!archive.ok()) return Error(archive.error());
+  auto member = archive->open_by_name("word/document.xml");
+  if (!member.ok()) return Error("document.xml nicht gefunden: " + member.error());
+  auto xml = read_xml(*archive, *member);
+  if (!xml.ok()) return Error("XML lesen: " + xml.error());
+
+  std::string result;
+  std::string paragraph;
+  for (std::string_view piece : pieces_after(*xml, "<")) {
+    if (piece.starts_with("/w:p>") || piece.starts_with("/w:p ")) {
+      if (!paragraph.empty()) {
+        result += paragraph;
+        result += '\n';
+        paragraph.clear();
+      }
+    } else if (piece.starts_with("w:t>")) {
+      paragraph += piece.substr(4);
+    } else if (piece.starts_with("w:t ")) {
+      if (size_t gt = piece.find('>'); gt != std::string_view::npos) paragraph += piece.substr(gt + 1);
+    }
+  }
+  result += paragraph;
+  return trimmed(result);
+}
+
+Result<std::string> extract_pptx_text(const std::string& path) {
+  auto archive = open_document(path);
+  if (!archive.ok()) return Error(archive.error());
+
+  std::vector<std::string> slides;
+  for (size_t i = 0; i < archive->size(); ++i) {
+    auto member = archive->open(i);
+    if (!member.ok()) return Error(fmt::format("Entry {}: {}", i, member.error()));
+    const std::string& name = member->info.name;
+    if (name.starts_with("ppt/slides/slide") && name.ends_with(".xml")) slides.push_back(name);
+  }
+  // Byte order, not slide numbers: std::string compares its chars as unsigned bytes.
+  std::sort(slides.begin(), slides.end());
+
+  std::string result;
+  for (size_t k = 0; k < slides.size(); ++k) {
+    auto member = archive->open_by_name(slides[k]);
+    if (!member.ok()) return Error(fmt::format("{}: {}", slides[k], member.error()));
+    auto xml = read_xml(*archive, *member);
+    if (!xml.ok()) return Error(fmt::format("{}: {}", slides[k], xml.error()));
+    if (k > 0) result += fmt::format("\n--- Slide {} ---\n", k + 1);
+    append_slide_texts(*xml, result);
+    result += '\n';
+  }
+  return trimmed(result);
+}
+
+Result<std::string> extract_xlsx_text(const std::string& path) {
+  auto archive = open_document(path);
+  if (!archive.ok()) return Error(archive.error());
+
+  std::vector<std::string> shared;
+  if (auto member = archive->open_by_name("xl/sharedStrings.xml"); member.ok()) {
+    auto xml = read_xml(*archive, *member);
+    if (!xml.ok()) return Error("sharedStrings: " + xml.error());
+    for (std::string_view piece : pieces_after(*xml, "<si")) {
+      if (auto text = shared_string_text(piece)) shared.emplace_back(*text);
+    }
+  }
+
+  std::string result;
+  for (uint64_t n = 1;; ++n) {
+    auto member = archive->open_by_name(fmt::format("xl/worksheets/sheet{}.xml", n));
+    if (!member.ok()) break;  // the first gap ends the workbook
+    auto xml = read_xml(*archive, *member);
+    if (!xml.ok()) return Error(fmt::format("sheet{}: {}", n, xml.error()));
+    if (n >= 2) result += fmt::format("\n--- Sheet {} ---\n", n);
+    for (std::string_view row : pieces_after(*xml, "<row ")) append_row(row, shared, result);
+  }
+  return trimmed(result);
+}
+
+Result<std::string> extract_odf_text(const std::string& path) {
+  auto archive = open_document(path);
+  if (!archive.ok()) return Error(archive.error());
+  auto member = archive->open_by_name("content.xml");
+  if (!member.ok()) return Error("content.xml: " + member.error());
+  auto xml = read_xml(*archive, *member);
+  if (!xml.ok()) return Error("content.xml lesen: " + xml.error());
+
+  // "<" and ">" are single bytes that never occur inside a UTF-8 sequence, so a byte walk
+  // keeps every character outside tags whole.
+  std::string collected;
+  collected.reserve(xml->size() / 2);
+  bool in_tag = false;
+  for (char c : *xml) {
+    if (c == '<') {
+      in_tag = true;
+    } else if (c == '>') {
+      in_tag = false;
+      collected += ' ';
+    } else if (!in_tag) {
+      collected += c;
+    }
+  }
+
+  std::string result;
+  size_t word_start = std::string::npos;
+  size_t pos = 0;
+  auto end_word = [&](size_t end) {
+    if (word_start == std::string::npos) return;
+    if (!result.empty()) result += ' ';
+    result.append(collected, word_start, end - word_start);
+    word_start = std::string::npos;
+  };
+  while (pos < collected.size()) {
+    size_t here = pos;
+    char32_t cp = core::next_code_point(collected, pos);
+    if (core::is_white_space(cp)) {
+      end_word(here);
+    } else if (word_start == std::string::npos) {
+      word_start = here;
+    }
+  }
+  end_word(collected.size());
+  return result;
+}
+
+OfficeExtractor office_extractor_for(std::string_view lower_ext) {
+  if (lower_ext == "docx") return &extract_docx_text;
+  if (lower_ext == "xlsx") return &extract_xlsx_text;
+  if (lower_ext == "pptx") return &extract_pptx_text;
+  if (lower_ext == "odt" || lower_ext == "ods" || lower_ext == "odp") return &extract_odf_text;
+  return nullptr;
+}
+
+}  // namespace tarvo::tools_read

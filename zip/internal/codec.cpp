@@ -1,0 +1,306 @@
+#include "zip/internal/codec.h"
+
+#include <bzlib.h>
+#include <fmt/format.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "zip/method.h"
+
+namespace tarvo::zip::internal {
+namespace {
+
+constexpr size_t kPiece = 256 * 1024;
+// zlib and libbz2 count their input in unsigned int; larger inputs go in slices.
+constexpr size_t kMaxSlice = size_t{1} << 30;
+// The largest ratio raw deflate reaches; beyond it a declared size is surely a lie and
+// not worth reserving for.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+const char* bzip2_error_text(int rc) {
+  switch (rc) {
+    case BZ_DATA_ERROR: return "bzip2-Daten beschaedigt";
+    case BZ_DATA_ERROR_MAGIC: return "kein bzip2-Datenstrom";
+    case BZ_MEM_ERROR: return "zu wenig Speicher";
+    default: return "bzip2-Fehler";
+  }
+}
+
+std::string zlib_error_text(int rc, const z_stream& zs) {
+  if (zs.msg != nullptr) return zs.msg;
+  return fmt::format("zlib-Fehler {}", rc);
+}
+
+// Appends a piece to the output unless it would pass the limit.
+bool append_piece(std::string& out, const char* piece, size_t n, uint64_t limit) {
+  if (out.size() + n > limit) return false;
+  out.append(piece, n);
+  return true;
+}
+
+UnpackStatus unpack_deflate(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+    detail = "zlib nicht bereit";
+    return UnpackStatus::damaged;
+  }
+  std::vector<char> piece(kPiece);
+  size_t fed = 0;
+  UnpackStatus status = UnpackStatus::ok;
+  for (;;) {
+    if (zs.avail_in == 0 && fed < packed.size()) {
+      size_t slice = std::min(packed.size() - fed, kMaxSlice);
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + fed));
+      zs.avail_in = static_cast<uInt>(slice);
+      fed += slice;
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(piece.data());
+    zs.avail_out = static_cast<uInt>(piece.size());
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    size_t produced = piece.size() - zs.avail_out;
+    if (!append_piece(out, piece.data(), produced, limit)) {
+      status = UnpackStatus::too_large;
+      break;
+    }
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK) continue;
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && fed == packed.size()) {
+      detail = "unerwartetes Ende der Daten";
+    } else {
+      detail = zlib_error_text(rc, zs);
+    }
+    status = UnpackStatus::damaged;
+    break;
+  }
+  inflateEnd(&zs);
+  return status;
+}
+
+UnpackStatus unpack_bzip2(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
+  bz_stream bs{};
+  if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) {
+    detail = "bzip2 nicht bereit";
+    return UnpackStatus::damaged;
+  }
+  std::vector<char> piece(kPiece);
+  size_t fed = 0;
+  UnpackStatus status = UnpackStatus::ok;
+  for (;;) {
+    if (bs.avail_in == 0 && fed < packed.size()) {
+      size_t slice = std::min(packed.size() - fed, kMaxSlice);
+      bs.next_in = const_cast<char*>(packed.data() + fed);
+      bs.avail_in = static_cast<unsigned>(slice);
+      fed += slice;
+    }
+    bs.next_out = piece.data();
+    bs.avail_out = static_cast<unsigned>(piece.size());
+    int rc = BZ2_bzDecompress(&bs);
+    size_t produced = piece.size() - bs.avail_out;
+    if (!append_piece(out, piece.data(), produced, limit)) {
+      status = UnpackStatus::too_large;
+      break;
+    }
+    if (rc == BZ_STREAM_END) break;
+    if (rc != BZ_OK) {
+      detail = bzip2_error_text(rc);
+      status = UnpackStatus::damaged;
+      break;
+    }
+    // libbz2 answers BZ_OK without progress when the input ran out before the stream end.
+    if (produced == 0 && bs.avail_in == 0 && fed == packed.size()) {
+      detail = "unerwartetes Ende der Daten";
+      status = UnpackStatus::damaged;
+      break;
+    }
+  }
+  BZ2_bzDecompressEnd(&bs);
+  return status;
+}
+
+UnpackStatus unpack_zstd(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
+  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  if (dctx == nullptr) {
+    detail = "zstd nicht bereit";
+    return UnpackStatus::damaged;
+  }
+  std::vector<char> piece(kPiece);
+  ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+  UnpackStatus status = UnpackStatus::ok;
+  for (;;) {
+    ZSTD_outBuffer o{piece.data(), piece.size(), 0};
+    size_t rc = ZSTD_decompressStream(dctx, &o, &in);
+    if (ZSTD_isError(rc)) {
+      detail = ZSTD_getErrorName(rc);
+      status = UnpackStatus::damaged;
+      break;
+    }
+    if (!append_piece(out, piece.data(), o.pos, limit)) {
+      status = UnpackStatus::too_large;
+      break;
+    }
+    bool input_done = in.pos == in.size;
+    // rc 0: a frame ended and everything it held was flushed; more input means another frame.
+    if (rc == 0 && input_done) break;
+    if (input_done && o.pos < o.size) {
+      detail = "unerwartetes Ende der Daten";
+      status = UnpackStatus::damaged;
+      break;
+    }
+  }
+  ZSTD_freeDCtx(dctx);
+  return status;
+}
+
+}  // namespace
+
+UnpackStatus unpack(uint16_t method, std::string_view packed, uint64_t size_hint, uint64_t limit, std::string& out,
+                    std::string& detail) {
+  if (method == kStored) {
+    if (packed.size() > limit) return UnpackStatus::too_large;
+    out.append(packed);
+    return UnpackStatus::ok;
+  }
+  // Some writers store an empty file under a compression method with no data at all.
+  if (packed.empty() && size_hint == 0) return UnpackStatus::ok;
+  uint64_t plausible = packed.size() * kDeflateMaxRatio + kPiece;
+  out.reserve(out.size() + std::min({size_hint, limit, plausible}));
+  switch (method) {
+    case kDeflated: return unpack_deflate(packed, limit, out, detail);
+    case kBzip2: return unpack_bzip2(packed, limit, out, detail);
+    case kZstd: return unpack_zstd(packed, limit, out, detail);
+    default:
+      detail = fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method);
+      return UnpackStatus::damaged;
+  }
+}
+
+struct Packer::State {
+  z_stream zs{};
+  bz_stream bs{};
+  ZSTD_CCtx* cctx = nullptr;
+  bool started = false;
+  bool finished = false;
+  std::vector<char> piece = std::vector<char>(kPiece);
+};
+
+Packer::Packer(uint16_t method) : method_(method), state_(std::make_unique<State>()) {}
+
+Packer::~Packer() {
+  if (!state_->started) return;
+  switch (method_) {
+    case kDeflated: deflateEnd(&state_->zs); break;
+    case kBzip2: BZ2_bzCompressEnd(&state_->bs); break;
+    case kZstd: ZSTD_freeCCtx(state_->cctx); break;
+    default: break;
+  }
+}
+
+Result<void> Packer::start() {
+  State& s = *state_;
+  switch (method_) {
+    case kStored: break;
+    case kDeflated:
+      if (deflateInit2(&s.zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return Error("Komprimierung nicht moeglich: zlib nicht bereit");
+      break;
+    case kBzip2:
+      if (BZ2_bzCompressInit(&s.bs, 9, 0, 0) != BZ_OK) return Error("Komprimierung nicht moeglich: bzip2 nicht bereit");
+      break;
+    case kZstd:
+      s.cctx = ZSTD_createCCtx();
+      if (s.cctx == nullptr) return Error("Komprimierung nicht moeglich: zstd nicht bereit");
+      ZSTD_CCtx_setParameter(s.cctx, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
+      break;
+    default: return Error(fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method_));
+  }
+  s.started = true;
+  return {};
+}
+
+namespace {
+
+Result<void> deflate_run(z_stream& zs, std::string_view data, int flush, std::vector<char>& piece, std::string& out) {
+  size_t fed = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && fed < data.size()) {
+      size_t slice = std::min(data.size() - fed, kMaxSlice);
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + fed));
+      zs.avail_in = static_cast<uInt>(slice);
+      fed += slice;
+    }
+    bool last_slice = fed == data.size();
+    zs.next_out = reinterpret_cast<Bytef*>(piece.data());
+    zs.avail_out = static_cast<uInt>(piece.size());
+    int rc = deflate(&zs, last_slice ? flush : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) return Error("Komprimierung nicht moeglich: " + zlib_error_text(rc, zs));
+    out.append(piece.data(), piece.size() - zs.avail_out);
+    if (rc == Z_STREAM_END) return {};
+    // Without Z_FINISH a call that left room in the output has taken all the input.
+    if (flush == Z_NO_FLUSH && last_slice && zs.avail_in == 0 && zs.avail_out != 0) return {};
+  }
+}
+
+Result<void> bzip2_run(bz_stream& bs, std::string_view data, int action, std::vector<char>& piece, std::string& out) {
+  size_t fed = 0;
+  for (;;) {
+    if (bs.avail_in == 0 && fed < data.size()) {
+      size_t slice = std::min(data.size() - fed, kMaxSlice);
+      bs.next_in = const_cast<char*>(data.data() + fed);
+      bs.avail_in = static_cast<unsigned>(slice);
+      fed += slice;
+    }
+    // libbz2 wants the action kept once BZ_FINISH was given, and BZ_RUN until the last input.
+    bool last_slice = fed == data.size();
+    bs.next_out = piece.data();
+    bs.avail_out = static_cast<unsigned>(piece.size());
+    int rc = BZ2_bzCompress(&bs, last_slice ? action : BZ_RUN);
+    if (rc < 0) return Error(std::string("Komprimierung nicht moeglich: ") + bzip2_error_text(rc));
+    out.append(piece.data(), piece.size() - bs.avail_out);
+    if (rc == BZ_STREAM_END) return {};
+    if (action == BZ_RUN && last_slice && bs.avail_in == 0) return {};
+  }
+}
+
+Result<void> zstd_run(ZSTD_CCtx* cctx, std::string_view data, ZSTD_EndDirective mode, std::vector<char>& piece,
+                      std::string& out) {
+  ZSTD_inBuffer in{data.data(), data.size(), 0};
+  for (;;) {
+    ZSTD_outBuffer o{piece.data(), piece.size(), 0};
+    size_t rc = ZSTD_compressStream2(cctx, &o, &in, mode);
+    if (ZSTD_isError(rc)) return Error(std::string("Komprimierung nicht moeglich: ") + ZSTD_getErrorName(rc));
+    out.append(piece.data(), o.pos);
+    if (mode == ZSTD_e_end ? rc == 0 : in.pos == in.size) return {};
+  }
+}
+
+}  // namespace
+
+Result<void> Packer::feed(std::string_view data, std::string& out) {
+  State& s = *state_;
+  if (data.empty()) return {};
+  switch (method_) {
+    case kStored: out.append(data); return {};
+    case kDeflated: return deflate_run(s.zs, data, Z_NO_FLUSH, s.piece, out);
+    case kBzip2: return bzip2_run(s.bs, data, BZ_RUN, s.piece, out);
+    case kZstd: return zstd_run(s.cctx, data, ZSTD_e_continue, s.piece, out);
+    default: return Error(fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method_));
+  }
+}
+
+Result<void> Packer::finish(std::string& out) {
+  State& s = *state_;
+  if (s.finished) return {};
+  s.finished = true;
+  switch (method_) {
+    case kStored: return {};
+    case kDeflated: return deflate_run(s.zs, {}, Z_FINISH, s.piece, out);
+    case kBzip2: return bzip2_run(s.bs, {}, BZ_FINISH, s.piece, out);
+    case kZstd: return zstd_run(s.cctx, {}, ZSTD_e_end, s.piece, out);
+    default: return Error(fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method_));
+  }
+}
+
+}  // namespace tarvo::zip::internal
