@@ -5,7 +5,12 @@
 #include <fmt/format.h>
 
 #include "core/app_paths.h"
+#include "core/cloud_paths.h"
 #include "core/path_forms.h"
+#include "core/policy_checks.h"
+#include "core/process_identity.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "core/tool_names.h"
 #include "core/unicode.h"
@@ -162,6 +167,24 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
   else if (!summary.empty()) entry["detail"] = summary;
   if (level == "teal" && status == "ok" && is_changing_tool(tool)) entry["backup"] = true;
   return entry;
+}
+
+void log_tool_call(const Json& params, const ToolCallOutcome& outcome) {
+  const Json* name = params.is_object() && params.contains("name") ? &params["name"] : nullptr;
+  std::string tool = strip_tool_prefix(name && name->is_string() ? name->get<std::string>() : "?");
+  if (!should_log_tool_call(tool, read_activity_log_settings(), policy_forces_activity_log())) return;
+  const auto& ki = current_ki_id();
+  auto level_of = [](const std::string& path) -> std::string {
+    auto snapshot = cached_state_snapshot();
+    if (!snapshot) return "?";
+    return is_cloud_path(path) ? resolve_cloud_permission(path, snapshot->permissions, snapshot->items)
+                               : resolve_permission(path, snapshot->permissions, snapshot->items);
+  };
+  Json entry = build_activity_entry(params, outcome, now_ts(), ki ? *ki : "unbekannt", level_of);
+  auto folder = app_data_dir();
+  if (!folder) return;
+  rotate_activity_log_if_needed(*folder);
+  append_activity_entry(*folder, std::move(entry));
 }
 
 void append_activity_entry(const std::string& folder, Json entry) {

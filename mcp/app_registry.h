@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "mcp/tool_result.h"
 
 namespace tarvo::mcp {
 
@@ -22,6 +23,9 @@ struct AppRegistryHooks {
   // A copy of the registry's entries in registration order, taken under the registry's
   // mutex and returned after releasing it.
   std::function<std::vector<RunningAppTools>()> running_app_tools;
+  // Runs the app tool named by the handler name (after "app_"); the app's answer, the
+  // approval notice, or the error (-32002 app not connected, -32011 switched off, ...).
+  std::function<ToolOutcome(const std::string& handler_name, const core::Json& arguments)> call_app_tool;
 };
 
 // Replaces the hooks; called once before any thread of the server starts.
@@ -32,5 +36,8 @@ void stop_all_app_processes();
 
 // The running apps with their tools, in registration order; empty without apps.
 std::vector<RunningAppTools> running_app_tools();
+
+// Routes an app tool call; without apps: -32002 "App nicht verbunden fuer Tool: {}".
+ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments);
 
 }  // namespace tarvo::mcp

@@ -1,13 +1,158 @@
 #include "mcp/request_handler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include <charconv>
 #include <iostream>
 
+#include "core/activity_log.h"
+#include "core/app_paths.h"
+#include "core/base64.h"
+#include "core/knowledge_store.h"
+#include "core/path_forms.h"
+#include "core/policy_checks.h"
+#include "core/process_identity.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "mcp/handshake.h"
 #include "mcp/initialize.h"
+#include "mcp/request_gates.h"
+#include "mcp/tool_dispatch.h"
+#include "mcp/tool_list.h"
+#include "mcp/tool_registry.h"
+#include "platform/files.h"
+#include "platform/shared_log.h"
+#include "platform/utf8.h"
 
 namespace tarvo::mcp {
+namespace {
+
+using core::Json;
+
+constexpr const char* kKnowledgePrefix = "knowledge://tarvo/";
+
+std::string current_ki() {
+  const auto& id = core::current_ki_id();
+  return id ? *id : std::string();
+}
+
+// The answer a closed gate still gives; nothing for notifications.
+std::optional<JsonRpcResponse> closed_gate_answer(const JsonRpcRequest& request, const GateDecision& gates) {
+  const std::string& method = request.method;
+  if (method == "initialize") return result_response(request.id, build_initialize_result(request.params));
+  if (method == "ping") return result_response(request.id, Json::object());
+  if (method.starts_with("notifications/")) return std::nullopt;
+  switch (gates.kind) {
+    case GateDecision::kSwitchedOff:
+      if (method == "tools/list") return result_response(request.id, paused_tool_list());
+      return error_response(request.id, -32001, "Tarvo ist deaktiviert. Bitte Tarvo öffnen und aktivieren.");
+    case GateDecision::kKiPaused:
+      if (method == "tools/list") return result_response(request.id, ki_paused_tool_list());
+      return error_response(request.id, -32001, "Tarvo hat den Zugriff für diese KI-App pausiert.");
+    case GateDecision::kKiNotAllowed:
+    case GateDecision::kOpen:
+      break;
+  }
+  if (method == "tools/list") return result_response(request.id, ki_blocked_tool_list(gates.allowed_ki));
+  return error_response(request.id, -32005,
+                        fmt::format("[POLICY] Diese KI-App ist nicht erlaubt. Erlaubte Apps: {}.", gates.allowed_ki));
+}
+
+// Under a policy that forces the log, a call may only run when the log can be written.
+bool forced_log_writable() {
+  auto folder = core::app_data_dir();
+  if (!folder) return false;
+  std::string path = *folder + "/" + core::kActivityLogFile;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+JsonRpcResponse tools_call(const JsonRpcRequest& request) {
+  if (core::policy_forces_activity_log() && !forced_log_writable()) {
+    return error_response(request.id, -32003,
+                          "Blockiert: Das Aktivitaetenprotokoll ist vom Administrator vorgegeben, laesst sich gerade "
+                          "aber nicht schreiben.");
+  }
+  ToolOutcome outcome = handle_tool_call(request.params);
+  if (auto* error = std::get_if<JsonRpcError>(&outcome)) {
+    core::log_tool_call(request.params, {error->code, error->message});
+    return error_response(request.id, error->code, error->message);
+  }
+  const Json result = to_json(std::get<ToolResult>(outcome));
+  core::log_tool_call(request.params, {});
+  return result_response(request.id, result);
+}
+
+// "+12", "-3", "007": a signed 64-bit decimal; nothing for anything else.
+std::optional<int64_t> parse_entry_id(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std::string& uri) {
+  std::string rest = uri.substr(std::string_view(kKnowledgePrefix).size());
+  // "+-5" would pass from_chars after the plus is stripped; only one sign is allowed.
+  auto id = rest.starts_with("+-") ? std::nullopt : parse_entry_id(rest);
+  if (!id) return error_response(request.id, -32602, fmt::format("Ungueltige ID: {}", rest));
+  auto db = core::open_knowledge_db(core::knowledge_db_path());
+  if (!db) return error_response(request.id, -32004, db.error());
+  auto entries = core::query_knowledge_entries(db->get(), "", std::nullopt, 1000);
+  if (!entries) return error_response(request.id, -32004, entries.error());
+  for (const auto& e : *entries) {
+    if (e.id != *id) continue;
+    std::string text = fmt::format("# {}\n\nKategorie: {}\nTags: {}\nErstellt: {}\n\n{}", e.title, e.category, e.tags,
+                                   e.created_at.value_or(""), e.content);
+    return result_response(request.id,
+                            Json{{"contents", Json::array({{{"uri", uri}, {"mimeType", "text/plain"}, {"text", text}}})}});
+  }
+  return error_response(request.id, -32001, fmt::format("Eintrag {} nicht gefunden", *id));
+}
+
+JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::string& uri) {
+  const std::string path = core::uri_to_path(uri);
+  if (!platform::path_exists(path)) return error_response(request.id, -32001, fmt::format("Datei nicht gefunden: {}", path));
+  auto snapshot = core::cached_state_snapshot();
+  if (!snapshot) return error_response(request.id, -32002, fmt::format("State-Fehler: {}", snapshot.error()));
+  if (core::resolve_permission(path, snapshot->permissions, snapshot->items) == "red")
+    return error_response(request.id, -32003, "Zugriff verweigert (rot)");
+  // Resources are served only from active shared items, like every file tool.
+  if (!core::is_in_active_item(path, snapshot->items))
+    return error_response(request.id, -32003, "Datei nicht in aktivem Tarvo-Ordner.");
+
+  const FileTypeService& types = file_type_service();
+  std::string mime = types.mime_for_path ? types.mime_for_path(path) : "application/octet-stream";
+  bool text = types.is_text_mime && types.is_text_mime(mime);
+  auto bytes = platform::read_file(path);
+  if (!bytes) return error_response(request.id, -32004, fmt::format("Lesefehler: {}", bytes.error()));
+  Json item = {{"uri", uri}, {"mimeType", mime}};
+  if (text) {
+    if (!platform::is_valid_utf8(*bytes))
+      return error_response(request.id, -32004, "Lesefehler: stream did not contain valid UTF-8");
+    item["text"] = std::move(*bytes);
+  } else {
+    item["blob"] = core::base64_encode(*bytes);
+  }
+  return result_response(request.id, Json{{"contents", Json::array({std::move(item)})}});
+}
+
+JsonRpcResponse resources_read(const JsonRpcRequest& request) {
+  const Json& params = request.params;
+  if (!params.is_object() || !params.contains("uri") || !params["uri"].is_string())
+    return error_response(request.id, -32602, "Parameter 'uri' fehlt");
+  const std::string uri = params["uri"];
+  if (uri.starts_with(kKnowledgePrefix)) return read_knowledge_resource(request, uri);
+  return read_file_resource(request, uri);
+}
+
+}  // namespace
 
 std::optional<JsonRpcResponse> handle_request_guarded(const JsonRpcRequest& request) {
   std::string fault;
@@ -30,10 +175,18 @@ std::optional<JsonRpcResponse> handle_request(const JsonRpcRequest& request) {
     return error_response(request.id, -32600,
                           fmt::format("Ungueltige JSON-RPC Version: '{}'. Erwartet: '2.0'.", request.jsonrpc));
   }
+  const GateDecision gates = evaluate_request_gates(current_ki());
+  if (gates.kind != GateDecision::kOpen) return closed_gate_answer(request, gates);
+
   const std::string& method = request.method;
-  if (method.starts_with("notifications/")) return std::nullopt;
   if (method == "initialize") return result_response(request.id, build_initialize_result(request.params));
-  if (method == "ping") return result_response(request.id, core::Json::object());
+  if (method == "ping") return result_response(request.id, Json::object());
+  if (method.starts_with("notifications/")) return std::nullopt;
+  if (method == "prompts/list") return result_response(request.id, Json{{"prompts", Json::array()}});
+  if (method == "tools/list") return result_response(request.id, build_tool_list());
+  if (method == "tools/call") return tools_call(request);
+  if (method == "resources/list") return result_response(request.id, Json{{"resources", Json::array()}});
+  if (method == "resources/read") return resources_read(request);
   return error_response(request.id, -32601, fmt::format("Unbekannte Methode: {}", method));
 }
 

@@ -1,0 +1,24 @@
+// The tools/call dispatcher: reads the tool name and the arguments, removes the
+// published "tarvo_" prefix, routes by the handler name, applies the gates that belong to
+// the call itself (the team policy's rule for the operation, the level of cloud paths,
+// the local path preamble) and hands the call to the tool's operation. Cloud paths
+// never reach a local operation. The request gates and the activity log are request
+// handling's, not repeated here.
+#pragma once
+
+#include "core/json.h"
+#include "mcp/tool_result.h"
+
+namespace tarvo::mcp {
+
+// The ToolResult or the JsonRpcError of one tools/call, given the request's params:
+//   -32602 "Parameter 'name' fehlt" (params no object, name no text) and the literal
+//          texts of other missing required arguments;
+//   -32601 "Unbekanntes Tool: {handler name}" for names without a row and for tools
+//          whose operation is not part of this build; run_node_script's fixed text;
+//   -32002 the snapshot's error text; "App nicht verbunden fuer Tool: {}";
+//   -32004 a cloud or knowledge-store failure text;
+//   -32005 / -32003 refusals of the team policy and of cloud levels, unchanged.
+ToolOutcome handle_tool_call(const core::Json& params);
+
+}  // namespace tarvo::mcp

@@ -1,0 +1,67 @@
+// A temporary app-data folder for the server's tests, with the process-wide pieces the
+// server reads put back around each test: the AI id, the snapshot cache, the policy
+// source of the gates, the registered tool operations. `policy(text)` makes a team
+// policy document the policy in force.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "core/process_identity.h"
+#include "core/state_snapshot.h"
+#include "mcp/handshake.h"
+#include "mcp/request_gates.h"
+#include "mcp/tool_registry.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::testing {
+
+class McpTest : public AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    reset();
+  }
+  void TearDown() override {
+    reset();
+    AppDataTest::TearDown();
+  }
+  static void reset() {
+    core::set_current_ki_id_for_testing(std::nullopt);
+    core::reset_state_for_testing();
+    mcp::set_allowed_ki_source_for_testing({});
+    mcp::reset_tool_registry_for_testing();
+    mcp::reset_handshake_throttle_for_testing();
+  }
+  // Writes the state (pretty, as the program does) and forgets the cached snapshot.
+  void state(const core::Json& value) {
+    write_state(value);
+    core::invalidate_state_cache();
+  }
+  // A policy file; merge its "policy_source" into the state to put it in force.
+  std::string policy(const std::string& text) {
+    std::string path = make_temp_dir("policy") + "/policy.json";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // A folder shared with the AI (kiActive true) and a file in it.
+  std::string shared_folder() {
+    if (shared_.empty()) shared_ = make_temp_dir("shared");
+    return shared_;
+  }
+  std::string shared_file(const std::string& name, const std::string& bytes) {
+    std::string path = shared_folder() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  core::Json items_state(core::Json extra = core::Json::object()) {
+    extra["items"] = core::Json::array(
+        {{{"type", "folder"}, {"name", "Geteilt"}, {"path", shared_folder()}, {"kiActive", true}}});
+    return extra;
+  }
+
+ private:
+  std::string shared_;
+};
+
+}  // namespace tarvo::testing

@@ -1,0 +1,169 @@
+// The tools/call dispatcher: names and arguments, routing to registered operations, the
+// dispatcher's own gates (team policy, cloud levels, local path preamble) and the tools
+// it answers itself.
+#include "mcp/tool_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "mcp/app_registry.h"
+#include "mcp/help_topics.h"
+#include "mcp/tool_arguments.h"
+#include "tests/mcp/mcp_fixture.h"
+
+namespace tarvo::mcp {
+namespace {
+
+using core::Json;
+
+// "<text>" for a result's first text item, "code message" for an error.
+std::string outcome_text(const ToolOutcome& outcome) {
+  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
+  return std::get<ToolResult>(outcome).content.at(0).text;
+}
+
+class ToolDispatchTest : public testing::McpTest {
+ protected:
+  void SetUp() override {
+    McpTest::SetUp();
+    install_app_registry({});
+  }
+  // Registers a fake operation that records what reached it.
+  void fake(const std::string& name) {
+    register_tool_operation(name, [this, name](const Json& args, const ToolContext& ctx) -> ToolOutcome {
+      calls.push_back(name + "|" + ctx.path);
+      return text_result("ran " + name);
+    });
+  }
+  std::string call(const std::string& name, Json args) {
+    return outcome_text(handle_tool_call({{"name", name}, {"arguments", std::move(args)}}));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ToolDispatchTest, NamesAndArguments) {
+  fake("get_file_info");
+  state(Json::object());
+  struct Case {
+    Json params;
+    std::string expected;
+  } cases[] = {
+      {Json::object(), "-32602 Parameter 'name' fehlt"},
+      {{{"name", 42}}, "-32602 Parameter 'name' fehlt"},
+      {Json::array(), "-32602 Parameter 'name' fehlt"},
+      {{{"name", "hilfe"}}, "-32601 Unbekanntes Tool: hilfe"},
+      {{{"name", "tarvo_gibtsnicht"}}, "-32601 Unbekanntes Tool: gibtsnicht"},
+      // A tool of a later build answers like an unknown one.
+      {{{"name", "tarvo_read_file"}, {"arguments", {{"path", "/x"}}}}, "-32601 Unbekanntes Tool: read_file"},
+      {{{"name", "run_node_script"}, {"arguments", {{"script", "x"}}}},
+       "-32601 run_node_script ist derzeit deaktiviert. Datei-Operationen laufen ueber die Tarvo-Tools (mit Popup); "
+       "App-Build/Skripte werden spaeter neu umgesetzt."},
+      {{{"name", "store_knowledge"}}, "-32602 Parameter 'title' fehlt"},
+      {{{"name", "store_knowledge"}, {"arguments", {{"title", 5}, {"content", "x"}}}}, "-32602 Parameter 'title' fehlt"},
+      {{{"name", "store_knowledge"}, {"arguments", {{"title", "T"}}}}, "-32602 Parameter 'content' fehlt"},
+      {{{"name", "store_knowledge"}, {"arguments", {{"title", "T"}, {"content", "x"}}}}, "Gespeichert: 'T' (allgemein)"},
+      {{{"name", "tarvo_store_knowledge"}, {"arguments", {{"title", "T"}, {"content", "x"}, {"category", "k"}}}},
+       "Gespeichert: 'T' (k)"},
+      {{{"name", "get_file_info"}, {"arguments", Json::array()}}, "-32602 Parameter 'path' fehlt"},
+      {{{"name", "get_file_info"}, {"arguments", {{"path", 7}}}}, "-32602 Parameter 'path' fehlt"},
+      {{{"name", "app_crm_kontakte"}}, "-32002 App nicht verbunden fuer Tool: app_crm_kontakte"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome_text(handle_tool_call(c.params)), c.expected) << c.params;
+  // Without arguments the help tool answers the overview.
+  EXPECT_EQ(outcome_text(handle_tool_call({{"name", "tarvo_hilfe"}})), help_answer(std::nullopt));
+}
+
+TEST_F(ToolDispatchTest, WholeNumbersAreNonNegativeIntegers) {
+  Json args = Json::parse(R"({"a":3,"b":1.0,"c":-1,"d":"3","e":0})");
+  EXPECT_EQ(whole_argument(args, "a"), 3u);
+  EXPECT_EQ(whole_argument(args, "b"), std::nullopt);
+  EXPECT_EQ(whole_argument(args, "c"), std::nullopt);
+  EXPECT_EQ(whole_argument(args, "d"), std::nullopt);
+  EXPECT_EQ(whole_argument(args, "e"), 0u);
+  EXPECT_EQ(whole_argument(Json::array(), "a"), std::nullopt);
+}
+
+TEST_F(ToolDispatchTest, LocalPathPreamble) {
+  fake("get_file_info");
+  std::string open = shared_file("offen.txt", "x");
+  std::string red = shared_file("rot.txt", "x");
+  std::string outside = make_temp_dir("outside") + "/x.txt";
+  state(items_state({{"permissions", {{red, "red"}}}}));
+  struct Case {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {open, "ran get_file_info"},
+      {red, "\xE2\x9A\xA0 Zugriff verweigert (rot)."},
+      {outside, "\xE2\x9A\xA0 Datei nicht in aktivem Tarvo-Ordner."},
+      {".env", "\xE2\x9A\xA0 Zugriff verweigert (rot)."},  // a protected name
+  };
+  for (const auto& c : cases) EXPECT_EQ(call("tarvo_get_file_info", {{"path", c.path}}), c.expected) << c.path;
+  // The operation gets the decoded path.
+  calls.clear();
+  std::string encoded = shared_folder() + "/offen%2Etxt";
+  EXPECT_EQ(call("get_file_info", {{"path", encoded}}), "ran get_file_info");
+  EXPECT_EQ(calls, std::vector<std::string>{"get_file_info|" + open});
+
+  write_app_file("tarvo-state.json", "{kaputt");
+  core::invalidate_state_cache();
+  EXPECT_TRUE(call("get_file_info", {{"path", open}}).starts_with("-32002 JSON-Fehler in tarvo-state.json"));
+}
+
+TEST_F(ToolDispatchTest, TeamPolicyRulesRunBeforeTheOperation) {
+  for (const char* tool : {"write_file", "save_file", "save_file_chunked", "copy_file", "move_file", "rename_file",
+                           "patch_text", "prepare_for_editing", "create_directory", "delete_file"})
+    fake(tool);
+  std::string file = shared_file("a.txt", "x");
+  state(items_state({{"policy_source", policy(R"({"allow_write": false, "allow_delete": false,
+                                                  "allowed_extensions": ["txt"], "allow_app_proxy": false})")}}));
+  struct Case {
+    const char* tool;
+    Json args;
+    bool refused;
+  } cases[] = {
+      {"write_file", {{"path", file}}, true},
+      {"patch_text", {{"path", file}}, true},
+      {"move_file", {{"path", file}, {"destination", "/tmp/b.txt"}}, true},
+      {"delete_file", {{"path", file}}, true},
+      // Refused before the source is looked at, with or without a destination.
+      {"copy_file", Json::object(), true},
+      {"copy_file", {{"path", file}, {"destination", shared_folder() + "/b.txt"}}, true},
+      {"app_crm_x", Json::object(), true},
+  };
+  for (const auto& c : cases) {
+    std::string got = call(c.tool, c.args);
+    EXPECT_EQ(got.starts_with("-32005 [POLICY] Keine Berechtigung durch deine Firma."), c.refused) << c.tool << ": " << got;
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ToolDispatchTest, RenameIsCheckedUnderItsNewName) {
+  fake("rename_file");
+  std::string file = shared_file("a.txt", "x");
+  state(items_state({{"policy_source", policy(R"({"allowed_extensions": ["txt"]})")}}));
+  EXPECT_EQ(call("rename_file", {{"path", file}, {"new_name", "b.txt"}}), "ran rename_file");
+  EXPECT_TRUE(call("rename_file", {{"path", file}, {"new_name", "b.exe"}}).starts_with("-32005 [POLICY]"));
+}
+
+TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
+  for (const char* tool : {"read_file", "write_file", "patch_text", "delete_file", "list_files"}) fake(tool);
+  state(items_state({{"permissions", {{"dropbox://offen", "green"}}}}));
+  // No level for this cloud path: red, refused by the cloud level gate.
+  EXPECT_TRUE(call("write_file", {{"path", "dropbox://zu/x.txt"}, {"content", "x"}}).starts_with("-32003"));
+  EXPECT_TRUE(call("read_file", {{"path", "dropbox://zu/x.txt"}}).starts_with("-32003"));
+  // Allowed by level, but cloud accounts are not part of this build.
+  EXPECT_TRUE(call("write_file", {{"path", "dropbox://offen"}}).starts_with("-32004"));
+  EXPECT_TRUE(call("patch_text", {{"path", "dropbox://offen"}}).starts_with("-32004"));
+  EXPECT_TRUE(call("list_files", {{"folder", "gdrive://x"}}).starts_with("-32004"));
+  EXPECT_TRUE(calls.empty());
+
+  CloudOperations clouds;
+  clouds.write_file = [](const std::string& path, const std::string& content) -> Result<ToolResult> {
+    return text_result("cloud " + path + " " + content);
+  };
+  install_cloud_operations(clouds);
+  EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "hi"}}), "cloud dropbox://offen hi");
+}
+
+}  // namespace
+}  // namespace tarvo::mcp
