@@ -224,4 +224,67 @@ std::string to_pretty_json(const Json& value) {
   return out;
 }
 
+const Json* json_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+Json* json_member(Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+const Json* json_array(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value != nullptr && value->is_array() ? value : nullptr;
+}
+
+Json* json_array(Json& object, std::string_view key) {
+  Json* value = json_member(object, key);
+  return value != nullptr && value->is_array() ? value : nullptr;
+}
+
+const Json* json_object(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value != nullptr && value->is_object() ? value : nullptr;
+}
+
+const std::string* json_text(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value != nullptr && value->is_string() ? value->get_ptr<const Json::string_t*>() : nullptr;
+}
+
+std::string json_text_or(const Json& object, std::string_view key, std::string_view fallback) {
+  const std::string* text = json_text(object, key);
+  return text != nullptr ? *text : std::string(fallback);
+}
+
+std::optional<bool> json_bool(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  if (value == nullptr || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+std::vector<std::string> json_text_elements(const Json& object, std::string_view key) {
+  std::vector<std::string> out;
+  const Json* array = json_array(object, key);
+  if (array == nullptr) return out;
+  for (const Json& element : *array) {
+    if (element.is_string()) out.push_back(element.get<std::string>());
+  }
+  return out;
+}
+
+std::map<std::string, std::string> json_text_map(const Json& object, std::string_view key) {
+  std::map<std::string, std::string> out;
+  const Json* members = json_object(object, key);
+  if (members == nullptr) return out;
+  for (const auto& [name, value] : members->items()) {
+    if (value.is_string()) out.emplace(name, value.get<std::string>());
+  }
+  return out;
+}
+
 }  // namespace tarvo::core

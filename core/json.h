@@ -4,11 +4,16 @@
 // the texts and positions of its errors are part of the protocol; writing is compact or
 // pretty (two-space indentation) with one escaping rule: only '"', '\' and control
 // characters below U+0020 are escaped (\b \f \n \r \t by name, the rest as \u00xx in
-// lower case); "/" and non-ASCII characters are written as they are.
+// lower case); "/" and non-ASCII characters are written as they are. Members are read
+// through the kind-checked readers below, so that everywhere a member of the wrong kind
+// counts as absent.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,5 +47,37 @@ void append_compact_json(std::string& out, const Json& value);
 
 // `text` as a JSON string (with its quotation marks), appended to `out`.
 void append_json_string(std::string& out, std::string_view text);
+
+// Member readers. Each reads the member `key` of `object`; when `object` is not an object,
+// has no such member, or the member is of another kind than the reader asks for, the
+// member counts as absent. Pointers point into `object` and live as long as it does.
+
+// The member of any kind, or nullptr when absent.
+const Json* json_member(const Json& object, std::string_view key);
+Json* json_member(Json& object, std::string_view key);
+
+// The member when it is an array, or nullptr.
+const Json* json_array(const Json& object, std::string_view key);
+Json* json_array(Json& object, std::string_view key);
+
+// The member when it is an object, or nullptr.
+const Json* json_object(const Json& object, std::string_view key);
+
+// The member's text when it is a string, or nullptr.
+const std::string* json_text(const Json& object, std::string_view key);
+
+// A copy of the member's text when it is a string, or `fallback` ("" unless given).
+std::string json_text_or(const Json& object, std::string_view key, std::string_view fallback = {});
+
+// The member's value when it is a boolean, or nothing.
+std::optional<bool> json_bool(const Json& object, std::string_view key);
+
+// The string elements of the member when it is an array, in order; elements of other
+// kinds are skipped. Empty when the member is absent.
+std::vector<std::string> json_text_elements(const Json& object, std::string_view key);
+
+// The string members of the member when it is an object, by name; members of other
+// kinds are skipped. Empty when the member is absent.
+std::map<std::string, std::string> json_text_map(const Json& object, std::string_view key);
 
 }  // namespace tarvo::core

@@ -1,7 +1,7 @@
 // The JSON layer: the reader's error texts and positions (the exact texts clients see),
 // the kinds of numbers it produces, nesting and byte-order-mark limits, the record
-// reader under the JSON-RPC and policy readers, and the writer's escaping, float form
-// and pretty layout.
+// reader under the JSON-RPC and policy readers, the writer's escaping, float form
+// and pretty layout, and the member readers' rule that a wrong kind counts as absent.
 #include "core/json.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,6 +309,55 @@ TEST(JsonWriterTest, PrettyFormAndMemberOrder) {
   auto back = parse_json(to_pretty_json(value));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, value);
+}
+
+TEST(JsonMemberTest, WrongKindCountsAsAbsent) {
+  const Json object = *parse_json(R"({"t":"x","e":"","b":false,"n":1,"nul":null,
+      "a":["p",2,"q",null],"o":{"k":"v","n":3,"m":"w"}})");
+  struct Case {
+    const char* name;
+    const Json& object;
+    const char* key;
+    bool member, array, object_kind, text, boolean;
+  };
+  const Json not_an_object = Json::array({"t"});
+  const Case cases[] = {
+      {"text", object, "t", true, false, false, true, false},
+      {"empty text is present", object, "e", true, false, false, true, false},
+      {"boolean", object, "b", true, false, false, false, true},
+      {"number", object, "n", true, false, false, false, false},
+      {"null is a member of its own kind", object, "nul", true, false, false, false, false},
+      {"array", object, "a", true, true, false, false, false},
+      {"object", object, "o", true, false, true, false, false},
+      {"missing", object, "zz", false, false, false, false, false},
+      {"outer value not an object", not_an_object, "t", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(json_member(c.object, c.key) != nullptr, c.member);
+    EXPECT_EQ(json_array(c.object, c.key) != nullptr, c.array);
+    EXPECT_EQ(json_object(c.object, c.key) != nullptr, c.object_kind);
+    EXPECT_EQ(json_text(c.object, c.key) != nullptr, c.text);
+    EXPECT_EQ(json_bool(c.object, c.key).has_value(), c.boolean);
+    if (!c.text) {
+      EXPECT_EQ(json_text_or(c.object, c.key, "?"), "?");
+    }
+  }
+  EXPECT_EQ(*json_text(object, "t"), "x");
+  EXPECT_EQ(json_text_or(object, "e", "?"), "");
+  EXPECT_EQ(json_text_or(object, "n"), "");
+  EXPECT_EQ(json_bool(object, "b"), false);
+  EXPECT_EQ(json_text_elements(object, "a"), (std::vector<std::string>{"p", "q"}));
+  EXPECT_TRUE(json_text_elements(object, "o").empty());
+  EXPECT_EQ(json_text_map(object, "o"), (std::map<std::string, std::string>{{"k", "v"}, {"m", "w"}}));
+  EXPECT_TRUE(json_text_map(object, "a").empty());
+
+  Json writable = object;
+  *json_member(writable, "n") = 2;
+  EXPECT_EQ(writable["n"], 2);
+  json_array(writable, "a")->push_back("r");
+  EXPECT_EQ(writable["a"].size(), 5u);
+  EXPECT_EQ(json_array(writable, "o"), nullptr);
 }
 
 }  // namespace
