@@ -251,6 +251,11 @@ const Json* json_object(const Json& object, std::string_view key) {
   return value != nullptr && value->is_object() ? value : nullptr;
 }
 
+Json* json_object(Json& object, std::string_view key) {
+  Json* value = json_member(object, key);
+  return value != nullptr && value->is_object() ? value : nullptr;
+}
+
 const std::string* json_text(const Json& object, std::string_view key) {
   const Json* value = json_member(object, key);
   return value != nullptr && value->is_string() ? value->get_ptr<const Json::string_t*>() : nullptr;

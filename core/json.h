@@ -62,6 +62,7 @@ Json* json_array(Json& object, std::string_view key);
 
 // The member when it is an object, or nullptr.
 const Json* json_object(const Json& object, std::string_view key);
+Json* json_object(Json& object, std::string_view key);
 
 // The member's text when it is a string, or nullptr.
 const std::string* json_text(const Json& object, std::string_view key);

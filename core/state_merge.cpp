@@ -26,23 +26,6 @@ constexpr const char* kCarriedKeys[] = {
     "activity_log_keep_days", "activity_log_lang",
 };
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-Json* member(Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* text_member(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
 std::string replace_all(std::string text, char from, char to) {
   for (char& c : text) {
     if (c == from) c = to;
@@ -54,8 +37,8 @@ std::string replace_all(std::string text, char from, char to) {
 // of their keys, so of two keys with one form the later one wins.
 std::map<std::string, std::string> normalized_levels(const Json& state) {
   std::map<std::string, std::string> out;
-  const Json* permissions = member(state, "permissions");
-  if (permissions == nullptr || !permissions->is_object()) return out;
+  const Json* permissions = json_object(state, "permissions");
+  if (permissions == nullptr) return out;
   for (const auto& [key, level] : permissions->items()) {
     if (level.is_string()) out[normalize_for_compare(key)] = level.get<std::string>();
   }
@@ -107,15 +90,15 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
 
   std::vector<std::string> reasons;
   if (added > 0 && !can_add) {
-    if (Json* items = member(page, "items"); items != nullptr && items->is_array()) {
+    if (Json* items = json_array(page, "items")) {
       Json kept = Json::array();
       for (Json& element : *items) {
         if (is_unchanged_folder_item(stored_paths, element)) kept.push_back(std::move(element));
       }
       for (Json& element : kept) {
-        const std::string* type = text_member(element, "type");
-        Json* folder_paths = member(element, "folderPaths");
-        if (type == nullptr || *type != "project" || folder_paths == nullptr || !folder_paths->is_array()) continue;
+        const std::string* type = json_text(element, "type");
+        Json* folder_paths = json_array(element, "folderPaths");
+        if (type == nullptr || *type != "project" || folder_paths == nullptr) continue;
         Json kept_paths = Json::array();
         for (Json& entry : *folder_paths) {
           if (is_unchanged_project_path(stored_paths, entry)) kept_paths.push_back(std::move(entry));
@@ -124,7 +107,7 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
       }
       *items = std::move(kept);
     }
-    if (Json* roots = member(page, "root_folders"); roots != nullptr && roots->is_array()) {
+    if (Json* roots = json_array(page, "root_folders")) {
       Json kept = Json::array();
       for (Json& element : *roots) {
         if (is_unchanged_root_folder(stored_paths, element)) kept.push_back(std::move(element));
@@ -136,7 +119,7 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
     reasons.emplace_back("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt.");
   }
   if (changed && !can_change) {
-    const Json* stored_permissions = member(stored, "permissions");
+    const Json* stored_permissions = json_member(stored, "permissions");
     page["permissions"] = stored_permissions != nullptr ? *stored_permissions : Json::object();
     std::cerr << "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n";
     reasons.emplace_back("Die Ampel-Farben legt deine Firma fest.");
@@ -147,22 +130,19 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
 void carry_over(Json& page, const Json& stored) {
   if (!stored.is_object()) return;
   for (const char* key : kCarriedKeys) {
-    const Json* value = member(stored, key);
+    const Json* value = json_member(stored, key);
     if (value == nullptr) continue;
     // The pages hold no accounts of their own: a stored non-empty list always wins, so a
     // page that loaded before an account was added cannot sign it out by saving.
     bool stored_wins = std::string_view(key) == "social_connectors" && value->is_array() && !value->empty();
-    if (stored_wins || member(page, key) == nullptr) page[key] = *value;
+    if (stored_wins || json_member(page, key) == nullptr) page[key] = *value;
   }
 }
 
 void merge_levels(Json& page, const Json& stored) {
-  const Json* stored_permissions = member(stored, "permissions");
-  Json* page_permissions = member(page, "permissions");
-  if (stored_permissions == nullptr || !stored_permissions->is_object() || page_permissions == nullptr ||
-      !page_permissions->is_object()) {
-    return;
-  }
+  const Json* stored_permissions = json_object(stored, "permissions");
+  Json* page_permissions = json_object(page, "permissions");
+  if (stored_permissions == nullptr || page_permissions == nullptr) return;
   std::vector<std::string> prefixes;
   for (const auto& [key, level] : page_permissions->items()) {
     if (level.is_string() && (level == "red" || level == "yellow")) add_subtree_prefixes(key, prefixes);
@@ -184,30 +164,26 @@ void merge_levels(Json& page, const Json& stored) {
 }
 
 void merge_project_folders(Json& page, const Json& stored) {
-  const Json* stored_items = member(stored, "items");
-  Json* page_items = member(page, "items");
-  if (stored_items == nullptr || !stored_items->is_array() || page_items == nullptr || !page_items->is_array()) {
-    return;
-  }
+  const Json* stored_items = json_array(stored, "items");
+  Json* page_items = json_array(page, "items");
+  if (stored_items == nullptr || page_items == nullptr) return;
   for (Json& project : *page_items) {
-    const std::string* type = text_member(project, "type");
-    const std::string* id = text_member(project, "id");
+    const std::string* type = json_text(project, "type");
+    const std::string* id = json_text(project, "id");
     if (type == nullptr || *type != "project" || id == nullptr || id->empty()) continue;
     const Json* stored_project = nullptr;
     for (const Json& candidate : *stored_items) {
-      const std::string* t = text_member(candidate, "type");
-      const std::string* i = text_member(candidate, "id");
+      const std::string* t = json_text(candidate, "type");
+      const std::string* i = json_text(candidate, "id");
       if (t != nullptr && *t == "project" && i != nullptr && *i == *id) {
         stored_project = &candidate;
         break;
       }
     }
     if (stored_project == nullptr) continue;
-    const Json* stored_paths = member(*stored_project, "folderPaths");
-    Json* page_paths = member(project, "folderPaths");
-    if (stored_paths == nullptr || !stored_paths->is_array() || page_paths == nullptr || !page_paths->is_array()) {
-      continue;
-    }
+    const Json* stored_paths = json_array(*stored_project, "folderPaths");
+    Json* page_paths = json_array(project, "folderPaths");
+    if (stored_paths == nullptr || page_paths == nullptr) continue;
     std::set<std::string> present;
     for (const Json& entry : *page_paths) {
       if (entry.is_string()) present.insert(project_path_form(entry.get<std::string>()));
@@ -245,18 +221,18 @@ std::string normalize_for_compare(std::string_view path) {
 
 std::set<std::string> collect_shared_folder_paths(const Json& state) {
   std::set<std::string> out;
-  if (const Json* items = member(state, "items"); items != nullptr && items->is_array()) {
+  if (const Json* items = json_array(state, "items")) {
     for (const Json& element : *items) {
-      const std::string* type = text_member(element, "type");
-      const std::string* path = text_member(element, "path");
+      const std::string* type = json_text(element, "type");
+      const std::string* path = json_text(element, "path");
       if (type != nullptr && *type == "project") continue;
       if (path != nullptr && !path->empty()) out.insert(normalize_for_compare(*path));
     }
   }
-  if (const Json* roots = member(state, "root_folders"); roots != nullptr && roots->is_array()) {
+  if (const Json* roots = json_array(state, "root_folders")) {
     for (const Json& element : *roots) {
       const std::string* path =
-          element.is_string() ? &element.get_ref<const std::string&>() : text_member(element, "path");
+          element.is_string() ? &element.get_ref<const std::string&>() : json_text(element, "path");
       if (path != nullptr && !path->empty()) out.insert(normalize_for_compare(*path));
     }
   }
@@ -264,9 +240,9 @@ std::set<std::string> collect_shared_folder_paths(const Json& state) {
 }
 
 bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const Json& element) {
-  const std::string* type = text_member(element, "type");
+  const std::string* type = json_text(element, "type");
   if (type != nullptr && *type == "project") return true;
-  const std::string* path = text_member(element, "path");
+  const std::string* path = json_text(element, "path");
   if (path == nullptr) return true;
   return !path->empty() && stored_paths.contains(normalize_for_compare(*path));
 }
@@ -277,7 +253,7 @@ bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const 
 
 bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const Json& element) {
   const std::string* path =
-      element.is_string() ? &element.get_ref<const std::string&>() : text_member(element, "path");
+      element.is_string() ? &element.get_ref<const std::string&>() : json_text(element, "path");
   if (path == nullptr || path->empty()) return true;
   return stored_paths.contains(normalize_for_compare(*path));
 }

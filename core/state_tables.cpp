@@ -31,38 +31,20 @@ Guarded<std::optional<Json>> g_app_permissions;
 Guarded<std::set<std::string>> g_backup_paths;
 Guarded<std::vector<std::string>> g_excluded_paths;
 
-std::vector<std::string> text_elements(const Json& object, const char* key) {
-  std::vector<std::string> out;
-  if (!object.is_object()) return out;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_array()) return out;
-  for (const Json& e : *it) {
-    if (e.is_string()) out.push_back(e.get<std::string>());
-  }
-  return out;
-}
-
 ProtectedFilesConfig protected_files_from_state(const Json& state) {
   ProtectedFilesConfig config;
-  if (!state.is_object()) return config;
-  auto it = state.find("protected_files");
-  if (it == state.end()) return config;
+  const Json* files = json_member(state, "protected_files");
+  if (files == nullptr) return config;
   // Present with any kind: 5 or [] read like an empty object.
-  config.patterns = text_elements(*it, "patterns");
-  config.ignored = text_elements(*it, "ignored");
-  if (it->is_object()) {
-    auto use = it->find("useDefaults");
-    if (use != it->end() && use->is_boolean()) config.useDefaults = use->get<bool>();
-  }
+  config.patterns = json_text_elements(*files, "patterns");
+  config.ignored = json_text_elements(*files, "ignored");
+  if (auto use = json_bool(*files, "useDefaults")) config.useDefaults = *use;
   return config;
 }
 
 Json app_permissions_from_state(const Json& state) {
-  if (state.is_object()) {
-    auto it = state.find("app_permissions");
-    if (it != state.end()) return *it;
-  }
-  return Json::object();
+  const Json* permissions = json_member(state, "app_permissions");
+  return permissions != nullptr ? *permissions : Json::object();
 }
 
 }  // namespace
