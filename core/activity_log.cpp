@@ -43,9 +43,8 @@ std::string last_hash(const std::string& log_path) {
   auto line = platform::read_last_line(log_path);
   if (!line || !platform::is_valid_utf8(*line)) return "";
   auto value = parse_json(*line);
-  if (!value || !value->is_object()) return "";
-  auto h = value->find("h");
-  return h != value->end() && h->is_string() ? h->get<std::string>() : "";
+  if (!value) return "";
+  return json_text_or(*value, "h");
 }
 
 // Adds "h" chained to `previous` and appends the line; the new hash, or nothing when
@@ -82,12 +81,6 @@ std::string app_argument_summary(const Json& arguments) {
   return items.empty() ? "" : "Felder: " + items;
 }
 
-std::optional<bool> bool_member(const Json& state, const char* key) {
-  auto it = state.find(key);
-  if (it == state.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
-
 }  // namespace
 
 ActivityLogSettings read_activity_log_settings() {
@@ -100,8 +93,8 @@ ActivityLogSettings read_activity_log_settings() {
   if (!state || !state->is_object()) return settings;
   if (auto it = state->find("activity_log_keep_days"); it != state->end() && it->is_number_unsigned())
     settings.keep_days = it->get<uint64_t>();
-  settings.log_reads = bool_member(*state, "activity_log_log_reads").value_or(true);
-  settings.enabled = bool_member(*state, "activity_log_enabled").value_or(true);
+  settings.log_reads = json_bool(*state, "activity_log_log_reads").value_or(true);
+  settings.enabled = json_bool(*state, "activity_log_enabled").value_or(true);
   return settings;
 }
 
@@ -129,10 +122,10 @@ bool should_log_tool_call(std::string_view tool, const ActivityLogSettings& sett
 
 Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, const std::string& ts,
                           const std::string& ki, const std::function<std::string(const std::string&)>& level_of) {
-  const Json* name = params.is_object() && params.contains("name") ? &params["name"] : nullptr;
-  std::string tool = strip_tool_prefix(name && name->is_string() ? name->get<std::string>() : "?");
+  std::string tool = strip_tool_prefix(json_text_or(params, "name", "?"));
   const Json empty = Json::object();
-  const Json& args = params.is_object() && params.contains("arguments") ? params["arguments"] : empty;
+  const Json* arguments = json_member(params, "arguments");
+  const Json& args = arguments != nullptr ? *arguments : empty;
 
   std::string path;
   if (args.is_object()) {
@@ -147,14 +140,12 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
     }
   }
   std::string ziel;
-  if (args.is_object()) {
-    auto dest = args.find("destination");
-    auto new_name = args.find("new_name");
-    if (dest != args.end() && dest->is_string() && !dest->get_ref<const std::string&>().empty())
-      ziel = decode_path_argument(dest->get_ref<const std::string&>());
-    else if (new_name != args.end() && new_name->is_string())
-      ziel = new_name->get<std::string>();
-  }
+  const std::string* destination = json_text(args, "destination");
+  const std::string* new_name = json_text(args, "new_name");
+  if (destination != nullptr && !destination->empty())
+    ziel = decode_path_argument(*destination);
+  else if (new_name != nullptr)
+    ziel = *new_name;
   std::string summary = tool.starts_with("app_") && args.is_object() ? app_argument_summary(args) : "";
   std::string level = path.empty() ? "-" : level_of(path);
   std::string status = "ok";
@@ -170,8 +161,7 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
 }
 
 void log_tool_call(const Json& params, const ToolCallOutcome& outcome) {
-  const Json* name = params.is_object() && params.contains("name") ? &params["name"] : nullptr;
-  std::string tool = strip_tool_prefix(name && name->is_string() ? name->get<std::string>() : "?");
+  std::string tool = strip_tool_prefix(json_text_or(params, "name", "?"));
   if (!should_log_tool_call(tool, read_activity_log_settings(), policy_forces_activity_log())) return;
   const auto& ki = current_ki_id();
   auto level_of = [](const std::string& path) -> std::string {
@@ -212,10 +202,8 @@ void rotate_activity_log_if_needed(const std::string& folder) {
 }
 
 bool is_entry_newer_than(std::string_view cutoff, const Json& entry) {
-  if (!entry.is_object()) return true;
-  auto ts = entry.find("ts");
-  if (ts == entry.end() || !ts->is_string()) return true;
-  return std::string_view(ts->get_ref<const std::string&>()) >= cutoff;
+  const std::string* ts = json_text(entry, "ts");
+  return ts == nullptr || std::string_view(*ts) >= cutoff;
 }
 
 std::optional<Json> next_jsonl_record(JsonlLines& lines) {

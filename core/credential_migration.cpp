@@ -22,21 +22,19 @@ int migrate_state_credentials() {
 
   int count = 0;
   for (const char* key : {"social_connectors", "cloud_connectors"}) {
-    auto it = state.find(key);
-    if (it == state.end() || !it->is_array()) continue;
-    for (Json& connector : *it) {
-      if (!connector.is_object()) continue;
+    Json* connectors = json_array(state, key);
+    if (connectors == nullptr) continue;
+    for (Json& connector : *connectors) {
       for (const char* member : {"access_token", "refresh_token", "page_token"}) {
-        auto m = connector.find(member);
-        if (m != connector.end() && seal_json_value_in_place(*m)) ++count;
+        Json* token = json_member(connector, member);
+        if (token != nullptr && seal_json_value_in_place(*token)) ++count;
       }
     }
   }
-  if (auto apps = state.find("apps"); apps != state.end() && apps->is_array()) {
+  if (Json* apps = json_array(state, "apps")) {
     for (Json& app : *apps) {
-      if (!app.is_object()) continue;
-      auto env = app.find("env");
-      if (env == app.end() || !env->is_object()) continue;
+      Json* env = json_object(app, "env");
+      if (env == nullptr) continue;
       for (auto& [name, value] : env->items()) {
         if (is_secret_env_name(name) && seal_json_value_in_place(value)) ++count;
       }

@@ -48,8 +48,7 @@ std::string stored_log_lang() {
   if (!bytes || !platform::is_valid_utf8(*bytes)) return "";
   auto state = parse_json(*bytes);
   if (!state || !state->is_object()) return "";
-  auto it = state->find("activity_log_lang");
-  return it != state->end() && it->is_string() ? it->get<std::string>() : "";
+  return json_text_or(*state, "activity_log_lang");
 }
 
 // Walks the lines of one file's text, carrying the chain in `previous`.
@@ -68,18 +67,17 @@ void verify_text(std::string_view text, std::optional<std::string>& previous, Ac
       continue;
     }
     Json entry = std::move(*parsed);
-    auto h = entry.find("h");
-    if (h == entry.end() || !h->is_string()) {
+    const std::string* h = json_text(entry, "h");
+    if (h == nullptr) {
       ++verdict.unchained;
       continue;
     }
-    std::string stored = h->get<std::string>();
+    std::string stored = *h;
     entry.erase("h");
     if (previous) {
       ++verdict.checked;
       if (chain_hash(*previous, to_compact_json(entry)) != stored && !verdict.break_ts) {
-        auto ts = entry.find("ts");
-        verdict.break_ts = ts != entry.end() && ts->is_string() ? ts->get<std::string>() : "?";
+        verdict.break_ts = json_text_or(entry, "ts", "?");
       }
     }
     previous = std::move(stored);

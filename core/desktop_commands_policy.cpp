@@ -38,12 +38,6 @@ Result<Json> read_state_tree() {
   return std::move(*tree);
 }
 
-std::string text_member(const Json& state, const char* key) {
-  if (!state.is_object()) return "";
-  auto it = state.find(key);
-  return it != state.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 // Unix seconds as the cache stores them: an optional "+", then decimal digits only.
 std::optional<uint64_t> stored_seconds(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -55,7 +49,7 @@ std::optional<uint64_t> stored_seconds(std::string_view text) {
 }
 
 uint64_t cache_age_days(const Json& state) {
-  auto stored = stored_seconds(text_member(state, "policy_cache_time"));
+  auto stored = stored_seconds(json_text_or(state, "policy_cache_time"));
   const int64_t now = platform::unix_seconds();
   if (!stored || now <= 0 || *stored > static_cast<uint64_t>(now)) return 0;
   return (static_cast<uint64_t>(now) - *stored) / kSecondsPerDay;
@@ -115,7 +109,7 @@ TeamPolicyInfo get_team_policy_info() {
   TeamPolicyInfo info;
   auto state = read_state_tree();
   if (!state) return info;
-  info.source = text_member(*state, "policy_source");
+  info.source = json_text_or(*state, "policy_source");
   if (info.source.empty()) return info;
   info.active = true;
 
@@ -153,7 +147,7 @@ CommandOutcome set_policy_source(const std::string& source) {
 CommandOutcome reload_team_policy() {
   auto state = read_state_tree();
   if (!state) return failed(state.error());
-  std::string source = text_member(*state, "policy_source");
+  std::string source = json_text_or(*state, "policy_source");
   if (source.empty()) return failed(kNoSource);
   auto policy = fetch_team_policy(source);
   if (!policy) return failed(kNotLoaded);

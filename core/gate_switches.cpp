@@ -25,12 +25,8 @@ GateSwitches parse_switches(const std::string& bytes) {
   if (!platform::is_valid_utf8(bytes)) return s;
   auto state = parse_json(bytes);
   if (!state || !state->is_object()) return s;
-  if (auto it = state->find("tarvo_enabled"); it != state->end() && it->is_boolean()) s.switched_off = !it->get<bool>();
-  if (auto it = state->find("disabled_ki"); it != state->end() && it->is_array()) {
-    for (const Json& id : *it) {
-      if (id.is_string()) s.disabled_ki.push_back(id.get<std::string>());
-    }
-  }
+  if (auto enabled = json_bool(*state, "tarvo_enabled")) s.switched_off = !*enabled;
+  s.disabled_ki = json_text_elements(*state, "disabled_ki");
   return s;
 }
 

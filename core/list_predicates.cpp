@@ -8,17 +8,13 @@ namespace tarvo::core {
 namespace {
 
 bool member_differs(const Json& object, const char* key, std::string_view value) {
-  if (!object.is_object()) return true;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return true;
-  return it->get_ref<const std::string&>() != value;
+  const std::string* text = json_text(object, key);
+  return text == nullptr || *text != value;
 }
 
 std::string_view name_of(const Json& object) {
-  if (!object.is_object()) return {};
-  auto it = object.find("name");
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get_ref<const std::string&>();
+  const std::string* name = json_text(object, "name");
+  return name != nullptr ? std::string_view(*name) : std::string_view();
 }
 
 }  // namespace

@@ -39,15 +39,15 @@ Result<void> set_path_permission(std::string_view path, std::string_view level) 
   return edit_state_file(
       *state_path,
       [&](Json& state) -> Result<void> {
-        auto it = state.find("permissions");
-        if (it == state.end() || it->is_null()) {
+        Json* stored = json_member(state, "permissions");
+        if (stored == nullptr || stored->is_null()) {
           state["permissions"] = Json::object({{slash_form, std::string(level)}});
           return {};
         }
-        if (!it->is_object()) {
+        if (!stored->is_object()) {
           return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
         }
-        Json& permissions = *it;
+        Json& permissions = *stored;
         for (const std::string& other : {back_form, lower_back, lower_slash}) {
           if (other != slash_form) permissions.erase(other);
         }

@@ -176,16 +176,13 @@ bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optiona
     // Members come in byte order of their names; every matching one is asked in turn.
     for (const auto& [name, tools] : policy->app_permissions->items()) {
       if (to_lower(name) != app_key || !tools.is_object()) continue;
-      auto it = tools.find(tool);
-      if (it != tools.end() && it->is_boolean()) return it->get<bool>();
+      if (auto allowed = json_bool(tools, tool)) return *allowed;
     }
   }
   if (!user_switches || !user_switches->is_object()) return true;
   for (const auto& [name, tools] : user_switches->items()) {
     if (to_lower(name) != app_key) continue;
-    if (!tools.is_object()) return true;
-    auto it = tools.find(tool);
-    return it == tools.end() || !it->is_boolean() || it->get<bool>();
+    return json_bool(tools, tool).value_or(true);
   }
   return true;
 }

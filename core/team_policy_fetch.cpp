@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/internal/team_policy_charset.h"
 #include "core/internal/team_policy_http.h"
+#include "core/json.h"
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
@@ -37,8 +38,8 @@ void store_in_cache(const std::string& source, const std::string& text) {
   auto stored = edit_state_file(
       *path,
       [&](Json& state) -> Result<void> {
-        auto current = state.find("policy_source");
-        if (current == state.end() || !current->is_string() || current->get_ref<const std::string&>() != source) {
+        const std::string* current = json_text(state, "policy_source");
+        if (current == nullptr || *current != source) {
           return Error("Policy-Quelle wurde inzwischen geaendert");
         }
         state["policy_cache"] = text;

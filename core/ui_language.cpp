@@ -52,13 +52,11 @@ std::string ui_language_code() {
   if (!bytes) return "de";
   auto state = parse_json(*bytes);
   if (!state || !state->is_object()) return "de";
-  auto profile = state->find("profile");
-  if (profile == state->end() || !profile->is_object()) return "de";
-  auto sprache = profile->find("sprache");
-  if (sprache == profile->end() || !sprache->is_string()) return "de";
-  const std::string& name = sprache->get_ref<const std::string&>();
+  const Json* profile = json_object(*state, "profile");
+  const std::string* name = profile != nullptr ? json_text(*profile, "sprache") : nullptr;
+  if (name == nullptr) return "de";
   for (const LanguageName& language : kLanguages) {
-    if (language.name == name) return std::string(language.code);
+    if (language.name == *name) return std::string(language.code);
   }
   return "de";
 }

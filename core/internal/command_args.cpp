@@ -88,21 +88,18 @@ Error CommandArgs::invalid(std::string_view key, const std::string& description)
 
 template <class T>
 Result<T> CommandArgs::required(std::string_view key) const {
-  auto it = args_.is_object() ? args_.find(key) : args_.end();
-  if (!args_.is_object() || it == args_.end()) {
-    return invalid(key, fmt::format("command {} missing required key {}", command_, key));
-  }
-  if (std::string mismatch = describe_mismatch<T>(*it); !mismatch.empty()) return invalid(key, mismatch);
-  return it->template get<T>();
+  const Json* value = json_member(args_, key);
+  if (value == nullptr) return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+  if (std::string mismatch = describe_mismatch<T>(*value); !mismatch.empty()) return invalid(key, mismatch);
+  return value->template get<T>();
 }
 
 template <class T>
 Result<std::optional<T>> CommandArgs::optional(std::string_view key) const {
-  if (!args_.is_object()) return std::optional<T>();
-  auto it = args_.find(key);
-  if (it == args_.end() || it->is_null()) return std::optional<T>();
-  if (std::string mismatch = describe_mismatch<T>(*it); !mismatch.empty()) return invalid(key, mismatch);
-  return std::optional<T>(it->template get<T>());
+  const Json* value = json_member(args_, key);
+  if (value == nullptr || value->is_null()) return std::optional<T>();
+  if (std::string mismatch = describe_mismatch<T>(*value); !mismatch.empty()) return invalid(key, mismatch);
+  return std::optional<T>(value->template get<T>());
 }
 
 template Result<bool> CommandArgs::required<bool>(std::string_view) const;
