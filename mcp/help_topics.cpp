@@ -228,12 +228,7 @@ std::string help_answer(std::optional<std::string_view> thema) {
 }
 
 std::string help_tool_answer(const core::Json& arguments) {
-  if (arguments.is_object()) {
-    auto it = arguments.find("thema");
-    if (it != arguments.end() && it->is_string()) {
-      return help_answer(it->get_ref<const std::string&>());
-    }
-  }
+  if (const std::string* thema = core::json_text(arguments, "thema")) return help_answer(*thema);
   return help_answer(std::nullopt);
 }
 

@@ -28,14 +28,8 @@ constexpr const char* kInstructionsTail =
 }  // namespace
 
 core::Json build_initialize_result(const core::Json& params) {
-  std::string name = "unknown";
-  if (params.is_object()) {
-    auto info = params.find("clientInfo");
-    if (info != params.end() && info->is_object()) {
-      auto n = info->find("name");
-      if (n != info->end() && n->is_string()) name = n->get<std::string>();
-    }
-  }
+  const core::Json* client = core::json_object(params, "clientInfo");
+  const std::string name = client != nullptr ? core::json_text_or(*client, "name", "unknown") : "unknown";
   std::cerr << fmt::format("[TARVO MCP] Client: {}\n", name);
 
   using core::Json;

@@ -145,10 +145,9 @@ JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::str
 }
 
 JsonRpcResponse resources_read(const JsonRpcRequest& request) {
-  const Json& params = request.params;
-  if (!params.is_object() || !params.contains("uri") || !params["uri"].is_string())
-    return error_response(request.id, -32602, "Parameter 'uri' fehlt");
-  const std::string uri = params["uri"];
+  const std::string* uri_text = core::json_text(request.params, "uri");
+  if (uri_text == nullptr) return error_response(request.id, -32602, "Parameter 'uri' fehlt");
+  const std::string uri = *uri_text;
   if (uri.starts_with(kKnowledgePrefix)) return read_knowledge_resource(request, uri);
   return read_file_resource(request, uri);
 }

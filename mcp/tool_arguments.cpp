@@ -3,22 +3,14 @@
 #include <fmt/format.h>
 
 namespace tarvo::mcp {
-namespace {
-const core::Json* member(const core::Json& arguments, const char* key) {
-  if (!arguments.is_object()) return nullptr;
-  auto it = arguments.find(key);
-  return it == arguments.end() ? nullptr : &*it;
-}
-}  // namespace
-
 std::optional<std::string> text_argument(const core::Json& arguments, const char* key) {
-  const core::Json* v = member(arguments, key);
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  const std::string* text = core::json_text(arguments, key);
+  if (text == nullptr) return std::nullopt;
+  return *text;
 }
 
 std::optional<uint64_t> whole_argument(const core::Json& arguments, const char* key) {
-  const core::Json* v = member(arguments, key);
+  const core::Json* v = core::json_member(arguments, key);
   if (v == nullptr || !v->is_number_integer()) return std::nullopt;
   if (v->is_number_unsigned()) return v->get<uint64_t>();
   int64_t n = v->get<int64_t>();
@@ -27,9 +19,7 @@ std::optional<uint64_t> whole_argument(const core::Json& arguments, const char* 
 }
 
 std::optional<bool> bool_argument(const core::Json& arguments, const char* key) {
-  const core::Json* v = member(arguments, key);
-  if (v == nullptr || !v->is_boolean()) return std::nullopt;
-  return v->get<bool>();
+  return core::json_bool(arguments, key);
 }
 
 JsonRpcError missing_argument(const char* key) {

@@ -25,18 +25,15 @@ Result<ToolDescriptor> decode_entry(const core::Json& entry, size_t index) {
     return Error(fmt::format("Werkzeugkatalog: Eintrag {}: {}", index + 1, what));
   };
   if (!entry.is_object()) return fail("kein Objekt");
-  auto name = entry.find("name");
-  if (name == entry.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
-    return fail("'name' fehlt oder ist kein Text");
-  auto description = entry.find("description");
-  if (description == entry.end() || !description->is_string())
-    return fail("'description' fehlt oder ist kein Text");
-  auto schema = entry.find("inputSchema");
-  if (schema == entry.end() || !schema->is_object()) return fail("'inputSchema' fehlt oder ist kein Objekt");
-  auto type = schema->find("type");
-  if (type == schema->end() || *type != "object") return fail("'inputSchema.type' ist nicht \"object\"");
-  auto properties = schema->find("properties");
-  if (properties == schema->end() || !properties->is_object())
+  const std::string* name = core::json_text(entry, "name");
+  if (name == nullptr || name->empty()) return fail("'name' fehlt oder ist kein Text");
+  const std::string* description = core::json_text(entry, "description");
+  if (description == nullptr) return fail("'description' fehlt oder ist kein Text");
+  const core::Json* schema = core::json_object(entry, "inputSchema");
+  if (schema == nullptr) return fail("'inputSchema' fehlt oder ist kein Objekt");
+  const core::Json* type = core::json_member(*schema, "type");
+  if (type == nullptr || *type != "object") return fail("'inputSchema.type' ist nicht \"object\"");
+  if (core::json_object(*schema, "properties") == nullptr)
     return fail("'inputSchema.properties' fehlt oder ist kein Objekt");
   return ToolDescriptor{*name, *description, *schema, std::nullopt, std::nullopt};
 }

@@ -235,14 +235,11 @@ ToolOutcome route_own_tool(Route route, const ToolOperation& op, const Json& arg
 }  // namespace
 
 ToolOutcome handle_tool_call(const Json& params) {
-  const Json* name = nullptr;
-  if (params.is_object()) {
-    auto it = params.find("name");
-    if (it != params.end() && it->is_string()) name = &*it;
-  }
+  const std::string* name = core::json_text(params, "name");
   if (name == nullptr) return missing_argument("name");
-  const Json args = params.contains("arguments") ? params["arguments"] : Json::object();
-  const std::string handler = core::strip_tool_prefix(name->get<std::string>());
+  const Json* arguments = core::json_member(params, "arguments");
+  const Json args = arguments != nullptr ? *arguments : Json::object();
+  const std::string handler = core::strip_tool_prefix(*name);
 
   if (handler == "run_node_script") {
     return tool_error(-32601,
