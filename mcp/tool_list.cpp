@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "core/list_predicates.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/unicode.h"
@@ -22,14 +23,6 @@ struct {
 
 bool app_tool_enabled(const std::string& app, const std::string& tool) {
   return g_policy.is_app_tool_enabled ? g_policy.is_app_tool_enabled(app, tool) : core::is_app_tool_enabled(app, tool);
-}
-
-// A member that is a JSON text, else the empty text (how every rule here reads names).
-std::string text_member(const Json& object, const char* name) {
-  if (!object.is_object()) return {};
-  auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get<std::string>();
 }
 
 // The annotations for a tool name before publishing; the first matching row wins.
@@ -55,8 +48,8 @@ Json annotations_for(const std::string& name) {
 // that are not objects pass unchanged; an existing title or annotations are kept.
 void publish(Json& tool) {
   if (!tool.is_object()) return;
-  const std::string name = text_member(tool, "name");
-  const std::string description = text_member(tool, "description");
+  const std::string name = core::json_text_or(tool, "name");
+  const std::string description = core::json_text_or(tool, "description");
   tool["name"] = name.starts_with("tarvo_") ? name : "tarvo_" + name;
   // An app tool's description already begins "[<app>] ", which becomes "[Tarvo · <app>] ".
   tool["description"] = description.starts_with("[") ? "[Tarvo · " + description.substr(1)
@@ -77,24 +70,21 @@ std::vector<Json> app_tool_list() {
   for (const RunningAppTools& app : running_app_tools()) {
     const std::string key = app_key(app.name);
     for (const Json& tool : app.tools) {
-      const std::string tool_name = text_member(tool, "name");
+      const std::string tool_name = core::json_text_or(tool, "name");
       if (!app_tool_enabled(app.name, tool_name)) continue;
       Json copy = tool;
       if (copy.is_object()) {
         copy["name"] = "app_" + key + "_" + tool_name;
-        copy["description"] = "[" + app.name + "] " + text_member(tool, "description");
+        copy["description"] = "[" + app.name + "] " + core::json_text_or(tool, "description");
       }
       tools.push_back(std::move(copy));
     }
   }
   if (tools.size() < 2) return tools;
-  // Byte order; std::string compares through char_traits<char>, i.e. as unsigned bytes.
-  std::stable_sort(tools.begin(), tools.end(), [](const Json& a, const Json& b) {
-    return text_member(a, "name") < text_member(b, "name");
-  });
+  std::stable_sort(tools.begin(), tools.end(), core::compare_by_name);
   std::vector<Json> unique;
   for (Json& tool : tools) {
-    if (!unique.empty() && text_member(unique.back(), "name") == text_member(tool, "name")) continue;
+    if (!unique.empty() && core::json_text_or(unique.back(), "name") == core::json_text_or(tool, "name")) continue;
     unique.push_back(std::move(tool));
   }
   return unique;
