@@ -60,11 +60,8 @@ uint64_t siphash_1_3(std::string_view bytes) {
 
 uint64_t tool_list_fingerprint(const core::Json& tool_list_result) {
   std::vector<std::string> texts;
-  if (tool_list_result.is_object()) {
-    auto tools = tool_list_result.find("tools");
-    if (tools != tool_list_result.end() && tools->is_array()) {
-      for (const auto& tool : *tools) texts.push_back(core::to_compact_json(tool));
-    }
+  if (const core::Json* tools = core::json_array(tool_list_result, "tools")) {
+    for (const auto& tool : *tools) texts.push_back(core::to_compact_json(tool));
   }
   // std::string compares through char_traits<char>, i.e. as unsigned bytes.
   std::sort(texts.begin(), texts.end());
