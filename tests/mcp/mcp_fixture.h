@@ -1,7 +1,7 @@
 // A temporary app-data folder for the server's tests, with the process-wide pieces the
 // server reads put back around each test: the AI id, the snapshot cache, the policy
-// source of the gates, the registered tool operations. `policy(text)` makes a team
-// policy document the policy in force.
+// source of the gates, the registered tool operations, the running apps and the app
+// tool switch. `policy(text)` makes a team policy document the policy in force.
 #pragma once
 
 #include <fstream>
@@ -9,8 +9,10 @@
 
 #include "core/process_identity.h"
 #include "core/state_snapshot.h"
+#include "mcp/app_registry.h"
 #include "mcp/handshake.h"
 #include "mcp/request_gates.h"
+#include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
 #include "tests/support/app_data_fixture.h"
 
@@ -32,6 +34,8 @@ class McpTest : public AppDataTest {
     mcp::set_allowed_ki_source_for_testing({});
     mcp::reset_tool_registry_for_testing();
     mcp::reset_handshake_throttle_for_testing();
+    mcp::install_app_registry({});
+    mcp::install_app_tool_switch_for_testing({});
   }
   // Writes the state (pretty, as the program does) and forgets the cached snapshot.
   void state(const core::Json& value) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mcp/app_registry.h"
 #include "mcp/help_topics.h"
 #include "mcp/tool_arguments.h"
 #include "tests/mcp/mcp_fixture.h"
@@ -23,10 +22,6 @@ std::string outcome_text(const ToolOutcome& outcome) {
 
 class ToolDispatchTest : public testing::McpTest {
  protected:
-  void SetUp() override {
-    McpTest::SetUp();
-    install_app_registry({});
-  }
   // Registers a fake operation that records what reached it.
   void fake(const std::string& name) {
     register_tool_operation(name, [this, name](const Json& args, const ToolContext& ctx) -> ToolOutcome {

@@ -16,7 +16,7 @@
 #include "mcp/app_registry.h"
 #include "mcp/tool_catalogue.h"
 #include "mcp/tool_list_fingerprint.h"
-#include "tests/support/app_data_fixture.h"
+#include "tests/mcp/mcp_fixture.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -37,20 +37,11 @@ std::vector<std::string> names_of(const Json& result) {
   return names;
 }
 
-// Every test starts and ends without apps and without a policy.
-class ToolListTest : public testing::AppDataTest {
+// Every test starts without apps and with the gates' policy answering "no policy".
+class ToolListTest : public testing::McpTest {
  protected:
   void SetUp() override {
-    AppDataTest::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    AppDataTest::TearDown();
-  }
-  static void reset() {
-    install_app_registry({});
-    install_app_tool_switch_for_testing({});
+    McpTest::SetUp();
     set_allowed_ki_source_for_testing([] { return std::optional<std::vector<std::string>>(); });
   }
   static void install_apps(std::vector<RunningAppTools> apps) {
