@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +20,6 @@
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
-
-// A file's bytes, or "<missing>".
-inline std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A JSON literal of a test.
 inline core::Json json(std::string_view text) { return core::parse_json(text).value(); }

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "core/json.h"
 #include "mcp/app_registry.h"
@@ -24,11 +22,7 @@ namespace {
 using core::Json;
 
 std::string read_golden(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / name;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::file_text((std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
 }
 
 std::vector<std::string> names_of(const Json& result) {

@@ -61,7 +61,7 @@ void AppDataTest::write_app_file(const std::string& name, const std::string& byt
   out << bytes;
 }
 
-std::string AppDataTest::read_text(const std::string& path) {
+std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   std::stringstream ss;

@@ -12,6 +12,9 @@
 
 namespace tarvo::testing {
 
+// A file's bytes, or "<missing>" when it cannot be opened.
+std::string file_text(const std::string& path);
+
 class AppDataTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -27,8 +30,8 @@ class AppDataTest : public ::testing::Test {
   void write_state(const core::Json& state) const;
   // Writes any file below the app-data folder.
   void write_app_file(const std::string& name, const std::string& bytes) const;
-  // Reads a file, or "<missing>".
-  static std::string read_text(const std::string& path);
+  // Reads a file, or "<missing>" (file_text for the fixture's tests).
+  static std::string read_text(const std::string& path) { return file_text(path); }
   // A fresh temporary folder removed at TearDown.
   std::string make_temp_dir(const std::string& tag);
 
