@@ -1,49 +1,22 @@
 #include "core/json.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "core/internal/json_float.h"
+#include "core/internal/json_string_scan.h"
 #include "core/json_reader.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core {
 namespace {
 
-bool needs_escape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
-
-// Offset of the first byte from `from` that needs an escape, or text.size().
-size_t next_escape(std::string_view text, size_t from) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    while (i + 8 <= text.size()) {
-      uint64_t chunk;
-      std::memcpy(&chunk, s + i, 8);
-      uint64_t control = (chunk - kOnes * 0x20) & ~chunk;
-      uint64_t quote = chunk ^ (kOnes * '"');
-      quote = (quote - kOnes) & ~quote;
-      uint64_t backslash = chunk ^ (kOnes * '\\');
-      backslash = (backslash - kOnes) & ~backslash;
-      uint64_t found = (control | quote | backslash) & kHigh;
-      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
-      i += 8;
-    }
-  }
-  while (i < text.size() && !needs_escape(s[i])) ++i;
-  return i;
-}
-
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   size_t start = 0;
   for (;;) {
-    size_t i = next_escape(text, start);
+    size_t i = internal::next_json_string_special(text, start);
     out.append(text.data() + start, i - start);
     if (i == text.size()) break;
     auto c = static_cast<unsigned char>(text[i]);

@@ -3,13 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 #include "core/internal/json_float.h"
 #include "core/internal/json_quoted_text.h"
+#include "core/internal/json_string_scan.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core {
@@ -61,8 +60,6 @@ void append_utf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-bool is_string_special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 }  // namespace
 
@@ -426,26 +423,7 @@ bool JsonReader::finish_float(size_t start, bool positive, bool nonzero, Number&
 // (no escapes) or the scratch buffer, valid until the next string is read.
 
 void JsonReader::skip_to_escape() {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    while (index_ + 8 <= size_) {
-      uint64_t chunk;
-      std::memcpy(&chunk, data_ + index_, 8);
-      uint64_t control = (chunk - kOnes * 0x20) & ~chunk;
-      uint64_t quote = chunk ^ (kOnes * '"');
-      quote = (quote - kOnes) & ~quote;
-      uint64_t backslash = chunk ^ (kOnes * '\\');
-      backslash = (backslash - kOnes) & ~backslash;
-      uint64_t found = (control | quote | backslash) & kHigh;
-      if (found != 0) {
-        index_ += static_cast<size_t>(std::countr_zero(found)) / 8;
-        return;
-      }
-      index_ += 8;
-    }
-  }
-  while (index_ < size_ && !is_string_special(data_[index_])) ++index_;
+  index_ = internal::next_json_string_special(std::string_view(reinterpret_cast<const char*>(data_), size_), index_);
 }
 
 bool JsonReader::parse_string(std::string_view& out) {
