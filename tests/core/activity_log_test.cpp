@@ -2,13 +2,11 @@
 // rotation, pruning by age, and several processes appending to one file.
 #include "core/activity_log.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/child_processes.h"
 
 namespace tarvo::core {
 namespace {
@@ -184,21 +182,9 @@ TEST_F(ActivityLogTest, PruningRewritesOnlyWhenSomethingIsDropped) {
 
 TEST_F(ActivityLogTest, SeveralProcessesKeepOneChain) {
   constexpr int kProcesses = 2, kEntries = 500;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int i = 0; i < kEntries; ++i) append_activity_entry(app_dir(), entry(p * 1000 + i));
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  testing::run_in_child_processes(kProcesses, [&](int p) {
+    for (int i = 0; i < kEntries; ++i) append_activity_entry(app_dir(), entry(p * 1000 + i));
+  });
   EXPECT_EQ(expect_intact_chain(read_text(log_path())), static_cast<size_t>(kProcesses * kEntries));
 }
 

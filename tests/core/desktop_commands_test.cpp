@@ -4,9 +4,6 @@
 // verdict, a policy that forces the log) and the knowledge-store commands.
 #include "core/desktop_commands.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -19,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/shared_log.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/child_processes.h"
 
 namespace tarvo::core {
 namespace {
@@ -553,21 +551,9 @@ TEST_F(VerifyTest, UnreadableFileFailsTheCommand) {
 
 TEST_F(VerifyTest, LogWrittenByTwoProcessesAtOnceIsIntact) {
   constexpr int kProcesses = 2, kEntries = 100;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int i = 0; i < kEntries; ++i) append_activity_entry(app_dir(), entry(p * 1000 + i, "2026-01-01 10:00:00"));
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  testing::run_in_child_processes(kProcesses, [&](int p) {
+    for (int i = 0; i < kEntries; ++i) append_activity_entry(app_dir(), entry(p * 1000 + i, "2026-01-01 10:00:00"));
+  });
   EXPECT_EQ(verdict(), fmt::format(R"({{"break_ts":null,"checked":{},"intact":true,"unchained":0}})",
                                    kProcesses * kEntries - 1));
   // Both processes' lines are there, interleaved or not.
