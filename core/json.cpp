@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "core/internal/json_float.h"
 #include "core/internal/json_string_scan.h"
@@ -203,10 +204,9 @@ const Json* json_member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// The writable overloads are the read-only ones: only the caller's access differs.
 Json* json_member(Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+  return const_cast<Json*>(json_member(std::as_const(object), key));
 }
 
 const Json* json_array(const Json& object, std::string_view key) {
@@ -215,8 +215,7 @@ const Json* json_array(const Json& object, std::string_view key) {
 }
 
 Json* json_array(Json& object, std::string_view key) {
-  Json* value = json_member(object, key);
-  return value != nullptr && value->is_array() ? value : nullptr;
+  return const_cast<Json*>(json_array(std::as_const(object), key));
 }
 
 const Json* json_object(const Json& object, std::string_view key) {
@@ -225,8 +224,7 @@ const Json* json_object(const Json& object, std::string_view key) {
 }
 
 Json* json_object(Json& object, std::string_view key) {
-  Json* value = json_member(object, key);
-  return value != nullptr && value->is_object() ? value : nullptr;
+  return const_cast<Json*>(json_object(std::as_const(object), key));
 }
 
 const std::string* json_text(const Json& object, std::string_view key) {
