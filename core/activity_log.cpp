@@ -128,16 +128,14 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
   const Json& args = arguments != nullptr ? *arguments : empty;
 
   std::string path;
-  if (args.is_object()) {
-    for (const char* key : {"path", "folder", "destination"}) {
-      auto it = args.find(key);
-      if (it == args.end()) continue;
-      if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
-        const auto& text = it->get_ref<const std::string&>();
-        path = text.starts_with("file://") ? uri_to_path(text) : decode_path_argument(text);
-      }
-      break;
+  for (const char* key : {"path", "folder", "destination"}) {
+    if (json_member(args, key) == nullptr) continue;
+    // The first key present decides, even when it holds no usable text.
+    const std::string* text = json_text(args, key);
+    if (text != nullptr && !text->empty()) {
+      path = text->starts_with("file://") ? uri_to_path(*text) : decode_path_argument(*text);
     }
+    break;
   }
   std::string ziel;
   const std::string* destination = json_text(args, "destination");
