@@ -4,11 +4,12 @@
 // Word documents, `unzip -p` of the text member (the floor for unpacking it), in the same
 // run. Files: a 1 MiB UTF-8 text, a 10 MB .docx whose size is all text, and a 10 MB .docx
 // of 1 MB text and 9 MB pictures. Time per iteration is one batch; "per_file" is the time
-// of one read. Run by hand, e.g.
+// of one read. The binary is the one CMake built, or $TARVO_BIN. Run by hand, e.g.
 //   ./build/bench/read_file_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "zip/archive_writer.h"
 
 extern char** environ;
@@ -107,13 +109,10 @@ void write_bytes(const std::string& path, const std::string& bytes) { std::ofstr
 
 // The temporary app-data folder, a shared folder with the three files, and the state.
 struct Setup {
-  std::string root, shared, text, text_docx, picture_docx;
+  tarvo::bench::TempAppData app_data{"read-file-bench"};
+  std::string shared, text, text_docx, picture_docx;
   Setup() {
-    char pattern[] = "/tmp/tarvo-read-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    root = pattern;
-    shared = root + "/Geteilt";
-    fs::create_directories(root + "/studio.velmar.zub");
+    shared = app_data.root() + "/Geteilt";
     fs::create_directories(shared);
     text = shared + "/text.txt";
     write_bytes(text, prose(1 << 20, 1));
@@ -122,15 +121,17 @@ struct Setup {
     write_bytes(text_docx, docx(document_xml(prose(37'800'000, 2)), 0));
     picture_docx = shared + "/bilder.docx";
     write_bytes(picture_docx, docx(document_xml(prose(1'000'000, 3)), 9'740'000));
-    write_bytes(root + "/studio.velmar.zub/tarvo-state.json",
-                fmt::format(R"({{"items":[{{"type":"folder","name":"Geteilt","path":"{}","kiActive":true}}]}})", shared));
-    setenv("APPDATA", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    app_data.write_state(
+        {{"items", {{{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}}}}});
     for (const std::string& f : {text, text_docx, picture_docx})
       std::fprintf(stderr, "[bench] %s: %ju bytes\n", f.c_str(), static_cast<uintmax_t>(fs::file_size(f)));
   }
-  ~Setup() { fs::remove_all(root); }
 };
+
+std::string tarvo_binary() {
+  const char* from_env = std::getenv("TARVO_BIN");
+  return from_env != nullptr && *from_env != '\0' ? from_env : TARVO_BINARY;
+}
 
 Setup& setup() {
   static Setup s;
@@ -196,7 +197,7 @@ struct Child {
 // The running server and a line reader over its output.
 class Server {
  public:
-  Server() : child_({TARVO_BINARY_PATH, "--mcp", "--ki=bench"}) {}
+  Server() : child_({tarvo_binary(), "--mcp", "--ki=bench"}) {}
   // Writes `count` calls at once (they fit the pipe), then reads `count` answer lines;
   // returns the bytes of the last answer.
   std::string round(const std::string& path, int count) {
@@ -256,7 +257,11 @@ void BM_TarvoReadFile(benchmark::State& state) {
   const std::string& path = file_for(static_cast<int>(state.range(0)));
   Server& s = server();
   std::string answer = s.round(path, 1);  // warms the state cache and the page cache
-  if (answer.find("\"error\"") != std::string::npos) state.SkipWithError(answer.substr(0, 200).c_str());
+  // A refusal or an error would measure the wrong thing.
+  if (answer.find(R"("result":)") == std::string::npos || answer.find("⚠") != std::string::npos) {
+    state.SkipWithError(answer.substr(0, 200).c_str());
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(s.round(path, kBatch));
   state.counters["answer_bytes"] = static_cast<double>(answer.size());
   label(state);
@@ -305,4 +310,12 @@ BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A server that stops early must end the exchange, not the driver.
+  ::signal(SIGPIPE, SIG_IGN);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,94 +3,24 @@
 // for a small state file (about 100 KB) and a large one (about 2 MB: 10,000 level
 // entries, 1,000 items). Run with --benchmark_repetitions=9 and read the medians.
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include "core/json.h"
-#include "core/state_file.h"
+#include "bench/bench_support.h"
 #include "core/state_snapshot.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using tarvo::core::Json;
-
-// A state as the pages and the servers leave it: folder and file items, projects, one
-// level per path, some backups and exclusions, a few apps.
-Json make_state(int levels, int items) {
-  Json state = Json::object();
-  Json list = Json::array();
-  for (int i = 0; i < items; ++i) {
-    std::string path = fmt::format("/home/user/Documents/Clients/Client-{:04}/Projects/Shared-Folder-{:05}", i % 97, i);
-    if (i % 10 == 9) {
-      list.push_back({{"type", "project"},
-                      {"id", fmt::format("project-{:05}", i)},
-                      {"name", fmt::format("Project {}", i)},
-                      {"folderPaths", {path, path + "/Sub"}},
-                      {"kiActive", true}});
-    } else {
-      list.push_back({{"type", i % 3 == 0 ? "file" : "folder"},
-                      {"name", fmt::format("Shared-Folder-{:05}", i)},
-                      {"path", path},
-                      {"kiActive", i % 7 != 0}});
-    }
-  }
-  state["items"] = std::move(list);
-  const char* kLevels[] = {"red", "yellow", "orange", "teal", "green"};
-  Json permissions = Json::object();
-  for (int i = 0; i < levels; ++i) {
-    permissions[fmt::format(
-        "/home/user/Documents/Clients/Client-{:04}/Projects/Shared-Folder-{:05}/Archive/Quarterly-Reports-{:04}/"
-        "Section-{:03}/report-{:06}-final-reviewed-version.docx",
-        i % 97, i % (items > 0 ? items : 1), 2000 + i % 25, i % 113, i)] = kLevels[i % 5];
-  }
-  state["permissions"] = std::move(permissions);
-  Json backups = Json::object();
-  for (int i = 0; i < levels / 20; ++i) {
-    backups[fmt::format("/home/user/Documents/file-{:06}.txt", i)] =
-        fmt::format("/home/user/Documents/.tarvo-backup/file-{:06}.txt.bak", i);
-  }
-  state["backups"] = std::move(backups);
-  Json excluded = Json::array();
-  for (int i = 0; i < items / 20; ++i) excluded.push_back(fmt::format("/home/user/Documents/Private-{:04}/", i));
-  state["excluded"] = std::move(excluded);
-  state["apps"] = Json::array({{{"name", "mail"}, {"command", "node"}, {"args", {"server.js"}},
-                                {"env", {{"MAIL_HOST", "imap.example.com"}}}, {"enabled", true}}});
-  state["tarvo_enabled"] = true;
-  return state;
-}
+using tarvo::bench::TempAppData;
 
 // One temporary app-data folder for the whole run.
-struct StateFiles {
-  fs::path root;
-  StateFiles() {
-    root = fs::temp_directory_path() / fmt::format("tarvo-state-bench-{}", ::getpid());
-    fs::create_directories(root / "studio.velmar.zub");
-    setenv("APPDATA", root.c_str(), 1);
-  }
-  ~StateFiles() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  size_t write(const Json& state) {
-    std::string bytes = tarvo::core::state_file_bytes(state);
-    std::ofstream(root / "studio.velmar.zub" / "tarvo-state.json", std::ios::binary | std::ios::trunc) << bytes;
-    tarvo::core::invalidate_state_cache();
-    return bytes.size();
-  }
-};
-
-StateFiles& files() {
-  static StateFiles instance;
+TempAppData& files() {
+  static TempAppData instance("state-bench");
   return instance;
 }
 
 void prepare(benchmark::State& state) {
-  size_t bytes = files().write(make_state(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  size_t bytes = files().write_state(
+      tarvo::bench::make_state(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  tarvo::core::invalidate_state_cache();
   state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 

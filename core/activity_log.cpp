@@ -175,10 +175,11 @@ void log_tool_call(const Json& params, const ToolCallOutcome& outcome) {
   if (!should_log_tool_call(tool, read_activity_log_settings(), policy_forces_activity_log())) return;
   const auto& ki = current_ki_id();
   auto level_of = [](const std::string& path) -> std::string {
-    auto snapshot = cached_state_snapshot();
-    if (!snapshot) return "?";
-    return is_cloud_path(path) ? resolve_cloud_permission(path, snapshot->permissions, snapshot->items)
-                               : resolve_permission(path, snapshot->permissions, snapshot->items);
+    auto shared = shared_state_snapshot();
+    if (!shared) return "?";
+    const StateSnapshot& snapshot = **shared;
+    return is_cloud_path(path) ? resolve_cloud_permission(path, snapshot.permissions, snapshot.items)
+                               : resolve_permission(path, snapshot.permissions, snapshot.items);
   };
   Json entry = build_activity_entry(params, outcome, now_ts(), ki ? *ki : "unbekannt", level_of);
   auto folder = app_data_dir();

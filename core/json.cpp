@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/internal/json_float.h"
-#include "core/internal/json_utf8.h"
 #include "core/json_reader.h"
 #include "platform/utf8.h"
 
@@ -163,7 +162,7 @@ Result<Json> parse_json(std::string_view text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-  if (internal::find_invalid_utf8(text) != std::string_view::npos) {
+  if (platform::find_invalid_utf8(text) != std::string_view::npos) {
     append_escaped(out, platform::to_valid_utf8(text));
   } else {
     append_escaped(out, text);

@@ -10,7 +10,7 @@
 
 #include "core/internal/json_float.h"
 #include "core/internal/json_quoted_text.h"
-#include "core/internal/json_utf8.h"
+#include "platform/utf8.h"
 
 namespace tarvo::core {
 namespace {
@@ -73,7 +73,7 @@ std::string JsonReadError::text() const {
 
 JsonReader::JsonReader(std::string_view text)
     : data_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {
-  if (size_t bad = internal::find_invalid_utf8(text); bad != std::string_view::npos) {
+  if (size_t bad = platform::find_invalid_utf8(text); bad != std::string_view::npos) {
     fail_at(bad + 1, "invalid UTF-8");
     refused_ = true;
   }

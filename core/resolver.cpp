@@ -352,10 +352,10 @@ std::string resolve_cloud_permission(std::string_view path, const PermissionMap&
 bool is_excluded_path(std::string_view path) { return internal::is_excluded_form(internal::path_forms(path).lower); }
 
 bool is_backup_file(std::string_view path) {
-  Result<StateSnapshot> snapshot = cached_state_snapshot();
-  if (!snapshot || snapshot->backups.empty()) return false;
+  auto snapshot = shared_state_snapshot();
+  if (!snapshot || (*snapshot)->backups.empty()) return false;
   const std::string form = to_lower(normalize_path(path));
-  for (const auto& [key, copy] : snapshot->backups) {
+  for (const auto& [key, copy] : (*snapshot)->backups) {
     if (to_lower(normalize_path(copy)) == form) return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ struct CacheKey {
 struct SnapshotCache {
   std::mutex mutex;
   std::optional<CacheKey> key;
-  std::optional<StateSnapshot> snapshot;
+  std::shared_ptr<const StateSnapshot> snapshot;
 };
 
 SnapshotCache& cache() {
@@ -59,24 +60,30 @@ Result<StateSnapshot> load_state_snapshot() {
   return load_from(*path);
 }
 
-Result<StateSnapshot> cached_state_snapshot() {
+Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot() {
   auto path = state_file_path();
   if (!path) return Error(path.error());
-  if (!platform::path_exists(*path)) return StateSnapshot{};
+  if (!platform::path_exists(*path)) return std::make_shared<const StateSnapshot>();
   auto stamp = platform::query_file_stamp(*path);
   if (!stamp) return Error(fmt::format("Metadaten-Fehler: {}", stamp.error()));
   CacheKey key{*path, *stamp};
 
   SnapshotCache& c = cache();
   std::lock_guard lock(c.mutex);
-  if (c.snapshot && c.key == key) return *c.snapshot;
+  if (c.snapshot && c.key == key) return c.snapshot;
   auto loaded = load_from(*path);
-  if (!loaded) return loaded;
+  if (!loaded) return Error(loaded.error());
   // The key is the one taken before reading: should the file change in between, the
   // stored key is already stale and the next call loads again.
   c.key = std::move(key);
-  c.snapshot = *loaded;
-  return loaded;
+  c.snapshot = std::make_shared<const StateSnapshot>(std::move(*loaded));
+  return c.snapshot;
+}
+
+Result<StateSnapshot> cached_state_snapshot() {
+  auto shared = shared_state_snapshot();
+  if (!shared) return Error(shared.error());
+  return **shared;
 }
 
 void invalidate_state_cache() {

@@ -6,6 +6,8 @@
 // table). The loader and the cache write nothing to standard error.
 #pragma once
 
+#include <memory>
+
 #include "core/state_records.h"
 #include "platform/result.h"
 
@@ -30,6 +32,11 @@ Result<StateSnapshot> load_state_snapshot();
 // a load error is returned as is and leaves the cache as it was, so the next call tries
 // again (the old snapshot is not served meanwhile, since the key still differs).
 Result<StateSnapshot> cached_state_snapshot();
+
+// The same snapshot without the copy: a shared, read-only view that stays valid however
+// the cache moves on. For the hot paths that only read (every request reads the policy
+// and resolves levels through it).
+Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot();
 
 // Empties the cache; every in-process writer calls it after a successful write.
 void invalidate_state_cache();

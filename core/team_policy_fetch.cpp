@@ -88,14 +88,15 @@ std::optional<TeamPolicy> fetch_team_policy(const std::string& source) {
 }
 
 std::optional<TeamPolicy> effective_team_policy() {
-  auto snapshot = cached_state_snapshot();
-  if (!snapshot) return std::nullopt;
-  if (!snapshot->policy_source || snapshot->policy_source->empty()) return std::nullopt;
-  const std::optional<std::string>& cache = snapshot->policy_cache;
-  if (cache && snapshot->policy_cache_time && is_fresh(*snapshot->policy_cache_time)) {
+  auto shared = shared_state_snapshot();
+  if (!shared) return std::nullopt;
+  const StateSnapshot& snapshot = **shared;
+  if (!snapshot.policy_source || snapshot.policy_source->empty()) return std::nullopt;
+  const std::optional<std::string>& cache = snapshot.policy_cache;
+  if (cache && snapshot.policy_cache_time && is_fresh(*snapshot.policy_cache_time)) {
     if (auto policy = parsed(cache)) return policy;
   }
-  if (auto policy = fetch_team_policy(*snapshot->policy_source)) return policy;
+  if (auto policy = fetch_team_policy(*snapshot.policy_source)) return policy;
   return parsed(cache);
 }
 

@@ -119,12 +119,13 @@ JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std
 JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::string& uri) {
   const std::string path = core::uri_to_path(uri);
   if (!platform::path_exists(path)) return error_response(request.id, -32001, fmt::format("Datei nicht gefunden: {}", path));
-  auto snapshot = core::cached_state_snapshot();
-  if (!snapshot) return error_response(request.id, -32002, fmt::format("State-Fehler: {}", snapshot.error()));
-  if (core::resolve_permission(path, snapshot->permissions, snapshot->items) == "red")
+  auto shared = core::shared_state_snapshot();
+  if (!shared) return error_response(request.id, -32002, fmt::format("State-Fehler: {}", shared.error()));
+  const core::StateSnapshot& snapshot = **shared;
+  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == "red")
     return error_response(request.id, -32003, "Zugriff verweigert (rot)");
   // Resources are served only from active shared items, like every file tool.
-  if (!core::is_in_active_item(path, snapshot->items))
+  if (!core::is_in_active_item(path, snapshot.items))
     return error_response(request.id, -32003, "Datei nicht in aktivem Tarvo-Ordner.");
 
   const FileTypeService& types = file_type_service();

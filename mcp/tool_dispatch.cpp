@@ -114,11 +114,11 @@ ToolOutcome store_knowledge(const Json& args) {
 // Steps 1 and 2 of the preamble: `path` (or the copy source) decoded, and the snapshot.
 struct Prepared {
   std::string path;
-  core::StateSnapshot snapshot;
+  std::shared_ptr<const core::StateSnapshot> snapshot;
 };
 std::variant<Prepared, JsonRpcError> path_and_snapshot(const std::optional<std::string>& decoded, const char* missing) {
   if (!decoded) return missing_argument(missing);
-  auto snapshot = core::cached_state_snapshot();
+  auto snapshot = core::shared_state_snapshot();
   if (!snapshot) return JsonRpcError{-32002, snapshot.error(), {}};
   return Prepared{*decoded, std::move(*snapshot)};
 }
@@ -134,11 +134,11 @@ ToolOutcome run_with(const ToolOperation& op, const Json& args, std::variant<Pre
   if (auto* error = std::get_if<JsonRpcError>(&prepared)) return *error;
   auto& p = std::get<Prepared>(prepared);
   if (preamble) {
-    if (core::resolve_permission(p.path, p.snapshot.permissions, p.snapshot.items) == "red")
+    if (core::resolve_permission(p.path, p.snapshot->permissions, p.snapshot->items) == "red")
       return refusal_result("Zugriff verweigert (rot).");
-    if (!core::is_in_active_item(p.path, p.snapshot.items)) return refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+    if (!core::is_in_active_item(p.path, p.snapshot->items)) return refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
   }
-  return op(args, ToolContext{p.path, &p.snapshot});
+  return op(args, ToolContext{p.path, p.snapshot.get()});
 }
 
 ToolOutcome route_own_tool(Route route, const ToolOperation& op, const Json& args) {

@@ -1,6 +1,8 @@
 #include "platform/utf8.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvo::platform {
 namespace {
@@ -39,15 +41,37 @@ size_t sequence_length(std::string_view s, size_t i, size_t& consumed) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
+size_t find_invalid_utf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      uint64_t chunk;
+      std::memcpy(&chunk, s + i, 8);
+      uint64_t high = chunk & 0x8080808080808080ULL;
+      if (high == 0) {
+        i += 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        // Straight to the first byte above ASCII.
+        i += static_cast<size_t>(std::countr_zero(high)) / 8;
+      }
+    }
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
     size_t consumed;
     size_t n = sequence_length(bytes, i, consumed);
-    if (n == 0) return false;
+    if (n == 0) return i;
     i += n;
   }
-  return true;
+  return std::string_view::npos;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return find_invalid_utf8(bytes) == std::string_view::npos; }
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;

@@ -115,6 +115,25 @@ TEST_F(ActivityLogTest, FirstLineHashesEmptyPreviousAndLinesChain) {
   EXPECT_EQ(expect_intact_chain(text), 2u);
 }
 
+// Lines and hashes computed independently of the program (Python's hashlib over the
+// minimally escaped compact text), so the writer, the escaping and the chain are pinned.
+TEST_F(ActivityLogTest, GoldenLines) {
+  append_activity_entry(app_dir(), {{"ts", "2026-03-01 14:05:09"}, {"ki", "claude"}, {"tool", "read_file"},
+                                    {"art", "gelesen"}, {"path", "/home/u/Grüße/a.txt"}, {"level", "yellow"},
+                                    {"status", "ok"}});
+  append_activity_entry(app_dir(), {{"ts", "2026-03-01 14:05:10"}, {"ki", "claude"}, {"tool", "write_file"},
+                                    {"art", "geaendert"}, {"path", "/home/u/a\tb\x01\"q\"\\.txt"},
+                                    {"level", "teal"}, {"status", "fehler"}, {"detail", "Zeile1\nZeile2 — ⚠"}});
+  EXPECT_EQ(read_text(log_path()),
+            R"({"art":"gelesen","h":"466e5cb762af6aa2a6b76d40e5da11275e01965453b4645d58dd5df9168aac5e","ki":"claude",)"
+            R"("level":"yellow","path":"/home/u/Grüße/a.txt","status":"ok","tool":"read_file","ts":"2026-03-01 14:05:09"})"
+            "\n"
+            R"({"art":"geaendert","detail":"Zeile1\nZeile2 — ⚠","h":"ae2a41fb9045ce48588f5738970b656e4323070ca22d5c5df2f1e572ef14259b",)"
+            R"("ki":"claude","level":"teal","path":"/home/u/a\tb\u0001\"q\"\\.txt","status":"fehler","tool":"write_file",)"
+            R"("ts":"2026-03-01 14:05:10"})"
+            "\n");
+}
+
 TEST_F(ActivityLogTest, UnusableLastLineRestartsTheChain) {
   for (const char* last : {"not json\n", "{\"no\":\"hash\"}\n", "\n\n   \n"}) {
     write_app_file(kActivityLogFile, last);
@@ -164,7 +183,7 @@ TEST_F(ActivityLogTest, PruningRewritesOnlyWhenSomethingIsDropped) {
 }
 
 TEST_F(ActivityLogTest, SeveralProcessesKeepOneChain) {
-  constexpr int kProcesses = 4, kEntries = 50;
+  constexpr int kProcesses = 2, kEntries = 500;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = fork();

@@ -104,6 +104,14 @@ TEST_F(KnowledgeStoreTest, QueriesByTextCategoryAndLimit) {
   EXPECT_TRUE(titles("winter", std::nullopt).empty());  // the delete trigger updated the index
 }
 
+TEST_F(KnowledgeStoreTest, SearchRanksBestMatchesFirst) {
+  insert("a", "Nebenbei", "", "Ein Satz ueber vieles, darin einmal Kompost und sonst allerlei andere Worte.");
+  insert("a", "Kompost", "kompost", "Kompost Kompost Kompost");
+  insert("a", "Anderes", "", "nichts davon");
+  EXPECT_EQ(titles("kompost", std::nullopt), (std::vector<std::string>{"Kompost", "Nebenbei"}));
+  EXPECT_EQ(titles("kompo*", std::nullopt, 1), std::vector<std::string>{"Kompost"});
+}
+
 TEST_F(KnowledgeStoreTest, ErrorsCarrySqliteTexts) {
   auto bad = query_knowledge_entries(db(), "\"unbalanced", std::nullopt, 10);
   ASSERT_FALSE(bad.ok());

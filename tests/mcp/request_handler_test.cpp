@@ -164,6 +164,7 @@ TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
   EXPECT_EQ(error_of(answer("tools/call", {{"name", "list_projects"}})),
             "-32603 Interner Fehler im Handler 'tools/call' abgefangen - Tarvo laeuft weiter.");
   EXPECT_EQ(answer("tools/call", {{"name", "list_projects"}}, std::nullopt), "");
+  EXPECT_EQ(answer("ping"), R"({"jsonrpc":"2.0","id":1,"result":{}})");  // the server goes on
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[TARVO MCP] Panic im Handler 'tools/call' abgefangen: kaputt\n"), std::string::npos);
 }
