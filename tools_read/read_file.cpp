@@ -99,11 +99,12 @@ ToolOutcome handle_read_file(const core::Json& arguments) {
   // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
   const std::string path = core::decode_path_argument(*raw);
 
-  auto snapshot = core::cached_state_snapshot();
-  if (!snapshot) return mcp::tool_error(-32002, snapshot.error());
-  if (core::resolve_permission(path, snapshot->permissions, snapshot->items) == core::kLevelRed)
+  auto shared = core::shared_state_snapshot();
+  if (!shared) return mcp::tool_error(-32002, shared.error());
+  const core::StateSnapshot& snapshot = **shared;
+  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed)
     return mcp::refusal_result("Zugriff verweigert (rot).");
-  if (!core::is_in_active_item(path, snapshot->items)) return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
 
   // One metadata read, links followed: a dangling link counts as nothing there.
   auto stamp = platform::query_file_stamp(path);
