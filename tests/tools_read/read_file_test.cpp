@@ -194,9 +194,9 @@ TEST_F(ReadFileTest, OfficeTextIsCutAboveFiftyThousandBytes) {
     const ToolOutcome outcome = read(shared_folder() + "/" + c.file);
     const ToolResult& result = result_of(outcome);
     ASSERT_EQ(result.content.size(), 1u) << c.name;
-    EXPECT_TRUE(result.content[0].text == c.expected)
-        << c.name << ": " << result.content[0].text.size() << " bytes, begins "
-        << result.content[0].text.substr(0, 80) << " ... ends " << result.content[0].text.substr(result.content[0].text.size() - std::min<size_t>(60, result.content[0].text.size()));
+    const std::string& text = result.content[0].text;
+    EXPECT_TRUE(text == c.expected) << c.name << ": " << text.size() << " bytes, ends "
+                                    << text.substr(text.size() - std::min<size_t>(60, text.size()));
   }
 
   const std::string data = std::filesystem::path(__FILE__).parent_path() / "data" / "bericht.docx";
