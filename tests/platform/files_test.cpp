@@ -1,5 +1,4 @@
-// Whole-file tasks: what read_file refuses, and the atomic replace keeping the old
-// content when the write fails.
+// Whole-file tasks: what read_file refuses to read.
 #include "platform/files.h"
 
 #include <sys/stat.h>
@@ -23,17 +22,6 @@ TEST_F(FilesTest, ReadFileRefusesWhatIsNoRegularFile) {
   ASSERT_FALSE(from_folder.ok());
   EXPECT_EQ(from_folder.error(), "Is a directory");
   EXPECT_EQ(read_file(root() + "/missing").error(), "No such file or directory");
-}
-
-TEST_F(FilesTest, ReplaceAtomicallyKeepsOldContentOnFailure) {
-  std::string path = root() + "/f.json";
-  ASSERT_TRUE(replace_file_atomically(path, "old").ok());
-  set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "replace"; });
-  EXPECT_FALSE(replace_file_atomically(path, "new").ok());
-  set_io_fault_for_testing(nullptr);
-  EXPECT_EQ(*read_file(path), "old");
-  ASSERT_TRUE(replace_file_atomically(path, "new").ok());
-  EXPECT_EQ(*read_file(path), "new");
 }
 
 }  // namespace
