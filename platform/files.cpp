@@ -55,12 +55,15 @@ void set_io_fault_for_testing(IoFaultHook hook) {
 
 Result<std::string> read_file(const std::string& path) {
   if (fault("read", path)) return simulated();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; such files are refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return system_error(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    return system_error(EISDIR);
+    if (err == EINVAL) return Error("Not a regular file");
+    return system_error(err);
   }
   std::string out;
   char buf[65536];

@@ -14,7 +14,9 @@
 
 namespace tarvo::platform {
 
-// The whole file as bytes. Error: the system's text (e.g. "No such file or directory").
+// The whole file as bytes. Error: the system's text (e.g. "No such file or directory");
+// "Not a regular file" for a FIFO, socket or device, which are never read (a FIFO in a
+// shared folder would otherwise block the server forever).
 Result<std::string> read_file(const std::string& path);
 
 // Creates or truncates the file and writes the bytes. The folder is not created.

@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libbz2-dev libzstd-dev
+  # bench/read_file_bench compares read_file of Word documents with `unzip -p`.
+  unzip
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts
 # with such a build, so npm is only asked for when the command is missing.

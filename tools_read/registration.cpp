@@ -2,6 +2,7 @@
 
 #include "mcp/tool_registry.h"
 #include "tools_read/file_types.h"
+#include "tools_read/read_file.h"
 
 namespace tarvo::tools_read {
 
@@ -10,6 +11,9 @@ void register_reading_tools() {
       [](std::string_view path) { return mime_for_path(path); },
       [](std::string_view mime) { return is_text_mime(mime); },
   });
+  // read_file checks levels and active items itself; the dispatcher hands it no context.
+  mcp::register_tool_operation("read_file",
+                               [](const core::Json& arguments, const mcp::ToolContext&) { return handle_read_file(arguments); });
 }
 
 }  // namespace tarvo::tools_read

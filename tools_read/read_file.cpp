@@ -1,0 +1,127 @@
+#include "tools_read/read_file.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/base64.h"
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
+#include "core/text_forms.h"
+#include "mcp/tool_arguments.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "tools_read/file_types.h"
+#include "tools_read/office_text.h"
+
+namespace tarvo::tools_read {
+namespace {
+
+using mcp::ContentItem;
+using mcp::ToolOutcome;
+using mcp::ToolResult;
+
+ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
+
+// The final component as Linux names it: "\" is an ordinary character in a name here.
+std::string final_component(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+ToolOutcome answer_text(const std::string& path) {
+  auto bytes = platform::read_file(path);
+  if (!bytes) return read_error(bytes.error());
+  // Strict on purpose: a lossy conversion would hand the AI a text that differs from the
+  // file it may later write back.
+  if (!platform::is_valid_utf8(*bytes)) return read_error("stream did not contain valid UTF-8");
+  return mcp::text_result(std::move(bytes).value());
+}
+
+ToolOutcome answer_office(const std::string& path, std::string_view lower_ext) {
+  std::string body;
+  if (auto text = office_extractor_for(lower_ext)(path)) {
+    body = std::move(text).value();
+  } else {
+    body = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
+  }
+  if (body.size() > kOfficeTextLimit) {
+    const size_t full = body.size();
+    body = core::cut_at_char_boundary(body, kOfficeTextLimit) +
+           fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kOfficeTextLimit, full);
+  }
+  auto stamp = platform::file_stamp(path);
+  const std::string size = core::format_size(stamp ? stamp->size : 0);
+  return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", final_component(path), size, body));
+}
+
+ToolOutcome too_large(const std::string& path, uint64_t bytes) {
+  return mcp::refusal_result(fmt::format(
+      "Datei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_base64_chunk, um sie in "
+      "Teilen zu lesen.",
+      final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
+}
+
+ToolOutcome answer_bytes(const std::string& path, const std::string& mime, uint64_t size_on_disk) {
+  if (size_on_disk > kMaxBase64FileBytes) return too_large(path, size_on_disk);
+  auto bytes = platform::read_file(path);
+  if (!bytes) return read_error(bytes.error());
+  // The file may have grown since its size was read.
+  if (bytes->size() > kMaxBase64FileBytes) return too_large(path, bytes->size());
+
+  const std::string name = final_component(path);
+  const std::string size = core::format_size(bytes->size());
+  const bool as_image = is_image_content_mime(mime) && bytes->size() <= kImageItemLimit;
+  std::string base64 = core::base64_encode(*bytes);
+  bytes->clear();
+  bytes->shrink_to_fit();
+
+  ToolResult result;
+  if (as_image) {
+    result.content.push_back(ContentItem::text_item(fmt::format("[Bild] {} ({}, {})", name, mime, size)));
+    result.content.push_back(ContentItem::image_item(std::move(base64), mime));
+    return result;
+  }
+  std::string text = fmt::format("[Binaer] {} ({}, {})\nBase64:\n", name, mime, size);
+  text += base64;
+  result.content.push_back(ContentItem::text_item(std::move(text)));
+  return result;
+}
+
+}  // namespace
+
+ToolOutcome handle_read_file(const core::Json& arguments) {
+  auto raw = mcp::text_argument(arguments, "path");
+  if (!raw) return mcp::missing_argument("path");
+  // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
+  const std::string path = core::decode_path_argument(*raw);
+
+  auto shared = core::shared_state_snapshot();
+  if (!shared) return mcp::tool_error(-32002, shared.error());
+  const core::StateSnapshot& snapshot = **shared;
+  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed)
+    return mcp::refusal_result("Zugriff verweigert (rot).");
+  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+
+  // One metadata read, links followed: a dangling link counts as nothing there.
+  auto stamp = platform::query_file_stamp(path);
+  if (!stamp) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+  if (platform::is_directory(path)) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
+
+  const std::string mime = mime_for_path(path);
+  switch (read_kind_for_path(path)) {
+    case ReadKind::text:
+      return answer_text(path);
+    case ReadKind::office:
+      return answer_office(path, lower_extension(path));
+    case ReadKind::image:
+    case ReadKind::binary:
+      break;
+  }
+  return answer_bytes(path, mime, stamp->size);
+}
+
+}  // namespace tarvo::tools_read
