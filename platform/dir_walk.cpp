@@ -1,6 +1,8 @@
 // Folder listing with entry kinds and the folder's identity, on opendir/readdir.
 #include "platform/dir_walk.h"
 
+#include "platform/internal/path_text.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@ struct DirCloser {
 }  // namespace
 
 Result<DirListing> list_directory(const std::string& path) {
+  if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return Error(std::strerror(errno));
   DirCloser closer{dir};

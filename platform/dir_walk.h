@@ -37,7 +37,8 @@ struct DirListing {
 // The entries of the folder at `path` (links followed to reach it), in the order the file
 // system returns them, "." and ".." left out. An entry whose kind cannot be read (no
 // access) is left out. Error: the system's text when the folder cannot be opened or is no
-// folder (e.g. "Not a directory").
+// folder (e.g. "Not a directory"); "file name contained an unexpected NUL byte" for a
+// path holding a NUL byte.
 Result<DirListing> list_directory(const std::string& path);
 
 }  // namespace tarvo::platform

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/internal/path_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ bool fault(std::string_view op, const std::string& path) {
 
 Error system_error(int err) { return Error(std::strerror(err)); }
 Error simulated() { return Error("simulated I/O failure"); }
+Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -54,6 +57,7 @@ void set_io_fault_for_testing(IoFaultHook hook) {
 }
 
 Result<std::string> read_file(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("read", path)) return simulated();
   // O_NONBLOCK: opening a FIFO must not wait for a writer; such files are refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -83,11 +87,13 @@ Result<std::string> read_file(const std::string& path) {
 }
 
 Result<void> write_file(const std::string& path, std::string_view bytes) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("write", path)) return simulated();
   return write_fd_file(path, bytes, false);
 }
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("replace", path)) return simulated();
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string scratch = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
@@ -104,18 +110,21 @@ Result<void> replace_file_atomically(const std::string& path, std::string_view b
 }
 
 Result<void> rename_file(const std::string& from, const std::string& to) {
+  if (internal::holds_nul(from) || internal::holds_nul(to)) return nul_in_path();
   if (fault("rename", from)) return simulated();
   if (::rename(from.c_str(), to.c_str()) != 0) return system_error(errno);
   return {};
 }
 
 Result<void> remove_file(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("remove", path)) return simulated();
   if (::unlink(path.c_str()) != 0) return system_error(errno);
   return {};
 }
 
 Result<void> create_directories(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("mkdir", path)) return simulated();
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
@@ -124,11 +133,13 @@ Result<void> create_directories(const std::string& path) {
 }
 
 bool path_exists(const std::string& path) {
+  if (internal::holds_nul(path)) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
 bool is_directory(const std::string& path) {
+  if (internal::holds_nul(path)) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -140,6 +151,7 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
 }
 
 Result<FileStamp> query_file_stamp(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
   if (fault("stat", path)) return simulated();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return system_error(errno);

@@ -1,5 +1,7 @@
 // Whole-file tasks on paths given as UTF-8 text: read, write, replace atomically, rename,
 // remove, create folders, ask for metadata. Error texts carry the system's message.
+// A path holding a NUL byte names no file: every call refuses it with "file name
+// contained an unexpected NUL byte" (path_exists and is_directory answer false).
 // Tests can make any of these calls fail through set_io_fault_for_testing, so that "disk
 // full" or "file busy" are checked without a real disk.
 #pragma once

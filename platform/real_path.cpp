@@ -2,6 +2,8 @@
 // followed to where a write through it would create its file.
 #include "platform/real_path.h"
 
+#include "platform/internal/path_text.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,7 @@ Result<std::string> read_link(const std::string& path) {
 
 Result<std::string> real_location(const std::string& path) {
   if (path.empty()) return Error(std::strerror(ENOENT));
+  if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   std::deque<std::string> pending;
   if (path.front() != '/') {
     auto cwd = working_folder();

@@ -16,7 +16,8 @@ namespace tarvo::platform {
 // its target (also a dangling link, whose target may lie elsewhere). From the first
 // component that does not exist on, the rest is taken as text, ".." folded the same way.
 // Errors: an empty path ("No such file or directory"); more than 40 links on the way
-// ("Too many levels of symbolic links"); any other failure to inspect an existing
+// ("Too many levels of symbolic links"); a path holding a NUL byte ("file name contained
+// an unexpected NUL byte"); any other failure to inspect an existing
 // component or read a link (the system's text, e.g. "Permission denied").
 Result<std::string> real_location(const std::string& path);
 

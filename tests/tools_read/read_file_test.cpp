@@ -86,6 +86,7 @@ TEST_F(ReadFileTest, RefusalsComeInTheirOrder) {
   const std::string outside = make_temp_dir("outside");
   shared_file("geheim.txt", "x");
   shared_file("da.txt", "x");
+  shared_file("id_rsa", "x");
   std::filesystem::create_directory(dir + "/unter.d");
   std::ofstream(other + "/a.txt") << "x";
   std::ofstream(outside + "/ziel.txt") << "x";
@@ -109,6 +110,11 @@ TEST_F(ReadFileTest, RefusalsComeInTheirOrder) {
       {"link leading out", dir + "/link.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       // A file address is not converted; it names no shared file.
       {"file address", "file://" + dir + "/da.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      // A NUL byte ("%00" or a JSON escape) must not shorten the name past the level check
+      // to the red file in front of it.
+      {"NUL after a red file", dir + "/geheim.txt%00.png", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      {"NUL after a protected name", dir + "/id_rsa" + std::string(1, '\0') + ".txt",
+       "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       {"missing", dir + "/fehlt.txt", "⚠ Datei nicht gefunden: " + dir + "/fehlt.txt"},
       {"folder", dir + "/unter.d", "⚠ Pfad ist ein Verzeichnis, keine Datei."},
       {"shared root itself", dir, "⚠ Pfad ist ein Verzeichnis, keine Datei."},
