@@ -305,12 +305,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
 }
 
 Result<void> save_state(const std::string& state_json) {
-  auto dir = app_data_dir();
-  if (!dir) return Error(dir.error());
-  if (auto made = platform::create_directories(*dir); !made) {
-    return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {}", made.error()));
-  }
-  auto path = state_file_path();
+  auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
   return merge_state_from_ui(*path, state_json);
 }

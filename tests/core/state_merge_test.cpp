@@ -291,6 +291,13 @@ TEST_F(StateMergeTest, SaveStateCreatesTheAppDataFolder) {
   EXPECT_EQ(refused.error(), "Konnte Verzeichnis nicht erstellen: simulated I/O failure");
 }
 
+TEST_F(StateMergeTest, SaveStateWithoutAnAppDataFolderNamesIt) {
+  testing::ScopedNoAppDataDir no_folder;
+  auto refused = save_state("{}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "App-Datenverzeichnis nicht gefunden: APPDATA nicht gefunden");
+}
+
 TEST(SharedPathsTest, CollectsFolderItemsAndRootFolders) {
   Json state = json(R"({
     "items": [{"type": "folder", "path": "C:\\Docs\\"}, {"path": "/NoType"}, {"type": "file", "path": ""},
