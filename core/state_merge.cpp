@@ -119,7 +119,8 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
     reasons.emplace_back("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt.");
   }
   if (changed && !can_change) {
-    const Json* stored_permissions = json_member(stored, "permissions");
+    // A stored "permissions" of another kind counts as none, like every mistyped member.
+    const Json* stored_permissions = json_object(stored, "permissions");
     page["permissions"] = stored_permissions != nullptr ? *stored_permissions : Json::object();
     std::cerr << "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n";
     reasons.emplace_back("Die Ampel-Farben legt deine Firma fest.");
