@@ -211,8 +211,9 @@ std::optional<Json> next_jsonl_record(JsonlLines& lines) {
     std::string_view line = lines.text.substr(lines.pos, end - lines.pos);
     lines.pos = nl == std::string_view::npos ? lines.text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_white_space(line);
-    if (line.empty()) continue;
+    // Blank means empty after trimming Unicode white space; the JSON itself is read as
+    // it stands, so a line wrapped in, say, U+00A0 stays unparsable.
+    if (trim_white_space(line).empty()) continue;
     if (auto value = parse_json(line)) return std::move(*value);
   }
   return std::nullopt;

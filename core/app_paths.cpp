@@ -1,5 +1,7 @@
 #include "core/app_paths.h"
 
+#include <fmt/format.h>
+
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -20,15 +22,33 @@ Result<std::string> app_data_file(const std::string& name) {
   return *dir + "/" + name;
 }
 
-Result<std::string> state_file_path() {
-  auto dir = app_data_dir();
-  if (!dir) return Error(dir.error());
-  std::string current = *dir + "/tarvo-state.json";
-  std::string legacy = *dir + "/zub-state.json";
+namespace {
+
+// The state file in `dir`, after moving an earlier "zub-state.json" to the current name.
+std::string state_file_in(const std::string& dir) {
+  std::string current = dir + "/tarvo-state.json";
+  std::string legacy = dir + "/zub-state.json";
   if (!platform::path_exists(current) && platform::path_exists(legacy)) {
     (void)platform::rename_file(legacy, current);
   }
   return current;
+}
+
+}  // namespace
+
+Result<std::string> state_file_path() {
+  auto dir = app_data_dir();
+  if (!dir) return Error(dir.error());
+  return state_file_in(*dir);
+}
+
+Result<std::string> state_file_path_for_app() {
+  auto dir = app_data_dir();
+  if (!dir) return Error(fmt::format("App-Datenverzeichnis nicht gefunden: {}", dir.error()));
+  if (auto made = platform::create_directories(*dir); !made) {
+    return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {}", made.error()));
+  }
+  return state_file_in(*dir);
 }
 
 void write_gui_lock() {

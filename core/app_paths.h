@@ -1,6 +1,6 @@
 // The app-data folder every Tarvo process shares, the state file's path (with the
 // one-time rename of the earlier "zub-state.json"), and the desktop app's heartbeat file
-// tarvo-gui.lock. Nothing here creates the folder except where a function says so.
+// tarvo-gui.lock. Nothing here creates the folder except state_file_path_for_app.
 #pragma once
 
 #include <string>
@@ -19,6 +19,12 @@ Result<std::string> app_data_dir();
 // When "tarvo-state.json" is missing and "zub-state.json" exists, the old file is first
 // renamed to the new name (a failed rename is ignored).
 Result<std::string> state_file_path();
+
+// The same file for the desktop app's commands that read or save the pages' state: the
+// app-data folder is created first (with every missing folder above it), then as
+// state_file_path. Errors: "App-Datenverzeichnis nicht gefunden: {}" with the error of
+// app_data_dir; "Konnte Verzeichnis nicht erstellen: {}" with the system's text.
+Result<std::string> state_file_path_for_app();
 
 // app_data_dir() joined with `name`; the error of app_data_dir passed on.
 Result<std::string> app_data_file(const std::string& name);

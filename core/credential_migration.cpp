@@ -44,7 +44,7 @@ int migrate_state_credentials() {
 
   std::string scratch = *path;
   scratch.replace(scratch.size() - 4, 4, "json.migr");
-  if (!platform::write_file(scratch, to_pretty_json(state))) return 0;
+  if (!platform::write_file(scratch, to_pretty_json(state), /*flush_to_disk=*/true)) return 0;
   if (!platform::rename_file(scratch, *path)) {
     (void)platform::remove_file(scratch);
     return 0;

@@ -9,6 +9,7 @@
 #include "core/credential_migration.h"
 #include "core/process_identity.h"
 #include "core/product_info.h"
+#include "core/state_snapshot.h"
 
 namespace tarvo::core {
 namespace {
@@ -30,7 +31,18 @@ int run_stdio(const std::vector<std::string>& args, const ModeRunners& r) {
   if (auto state = state_file_path(); state && r.start_app_watcher) {
     if (!r.start_app_watcher(*state)) return 101;
   }
-  if (r.start_apps_and_bridges) r.start_apps_and_bridges();
+  if (auto snapshot = load_state_snapshot(); !snapshot) {
+    std::cerr << fmt::format("[TARVO APP] State error: {}\n", snapshot.error());
+  } else {
+    std::vector<AppEntry> enabled;
+    for (AppEntry& app : snapshot->apps) {
+      if (app.enabled) enabled.push_back(std::move(app));
+    }
+    if (r.start_app_processes) r.start_app_processes(std::move(enabled));
+  }
+  // Loaded again: the app starts take a while, and the bridges should see the state as
+  // it is once they are done.
+  if (auto snapshot = load_state_snapshot(); snapshot && r.start_social_bridges) r.start_social_bridges(*snapshot);
   apps_started() = true;
   if (!r.run_stdio_server) return not_in_this_build("--mcp");
   r.run_stdio_server();

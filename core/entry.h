@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_records.h"
 #include "platform/result.h"
 
 namespace tarvo::core {
@@ -46,10 +47,14 @@ struct TestReportView {
 
 struct ModeRunners {
   // Stdio server: the handshake note at start, the app watcher (false: it could not be
-  // started, exit 101), the app and bridge starts (steps that read the state), the loop.
+  // started, exit 101), the app starts (the enabled entries of a fresh load of the state,
+  // in stored order; returns once every start has finished), the social bridges (a
+  // second fresh load), the loop. The entry loads the state itself, so an unreadable
+  // state file gives "[TARVO APP] State error: {}" on stderr whether or not apps exist.
   std::function<void()> record_ki_handshake;
   std::function<bool(const std::string& state_path)> start_app_watcher;
-  std::function<void()> start_apps_and_bridges;
+  std::function<void(std::vector<AppEntry> apps)> start_app_processes;
+  std::function<void(const StateSnapshot& snapshot)> start_social_bridges;
   std::function<int()> run_stdio_server;
   // Test report: the state's items and visible files, or the loader's error text.
   std::function<Result<TestReportView>()> load_test_report;

@@ -30,8 +30,9 @@ struct KnowledgeEntry {
   std::optional<std::string> updated_at;
 };
 
-// Members in declared order (id, category, title, content, source_file, tags,
-// created_at, updated_at); absent ones as null.
+// The entry as a JSON object with all eight members (id, category, title, content,
+// source_file, tags, created_at, updated_at), absent ones as null. Like every Json, it
+// is written with its members in byte order of their names ("category" first).
 Json knowledge_entry_to_json(const KnowledgeEntry& entry);
 
 // An open connection; closes itself.

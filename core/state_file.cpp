@@ -76,7 +76,7 @@ Result<void> set_state_value(const std::string& key, const std::string& text) {
 }
 
 Result<std::string> load_state() {
-  auto path = state_file_path();
+  auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
   if (!platform::path_exists(*path)) {
     std::cerr << "[TARVO] No saved state found\n";

@@ -56,7 +56,8 @@ Result<void> set_state_value(const std::string& key, const std::string& text);
 
 // The pages' command "load_state": the state file's text exactly as stored, or "null"
 // when there is none (then "[TARVO] No saved state found" goes to standard error).
-// Errors: the error of state_file_path; "Konnte State nicht laden: {}" when it cannot be
+// Errors: the error of state_file_path_for_app (which creates the app-data folder when
+// missing); "Konnte State nicht laden: {}" when it cannot be
 // read or is not UTF-8; "State-Datei beschädigt: {}" when it is not JSON.
 Result<std::string> load_state();
 

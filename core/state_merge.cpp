@@ -119,7 +119,8 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
     reasons.emplace_back("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt.");
   }
   if (changed && !can_change) {
-    const Json* stored_permissions = json_member(stored, "permissions");
+    // A stored "permissions" of another kind counts as none, like every mistyped member.
+    const Json* stored_permissions = json_object(stored, "permissions");
     page["permissions"] = stored_permissions != nullptr ? *stored_permissions : Json::object();
     std::cerr << "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n";
     reasons.emplace_back("Die Ampel-Farben legt deine Firma fest.");
@@ -305,12 +306,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
 }
 
 Result<void> save_state(const std::string& state_json) {
-  auto dir = app_data_dir();
-  if (!dir) return Error(dir.error());
-  if (auto made = platform::create_directories(*dir); !made) {
-    return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {}", made.error()));
-  }
-  auto path = state_file_path();
+  auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
   return merge_state_from_ui(*path, state_json);
 }

@@ -51,9 +51,10 @@ bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const J
 // anything carried over. On success "[TARVO] State saved: <path>" goes to standard output.
 Result<void> merge_state_from_ui(const std::string& path, const std::string& state_json);
 
-// The pages' command "save_state": creates the app-data folder when missing and merges
-// into state_file_path(). Errors: the error of app_data_dir or state_file_path;
-// "Konnte Verzeichnis nicht erstellen: {}"; those of merge_state_from_ui.
+// The pages' command "save_state": merges into state_file_path_for_app(), which creates
+// the app-data folder when missing. Errors: those of state_file_path_for_app
+// ("App-Datenverzeichnis nicht gefunden: {}", "Konnte Verzeichnis nicht erstellen: {}");
+// those of merge_state_from_ui.
 Result<void> save_state(const std::string& state_json);
 
 }  // namespace tarvo::core

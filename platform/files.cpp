@@ -86,10 +86,10 @@ Result<std::string> read_file(const std::string& path) {
   return out;
 }
 
-Result<void> write_file(const std::string& path, std::string_view bytes) {
+Result<void> write_file(const std::string& path, std::string_view bytes, bool flush_to_disk) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("write", path)) return simulated();
-  return write_fd_file(path, bytes, false);
+  return write_fd_file(path, bytes, flush_to_disk);
 }
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {

@@ -21,8 +21,10 @@ namespace tarvo::platform {
 // shared folder would otherwise block the server forever).
 Result<std::string> read_file(const std::string& path);
 
-// Creates or truncates the file and writes the bytes. The folder is not created.
-Result<void> write_file(const std::string& path, std::string_view bytes);
+// Creates or truncates the file and writes the bytes; with `flush_to_disk` also waits
+// until they are on disk (for a scratch file about to be renamed over a precious one).
+// The folder is not created.
+Result<void> write_file(const std::string& path, std::string_view bytes, bool flush_to_disk = false);
 
 // Writes the bytes to a scratch file beside `path`, flushes them to disk and renames the
 // scratch file over `path`, so readers see the old or the new content, never a mix.

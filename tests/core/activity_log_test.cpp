@@ -166,6 +166,15 @@ TEST_F(ActivityLogTest, RotatesOnlyAboveFiveMillionBytes) {
   EXPECT_EQ(marker["detail"], "Groessenlimit erreicht: aeltere Eintraege stehen ab hier in tarvo-activity-log.1.jsonl");
 }
 
+TEST(NextJsonlRecord, SkipsBlankAndUnparsableLines) {
+  // "\u00a0" around a value is no JSON white space: that line is skipped, not trimmed.
+  const std::string text = "  \r\n{\"a\":1}\r\n\xC2\xA0{\"b\":2}\n\xE3\x80\x80\nkaputt\n [3] \n\"x\"";
+  JsonlLines lines{text};
+  std::vector<std::string> got;
+  while (auto value = next_jsonl_record(lines)) got.push_back(to_compact_json(*value));
+  EXPECT_EQ(got, (std::vector<std::string>{"{\"a\":1}", "[3]", "\"x\""}));
+}
+
 TEST_F(ActivityLogTest, PruningRewritesOnlyWhenSomethingIsDropped) {
   const std::string text =
       "{\"ts\":\"2026-01-01 10:00:00\",\"n\":1}\n\nbroken\n{\"ts\":\"2026-02-01 10:00:00\",\"n\":2}\n{\"n\":3}\n";

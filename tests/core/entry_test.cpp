@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "core/process_identity.h"
 #include "core/sealing.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -117,6 +118,58 @@ TEST_F(EntryTest, TestReportShowsLoaderError) {
   r.load_test_report = [] { return Result<TestReportView>(Error("kaputt")); };
   EXPECT_EQ(run(argv({"--mcp-test"}), r), 0);
   EXPECT_EQ(out_.str(), "Tarvo MCP - Test mode\n[ERROR] kaputt\n");
+}
+
+TEST_F(EntryTest, StdioStartPassesEnabledAppsAndTheBridgesSnapshot) {
+  write_state({
+      {"apps", Json::array({{{"name", "a"}, {"command", "x"}, {"enabled", true}},
+                            {{"name", "b"}, {"command", "y"}},
+                            {{"name", "c"}, {"command", "z"}, {"enabled", true}}})},
+      {"social_connectors", Json::array({{{"provider", "linkedin"}}})},
+  });
+  ModeRunners r;
+  std::string watched;
+  std::vector<std::string> started;
+  size_t bridges = 0;
+  bool started_before_loop = true;
+  r.start_app_watcher = [&](const std::string& path) {
+    watched = path;
+    return true;
+  };
+  r.start_app_processes = [&](std::vector<AppEntry> apps) {
+    for (const AppEntry& app : apps) started.push_back(app.name);
+    started_before_loop = !apps_started();
+  };
+  r.start_social_bridges = [&](const StateSnapshot& snapshot) { bridges = snapshot.social_connectors.size(); };
+  r.run_stdio_server = [&] {
+    started_before_loop = started_before_loop && apps_started();
+    return 0;
+  };
+  EXPECT_EQ(run(argv({"--mcp"}), r), 0);
+  EXPECT_EQ(watched, state_path());
+  EXPECT_EQ(started, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(bridges, 1u);
+  EXPECT_TRUE(started_before_loop);
+}
+
+TEST_F(EntryTest, StdioStartWithABrokenStateReportsItAndStillServes) {
+  write_app_file("tarvo-state.json", "{\"apps\": [");
+  ModeRunners r;
+  bool apps_called = false, bridges_called = false, served = false;
+  r.start_app_processes = [&](std::vector<AppEntry>) { apps_called = true; };
+  r.start_social_bridges = [&](const StateSnapshot&) { bridges_called = true; };
+  r.run_stdio_server = [&] {
+    served = apps_started();
+    return 0;
+  };
+  ::testing::internal::CaptureStderr();
+  int code = run(argv({"--mcp"}), r);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(err, ::testing::HasSubstr("[TARVO APP] State error: JSON-Fehler in tarvo-state.json: "));
+  EXPECT_FALSE(apps_called);
+  EXPECT_FALSE(bridges_called);
+  EXPECT_TRUE(served);
 }
 
 TEST_F(EntryTest, MigrationRunsOnlyForTheDesktopStart) {

@@ -175,5 +175,26 @@ TEST_F(StateFileTest, LoadStateGivesTheBytesAsStored) {
   EXPECT_EQ(binary.error(), "Konnte State nicht laden: kein gültiges UTF-8");
 }
 
+TEST_F(StateFileTest, LoadStateTakesTheAppsFolderAndCreatesIt) {
+  // The legacy name is moved on the way, as for every reader of the state file.
+  std::filesystem::remove_all(app_dir());
+  ::testing::internal::CaptureStderr();
+  auto first = load_state();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, "null");
+  EXPECT_TRUE(std::filesystem::is_directory(app_dir()));
+
+  write_app_file("zub-state.json", "{\"old\":1}");
+  auto legacy = load_state();
+  ASSERT_TRUE(legacy.ok()) << legacy.error();
+  EXPECT_EQ(*legacy, "{\"old\":1}");
+
+  testing::ScopedNoAppDataDir no_folder;
+  auto none = load_state();
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "App-Datenverzeichnis nicht gefunden: APPDATA nicht gefunden");
+}
+
 }  // namespace
 }  // namespace tarvo::core

@@ -181,6 +181,18 @@ TEST_F(StateMergeTest, PolicyRefusesChangedLevelsButNotRemovals) {
   EXPECT_EQ(state_json()["permissions"], json(R"({"C:\\Docs": "yellow", "C:\\Other": "green"})"));
 }
 
+TEST_F(StateMergeTest, RefusedLevelsFallBackToNoneWhenTheStoredOnesAreNoObject) {
+  restrict(std::nullopt, false);
+  // A stored "permissions" of another kind counts as absent: the refused page levels
+  // become an empty object, never the stored text or number.
+  for (const char* stored : {R"({"permissions": "C:\\Docs"})", R"({"permissions": 5})", R"({})"}) {
+    SCOPED_TRACE(stored);
+    auto refused = save(stored, json(R"({"permissions": {"C:\\Docs": "green"}})"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(state_json()["permissions"], Json::object());
+  }
+}
+
 TEST_F(StateMergeTest, PolicyWithBothSwitchesOffGivesBothReasonsInOrder) {
   restrict(false, false);
   auto result = save(R"({"items": [], "permissions": {}})",
@@ -289,6 +301,13 @@ TEST_F(StateMergeTest, SaveStateCreatesTheAppDataFolder) {
   auto refused = save_state("{}");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Konnte Verzeichnis nicht erstellen: simulated I/O failure");
+}
+
+TEST_F(StateMergeTest, SaveStateWithoutAnAppDataFolderNamesIt) {
+  testing::ScopedNoAppDataDir no_folder;
+  auto refused = save_state("{}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "App-Datenverzeichnis nicht gefunden: APPDATA nicht gefunden");
 }
 
 TEST(SharedPathsTest, CollectsFolderItemsAndRootFolders) {
