@@ -1,19 +1,31 @@
 // What several benchmarks share: a temporary app-data folder that APPDATA (and the
-// configuration folder) point at for the whole run, and a generated state file shaped
-// like the pages and servers leave it. Everything is header-only; each benchmark binary
-// includes it once.
+// configuration folder) point at for the whole run, a generated state file shaped like
+// the pages and servers leave it, a child process on pipes, a driver for a running
+// `tarvo --mcp` that exchanges batches of request lines for answer lines, and the main()
+// of binaries that start children. Header-only; each benchmark binary includes it once.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/state_file.h"
+
+extern char** environ;
 
 namespace tarvo::bench {
 
@@ -101,6 +113,178 @@ inline core::Json make_state(int levels, int items) {
                                 {"env", {{"MAIL_HOST", "imap.example.com"}}}, {"enabled", true}}});
   state["tarvo_enabled"] = true;
   return state;
+}
+
+#ifdef TARVO_BINARY
+// The program under measurement: $TARVO_BIN when set, otherwise the one CMake built
+// (benchmarks that start it define TARVO_BINARY).
+inline std::string tarvo_binary() {
+  const char* from_env = std::getenv("TARVO_BIN");
+  return from_env != nullptr && *from_env != '\0' ? from_env : TARVO_BINARY;
+}
+#endif
+
+// A child process found on PATH, with its standard input and output on pipes and its
+// standard error on /dev/null (its own lines would only clutter the report). The
+// destructor closes its input, reads its output to the end, so it never blocks on a full
+// pipe, and waits for it. Binaries that start children run through run_child_benchmarks.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& argv) {
+    int to_child[2], from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0) return;
+    if (::pipe2(from_child, O_CLOEXEC) != 0) {
+      ::close(to_child[0]);
+      ::close(to_child[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    if (pid_ > 0) {
+      in_ = to_child[1];
+      out_ = from_child[0];
+    } else {
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+    }
+  }
+  ~Child() {
+    drain();
+    if (out_ >= 0) ::close(out_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // False when the pipes could not be made or the program could not be started.
+  bool started() const { return pid_ > 0; }
+  // Our end of its standard input (-1 once closed) and of its standard output.
+  int input() const { return in_; }
+  int output() const { return out_; }
+
+  void close_input() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  // Closes its input and reads its output to the end; the number of bytes read.
+  size_t drain() {
+    close_input();
+    if (out_ < 0) return 0;
+    ::fcntl(out_, F_SETFL, 0);
+    static thread_local std::vector<char> buffer(1 << 20);
+    size_t total = 0;
+    for (;;) {
+      ssize_t n = ::read(out_, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      total += static_cast<size_t>(n);
+    }
+    return total;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+// A running `<binary> --mcp --ki=bench` after the initialize exchange a client does.
+// Closing its input (the destructor) ends it.
+class McpServer {
+ public:
+  explicit McpServer(const std::string& binary) : child_({binary, "--mcp", "--ki=bench"}) {
+    if (!child_.started()) return;
+    ::fcntl(child_.input(), F_SETFL, O_NONBLOCK);
+    ::fcntl(child_.output(), F_SETFL, O_NONBLOCK);
+    const std::string hello =
+        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
+        R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})" "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
+    ready_ = exchange(hello, 1);
+  }
+
+  // False when the server could not be started or did not answer initialize.
+  bool ready() const { return ready_; }
+
+  // Writes `requests` (whole lines) and reads until `answers` lines have come back,
+  // writing and reading at once so neither pipe fills up. False when the server stopped
+  // early or an answer was not a result: an answer line starts with
+  // {"jsonrpc":"2.0","id":N and then has "result" (not "error"). When `last` is given,
+  // it receives the whole last answer line read, also when that line is an error.
+  bool exchange(std::string_view requests, int answers, std::string* last = nullptr) {
+    size_t written = 0;
+    int lines = 0;
+    bool all_results = true;
+    char buffer[65536];
+    const int to_child = child_.input(), from_child = child_.output();
+    while (lines < answers) {
+      pollfd fds[2] = {{from_child, POLLIN, 0}, {to_child, POLLOUT, 0}};
+      const nfds_t count = written < requests.size() ? 2 : 1;
+      if (::poll(fds, count, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+        ssize_t n = ::write(to_child, requests.data() + written, requests.size() - written);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (n > 0) written += static_cast<size_t>(n);
+      }
+      if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
+      ssize_t n = ::read(from_child, buffer, sizeof buffer);
+      if (n == 0) return false;
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return false;
+      }
+      std::string_view chunk(buffer, static_cast<size_t>(n));
+      while (!chunk.empty()) {
+        size_t nl = chunk.find('\n');
+        std::string_view part = chunk.substr(0, nl);
+        if (head_.size() < kHead) head_ += part.substr(0, kHead - head_.size());
+        if (last != nullptr) line_ += part;
+        if (nl == std::string_view::npos) break;
+        all_results = all_results && head_.starts_with(R"({"jsonrpc":"2.0","id":)") &&
+                      head_.find(R"(,"result":)") != std::string::npos;
+        head_.clear();
+        if (last != nullptr) *last = std::move(line_);
+        line_.clear();
+        ++lines;
+        chunk.remove_prefix(nl + 1);
+      }
+    }
+    return all_results;
+  }
+
+ private:
+  Child child_;
+  bool ready_ = false;
+  static constexpr size_t kHead = 48;  // enough for the members before "result"
+  std::string head_;                   // the first bytes of the answer line being read
+  std::string line_;                   // the whole answer line being read, when asked for
+};
+
+// main() of a benchmark binary that starts children: runs the benchmarks named on the
+// command line; 1 on an unknown argument, else 0. SIGPIPE is ignored, so a child that
+// stops early ends a write with an error instead of ending the driver.
+inline int run_child_benchmarks(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace tarvo::bench

@@ -1,5 +1,5 @@
 // What read_file costs end to end: a running "tarvo --mcp" answering tools/call lines over
-// a pipe (batches of 16 calls written at once, then 16 answers read), beside `cat` of the
+// a pipe (batches of 16 calls, each answer checked), beside `cat` of the
 // same file through a pipe (the floor for reading and passing on the bytes) and, for the
 // Word documents, `unzip -p` of the text member (the floor for unpacking it), in the same
 // run. Files: a 1 MiB UTF-8 text, a 10 MB .docx whose size is all text, and a 10 MB .docx
@@ -8,15 +8,8 @@
 //   ./build/bench/read_file_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,8 +19,6 @@
 
 #include "bench/bench_support.h"
 #include "zip/archive_writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -128,116 +119,23 @@ struct Setup {
   }
 };
 
-std::string tarvo_binary() {
-  const char* from_env = std::getenv("TARVO_BIN");
-  return from_env != nullptr && *from_env != '\0' ? from_env : TARVO_BINARY;
-}
-
 Setup& setup() {
   static Setup s;
   return s;
 }
 
-// A child with its standard input and output on pipes.
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // our end of its standard input
-  int out = -1;  // our end of its standard output
+// One read_file call per line, `count` lines with the ids 1 to `count`.
+std::string read_calls(const std::string& path, int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i)
+    lines += fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
+                         "\n",
+                         i, path);
+  return lines;
+}
 
-  explicit Child(const std::vector<std::string>& argv) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-      throw std::runtime_error("cannot start " + argv[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    close(to_child[0]);
-    close(from_child[1]);
-    in = to_child[1];
-    out = from_child[0];
-  }
-  void write_all(const std::string& bytes) const {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(in, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("write to child");
-      done += static_cast<size_t>(n);
-    }
-  }
-  // Closes its input and reads its output to the end; the number of bytes.
-  size_t drain() {
-    if (in >= 0) close(in), in = -1;
-    static thread_local std::vector<char> buf(1 << 20);
-    size_t total = 0;
-    for (;;) {
-      ssize_t n = ::read(out, buf.data(), buf.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      total += static_cast<size_t>(n);
-    }
-    return total;
-  }
-  ~Child() {
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-  }
-};
-
-// The running server and a line reader over its output.
-class Server {
- public:
-  Server() : child_({tarvo_binary(), "--mcp", "--ki=bench"}) {}
-  // Writes `count` calls at once (they fit the pipe), then reads `count` answer lines;
-  // returns the bytes of the last answer.
-  std::string round(const std::string& path, int count) {
-    std::string lines;
-    for (int i = 0; i < count; ++i)
-      lines += fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
-                           "\n",
-                           ++id_, path);
-    child_.write_all(lines);
-    std::string last;
-    for (int i = 0; i < count; ++i) last = next_line();
-    return last;
-  }
-
- private:
-  std::string next_line() {
-    for (;;) {
-      size_t nl = buffer_.find('\n', scanned_);
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        scanned_ = 0;
-        return line;
-      }
-      scanned_ = buffer_.size();
-      char chunk[1 << 16];
-      ssize_t n = ::read(child_.out, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("server closed its output");
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  Child child_;
-  std::string buffer_;
-  size_t scanned_ = 0;
-  int id_ = 0;
-};
-
-Server& server() {
-  static Server s;
+tarvo::bench::McpServer& server() {
+  static tarvo::bench::McpServer s(tarvo::bench::tarvo_binary());
   return s;
 }
 
@@ -255,16 +153,39 @@ void label(benchmark::State& state) {
 
 void BM_TarvoReadFile(benchmark::State& state) {
   const std::string& path = file_for(static_cast<int>(state.range(0)));
-  Server& s = server();
-  std::string answer = s.round(path, 1);  // warms the state cache and the page cache
-  // A refusal or an error would measure the wrong thing.
-  if (answer.find(R"("result":)") == std::string::npos || answer.find("⚠") != std::string::npos) {
-    state.SkipWithError(answer.substr(0, 200).c_str());
+  tarvo::bench::McpServer& s = server();
+  if (!s.ready()) {
+    state.SkipWithError(fmt::format("{} --mcp did not start or answer", tarvo::bench::tarvo_binary()).c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(s.round(path, kBatch));
+  std::string answer;
+  // Warms the state cache and the page cache. A refusal or an error would measure the
+  // wrong thing.
+  if (!s.exchange(read_calls(path, 1), 1, &answer) || answer.find("⚠") != std::string::npos) {
+    state.SkipWithError(answer.empty() ? "the server stopped" : answer.substr(0, 200).c_str());
+    return;
+  }
+  const std::string batch = read_calls(path, kBatch);
+  for (auto _ : state) {
+    if (!s.exchange(batch, kBatch)) {
+      state.SkipWithError("the server stopped or answered with an error");
+      break;
+    }
+  }
   state.counters["answer_bytes"] = static_cast<double>(answer.size());
   label(state);
+}
+
+// Starts `argv` and reads its output to the end; false, with the run marked as failed,
+// when it cannot be started.
+bool run_to_end(benchmark::State& state, const std::vector<std::string>& argv) {
+  tarvo::bench::Child child(argv);
+  if (!child.started()) {
+    state.SkipWithError(fmt::format("cannot start {}", argv[0]).c_str());
+    return false;
+  }
+  benchmark::DoNotOptimize(child.drain());
+  return true;
 }
 
 // One process reading the file kBatch times into the pipe.
@@ -273,8 +194,7 @@ void BM_Cat(benchmark::State& state) {
   std::vector<std::string> argv{"cat"};
   for (int i = 0; i < kBatch; ++i) argv.push_back(path);
   for (auto _ : state) {
-    Child cat(argv);
-    benchmark::DoNotOptimize(cat.drain());
+    if (!run_to_end(state, argv)) break;
   }
   label(state);
 }
@@ -284,8 +204,7 @@ void BM_UnzipP(benchmark::State& state) {
   const std::string& path = file_for(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
-      Child unzip({"unzip", "-p", path, "word/document.xml"});
-      benchmark::DoNotOptimize(unzip.drain());
+      if (!run_to_end(state, {"unzip", "-p", path, "word/document.xml"})) return;
     }
   }
   label(state);
@@ -295,8 +214,7 @@ void BM_UnzipP(benchmark::State& state) {
 void BM_SpawnTrue(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
-      Child t({"true"});
-      benchmark::DoNotOptimize(t.drain());
+      if (!run_to_end(state, {"true"})) return;
     }
   }
   state.counters["per_file"] =
@@ -310,12 +228,4 @@ BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A server that stops early must end the exchange, not the driver.
-  ::signal(SIGPIPE, SIG_IGN);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tarvo::bench::run_child_benchmarks(argc, argv); }
