@@ -9,11 +9,13 @@
 #include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
+#include "tools_image/registration.h"
 #include "tools_read/registration.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   tarvo::tools_read::register_reading_tools();
+  tarvo::tools_image::register_image_tools();
   tarvo::core::ModeRunners runners;
   runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };

@@ -62,7 +62,8 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     }
   }
 
-  if (Result<void> written = platform::write_file(target, content); !written) {
+  // Atomically: a reader, or a crash half-way, never meets a half-written picture.
+  if (Result<void> written = platform::replace_file_atomically(target, content); !written) {
     return Error(fmt::format("Schreibfehler: {}", written.error()));
   }
   return note;

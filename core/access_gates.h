@@ -27,7 +27,10 @@ namespace tarvo::core {
 //   6. when the target exists and L is "teal", backup_before_change; when that fails,
 //      "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
 //      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
-//   7. the write (create or truncate): "Schreibfehler: {}" with the system's text.
+//   7. the write, atomically (a scratch file beside the target, flushed, renamed over it;
+//      a replaced file keeps its permission bits; a link at the target is replaced by
+//      the file, its old destination is left alone): "Schreibfehler: {}" with the
+//      system's text.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,

@@ -101,6 +101,12 @@ Result<void> replace_file_atomically(const std::string& path, std::string_view b
     ::unlink(scratch.c_str());
     return w;
   }
+  // The replacement must not widen who may read the file (a 0600 file stays 0600).
+  if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && ::chmod(scratch.c_str(), old.st_mode & 07777) != 0) {
+    int err = errno;
+    ::unlink(scratch.c_str());
+    return system_error(err);
+  }
   if (::rename(scratch.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(scratch.c_str());

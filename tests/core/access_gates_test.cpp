@@ -137,7 +137,7 @@ TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
 
 TEST_F(WriteTargetTest, WriteFailure) {
   const StateSnapshot snapshot = load_levels("green");
-  fail_io("write", "/new.png");
+  fail_io("replace", "/new.png");
   Result<std::string> written = write_to_target_checked(share_ + "/new.png", "new", snapshot);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Schreibfehler: simulated I/O failure");
