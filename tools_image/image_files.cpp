@@ -109,7 +109,9 @@ Result<std::string> encode_image(const Picture& picture, std::string_view format
     return bytes;
   }
   if (format == "jpg" || format == "jpeg") {
-    auto bytes = encode_jpeg(to_rgb8(picture), quality);
+    // A picture already in 8-bit RGB is encoded as it is, without a copy.
+    auto bytes = picture.layout == Layout::rgb && picture.bit_depth == 8 ? encode_jpeg(picture, quality)
+                                                                         : encode_jpeg(to_rgb8(picture), quality);
     if (!bytes) return Error(fmt::format("JPEG-Kodierung fehlgeschlagen: {}", bytes.error()));
     return bytes;
   }

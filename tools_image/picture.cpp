@@ -1,5 +1,6 @@
 #include "tools_image/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvo::tools_image {
@@ -57,7 +58,7 @@ void convert_any_row(const Picture& picture, uint32_t row, uint8_t* out, bool wi
 Picture convert(const Picture& picture, bool with_alpha) {
   const Layout target = with_alpha ? Layout::rgba : Layout::rgb;
   if (picture.layout == target && picture.bit_depth == 8) return picture;
-  Picture out = make_picture(picture.width, picture.height, target, 8);
+  Picture out = make_unfilled_picture(picture.width, picture.height, target, 8);
   for (uint32_t y = 0; y < picture.height; ++y) {
     convert_any_row(picture, y, out.pixels.data() + size_t{y} * out.row_bytes(), with_alpha);
   }
@@ -84,13 +85,19 @@ uint64_t picture_bytes(uint32_t width, uint32_t height, Layout layout, unsigned 
   return uint64_t{width} * height * channel_count(layout) * (bit_depth / 8);
 }
 
-Picture make_picture(uint32_t width, uint32_t height, Layout layout, unsigned bit_depth) {
+Picture make_unfilled_picture(uint32_t width, uint32_t height, Layout layout, unsigned bit_depth) {
   Picture p;
   p.width = width;
   p.height = height;
   p.layout = layout;
   p.bit_depth = bit_depth;
-  p.pixels.assign(static_cast<size_t>(picture_bytes(width, height, layout, bit_depth)), 0);
+  p.pixels.resize(static_cast<size_t>(picture_bytes(width, height, layout, bit_depth)));
+  return p;
+}
+
+Picture make_picture(uint32_t width, uint32_t height, Layout layout, unsigned bit_depth) {
+  Picture p = make_unfilled_picture(width, height, layout, bit_depth);
+  std::fill(p.pixels.begin(), p.pixels.end(), uint8_t{0});
   return p;
 }
 
@@ -100,7 +107,7 @@ Picture to_rgba8(const Picture& picture) { return convert(picture, true); }
 Picture to_rgb8(const Picture& picture) { return convert(picture, false); }
 
 Picture crop(const Picture& picture, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  Picture out = make_picture(width, height, picture.layout, picture.bit_depth);
+  Picture out = make_unfilled_picture(width, height, picture.layout, picture.bit_depth);
   const size_t bpp = picture.bytes_per_pixel();
   for (uint32_t row = 0; row < height; ++row) {
     std::memcpy(out.pixels.data() + size_t{row} * out.row_bytes(),

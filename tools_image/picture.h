@@ -7,11 +7,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tarvo::tools_image {
 
 enum class Layout { grey, grey_alpha, rgb, rgba };
+
+// Sizing a buffer with this allocator leaves the new bytes as they are: a decoder that
+// writes every byte would otherwise first pay for zeroing up to 320 MB.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(at)) U;
+    } else {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+using PixelBuffer = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 // Channels of a layout: 1, 2, 3 or 4.
 unsigned channel_count(Layout layout);
@@ -21,7 +45,7 @@ struct Picture {
   uint32_t height = 0;
   Layout layout = Layout::rgba;
   unsigned bit_depth = 8;  // 8 or 16
-  std::vector<uint8_t> pixels;
+  PixelBuffer pixels;
 
   unsigned bytes_per_pixel() const { return channel_count(layout) * (bit_depth / 8); }
   size_t row_bytes() const { return size_t{width} * bytes_per_pixel(); }
@@ -34,6 +58,8 @@ uint64_t picture_bytes(uint32_t width, uint32_t height, Layout layout, unsigned 
 // A picture of the given size and layout, every byte 0. The caller has checked the size
 // against its limits.
 Picture make_picture(uint32_t width, uint32_t height, Layout layout, unsigned bit_depth);
+// The same with the bytes left unset, for a caller that writes every one of them.
+Picture make_unfilled_picture(uint32_t width, uint32_t height, Layout layout, unsigned bit_depth);
 
 // One row as RGBA 8-bit into `out` (width × 4 bytes): grey becomes three equal channels,
 // a missing alpha is 255, 16-bit samples are rounded to the nearest 8-bit value.

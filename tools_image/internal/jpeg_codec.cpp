@@ -96,7 +96,7 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<ui
     return DecodeOutcome{true, {}};
   }
   jpeg_start_decompress(&info);
-  *picture = make_picture(dimensions.width, dimensions.height, layout, 8);
+  *picture = make_unfilled_picture(dimensions.width, dimensions.height, layout, 8);
   if (cmyk) cmyk_row->resize(size_t{dimensions.width} * 4);
   const size_t row_bytes = picture->row_bytes();
   while (info.output_scanline < info.output_height) {

@@ -96,7 +96,7 @@ ReadOutcome read_png(ReadSource* source, Picture* picture, uint64_t max_buffer_b
     outcome.failed = true;
     return outcome;
   }
-  *picture = make_picture(outcome.dimensions.width, outcome.dimensions.height, layout, depth);
+  *picture = make_unfilled_picture(outcome.dimensions.width, outcome.dimensions.height, layout, depth);
   const size_t row_bytes = picture->row_bytes();
   // Row by row into the final buffer: an interlaced file fills the same rows in each pass,
   // and no table of row pointers (8 bytes per row) is needed for very tall pictures.

@@ -55,7 +55,7 @@ Result<Picture> first_frame(std::string_view bytes, uint32_t width, uint32_t hei
     return Error("WebP frame lies outside the canvas");
   }
   // The frame is no larger than the canvas, whose size has passed the ceiling.
-  Picture piece = make_picture(fw, fh, Layout::rgba, 8);
+  Picture piece = make_unfilled_picture(fw, fh, Layout::rgba, 8);
   const uint8_t* ok = WebPDecodeRGBAInto(frame.fragment.bytes, frame.fragment.size, piece.pixels.data(),
                                          piece.pixels.size(), static_cast<int>(piece.row_bytes()));
   WebPDemuxReleaseIterator(&frame);
@@ -89,7 +89,7 @@ Result<Picture> webp_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
   if (auto fits = check_buffer_ceiling(need, max_buffer_bytes); !fits) return Error(fits.error());
   if (animated) return first_frame(bytes, width, height);
 
-  Picture picture = make_picture(width, height, layout, 8);
+  Picture picture = make_unfilled_picture(width, height, layout, 8);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const int stride = static_cast<int>(picture.row_bytes());
   const uint8_t* ok = layout == Layout::rgba
