@@ -296,14 +296,6 @@ Result<void> collect_odf_text(const std::string& path, TextSink& out) {
 
 using Collector = Result<void> (*)(const std::string& path, TextSink& out);
 
-Collector collector_for(std::string_view lower_ext) {
-  if (lower_ext == "docx") return &collect_docx_text;
-  if (lower_ext == "xlsx") return &collect_xlsx_text;
-  if (lower_ext == "pptx") return &collect_pptx_text;
-  if (lower_ext == "odt" || lower_ext == "ods" || lower_ext == "odp") return &collect_odf_text;
-  return nullptr;
-}
-
 Result<std::string> whole_text(Collector collect, const std::string& path) {
   TextSink sink(std::numeric_limits<size_t>::max());
   if (auto done = collect(path, sink); !done) return Error(done.error());
@@ -317,20 +309,40 @@ Result<std::string> extract_pptx_text(const std::string& path) { return whole_te
 Result<std::string> extract_xlsx_text(const std::string& path) { return whole_text(&collect_xlsx_text, path); }
 Result<std::string> extract_odf_text(const std::string& path) { return whole_text(&collect_odf_text, path); }
 
-OfficeExtractor office_extractor_for(std::string_view lower_ext) {
-  if (lower_ext == "docx") return &extract_docx_text;
-  if (lower_ext == "xlsx") return &extract_xlsx_text;
-  if (lower_ext == "pptx") return &extract_pptx_text;
-  if (lower_ext == "odt" || lower_ext == "ods" || lower_ext == "odp") return &extract_odf_text;
+namespace {
+
+// Each extension's routine, whole or holding only the start.
+struct Routine {
+  std::string_view ext;
+  Collector collect;
+  OfficeExtractor whole;
+};
+constexpr Routine kRoutines[] = {
+    {"docx", &collect_docx_text, &extract_docx_text}, {"xlsx", &collect_xlsx_text, &extract_xlsx_text},
+    {"pptx", &collect_pptx_text, &extract_pptx_text}, {"odt", &collect_odf_text, &extract_odf_text},
+    {"ods", &collect_odf_text, &extract_odf_text},    {"odp", &collect_odf_text, &extract_odf_text},
+};
+
+const Routine* routine_for(std::string_view lower_ext) {
+  for (const Routine& r : kRoutines) {
+    if (r.ext == lower_ext) return &r;
+  }
   return nullptr;
+}
+
+}  // namespace
+
+OfficeExtractor office_extractor_for(std::string_view lower_ext) {
+  const Routine* r = routine_for(lower_ext);
+  return r ? r->whole : nullptr;
 }
 
 Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::string_view lower_ext,
                                                   size_t keep_bytes) {
-  Collector collect = collector_for(lower_ext);
-  if (collect == nullptr) return Error(fmt::format("keine Office-Endung: {}", lower_ext));
+  const Routine* routine = routine_for(lower_ext);
+  if (routine == nullptr) return Error(fmt::format("keine Office-Endung: {}", lower_ext));
   TextSink sink(keep_bytes);
-  if (auto done = collect(path, sink); !done) return Error(done.error());
+  if (auto done = routine->collect(path, sink); !done) return Error(done.error());
   OfficeTextStart start;
   start.full_length = sink.full_length();
   start.text = sink.take();
