@@ -23,16 +23,10 @@ namespace tarvo::tools_image {
 namespace {
 
 using core::Json;
-using mcp::JsonRpcError;
 using mcp::ToolOutcome;
-using mcp::ToolResult;
 using namespace testing;
+using tarvo::testing::outcome_text;
 
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<ToolResult>(outcome).content;
-  return content.size() == 1 ? content[0].text : "<" + std::to_string(content.size()) + " items>";
-}
 
 Picture decoded(const std::string& path) {
   auto bytes = platform::read_file(path);
