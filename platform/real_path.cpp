@@ -4,6 +4,7 @@
 
 #include "platform/internal/path_text.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 
 namespace tarvo::platform {
 namespace {
+
+static_assert(kMaxOpenablePathBytes + 1 == PATH_MAX);
 
 constexpr int kMaxLinks = 40;
 

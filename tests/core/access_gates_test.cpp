@@ -66,8 +66,9 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
       // 2 before 4: an inactive item with a green level.
       {"inactive item", "green", base_ + "/off/new.png",
        "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + base_ + "/off/new.png"},
+      // A link that leads out of every item is red, whatever the level as written.
       {"link out of the share", "green", share_ + "/out/x.png",
-       "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "/out/x.png"},
+       "Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: " + share_ + "/out/x.png"},
       // share2 has a green level but is no item; sharing share does not admit it.
       {"prefix trap", "green", share_ + "2/new.png",
        "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "2/new.png"},
