@@ -57,9 +57,9 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "mkdir", "stat") and the path; true
-// makes the call fail with "simulated I/O failure". read_opened_file (platform/
-// safe_open.h) asks it too, as "read" with the opened file's real path. Pass nullptr to
-// clear.
+// makes the call fail with "simulated I/O failure". read_opened_file and
+// replace_opened_content (platform/safe_open.h) ask it too, as "read" and "write" with
+// the opened file's real path. Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 
