@@ -23,7 +23,7 @@ IoFaultHook g_fault_hook;
 bool fault(std::string_view op, const std::string& path) { return internal::io_fault(op, path); }
 
 Error system_error(int err) { return Error(std::strerror(err)); }
-Error simulated() { return Error("simulated I/O failure"); }
+Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_all(int fd, std::string_view bytes) {

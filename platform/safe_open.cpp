@@ -132,7 +132,7 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
 
 Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
-  if (internal::io_fault("write", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
   off_t offset = 0;
   while (!bytes.empty()) {
@@ -152,7 +152,7 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
     if (file.kind() == OpenedKind::kDirectory) return system_error(EISDIR);
     return Error("Not a regular file");
   }
-  if (internal::io_fault("read", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   std::string out;
   out.reserve(static_cast<size_t>(file.size()));
   char buf[65536];
