@@ -89,7 +89,7 @@ void run_stdio_server(int input_fd) {
     if (trimmed.empty()) continue;
     auto request = parse_jsonrpc_request(trimmed);
     if (!request) {
-      write_response_line(error_response(std::nullopt, -32700, fmt::format("Parse-Fehler: {}", request.error())));
+      write_response_line(error_response(std::nullopt, RpcCode::kParseError, fmt::format("Parse-Fehler: {}", request.error())));
       continue;
     }
     if (auto answer = handle_request_guarded(*request)) write_response_line(*answer);

@@ -7,11 +7,7 @@
 #include <utility>
 
 #include "core/base64.h"
-#include "core/path_forms.h"
-#include "core/resolver.h"
-#include "core/state_snapshot.h"
 #include "core/text_forms.h"
-#include "mcp/tool_arguments.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 #include "tools_read/file_types.h"
@@ -24,7 +20,7 @@ using mcp::ContentItem;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 
-ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
+ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
 // The final component as Linux names it: "\" is an ordinary character in a name here.
 std::string final_component(const std::string& path) {
@@ -93,18 +89,12 @@ ToolOutcome answer_bytes(const std::string& path, const std::string& mime, uint6
 
 }  // namespace
 
-ToolOutcome handle_read_file(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
-  // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
-  const std::string path = core::decode_path_argument(*raw);
-
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
-  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed)
-    return mcp::refusal_result("Zugriff verweigert (rot).");
-  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+ToolOutcome handle_read_file(const mcp::CallRecord& call) {
+  // The row decodes "path" without turning a "file://" prefix into a path: such a text
+  // lies in no shared item and is refused here.
+  auto checked = mcp::local_path_preamble(call);
+  if (auto* answer = std::get_if<ToolOutcome>(&checked)) return std::move(*answer);
+  const std::string& path = std::get<const mcp::CallTarget*>(checked)->path;
 
   // One metadata read, links followed: a dangling link counts as nothing there.
   auto stamp = platform::query_file_stamp(path);

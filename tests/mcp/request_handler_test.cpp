@@ -156,9 +156,9 @@ TEST_F(RequestHandlerTest, ReadsFilesOnlyFromActiveItems) {
 }
 
 TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
-  register_tool_operation("list_projects", [](const Json&, const ToolContext&) -> ToolOutcome {
+  ASSERT_TRUE(register_tool_operation("list_projects", [](const CallRecord&) -> ToolOutcome {
     throw std::runtime_error("kaputt");
-  });
+  }));
   state(Json::object());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(error_of(answer("tools/call", {{"name", "list_projects"}})),
