@@ -1,5 +1,7 @@
 #include "tools_read/registration.h"
 
+#include <cassert>
+
 #include "mcp/tool_registry.h"
 #include "mcp/tool_rows.h"
 #include "tools_read/file_types.h"
@@ -13,8 +15,8 @@ void register_reading_tools() {
       [](std::string_view mime) { return is_text_mime(mime); },
   });
   // read_file checks levels and active items itself, on the record the dispatcher hands it.
-  const bool registered = mcp::register_tool_operation("read_file", handle_read_file);
-  (void)registered;  // the row exists; a missing one would show in the dispatcher tests
+  [[maybe_unused]] const bool attached = mcp::register_tool_operation("read_file", handle_read_file);
+  assert(attached && "read_file has a row in mcp/tool_rows.cpp");
 }
 
 }  // namespace tarvo::tools_read

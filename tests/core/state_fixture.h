@@ -15,6 +15,7 @@
 #include "core/desktop_hooks.h"
 #include "core/json.h"
 #include "core/policy_access.h"
+#include "core/team_policy_fetch.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -58,6 +59,7 @@ class StateTest : public AppDataTest {
 
   static void clear() {
     core::reset_state_for_testing();
+    core::forget_policy_fetch_failure_for_testing();
     platform::set_io_fault_for_testing(nullptr);
     core::set_policy_edit_rights_source(nullptr);
     core::install_desktop_shell_hooks({});
