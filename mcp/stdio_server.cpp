@@ -40,7 +40,7 @@ void run_stdio_server(int input_fd) {
   for (;;) {
     auto status = reader.next(line);
     if (status == platform::LineReader::Status::kTooLong) {
-      write_response_line(error_response(std::nullopt, -32700, std::string(kRequestTooLongMessage)));
+      write_response_line(error_response(std::nullopt, RpcCode::kParseError, std::string(kRequestTooLongMessage)));
       continue;
     }
     if (status != platform::LineReader::Status::kLine) break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/child_processes.h"
@@ -247,6 +248,8 @@ TEST_F(ActivityLogTest, SettingsFromState) {
     EXPECT_EQ(s.keep_days, c.keep_days) << c.state;
     EXPECT_EQ(s.log_reads, c.log_reads) << c.state;
     EXPECT_EQ(s.enabled, c.enabled) << c.state;
+    // The snapshot a request logs with reads the same members the same way.
+    EXPECT_EQ(load_state_snapshot()->activity_log, s) << c.state;
   }
 }
 
