@@ -58,8 +58,18 @@ TEST(BuildActivityEntry, FieldsFromArgumentsAndOutcome) {
        R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
       {"no name", "?", "sonstige", R"({})", {},
        R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
+      // Keys in byte order ("K" before "t"); a key outside the fifteen is listed without
+      // its value, and an empty value shows the key alone.
       {"app summary", "app_crm_send", "app-aktion", R"({"text":"hallo","Konto":"x","to":""})", {},
-       R"({"art":"app-aktion","detail":"Felder: Konto=x, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app key outside the list", "app_crm_send", "app-aktion", R"({"Konto":"x","text":"hallo"})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app text alone", "app_crm_send", "app-aktion", R"({"text":"x"})", {},
+       R"({"art":"app-aktion","detail":"Felder: text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app without arguments", "app_crm_send", "app-aktion", R"({})", {},
+       R"({"art":"app-aktion","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app value not a text", "app_crm_send", "app-aktion", R"({"chat_id":42,"an":["a"]})", {},
+       R"({"art":"app-aktion","detail":"Felder: an=[\"a\"], chat_id=42","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
   };
   for (const auto& c : cases) {
     Json entry = entry_for(c.tool, c.verb, Json::parse(c.arguments), c.outcome);

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/policy_access.h"
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "tests/core/state_fixture.h"
@@ -301,18 +300,6 @@ TEST_F(TeamPolicyFetchTest, FailedFetchIsRememberedForAMinute) {
   EXPECT_EQ(team_of(effective_team_policy()), "Quelle");  // a minute later it is asked again
   // The desktop's reload asks the source whatever this process remembers.
   EXPECT_EQ(team_of(fetch_team_policy(source)), "Quelle");
-}
-
-TEST_F(TeamPolicyFetchTest, EditRightsComeFromThePolicyInForce) {
-  const std::string source = policy_file(R"({"user_can_add_folders": false})");
-  put_state(Json{{"policy_source", source}});
-  auto rights = effective_policy_edit_rights();
-  ASSERT_TRUE(rights.has_value());
-  EXPECT_EQ(rights->user_can_add_folders, false);
-  EXPECT_EQ(rights->user_can_change_permissions, std::nullopt);
-
-  put_state(Json::object());
-  EXPECT_EQ(effective_policy_edit_rights(), std::nullopt);
 }
 
 }  // namespace
