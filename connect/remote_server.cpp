@@ -52,6 +52,9 @@ void run_remote_mcp_server(const RemoteServerConfig& config) {
   server.set_write_timeout(kRemoteReadTimeoutSeconds, 0);
   // A client keeps its connection for many messages (the library's default is 5).
   server.set_keep_alive_max_count(100000);
+  // The library writes an answer's head and body apart; without this, the body waits
+  // for the client's delayed acknowledgement of the head (about 40 ms per request).
+  server.set_tcp_nodelay(true);
   // The library's default also sets SO_REUSEPORT, which would let a second process
   // listen on the same port; a port in use must fail to bind instead.
   server.set_socket_options([](socket_t fd) { platform::set_listen_socket_options(fd); });

@@ -41,7 +41,7 @@ test('the conformance suite passes the server scenarios', async () => {
     for (const scenario of scenarios) {
       const { code, output } = await runScenario(server.url, scenario, join(appData.root, 'conformance'));
       assert.equal(code, 0, `${scenario}:\n${output}`);
-      assert.doesNotMatch(output, /FAILURE|✗/, `${scenario}:\n${output}`);
+      assert.match(output, /Passed: (\d+)\/\1, 0 failed/, `${scenario}:\n${output}`);
     }
   } finally {
     await server.stop();
