@@ -135,6 +135,23 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
   return adopt(fd);
 }
 
+Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
+  if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
+  if (internal::io_fault("write", file.real_path())) return Error("simulated I/O failure");
+  if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(file.descriptor(), bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return {};
+}
+
 Result<std::string> read_opened_file(const OpenedFile& file) {
   if (file.kind() != OpenedKind::kFile) {
     if (file.kind() == OpenedKind::kDirectory) return system_error(EISDIR);

@@ -73,6 +73,12 @@ Result<OpenedFile> open_file(const std::string& path, OpenFor access);
 // bad name or a folder that is not one.
 Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name);
 
+// Replaces the whole content of a regular file opened for writing, through its
+// descriptor: cuts it to nothing, then writes the bytes from the start. Errors: "Not a
+// regular file"; the system's text (e.g. "Bad file descriptor" for one opened only for
+// reading, "No space left on device").
+Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes);
+
 // The whole content of an opened regular file, read from its descriptor from the start.
 // Errors: "Not a regular file" for anything else; the system's text.
 Result<std::string> read_opened_file(const OpenedFile& file);

@@ -7,14 +7,11 @@
 #include <utility>
 
 #include "core/base64.h"
-#include "core/path_forms.h"
-#include "core/shared_file.h"
-#include "core/state_snapshot.h"
 #include "core/text_forms.h"
-#include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_read/file_types.h"
+#include "tools_read/internal/opened_path.h"
 #include "tools_read/office_text.h"
 
 namespace tarvo::tools_read {
@@ -26,15 +23,21 @@ using mcp::ToolResult;
 
 ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
 
-// The final component as Linux names it: "\" is an ordinary character in a name here.
-std::string final_component(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+using internal::final_component;
+
+ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
+  return mcp::refusal_result(fmt::format(
+      "Textdatei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_lines, um sie in "
+      "Abschnitten zu lesen.",
+      final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
 }
 
-ToolOutcome answer_text(const platform::OpenedFile& file) {
+ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& path) {
+  if (file.size() > kMaxTextFileBytes) return text_too_large(path, file.size());
   auto bytes = platform::read_opened_file(file);
   if (!bytes) return read_error(bytes.error());
+  // The file may have grown since it was opened.
+  if (bytes->size() > kMaxTextFileBytes) return text_too_large(path, bytes->size());
   // Strict on purpose: a lossy conversion would hand the AI a text that differs from the
   // file it may later write back.
   if (!platform::is_valid_utf8(*bytes)) return read_error("stream did not contain valid UTF-8");
@@ -94,34 +97,19 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
 }  // namespace
 
 ToolOutcome handle_read_file(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
   // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
-  const std::string path = core::decode_path_argument(*raw);
-
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
   // Judged on what is really opened, then read from that descriptor only.
-  auto opened = core::open_shared_file(path, **shared, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return mcp::refusal_result("Zugriff verweigert (rot).");
-      case core::SharedFileRefusal::kOutside:
-        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    // Links followed: a dangling link counts as nothing there.
-    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
-  }
-  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
+  auto checked = internal::open_path_argument(arguments);
+  if (auto* answer = std::get_if<ToolOutcome>(&checked)) return *answer;
+  const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
+  const std::string& path = target.path;
+  const platform::OpenedFile& file = target.opened.file;
   if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
 
   const std::string mime = mime_for_path(path);
   switch (read_kind_for_path(path)) {
     case ReadKind::text:
-      return answer_text(file);
+      return answer_text(file, path);
     case ReadKind::office:
       return answer_office(file, path, lower_extension(path));
     case ReadKind::image:
