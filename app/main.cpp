@@ -9,9 +9,13 @@
 #include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
+#include "platform/streams.h"
 #include "tools_read/registration.h"
 
 int main(int argc, char** argv) {
+  // In every mode: a reader that went away (an AI client closing our stdout) makes a
+  // write fail instead of ending the process before it could stop its children.
+  tarvo::platform::ignore_broken_pipe_signal();
   std::vector<std::string> args(argv, argv + argc);
   tarvo::tools_read::register_reading_tools();
   tarvo::core::ModeRunners runners;

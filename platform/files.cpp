@@ -23,7 +23,7 @@ IoFaultHook g_fault_hook;
 bool fault(std::string_view op, const std::string& path) { return internal::io_fault(op, path); }
 
 Error system_error(int err) { return Error(std::strerror(err)); }
-Error simulated() { return Error("simulated I/O failure"); }
+Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_all(int fd, std::string_view bytes) {
@@ -123,6 +123,15 @@ Result<void> remove_file(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("remove", path)) return simulated();
   if (::unlink(path.c_str()) != 0) return system_error(errno);
+  return {};
+}
+
+Result<void> check_appendable(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
+  if (fault("append", path)) return simulated();
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error(errno);
+  ::close(fd);
   return {};
 }
 

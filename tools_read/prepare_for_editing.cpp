@@ -46,11 +46,13 @@ std::string cut_text(std::string text, uint64_t full_length) {
 // The text part of the answer for the opened file `file`, named `path`.
 std::string text_of(const platform::OpenedFile& file, const std::string& path, std::string_view binary_note) {
   const std::string extension = lower_extension(path);
-  if (OfficeExtractor extract = office_extractor_for(extension)) {
-    auto text = extract(file.descriptor_path());
-    std::string body = text ? std::move(*text) : fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
-    const uint64_t length = body.size();
-    return cut_text(std::move(body), length);
+  if (office_extractor_for(extension) != nullptr) {
+    // One byte beyond the limit shows where the character at the cut begins.
+    auto text = extract_office_text_start(file.descriptor_path(), extension, kPrepareTextLimit + 1);
+    if (text) return cut_text(std::move(text->text), text->full_length);
+    std::string note = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
+    const uint64_t length = note.size();
+    return cut_text(std::move(note), length);
   }
   if (std::find(kBinaryExtensions.begin(), kBinaryExtensions.end(), extension) != kBinaryExtensions.end())
     return std::string(binary_note);

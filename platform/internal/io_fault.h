@@ -1,5 +1,5 @@
-// The fault seam of platform/files.h (set_io_fault_for_testing), shared with the other
-// file tasks of this library so that one hook reaches them all.
+// The test seam of files.h, shared by every platform file that does I/O: a call asks
+// io_fault(op, path) first and fails with "simulated I/O failure" when it answers true.
 #pragma once
 
 #include <string>
@@ -7,7 +7,8 @@
 
 namespace tarvo::platform::internal {
 
-// True when the test hook asks this operation on this path to fail.
 bool io_fault(std::string_view op, const std::string& path);
+
+inline constexpr std::string_view kSimulatedFailure = "simulated I/O failure";
 
 }  // namespace tarvo::platform::internal

@@ -39,8 +39,18 @@ TEST(BuildActivityEntry, FieldsFromParamsAndOutcome) {
        R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
       {"no name", R"({"arguments":{}})", {},
        R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
+      // Keys in byte order ("K" before "t"); a key outside the fifteen is listed without
+      // its value, and an empty value shows the key alone.
       {"app summary", R"({"name":"app_crm_send","arguments":{"text":"hallo","Konto":"x","to":""}})", {},
-       R"({"art":"app-aktion","detail":"Felder: Konto=x, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app key outside the list", R"({"name":"app_crm_send","arguments":{"Konto":"x","text":"hallo"}})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app text alone", R"({"name":"app_crm_send","arguments":{"text":"x"}})", {},
+       R"({"art":"app-aktion","detail":"Felder: text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app without arguments", R"({"name":"app_crm_send","arguments":{}})", {},
+       R"({"art":"app-aktion","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app value not a text", R"({"name":"app_crm_send","arguments":{"chat_id":42,"an":["a"]}})", {},
+       R"({"art":"app-aktion","detail":"Felder: an=[\"a\"], chat_id=42","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
   };
   for (const auto& c : cases) {
     Json entry = build_activity_entry(Json::parse(c.params), c.outcome, "2026-03-01 14:05:09", "claude", fixed_level);
@@ -141,6 +151,22 @@ TEST_F(ActivityLogTest, UnusableLastLineRestartsTheChain) {
     std::string h = added["h"];
     added.erase("h");
     EXPECT_EQ(h, chain_hash("", to_compact_json(added))) << last;
+  }
+}
+
+TEST_F(ActivityLogTest, TornLastLineIsPassedOver) {
+  // A writer killed mid-append leaves its line without "\n"; the next entry starts on a
+  // line of its own and chains to the last whole entry, whichever process writes it.
+  append_activity_entry(app_dir(), entry(1));
+  const std::string whole = read_text(log_path());
+  const std::string torn = whole.substr(0, whole.size() / 2);
+  for (const std::string& tail : {torn, torn + "\n", torn + "\n" + torn}) {
+    write_app_file(kActivityLogFile, whole + tail);
+    append_activity_entry(app_dir(), entry(2));
+    append_activity_entry(app_dir(), entry(3));
+    std::string text = read_text(log_path());
+    EXPECT_TRUE(text.starts_with(whole + tail + (tail.ends_with("\n") ? "" : "\n"))) << tail;
+    EXPECT_EQ(expect_intact_chain(text), 3u) << tail;  // the torn lines do not parse and are skipped
   }
 }
 
