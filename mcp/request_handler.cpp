@@ -20,6 +20,7 @@
 #include "mcp/tool_dispatch.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
+#include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
