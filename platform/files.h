@@ -62,11 +62,11 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "append", "mkdir", "stat"; the streams
-// of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N") and the
-// path; true makes the call fail with "simulated I/O failure". read_opened_file and
-// replace_opened_content (platform/safe_open.h) ask it too, as "read" and "write" with
-// the opened file's real path, and so do read_opened_range and opened_metadata
-// (platform/opened_reads.h), as "read" and "stat". Pass nullptr to clear.
+// of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N";
+// read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
+// "write", read_opened_range and opened_metadata of platform/opened_reads.h "read" and
+// "stat", with the opened file's real path) and the path; true makes the call fail with
+// "simulated I/O failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -12,7 +12,7 @@ namespace tarvo::platform {
 
 Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, size_t length) {
   if (file.kind() == OpenedKind::kOther) return Error("Not a regular file");
-  if (internal::io_fault("read", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   std::string bytes(length, '\0');
   size_t filled = 0;
   while (filled < length) {
@@ -29,7 +29,7 @@ Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, s
 }
 
 Result<OpenedMetadata> opened_metadata(const OpenedFile& file) {
-  if (internal::io_fault("stat", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("stat", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   struct stat st {};
   if (::fstat(file.descriptor(), &st) != 0) return Error(std::strerror(errno));
   OpenedMetadata meta;

@@ -4,6 +4,7 @@
 
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
+#include "platform/internal/read_link.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace tarvo::platform {
 namespace {
@@ -49,14 +49,9 @@ int open_at(int dirfd, const char* path, int flags, mode_t mode) {
 }
 
 Result<std::string> descriptor_target(int fd) {
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  std::vector<char> buf(512);
-  for (;;) {
-    ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
-    if (n < 0) return Error(std::string(kNoPlace));
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
+  auto target = internal::read_link("/proc/self/fd/" + std::to_string(fd));
+  if (!target) return Error(std::string(kNoPlace));
+  return target;
 }
 
 // Takes over `fd`: closes it on every failure.
@@ -137,7 +132,7 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
 
 Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
-  if (internal::io_fault("write", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
   off_t offset = 0;
   while (!bytes.empty()) {
@@ -157,7 +152,7 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
     if (file.kind() == OpenedKind::kDirectory) return system_error(EISDIR);
     return Error("Not a regular file");
   }
-  if (internal::io_fault("read", file.real_path())) return Error("simulated I/O failure");
+  if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   std::string out;
   out.reserve(static_cast<size_t>(file.size()));
   char buf[65536];
