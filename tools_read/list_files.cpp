@@ -15,9 +15,12 @@
 #include "platform/dir_walk.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
+#include "tools_read/internal/answer_lines.h"
 
 namespace tarvo::tools_read {
 namespace {
+
+using internal::join_lines;
 
 using core::VisibleFile;
 
@@ -34,15 +37,6 @@ std::string_view tree_mark(std::string_view level) {
   if (level == "green") return "\u270F\uFE0F";
   if (level == "teal") return "\U0001F6E1\uFE0F";
   return list_mark(level);
-}
-
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
 }
 
 // "/" folded away except a leading one: "/a//b/./c/" gives "/", "a", "b", "c".

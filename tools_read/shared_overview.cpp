@@ -10,18 +10,12 @@
 #include "core/path_forms.h"
 #include "core/state_snapshot.h"
 #include "core/visible_files.h"
+#include "tools_read/internal/answer_lines.h"
 
 namespace tarvo::tools_read {
 namespace {
 
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
-}
+using internal::join_lines;
 
 const char* level_colour_word(std::string_view level) {
   if (level == "green") return "gruen";

@@ -19,6 +19,7 @@
 #include "mcp/tool_dispatch.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/tools_read/outcome_text.h"
 #include "tools_read/file_types.h"
 #include "tools_read/registration.h"
 #include "zip/archive_writer.h"
@@ -31,13 +32,9 @@ using mcp::JsonRpcError;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 using ::testing::StartsWith;
+using testing::outcome_text;
+using testing::pattern_bytes;
 
-// "code message" for an error, else the first text item.
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<ToolResult>(outcome).content;
-  return content.empty() ? "<no content>" : content[0].text;
-}
 
 // The result inside `outcome` (which must outlive the reference).
 const ToolResult& result_of(const ToolOutcome& outcome) {
@@ -57,12 +54,6 @@ std::string docx_with(const std::string& text) {
   return bytes.ok() ? *bytes : std::string();
 }
 
-// Bytes of every value, so that Base64 slips would show.
-std::string pattern_bytes(size_t n) {
-  std::string bytes(n, '\0');
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  return bytes;
-}
 
 class ReadFileTest : public testing::McpTest {
  protected:

@@ -27,14 +27,8 @@ using core::Json;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using testing::outcome_text;
+using testing::pattern_bytes;
 namespace fs = std::filesystem;
-
-// Bytes of every value, so that an off-by-one piece would show.
-std::string pattern_bytes(size_t n) {
-  std::string bytes(n, '\0');
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  return bytes;
-}
 
 class SmallToolsTest : public testing::McpTest {
  protected:
