@@ -25,7 +25,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const core::Json& arguments) {
   // A folder or a FIFO fails here, as a whole-file read would.
   if (file.kind() != platform::OpenedKind::kFile) {
     auto probe = platform::read_opened_range(file, 0, 1);
-    return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", probe ? "Not a regular file" : probe.error()));
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", probe ? "Not a regular file" : probe.error()));
   }
   const uint64_t total = file.size();
   const uint64_t chunks = total / size + (total % size != 0 ? 1 : 0);
@@ -35,7 +35,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const core::Json& arguments) {
     return mcp::refusal_result(fmt::format("Chunk {} existiert nicht (nur {} Chunks vorhanden)", chunk, chunks));
 
   auto piece = platform::read_opened_range(file, start, static_cast<size_t>(std::min(size, total - start)));
-  if (!piece) return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", piece.error()));
+  if (!piece) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", piece.error()));
   return mcp::text_result(fmt::format("chunk:{}/{} file:{} total_size:{} offset:{} length:{}\n{}", chunk, chunks,
                                       internal::final_component(target.path), total, start, piece->size(),
                                       core::base64_encode(*piece)));

@@ -19,7 +19,7 @@ mcp::ToolOutcome handle_get_file_info(const core::Json& arguments) {
   const platform::OpenedFile& file = target.opened.file;
 
   auto meta = platform::opened_metadata(file);
-  if (!meta) return mcp::tool_error(-32004, fmt::format("Metadaten-Fehler: {}", meta.error()));
+  if (!meta) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Metadaten-Fehler: {}", meta.error()));
 
   const std::string mime = mime_for_path(target.path);
   std::string lines = "-";

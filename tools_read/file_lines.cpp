@@ -39,7 +39,7 @@ mcp::ToolOutcome handle_read_file_lines(const core::Json& arguments) {
 
   const uint64_t start = from == 0 ? 0 : from - 1;
   auto scan = internal::scan_text_lines(target.opened.file, start, to);
-  if (!scan) return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", scan.error()));
+  if (!scan) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", scan.error()));
   const uint64_t count = scan->line_count;
   const uint64_t end = std::min(count, to);
   if (start >= count) return mcp::refusal_result(fmt::format("Zeile {} existiert nicht (Datei hat {} Zeilen).", from, count));

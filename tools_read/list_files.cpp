@@ -281,7 +281,7 @@ void count_inactive_matches(const std::string& folder, const std::string& name_p
 
 mcp::ToolOutcome handle_list_files(const core::Json& arguments) {
   auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
   const core::StateSnapshot& snapshot = **shared;
   const ListRequest request = read_request(arguments, snapshot);
 

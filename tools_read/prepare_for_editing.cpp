@@ -75,15 +75,15 @@ bool below_orange(std::string_view level) { return level == core::kLevelRed || l
 mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const std::string& path,
                                   const core::StateSnapshot& snapshot) {
   auto bytes = platform::read_opened_file(original);
-  if (!bytes) return mcp::tool_error(-32004, tools_change::explain_file_error("Lesen", bytes.error(), path));
+  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, tools_change::explain_file_error("Lesen", bytes.error(), path));
 
   const std::string copy_path = tools_change::orange_copy_path(path);
   auto target = tools_change::open_orange_copy(copy_path, snapshot);
   if (auto* refusal = std::get_if<tools_change::CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
-  if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(-32004, failure->text);
+  if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
   const platform::OpenedFile& copy = std::get<platform::OpenedFile>(target);
   if (auto written = platform::replace_opened_content(copy, *bytes); !written)
-    return mcp::tool_error(-32004, tools_change::explain_file_error("Kopie erstellen", written.error(), copy_path));
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, tools_change::explain_file_error("Kopie erstellen", written.error(), copy_path));
   bytes->clear();
   bytes->shrink_to_fit();
 
@@ -98,11 +98,11 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
 mcp::ToolOutcome handle_prepare_for_editing(const core::Json& arguments) {
   auto raw = mcp::text_argument(arguments, "uri");
   if (!raw) raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::tool_error(-32602, "Parameter 'uri' oder 'path' fehlt");
+  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
   const std::string path = raw->starts_with("file://") ? core::uri_to_path(*raw) : core::decode_path_argument(*raw);
 
   auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
   const core::StateSnapshot& snapshot = **shared;
 
   // The level as written decides first, so a missing file in a red folder is refused as red.

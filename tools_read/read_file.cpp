@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base64.h"
+#include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
@@ -21,7 +22,7 @@ using mcp::ContentItem;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 
-ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
+ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
 using internal::final_component;
 
@@ -99,14 +100,28 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
 
 }  // namespace
 
-ToolOutcome handle_read_file(const core::Json& arguments) {
-  // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
+ToolOutcome handle_read_file(const mcp::CallRecord& call) {
+  // The row decodes "path" without turning a "file://" prefix into a path: such a text
+  // lies in no shared item and is refused by the open.
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::missing_argument("path");
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   // Judged on what is really opened, then read from that descriptor only.
-  auto checked = internal::open_path_argument(arguments);
-  if (auto* answer = std::get_if<ToolOutcome>(&checked)) return *answer;
-  const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
-  const std::string& path = target.path;
-  const platform::OpenedFile& file = target.opened.file;
+  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return mcp::refusal_result("Zugriff verweigert (rot).");
+      case core::SharedFileRefusal::kOutside:
+        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    // Links followed: a dangling link counts as nothing there.
+    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+  }
+  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
   if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
 
   const std::string mime = mime_for_path(path);

@@ -1,6 +1,9 @@
 #include "tools_read/registration.h"
 
+#include <cassert>
+
 #include "mcp/tool_registry.h"
+#include "mcp/tool_rows.h"
 #include "tools_read/base64_chunk.h"
 #include "tools_read/file_info.h"
 #include "tools_read/file_lines.h"
@@ -17,11 +20,13 @@ void register_reading_tools() {
       [](std::string_view path) { return mime_for_path(path); },
       [](std::string_view mime) { return is_text_mime(mime); },
   });
-  // Each tool checks levels and active items itself, on what it really opens; the
-  // dispatcher's context is not needed.
+  // read_file checks levels and active items itself, on the record the dispatcher hands it.
+  [[maybe_unused]] bool attached = mcp::register_tool_operation("read_file", handle_read_file);
+  assert(attached && "read_file has a row in mcp/tool_rows.cpp");
+  // These take the call's arguments and check levels and active items themselves, on
+  // what they really open.
   using Handler = mcp::ToolOutcome (*)(const core::Json&);
   const std::pair<const char*, Handler> tools[] = {
-      {"read_file", handle_read_file},
       {"list_files", handle_list_files},
       {"read_file_base64_chunk", handle_read_file_base64_chunk},
       {"get_file_info", handle_get_file_info},
@@ -31,9 +36,8 @@ void register_reading_tools() {
       {"prepare_for_editing", handle_prepare_for_editing},
   };
   for (const auto& [name, handler] : tools) {
-    mcp::register_tool_operation(name, [handler](const core::Json& arguments, const mcp::ToolContext&) {
-      return handler(arguments);
-    });
+    attached = mcp::register_tool_operation(name, [handler](const mcp::CallRecord& call) { return handler(call.arguments); });
+    assert(attached && "every reading tool has a row in mcp/tool_rows.cpp");
   }
 }
 

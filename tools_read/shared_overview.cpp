@@ -30,7 +30,7 @@ const char* level_colour_word(std::string_view level) {
 
 mcp::ToolOutcome handle_list_projects(const core::Json&) {
   auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
   const core::StateSnapshot& snapshot = **shared;
 
   std::vector<const core::Project*> visible;
@@ -62,7 +62,7 @@ mcp::ToolOutcome handle_list_projects(const core::Json&) {
 
 mcp::ToolOutcome handle_list_root_folders(const core::Json&) {
   auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
   const core::StateSnapshot& snapshot = **shared;
   if (snapshot.items.empty()) return mcp::text_result("Keine Tarvo-Ordner konfiguriert.");
 

@@ -15,7 +15,7 @@ std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const core::Json& 
   std::string path = core::decode_path_argument(*raw);
 
   auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
   auto opened = core::open_shared_file(path, **shared, platform::OpenFor::kReading);
   if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
     switch (denial->reason) {
