@@ -9,6 +9,7 @@
 #include "core/base64.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
+#include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_read/file_types.h"
