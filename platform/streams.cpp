@@ -36,7 +36,7 @@ Result<void> write_to_stream(int fd, std::string_view bytes) {
 }
 
 LineReader::LineReader(int fd, size_t buffer_bytes, size_t max_line_bytes)
-    : fd_(fd), buf_(buffer_bytes), max_line_(max_line_bytes) {}
+    : fd_(fd), buf_(std::make_unique_for_overwrite<char[]>(buffer_bytes)), buf_size_(buffer_bytes), max_line_(max_line_bytes) {}
 
 bool LineReader::fill() {
   pos_ = len_ = 0;
@@ -48,7 +48,7 @@ bool LineReader::fill() {
   }
   ssize_t n;
   do {
-    n = ::read(fd_, buf_.data(), buf_.size());
+    n = ::read(fd_, buf_.get(), buf_size_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) error_ = std::strerror(errno);
   if (n <= 0) {
@@ -71,7 +71,7 @@ LineReader::Status LineReader::next(std::string& line) {
       if (skipping) return Status::kTooLong;
       return line.empty() ? Status::kEnd : Status::kLine;
     }
-    const char* start = buf_.data() + pos_;
+    const char* start = buf_.get() + pos_;
     const void* found = std::memchr(start, '\n', len_ - pos_);
     size_t take = found ? static_cast<size_t>(static_cast<const char*>(found) - start) : len_ - pos_;
     pos_ += take;
@@ -84,7 +84,7 @@ LineReader::Status LineReader::next(std::string& line) {
         // A line longer than one buffer gets room for the longest line at once (its pages
         // are touched only as they are written): growing by doubling would copy a line
         // near the cap into twice the cap.
-        if (line.size() + take + 1 > buf_.size() && line.capacity() < max_line_ + 1) line.reserve(max_line_ + 1);
+        if (line.size() + take + 1 > buf_size_ && line.capacity() < max_line_ + 1) line.reserve(max_line_ + 1);
         line.append(start, take);
       }
     }

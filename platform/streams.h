@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,10 @@ class LineReader {
   bool fill();  // false at end of input or on an error (then error_ is set)
 
   int fd_;
-  std::vector<char> buf_;
+  // Left uninitialised: zero-filling 8 MiB would touch every page at each server start,
+  // while a read() only touches the pages it fills.
+  std::unique_ptr<char[]> buf_;
+  size_t buf_size_ = 0;
   size_t max_line_;
   size_t pos_ = 0, len_ = 0;
   bool done_ = false;

@@ -13,6 +13,7 @@
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_read/file_types.h"
+#include "tools_read/internal/opened_path.h"
 #include "tools_read/office_text.h"
 
 namespace tarvo::tools_read {
@@ -24,15 +25,21 @@ using mcp::ToolResult;
 
 ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
-// The final component as Linux names it: "\" is an ordinary character in a name here.
-std::string final_component(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+using internal::final_component;
+
+ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
+  return mcp::refusal_result(fmt::format(
+      "Textdatei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_lines, um sie in "
+      "Abschnitten zu lesen.",
+      final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
 }
 
-ToolOutcome answer_text(const platform::OpenedFile& file) {
+ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& path) {
+  if (file.size() > kMaxTextFileBytes) return text_too_large(path, file.size());
   auto bytes = platform::read_opened_file(file);
   if (!bytes) return read_error(bytes.error());
+  // The file may have grown since it was opened.
+  if (bytes->size() > kMaxTextFileBytes) return text_too_large(path, bytes->size());
   // Strict on purpose: a lossy conversion would hand the AI a text that differs from the
   // file it may later write back.
   if (!platform::is_valid_utf8(*bytes)) return read_error("stream did not contain valid UTF-8");
@@ -121,7 +128,7 @@ ToolOutcome handle_read_file(const mcp::CallRecord& call) {
   const std::string mime = mime_for_path(path);
   switch (read_kind_for_path(path)) {
     case ReadKind::text:
-      return answer_text(file);
+      return answer_text(file, path);
     case ReadKind::office:
       return answer_office(file, path, lower_extension(path));
     case ReadKind::image:

@@ -26,6 +26,12 @@ inline constexpr uint64_t kImageItemLimit = 4'000'000;
 // to read_file_base64_chunk, which hands them out piece by piece.
 inline constexpr uint64_t kMaxBase64FileBytes = uint64_t{16} * 1024 * 1024;
 
+// A text file may have at most this many bytes (16 MiB). Its answer is built as the
+// text, its JSON-escaped form and the answer line, each whole in memory; a multi-gigabyte
+// log would take the server down. Larger texts are refused with a pointer to
+// read_file_lines, which reads them in blocks.
+inline constexpr uint64_t kMaxTextFileBytes = uint64_t{16} * 1024 * 1024;
+
 // The answer to one read_file call, given its record ("path" decoded, the request's
 // snapshot). The file is opened and judged through core::open_shared_file
 // (core/shared_file.h), on the decoded path as written and on what was really opened,
@@ -39,6 +45,9 @@ inline constexpr uint64_t kMaxBase64FileBytes = uint64_t{16} * 1024 * 1024;
 //   "⚠ Datei nicht gefunden: {path}"             nothing that can be opened there
 //   "⚠ Pfad ist ein Verzeichnis, keine Datei."   a folder
 // Then by type:
+//   text (a text MIME type) over kMaxTextFileBytes (by its size before and after the
+//     read): "⚠ Textdatei zu gross fuer read_file: {name} ({size}, {n} Bytes; Grenze
+//     16.0 MB). Verwende read_file_lines, um sie in Abschnitten zu lesen.";
 //   text (a text MIME type): one text item with the content exactly; error -32004
 //     "Lesefehler: {}" when it cannot be read or is not valid UTF-8 (the text is then
 //     "stream did not contain valid UTF-8");

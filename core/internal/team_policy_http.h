@@ -20,8 +20,9 @@ struct HttpAnswer {
   std::string body;          // the bytes as received (transfer codings removed)
 };
 
-// The answer to a GET of `url`, whatever its status. Errors: "HTTP-Client konnte nicht
-// erstellt werden"; libcurl's text of a failed connection, send or read; "Zeitlimit
+// The answer to a GET of `url`, whatever its status. libcurl is loaded by the first call.
+// Errors: "HTTP-Client konnte nicht erstellt werden" (followed by ": {reason}" when
+// libcurl cannot be loaded); libcurl's text of a failed connection, send or read; "Zeitlimit
 // ueberschritten" when no answer came within kPolicyAnswerLimit or the body took longer
 // than kPolicyBodyLimit from the answer on.
 Result<HttpAnswer> http_get_policy_document(const std::string& url);

@@ -19,6 +19,7 @@
 #include "mcp/tool_dispatch.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/tools_read/outcome_text.h"
 #include "tools_read/file_types.h"
 #include "tools_read/registration.h"
 #include "zip/archive_writer.h"
@@ -32,6 +33,7 @@ using mcp::ToolOutcome;
 using mcp::ToolResult;
 using ::testing::StartsWith;
 using testing::outcome_text;
+using testing::pattern_bytes;
 
 
 // The result inside `outcome` (which must outlive the reference).
@@ -52,12 +54,6 @@ std::string docx_with(const std::string& text) {
   return bytes.ok() ? *bytes : std::string();
 }
 
-// Bytes of every value, so that Base64 slips would show.
-std::string pattern_bytes(size_t n) {
-  std::string bytes(n, '\0');
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  return bytes;
-}
 
 class ReadFileTest : public testing::McpTest {
  protected:

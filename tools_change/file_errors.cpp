@@ -1,0 +1,42 @@
+#include "tools_change/file_errors.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+namespace tarvo::tools_change {
+namespace {
+
+// The system texts (strerror) with their error numbers.
+constexpr std::array<std::pair<std::string_view, int>, 2> kBusy = {{{"Device or resource busy", 16}, {"Text file busy", 26}}};
+constexpr std::array<std::pair<std::string_view, int>, 2> kDenied = {
+    {{"Permission denied", 13}, {"Operation not permitted", 1}}};
+
+template <size_t N>
+int code_of(const std::array<std::pair<std::string_view, int>, N>& table, std::string_view error) {
+  for (const auto& [text, code] : table) {
+    if (error == text) return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string explain_file_error(std::string_view operation, std::string_view error, std::string_view path) {
+  if (int code = code_of(kBusy, error)) {
+    return fmt::format(
+        "{} fehlgeschlagen: Die Datei ist von einem anderen Programm gesperrt (z.B. Word, Excel).\nBitte die Datei dort "
+        "zuerst schliessen und erneut versuchen.\nDatei: {}\n(OS-Fehler {})",
+        operation, path, code);
+  }
+  if (int code = code_of(kDenied, error)) {
+    return fmt::format(
+        "{} fehlgeschlagen: Zugriff verweigert. Moeglicherweise ist die Datei von einem anderen Programm geoeffnet oder "
+        "schreibgeschuetzt.\nBitte pruefen und erneut versuchen.\nDatei: {}\n(OS-Fehler {})",
+        operation, path, code);
+  }
+  return fmt::format("{} fehlgeschlagen: {}\nDatei: {}", operation, error, path);
+}
+
+}  // namespace tarvo::tools_change

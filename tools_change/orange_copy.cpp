@@ -1,0 +1,68 @@
+#include "tools_change/orange_copy.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "core/path_forms.h"
+#include "core/shared_file.h"
+#include "core/unicode.h"
+#include "tools_change/file_errors.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+CopyRefusal taken(const std::string& copy_path) {
+  return CopyRefusal{fmt::format(
+      "Kopie nicht erstellt: {} existiert bereits und ist keine Orange-Kopie. Benenne die Datei um oder verschiebe sie, "
+      "dann erneut versuchen.",
+      copy_path)};
+}
+
+CopyFailure failure(const std::string& error, const std::string& copy_path) {
+  return CopyFailure{explain_file_error("Kopie erstellen", error, copy_path)};
+}
+
+}  // namespace
+
+bool has_own_level(std::string_view path, std::string_view level, const core::PermissionMap& permissions) {
+  const std::string normal = core::normalize_path(path);
+  const std::string backslash = core::to_backslash_path(normal);
+  const std::array<std::string, 6> spellings = {std::string(path), normal, backslash, core::to_lower(path),
+                                                core::to_lower(normal), core::to_lower(backslash)};
+  for (const std::string& key : spellings) {
+    auto entry = permissions.find(key);
+    if (entry != permissions.end() && entry->second == level) return true;
+  }
+  return false;
+}
+
+std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
+                                                                             const core::StateSnapshot& snapshot) {
+  auto existing = core::open_shared_file(copy_path, snapshot, platform::OpenFor::kReadingAndWriting);
+  if (auto* opened = std::get_if<core::OpenedSharedFile>(&existing)) {
+    if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::kLevelGreen ||
+        !has_own_level(copy_path, core::kLevelGreen, snapshot.permissions))
+      return taken(copy_path);
+    return std::move(opened->file);
+  }
+  const auto& denial = std::get<core::SharedFileDenial>(existing);
+  if (denial.reason != core::SharedFileRefusal::kMissing) return taken(copy_path);
+  // Anything there that cannot be opened for writing (a folder, no access) is no copy.
+  if (denial.detail != "No such file or directory") return failure(denial.detail, copy_path);
+
+  const size_t slash = copy_path.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : copy_path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? copy_path : copy_path.substr(slash + 1);
+  auto folder = platform::open_file(folder_path, platform::OpenFor::kReading);
+  if (!folder) return failure(folder.error(), copy_path);
+  const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
+  if (!core::is_real_path_in_active_item(real, snapshot.items) ||
+      core::resolve_permission_at(copy_path, real, snapshot.permissions, snapshot.items) == core::kLevelRed)
+    return taken(copy_path);
+  auto created = platform::create_file_in(*folder, name);
+  if (!created) return failure(created.error(), copy_path);
+  return std::move(*created);
+}
+
+}  // namespace tarvo::tools_change

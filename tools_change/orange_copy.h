@@ -1,0 +1,49 @@
+// Opening the orange copy of a file for writing, for every tool that writes one. The copy
+// lies beside its orange original (tools_change/copy_names.h) and is reached only through
+// the safe open: an existing file of that name is replaced only when it is an orange copy
+// made before, a new one is created in the opened folder and never through a link.
+//
+// "Made before" means: a regular file whose own level entry in the state is "green" (the
+// copy's level is stored under its own path when it is made) and whose level, judged as
+// written and where it really lies, is "green". A user's own file that merely carries the
+// copy's name has no such entry (at most an inherited green), so it is never overwritten.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "core/resolver.h"
+#include "core/state_records.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::tools_change {
+
+// A refusal the tool answers with "⚠ " and this text.
+struct CopyRefusal {
+  std::string text;
+};
+// A failed file operation, already worded by explain_file_error("Kopie erstellen", …).
+struct CopyFailure {
+  std::string text;
+};
+
+// True when the state stores the level `level` for `path` itself, under one of the
+// spellings the resolver looks up (as given, normal form, its backslash form, and the
+// lower-case forms of those).
+bool has_own_level(std::string_view path, std::string_view level, const core::PermissionMap& permissions);
+
+// Opens `copy_path` for writing (its content is not yet changed), in order:
+//   - an existing entry that can be opened: it must be a regular file with its own
+//     "green" entry, judged "green" and lying in an active item; otherwise
+//     CopyRefusal "Kopie nicht erstellt: {copy} existiert bereits und ist keine
+//     Orange-Kopie. Benenne die Datei um oder verschiebe sie, dann erneut versuchen.";
+//   - nothing there: the folder (the text before the last "/") is opened, the new file's
+//     real place (the folder's real path and the name) must lie in an active item and
+//     must not be "red" (else the same refusal), and the file is created there;
+//   - any other failure (a folder of that name: "Is a directory"; a dangling link of that
+//     name: "File exists"): CopyFailure with explain_file_error("Kopie erstellen", error,
+//     copy).
+std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
+                                                                             const core::StateSnapshot& snapshot);
+
+}  // namespace tarvo::tools_change

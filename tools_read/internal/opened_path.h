@@ -1,0 +1,36 @@
+// The path checks that every reading tool with a "path" argument begins with, ending in
+// the safe open (core/shared_file.h): afterwards the tool reads the descriptor it was
+// given and never the path again.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "core/json.h"
+#include "core/shared_file.h"
+#include "core/state_snapshot.h"
+#include "mcp/tool_result.h"
+
+namespace tarvo::tools_read::internal {
+
+struct OpenedPath {
+  std::string path;  // the decoded argument, as every answer names it
+  std::shared_ptr<const core::StateSnapshot> snapshot;
+  core::OpenedSharedFile opened;
+};
+
+// In order; the first that fails decides the answer:
+//   error -32602 "Parameter 'path' fehlt"      "path" missing or not a JSON string
+//   error -32002 (the snapshot's text)          the state cannot be loaded
+//   "⚠ Zugriff verweigert (rot)."               red as written or where it really lies
+//   "⚠ Datei nicht in aktivem Tarvo-Ordner."    outside every active item (either way)
+//   "⚠ Datei nicht gefunden: {path}"            nothing can be opened there
+// The path is decoded with core::decode_path_argument only ("file://" stays and lies in
+// no item). Folders and other kinds are opened too; the tool tells them apart.
+std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const core::Json& arguments);
+
+// The final component as Linux names it (the text after the last "/").
+std::string final_component(const std::string& path);
+
+}  // namespace tarvo::tools_read::internal

@@ -1,0 +1,295 @@
+#include "tools_read/list_files.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "core/list_predicates.h"
+#include "core/name_patterns.h"
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
+#include "core/unicode.h"
+#include "core/visible_files.h"
+#include "mcp/tool_arguments.h"
+#include "platform/dir_walk.h"
+#include "platform/files.h"
+#include "platform/real_path.h"
+#include "tools_read/internal/answer_lines.h"
+
+namespace tarvo::tools_read {
+namespace {
+
+using internal::join_lines;
+
+using core::VisibleFile;
+
+std::string_view list_mark(std::string_view level) {
+  if (level == "yellow") return "👁";
+  if (level == "orange") return "📋";
+  if (level == "green") return "\u270F";
+  if (level == "teal") return "\U0001F6E1";
+  if (level == "red") return "🚫";
+  return "?";
+}
+
+std::string_view tree_mark(std::string_view level) {
+  if (level == "green") return "\u270F\uFE0F";
+  if (level == "teal") return "\U0001F6E1\uFE0F";
+  return list_mark(level);
+}
+
+// "/" folded away except a leading one: "/a//b/./c/" gives "/", "a", "b", "c".
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (path.starts_with('/')) parts.push_back("/");
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    std::string_view part = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    pos = slash + 1;
+  }
+  return parts;
+}
+
+// The components of `path` below `root`, compared component by component; nothing when
+// `path` does not lie below (or at) `root` this way.
+std::optional<std::vector<std::string_view>> relative_components(std::string_view path, std::string_view root) {
+  auto parts = path_components(path);
+  auto root_parts = path_components(root);
+  if (root_parts.size() > parts.size()) return std::nullopt;
+  for (size_t i = 0; i < root_parts.size(); ++i) {
+    if (parts[i] != root_parts[i]) return std::nullopt;
+  }
+  return std::vector<std::string_view>(parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()), parts.end());
+}
+
+// The path shown in the list: relative to the current group when it lies below it.
+std::string display_path(const std::string& path, const std::string& group_path) {
+  if (group_path.empty()) return path;
+  if (!core::path_begins_with(path, core::normalize_path(group_path)) || group_path.size() > path.size()) return path;
+  std::string_view rest = std::string_view(path).substr(group_path.size());
+  while (rest.starts_with('\\')) rest.remove_prefix(1);
+  while (rest.starts_with('/')) rest.remove_prefix(1);
+  return rest.empty() ? path : std::string(rest);
+}
+
+class InactiveCounter {
+ public:
+  InactiveCounter(std::string_view pattern, std::string_view filter, uint64_t& count)
+      : pattern_(pattern), filter_(filter.empty() ? std::string() : core::normalize_path(filter)), count_(count) {}
+
+  void count_below(const std::string& folder) {
+    auto real = platform::real_location(folder);
+    if (!real) return;
+    root_ = *real;
+    walk(folder);
+  }
+
+ private:
+  void walk(const std::string& folder) {
+    auto listing = platform::list_directory(folder);
+    if (!listing) return;
+    for (const platform::FileIdentity& open : path_) {
+      if (open == listing->identity) return;
+    }
+    path_.push_back(listing->identity);
+    const bool ends_in_slash = !folder.empty() && folder.back() == '/';
+    for (const platform::DirEntry& entry : listing->entries) {
+      if (core::is_ignored_name(entry.name)) continue;
+      std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
+      if (core::is_excluded_path(path)) continue;
+      if (entry.is_link) {
+        auto target = platform::real_location(path);
+        if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
+      }
+      if (entry.kind == platform::EntryKind::kDirectory) {
+        walk(path);
+      } else if (core::listed_file_matches(path, filter_, pattern_)) {
+        ++count_;
+      }
+    }
+    path_.pop_back();
+  }
+
+  std::string pattern_, filter_;
+  uint64_t& count_;
+  std::string root_;
+  std::vector<platform::FileIdentity> path_;
+};
+
+struct ListRequest {
+  std::optional<std::string> folder;  // as given, non-empty
+  std::string folder_filter;          // an item's path, or the folder argument
+  bool folder_names_item = false;
+  std::string pattern;  // lower-cased
+  bool tree = false;
+  uint64_t max_depth = kDefaultTreeDepth;
+  uint64_t offset = 0;
+  std::string note;
+};
+
+ListRequest read_request(const core::Json& arguments, const core::StateSnapshot& snapshot) {
+  ListRequest request;
+  if (auto folder = mcp::text_argument(arguments, "folder"); folder && !folder->empty()) request.folder = *folder;
+  request.pattern = core::to_lower(mcp::text_argument(arguments, "name_pattern").value_or(""));
+  request.tree = mcp::text_argument(arguments, "format").value_or("") == "tree";
+  request.max_depth = mcp::whole_argument(arguments, "max_depth").value_or(kDefaultTreeDepth);
+  request.offset = mcp::whole_argument(arguments, "offset").value_or(0);
+  if (request.folder || !request.pattern.empty()) request.note = " (gefiltert)";
+  if (request.folder) {
+    const std::string lower = core::to_lower(*request.folder);
+    request.folder_filter = *request.folder;
+    for (const core::SharedItem& item : snapshot.items) {
+      if (core::to_lower(item.name) == lower) {
+        request.folder_filter = item.path;
+        request.folder_names_item = true;
+        break;
+      }
+    }
+  }
+  return request;
+}
+
+std::string no_match_answer(const ListRequest& request, const core::StateSnapshot& snapshot) {
+  uint64_t inactive = 0;
+  for (const core::SharedItem& item : snapshot.items) {
+    if (!item.kiActive && platform::is_directory(item.path))
+      count_inactive_matches(item.path, request.pattern, request.folder_filter, inactive);
+  }
+  if (inactive > 0) {
+    return fmt::format(
+        "Keine Dateien in aktiven Ordnern.\n⚠ Aber {} Treffer in INAKTIVEN Ordnern (KI-Zugriff deaktiviert).\nAktiviere "
+        "den KI-Schalter in Tarvo.",
+        inactive);
+  }
+  if (!request.folder || request.folder_names_item) return "Keine Dateien gefunden (Filter aktiv).";
+  const std::string folder = core::normalize_path(*request.folder);
+  std::string names;
+  for (const core::SharedItem& item : snapshot.items) {
+    const std::string normal_item = core::normalize_path(item.path);
+    if (normal_item.starts_with(folder) || folder.starts_with(normal_item)) return "Keine Dateien gefunden (Filter aktiv).";
+    if (!names.empty()) names += ", ";
+    names += item.name;
+  }
+  return fmt::format("'{}' ist kein Tarvo-Ordner (weder Name noch Pfad).\nVerfuegbare Ordner: {}", *request.folder, names);
+}
+
+std::string list_answer(const ListRequest& request, const std::vector<VisibleFile>& matches,
+                        const core::StateSnapshot& snapshot) {
+  const uint64_t total = matches.size();
+  if (request.offset >= total) return fmt::format("Offset {} ueberschreitet Gesamtzahl {}.", request.offset, total);
+  const uint64_t end = std::min(total, request.offset + kListPageSize);
+
+  std::vector<std::string> normal_items;
+  for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path(item.path));
+
+  std::vector<std::string> lines{fmt::format("Dateien {}-{} von {}{}:\n", request.offset + 1, end, total, request.note)};
+  std::string previous_name, group_path;
+  for (uint64_t i = request.offset; i < end; ++i) {
+    const VisibleFile& match = matches[i];
+    const std::string normal = core::normalize_path(match.path);
+    const core::SharedItem* group = nullptr;
+    for (size_t k = 0; k < normal_items.size(); ++k) {
+      if (normal.starts_with(normal_items[k])) {
+        group = &snapshot.items[k];
+        break;
+      }
+    }
+    const std::string name = group ? group->name : std::string();
+    if (name != previous_name) {
+      if (!previous_name.empty()) lines.emplace_back();
+      lines.push_back(fmt::format("📁 {} [{}]:", name, group ? group->path : std::string()));
+      group_path = group ? group->path : std::string();
+      previous_name = name;
+    }
+    lines.push_back(fmt::format("  {} {}", list_mark(match.level), display_path(match.path, group_path)));
+  }
+  if (request.offset + kListPageSize < total)
+    lines.push_back(fmt::format("\n➡ Weitere {} Dateien mit offset={}", total - end, end));
+  return join_lines(lines);
+}
+
+std::string tree_answer(const ListRequest& request, const std::vector<VisibleFile>& matches,
+                        const core::StateSnapshot& snapshot) {
+  std::vector<std::string> lines{fmt::format("{} Dateien{}:\n", matches.size(), request.note)};
+  bool first_group = true;
+  for (auto item = core::next_active_item(snapshot.items.begin(), snapshot.items.end()); item != snapshot.items.end();
+       item = core::next_active_item(item + 1, snapshot.items.end())) {
+    const std::string normal_item = core::normalize_path(item->path);
+    std::vector<const VisibleFile*> group;
+    for (auto it = core::find_path_with_prefix(matches.begin(), matches.end(), normal_item); it != matches.end();
+         it = core::find_path_with_prefix(it + 1, matches.end(), normal_item)) {
+      group.push_back(&*it);
+    }
+    if (group.empty()) continue;
+    if (!first_group) lines.emplace_back();
+    first_group = false;
+
+    lines.push_back(fmt::format("📁 {} ({} Dateien)", item->name, group.size()));
+    lines.push_back(fmt::format("  {}", item->path));
+    FileTreeNode root;
+    for (const VisibleFile* match : group) {
+      auto relative = relative_components(match->path, item->path);
+      if (!relative || relative->empty()) continue;
+      FileTreeNode* node = &root;
+      for (size_t i = 0; i + 1 < relative->size(); ++i) node = &node->folders[std::string((*relative)[i])];
+      node->files.emplace_back(std::string(relative->back()), match->level);
+    }
+    render_tree_node(root, "  ", lines, 1, request.max_depth);
+  }
+  lines.emplace_back();
+  lines.push_back("Legende: 👁=lesen 📋=kopieren ✏️=bearbeiten 🛡️=bearbeiten+backup 🚫=gesperrt");
+  return join_lines(lines);
+}
+
+}  // namespace
+
+uint64_t count_tree_files(const FileTreeNode& node) {
+  uint64_t count = node.files.size();
+  for (const auto& [name, folder] : node.folders) count += count_tree_files(folder);
+  return count;
+}
+
+void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::vector<std::string>& lines,
+                      uint64_t depth, uint64_t max_depth) {
+  size_t remaining = node.folders.size() + node.files.size();
+  for (const auto& [name, folder] : node.folders) {
+    const bool last = --remaining == 0;
+    const std::string_view connector = last ? "└── " : "├── ";
+    const std::string continuation = prefix + (last ? "    " : "│   ");
+    const uint64_t count = count_tree_files(folder);
+    lines.push_back(fmt::format("{}{}📁 {}/ ({} Dateien)", prefix, connector, name, count));
+    if (depth < max_depth) {
+      render_tree_node(folder, continuation, lines, depth + 1, max_depth);
+    } else if (count > 0) {
+      lines.push_back(fmt::format("{}  … (max_depth erreicht)", continuation));
+    }
+  }
+  for (const auto& [name, level] : node.files) {
+    const bool last = --remaining == 0;
+    lines.push_back(fmt::format("{}{}[{}] {}", prefix, last ? "└── " : "├── ", tree_mark(level), name));
+  }
+}
+
+void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
+                            uint64_t& count) {
+  InactiveCounter(name_pattern, folder_filter, count).count_below(folder);
+}
+
+mcp::ToolOutcome handle_list_files(const core::Json& arguments) {
+  auto shared = core::shared_state_snapshot();
+  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
+  const core::StateSnapshot& snapshot = **shared;
+  const ListRequest request = read_request(arguments, snapshot);
+
+  const std::vector<VisibleFile> visible = core::collect_visible_files(snapshot);
+  if (visible.empty()) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");
+  const std::vector<VisibleFile> matches = core::filter_listed_files(visible, request.folder_filter, request.pattern);
+  if (matches.empty()) return mcp::text_result(no_match_answer(request, snapshot));
+  return mcp::text_result(request.tree ? tree_answer(request, matches, snapshot) : list_answer(request, matches, snapshot));
+}
+
+}  // namespace tarvo::tools_read

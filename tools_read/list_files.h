@@ -1,0 +1,73 @@
+// The list_files tool: every file of the active shared items with a mark for its level,
+// as a paged flat list grouped by shared item or as a drawn folder tree, narrowed to one
+// item or sub-folder and to names holding a text. When nothing matches it says why:
+// nothing shared, the filter matched nothing, the matches lie only in switched-off
+// items, or the folder is no shared item. It reads the state and the disk, writes
+// nothing; files reach it only through core::collect_visible_files (links that lead out
+// of the active items are never listed).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "mcp/tool_result.h"
+
+namespace tarvo::tools_read {
+
+// Entries per page of the list format.
+inline constexpr uint64_t kListPageSize = 300;
+inline constexpr uint64_t kDefaultTreeDepth = 10;
+
+// Arguments, all optional (a wrong JSON kind counts as absent): "folder" (a shared item's
+// name, compared case-insensitively, or a folder path), "name_pattern" (a plain
+// substring of the file name, case-insensitive), "format" ("tree" exactly draws a tree;
+// anything else lists), "max_depth" (tree, default 10), "offset" (list, default 0).
+// The answers:
+//   error -32002 (the snapshot's text)
+//   "Keine Dateien in der ZUB freigegeben."             no visible file at all
+//   "Keine Dateien in aktiven Ordnern.\n⚠ Aber {n} Treffer in INAKTIVEN Ordnern
+//     (KI-Zugriff deaktiviert).\nAktiviere den KI-Schalter in Tarvo."
+//                                                        no match, but n in switched-off items
+//   "Keine Dateien gefunden (Filter aktiv)."            no match otherwise, unless:
+//   "'{folder}' ist kein Tarvo-Ordner (weder Name noch Pfad).\nVerfuegbare Ordner: {names}"
+//                                                        the folder is neither an item's name
+//                                                        nor related by path to any item
+//   "Offset {offset} ueberschreitet Gesamtzahl {total}." (list)
+//   list: "Dateien {first}-{end} von {total}{note}:\n", groups "📁 {name} [{path}]:" with
+//     entries "  {mark} {path relative to the group}", an empty line between groups, and
+//     "\n➡ Weitere {rest} Dateien mit offset={end}" when more follow;
+//   tree: "{total} Dateien{note}:\n", per active item with matches "📁 {name} ({n} Dateien)",
+//     "  {path}" and its drawn tree, then "\nLegende: …".
+// {note} is " (gefiltert)" when a folder or name pattern is given.
+mcp::ToolOutcome handle_list_files(const core::Json& arguments);
+
+// One folder of the drawn tree: its files (name, level) in the order added, and its
+// sub-folders ordered by the bytes of their names.
+struct FileTreeNode {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::map<std::string, FileTreeNode> folders;
+};
+
+// Appends the node's lines: sub-folders first ("{prefix}{connector}📁 {name}/ ({n}
+// Dateien)", opened while depth < max_depth, else "{prefix}{continuation}  … (max_depth
+// erreicht)" when it holds files), then files ("{prefix}{connector}[{mark}] {name}").
+// The last child gets "└── " and "    ", the others "├── " and "│   ".
+void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::vector<std::string>& lines,
+                      uint64_t depth, uint64_t max_depth);
+
+// The files of the node and of all its sub-folders.
+uint64_t count_tree_files(const FileTreeNode& node);
+
+// Adds to `count` the files below `folder` that pass the folder filter (normal-form text
+// prefix; empty passes) and the lower-cased name pattern (empty passes). Ignored names
+// and excluded paths are skipped; a link is followed only when it really leads to a
+// place inside `folder`, and never back into a folder being walked. Unreadable folders
+// add nothing.
+void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
+                            uint64_t& count);
+
+}  // namespace tarvo::tools_read
