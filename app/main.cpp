@@ -1,6 +1,7 @@
 // The tarvo executable: one binary for every role. It only wires each mode's owner into
-// the entry of core; the desktop shell is loaded later as a module, so the server modes
-// that AI clients start stay small and quick.
+// the entry of core; the desktop shell is loaded as a module (dlopen) only by the desktop
+// app and the delete popup, so the server modes that AI clients start never map GTK or
+// WebKit and stay small and quick.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,7 +10,34 @@
 #include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
+#include "platform/module_loader.h"
+#include "shell/module_api.h"
 #include "tools_read/registration.h"
+
+namespace {
+
+// The shell module beside the executable, or null after one stderr line.
+const tarvo::shell::ShellModule* load_shell_module() {
+  auto dir = tarvo::platform::executable_dir();
+  if (!dir) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << dir.error() << "\n";
+    return nullptr;
+  }
+  auto entry = tarvo::platform::load_module_entry(*dir + "/" + tarvo::shell::kShellModuleFile,
+                                                  tarvo::shell::kShellModuleEntry);
+  if (!entry) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << entry.error() << "\n";
+    return nullptr;
+  }
+  auto module = reinterpret_cast<const tarvo::shell::ShellModule* (*)()>(*entry)();
+  if (module == nullptr || module->abi != tarvo::shell::kShellModuleAbi) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: falsche Version\n";
+    return nullptr;
+  }
+  return module;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -20,6 +48,19 @@ int main(int argc, char** argv) {
   runners.run_stdio_server = [] {
     tarvo::mcp::run_stdio_server();
     return 0;
+  };
+  runners.run_desktop_app = [argc, argv] {
+    const tarvo::shell::ShellModule* shell = load_shell_module();
+    return shell ? shell->run_desktop_app(argc, argv) : 101;
+  };
+  runners.run_delete_popup = [](const std::string& lang) {
+    const tarvo::shell::ShellModule* shell = load_shell_module();
+    if (shell == nullptr) return 101;
+    if (shell->run_delete_popup == nullptr) {
+      std::cerr << "[TARVO] Der Modus --delete-popup ist in diesem Build noch nicht verfuegbar.\n";
+      return 101;
+    }
+    return shell->run_delete_popup(lang.c_str());
   };
   return tarvo::core::run_entry(args, runners, std::cout);
 }
