@@ -45,7 +45,7 @@ test('a page calls commands and hears events through the shim', async () => {
       version: await T.app.getVersion(),
     };
   });
- 
+
   assert.deepEqual(outcome.config, { enabled: true, forced: false, keep_days: 0, log_lang: '', log_reads: true });
   assert.equal(outcome.unknown, 'Command nope not found');
   assert.equal(outcome.badArgs, 'invalid args `id` for command `knowledge_delete`: invalid type: string "x", expected i64');
