@@ -11,6 +11,7 @@
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
 #include "platform/module_loader.h"
+#include "platform/streams.h"
 #include "shell/module_api.h"
 #include "tools_read/registration.h"
 
@@ -40,6 +41,9 @@ const tarvo::shell::ShellModule* load_shell_module() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // In every mode: a reader that went away (an AI client closing our stdout) makes a
+  // write fail instead of ending the process before it could stop its children.
+  tarvo::platform::ignore_broken_pipe_signal();
   std::vector<std::string> args(argv, argv + argc);
   tarvo::tools_read::register_reading_tools();
   tarvo::core::ModeRunners runners;

@@ -38,13 +38,20 @@ std::string folder_of(const std::string& file) {
 
 std::string lock_path(const std::string& folder) { return folder + "/" + kActivityLogLockFile; }
 
-// The "h" of the file's last non-blank line, or "" for anything else.
+// The "h" of the file's last line that parses as JSON, or "" when there is none or that
+// line holds no text "h". Unparsable lines after it are passed over: a writer killed
+// mid-append leaves a torn last line, and the chain goes on from the entry before it.
 std::string last_hash(const std::string& log_path) {
-  auto line = platform::read_last_line(log_path);
-  if (!line || !platform::is_valid_utf8(*line)) return "";
-  auto value = parse_json(*line);
-  if (!value) return "";
-  return json_text_or(*value, "h");
+  std::optional<Json> last;
+  auto line = platform::read_last_line(log_path, [&last](std::string_view text) {
+    if (!platform::is_valid_utf8(text)) return false;
+    auto value = parse_json(text);
+    if (!value) return false;
+    last = std::move(*value);
+    return true;
+  });
+  if (!line || !last) return "";
+  return json_text_or(*last, "h");
 }
 
 // Adds "h" chained to `previous` and appends the line; the new hash, or nothing when

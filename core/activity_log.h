@@ -61,8 +61,9 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
 void log_tool_call(const Json& params, const ToolCallOutcome& outcome);
 
 // Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
-// log's lock, chained to the file's last line (to "" when there is none, or when that
-// line is not a JSON object with a text "h"). Failures are swallowed.
+// log's lock, chained to the file's last line that parses as JSON (to "" when there is
+// none, or when that line holds no text "h"); a torn last line (no final "\n") is
+// passed over and the entry starts on a line of its own. Failures are swallowed.
 void append_activity_entry(const std::string& folder, Json entry);
 
 // Under the log's lock: when tarvo-activity-log.jsonl in `folder` is larger than

@@ -68,6 +68,11 @@ std::string JsonReadError::text() const {
   return fmt::format("{} at line {} column {}", description, line, column);
 }
 
+void JsonReader::limit_values(size_t max_values) {
+  remaining_values_ = max_values;
+  too_many_values_ = fmt::format("too many values (more than {})", max_values);
+}
+
 JsonReader::JsonReader(std::string_view text)
     : data_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {
   if (size_t bad = platform::find_invalid_utf8(text); bad != std::string_view::npos) {
@@ -125,6 +130,9 @@ bool JsonReader::read_value(Json& out) { return !refused_ && parse_any(out); }
 
 bool JsonReader::parse_any(Json& out) {
   int c = skip_white_space();
+  // Each value built costs tens of bytes whatever its text: "[]," is three bytes of input
+  // and a heap allocation of its own.
+  if (c >= 0 && remaining_values_-- == 0) return fail_peek(too_many_values_);
   switch (c) {
     case -1:
       return fail_peek(kEofInValue);

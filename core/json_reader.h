@@ -55,6 +55,11 @@ class JsonReader {
   // bad byte.
   explicit JsonReader(std::string_view text);
 
+  // At most `max_values` values (containers and scalars, at any depth) are built by the
+  // reads that follow; one more fails with "too many values (more than N)". Values that
+  // are skipped do not count. Without a call, no limit.
+  void limit_values(size_t max_values);
+
   // Any value. In objects a name given twice keeps its last value.
   bool read_value(Json& out);
 
@@ -137,6 +142,8 @@ class JsonReader {
   bool refused_ = false;
   size_t index_ = 0;
   int remaining_depth_ = 128;
+  size_t remaining_values_ = SIZE_MAX;
+  std::string too_many_values_;
   std::string scratch_;
   std::string frames_;
   JsonReadError error_;

@@ -1,5 +1,7 @@
 #include "core/sealing.h"
 
+#include <fmt/format.h>
+
 #include <iostream>
 
 #include "core/base64.h"
@@ -7,10 +9,29 @@
 #include "platform/utf8.h"
 
 namespace tarvo::core {
+namespace {
+
+// One line per key file problem; the key's bytes never appear.
+void tell_key_notices() {
+  for (const auto& n : platform::take_user_key_notices()) {
+    if (n.moved_to) {
+      std::cerr << fmt::format(
+          "[TARVO] Schluesseldatei {} war unbrauchbar ({}); sie liegt jetzt unter {}, ein neuer Schluessel wurde "
+          "angelegt. Damit verschluesselte Werte sind nicht mehr lesbar.\n",
+          n.path, n.reason, *n.moved_to);
+    } else {
+      std::cerr << fmt::format("[TARVO] Schluesseldatei {} ist unbrauchbar ({}) und wird nicht verwendet.\n", n.path,
+                               n.reason);
+    }
+  }
+}
+
+}  // namespace
 
 std::string seal_secret(std::string_view text) {
   if (text.empty() || text.starts_with(kSealedPrefix)) return std::string(text);
   auto blob = platform::seal_for_user(text);
+  tell_key_notices();
   if (!blob) {
     // Stored in plain text as before; the desktop app's start-up migration tries again.
     std::cerr << "[TARVO] Zugangsdaten konnten nicht verschluesselt werden und bleiben unverschluesselt.\n";
@@ -24,6 +45,7 @@ std::string unseal_secret(std::string_view text) {
   auto blob = base64_decode(text.substr(kSealedPrefix.size()));
   if (!blob) return "";
   auto plain = platform::unseal_for_user(*blob);
+  tell_key_notices();
   if (!plain) return "";
   return platform::to_valid_utf8(*plain);
 }

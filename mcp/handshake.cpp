@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/shared_log.h"
 #include "platform/utf8.h"
 
 namespace tarvo::mcp {
@@ -40,15 +41,22 @@ void record_ki_handshake() {
     g_last_attempt = now;
   }
   std::string path = handshake_file_path();
-  (void)platform::create_directories(path.substr(0, path.rfind('/')));
+  const std::string folder = path.substr(0, path.rfind('/'));
+  (void)platform::create_directories(folder);
   int64_t now = platform::unix_seconds();
 
+  // Read, change and write under the lock, so that clients starting together each keep
+  // their entry; the write replaces the file whole, so a reader (or a writer killed
+  // halfway) never leaves half a note behind.
+  auto lock = platform::ExclusiveFileLock::acquire(folder + "/" + kHandshakeLockFile);
+  if (!lock) return;
   core::Json note = core::Json::object();
   if (auto text = platform::read_file(path); text && platform::is_valid_utf8(*text)) {
     if (auto parsed = core::parse_json(*text)) note = std::move(*parsed);
   }
-  if (note.is_object()) note[*id] = now;
-  (void)platform::write_file(path, core::to_compact_json(note));
+  if (!note.is_object()) return;
+  note[*id] = now;
+  (void)platform::replace_file_atomically(path, core::to_compact_json(note));
 }
 
 }  // namespace tarvo::mcp

@@ -1,12 +1,16 @@
 // The handshake note ki-handshake.json: per AI client id, the Unix seconds at which an
 // MCP server process of that client last wrote it. Every process writes at most once in
-// 30 s (its first call always writes); processes do not lock against each other, the
-// last writer wins, and a lost update comes back with that process's next write.
+// 30 s (its first call always writes). Processes read, change and write the note under
+// an exclusive lock on ki-handshake.lock beside it, and the note is replaced whole
+// (scratch file, flushed, renamed over it), so clients starting at once all keep their
+// entry and a process killed mid-write leaves the old note.
 #pragma once
 
 #include <string>
 
 namespace tarvo::mcp {
+
+inline constexpr const char* kHandshakeLockFile = "ki-handshake.lock";
 
 // $APPDATA/studio.velmar.zub/ki-handshake.json; with no per-user data folder, the
 // relative path "studio.velmar.zub/ki-handshake.json". Never fails.
@@ -15,7 +19,8 @@ std::string handshake_file_path();
 // Sets this process's id (current_ki_id) to now in the note, unless the id is unset or
 // empty or the last attempt of this process was under 30 s ago. Creates the folder when
 // needed; a damaged file is replaced by an object holding only this id; a file holding
-// other valid JSON than an object is left as it is. Reports nothing, never fails.
+// other valid JSON than an object is left as it is; without the lock nothing is written.
+// Reports nothing, never fails.
 void record_ki_handshake();
 
 // Test seam: forgets this process's last attempt, so the next call writes.

@@ -21,6 +21,7 @@ constexpr core::RecordField kRequestFields[] = {
 
 Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text) {
   core::JsonReader reader(text);
+  reader.limit_values(kMaxRequestValues);
   JsonRpcRequest request;
   bool ok = reader.read_record("JsonRpcRequest", kRequestFields, [&](size_t field) {
     switch (field) {

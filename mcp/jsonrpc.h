@@ -6,6 +6,7 @@
 // order, every other object's members in byte order of their names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ struct JsonRpcResponse {
   std::optional<JsonRpcError> error;
 };
 
+// The most JSON values one request may hold (containers and scalars at any depth; the
+// record's own members count). Parsed values take tens of bytes each however short
+// their text, so a line of "[],[],..." would otherwise take twenty times its size.
+inline constexpr size_t kMaxRequestValues = 1'000'000;
+
 // Reads one request: the whole text is one object or array, optionally surrounded by
 // white space. Object form: members matched by exact name, unknown ones skipped, a name
 // given twice is "duplicate field `x`", then a missing "jsonrpc" and a missing "method"
@@ -46,8 +52,9 @@ struct JsonRpcResponse {
 // fewer than three elements is "invalid length N, expected struct JsonRpcRequest with 4
 // elements", a fifth element "trailing characters". Any other value is "invalid type:
 // <what>, expected struct JsonRpcRequest". Nesting is limited as in core/json_reader.h.
-// Error: the description with " at line L column C"; text that is not UTF-8: "invalid
-// UTF-8 at line L column C".
+// More than kMaxRequestValues values: "too many values (more than 1000000)". Error: the
+// description with " at line L column C"; text that is not UTF-8: "invalid UTF-8 at
+// line L column C".
 Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text);
 
 // Compact JSON with members in the records' declared order (jsonrpc, id, result, error;

@@ -1,8 +1,5 @@
 #include "mcp/stdio_server.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <fmt/format.h>
 #include <iostream>
 #include <mutex>
@@ -10,6 +7,7 @@
 #include "core/unicode.h"
 #include "mcp/app_registry.h"
 #include "mcp/request_handler.h"
+#include "platform/streams.h"
 #include "platform/utf8.h"
 
 namespace tarvo::mcp {
@@ -19,51 +17,6 @@ std::mutex g_stdout_mutex;
 int g_response_fd = 1;
 
 constexpr size_t kReadBuffer = 8 * 1024 * 1024;
-
-// Reads "\n"-terminated lines through one fixed buffer; a line may be longer than the
-// buffer and is then assembled from several reads.
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd), buf_(kReadBuffer) {}
-
-  // False at end of input or on a read error.
-  bool next(std::string& line) {
-    line.clear();
-    for (;;) {
-      for (size_t i = pos_; i < len_; ++i) {
-        if (buf_[i] == '\n') {
-          line.append(&buf_[pos_], i + 1 - pos_);
-          pos_ = i + 1;
-          return true;
-        }
-      }
-      line.append(buf_.data() + pos_, len_ - pos_);
-      pos_ = len_ = 0;
-      ssize_t n;
-      do {
-        n = ::read(fd_, buf_.data(), buf_.size());
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) return n == 0 && !line.empty();
-      len_ = static_cast<size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-  std::vector<char> buf_;
-  size_t pos_ = 0, len_ = 0;
-};
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 }  // namespace
 
@@ -77,17 +30,26 @@ void write_response_line(const JsonRpcResponse& response) {
   if (!text) return;
   text->push_back('\n');
   std::lock_guard lock(g_stdout_mutex);
-  write_all(g_response_fd, *text);
+  // A client that stopped reading loses its answers; the loop still reads to the end.
+  (void)platform::write_to_stream(g_response_fd, *text);
 }
 
 void run_stdio_server(int input_fd) {
-  LineReader reader(input_fd);
+  platform::LineReader reader(input_fd, kReadBuffer, kMaxRequestLineBytes);
   std::string line;
-  while (reader.next(line)) {
+  for (;;) {
+    auto status = reader.next(line);
+    if (status == platform::LineReader::Status::kTooLong) {
+      write_response_line(error_response(std::nullopt, -32700, std::string(kRequestTooLongMessage)));
+      continue;
+    }
+    if (status != platform::LineReader::Status::kLine) break;
     if (!platform::is_valid_utf8(line)) break;
     std::string_view trimmed = core::trim_white_space(line);
     if (trimmed.empty()) continue;
     auto request = parse_jsonrpc_request(trimmed);
+    // A long line is let go before its request is handled: only the parsed values stay.
+    if (line.capacity() > kReadBuffer) std::string().swap(line);
     if (!request) {
       write_response_line(error_response(std::nullopt, -32700, fmt::format("Parse-Fehler: {}", request.error())));
       continue;

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 
 #include <fcntl.h>
@@ -19,13 +20,10 @@ namespace {
 std::mutex g_fault_mutex;
 IoFaultHook g_fault_hook;
 
-bool fault(std::string_view op, const std::string& path) {
-  std::lock_guard lock(g_fault_mutex);
-  return g_fault_hook && g_fault_hook(op, path);
-}
+bool fault(std::string_view op, const std::string& path) { return internal::io_fault(op, path); }
 
 Error system_error(int err) { return Error(std::strerror(err)); }
-Error simulated() { return Error("simulated I/O failure"); }
+Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_all(int fd, std::string_view bytes) {
@@ -50,6 +48,11 @@ Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool
 }
 
 }  // namespace
+
+bool internal::io_fault(std::string_view op, const std::string& path) {
+  std::lock_guard lock(g_fault_mutex);
+  return g_fault_hook && g_fault_hook(op, path);
+}
 
 void set_io_fault_for_testing(IoFaultHook hook) {
   std::lock_guard lock(g_fault_mutex);

@@ -58,9 +58,17 @@ ExclusiveFileLock::~ExclusiveFileLock() {
 }
 
 Result<void> append_line(const std::string& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return system_error(errno);
-  std::string text(line);
+  std::string text;
+  // A writer killed mid-line leaves the file without its final "\n": the new line must
+  // not be glued onto that fragment.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    char last = '\n';
+    if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') text.push_back('\n');
+  }
+  text.append(line);
   text.push_back('\n');
   std::string_view rest = text;
   Result<void> outcome;
@@ -78,6 +86,10 @@ Result<void> append_line(const std::string& path, std::string_view line) {
 }
 
 Result<std::string> read_last_line(const std::string& path) {
+  return read_last_line(path, [](std::string_view) { return true; });
+}
+
+Result<std::string> read_last_line(const std::string& path, const std::function<bool(std::string_view)>& accept) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_error(errno);
   struct stat st {};
@@ -104,9 +116,9 @@ Result<std::string> read_last_line(const std::string& path) {
       std::string_view line = text.substr(begin, end - begin);
       // A line that reaches the window's start may be cut off; widen unless at the file's start.
       if (nl == std::string_view::npos && start > 0) break;
-      if (!is_blank(line)) {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!is_blank(line) && accept(line)) {
         ::close(fd);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return std::string(line);
       }
       if (nl == std::string_view::npos) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +30,15 @@ class ExclusiveFileLock {
 };
 
 // Appends `line` and one "\n" in a single write, creating the file (0644) when missing.
-// The folder is not created.
+// When the file does not end with "\n" (a writer died mid-line), a "\n" goes first, so
+// the line always starts on a line of its own. The folder is not created.
 Result<void> append_line(const std::string& path, std::string_view line);
 
 // The last line of the file that is not blank (only ASCII white space), without its line
 // end; "" when there is none. Error: the system's text (a missing file among them).
 Result<std::string> read_last_line(const std::string& path);
+// The same, skipping lines for which `accept` is false; "" when no line is accepted.
+Result<std::string> read_last_line(const std::string& path, const std::function<bool(std::string_view)>& accept);
 
 // The file's size in bytes, or nothing when it cannot be read.
 std::optional<uint64_t> file_size(const std::string& path);

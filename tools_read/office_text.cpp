@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,56 @@ Result<std::string> read_xml(const zip::Archive& archive, const zip::Member& mem
   return data;
 }
 
-std::string trimmed(const std::string& text) { return std::string(core::trim_white_space(text)); }
+// The bytes of White_Space characters at the end of `text` (whole characters).
+size_t white_space_suffix(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0) {
+    size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    size_t pos = start;
+    char32_t cp = core::next_code_point(text, pos);
+    if (pos != end || !core::is_white_space(cp)) break;
+    end = start;
+  }
+  return text.size() - end;
+}
+
+// Where a routine's text goes: the text as the routine builds it, trimmed of White_Space
+// at both ends, of which only the first `keep` bytes are held while the full length is
+// counted. A workbook that repeats one large shared string in many cells thus costs its
+// length in a counter, not in memory. Pieces are always whole characters (they are cut
+// at ASCII patterns of the XML).
+class TextSink {
+ public:
+  explicit TextSink(size_t keep) : keep_(keep) {}
+
+  void append(std::string_view piece) {
+    if (at_start_) {
+      std::string_view rest = core::trim_white_space(piece);
+      if (rest.empty()) return;
+      piece.remove_prefix(static_cast<size_t>(rest.data() - piece.data()));
+      at_start_ = false;
+    }
+    if (kept_.size() < keep_) kept_.append(piece.substr(0, keep_ - kept_.size()));
+    total_ += piece.size();
+    size_t suffix = white_space_suffix(piece);
+    trailing_ = suffix == piece.size() ? trailing_ + suffix : suffix;
+  }
+  void append(char c) { append(std::string_view(&c, 1)); }
+
+  uint64_t full_length() const { return total_ - trailing_; }
+  std::string take() {
+    if (kept_.size() > full_length()) kept_.resize(static_cast<size_t>(full_length()));
+    return std::move(kept_);
+  }
+
+ private:
+  size_t keep_;
+  bool at_start_ = true;
+  std::string kept_;
+  uint64_t total_ = 0;     // bytes after the leading White_Space
+  uint64_t trailing_ = 0;  // bytes of White_Space at the end so far
+};
 
 // The pieces of `text` that follow each occurrence of `cut`, each up to the next one.
 // What stands before the first occurrence is not a piece.
@@ -77,8 +127,8 @@ std::optional<uint64_t> parse_index(std::string_view text) {
   return value;
 }
 
-void append_row(std::string_view row, const std::vector<std::string>& shared, std::string& out) {
-  std::vector<std::string_view> values;
+void append_row(std::string_view row, const std::vector<std::string_view>& shared, TextSink& out) {
+  bool any = false;
   // A cell ends where the next "<c " or "<row " begins; rows are already cut apart.
   for (std::string_view cell : pieces_after(row, "<c ")) {
     size_t v = cell.find("<v>");
@@ -88,25 +138,21 @@ void append_row(std::string_view row, const std::vector<std::string>& shared, st
     if (cell.find("t=\"s\"") != std::string_view::npos) {
       auto index = parse_index(*value);
       if (!index || *index >= shared.size()) continue;
-      values.push_back(shared[*index]);
-    } else {
-      values.push_back(*value);
+      value = shared[*index];
     }
+    if (any) out.append('\t');
+    out.append(*value);
+    any = true;
   }
-  if (values.empty()) return;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += '\t';
-    out += values[i];
-  }
-  out += '\n';
+  if (any) out.append('\n');
 }
 
-void append_slide_texts(std::string_view xml, std::string& out) {
+void append_slide_texts(std::string_view xml, TextSink& out) {
   for (std::string_view piece : pieces_after(xml, "<a:t>")) {
     auto text = between(piece, 0, "</a:t>");
     if (text && !text->empty()) {
-      out += *text;
-      out += ' ';
+      out.append(*text);
+      out.append(' ');
     }
   }
   for (std::string_view piece : pieces_after(xml, "<a:t ")) {
@@ -114,15 +160,13 @@ void append_slide_texts(std::string_view xml, std::string& out) {
     if (gt == std::string_view::npos) continue;
     auto text = between(piece, gt + 1, "</a:t>");
     if (text && !text->empty()) {
-      out += *text;
-      out += ' ';
+      out.append(*text);
+      out.append(' ');
     }
   }
 }
 
-}  // namespace
-
-Result<std::string> extract_docx_text(const std::string& path) {
+Result<void> collect_docx_text(const std::string& path, TextSink& out) {
   auto archive = open_document(path);
   if (!archive.ok()) return Error(archive.error());
   auto member = archive->open_by_name("word/document.xml");
@@ -130,26 +174,27 @@ Result<std::string> extract_docx_text(const std::string& path) {
   auto xml = read_xml(*archive, *member);
   if (!xml.ok()) return Error("XML lesen: " + xml.error());
 
-  std::string result;
-  std::string paragraph;
+  // A paragraph's runs go out as they come; its line feed only when it held any text.
+  bool paragraph_has_text = false;
+  auto add_run = [&](std::string_view text) {
+    if (text.empty()) return;
+    out.append(text);
+    paragraph_has_text = true;
+  };
   for (std::string_view piece : pieces_after(*xml, "<")) {
     if (piece.starts_with("/w:p>") || piece.starts_with("/w:p ")) {
-      if (!paragraph.empty()) {
-        result += paragraph;
-        result += '\n';
-        paragraph.clear();
-      }
+      if (paragraph_has_text) out.append('\n');
+      paragraph_has_text = false;
     } else if (piece.starts_with("w:t>")) {
-      paragraph += piece.substr(4);
+      add_run(piece.substr(4));
     } else if (piece.starts_with("w:t ")) {
-      if (size_t gt = piece.find('>'); gt != std::string_view::npos) paragraph += piece.substr(gt + 1);
+      if (size_t gt = piece.find('>'); gt != std::string_view::npos) add_run(piece.substr(gt + 1));
     }
   }
-  result += paragraph;
-  return trimmed(result);
+  return {};
 }
 
-Result<std::string> extract_pptx_text(const std::string& path) {
+Result<void> collect_pptx_text(const std::string& path, TextSink& out) {
   auto archive = open_document(path);
   if (!archive.ok()) return Error(archive.error());
 
@@ -163,45 +208,46 @@ Result<std::string> extract_pptx_text(const std::string& path) {
   // Byte order, not slide numbers: std::string compares its chars as unsigned bytes.
   std::sort(slides.begin(), slides.end());
 
-  std::string result;
   for (size_t k = 0; k < slides.size(); ++k) {
     auto member = archive->open_by_name(slides[k]);
     if (!member.ok()) return Error(fmt::format("{}: {}", slides[k], member.error()));
     auto xml = read_xml(*archive, *member);
     if (!xml.ok()) return Error(fmt::format("{}: {}", slides[k], xml.error()));
-    if (k > 0) result += fmt::format("\n--- Slide {} ---\n", k + 1);
-    append_slide_texts(*xml, result);
-    result += '\n';
+    if (k > 0) out.append(fmt::format("\n--- Slide {} ---\n", k + 1));
+    append_slide_texts(*xml, out);
+    out.append('\n');
   }
-  return trimmed(result);
+  return {};
 }
 
-Result<std::string> extract_xlsx_text(const std::string& path) {
+Result<void> collect_xlsx_text(const std::string& path, TextSink& out) {
   auto archive = open_document(path);
   if (!archive.ok()) return Error(archive.error());
 
-  std::vector<std::string> shared;
+  // The table points into the member's text, which lives until the end.
+  std::string shared_xml;
+  std::vector<std::string_view> shared;
   if (auto member = archive->open_by_name("xl/sharedStrings.xml"); member.ok()) {
     auto xml = read_xml(*archive, *member);
     if (!xml.ok()) return Error("sharedStrings: " + xml.error());
-    for (std::string_view piece : pieces_after(*xml, "<si")) {
-      if (auto text = shared_string_text(piece)) shared.emplace_back(*text);
+    shared_xml = std::move(xml).value();
+    for (std::string_view piece : pieces_after(shared_xml, "<si")) {
+      if (auto text = shared_string_text(piece)) shared.push_back(*text);
     }
   }
 
-  std::string result;
   for (uint64_t n = 1;; ++n) {
     auto member = archive->open_by_name(fmt::format("xl/worksheets/sheet{}.xml", n));
     if (!member.ok()) break;  // the first gap ends the workbook
     auto xml = read_xml(*archive, *member);
     if (!xml.ok()) return Error(fmt::format("sheet{}: {}", n, xml.error()));
-    if (n >= 2) result += fmt::format("\n--- Sheet {} ---\n", n);
-    for (std::string_view row : pieces_after(*xml, "<row ")) append_row(row, shared, result);
+    if (n >= 2) out.append(fmt::format("\n--- Sheet {} ---\n", n));
+    for (std::string_view row : pieces_after(*xml, "<row ")) append_row(row, shared, out);
   }
-  return trimmed(result);
+  return {};
 }
 
-Result<std::string> extract_odf_text(const std::string& path) {
+Result<void> collect_odf_text(const std::string& path, TextSink& out) {
   auto archive = open_document(path);
   if (!archive.ok()) return Error(archive.error());
   auto member = archive->open_by_name("content.xml");
@@ -225,13 +271,14 @@ Result<std::string> extract_odf_text(const std::string& path) {
     }
   }
 
-  std::string result;
+  bool first_word = true;
   size_t word_start = std::string::npos;
   size_t pos = 0;
   auto end_word = [&](size_t end) {
     if (word_start == std::string::npos) return;
-    if (!result.empty()) result += ' ';
-    result.append(collected, word_start, end - word_start);
+    if (!first_word) out.append(' ');
+    out.append(std::string_view(collected).substr(word_start, end - word_start));
+    first_word = false;
     word_start = std::string::npos;
   };
   while (pos < collected.size()) {
@@ -244,15 +291,62 @@ Result<std::string> extract_odf_text(const std::string& path) {
     }
   }
   end_word(collected.size());
-  return result;
+  return {};
 }
 
-OfficeExtractor office_extractor_for(std::string_view lower_ext) {
-  if (lower_ext == "docx") return &extract_docx_text;
-  if (lower_ext == "xlsx") return &extract_xlsx_text;
-  if (lower_ext == "pptx") return &extract_pptx_text;
-  if (lower_ext == "odt" || lower_ext == "ods" || lower_ext == "odp") return &extract_odf_text;
+using Collector = Result<void> (*)(const std::string& path, TextSink& out);
+
+Result<std::string> whole_text(Collector collect, const std::string& path) {
+  TextSink sink(std::numeric_limits<size_t>::max());
+  if (auto done = collect(path, sink); !done) return Error(done.error());
+  return sink.take();
+}
+
+}  // namespace
+
+Result<std::string> extract_docx_text(const std::string& path) { return whole_text(&collect_docx_text, path); }
+Result<std::string> extract_pptx_text(const std::string& path) { return whole_text(&collect_pptx_text, path); }
+Result<std::string> extract_xlsx_text(const std::string& path) { return whole_text(&collect_xlsx_text, path); }
+Result<std::string> extract_odf_text(const std::string& path) { return whole_text(&collect_odf_text, path); }
+
+namespace {
+
+// Each extension's routine, whole or holding only the start.
+struct Routine {
+  std::string_view ext;
+  Collector collect;
+  OfficeExtractor whole;
+};
+constexpr Routine kRoutines[] = {
+    {"docx", &collect_docx_text, &extract_docx_text}, {"xlsx", &collect_xlsx_text, &extract_xlsx_text},
+    {"pptx", &collect_pptx_text, &extract_pptx_text}, {"odt", &collect_odf_text, &extract_odf_text},
+    {"ods", &collect_odf_text, &extract_odf_text},    {"odp", &collect_odf_text, &extract_odf_text},
+};
+
+const Routine* routine_for(std::string_view lower_ext) {
+  for (const Routine& r : kRoutines) {
+    if (r.ext == lower_ext) return &r;
+  }
   return nullptr;
+}
+
+}  // namespace
+
+OfficeExtractor office_extractor_for(std::string_view lower_ext) {
+  const Routine* r = routine_for(lower_ext);
+  return r ? r->whole : nullptr;
+}
+
+Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::string_view lower_ext,
+                                                  size_t keep_bytes) {
+  const Routine* routine = routine_for(lower_ext);
+  if (routine == nullptr) return Error(fmt::format("keine Office-Endung: {}", lower_ext));
+  TextSink sink(keep_bytes);
+  if (auto done = routine->collect(path, sink); !done) return Error(done.error());
+  OfficeTextStart start;
+  start.full_length = sink.full_length();
+  start.text = sink.take();
+  return start;
 }
 
 }  // namespace tarvo::tools_read

@@ -3,7 +3,10 @@
 // as a ZIP archive, reads its XML members whole and collects text by fixed byte patterns;
 // there is no XML parser, and character and entity references stay as stored ("&amp;"
 // remains "&amp;"). No permission checks, no writes, no size limit of their own beyond
-// the archive reader's cap per member; callers cut the text where they need to.
+// the archive reader's cap per member; callers cut the text where they need to. A
+// caller that shows only the start asks for just that (extract_office_text_start): a
+// small workbook can repeat one large shared string in thousands of cells, and its
+// whole text would not fit in memory.
 //
 // Every routine returns the text (empty is a success) or an error text made of the
 // failed step and the underlying text; the first two steps are shared:
@@ -13,6 +16,8 @@
 // "stream did not contain valid UTF-8".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,5 +58,16 @@ Result<std::string> extract_odf_text(const std::string& path);
 // "odp"), or nullptr for any other.
 using OfficeExtractor = Result<std::string> (*)(const std::string& path);
 OfficeExtractor office_extractor_for(std::string_view lower_ext);
+
+// The first bytes of an Office document's text and the length of the whole text.
+struct OfficeTextStart {
+  std::string text;          // the first min(keep_bytes, full_length) bytes of the text
+  uint64_t full_length = 0;  // bytes of the whole text, counted without building it
+};
+// The routine for `lower_ext` as above, holding no more than `keep_bytes` of its text;
+// the same errors. The text may end inside a character when it was cut at keep_bytes.
+// Error "keine Office-Endung: {}" for an extension without a routine.
+Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::string_view lower_ext,
+                                                  size_t keep_bytes);
 
 }  // namespace tarvo::tools_read

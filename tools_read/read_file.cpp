@@ -42,14 +42,17 @@ ToolOutcome answer_text(const std::string& path) {
 }
 
 ToolOutcome answer_office(const std::string& path, std::string_view lower_ext) {
+  // One byte beyond the limit shows where the character at the cut begins.
   std::string body;
-  if (auto text = office_extractor_for(lower_ext)(path)) {
-    body = std::move(text).value();
+  uint64_t full = 0;
+  if (auto text = extract_office_text_start(path, lower_ext, kOfficeTextLimit + 1)) {
+    full = text->full_length;
+    body = std::move(text->text);
   } else {
     body = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
+    full = body.size();
   }
-  if (body.size() > kOfficeTextLimit) {
-    const size_t full = body.size();
+  if (full > kOfficeTextLimit) {
     body = core::cut_at_char_boundary(body, kOfficeTextLimit) +
            fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kOfficeTextLimit, full);
   }

@@ -144,6 +144,22 @@ TEST_F(ActivityLogTest, UnusableLastLineRestartsTheChain) {
   }
 }
 
+TEST_F(ActivityLogTest, TornLastLineIsPassedOver) {
+  // A writer killed mid-append leaves its line without "\n"; the next entry starts on a
+  // line of its own and chains to the last whole entry, whichever process writes it.
+  append_activity_entry(app_dir(), entry(1));
+  const std::string whole = read_text(log_path());
+  const std::string torn = whole.substr(0, whole.size() / 2);
+  for (const std::string& tail : {torn, torn + "\n", torn + "\n" + torn}) {
+    write_app_file(kActivityLogFile, whole + tail);
+    append_activity_entry(app_dir(), entry(2));
+    append_activity_entry(app_dir(), entry(3));
+    std::string text = read_text(log_path());
+    EXPECT_TRUE(text.starts_with(whole + tail + (tail.ends_with("\n") ? "" : "\n"))) << tail;
+    EXPECT_EQ(expect_intact_chain(text), 3u) << tail;  // the torn lines do not parse and are skipped
+  }
+}
+
 TEST_F(ActivityLogTest, RotatesOnlyAboveFiveMillionBytes) {
   append_activity_entry(app_dir(), entry(1));
   std::string line = read_text(log_path());

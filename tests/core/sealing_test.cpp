@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/base64.h"
 #include "core/credential_migration.h"
@@ -61,6 +67,78 @@ TEST_F(SealingTest, KeyFileIsPrivate) {
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
   EXPECT_EQ(st.st_size, 32);
+}
+
+// Every key file that is not this user's own private 32-byte file is refused, warned
+// about once, moved aside (a link as the link, never its target) and replaced; values
+// sealed under it read as empty.
+TEST_F(SealingTest, UnsoundKeyFilesAreReplaced) {
+  const std::string config = std::getenv("XDG_CONFIG_HOME");
+  const std::string key = config + "/studio.velmar.zub-key";
+  const std::string elsewhere = make_temp_dir("elsewhere") + "/shared-key";
+  auto write_key = [&](const std::string& path, const std::string& bytes, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> make;  // replaces a sound key by the unsound one
+    const char* reason;
+  } cases[] = {
+      {"readable by others", [&] { ::chmod(key.c_str(), 0644); }, "Rechte 644 statt 600"},
+      {"link to a 0666 file",
+       [&] {
+         write_key(elsewhere, std::string(32, 'k'), 0666);
+         std::filesystem::remove(key);
+         std::filesystem::create_symlink(elsewhere, key);
+       },
+       "ein Verweis"},
+      {"truncated", [&] { ::truncate(key.c_str(), 31); }, "31 Bytes statt 32"},
+      {"empty", [&] { ::truncate(key.c_str(), 0); }, "0 Bytes statt 32"},
+      {"a directory",
+       [&] {
+         std::filesystem::remove(key);
+         std::filesystem::create_directory(key);
+         ::chmod(key.c_str(), 0600);
+       },
+       "ein Ordner"},
+      {"oversized and sparse", [&] { ::truncate(key.c_str(), 1LL << 30); }, "1073741824 Bytes statt 32"},
+      {"another user's", [&] { ::chown(key.c_str(), 65534, 65534); }, "gehoert einem anderen Benutzer"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "another user's" && ::geteuid() != 0) continue;  // needs root to hand it over
+    std::string sealed = seal_secret("vorher");
+    c.make();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(unseal_secret(sealed), "") << c.name;
+    std::string after = seal_secret("nachher");
+    (void)seal_secret("noch einmal");
+    std::string diagnostics = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(unseal_secret(after), "nachher") << c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(key.c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+    EXPECT_EQ(st.st_size, 32) << c.name;
+    // Told once that it is not used, once that it was moved aside; the key never shows.
+    EXPECT_NE(diagnostics.find(std::string("(") + c.reason + ") und wird nicht verwendet"), std::string::npos)
+        << c.name << ": " << diagnostics;
+    EXPECT_NE(diagnostics.find(std::string("(") + c.reason + "); sie liegt jetzt unter " + key + ".unbrauchbar-"),
+              std::string::npos)
+        << c.name << ": " << diagnostics;
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2) << c.name << ": " << diagnostics;
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(config))
+      aside += e.path().filename().string().starts_with("studio.velmar.zub-key.unbrauchbar-");
+    EXPECT_EQ(aside, 1u) << c.name;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(config))
+      if (e.path().filename().string().starts_with("studio.velmar.zub-key.unbrauchbar-"))
+        std::filesystem::remove_all(e.path(), ec);
+  }
+  // The link's target was left alone.
+  EXPECT_EQ(read_text(elsewhere), std::string(32, 'k'));
 }
 
 TEST_F(SealingTest, FailedSealKeepsPlainText) {

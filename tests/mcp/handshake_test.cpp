@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <random>
+#include <set>
 
 #include "core/process_identity.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "core/json.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/child_processes.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -88,6 +96,48 @@ TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
   unsetenv("HOME");
   EXPECT_EQ(handshake_file_path(), "studio.velmar.zub/ki-handshake.json");
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+TEST_F(HandshakeTest, ClientsStartingTogetherAllKeepTheirEntry) {
+  write_app_file("ki-handshake.json", "{\"claude\":100}");
+  constexpr int kClients = 8;
+  testing::run_in_child_processes(kClients, [](int p) {
+    core::set_current_ki_id_for_testing("client-" + std::to_string(p));
+    // Several rounds each, so that the writers really overlap.
+    for (int round = 0; round < 20; ++round) {
+      reset_handshake_throttle_for_testing();
+      record_ki_handshake();
+    }
+  });
+  auto note = core::parse_json(read_text(note_path()));
+  ASSERT_TRUE(note.ok()) << read_text(note_path());
+  EXPECT_EQ(note->size(), static_cast<size_t>(kClients + 1)) << read_text(note_path());
+  EXPECT_EQ((*note)["claude"], 100);
+  for (int p = 0; p < kClients; ++p) EXPECT_TRUE(note->contains("client-" + std::to_string(p))) << p;
+}
+
+TEST_F(HandshakeTest, AWriterKilledMidWriteLeavesWholeJson) {
+  // A note big enough that writing it takes a while, so kills land inside writes.
+  core::Json big = core::Json::object();
+  for (int i = 0; i < 20000; ++i) big["client-" + std::to_string(i)] = i;
+  write_app_file("ki-handshake.json", core::to_compact_json(big));
+  std::mt19937 rng(7);
+  for (int attempt = 0; attempt < 150; ++attempt) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) {
+        reset_handshake_throttle_for_testing();
+        record_ki_handshake();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<int>(200, 5000)(rng));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    auto note = core::parse_json(read_text(note_path()));
+    ASSERT_TRUE(note.ok()) << "attempt " << attempt << ": " << note.error();
+    ASSERT_GE(note->size(), 20000u) << attempt;
+  }
 }
 
 }  // namespace

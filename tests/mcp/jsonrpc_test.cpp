@@ -96,6 +96,26 @@ TEST(ParseJsonRpcRequestTest, NestingCountsTheRequestAsFirstLevel) {
   EXPECT_EQ(too_deep.error(), "recursion limit exceeded at line 1 column " + std::to_string(head.size() + 127));
 }
 
+TEST(ParseJsonRpcRequestTest, ValuesPerRequestAreLimited) {
+  // params itself is one value, so an array of kMaxRequestValues - 1 elements fills the
+  // limit; values of unknown members are skipped, not built, and do not count.
+  auto request = [](size_t elements, const std::string& element) {
+    std::string text = R"({"jsonrpc":"2.0","method":"x","other":[)";
+    for (size_t i = 0; i < 3 * kMaxRequestValues; ++i) text += "[],";
+    text += R"([]],"params":[)";
+    for (size_t i = 0; i < elements; ++i) text += (i ? "," : "") + element;
+    return text + "]}";
+  };
+  for (const std::string element : {"[]", "0", "{}"}) {
+    auto fits = parse_jsonrpc_request(request(kMaxRequestValues - 1, element));
+    ASSERT_TRUE(fits.ok()) << element << ": " << fits.error();
+    EXPECT_EQ(fits->params.size(), kMaxRequestValues - 1);
+    auto over = parse_jsonrpc_request(request(kMaxRequestValues, element));
+    ASSERT_FALSE(over.ok()) << element;
+    EXPECT_TRUE(over.error().starts_with("too many values (more than 1000000) at line 1 column ")) << over.error();
+  }
+}
+
 TEST(SerializeJsonRpcResponseTest, DeclaredOrderOutsideAndByteOrderInside) {
   JsonRpcResponse with_result = result_response(Json("a\"/\xC3\xA9"), Json{{"b", 1}, {"a", {{"d", 2.0}, {"c", nullptr}}}});
   EXPECT_EQ(*serialize_jsonrpc_response(with_result),

@@ -1,17 +1,26 @@
 // The stdio transport end to end below the process: request lines in, answer lines out,
 // through run_stdio_server with its input and output on temporary files. One table of
-// exchanges; invalid UTF-8 ending the loop is a test of its own.
+// exchanges; invalid UTF-8 ending the loop, the cap on a line's length and a client that
+// stops reading are tests of their own (the last two also through the real binary, to
+// see its memory and that it survives the closed pipe).
 #include "mcp/stdio_server.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mcp/initialize.h"
+#include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::mcp {
@@ -133,6 +142,127 @@ TEST_F(StdioServerTest, ReadsLinesLongerThanTheBuffer) {
   std::string request = R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"blob":")" + big + "\"}}\n";
   EXPECT_EQ(exchange(request + kPing1 + "\n"),
             std::string(R"({"jsonrpc":"2.0","id":3,"result":{}})") + "\n" + kPong1 + "\n");
+}
+
+const std::string kTooLongAnswer =
+    R"({"jsonrpc":"2.0","error":{"code":-32700,"message":")" + std::string(kRequestTooLongMessage) + "\"}}\n";
+
+TEST_F(StdioServerTest, LinesOverTheCapAreAnsweredAndSkipped) {
+  const std::string head = R"({"jsonrpc":"2.0","id":3,"method":"ping","params":")";
+  const std::string at_cap = head + std::string(kMaxRequestLineBytes - head.size() - 2, 'x') + "\"}";
+  const std::string over(kMaxRequestLineBytes + 1, '[');
+  const std::string pong3 = R"({"jsonrpc":"2.0","id":3,"result":{}})" "\n";
+  const std::vector<Exchange> table = {
+      {"exactly the cap is read", at_cap + "\n" + kPing1 + "\n", pong3 + kPong1 + "\n"},
+      {"one byte over, then a good request", over + "\n" + kPing1 + "\n", kTooLongAnswer + kPong1 + "\n"},
+      // Whatever bytes it holds: the line is not read, so it is not judged.
+      {"over the cap with bytes that are not UTF-8", over + "\xFF\n" + kPing1 + "\n", kTooLongAnswer + kPong1 + "\n"},
+      {"over the cap at the end of input", std::string(kPing1) + "\n" + over, std::string(kPong1) + "\n" + kTooLongAnswer},
+  };
+  for (const auto& row : table) EXPECT_EQ(exchange(row.input), row.output) << row.name;
+}
+
+TEST_F(StdioServerTest, FailedAnswerWritesAreDroppedAndReadingGoesOn) {
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "stream_write"; });
+  ::testing::internal::CaptureStderr();
+  std::string answered = exchange(std::string(kPing1) + "\n" + kPing1 + "\n");
+  std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(answered, "");
+  EXPECT_NE(diagnostics.find("[TARVO MCP] Server stopped.\n"), std::string::npos) << diagnostics;
+}
+
+// The real binary as an AI client starts it, on pipes. `feed` writes its standard input
+// (closed afterwards); with `close_output` the reader of its standard output is gone
+// before it starts.
+struct ServerRun {
+  int exit_status = -1;
+  long max_rss_kib = 0;
+  std::string out, err;
+};
+
+ServerRun run_server(const std::function<void(int)>& feed, bool close_output) {
+  const char* binary = std::getenv("TARVO_BINARY");
+  EXPECT_NE(binary, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);  // feeding a server that died must fail, not end the test
+  int in[2], out[2], err[2];
+  EXPECT_EQ(::pipe(in), 0);
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);  // as an AI client would leave it
+    ::execl(binary, binary, "--mcp", "--ki=pipe-test", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (close_output) ::close(out[0]);
+  ServerRun run;
+  auto drain = [](int fd, std::string& into) {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) into.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  };
+  std::thread err_reader(drain, err[0], std::ref(run.err));
+  std::thread out_reader;
+  if (!close_output) out_reader = std::thread(drain, out[0], std::ref(run.out));
+  feed(in[1]);
+  ::close(in[1]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  err_reader.join();
+  if (out_reader.joinable()) out_reader.join();
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.max_rss_kib = usage.ru_maxrss;
+  return run;
+}
+
+void write_text(int fd, const std::string& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+TEST_F(StdioServerTest, ClosedOutputDoesNotEndTheServer) {
+  write_state(core::Json::object());
+  ServerRun run = run_server(
+      [](int in) {
+        write_text(in, std::string(kPing1) + "\n");
+        // Handled after the failed answer: its activity-log entry shows it.
+        write_text(in, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"tarvo_nachpipe"}})" "\n");
+      },
+      /*close_output=*/true);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.err.find("[TARVO MCP] Server stopped.\n"), std::string::npos) << run.err;
+  EXPECT_NE(read_text(app_dir() + "/tarvo-activity-log.jsonl").find("\"tool\":\"nachpipe\""), std::string::npos);
+}
+
+TEST_F(StdioServerTest, AnOverlongLineIsNeverHeld) {
+  // 100 MB of "[[],[],...]" as params: parsed, it would take gigabytes; over the cap it
+  // is read past in buffer-sized pieces.
+  ServerRun run = run_server(
+      [](int in) {
+        write_text(in, R"({"jsonrpc":"2.0","id":1,"method":"ping","params":[)");
+        std::string chunk;
+        for (int i = 0; i < (1 << 20); ++i) chunk += "[],";
+        for (int i = 0; i < 33; ++i) write_text(in, chunk);
+        write_text(in, "[]]}\n" + std::string(kPing1) + "\n");
+      },
+      /*close_output=*/false);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, kTooLongAnswer + kPong1 + "\n");
+  // Up to the cap (64 MiB) is held until the line is known to be longer; not more.
+  EXPECT_LT(run.max_rss_kib, 96 * 1024) << "peak resident memory in KiB";
 }
 
 }  // namespace

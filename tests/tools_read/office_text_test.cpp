@@ -266,5 +266,36 @@ TEST(OfficeDocuments, KnownTextOfSavedDocuments) {
             "Protokoll Hallo Welt, fett und Tom &amp; Jerry. Zweite Zeile mit Tab. Zelle A 3");
 }
 
+// Holding only the start must give exactly the start of the whole text and its length,
+// for every kind of document, with White_Space to trim at either end and at the cut.
+TEST_F(OfficeTextTest, TheStartIsTheStartOfTheWholeText) {
+  const struct {
+    const char* ext;
+    std::vector<Part> parts;
+  } docs[] = {
+      {"docx", {{"word/document.xml", "<w:p><w:t xml:space=\"preserve\">\u3000 Hallo </w:t></w:p><w:p><w:t>W\u00e4lt</w:t>"
+                                      "</w:p><w:p><w:t>  \u00a0</w:t></w:p>"}}},
+      {"pptx", {{"ppt/slides/slide1.xml", "<a:t> </a:t><a:t>Titel</a:t><a:t b=\"1\">fett</a:t>"},
+                {"ppt/slides/slide2.xml", "<a:t>zwei</a:t><a:t>\u2003</a:t>"}}},
+      {"xlsx", {{"xl/sharedStrings.xml", "<sst><si><t> lang\u00e9 </t></si><si><t>\n</t></si></sst>"},
+                {"xl/worksheets/sheet1.xml", "<row r=\"1\"><c t=\"s\"><v>1</v></c><c t=\"s\"><v>0</v></c></row>"
+                                             "<row r=\"2\"><c t=\"s\"><v>0</v></c><c><v>5</v></c><c t=\"s\"><v>1</v></c></row>"},
+                {"xl/worksheets/sheet2.xml", "<row r=\"1\"><c t=\"s\"><v>1</v></c></row>"}}},
+      {"ods", {{"content.xml", "<o> \u00fcber <p>alles</p>  x\u2028</o>"}}},
+  };
+  for (const auto& doc : docs) {
+    std::string path = write_doc(std::string("s.") + doc.ext, build_zip(doc.parts));
+    auto whole = office_extractor_for(doc.ext)(path);
+    ASSERT_TRUE(whole.ok()) << doc.ext << ": " << whole.error();
+    for (size_t keep = 0; keep <= whole->size() + 2; ++keep) {
+      auto start = extract_office_text_start(path, doc.ext, keep);
+      ASSERT_TRUE(start.ok()) << doc.ext;
+      EXPECT_EQ(start->full_length, whole->size()) << doc.ext << " keep " << keep;
+      EXPECT_EQ(start->text, whole->substr(0, keep)) << doc.ext << " keep " << keep;
+    }
+  }
+  EXPECT_EQ(extract_office_text_start(write_doc("k.docx", "kein zip"), "docx", 10).error().substr(0, 11), "ZIP lesen: ");
+}
+
 }  // namespace
 }  // namespace tarvo::tools_read

@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -210,6 +213,55 @@ TEST_F(ReadFileTest, OfficeTextIsCutAboveFiftyThousandBytes) {
   EXPECT_EQ(outcome_text(read(shared_folder() + "/bericht.docx")),
             "[Office] bericht.docx (3 KB)\n\nQuartalsbericht\nDie Rechnung für Müller &amp; Söhne ist fällig.\n"
             "Summe:1.250 €\nPosten\nPreis\n1");
+}
+
+// A small workbook whose 200 cells all show one 10 MB shared string stands for 2 GB of
+// text. The answer is the same as if that text had been built and cut, while the reader
+// holds only what it sends (checked in a child process, by its peak resident memory).
+TEST_F(ReadFileTest, OfficeTextOfARepeatedSharedStringIsNotBuilt) {
+  // "x" then two-byte characters, so the byte at the cut is the middle of one.
+  std::string shared = "x";
+  while (shared.size() < 10'000'000) shared += "\xC3\xA4";
+  constexpr int kCells = 200;
+  std::string row = "<row r=\"1\">";
+  for (int i = 0; i < kCells; ++i) row += "<c r=\"A1\" t=\"s\"><v>0</v></c>";
+  row += "</row>";
+  zip::ArchiveWriter writer;
+  ASSERT_TRUE(writer.start_entry("xl/sharedStrings.xml").ok());
+  ASSERT_TRUE(writer.write("<sst><si><t>" + shared + "</t></si></sst>").ok());
+  ASSERT_TRUE(writer.start_entry("xl/worksheets/sheet1.xml").ok());
+  ASSERT_TRUE(writer.write("<worksheet><sheetData>" + row + "</sheetData></worksheet>").ok());
+  auto zip = writer.finish();
+  ASSERT_TRUE(zip.ok());
+  ASSERT_LT(zip->size(), 20'000u);
+  const std::string path = shared_file("bombe.xlsx", *zip);
+  const uint64_t full = uint64_t{kCells} * shared.size() + (kCells - 1);
+  const std::string expected = "[Office] bombe.xlsx (" + core::format_size(zip->size()) + ")\n\n" +
+                               shared.substr(0, 49'999) + "\n\n[Gekuerzt: 50000 von " + std::to_string(full) +
+                               " Zeichen]";
+
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(answer[0]);
+    std::string text = outcome_text(read(path));
+    ssize_t written = ::write(answer[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(answer[1]);
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(answer[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(text == expected) << text.size() << " bytes, ends " << text.substr(text.size() - std::min<size_t>(60, text.size()));
+  // The shared string itself (10 MB) and its XML are held once or twice; 2 GB are not.
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak resident memory in KiB";
 }
 
 TEST_F(ReadFileTest, PicturesAndOtherFilesByKindAndSize) {

@@ -1,0 +1,100 @@
+#include "platform/streams.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/internal/io_fault.h"
+
+namespace tarvo::platform {
+namespace {
+
+std::string fd_name(int fd) { return "/dev/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+void ignore_broken_pipe_signal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+Result<void> write_to_stream(int fd, std::string_view bytes) {
+  if (internal::io_fault("stream_write", fd_name(fd))) return Error(std::string(internal::kSimulatedFailure));
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+LineReader::LineReader(int fd, size_t buffer_bytes, size_t max_line_bytes)
+    : fd_(fd), buf_(buffer_bytes), max_line_(max_line_bytes) {}
+
+bool LineReader::fill() {
+  pos_ = len_ = 0;
+  if (done_) return false;
+  if (internal::io_fault("stream_read", fd_name(fd_))) {
+    error_ = internal::kSimulatedFailure;
+    done_ = true;
+    return false;
+  }
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_.data(), buf_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) error_ = std::strerror(errno);
+  if (n <= 0) {
+    done_ = true;
+    return false;
+  }
+  len_ = static_cast<size_t>(n);
+  return true;
+}
+
+LineReader::Status LineReader::next(std::string& line) {
+  line.clear();
+  bool skipping = false;
+  for (;;) {
+    if (pos_ == len_ && !fill()) {
+      if (!error_.empty()) {
+        line.clear();
+        return Status::kError;
+      }
+      if (skipping) return Status::kTooLong;
+      return line.empty() ? Status::kEnd : Status::kLine;
+    }
+    const char* start = buf_.data() + pos_;
+    const void* found = std::memchr(start, '\n', len_ - pos_);
+    size_t take = found ? static_cast<size_t>(static_cast<const char*>(found) - start) : len_ - pos_;
+    pos_ += take;
+    if (!skipping) {
+      if (line.size() + take > max_line_) {
+        // Too long: what was gathered is let go at once, the rest is read past.
+        skipping = true;
+        std::string().swap(line);
+      } else {
+        // A line longer than one buffer gets room for the longest line at once (its pages
+        // are touched only as they are written): growing by doubling would copy a line
+        // near the cap into twice the cap.
+        if (line.size() + take + 1 > buf_.size() && line.capacity() < max_line_ + 1) line.reserve(max_line_ + 1);
+        line.append(start, take);
+      }
+    }
+    if (found) {
+      ++pos_;
+      if (skipping) return Status::kTooLong;
+      line.push_back('\n');
+      return Status::kLine;
+    }
+  }
+}
+
+}  // namespace tarvo::platform
