@@ -14,6 +14,8 @@ PACKAGES=(
   unzip
   # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # The tray icon (StatusNotifierItem with its menu over dbusmenu).
+  libayatana-appindicator3-dev
   # Desktop tests run under a virtual display and a private session bus.
   xvfb xauth dbus
   # Page tests drive Debian's Chromium through playwright-core.

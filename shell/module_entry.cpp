@@ -9,19 +9,19 @@
 #include "core/knowledge_store.h"
 #include "shell/app_context.h"
 #include "shell/command_table.h"
+#include "shell/desktop_start.h"
+#include "shell/internal/desktop_app.h"
 #include "shell/internal/webview_shell.h"
 #include "shell/module_api.h"
 
 namespace tarvo::shell {
 namespace {
 
-// The desktop state handed to every command: opened once, silently; when opening fails
-// the knowledge commands answer "Datenbank nicht initialisiert".
+// The commands' state for a session that a test host opens, like the desktop app's own.
 CommandEnv& desktop_env() {
   static core::KnowledgeDb knowledge;
   static CommandEnv env = [] {
-    auto opened = core::open_knowledge_db(core::knowledge_db_path());
-    if (opened) knowledge.connection.emplace(std::move(*opened));
+    open_knowledge_silently(knowledge, core::knowledge_db_path());
     return CommandEnv{&knowledge};
   }();
   return env;
@@ -47,22 +47,6 @@ ShellSession* open_session(const ShellSessionOptions& options, std::string& erro
     return nullptr;
   }
   return *session;
-}
-
-int run_desktop_app(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: GTK konnte nicht starten (keine Anzeige?)\n");
-    return 101;
-  }
-  std::string error;
-  ShellSession* session = open_session({}, error);
-  if (session == nullptr) {
-    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: %s\n", error.c_str());
-    return 101;
-  }
-  gtk_main();
-  close_shell(session);
-  return 0;
 }
 
 void emit_event(const char* event, const char* payload_json) {

@@ -44,7 +44,8 @@ namespace {
 // thread (emit_to_pages hops there first).
 ShellSession* g_session = nullptr;
 
-// Runs `work` on the GTK thread: at once when called there, else soon.
+}  // namespace
+
 void on_gtk_thread(std::function<void()> work) {
   auto* moved = new std::function<void()>(std::move(work));
   g_main_context_invoke(
@@ -57,6 +58,8 @@ void on_gtk_thread(std::function<void()> work) {
       },
       moved);
 }
+
+namespace {
 
 // --- The pages' scheme --------------------------------------------------------------
 
