@@ -72,17 +72,20 @@ size_t code_points(std::string_view text) {
   return n;
 }
 
-// "Felder: k=v, k2" for an app tool's arguments, or "" when no item was added.
+// "Felder: k=v, k2" for an app tool's arguments (keys in byte order), or "" when there
+// are none.
 std::string app_argument_summary(const Json& arguments) {
   std::string items;
   for (const auto& [key, value] : arguments.items()) {
     std::string lower = to_lower(key);
     bool shown = false;
     for (auto k : kShownAppKeys) shown = shown || lower == k;
-    if (!shown) continue;
-    std::string text = value.is_string() ? value.get<std::string>() : to_compact_json(value);
+    // Every key is listed; only the fifteen carry their value, so a message text or a
+    // body never reaches the log.
     if (!items.empty()) items += ", ";
     items += key;
+    if (!shown) continue;
+    std::string text = value.is_string() ? value.get<std::string>() : to_compact_json(value);
     if (!text.empty() && code_points(text) <= 80) items += "=" + text;
   }
   return items.empty() ? "" : "Felder: " + items;

@@ -1,8 +1,5 @@
 #include "mcp/request_handler.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <charconv>
@@ -65,11 +62,7 @@ std::optional<JsonRpcResponse> closed_gate_answer(const JsonRpcRequest& request,
 bool forced_log_writable() {
   auto folder = core::app_data_dir();
   if (!folder) return false;
-  std::string path = *folder + "/" + core::kActivityLogFile;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return platform::check_appendable(*folder + "/" + core::kActivityLogFile).ok();
 }
 
 JsonRpcResponse tools_call(const JsonRpcRequest& request) {

@@ -39,8 +39,18 @@ TEST(BuildActivityEntry, FieldsFromParamsAndOutcome) {
        R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
       {"no name", R"({"arguments":{}})", {},
        R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
+      // Keys in byte order ("K" before "t"); a key outside the fifteen is listed without
+      // its value, and an empty value shows the key alone.
       {"app summary", R"({"name":"app_crm_send","arguments":{"text":"hallo","Konto":"x","to":""}})", {},
-       R"({"art":"app-aktion","detail":"Felder: Konto=x, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app key outside the list", R"({"name":"app_crm_send","arguments":{"Konto":"x","text":"hallo"}})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app text alone", R"({"name":"app_crm_send","arguments":{"text":"x"}})", {},
+       R"({"art":"app-aktion","detail":"Felder: text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app without arguments", R"({"name":"app_crm_send","arguments":{}})", {},
+       R"({"art":"app-aktion","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app value not a text", R"({"name":"app_crm_send","arguments":{"chat_id":42,"an":["a"]}})", {},
+       R"({"art":"app-aktion","detail":"Felder: an=[\"a\"], chat_id=42","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
   };
   for (const auto& c : cases) {
     Json entry = build_activity_entry(Json::parse(c.params), c.outcome, "2026-03-01 14:05:09", "claude", fixed_level);

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/policy_access.h"
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "tests/core/state_fixture.h"
@@ -274,18 +273,6 @@ TEST_F(TeamPolicyFetchTest, StoredTimesAndFallback) {
     put_state(state);
     EXPECT_EQ(team_of(effective_team_policy()), c.team);
   }
-}
-
-TEST_F(TeamPolicyFetchTest, EditRightsComeFromThePolicyInForce) {
-  const std::string source = policy_file(R"({"user_can_add_folders": false})");
-  put_state(Json{{"policy_source", source}});
-  auto rights = effective_policy_edit_rights();
-  ASSERT_TRUE(rights.has_value());
-  EXPECT_EQ(rights->user_can_add_folders, false);
-  EXPECT_EQ(rights->user_can_change_permissions, std::nullopt);
-
-  put_state(Json::object());
-  EXPECT_EQ(effective_policy_edit_rights(), std::nullopt);
 }
 
 }  // namespace

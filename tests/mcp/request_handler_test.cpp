@@ -9,6 +9,7 @@
 #include "core/activity_log.h"
 #include "core/knowledge_store.h"
 #include "mcp/tool_list.h"
+#include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 
 namespace tarvo::mcp {
@@ -103,6 +104,18 @@ TEST_F(RequestHandlerTest, ToolsCallIsLoggedAndForcedLogMustBeWritable) {
             "-32003 Blockiert: Das Aktivitaetenprotokoll ist vom Administrator vorgegeben, laesst sich gerade aber "
             "nicht schreiben.");
   EXPECT_EQ(error_of(answer("tools/list")), "<result>");
+}
+
+TEST_F(RequestHandlerTest, ForcedLogCheckGoesThroughThePlatformSeam) {
+  state({{"policy_source", policy(R"({"force_activity_log": true})")}});
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string& path) {
+    return op == "append" && path.ends_with("/tarvo-activity-log.jsonl");
+  });
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_hilfe"}})),
+            "-32003 Blockiert: Das Aktivitaetenprotokoll ist vom Administrator vorgegeben, laesst sich gerade aber "
+            "nicht schreiben.");
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_hilfe"}})), "<result>");
 }
 
 TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {

@@ -1,6 +1,6 @@
 // The save of the pages: carried-over keys, the level merge, the project folder merge,
 // the team policy's refusals, damaged stored files and failed writes.
-#include "core/state_merge.h"
+#include "desktop/state_merge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,17 +8,19 @@
 #include <filesystem>
 
 #include "core/state_file.h"
-#include "tests/core/state_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 namespace {
+
+using namespace core;
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::json;
-using testing::StateTest;
+using testing::DesktopStateTest;
 
-class StateMergeTest : public StateTest {
+class StateMergeTest : public DesktopStateTest {
  protected:
   // Saves `page` over the stored `stored` (nullptr: no file) and returns the result;
   // standard output and error are captured into out_ and err_.
@@ -322,4 +324,4 @@ TEST(SharedPathsTest, CollectsFolderItemsAndRootFolders) {
 }
 
 }  // namespace
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

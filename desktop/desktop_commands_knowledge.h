@@ -15,7 +15,7 @@
 #include "core/knowledge_store.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 inline constexpr const char* kKnowledgeDbMissing = "Datenbank nicht initialisiert";
 inline constexpr int64_t kKnowledgeQueryDefaultLimit = 50;
@@ -27,28 +27,28 @@ struct KnowledgeStats {
   uint64_t db_size_bytes = 0;
 };
 // {"categories": [[category, count], ...], "db_size_bytes", "total_entries"}.
-void to_json(Json& out, const KnowledgeStats& stats);
+void to_json(core::Json& out, const KnowledgeStats& stats);
 
 // Every command below fails with "Datenbank nicht initialisiert" when `db` is null or
 // holds no connection (the store could not be opened at start-up).
 
 // Inserts the entry (its id and times are ignored) and returns the new id. Error:
 // "Konnte Eintrag nicht speichern: {}".
-Result<int64_t> knowledge_store(KnowledgeDb* db, const KnowledgeEntry& entry);
+Result<int64_t> knowledge_store(core::KnowledgeDb* db, const core::KnowledgeEntry& entry);
 
 // query_knowledge_entries with `limit` (50 when absent; values beyond the largest
 // signed 64-bit number count as that). Error: SQLite's own text.
-Result<std::vector<KnowledgeEntry>> knowledge_query(KnowledgeDb* db, const std::string& search,
+Result<std::vector<core::KnowledgeEntry>> knowledge_query(core::KnowledgeDb* db, const std::string& search,
                                                     const std::optional<std::string>& category,
                                                     std::optional<uint64_t> limit);
 
 // Deletes the entry with this id; an id that does not exist is no error. Error:
 // SQLite's text of the failed statement.
-Result<void> knowledge_delete(KnowledgeDb* db, int64_t id);
+Result<void> knowledge_delete(core::KnowledgeDb* db, int64_t id);
 
 // The number of entries, the categories by number of entries (largest first; ties in
 // SQLite's order) and the size of the database file (0 when it cannot be read). Error:
 // SQLite's text of the failed statement.
-Result<KnowledgeStats> knowledge_stats(KnowledgeDb* db);
+Result<KnowledgeStats> knowledge_stats(core::KnowledgeDb* db);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -13,19 +13,19 @@
 #include "core/knowledge_store.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 // What the desktop app hands to every command besides the page's arguments.
 struct DesktopCommandContext {
   // The desktop app's knowledge store; null or empty: the knowledge commands answer
   // "Datenbank nicht initialisiert".
-  KnowledgeDb* knowledge = nullptr;
+  core::KnowledgeDb* knowledge = nullptr;
 };
 
 // One command: `args` is the call's JSON value (an object as the pages send it; any
 // other value has no keys). The answer is the command's result (null for a command
 // without one) or its error text.
-using DesktopCommandBody = Result<Json> (*)(const Json& args, DesktopCommandContext& context);
+using DesktopCommandBody = Result<core::Json> (*)(const core::Json& args, DesktopCommandContext& context);
 
 struct DesktopCommand {
   std::string_view name;
@@ -61,6 +61,6 @@ const DesktopCommand* find_desktop_command(std::string_view name);
 // table; "invalid args `<key>` for command `<name>`: <why>" for a missing argument
 // ("command <name> missing required key <key>") or one of the wrong kind ("invalid type:
 // ..." / "invalid value: ..."), the body then not run; otherwise the body's error text.
-Result<Json> run_desktop_command(std::string_view name, const Json& args, DesktopCommandContext& context);
+Result<core::Json> run_desktop_command(std::string_view name, const core::Json& args, DesktopCommandContext& context);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

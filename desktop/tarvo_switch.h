@@ -2,17 +2,17 @@
 // value but false means on). Only the desktop app sets it, from the pages' power button
 // or the tray; MCP servers read it afresh on every request. Switching off stops this
 // process's app processes before the file is written; the tray and the pages are told
-// only after the write succeeded. Tray, event and app stop go through desktop_hooks.h.
+// only after the write succeeded. Tray and event go through desktop_hooks.h, the app stop
+// through mcp/app_registry.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core/desktop_hooks.h"
-#include "core/ui_language.h"
+#include "desktop/tray_menu.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 inline constexpr const char* kTrayId = "tarvo-tray";
 inline constexpr const char* kEnabledChangedEvent = "tarvo-enabled-changed";
@@ -22,10 +22,6 @@ inline constexpr const char* kEnabledChangedEvent = "tarvo-enabled-changed";
 // value false. No path, no file, an unreadable or broken file, a missing member or one of
 // another kind (the text "false" too) count as on: the switch fails open.
 bool read_tarvo_enabled();
-
-// The tray menu: item "open", a separator, item "toggle" (the `active` text when
-// `enabled`, else `paused`), a separator, item "quit".
-std::vector<TrayMenuEntry> tray_menu_entries(const TrayMenuTexts& texts, bool enabled);
 
 // Sets "tarvo_enabled" to `enabled` in the state file (state_file_path) and returns
 // `enabled`. A missing file is created holding that member alone; every other member
@@ -38,4 +34,4 @@ std::vector<TrayMenuEntry> tray_menu_entries(const TrayMenuTexts& texts, bool en
 // keeps its old value, and tray and pages are not told.
 Result<bool> toggle_tarvo_enabled(bool enabled);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -2,7 +2,7 @@
 // handler calls them: argument keys and rejections, the state switches, the team-policy
 // commands, the activity-log commands (listing, pruning, clearing, settings, the chain
 // verdict, a policy that forces the log) and the knowledge-store commands.
-#include "core/desktop_commands.h"
+#include "desktop/desktop_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,17 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_log.h"
-#include "tests/core/state_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/support/child_processes.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 namespace {
+
+using namespace core;
 
 using testing::json;
 
-class DesktopCommandsTest : public testing::StateTest {
+class DesktopCommandsTest : public testing::DesktopStateTest {
  protected:
   Result<Json> run(std::string_view name, const Json& args = Json::object()) {
     return run_desktop_command(name, args, context_);
@@ -659,4 +661,4 @@ TEST_F(KnowledgeCommandsTest, EveryCommandNeedsTheOpenStore) {
 }
 
 }  // namespace
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,11 +1,14 @@
-#include "core/policy_access.h"
+#include "desktop/policy_access.h"
 
 #include <mutex>
 #include <utility>
 
 #include "core/team_policy_fetch.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::effective_team_policy;
+
 namespace {
 
 std::mutex g_mutex;
@@ -34,4 +37,4 @@ void set_policy_edit_rights_source(PolicyEditRightsSource source) {
   g_source = std::move(source);
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 // The form in which shared paths are compared: every "\" turned into "/", trailing "/"
 // removed, then lower-cased (Unicode). "C:\Docs\" gives "c:/docs".
@@ -22,7 +22,7 @@ std::string normalize_for_compare(std::string_view path);
 // "items" element whose `type` is not "project" (no text `type` counts as a folder), and
 // every "root_folders" element that is a non-empty text or an object with a non-empty
 // text `path`. Paths inside projects' `folderPaths` are not part of it.
-std::set<std::string> collect_shared_folder_paths(const Json& state);
+std::set<std::string> collect_shared_folder_paths(const core::Json& state);
 
 // The keep-tests used when the policy refuses new folders, each against the stored
 // state's shared paths:
@@ -32,9 +32,9 @@ std::set<std::string> collect_shared_folder_paths(const Json& state);
 //   stored shared path;
 // - a "root_folders" element (a text, or an object with `path`): kept when it has no such
 //   text, the text is empty, or its compare form is a stored shared path.
-bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const Json& element);
-bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const Json& entry);
-bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const Json& element);
+bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const core::Json& element);
+bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const core::Json& entry);
+bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const core::Json& element);
 
 // Turns the pages' state `state_json` into the new state file at `path`. Returns success,
 // or:
@@ -57,4 +57,4 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
 // those of merge_state_from_ui.
 Result<void> save_state(const std::string& state_json);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

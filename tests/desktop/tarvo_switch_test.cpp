@@ -1,32 +1,36 @@
 // The on/off switch, with a recording fake of the desktop shell and the app registry,
 // and the reading of the switch that every process does.
-#include "core/tarvo_switch.h"
+#include "desktop/tarvo_switch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/core/state_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 namespace {
+
+using namespace core;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::json;
-using testing::StateTest;
+using testing::DesktopStateTest;
 
 // Records what the switch asked of the shell and the app registry, in order.
 class RecordingDesktop {
  public:
   explicit RecordingDesktop(std::string state_path) : state_path_(std::move(state_path)) {
-    install_stop_app_processes_hook([this] {
+    mcp::AppRegistryHooks apps;
+    apps.stop_all_app_processes = [this] {
       // What the file said when the apps were stopped: proves the order stop, then write.
       std::string at_stop = testing::file_text(state_path_);
       calls.push_back("stop (file: " + at_stop + ")");
-    });
+    };
+    mcp::install_app_registry(std::move(apps));
     install_desktop_shell_hooks({
         [this](const std::string& tray_id, const std::vector<TrayMenuEntry>& menu) {
           calls.push_back("tray " + tray_id);
@@ -45,7 +49,7 @@ class RecordingDesktop {
   std::string state_path_;
 };
 
-class TarvoSwitchTest : public StateTest {};
+class TarvoSwitchTest : public DesktopStateTest {};
 
 TEST_F(TarvoSwitchTest, SwitchingOffStopsAppsBeforeTheWriteThenTellsTrayAndPages) {
   write_state(json(R"({"tarvo_enabled": true, "apps": [{"name": "a", "command": "c"}]})"));
@@ -158,4 +162,4 @@ TEST_F(TarvoSwitchTest, OnlyJsonFalseSwitchesTarvoOff) {
 }
 
 }  // namespace
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

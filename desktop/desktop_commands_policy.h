@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "core/team_policy.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 inline constexpr const char* kPolicyUnreachable = "Policy konnte nicht geladen werden (Quelle nicht erreichbar)";
 
@@ -22,13 +22,13 @@ struct TeamPolicyInfo {
   std::string source;
   std::string team_name;
   uint64_t cache_age_days = 0;
-  std::optional<TeamPolicy> policy;  // none: it could not be had, and `error` says so
+  std::optional<core::TeamPolicy> policy;  // none: it could not be had, and `error` says so
   std::string error;
 };
 // Not active: {"active": false} alone. With a policy: {"active", "cache_age_days",
 // "policy" (every member of the record, none as null), "source", "team_name"}. Without:
 // {"active", "error", "policy": null, "source", "team_name"}.
-void to_json(Json& out, const TeamPolicyInfo& info);
+void to_json(core::Json& out, const TeamPolicyInfo& info);
 
 // The answer of a policy command that changes something.
 struct CommandOutcome {
@@ -37,11 +37,11 @@ struct CommandOutcome {
   std::optional<std::string> team_name;  // reload_team_policy on success
 };
 // {"success": true} (with "team_name" when set) or {"error", "success": false}.
-void to_json(Json& out, const CommandOutcome& outcome);
+void to_json(core::Json& out, const CommandOutcome& outcome);
 
 // Every member of the record `policy` under its own name; none as null, ManagedApp
 // elements as {"args", "command", "description", "env", "name"}.
-Json team_policy_to_json(const TeamPolicy& policy);
+core::Json team_policy_to_json(const core::TeamPolicy& policy);
 
 // Not active when the state file cannot be located, does not exist, cannot be read, is
 // not JSON, or its "policy_source" is missing, not a text or empty. Otherwise the
@@ -69,4 +69,4 @@ CommandOutcome reload_team_policy();
 // Nothing else is checked. Failure: the system's text.
 CommandOutcome write_team_policy(const std::string& path, const std::string& content);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

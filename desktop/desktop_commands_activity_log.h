@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 inline constexpr const char* kActivityLogForced = "forced";
 inline constexpr uint64_t kActivityLogDefaultLimit = 500;
@@ -28,7 +28,7 @@ struct ActivityLogConfig {
   bool forced = false;
 };
 // {"enabled", "forced", "keep_days", "log_lang", "log_reads"}.
-void to_json(Json& out, const ActivityLogConfig& config);
+void to_json(core::Json& out, const ActivityLogConfig& config);
 
 // A change of the settings; only what is given is written.
 struct ActivityLogConfigChange {
@@ -46,7 +46,7 @@ struct ActivityLogVerdict {
   bool intact() const { return !break_ts; }
 };
 // {"break_ts": text or null, "checked", "intact", "unchained"}.
-void to_json(Json& out, const ActivityLogVerdict& verdict);
+void to_json(core::Json& out, const ActivityLogVerdict& verdict);
 
 // The entries of tarvo-activity-log.1.jsonl and then tarvo-activity-log.jsonl, newest
 // first, at most `limit` of them (500 when absent). When keep_days is above 0 and no
@@ -54,7 +54,7 @@ void to_json(Json& out, const ActivityLogVerdict& verdict);
 // time, "%Y-%m-%d %H:%M:%S") are dropped and each file that lost entries is rewritten
 // without them; a keep_days reaching back before 1970 drops nothing. Error: the error
 // of app_data_dir.
-Result<std::vector<Json>> get_activity_log(std::optional<uint64_t> limit);
+Result<std::vector<core::Json>> get_activity_log(std::optional<uint64_t> limit);
 
 // Deletes tarvo-activity-log.jsonl and then tarvo-activity-log.1.jsonl (a failure with
 // the second is ignored), under the log's lock, so the next entry of any MCP process
@@ -87,4 +87,4 @@ Result<void> set_activity_log_config(const ActivityLogConfigChange& change);
 // "Protokoll lesen: {}" when a file exists but cannot be read.
 Result<ActivityLogVerdict> verify_activity_log();
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,4 +1,4 @@
-#include "core/desktop_commands_knowledge.h"
+#include "desktop/desktop_commands_knowledge.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +9,13 @@
 
 #include "platform/shared_log.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::Json;
+using core::KnowledgeDb;
+using core::KnowledgeEntry;
+using core::query_knowledge_entries;
+
 namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -95,4 +101,4 @@ Result<KnowledgeStats> knowledge_stats(KnowledgeDb* db) {
   });
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,4 +1,4 @@
-#include "core/desktop_commands_policy.h"
+#include "desktop/desktop_commands_policy.h"
 
 #include <charconv>
 #include <string_view>
@@ -10,7 +10,19 @@
 #include "platform/files.h"
 #include "platform/utf8.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::Json;
+using core::ManagedApp;
+using core::TeamPolicy;
+using core::StateEditTexts;
+using core::edit_state_file;
+using core::effective_team_policy;
+using core::fetch_team_policy;
+using core::json_text_or;
+using core::parse_json;
+using core::state_file_path;
+
 namespace {
 
 constexpr const char* kStateMissing = "state nicht gefunden";
@@ -162,4 +174,4 @@ CommandOutcome write_team_policy(const std::string& path, const std::string& con
   return {true, "", std::nullopt};
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

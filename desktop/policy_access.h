@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 // The policy's "user_can_add_folders" and "user_can_change_permissions" as the document
 // gives them: absent when the document has no bool there. Only an explicit false
@@ -26,4 +26,4 @@ std::optional<PolicyEditRights> effective_policy_edit_rights();
 using PolicyEditRightsSource = std::function<std::optional<PolicyEditRights>()>;
 void set_policy_edit_rights_source(PolicyEditRightsSource source);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

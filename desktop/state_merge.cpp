@@ -1,4 +1,4 @@
-#include "core/state_merge.h"
+#include "desktop/state_merge.h"
 
 #include <fmt/format.h>
 
@@ -8,13 +8,24 @@
 #include <vector>
 
 #include "core/app_paths.h"
-#include "core/policy_access.h"
+#include "desktop/policy_access.h"
 #include "core/state_file.h"
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::Json;
+using core::json_array;
+using core::json_member;
+using core::json_object;
+using core::json_text;
+using core::parse_json;
+using core::state_file_path_for_app;
+using core::to_lower;
+using core::write_state_file;
+
 namespace {
 
 // Keys the pages do not send; the stored value survives a save unless the pages sent one.
@@ -311,4 +322,4 @@ Result<void> save_state(const std::string& state_json) {
   return merge_state_from_ui(*path, state_json);
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,4 +1,4 @@
-#include "core/desktop_commands_activity_log.h"
+#include "desktop/desktop_commands_activity_log.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,27 @@
 #include "platform/files.h"
 #include "platform/utf8.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::ActivityLogSettings;
+using core::Json;
+using core::app_data_dir;
+using core::chain_hash;
+using core::edit_state_file;
+using core::format_log_timestamp;
+using core::json_text;
+using core::json_text_or;
+using core::kActivityLogFile;
+using core::kActivityLogOldFile;
+using core::parse_json;
+using core::policy_forces_activity_log;
+using core::read_activity_entries_since;
+using core::state_file_path;
+using core::to_compact_json;
+using core::trim_white_space;
+using core::with_activity_log_lock;
+using core::read_activity_log_settings;
+
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86'400;
@@ -204,4 +224,4 @@ Result<ActivityLogVerdict> verify_activity_log() {
   return verdict;
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,4 +1,4 @@
-#include "core/desktop_commands_state.h"
+#include "desktop/desktop_commands_state.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,13 @@
 #include "core/json.h"
 #include "core/state_file.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
+
+using core::Json;
+using core::ProtectedFilesConfig;
+using core::edit_state_file;
+using core::state_file_path;
+
 namespace {
 
 // Read-change-write of one top-level member; the default texts of edit_state_file are
@@ -38,4 +44,4 @@ Result<void> set_protected_files_config(const ProtectedFilesConfig& config) {
   return {};
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -8,7 +8,7 @@
 #include "core/state_tables.h"
 #include "platform/result.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
 // Sets "terminal_enabled" to `enabled` (a missing state file is created holding that
 // member alone), then writes "[TARVO] toggle_terminal_enabled → <true|false>" to
@@ -20,6 +20,6 @@ Result<void> toggle_terminal_enabled(bool enabled);
 // Replaces "protected_files" by {"ignored", "patterns", "useDefaults"} from `config` as
 // given, then writes "[TARVO] set_protected_files_config: <n> Muster, defaults=<bool>"
 // to standard error. Errors as for toggle_terminal_enabled.
-Result<void> set_protected_files_config(const ProtectedFilesConfig& config);
+Result<void> set_protected_files_config(const core::ProtectedFilesConfig& config);
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop

@@ -1,4 +1,4 @@
-#include "core/tarvo_switch.h"
+#include "desktop/tarvo_switch.h"
 
 #include <fmt/format.h>
 
@@ -8,44 +8,37 @@
 #include "core/gate_switches.h"
 #include "core/json.h"
 #include "core/state_file.h"
+#include "core/ui_language.h"
+#include "desktop/desktop_hooks.h"
+#include "mcp/app_registry.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
-namespace tarvo::core {
+namespace tarvo::desktop {
 
-bool read_tarvo_enabled() { return !current_gate_switches().switched_off; }
-
-std::vector<TrayMenuEntry> tray_menu_entries(const TrayMenuTexts& texts, bool enabled) {
-  return {
-      {false, "open", texts.open},
-      {true, "", ""},
-      {false, "toggle", enabled ? texts.active : texts.paused},
-      {true, "", ""},
-      {false, "quit", texts.quit},
-  };
-}
+bool read_tarvo_enabled() { return !core::current_gate_switches().switched_off; }
 
 Result<bool> toggle_tarvo_enabled(bool enabled) {
-  auto path = state_file_path();
+  auto path = core::state_file_path();
   if (!path) return Error(path.error());
-  auto written = edit_state_file(*path, [enabled](Json& state) -> Result<void> {
+  auto written = core::edit_state_file(*path, [enabled](core::Json& state) -> Result<void> {
     state["tarvo_enabled"] = enabled;
     if (enabled) {
       std::cerr << "[TARVO] Tarvo aktiviert\n";
     } else {
       // Before the write: an app that keeps running after "off" is worse than a switch
       // that did not stick, so a failed write leaves the apps stopped.
-      stop_all_app_processes();
+      mcp::stop_all_app_processes();
       std::cerr << "[TARVO] Tarvo deaktiviert — alle App-Prozesse gestoppt\n";
     }
     return {};
   });
   if (!written) return Error(written.error());
 
-  set_tray_menu(kTrayId, tray_menu_entries(tray_menu_texts(ui_language_code()), enabled));
-  emit_desktop_event(kEnabledChangedEvent, Json(enabled));
+  set_tray_menu(kTrayId, tray_menu_entries(tray_menu_texts(core::ui_language_code()), enabled));
+  emit_desktop_event(kEnabledChangedEvent, core::Json(enabled));
   std::cerr << fmt::format("[TARVO] toggle_tarvo_enabled → {}\n", enabled);
   return enabled;
 }
 
-}  // namespace tarvo::core
+}  // namespace tarvo::desktop
