@@ -4,8 +4,9 @@
 
 #include <iostream>
 
-#include "core/desktop_hooks.h"
-#include "core/tarvo_switch.h"
+#include "desktop/desktop_hooks.h"
+#include "desktop/tarvo_switch.h"
+#include "mcp/app_registry.h"
 
 namespace tarvo::shell {
 
@@ -24,13 +25,13 @@ bool is_background_start(std::span<const std::string> args) {
 TrayOutcome on_tray_menu_event(std::string_view id) {
   if (id == "open") return TrayOutcome::kShowWindow;
   if (id == "toggle") {
-    bool enabled = !core::read_tarvo_enabled();
-    (void)core::toggle_tarvo_enabled(enabled);
+    bool enabled = !desktop::read_tarvo_enabled();
+    (void)desktop::toggle_tarvo_enabled(enabled);
     std::cerr << fmt::format("[TARVO TRAY] Toggle → {}\n", enabled);
     return TrayOutcome::kNothing;
   }
   if (id == "quit") {
-    core::stop_all_app_processes();
+    mcp::stop_all_app_processes();
     return TrayOutcome::kQuit;
   }
   return TrayOutcome::kNothing;

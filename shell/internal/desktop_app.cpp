@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/app_paths.h"
-#include "core/desktop_hooks.h"
-#include "core/tarvo_switch.h"
 #include "core/ui_language.h"
+#include "desktop/desktop_hooks.h"
+#include "desktop/tarvo_switch.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "shell/app_context.h"
@@ -148,20 +148,20 @@ Result<void> setup_gui() {
   }
   std::thread(gui_lock_heartbeat).detach();
 
-  bool enabled = core::read_tarvo_enabled();
-  auto menu = core::tray_menu_entries(core::tray_menu_texts(core::ui_language_code()), enabled);
+  bool enabled = desktop::read_tarvo_enabled();
+  auto menu = desktop::tray_menu_entries(desktop::tray_menu_texts(core::ui_language_code()), enabled);
   auto tray = create_tray(icon != nullptr ? tray_icon_folder() : "", menu, on_tray_item);
   if (icon != nullptr) g_object_unref(icon);
   return tray;
 }
 
 void install_hooks() {
-  core::DesktopShellHooks hooks;
-  hooks.set_tray_menu = [](const std::string&, const std::vector<core::TrayMenuEntry>& menu) {
+  desktop::DesktopShellHooks hooks;
+  hooks.set_tray_menu = [](const std::string&, const std::vector<desktop::TrayMenuEntry>& menu) {
     on_gtk_thread([menu] { set_tray_menu_entries(menu); });
   };
   hooks.emit_event = [](const std::string& event, const Json& payload) { emit_to_pages(event, payload); };
-  core::install_desktop_shell_hooks(std::move(hooks));
+  desktop::install_desktop_shell_hooks(std::move(hooks));
 }
 
 int on_command_line(GApplication* application, GApplicationCommandLine* command_line, gpointer) {

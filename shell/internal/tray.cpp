@@ -16,10 +16,10 @@ struct Tray {
 Tray* g_tray = nullptr;
 
 // A new menu, or null (and no menu left behind) when an entry cannot be made.
-GtkWidget* build_menu(const std::vector<core::TrayMenuEntry>& entries) {
+GtkWidget* build_menu(const std::vector<desktop::TrayMenuEntry>& entries) {
   GtkWidget* menu = gtk_menu_new();
   if (menu == nullptr) return nullptr;
-  for (const core::TrayMenuEntry& entry : entries) {
+  for (const desktop::TrayMenuEntry& entry : entries) {
     GtkWidget* item = entry.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(entry.text.c_str());
     if (item == nullptr) {
       gtk_widget_destroy(menu);
@@ -41,7 +41,7 @@ GtkWidget* build_menu(const std::vector<core::TrayMenuEntry>& entries) {
 
 }  // namespace
 
-Result<void> create_tray(const std::string& icon_folder, const std::vector<core::TrayMenuEntry>& menu,
+Result<void> create_tray(const std::string& icon_folder, const std::vector<desktop::TrayMenuEntry>& menu,
                          std::function<void(const std::string& id)> on_item) {
   GtkWidget* built = build_menu(menu);
   if (built == nullptr) return Error("Tray-Menue konnte nicht erstellt werden");
@@ -61,7 +61,7 @@ Result<void> create_tray(const std::string& icon_folder, const std::vector<core:
   return {};
 }
 
-void set_tray_menu_entries(const std::vector<core::TrayMenuEntry>& menu) {
+void set_tray_menu_entries(const std::vector<desktop::TrayMenuEntry>& menu) {
   if (g_tray == nullptr) return;
   GtkWidget* built = build_menu(menu);
   if (built == nullptr) return;  // the tray keeps its old menu

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/desktop_hooks.h"
+#include "desktop/desktop_hooks.h"
+#include "mcp/app_registry.h"
 #include "core/json.h"
 #include "shell/invoke_handler.h"
 #include "tests/support/app_data_fixture.h"
@@ -44,8 +45,8 @@ TEST(BackgroundStart, OnlyTheExactSwitchesCount) {
 class DesktopStartTest : public testing::AppDataTest {
  protected:
   void TearDown() override {
-    core::install_desktop_shell_hooks({});
-    core::install_stop_app_processes_hook({});
+    desktop::install_desktop_shell_hooks({});
+    mcp::install_app_registry({});
     testing::AppDataTest::TearDown();
   }
 
@@ -90,10 +91,10 @@ TEST_F(DesktopStartTest, KnowledgeStoreOpenedAtStartOrLeftEmpty) {
 }
 
 TEST_F(DesktopStartTest, TrayItems) {
-  std::vector<std::vector<core::TrayMenuEntry>> menus;
+  std::vector<std::vector<desktop::TrayMenuEntry>> menus;
   std::vector<Json> events;
-  core::DesktopShellHooks hooks;
-  hooks.set_tray_menu = [&](const std::string& id, const std::vector<core::TrayMenuEntry>& menu) {
+  desktop::DesktopShellHooks hooks;
+  hooks.set_tray_menu = [&](const std::string& id, const std::vector<desktop::TrayMenuEntry>& menu) {
     EXPECT_EQ(id, "tarvo-tray");
     menus.push_back(menu);
   };
@@ -101,9 +102,11 @@ TEST_F(DesktopStartTest, TrayItems) {
     EXPECT_EQ(event, "tarvo-enabled-changed");
     events.push_back(payload);
   };
-  core::install_desktop_shell_hooks(hooks);
+  desktop::install_desktop_shell_hooks(hooks);
   int stops = 0;
-  core::install_stop_app_processes_hook([&] { ++stops; });
+  mcp::AppRegistryHooks registry;
+  registry.stop_all_app_processes = [&] { ++stops; };
+  mcp::install_app_registry(registry);
 
   EXPECT_EQ(on_tray_menu_event("open"), TrayOutcome::kShowWindow);
   EXPECT_EQ(on_tray_menu_event("Open"), TrayOutcome::kNothing);  // ids compare exactly

@@ -31,7 +31,8 @@ using tarvo::shell::ShellModule;
 using tarvo::shell::ShellSession;
 
 const ShellModule* load_module(std::string& error) {
-  auto entry = tarvo::platform::load_module_entry(TARVO_SHELL_MODULE, tarvo::shell::kShellModuleEntry);
+  auto module = tarvo::platform::load_module(TARVO_SHELL_MODULE);
+  auto entry = module ? module->function(tarvo::shell::kShellModuleEntry) : tarvo::Result<void*>(tarvo::Error(module.error()));
   if (!entry) {
     error = entry.error();
     return nullptr;
