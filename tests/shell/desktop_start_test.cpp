@@ -38,7 +38,7 @@ TEST(BackgroundStart, OnlyTheExactSwitchesCount) {
       {{"/usr/bin/tarvo", "-hintergrund"}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_background_start(c.args), c.background) << testing::PrintToString(c.args);
+    EXPECT_EQ(is_background_start(c.args), c.background) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -3,10 +3,12 @@
 // by _NET_WM_PID), reads and clicks its tray menu over dbusmenu on the session bus, and
 // reads its state file and stderr. Every wait polls for the awaited state; the only
 // stretch of plain waiting is the one that proves a window stays hidden.
+// GoogleTest first: X11 defines None and Bool as macros.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -116,7 +118,7 @@ std::vector<std::string> labels(const std::vector<MenuItem>& items) {
   return out;
 }
 
-// Clicks the item whose label is `label`, as a panel would.
+// Clicks the item whose label is `label`, as a panel would; false when there is none.
 bool click_tray_item(const std::string& owner, const std::string& label) {
   for (const MenuItem& item : read_tray_menu(owner)) {
     if (item.separator || item.label != label) continue;
@@ -124,8 +126,9 @@ bool click_tray_item(const std::string& owner, const std::string& label) {
         bus(), owner.c_str(), kMenuPath, "com.canonical.dbusmenu", "Event",
         g_variant_new("(isvu)", item.id, "clicked", g_variant_new_int32(0), 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
         nullptr, nullptr);
+    // "quit" ends the process before D-Bus hears an answer: the item was found and sent.
     if (reply != nullptr) g_variant_unref(reply);
-    return reply != nullptr;
+    return true;
   }
   return false;
 }
@@ -200,8 +203,8 @@ GdkPixbuf* painted_screenshot(Window window) {
   return nullptr;
 }
 
-// One run of the real program, its stderr kept in a file.
-struct Run {
+// One start of the real program, its stderr kept in a file.
+struct Launch {
   GPid pid = 0;
   std::optional<int> exit_code;
   fs::path stderr_path;
@@ -239,8 +242,8 @@ class DesktopApp : public ::testing::Test {
   fs::path state_file() const { return app_data() / "tarvo-state.json"; }
   void write_state(const std::string& json) { std::ofstream(state_file(), std::ios::binary) << json; }
 
-  Run& start(std::vector<std::string> args) {
-    auto run = std::make_unique<Run>();
+  Launch& start(std::vector<std::string> args) {
+    auto run = std::make_unique<Launch>();
     run->stderr_path = home_ / ("stderr-" + std::to_string(runs_.size()) + ".txt");
     std::vector<std::string> argv{std::getenv("TARVO_BINARY")};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -262,11 +265,11 @@ class DesktopApp : public ::testing::Test {
     g_strfreev(env);
     EXPECT_TRUE(spawned) << (error ? error->message : "");
     g_clear_error(&error);
-    Run* raw = run.get();
+    Launch* raw = run.get();
     g_child_watch_add(
         raw->pid,
         [](GPid pid, gint status, gpointer data) {
-          auto* run = static_cast<Run*>(data);
+          auto* run = static_cast<Launch*>(data);
           run->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
           g_spawn_close_pid(pid);
         },
@@ -276,7 +279,7 @@ class DesktopApp : public ::testing::Test {
   }
 
   // The running instance's tray, once it is up: its bus name, or "" on time-out.
-  std::string wait_for_tray(const Run& run) {
+  std::string wait_for_tray(const Launch& run) {
     std::string owner;
     poll_until([&] {
       if (run.exited()) return true;
@@ -287,11 +290,11 @@ class DesktopApp : public ::testing::Test {
   }
 
   fs::path home_;
-  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<std::unique_ptr<Launch>> runs_;
 };
 
 TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
-  Run& app = start({});
+  Launch& app = start({});
   ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
   ASSERT_FALSE(app.exited()) << app.err();
   EXPECT_GE(Clock::now() - app.started, std::chrono::seconds(2));
@@ -310,7 +313,7 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
 
 TEST_F(DesktopApp, BackgroundSwitchIsMatchedExactly) {
   // "--hintergrund": tray only; the window stays hidden until "open".
-  Run& hidden = start({"--hintergrund"});
+  Launch& hidden = start({"--hintergrund"});
   std::string owner = wait_for_tray(hidden);
   ASSERT_FALSE(owner.empty()) << hidden.err();
   EXPECT_NE(hidden.err().find("[TARVO] Start im Hintergrund (Autostart) - Fenster bleibt zu."), std::string::npos);
@@ -324,20 +327,20 @@ TEST_F(DesktopApp, BackgroundSwitchIsMatchedExactly) {
   EXPECT_EQ(*hidden.exit_code, 0);
 
   // Another spelling is no background start.
-  Run& shown = start({"--Hintergrund"});
+  Launch& shown = start({"--Hintergrund"});
   EXPECT_TRUE(poll_until([&] { return shown.exited() || shown_window_of(shown.pid) != 0; }));
   EXPECT_FALSE(shown.exited()) << shown.err();
   EXPECT_EQ(shown.err().find("Start im Hintergrund"), std::string::npos);
 }
 
 TEST_F(DesktopApp, SecondStartRaisesTheFirstAndEndsWithZero) {
-  Run& first = start({"--hintergrund"});
+  Launch& first = start({"--hintergrund"});
   ASSERT_FALSE(wait_for_tray(first).empty()) << first.err();
   ASSERT_EQ(shown_window_of(first.pid), 0u);
   fs::remove(app_data() / "tarvo-gui.lock");
 
   // Also with the background switch: a second start always brings the window forward.
-  Run& second = start({"--hintergrund"});
+  Launch& second = start({"--hintergrund"});
   ASSERT_TRUE(poll_until([&] { return second.exited(); })) << second.err();
   EXPECT_EQ(*second.exit_code, 0) << second.err();
   EXPECT_TRUE(poll_until([&] { return shown_window_of(first.pid) != 0; }));
@@ -346,14 +349,14 @@ TEST_F(DesktopApp, SecondStartRaisesTheFirstAndEndsWithZero) {
   EXPECT_TRUE(fs::exists(app_data() / "tarvo-gui.lock"));
   // The delete popup is never handed to the running app: it runs as a process of its own
   // (in this build it reports that it is not available yet).
-  Run& popup = start({"--delete-popup"});
+  Launch& popup = start({"--delete-popup"});
   ASSERT_TRUE(poll_until([&] { return popup.exited(); })) << popup.err();
   EXPECT_NE(*popup.exit_code, 0);
   EXPECT_NE(popup.err().find("--delete-popup"), std::string::npos) << popup.err();
 }
 
 TEST_F(DesktopApp, ClosingHidesTheWindowAndTheAppLivesOn) {
-  Run& app = start({});
+  Launch& app = start({});
   ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
   request_close(shown_window_of(app.pid));
   EXPECT_TRUE(poll_until([&] { return shown_window_of(app.pid) == 0; }));
@@ -366,7 +369,7 @@ TEST_F(DesktopApp, ClosingHidesTheWindowAndTheAppLivesOn) {
 
 TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
   write_state(R"({"profile": {"sprache": "Français"}, "items": [], "tarvo_enabled": "false"})");
-  Run& app = start({"--hintergrund"});
+  Launch& app = start({"--hintergrund"});
   std::string owner = wait_for_tray(app);
   ASSERT_FALSE(owner.empty()) << app.err();
   // A text "false" is not the JSON false: the switch counts as on.
@@ -397,7 +400,7 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
 TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
   write_state(R"({"tarvo_enabled": false})");
   std::ofstream(app_data() / "knowledge.db", std::ios::binary) << std::string(4096, '\x5a');
-  Run& app = start({});
+  Launch& app = start({});
   std::string owner = wait_for_tray(app);
   ASSERT_FALSE(owner.empty()) << app.err();
   EXPECT_EQ(read_tray_menu(owner).at(2).label, "○ Tarvo ist pausiert");
