@@ -1,6 +1,7 @@
 // The tarvo executable: one binary for every role. It only wires each mode's owner into
-// the entry of core; the desktop shell is loaded later as a module, so the server modes
-// that AI clients start stay small and quick.
+// the entry of core; the desktop shell is loaded as a module (dlopen) only by the desktop
+// app and the delete popup, so the server modes that AI clients start never map GTK or
+// WebKit and stay small and quick.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,9 +11,36 @@
 #include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
+#include "platform/module_loader.h"
 #include "platform/streams.h"
+#include "shell/module_api.h"
 #include "tools_image/registration.h"
 #include "tools_read/registration.h"
+
+namespace {
+
+// The shell module beside the executable, or null after one stderr line.
+const tarvo::shell::ShellModule* load_shell_module() {
+  auto module = tarvo::platform::load_module(
+      tarvo::platform::module_path_beside_executable(tarvo::shell::kShellModuleFile));
+  if (!module) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << module.error() << "\n";
+    return nullptr;
+  }
+  auto entry = module->function(tarvo::shell::kShellModuleEntry);
+  if (!entry) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << entry.error() << "\n";
+    return nullptr;
+  }
+  auto shell = reinterpret_cast<const tarvo::shell::ShellModule* (*)()>(*entry)();
+  if (shell == nullptr || shell->abi != tarvo::shell::kShellModuleAbi) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: falsche Version\n";
+    return nullptr;
+  }
+  return shell;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // In every mode: a reader that went away (an AI client closing our stdout) makes a
@@ -30,6 +58,19 @@ int main(int argc, char** argv) {
   };
   runners.run_remote_server = [&args](uint16_t port, std::optional<std::string> token) {
     return tarvo::connect::run_remote_mode(port, std::move(token), tarvo::core::option_value(args, "--allow-host="));
+  };
+  runners.run_desktop_app = [argc, argv] {
+    const tarvo::shell::ShellModule* shell = load_shell_module();
+    return shell ? shell->run_desktop_app(argc, argv) : 101;
+  };
+  runners.run_delete_popup = [](const std::string& lang) {
+    const tarvo::shell::ShellModule* shell = load_shell_module();
+    if (shell == nullptr) return 101;
+    if (shell->run_delete_popup == nullptr) {
+      std::cerr << "[TARVO] Der Modus --delete-popup ist in diesem Build noch nicht verfuegbar.\n";
+      return 101;
+    }
+    return shell->run_delete_popup(lang.c_str());
   };
   return tarvo::core::run_entry(args, runners, std::cout);
 }

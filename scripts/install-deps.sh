@@ -14,6 +14,14 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
   # bench/read_file_bench compares read_file of Word documents with `unzip -p`.
   unzip
+  # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # The tray icon (StatusNotifierItem with its menu over dbusmenu).
+  libayatana-appindicator3-dev
+  # Desktop tests run under a virtual display and a private session bus.
+  xvfb xauth dbus
+  # Page tests drive Debian's Chromium through playwright-core.
+  chromium
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts
 # with such a build, so npm is only asked for when the command is missing.

@@ -33,7 +33,17 @@ class HandshakeTest : public testing::AppDataTest {
     AppDataTest::TearDown();
   }
   std::string note_path() const { return app_dir() + "/ki-handshake.json"; }
-  std::string now() const { return std::to_string(platform::unix_seconds()); }
+  // The note holds only this client, stamped with a second between `before` and now: a
+  // second may turn over while the note is written.
+  void expect_only_cursor_since(int64_t before) const {
+    const std::string text = read_text(note_path());
+    const int64_t after = platform::unix_seconds();
+    bool matched = false;
+    for (int64_t t = before; t <= after && !matched; ++t) {
+      matched = text == "{\"cursor\":" + std::to_string(t) + "}";
+    }
+    EXPECT_TRUE(matched) << text;
+  }
 };
 
 TEST_F(HandshakeTest, MergesIntoWhatItFinds) {
@@ -47,6 +57,7 @@ TEST_F(HandshakeTest, MergesIntoWhatItFinds) {
       {"not json", "{\"cursor\":"},
       {"\xEF\xBB\xBF{\"claude\":1}", "{\"cursor\":"},  // a BOM makes it unreadable
   };
+  const int64_t before = platform::unix_seconds();
   for (const auto& c : cases) {
     (void)platform::remove_file(note_path());
     if (c.found) write_app_file("ki-handshake.json", c.found);
@@ -57,7 +68,7 @@ TEST_F(HandshakeTest, MergesIntoWhatItFinds) {
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_NE(text.back(), '\n');
   }
-  EXPECT_EQ(read_text(note_path()), "{\"cursor\":" + now() + "}");
+  expect_only_cursor_since(before);
 }
 
 TEST_F(HandshakeTest, OtherValidJsonStaysAsItIs) {
@@ -73,8 +84,9 @@ TEST_F(HandshakeTest, WritesAtMostOnceInThirtySeconds) {
   record_ki_handshake();
   EXPECT_EQ(read_text(note_path()), "{}");
   platform::advance_clock_for_testing(std::chrono::seconds(1));
+  const int64_t before = platform::unix_seconds();
   record_ki_handshake();
-  EXPECT_EQ(read_text(note_path()), "{\"cursor\":" + now() + "}");
+  expect_only_cursor_since(before);
 }
 
 TEST_F(HandshakeTest, NoIdNoNote) {

@@ -1,0 +1,40 @@
+#include "shell/desktop_start.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "desktop/desktop_hooks.h"
+#include "desktop/tarvo_switch.h"
+#include "mcp/app_registry.h"
+
+namespace tarvo::shell {
+
+void open_knowledge_silently(core::KnowledgeDb& db, const std::string& path) {
+  auto opened = core::open_knowledge_db(path);
+  if (opened) db.connection.emplace(std::move(*opened));
+}
+
+bool is_background_start(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--hintergrund" || arg == "--background") return true;
+  }
+  return false;
+}
+
+TrayOutcome on_tray_menu_event(std::string_view id) {
+  if (id == "open") return TrayOutcome::kShowWindow;
+  if (id == "toggle") {
+    bool enabled = !desktop::read_tarvo_enabled();
+    (void)desktop::toggle_tarvo_enabled(enabled);
+    std::cerr << fmt::format("[TARVO TRAY] Toggle → {}\n", enabled);
+    return TrayOutcome::kNothing;
+  }
+  if (id == "quit") {
+    mcp::stop_all_app_processes();
+    return TrayOutcome::kQuit;
+  }
+  return TrayOutcome::kNothing;
+}
+
+}  // namespace tarvo::shell

@@ -1,0 +1,220 @@
+#include "shell/internal/desktop_app.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/ui_language.h"
+#include "desktop/desktop_hooks.h"
+#include "desktop/tarvo_switch.h"
+#include "platform/files.h"
+#include "platform/threads.h"
+#include "shell/app_context.h"
+#include "shell/desktop_start.h"
+#include "shell/internal/icon.h"
+#include "shell/internal/tray.h"
+#include "shell/internal/webview_shell.h"
+#include "shell/page_set.h"
+
+namespace tarvo::shell {
+namespace {
+
+constexpr const char* kApplicationId = "studio.velmar.zub";
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+// The one desktop app of this process. Built before the main loop and touched afterwards
+// only on the GTK thread; the two background threads reach the window through
+// on_gtk_thread.
+struct DesktopApp {
+  std::vector<std::string> args;  // as started, the program path included
+  core::KnowledgeDb knowledge;
+  CommandEnv env;
+  AppContext context;
+  ShellSession* session = nullptr;
+};
+
+DesktopApp* g_app = nullptr;
+
+GtkWindow* main_window() { return g_app->session ? shell_window(g_app->session, "main") : nullptr; }
+
+// Show, optionally leave the minimised state, and take the focus; each result ignored.
+// `startup_id` is the activation token of the start that asked, where there is one: on
+// Wayland only a token lets a window take the focus, and even then the compositor decides.
+void show_main_window(bool unminimise, const char* startup_id = nullptr) {
+  GtkWindow* window = main_window();
+  if (window == nullptr) return;
+  gtk_widget_show(GTK_WIDGET(window));
+  if (unminimise) gtk_window_deiconify(window);
+  if (startup_id != nullptr && *startup_id != '\0') gtk_window_set_startup_id(window, startup_id);
+  gtk_window_present(window);
+}
+
+void raise_main_window_later() {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  on_gtk_thread([] { show_main_window(false); });
+}
+
+[[noreturn]] void gui_lock_heartbeat() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    core::write_gui_lock();
+  }
+}
+
+// The running instance hears a second start: its arguments and folder are not used.
+void on_second_instance(GApplicationCommandLine* command_line) {
+  const char* token = nullptr;
+  if (GVariant* platform = g_application_command_line_get_platform_data(command_line)) {
+    if (!g_variant_lookup(platform, "activation-token", "&s", &token)) {
+      g_variant_lookup(platform, "desktop-startup-id", "&s", &token);
+    }
+    show_main_window(true, token);
+    g_variant_unref(platform);
+    return;
+  }
+  show_main_window(true);
+}
+
+// A close request on "main" hides it; the process and the tray live on.
+gboolean on_main_window_event(GtkWidget* window, GdkEvent*, gpointer) {
+  gtk_widget_hide(window);
+  return TRUE;
+}
+
+void on_tray_item(const std::string& id) {
+  switch (on_tray_menu_event(id)) {
+    case TrayOutcome::kShowWindow:
+      show_main_window(false);
+      break;
+    case TrayOutcome::kQuit:
+      // At once: no window is closed and the shell is not taken down in order.
+      std::fflush(nullptr);
+      std::_Exit(0);
+    case TrayOutcome::kNothing:
+      break;
+  }
+}
+
+// The icon for the window, or null after its stderr line.
+GdkPixbuf* decode_icon() {
+  std::span<const unsigned char> png = embedded_icon_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  GdkPixbuf* icon = nullptr;
+  if (loader != nullptr && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+      gdk_pixbuf_loader_close(loader, &error)) {
+    icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon != nullptr) g_object_ref(icon);
+  }
+  if (icon == nullptr) {
+    std::fprintf(stderr, "[TARVO] Could not load icon file: %s\n", error ? error->message : "kein Bild");
+  }
+  g_clear_error(&error);
+  if (loader != nullptr) g_object_unref(loader);
+  return icon;
+}
+
+// The tray names its image by file: the embedded PNG is laid down in the app-data folder
+// as "tarvo-tray.png". Empty when that fails (the tray then takes a themed icon).
+std::string tray_icon_folder() {
+  auto dir = core::app_data_dir();
+  if (!dir) return "";
+  std::string folder = *dir + "/icons";
+  std::span<const unsigned char> png = embedded_icon_png();
+  if (!platform::create_directories(folder) ||
+      !platform::replace_file_atomically(folder + "/tarvo-tray.png",
+                                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+    return "";
+  }
+  return folder;
+}
+
+Result<void> setup_gui() {
+  GdkPixbuf* icon = decode_icon();
+  if (GtkWindow* window = main_window()) {
+    if (icon != nullptr) gtk_window_set_icon(window, icon);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_main_window_event), nullptr);
+    if (is_background_start(g_app->args)) {
+      std::fprintf(stderr, "[TARVO] Start im Hintergrund (Autostart) - Fenster bleibt zu.\n");
+    } else {
+      std::thread(raise_main_window_later).detach();
+    }
+  }
+  std::thread(gui_lock_heartbeat).detach();
+
+  bool enabled = desktop::read_tarvo_enabled();
+  auto menu = desktop::tray_menu_entries(desktop::tray_menu_texts(core::ui_language_code()), enabled);
+  auto tray = create_tray(icon != nullptr ? tray_icon_folder() : "", menu, on_tray_item);
+  if (icon != nullptr) g_object_unref(icon);
+  return tray;
+}
+
+void install_hooks() {
+  desktop::DesktopShellHooks hooks;
+  hooks.set_tray_menu = [](const std::string&, const std::vector<desktop::TrayMenuEntry>& menu) {
+    on_gtk_thread([menu] { set_tray_menu_entries(menu); });
+  };
+  hooks.emit_event = [](const std::string& event, const Json& payload) { emit_to_pages(event, payload); };
+  desktop::install_desktop_shell_hooks(std::move(hooks));
+}
+
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line, gpointer) {
+  if (g_application_command_line_get_is_remote(command_line)) {
+    on_second_instance(command_line);
+    return 0;
+  }
+  if (g_app->session != nullptr) return 0;
+  install_hooks();
+  auto session = open_shell(g_app->context, "", "", &g_app->env);
+  Result<void> started = session ? Result<void>() : Result<void>(Error(session.error()));
+  if (session) {
+    g_app->session = *session;
+    started = setup_gui();
+  }
+  if (!started) {
+    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: %s\n", started.error().c_str());
+    return 101;  // no hold: the application ends with this code
+  }
+  g_application_hold(application);
+  return 0;
+}
+
+}  // namespace
+
+int run_desktop_app(int argc, char** argv) {
+  auto* app = new DesktopApp();
+  g_app = app;
+  app->args.assign(argv, argv + argc);
+
+  open_knowledge_silently(app->knowledge, core::knowledge_db_path());
+  app->env.knowledge = &app->knowledge;
+  core::write_gui_lock();
+
+  GtkApplication* application = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), nullptr);
+
+  auto built = platform::run_on_thread_with_stack(kContextStack, [app] {
+    app->context = generate_app_context(embedded_pages());
+  });
+  if (!built) {
+    std::fprintf(stderr, "[TARVO] Anwendungskontext konnte nicht erstellt werden: %s\n", built.error().c_str());
+    return 101;
+  }
+  // GtkApplication would end the process itself without a display; this keeps the
+  // program's own line and exit code.
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: GTK konnte nicht starten (keine Anzeige?)\n");
+    return 101;
+  }
+  int status = g_application_run(G_APPLICATION(application), argc, argv);
+  // Only a failed start gets here; "quit" ends the process in the tray handler.
+  return status;
+}
+
+}  // namespace tarvo::shell

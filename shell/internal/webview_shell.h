@@ -1,0 +1,41 @@
+// The GTK 3 / WebKitGTK 4.1 side of the shell: the web context with the pages' scheme,
+// the windows with their web views, the script bridge and the shell's own operations.
+// Everything here runs on the GTK thread; answers that arrive from other threads are
+// handed to it through the default main context.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/json.h"
+#include "shell/app_context.h"
+#include "shell/command_table.h"
+#include "shell/module_api.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tarvo::shell {
+
+struct ShellWindow;
+
+// Opens the web context and the main window of `context` (hidden, loading its page).
+// `website_data_dir` keeps the pages' storage. Requires gtk_init. Error text when the
+// folders cannot be made.
+Result<ShellSession*> open_shell(const AppContext& context, const std::string& website_data_dir,
+                                 const std::string& start_page, CommandEnv* env);
+
+GtkWindow* shell_window(ShellSession* session, const std::string& label);
+WebKitWebView* shell_view(ShellSession* session, const std::string& label);
+
+// Runs `work` on the GTK thread: at once when called there, else soon. The way every
+// other thread reaches a window.
+void on_gtk_thread(std::function<void()> work);
+
+// Every page of every window hears the event; callable from any thread.
+void emit_to_pages(const std::string& event, const Json& payload);
+
+void close_shell(ShellSession* session);
+
+}  // namespace tarvo::shell

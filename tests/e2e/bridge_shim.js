@@ -1,0 +1,43 @@
+// Page tests in headless Chromium over the bridge shim: the shim serves a page folder
+// with the same window.__TARVO__ as the desktop app, backed by the real command handler
+// on a temporary app-data folder. startShim() and launchBrowser() are for every page test.
+import { spawn } from 'node:child_process';
+import { resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const shimBinary = process.env.TARVO_BRIDGE_SHIM ?? resolve(here, '../../build/tests/tarvo_bridge_shim');
+
+// Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), stop() }.
+export function startShim(pageDir, appData) {
+  const child = spawn(shimBinary, [pageDir], { env: appData.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  return new Promise((resolveStart, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const line = out.split('\n')[0];
+      if (out.includes('\n')) {
+        resolveStart({
+          url: line,
+          stderr: () => stderr,
+          calls: async () => (await fetch(line + '__tarvo/calls')).json(),
+          emit: (event, payload) => fetch(line + '__tarvo/emit', { method: 'POST', body: JSON.stringify({ event, payload }) }),
+          stop: () => new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); }),
+        });
+      }
+    });
+    child.once('exit', (code) => reject(new Error(`bridge shim ended (${code}): ${stderr}`)));
+  });
+}
+
+// Debian's Chromium, headless.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+}

@@ -1,0 +1,196 @@
+// The bridge shim for page tests in a headless browser: an HTTP server on 127.0.0.1 that
+// serves a page folder with the desktop app's content-security policy, gives every HTML
+// page the same window.__TARVO__ bridge (its HTTP transport), and answers the bridge's
+// calls: the program's commands through the real command handler (on whatever APPDATA
+// the caller set), the shell's own operations through the same grant checks, recorded
+// instead of carried out (no window, no opener, no dialog). Events reach the pages as
+// server-sent events, from the commands (the on/off switch) or posted by the test.
+//
+//   tarvo_bridge_shim PAGE_DIR   -> prints "http://127.0.0.1:PORT/" on stdout, serves until killed
+//
+//   POST /__tarvo/call    {op, args}        -> {ok, value | error}
+//   GET  /__tarvo/calls                     -> [{op, args}] of the shell operations so far
+//   POST /__tarvo/emit    {event, payload}  -> every page hears it
+//   GET  /__tarvo/events                    -> the event stream the bridge listens to
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop_hooks.h"
+#include "core/json.h"
+#include "core/knowledge_store.h"
+#include "shell/app_context.h"
+#include "shell/grants.h"
+#include "shell/internal/bridge_scripts.h"
+#include "shell/invoke_handler.h"
+#include "shell/page_set.h"
+
+namespace {
+
+using tarvo::core::Json;
+namespace shell = tarvo::shell;
+
+struct Events {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> lines;  // "data: {...}\n\n"
+
+  void push(const std::string& event, const Json& payload) {
+    std::lock_guard lock(mutex);
+    lines.push_back("data: " + tarvo::core::to_compact_json(Json{{"event", event}, {"payload", payload}}) + "\n\n");
+    changed.notify_all();
+  }
+};
+
+Events g_events;
+std::mutex g_calls_mutex;
+Json g_calls = Json::array();
+
+Json answer_json(const tarvo::Result<Json>& answer) {
+  if (answer) return Json{{"ok", true}, {"value", *answer}};
+  return Json{{"ok", false}, {"error", answer.error()}};
+}
+
+// The shell's own operations, checked as the desktop app checks them and then recorded.
+tarvo::Result<Json> shell_operation(const std::string& op, const Json& args) {
+  if (auto granted = shell::check_operation(op); !granted) return tarvo::Error(granted.error());
+  if (op == "opener.open_url") {
+    if (auto allowed = shell::check_opener_address(tarvo::core::json_text_or(args, "url")); !allowed) {
+      return tarvo::Error(allowed.error());
+    }
+  }
+  {
+    std::lock_guard lock(g_calls_mutex);
+    g_calls.push_back(Json{{"op", op}, {"args", args}});
+  }
+  static const shell::AppContext context = shell::generate_app_context({});
+  if (op == "window.label") return Json("main");
+  if (op == "app.version") return Json(context.product.version);
+  if (op == "app.name") return Json(context.product.name);
+  if (op == "app.identifier") return Json(context.product.identifier);
+  if (op == "event.emit" || op == "event.emit_to") {
+    const Json* payload = tarvo::core::json_member(args, "payload");
+    g_events.push(tarvo::core::json_text_or(args, "event"), payload ? *payload : Json(nullptr));
+  }
+  return Json(nullptr);
+}
+
+Json run_call(const Json& message, shell::CommandEnv& env) {
+  std::string op = tarvo::core::json_text_or(message, "op");
+  const Json* args_member = tarvo::core::json_member(message, "args");
+  Json args = args_member ? *args_member : Json::object();
+  if (op != "core.invoke") return answer_json(shell_operation(op, args));
+  auto promise = std::make_shared<std::promise<tarvo::Result<Json>>>();
+  auto future = promise->get_future();
+  shell::Call call{tarvo::core::json_text_or(args, "command"), Json::object(),
+                   shell::Reply("shim", [promise](tarvo::Result<Json> answer) { promise->set_value(std::move(answer)); })};
+  if (const Json* command_args = tarvo::core::json_member(args, "args")) call.args = *command_args;
+  if (!shell::invoke_handler(call, env)) call.reply(tarvo::Error(shell::command_not_found(call.name)));
+  return answer_json(future.get());
+}
+
+// The HTML page with the bridge loaded first, as the desktop app injects it.
+std::string with_bridge(std::string html) {
+  const std::string tag = "<script src=\"/__tarvo/bridge.js\"></script>";
+  size_t head = html.find("<head>");
+  if (head != std::string::npos) return html.insert(head + 6, tag);
+  return tag + html;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarvo_bridge_shim PAGE_DIR\n");
+    return 2;
+  }
+  const std::filesystem::path root = std::filesystem::canonical(argv[1]);
+  const std::string csp = shell::content_security_policy();
+
+  static tarvo::core::KnowledgeDb knowledge;
+  if (auto opened = tarvo::core::open_knowledge_db(tarvo::core::knowledge_db_path())) {
+    knowledge.connection.emplace(std::move(*opened));
+  }
+  shell::CommandEnv env{&knowledge};
+  tarvo::desktop::DesktopShellHooks hooks;
+  hooks.emit_event = [](const std::string& event, const Json& payload) { g_events.push(event, payload); };
+  tarvo::desktop::install_desktop_shell_hooks(std::move(hooks));
+
+  httplib::Server server;
+  // A browser holds several keep-alive connections and the event stream open, each on a
+  // worker: the default eight would leave calls from the test waiting.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.set_default_headers({{"Content-Security-Policy", csp}, {"Cache-Control", "no-store"}});
+  server.Get("/__tarvo/bridge.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(shell::kHttpTransportScript) + "\n" + shell::kBridgeScript, "text/javascript");
+  });
+  server.Post("/__tarvo/call", [&env](const httplib::Request& req, httplib::Response& res) {
+    auto message = tarvo::core::parse_json(req.body);
+    Json answer = message ? run_call(*message, env) : Json{{"ok", false}, {"error", "Ungueltiger Aufruf"}};
+    res.set_content(tarvo::core::to_compact_json(answer), "application/json");
+  });
+  server.Get("/__tarvo/calls", [](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(g_calls_mutex);
+    res.set_content(tarvo::core::to_compact_json(g_calls), "application/json");
+  });
+  server.Post("/__tarvo/emit", [](const httplib::Request& req, httplib::Response& res) {
+    auto message = tarvo::core::parse_json(req.body);
+    if (!message) {
+      res.status = 400;
+      return;
+    }
+    const Json* payload = tarvo::core::json_member(*message, "payload");
+    g_events.push(tarvo::core::json_text_or(*message, "event"), payload ? *payload : Json(nullptr));
+    res.set_content("null", "application/json");
+  });
+  server.Get("/__tarvo/events", [](const httplib::Request&, httplib::Response& res) {
+    auto next = std::make_shared<size_t>(0);
+    {
+      // A new page hears only what is sent from now on.
+      std::lock_guard lock(g_events.mutex);
+      *next = g_events.lines.size();
+    }
+    res.set_chunked_content_provider("text/event-stream", [next](size_t, httplib::DataSink& sink) {
+      std::unique_lock lock(g_events.mutex);
+      g_events.changed.wait_for(lock, std::chrono::seconds(1), [&] { return g_events.lines.size() > *next; });
+      while (*next < g_events.lines.size()) {
+        const std::string& line = g_events.lines[(*next)++];
+        if (!sink.write(line.data(), line.size())) return false;
+      }
+      return sink.is_writable();
+    });
+  });
+  server.Get(R"(/(.*))", [&root](const httplib::Request& req, httplib::Response& res) {
+    std::string relative = req.matches[1];
+    if (relative.empty()) relative = "index.html";
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::weakly_canonical(root / relative, error);
+    auto [end, _] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (error || end != root.end() || !std::filesystem::is_regular_file(file)) {
+      res.status = 404;
+      return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string type(shell::page_content_type("/" + relative));
+    if (type == "text/html") bytes = with_bridge(std::move(bytes));
+    res.set_content(bytes, type);
+  });
+
+  int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    std::fprintf(stderr, "tarvo_bridge_shim: no port on 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("http://127.0.0.1:%d/\n", port);
+  std::fflush(stdout);
+  return server.listen_after_bind() ? 0 : 1;
+}

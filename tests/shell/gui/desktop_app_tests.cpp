@@ -1,0 +1,421 @@
+// The desktop app as a person meets it: this program starts the real `tarvo` under the
+// virtual display and private session bus CTest gives it, watches its X windows (found
+// by _NET_WM_PID), reads and clicks its tray menu over dbusmenu on the session bus, and
+// reads its state file and stderr. Every wait polls for the awaited state; the only
+// stretch of plain waiting is the one that proves a window stays hidden.
+// GoogleTest first: X11 defines None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <gdk/gdkx.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using tarvo::core::Json;
+
+constexpr const char* kAppId = "studio.velmar.zub";
+constexpr const char* kMenuPath = "/org/ayatana/NotificationItem/tarvo_tray/Menu";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pumps the test's own main loop (child watches, D-Bus replies) until `done`.
+bool poll_until(const std::function<bool()>& done, double seconds = 30) {
+  auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(20000);
+  }
+  return true;
+}
+
+GDBusConnection* bus() {
+  static GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return connection;
+}
+
+// The unique bus name that owns the program's id, or "".
+std::string app_owner() {
+  GVariant* reply = g_dbus_connection_call_sync(bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kAppId),
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (reply == nullptr) return "";
+  const char* name = nullptr;
+  g_variant_get(reply, "(&s)", &name);
+  std::string owner = name;
+  g_variant_unref(reply);
+  return owner;
+}
+
+// One entry of the exported tray menu.
+struct MenuItem {
+  int id = 0;
+  bool separator = false;
+  std::string label;
+};
+
+std::vector<MenuItem> read_tray_menu(const std::string& owner) {
+  std::vector<MenuItem> items;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus(), owner.c_str(), kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+      g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      nullptr);
+  if (reply == nullptr) return items;
+  GVariant* layout = g_variant_get_child_value(reply, 1);
+  GVariant* children = g_variant_get_child_value(layout, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    MenuItem item;
+    g_variant_get_child(child, 0, "i", &item.id);
+    GVariant* props = g_variant_get_child_value(child, 1);
+    const char* text = nullptr;
+    if (g_variant_lookup(props, "label", "&s", &text)) item.label = text;
+    if (g_variant_lookup(props, "type", "&s", &text)) item.separator = std::string(text) == "separator";
+    items.push_back(item);
+    g_variant_unref(props);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(layout);
+  g_variant_unref(reply);
+  return items;
+}
+
+// The labels, a separator as "-".
+std::vector<std::string> labels(const std::vector<MenuItem>& items) {
+  std::vector<std::string> out;
+  for (const MenuItem& item : items) out.push_back(item.separator ? "-" : item.label);
+  return out;
+}
+
+// Clicks the item whose label is `label`, as a panel would; false when there is none.
+bool click_tray_item(const std::string& owner, const std::string& label) {
+  for (const MenuItem& item : read_tray_menu(owner)) {
+    if (item.separator || item.label != label) continue;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus(), owner.c_str(), kMenuPath, "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", item.id, "clicked", g_variant_new_int32(0), 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
+        nullptr, nullptr);
+    // "quit" ends the process before D-Bus hears an answer: the item was found and sent.
+    if (reply != nullptr) g_variant_unref(reply);
+    return true;
+  }
+  return false;
+}
+
+Display* xdisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+std::optional<long> window_pid(Window window) {
+  Atom pid_atom = XInternAtom(xdisplay(), "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(xdisplay(), window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success || data == nullptr) {
+    return std::nullopt;
+  }
+  long pid = count == 1 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : -1;
+  XFree(data);
+  return pid;
+}
+
+// The viewable top-level window of a process large enough to be the main window, or 0.
+Window shown_window_of(GPid pid) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(xdisplay(), DefaultRootWindow(xdisplay()), &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(xdisplay(), children[i], &attributes)) continue;
+    if (attributes.map_state != IsViewable || attributes.width < 300) continue;
+    if (window_pid(children[i]) == pid) found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Asks the window to close as a window manager would.
+void request_close(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(xdisplay(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(xdisplay(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(xdisplay(), window, False, NoEventMask, &event);
+  XFlush(xdisplay());
+}
+
+// The window as a person sees it; null until something of the page is painted (more than
+// a handful of colours).
+GdkPixbuf* painted_screenshot(Window window) {
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
+  if (foreign == nullptr) return nullptr;
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign), gdk_window_get_height(foreign));
+  g_object_unref(foreign);
+  if (shot == nullptr) return nullptr;
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  std::vector<guint32> seen;
+  for (int y = 0; y < gdk_pixbuf_get_height(shot) && seen.size() < 8; y += 3) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot) && seen.size() < 8; x += 3) {
+      const guchar* p = pixels + y * stride + x * channels;
+      guint32 colour = (p[0] << 16) | (p[1] << 8) | p[2];
+      if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
+    }
+  }
+  if (seen.size() >= 8) return shot;
+  g_object_unref(shot);
+  return nullptr;
+}
+
+// One start of the real program, its stderr kept in a file.
+struct Launch {
+  GPid pid = 0;
+  std::optional<int> exit_code;
+  fs::path stderr_path;
+  Clock::time_point started;
+
+  bool exited() const { return exit_code.has_value(); }
+  std::string err() const { return read_text(stderr_path); }
+};
+
+class DesktopApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / fmt_name();
+    fs::create_directories(home_ / "appdata" / kAppId);
+    fs::create_directories(home_ / "config");
+    ASSERT_TRUE(poll_until([] { return app_owner().empty(); }, 10)) << "an earlier instance is still running";
+  }
+
+  void TearDown() override {
+    for (auto& run : runs_) {
+      if (!run->exited()) kill(run->pid, SIGKILL);
+      poll_until([&] { return run->exited(); }, 10);
+    }
+    poll_until([] { return app_owner().empty(); }, 10);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  static std::string fmt_name() {
+    return "tarvo-desktop-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  fs::path app_data() const { return home_ / "appdata" / kAppId; }
+  fs::path state_file() const { return app_data() / "tarvo-state.json"; }
+  void write_state(const std::string& json) { std::ofstream(state_file(), std::ios::binary) << json; }
+
+  Launch& start(std::vector<std::string> args) {
+    auto run = std::make_unique<Launch>();
+    run->stderr_path = home_ / ("stderr-" + std::to_string(runs_.size()) + ".txt");
+    std::vector<std::string> argv{std::getenv("TARVO_BINARY")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw_argv;
+    for (auto& a : argv) raw_argv.push_back(a.data());
+    raw_argv.push_back(nullptr);
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "APPDATA", (home_ / "appdata").c_str(), TRUE);
+    env = g_environ_setenv(env, "HOME", home_.c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / "cache").c_str(), TRUE);
+    int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    GError* error = nullptr;
+    run->started = Clock::now();
+    gboolean spawned = g_spawn_async_with_fds(nullptr, raw_argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                              nullptr, &run->pid, -1, -1, err_fd, &error);
+    g_close(err_fd, nullptr);
+    g_strfreev(env);
+    EXPECT_TRUE(spawned) << (error ? error->message : "");
+    g_clear_error(&error);
+    Launch* raw = run.get();
+    g_child_watch_add(
+        raw->pid,
+        [](GPid pid, gint status, gpointer data) {
+          auto* run = static_cast<Launch*>(data);
+          run->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          g_spawn_close_pid(pid);
+        },
+        raw);
+    runs_.push_back(std::move(run));
+    return *raw;
+  }
+
+  // The running instance's tray, once it is up: its bus name, or "" on time-out.
+  std::string wait_for_tray(const Launch& run) {
+    std::string owner;
+    poll_until([&] {
+      if (run.exited()) return true;
+      owner = app_owner();
+      return !owner.empty() && read_tray_menu(owner).size() == 5;
+    });
+    return run.exited() ? "" : owner;
+  }
+
+  fs::path home_;
+  std::vector<std::unique_ptr<Launch>> runs_;
+};
+
+TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  EXPECT_GE(Clock::now() - app.started, std::chrono::seconds(2));
+  // The heartbeat of the start is there at once, as decimal seconds.
+  std::string lock = read_text(app_data() / "tarvo-gui.lock");
+  EXPECT_FALSE(lock.empty());
+  EXPECT_EQ(lock.find_first_not_of("0123456789"), std::string::npos) << lock;
+
+  Window window = shown_window_of(app.pid);
+  GdkPixbuf* shot = nullptr;
+  ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }));
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-window.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+}
+
+TEST_F(DesktopApp, BackgroundSwitchIsMatchedExactly) {
+  // "--hintergrund": tray only; the window stays hidden until "open".
+  Launch& hidden = start({"--hintergrund"});
+  std::string owner = wait_for_tray(hidden);
+  ASSERT_FALSE(owner.empty()) << hidden.err();
+  EXPECT_NE(hidden.err().find("[TARVO] Start im Hintergrund (Autostart) - Fenster bleibt zu."), std::string::npos);
+  // A hidden window cannot be awaited: give a shown start's two seconds and more.
+  poll_until([] { return false; }, 3.5);
+  EXPECT_EQ(shown_window_of(hidden.pid), 0u);
+  ASSERT_TRUE(click_tray_item(owner, "Tarvo öffnen"));
+  EXPECT_TRUE(poll_until([&] { return shown_window_of(hidden.pid) != 0; }));
+  ASSERT_TRUE(click_tray_item(owner, "Beenden"));
+  ASSERT_TRUE(poll_until([&] { return hidden.exited(); }));
+  EXPECT_EQ(*hidden.exit_code, 0);
+
+  // Another spelling is no background start.
+  Launch& shown = start({"--Hintergrund"});
+  EXPECT_TRUE(poll_until([&] { return shown.exited() || shown_window_of(shown.pid) != 0; }));
+  EXPECT_FALSE(shown.exited()) << shown.err();
+  EXPECT_EQ(shown.err().find("Start im Hintergrund"), std::string::npos);
+}
+
+TEST_F(DesktopApp, SecondStartRaisesTheFirstAndEndsWithZero) {
+  Launch& first = start({"--hintergrund"});
+  ASSERT_FALSE(wait_for_tray(first).empty()) << first.err();
+  ASSERT_EQ(shown_window_of(first.pid), 0u);
+  fs::remove(app_data() / "tarvo-gui.lock");
+
+  // Also with the background switch: a second start always brings the window forward.
+  Launch& second = start({"--hintergrund"});
+  ASSERT_TRUE(poll_until([&] { return second.exited(); })) << second.err();
+  EXPECT_EQ(*second.exit_code, 0) << second.err();
+  EXPECT_TRUE(poll_until([&] { return shown_window_of(first.pid) != 0; }));
+  EXPECT_FALSE(first.exited());
+  // The second start wrote the heartbeat before it handed over.
+  EXPECT_TRUE(fs::exists(app_data() / "tarvo-gui.lock"));
+  // The delete popup is never handed to the running app: it runs as a process of its own
+  // (in this build it reports that it is not available yet).
+  Launch& popup = start({"--delete-popup"});
+  ASSERT_TRUE(poll_until([&] { return popup.exited(); })) << popup.err();
+  EXPECT_NE(*popup.exit_code, 0);
+  EXPECT_NE(popup.err().find("--delete-popup"), std::string::npos) << popup.err();
+}
+
+TEST_F(DesktopApp, ClosingHidesTheWindowAndTheAppLivesOn) {
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  request_close(shown_window_of(app.pid));
+  EXPECT_TRUE(poll_until([&] { return shown_window_of(app.pid) == 0; }));
+  EXPECT_FALSE(app.exited());
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty());
+  ASSERT_TRUE(click_tray_item(owner, "Tarvo öffnen"));
+  EXPECT_TRUE(poll_until([&] { return shown_window_of(app.pid) != 0; }));
+}
+
+TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
+  write_state(R"({"profile": {"sprache": "Français"}, "items": [], "tarvo_enabled": "false"})");
+  Launch& app = start({"--hintergrund"});
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty()) << app.err();
+  // A text "false" is not the JSON false: the switch counts as on.
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(labels(read_tray_menu(owner)),
+            (Labels{"Ouvrir Tarvo", "-", "● Tarvo est actif", "-", "Quitter"}));
+
+  ASSERT_TRUE(click_tray_item(owner, "● Tarvo est actif"));
+  EXPECT_TRUE(poll_until([&] { return read_tray_menu(owner).at(2).label == "○ Tarvo est en pause"; }));
+  auto state = tarvo::core::parse_json(read_text(state_file()));
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ((*state)["tarvo_enabled"], Json(false));
+  EXPECT_EQ((*state)["profile"]["sprache"], Json("Français"));  // the rest is kept
+  EXPECT_NE(app.err().find("[TARVO TRAY] Toggle → false"), std::string::npos) << app.err();
+
+  // The file is read afresh at each click: a change made meanwhile by the pages counts.
+  write_state(R"({"profile": {"sprache": "English"}, "tarvo_enabled": true})");
+  ASSERT_TRUE(click_tray_item(owner, "○ Tarvo est en pause"));
+  EXPECT_TRUE(poll_until([&] { return read_tray_menu(owner).at(2).label == "○ Tarvo is paused"; }));
+  EXPECT_EQ(labels(read_tray_menu(owner)), (Labels{"Open Tarvo", "-", "○ Tarvo is paused", "-", "Quit"}));
+  EXPECT_NE(app.err().find("[TARVO TRAY] Toggle → false\n"), app.err().rfind("[TARVO TRAY] Toggle → false\n"));
+
+  ASSERT_TRUE(click_tray_item(owner, "Quit"));
+  ASSERT_TRUE(poll_until([&] { return app.exited(); }));
+  EXPECT_EQ(*app.exit_code, 0);
+}
+
+TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
+  write_state(R"({"tarvo_enabled": false})");
+  std::ofstream(app_data() / "knowledge.db", std::ios::binary) << std::string(4096, '\x5a');
+  Launch& app = start({});
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty()) << app.err();
+  EXPECT_EQ(read_tray_menu(owner).at(2).label, "○ Tarvo ist pausiert");
+  EXPECT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; }));
+  EXPECT_FALSE(app.exited()) << app.err();
+  EXPECT_EQ(read_text(app_data() / "knowledge.db"), std::string(4096, '\x5a'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (std::getenv("TARVO_BINARY") == nullptr || !gtk_init_check(&argc, &argv) || bus() == nullptr) {
+    std::fprintf(stderr, "needs TARVO_BINARY, a display and a session bus\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,244 @@
+// The real shell window under a virtual display: this program loads the shell module the
+// way tarvo does (its core and platform functions resolve against this executable) and
+// opens the shell with the test pages. The window is created hidden; the test shows it,
+// checks its size and minimum, lets the test page exercise the bridge, the policy and
+// its storage across a restart (a second process), keeps a screenshot, and checks that
+// navigation never leaves the embedded pages.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "core/json.h"
+#include "platform/module_loader.h"
+#include "shell/module_api.h"
+
+namespace tarvo::testing {
+shell::PageSet shell_test_pages();
+}
+
+namespace {
+
+using tarvo::core::Json;
+using tarvo::shell::ShellModule;
+using tarvo::shell::ShellSession;
+
+const ShellModule* load_module(std::string& error) {
+  auto module = tarvo::platform::load_module(TARVO_SHELL_MODULE);
+  auto entry = module ? module->function(tarvo::shell::kShellModuleEntry) : tarvo::Result<void*>(tarvo::Error(module.error()));
+  if (!entry) {
+    error = entry.error();
+    return nullptr;
+  }
+  return reinterpret_cast<const ShellModule* (*)()>(*entry)();
+}
+
+// Runs the GTK main loop until `done` or `seconds` pass; false on time-out.
+bool pump_until(const std::function<bool()>& done, double seconds = 30) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(2000);
+  }
+  return true;
+}
+
+void pump_for(double seconds) {
+  pump_until([] { return false; }, seconds);
+}
+
+// The page's answer to `script` as text ("" when it failed).
+std::string evaluate(WebKitWebView* view, const std::string& script) {
+  struct Outcome {
+    bool done = false;
+    std::string text;
+  } outcome;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* outcome = static_cast<Outcome*>(data);
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value != nullptr) {
+          gchar* text = jsc_value_to_string(value);
+          outcome->text = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        outcome->done = true;
+      },
+      &outcome);
+  pump_until([&] { return outcome.done; }, 10);
+  return outcome.text;
+}
+
+struct Opened {
+  const ShellModule* module = nullptr;
+  ShellSession* session = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+Opened open_page(const std::string& page) {
+  Opened out;
+  std::string error;
+  out.module = load_module(error);
+  if (out.module == nullptr) {
+    ADD_FAILURE() << error;
+    return out;
+  }
+  tarvo::shell::ShellSessionOptions options;
+  options.pages = tarvo::testing::shell_test_pages();
+  options.start_page = page;
+  out.session = out.module->open_session(options, error);
+  if (out.session == nullptr) {
+    ADD_FAILURE() << error;
+    return out;
+  }
+  out.window = static_cast<GtkWindow*>(out.module->session_window(out.session, "main"));
+  out.view = static_cast<WebKitWebView*>(out.module->session_view(out.session, "main"));
+  return out;
+}
+
+bool page_done(WebKitWebView* view) { return evaluate(view, "window.__done === true") == "true"; }
+
+// The child process of the restart check: writes the token into the page's storage and
+// ends at once, as a killed or crashed desktop app would.
+int write_storage_child(const std::string& token) {
+  Opened opened = open_page("test.html?mode=write&token=" + token);
+  if (opened.view == nullptr || !pump_until([&] { return page_done(opened.view); })) return 3;
+  _exit(evaluate(opened.view, "JSON.stringify(window.__results)").find("\"written\":true") != std::string::npos ? 0 : 4);
+}
+
+class ShellWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("tarvo-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_ / "config");
+    setenv("APPDATA", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("HOME", root_.c_str(), 1);
+    // A stand-in for xdg-open that notes what it was asked to open.
+    std::filesystem::create_directories(root_ / "bin");
+    std::ofstream(root_ / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$APPDATA/opened.txt\"\n";
+    std::filesystem::permissions(root_ / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    setenv("PATH", ((root_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+  }
+
+  std::string opened_addresses() const {
+    std::ifstream in(root_ / "opened.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
+  // First process: write the storage and end.
+  std::string command = std::string("TARVO_WINDOW_CHILD=write:k3j9 ") + program_invocation_name;
+  ASSERT_EQ(std::system(command.c_str()), 0) << "the writing process failed";
+
+  Opened opened = open_page("test.html?mode=check");
+  ASSERT_NE(opened.window, nullptr);
+  ASSERT_NE(opened.view, nullptr);
+  // Created hidden: loading the page does not show it.
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(opened.view); }));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(opened.window)));
+  EXPECT_STREQ(gtk_window_get_title(opened.window), "Tarvo");
+
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); })) << "the test page did not finish";
+  auto results = tarvo::core::parse_json(evaluate(opened.view, "JSON.stringify(window.__results)"));
+  ASSERT_TRUE(results.ok());
+  const Json& r = *results;
+  ASSERT_FALSE(r.contains("fault")) << r["fault"];
+
+  EXPECT_EQ(r["bridge"], true);
+  EXPECT_EQ(r["stored"], "k3j9") << "local storage did not survive the restart";
+  EXPECT_EQ(r["size"], (Json{{"width", 920}, {"height", 620}}));
+  // The policy: inline handlers and eval run, data: images show, other hosts are blocked.
+  EXPECT_EQ(r["inlineHandler"], true);
+  EXPECT_EQ(r["evalWorks"], true);
+  EXPECT_EQ(r["dataImage"], true);
+  EXPECT_EQ(r["foreignImageLoaded"], false);
+  EXPECT_TRUE(r["foreignFetch"].is_string()) << "a fetch to another origin went through";
+  Json violations = r["violations"];
+  EXPECT_NE(std::find(violations.begin(), violations.end(), Json("img-src")), violations.end()) << violations;
+  EXPECT_NE(std::find(violations.begin(), violations.end(), Json("connect-src")), violations.end()) << violations;
+  EXPECT_EQ(r["missing"], (Json{{"status", 404}, {"length", 0}}));
+  EXPECT_EQ(r["own"]["status"], 200);
+  EXPECT_EQ(r["own"]["csp"],
+            "default-src 'self' 'unsafe-inline' 'unsafe-eval'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+            "connect-src 'self' https://example.org; frame-src; style-src 'self' 'unsafe-inline'; img-src 'self' "
+            "data:");
+  // The bridge: commands, their rejections, the grant list, events.
+  EXPECT_EQ(r["invoke"]["keep_days"], 0);
+  EXPECT_EQ(r["unknown"], "Command Get_activity_log_config not found");
+  EXPECT_EQ(r["missingArg"],
+            "invalid args `enabled` for command `toggle_terminal_enabled`: command toggle_terminal_enabled missing "
+            "required key enabled");
+  EXPECT_EQ(r["openerFile"], "Nicht erlaubt: Adresse file:///etc/passwd passt zu keinem erlaubten Muster");
+  EXPECT_EQ(r["setTitle"], "Nicht erlaubt: window.set_title");
+  EXPECT_EQ(r["updater"], "Nicht erlaubt: updater.check");
+  EXPECT_EQ(r["label"], "main");
+  EXPECT_EQ(r["toggle"], false);
+  EXPECT_EQ(r["event"], false) << "the switch's event did not reach the page";
+  EXPECT_EQ(r["windowOpen"], true) << "a page opened a second web view";
+
+  // Size, centre and minimum (no window manager runs under Xvfb: GTK places the window).
+  pump_for(0.3);
+  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)), 920);
+  EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)), 620);
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(opened.window, &x, &y);
+  gtk_window_get_size(opened.window, &width, &height);
+  GdkRectangle screen{};
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+  EXPECT_NEAR(x + width / 2, screen.width / 2, 16);
+  EXPECT_NEAR(y + height / 2, screen.height / 2, 16);
+
+  // What a person would see, kept as the run's artefact.
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(shot, TARVO_ARTEFACT_DIR "/shell-window.png", "png", nullptr, nullptr));
+  g_object_unref(shot);
+
+  gtk_window_resize(opened.window, 200, 150);
+  pump_for(0.5);
+  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)), 680);
+  EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)), 420);
+
+  // Navigation away from the embedded pages never happens inside the web view: a link
+  // the user follows (the test's script counts as a user's gesture) goes to the system's
+  // opener. (The page's window.open above may have gone there too: WebKit lends the
+  // gesture of the test's polling to the page's timers.)
+  evaluate(opened.view, "location.href = 'https://example.org/weg'; 1");
+  pump_until([&] { return !opened_addresses().empty(); }, 5);
+  pump_for(0.5);
+  EXPECT_STREQ(webkit_web_view_get_uri(opened.view), "tarvo://localhost/test.html?mode=check");
+  EXPECT_NE(opened_addresses().find("https://example.org/weg\n"), std::string::npos) << opened_addresses();
+
+  opened.module->close_session(opened.session);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* child = std::getenv("TARVO_WINDOW_CHILD"); child != nullptr) {
+    std::string what = child;
+    unsetenv("TARVO_WINDOW_CHILD");
+    if (what.rfind("write:", 0) == 0) return write_storage_child(what.substr(6));
+    return 2;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,267 @@
+// The pages' command handler over the real command table: names, argument keys and
+// kinds, the rejection texts, the body kinds and the threads they answer on, and a reply
+// that is answered exactly once.
+#include "shell/invoke_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "desktop/desktop_hooks.h"
+#include "core/knowledge_store.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::shell {
+namespace {
+
+using core::Json;
+
+struct Answer {
+  bool handled = false;
+  bool ok = false;
+  Json value;             // when ok
+  std::string error;      // when not ok
+  std::thread::id thread;  // where the answer was given
+};
+
+class InvokeHandlerTest : public testing::AppDataTest {
+ protected:
+  // One call through the handler; waits up to 20 s for its answer.
+  Answer call(const std::string& name, const Json& args = Json::object()) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> future = promise->get_future();
+    Call call{name, args, Reply(name, [promise](Result<Json> answer) {
+                Answer out;
+                out.handled = true;
+                out.ok = answer.ok();
+                if (answer) {
+                  out.value = *answer;
+                } else {
+                  out.error = answer.error();
+                }
+                out.thread = std::this_thread::get_id();
+                promise->set_value(out);
+              })};
+    if (!invoke_handler(call, env_)) {
+      EXPECT_FALSE(call.reply.answered()) << name;
+      return Answer{};
+    }
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << name << " was never answered";
+      Answer unanswered;
+      unanswered.handled = true;
+      return unanswered;
+    }
+    return future.get();
+  }
+
+  core::KnowledgeDb knowledge_;
+  CommandEnv env_{&knowledge_};
+};
+
+TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
+  struct Case {
+    const char* name;
+    bool handled;
+  };
+  const Case cases[] = {
+      {"get_activity_log_config", true},
+      {"Get_activity_log_config", false},   // case counts
+      {"GET_ACTIVITY_LOG_CONFIG", false},
+      {" get_activity_log_config", false},  // spaces are part of the name
+      {"get_activity_log_config ", false},
+      {"get-activity-log-config", false},
+      {"", false},
+      {"nope", false},
+      {"read_directory", false},       // a row whose library is not in this build
+      {"restore_from_backup", false},  // likewise
+      {"get_pending_deletes", false},
+  };
+  for (const Case& c : cases) {
+    Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
+    EXPECT_EQ(answer.handled, c.handled) << "'" << c.name << "'";
+  }
+  EXPECT_EQ(command_not_found("Get_x"), "Command Get_x not found");
+}
+
+TEST_F(InvokeHandlerTest, ArgumentsAreRejectedBeforeTheBodyRuns) {
+  struct Case {
+    const char* name;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"toggle_terminal_enabled", Json::object(),
+       "invalid args `enabled` for command `toggle_terminal_enabled`: command toggle_terminal_enabled missing "
+       "required key enabled"},
+      // Null is a wrong type for a required argument.
+      {"toggle_terminal_enabled", Json{{"enabled", nullptr}},
+       "invalid args `enabled` for command `toggle_terminal_enabled`: invalid type: null, expected a boolean"},
+      {"toggle_terminal_enabled", Json{{"enabled", "yes"}},
+       "invalid args `enabled` for command `toggle_terminal_enabled`: invalid type: string \"yes\", expected a "
+       "boolean"},
+      // Anything but an object has no keys.
+      {"toggle_terminal_enabled", Json::array({true}),
+       "invalid args `enabled` for command `toggle_terminal_enabled`: command toggle_terminal_enabled missing "
+       "required key enabled"},
+      // A snake_case key is a missing key, not a synonym.
+      {"set_protected_files_config", Json{{"patterns", Json::array()}, {"use_defaults", true}, {"ignored", Json::array()}},
+       "invalid args `useDefaults` for command `set_protected_files_config`: command set_protected_files_config "
+       "missing required key useDefaults"},
+      // The first declared argument that fails is the one named.
+      {"set_protected_files_config", Json{{"ignored", 5}},
+       "invalid args `patterns` for command `set_protected_files_config`: command set_protected_files_config missing "
+       "required key patterns"},
+      {"set_protected_files_config", Json{{"patterns", Json::array({"a", 1})}, {"useDefaults", true}, {"ignored", Json::array()}},
+       "invalid args `patterns` for command `set_protected_files_config`: invalid type: integer `1`, expected a "
+       "string"},
+      {"knowledge_query", Json{{"search", nullptr}},
+       "invalid args `search` for command `knowledge_query`: invalid type: null, expected a string"},
+      {"knowledge_query", Json{{"search", ""}, {"limit", -1}},
+       "invalid args `limit` for command `knowledge_query`: invalid value: integer `-1`, expected u64"},
+      {"knowledge_delete", Json{{"id", 1.5}},
+       "invalid args `id` for command `knowledge_delete`: invalid type: floating point `1.5`, expected i64"},
+      {"set_activity_log_config", Json{{"keepDays", 3}, {"keepdays", "3"}},
+       "invalid args `keepdays` for command `set_activity_log_config`: invalid type: string \"3\", expected u64"},
+      // Task kinds take their arguments at the start of the task, with the same texts.
+      {"save_state", Json{{"state_json", "{}"}},
+       "invalid args `stateJson` for command `save_state`: command save_state missing required key stateJson"},
+      {"reload_team_policy", Json::object(), nullptr},
+  };
+  for (const Case& c : cases) {
+    Answer answer = call(c.name, c.args);
+    ASSERT_TRUE(answer.handled) << c.name;
+    if (c.error == nullptr) continue;
+    EXPECT_FALSE(answer.ok) << c.name << " " << c.args.dump();
+    EXPECT_EQ(answer.error, c.error) << c.args.dump();
+  }
+  // Nothing ran: the state file was never written.
+  EXPECT_EQ(read_text(state_path()), "<missing>");
+}
+
+TEST_F(InvokeHandlerTest, NullForAnOptionalArgumentMeansNotGiven) {
+  Answer answer = call("knowledge_query", Json{{"search", ""}, {"category", nullptr}, {"limit", nullptr}});
+  ASSERT_TRUE(answer.handled);
+  EXPECT_EQ(answer.error, "Datenbank nicht initialisiert");  // the body ran
+  // Extra keys are ignored; a command without arguments takes any.
+  answer = call("get_activity_log_config", Json{{"x", 1}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.value.dump(), R"({"enabled":true,"forced":false,"keep_days":0,"log_lang":"","log_reads":true})");
+  answer = call("get_activity_log_config", Json("not an object"));
+  EXPECT_TRUE(answer.ok);
+}
+
+TEST_F(InvokeHandlerTest, AnswersOfTheWiredBodies) {
+  auto opened = core::open_knowledge_db(app_dir() + "/knowledge.db");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  knowledge_.connection.emplace(std::move(*opened));
+
+  Answer stored = call("knowledge_store", Json{{"category", "notiz"}, {"title", "T"}, {"content", "Kaffeebohnen"},
+                                               {"sourceFile", nullptr}, {"tags", ""}});
+  ASSERT_TRUE(stored.ok) << stored.error;
+  EXPECT_TRUE(stored.value.is_number_integer());
+  Answer found = call("knowledge_query", Json{{"search", "Kaffeebohnen"}});
+  ASSERT_TRUE(found.ok) << found.error;
+  ASSERT_EQ(found.value.size(), 1u);
+  EXPECT_EQ(found.value[0]["title"], "T");
+
+  // The switch: the new value, the state file, and the event to the pages.
+  std::vector<std::pair<std::string, Json>> events;
+  desktop::DesktopShellHooks hooks;
+  hooks.emit_event = [&events](const std::string& event, const Json& payload) { events.emplace_back(event, payload); };
+  desktop::install_desktop_shell_hooks(std::move(hooks));
+  Answer toggled = call("toggle_tarvo_enabled", Json{{"enabled", false}});
+  desktop::install_desktop_shell_hooks({});
+  ASSERT_TRUE(toggled.ok) << toggled.error;
+  EXPECT_EQ(toggled.value, Json(false));
+  EXPECT_NE(read_text(state_path()).find("\"tarvo_enabled\": false"), std::string::npos);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "tarvo-enabled-changed");
+  EXPECT_EQ(events[0].second, Json(false));
+
+  Answer loaded = call("load_state");
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.value, Json(read_text(state_path())));  // the text, which the page parses
+  Answer saved = call("save_state", Json{{"stateJson", "{kein json"}});
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.error.rfind("Ungültiges JSON: ", 0), 0u) << saved.error;
+  Answer policy = call("get_team_policy_info");
+  ASSERT_TRUE(policy.ok);
+  EXPECT_EQ(policy.value.dump(), R"({"active":false})");
+  Answer outcome = call("reload_team_policy");
+  EXPECT_EQ(outcome.value.dump(), R"({"error":"Keine Policy-Quelle konfiguriert","success":false})");
+  EXPECT_EQ(call("get_popup_lang").value, Json("de"));
+}
+
+TEST_F(InvokeHandlerTest, InlineBodiesAnswerOnTheCallingThreadAndTasksElsewhere) {
+  const std::thread::id here = std::this_thread::get_id();
+  EXPECT_EQ(call("get_activity_log_config").thread, here);
+  EXPECT_NE(call("load_state").thread, here);             // task
+  EXPECT_NE(call("get_team_policy_info").thread, here);   // task with blocking work
+  // A task command called twice runs twice, each call with its own answer.
+  std::vector<std::future<Answer>> both;
+  for (int i = 0; i < 2; ++i) both.push_back(std::async(std::launch::async, [this] { return call("load_state"); }));
+  for (auto& answer : both) {
+    Answer got = answer.get();
+    EXPECT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.value, Json("null"));
+  }
+}
+
+TEST(Reply, AnswersExactlyOnce) {
+  std::vector<std::string> heard;
+  {
+    Reply reply("x", [&heard](Result<Json> answer) { heard.push_back(answer ? answer->dump() : answer.error()); });
+    reply(Json(1));
+    reply(Json(2));  // dropped
+    EXPECT_TRUE(reply.answered());
+  }
+  {
+    // Dropped unanswered: the page still hears once.
+    Reply reply("select_folder", [&heard](Result<Json> answer) { heard.push_back(answer ? "" : answer.error()); });
+    Reply moved = std::move(reply);
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"1", "Command select_folder ended without an answer"}));
+}
+
+TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
+  auto table = command_table();
+  ASSERT_EQ(table.size(), 90u);
+  EXPECT_EQ(table.front().name, "select_folder");
+  EXPECT_EQ(table[36].name, "restore_from_backup");
+  EXPECT_EQ(table.back().name, "install_update");
+  std::set<std::string_view> names;
+  std::vector<std::string_view> wired;
+  for (const CommandRow& row : table) {
+    EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
+    for (const internal::ArgSpec& arg : row.args) {
+      EXPECT_EQ(arg.key.find('_'), std::string_view::npos) << row.name << "." << arg.key;
+    }
+    if (row.body != nullptr) wired.push_back(row.name);
+  }
+  EXPECT_EQ(wired, (std::vector<std::string_view>{
+                       "toggle_tarvo_enabled", "toggle_terminal_enabled", "set_protected_files_config", "save_state",
+                       "load_state", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_popup_lang", "get_team_policy_info", "set_policy_source", "reload_team_policy",
+                       "write_team_policy", "get_activity_log", "clear_activity_log", "get_activity_log_config",
+                       "set_activity_log_config", "verify_activity_log"}));
+  struct Kind {
+    std::string_view name;
+    BodyKind kind;
+  };
+  const Kind kinds[] = {
+      {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kInline},
+      {"delete_from_disk", BodyKind::kInlineDetached}, {"test_app", BodyKind::kBlockingTask},
+      {"run_setup", BodyKind::kTask},              {"save_state", BodyKind::kTask},
+      // The policy commands may wait for the policy's address: never on the window's thread.
+      {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
+      {"set_policy_source", BodyKind::kInline},
+  };
+  for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
+}
+
+}  // namespace
+}  // namespace tarvo::shell
