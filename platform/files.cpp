@@ -95,7 +95,8 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
   return write_fd_file(path, bytes, flush_to_disk);
 }
 
-static Result<void> replace_with_mode(const std::string& path, std::string_view bytes, mode_t mode) {
+static Result<void> replace_with_mode(const std::string& path, std::string_view bytes, mode_t mode,
+                                     bool keep_old_mode) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("replace", path)) return simulated();
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -106,8 +107,9 @@ static Result<void> replace_with_mode(const std::string& path, std::string_view 
     ::unlink(scratch.c_str());
     return w;
   }
-  // The replacement must not widen who may read the file (a 0600 file stays 0600).
-  if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && ::chmod(scratch.c_str(), old.st_mode & 07777) != 0) {
+  // The replacement must not widen who may read the file (a 0600 file stays 0600). A
+  // private file never takes over the mode of what it replaces: it stays 0600.
+  if (struct stat old {}; keep_old_mode && ::stat(path.c_str(), &old) == 0 && ::chmod(scratch.c_str(), old.st_mode & 07777) != 0) {
     int err = errno;
     ::unlink(scratch.c_str());
     return system_error(err);
@@ -121,11 +123,11 @@ static Result<void> replace_with_mode(const std::string& path, std::string_view 
 }
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
-  return replace_with_mode(path, bytes, 0644);
+  return replace_with_mode(path, bytes, 0644, true);
 }
 
 Result<void> replace_private_file(const std::string& path, std::string_view bytes) {
-  return replace_with_mode(path, bytes, 0600);
+  return replace_with_mode(path, bytes, 0600, false);
 }
 
 Result<void> rename_file(const std::string& from, const std::string& to) {

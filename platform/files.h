@@ -33,7 +33,7 @@ Result<void> replace_file_atomically(const std::string& path, std::string_view b
 
 // The same for a file that holds a secret (an access token): the scratch file is created
 // readable and writable by the owner only (mode 0600), so the secret is never readable
-// by others, not even for a moment.
+// by others, not even for a moment; a wider mode of the file it replaces is not kept.
 Result<void> replace_private_file(const std::string& path, std::string_view bytes);
 
 // Renames `from` to `to`, replacing `to` when it exists.
