@@ -46,7 +46,8 @@ int hex_value(char c) {
 
 }  // namespace
 
-Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot) {
+Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
+                                   uint64_t* file_size) {
   if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed) {
     return Error(fmt::format("Zugriff verweigert (rot): {}", path));
   }
@@ -66,6 +67,7 @@ Result<Picture> open_image_checked(const std::string& path, const core::StateSna
   if (!bytes) return Error(fmt::format("Bild konnte nicht geoeffnet werden: {}", bytes.error()));
   // The file may have grown since its size was read.
   if (bytes->size() > kMaxImageFileBytes) return too_large(bytes->size());
+  if (file_size != nullptr) *file_size = bytes->size();
 
   const ImageFormat format = detect_image_format(*bytes, path);
   auto dimensions = read_image_dimensions(*bytes, format);

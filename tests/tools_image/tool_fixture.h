@@ -1,0 +1,46 @@
+// What the picture tools' tests share: a green shared folder with a folder outside every
+// share, the answer of a call as one line of text, and a written picture decoded again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "core/json.h"
+#include "mcp/tool_result.h"
+#include "platform/files.h"
+#include "tests/mcp/mcp_fixture.h"
+#include "tools_image/image_codecs.h"
+#include "tools_image/picture.h"
+
+namespace tarvo::tools_image::testing {
+
+// "{code} {message}" for an error, the text of a single text item, else "<n items>".
+inline std::string outcome_text(const mcp::ToolOutcome& outcome) {
+  if (auto* error = std::get_if<mcp::JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
+  const auto& content = std::get<mcp::ToolResult>(outcome).content;
+  return content.size() == 1 ? content[0].text : "<" + std::to_string(content.size()) + " items>";
+}
+
+inline Picture decoded(const std::string& path) {
+  auto bytes = platform::read_file(path);
+  EXPECT_TRUE(bytes.ok()) << path;
+  if (!bytes) return {};
+  auto picture = decode_image(*bytes, detect_image_format(*bytes, path), 1 << 28);
+  EXPECT_TRUE(picture.ok()) << (picture.ok() ? "" : picture.error());
+  return picture.ok() ? *picture : Picture{};
+}
+
+class PictureToolTest : public tarvo::testing::McpTest {
+ protected:
+  void SetUp() override {
+    McpTest::SetUp();
+    dir_ = shared_folder();
+    outside_ = make_temp_dir("outside");
+    state(items_state({{"permissions", {{dir_, "green"}}}}));
+  }
+  std::string dir_, outside_;
+};
+
+}  // namespace tarvo::tools_image::testing
