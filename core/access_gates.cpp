@@ -10,6 +10,7 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::core {
 namespace {
@@ -25,6 +26,13 @@ std::optional<std::string> parent_of(std::string_view path) {
   if (slash == std::string_view::npos || path == "/") return std::nullopt;
   if (slash == 0) return std::string("/");
   return std::string(path.substr(0, slash));
+}
+
+// The last component: what is created inside the parent folder.
+std::string leaf_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -48,10 +56,38 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     return Error(fmt::format("Zielordner existiert nicht: {}", *parent));
   }
 
-  std::string note;
+  // Opened before anything changes, and judged again on what was opened: a link swapped
+  // after the checks above cannot lead the write anywhere else.
+  // Should the target appear or vanish meanwhile, the create or the open below fails.
+  std::optional<platform::OpenedFile> existing;
+  std::optional<platform::OpenedFile> folder;
+  std::string real;
   if (platform::path_exists(target)) {
+    Result<platform::OpenedFile> opened = platform::open_file(target, platform::OpenFor::kReadingAndWriting);
+    if (!opened) return Error(fmt::format("Schreibfehler: {}", opened.error()));
+    existing.emplace(std::move(opened).value());
+    real = existing->real_path();
+  } else {
+    // A new file: the folder is judged, and the file is created in it without following
+    // any link of that name (a dangling link is refused, not followed).
+    Result<platform::OpenedFile> opened = platform::open_file(parent_of(target).value_or("."), platform::OpenFor::kReading);
+    if (!opened) return Error(fmt::format("Schreibfehler: {}", opened.error()));
+    folder.emplace(std::move(opened).value());
+    real = folder->real_path() + (folder->real_path() == "/" ? "" : "/") + leaf_of(target);
+  }
+  const std::string opened_level = resolve_permission_at(target, real, snapshot.permissions, snapshot.items);
+  if (opened_level != kLevelGreen && opened_level != kLevelTeal) {
+    return Error(
+        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", opened_level, target));
+  }
+  if (!is_real_path_in_active_item(real, snapshot.items)) {
+    return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+  }
+
+  std::string note;
+  if (existing) {
     note = " [bestehende Datei ersetzt]";
-    if (level == kLevelTeal) {
+    if (level == kLevelTeal || opened_level == kLevelTeal) {
       // Without the copy the user's only version would be gone: no backup, no write.
       Result<std::optional<std::string>> copy = backup_before_change(target);
       if (!copy) {
@@ -60,10 +96,15 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
       }
       if (*copy) note += fmt::format(" Backup: {}", **copy);
     }
+    if (Result<void> written = platform::replace_opened_content(*existing, content); !written) {
+      return Error(fmt::format("Schreibfehler: {}", written.error()));
+    }
+    return note;
   }
 
-  // Atomically: a reader, or a crash half-way, never meets a half-written picture.
-  if (Result<void> written = platform::replace_file_atomically(target, content); !written) {
+  Result<platform::OpenedFile> created = platform::create_file_in(*folder, leaf_of(target));
+  if (!created) return Error(fmt::format("Schreibfehler: {}", created.error()));
+  if (Result<void> written = platform::replace_opened_content(*created, content); !written) {
     return Error(fmt::format("Schreibfehler: {}", written.error()));
   }
   return note;

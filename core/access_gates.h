@@ -24,12 +24,18 @@ namespace tarvo::core {
 //   3. not a backup copy, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
 //   4. check_team_policy(target, "create") permits, else the refusal's message;
 //   5. the target's parent folder exists, else "Zielordner existiert nicht: {parent}";
-//   6. when the target exists and L is "teal", backup_before_change; when that fails,
-//      "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
+//   6. the target is opened (platform/safe_open.h) before anything changes: an existing
+//      file for writing, else its folder; what was opened is judged again with
+//      resolve_permission_at on its real path (the new file's: the folder's real path and
+//      the name), which must be "green" or "teal" (the step-1 text with that level), and
+//      the real path must lie in an active item (the step-2 text). A failed open:
+//      "Schreibfehler: {}" with the system's text;
+//   7. when the target exists and either level is "teal", backup_before_change; when
+//      that fails, "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
 //      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
-//   7. the write, atomically (a scratch file beside the target, flushed, renamed over it;
-//      a replaced file keeps its permission bits; a link at the target is replaced by
-//      the file, its old destination is left alone): "Schreibfehler: {}" with the
+//   8. the write through the opened descriptor: an existing file is cut and rewritten; a
+//      new one is created in the opened folder, never through a link of that name (a
+//      dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}" with the
 //      system's text.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.

@@ -12,7 +12,7 @@
 #include "core/path_forms.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
-#include "core/resolver.h"
+#include "core/shared_file.h"
 #include "core/state_snapshot.h"
 #include "mcp/handshake.h"
 #include "mcp/initialize.h"
@@ -21,6 +21,7 @@
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
 #include "platform/files.h"
+#include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
 
@@ -111,20 +112,29 @@ JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std
 
 JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::string& uri) {
   const std::string path = core::uri_to_path(uri);
-  if (!platform::path_exists(path)) return error_response(request.id, -32001, fmt::format("Datei nicht gefunden: {}", path));
   auto shared = core::shared_state_snapshot();
   if (!shared) return error_response(request.id, -32002, fmt::format("State-Fehler: {}", shared.error()));
-  const core::StateSnapshot& snapshot = **shared;
-  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == "red")
-    return error_response(request.id, -32003, "Zugriff verweigert (rot)");
-  // Resources are served only from active shared items, like every file tool.
-  if (!core::is_in_active_item(path, snapshot.items))
-    return error_response(request.id, -32003, "Datei nicht in aktivem Tarvo-Ordner.");
+  // Served only from active shared items, like every file tool, and judged on what is
+  // really opened. Whether anything exists is told only after the level and the item
+  // allow it: outside the shares the answer must not reveal what is on the disk.
+  auto opened = core::open_shared_file(path, **shared, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return error_response(request.id, -32003, "Zugriff verweigert (rot)");
+      case core::SharedFileRefusal::kOutside:
+        return error_response(request.id, -32003, "Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    return error_response(request.id, -32001, fmt::format("Datei nicht gefunden: {}", path));
+  }
+  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
 
   const FileTypeService& types = file_type_service();
   std::string mime = types.mime_for_path ? types.mime_for_path(path) : "application/octet-stream";
   bool text = types.is_text_mime && types.is_text_mime(mime);
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_opened_file(file);
   if (!bytes) return error_response(request.id, -32004, fmt::format("Lesefehler: {}", bytes.error()));
   Json item = {{"uri", uri}, {"mimeType", mime}};
   if (text) {

@@ -63,8 +63,10 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "append", "mkdir", "stat"; the streams
-// of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N") and the
-// path; true makes the call fail with "simulated I/O failure". Pass nullptr to clear.
+// of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N";
+// read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
+// "write" with the opened file's real path) and the path; true makes the call fail with
+// "simulated I/O failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -6,10 +6,11 @@
 
 #include "core/path_forms.h"
 #include "core/resolver.h"
+#include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
-#include "platform/files.h"
+#include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_image/image_codecs.h"
 
@@ -17,10 +18,6 @@ namespace tarvo::tools_image {
 namespace {
 
 constexpr uint32_t kMaxDimensionArg = 40'000;
-
-// The source's bytes. The one place where a picture file is read, so that the level
-// checks and the read can move into one safe open without touching the steps around it.
-Result<std::string> read_source(const std::string& path) { return platform::read_file(path); }
 
 // The final component and the folder before it; trailing "/" are not part of the name.
 struct PathParts {
@@ -48,24 +45,30 @@ int hex_value(char c) {
 
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
                                    uint64_t* file_size) {
-  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed) {
-    return Error(fmt::format("Zugriff verweigert (rot): {}", path));
+  // Judged on what is really opened, then read from that descriptor only.
+  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return Error(fmt::format("Zugriff verweigert (rot): {}", path));
+      case core::SharedFileRefusal::kOutside:
+        return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path));
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    // Links followed: a dangling link counts as nothing there.
+    return Error(fmt::format("Datei nicht gefunden: {}", path));
   }
-  if (!core::is_in_active_item(path, snapshot.items)) {
-    return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path));
-  }
-  if (!platform::path_exists(path)) return Error(fmt::format("Datei nicht gefunden: {}", path));
-  auto stamp = platform::query_file_stamp(path);
-  if (!stamp) return Error(fmt::format("Metadaten-Fehler: {}", stamp.error()));
-  if (platform::is_directory(path)) return Error("Pfad ist ein Verzeichnis, keine Datei.");
+  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
+  if (file.kind() == platform::OpenedKind::kDirectory) return Error("Pfad ist ein Verzeichnis, keine Datei.");
   auto too_large = [](uint64_t size) {
     return Error(fmt::format("Bild zu gross ({}). Grenze: 80 MB.", core::format_size(size)));
   };
-  if (stamp->size > kMaxImageFileBytes) return too_large(stamp->size);
+  if (file.size() > kMaxImageFileBytes) return too_large(file.size());
 
-  auto bytes = read_source(path);
+  auto bytes = platform::read_opened_file(file);
   if (!bytes) return Error(fmt::format("Bild konnte nicht geoeffnet werden: {}", bytes.error()));
-  // The file may have grown since its size was read.
+  // The file may have grown since it was opened.
   if (bytes->size() > kMaxImageFileBytes) return too_large(bytes->size());
   if (file_size != nullptr) *file_size = bytes->size();
 

@@ -28,12 +28,15 @@ inline constexpr uint64_t kMaxDecodedBytes = 536'870'912;
 // red. The first check that fails decides the message:
 //   1. resolve_permission is "red":       "Zugriff verweigert (rot): {path}"
 //   2. not inside an active shared item:  "Datei nicht in aktivem Tarvo-Ordner: {path}"
-//   3. nothing there (links followed):     "Datei nicht gefunden: {path}"
-//   4. metadata unreadable:                "Metadaten-Fehler: {system text}"
+//   3. nothing can be opened there (links followed, a dangling link included):
+//                                          "Datei nicht gefunden: {path}"
+//      What was opened is judged again on its real path (core/shared_file.h): red gives
+//      step 1's text, outside every active item step 2's;
 //   5. a folder:                           "Pfad ist ein Verzeichnis, keine Datei."
 //   6. more than kMaxImageFileBytes:       "Bild zu gross ({format_size}). Grenze: 80 MB."
-//      (checked on the metadata before reading, and again on the bytes read)
-//   7. the file cannot be read:            "Bild konnte nicht geoeffnet werden: {system text}"
+//      (checked on the opened file's size before reading, and again on the bytes read)
+//   7. the opened file cannot be read (a FIFO or device included):
+//                                          "Bild konnte nicht geoeffnet werden: {system text}"
 //   9. no width and height from the header (unknown, refused or damaged format):
 //      "Bildmasse nicht lesbar (kein unterstuetztes Bildformat?): {decoder text}"
 //  10. width × height above kMaxImagePixels:
@@ -41,10 +44,10 @@ inline constexpr uint64_t kMaxDecodedBytes = 536'870'912;
 //  11. decoding fails, the kMaxDecodedBytes ceiling included:
 //      "Bild konnte nicht gelesen werden: {decoder text}"
 // The format is judged by the signature in the first 16 bytes, the extension only when
-// none matches. The file is read once; steps 9 and 10 look at the header alone, so no
-// pixel buffer is allocated for a picture that breaks a limit. When `file_size` is given
-// it gets the size of the file as read (the tools that name it take it from here rather
-// than asking the path a second time).
+// none matches. The file is opened and read once, from the descriptor that was judged;
+// steps 9 and 10 look at the header alone, so no pixel buffer is allocated for a picture
+// that breaks a limit. When `file_size` is given it gets the size of the file as read
+// (the tools that name it take it from here rather than asking the path again).
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
                                    uint64_t* file_size = nullptr);
 

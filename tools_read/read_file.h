@@ -26,13 +26,17 @@ inline constexpr uint64_t kImageItemLimit = 4'000'000;
 // to read_file_base64_chunk, which hands them out piece by piece.
 inline constexpr uint64_t kMaxBase64FileBytes = uint64_t{16} * 1024 * 1024;
 
-// The answer to one read_file call, given the call's "arguments" object. The first check
-// that fails decides:
+// The answer to one read_file call, given the call's "arguments" object. The file is
+// opened and judged through core::open_shared_file (core/shared_file.h), on the decoded
+// path as written and on what was really opened, and then read from that descriptor
+// only. The first check that fails decides:
 //   error -32602 "Parameter 'path' fehlt"       "path" missing or not a JSON string
 //   error -32002 (the snapshot's text)           the state file cannot be loaded
-//   "⚠ Zugriff verweigert (rot)."                the decoded path resolves red
-//   "⚠ Datei nicht in aktivem Tarvo-Ordner."     not inside an active shared item
-//   "⚠ Datei nicht gefunden: {path}"             nothing readable there (links followed)
+//   "⚠ Zugriff verweigert (rot)."                the decoded path, or the file it really
+//                                                opens (links followed), resolves red
+//   "⚠ Datei nicht in aktivem Tarvo-Ordner."     not inside an active shared item, as
+//                                                written or where it really lies
+//   "⚠ Datei nicht gefunden: {path}"             nothing that can be opened there
 //   "⚠ Pfad ist ein Verzeichnis, keine Datei."   a folder
 // Then by type:
 //   text (a text MIME type): one text item with the content exactly; error -32004

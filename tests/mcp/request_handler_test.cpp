@@ -133,7 +133,8 @@ TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
       {"knowledge://tarvo/+02", "-32001 Eintrag 2 nicht gefunden"},
       {"knowledge://tarvo/abc", "-32602 Ungueltige ID: abc"},
       {"knowledge://tarvo/+-1", "-32602 Ungueltige ID: +-1"},
-      {"KNOWLEDGE://tarvo/1", "-32001 Datei nicht gefunden: KNOWLEDGE://tarvo/1"},
+      // Not a knowledge address but a path, outside every share: whether it exists is not told.
+      {"KNOWLEDGE://tarvo/1", "-32003 Datei nicht in aktivem Tarvo-Ordner."},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(answer("resources/read", {{"uri", c.uri}})), c.expected) << c.uri;
   Json text = Json::parse(answer("resources/read", {{"uri", "knowledge://tarvo/1"}}))["result"]["contents"][0];

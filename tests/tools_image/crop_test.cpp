@@ -23,16 +23,10 @@ namespace tarvo::tools_image {
 namespace {
 
 using core::Json;
-using mcp::JsonRpcError;
 using mcp::ToolOutcome;
-using mcp::ToolResult;
 using namespace testing;
+using tarvo::testing::outcome_text;
 
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<ToolResult>(outcome).content;
-  return content.size() == 1 ? content[0].text : "<" + std::to_string(content.size()) + " items>";
-}
 
 Picture decoded(const std::string& path) {
   auto bytes = platform::read_file(path);
@@ -203,7 +197,8 @@ TEST_F(CropTest, WriteTargetsOutsideTheSharesAreRefused) {
   std::filesystem::create_symlink(outside_ + "/opfer.png", dir_ + "/rauslink.png");
   std::filesystem::create_symlink(outside_ + "/neu.png", dir_ + "/haengend.png");
   const std::string blocked = "⚠ Blockiert: Ziel hat Berechtigung 'yellow' (noetig: gruen oder teal). Ziel: ";
-  const std::string not_active = "⚠ Ziel liegt nicht in einem aktiven Tarvo-Ordner: ";
+  // A link leading out resolves red: its real location lies in no share.
+  const std::string red = "⚠ Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: ";
   const struct {
     const char* name;
     std::string ziel;
@@ -213,10 +208,10 @@ TEST_F(CropTest, WriteTargetsOutsideTheSharesAreRefused) {
       {"dot-dot out of the share", dir_ + "/../" + out_name + "/neu.png", blocked + dir_ + "/../" + out_name + "/neu.png"},
       // Decoded before it is judged.
       {"encoded dot-dot", dir_ + "/%2e%2e/" + out_name + "/neu.png", blocked + dir_ + "/../" + out_name + "/neu.png"},
-      {"folder link leading out", dir_ + "/rausordner/neu.png", not_active + dir_ + "/rausordner/neu.png"},
-      {"file link leading out", dir_ + "/rauslink.png", not_active + dir_ + "/rauslink.png"},
-      {"dangling link leading out", dir_ + "/haengend.png", not_active + dir_ + "/haengend.png"},
-      {"NUL byte", dir_ + "/x.png%00.png", not_active + dir_ + "/x.png" + std::string(1, '\0') + ".png"},
+      {"folder link leading out", dir_ + "/rausordner/neu.png", red + dir_ + "/rausordner/neu.png"},
+      {"file link leading out", dir_ + "/rauslink.png", red + dir_ + "/rauslink.png"},
+      {"dangling link leading out", dir_ + "/haengend.png", red + dir_ + "/haengend.png"},
+      {"NUL byte", dir_ + "/x.png%00.png", red + dir_ + "/x.png" + std::string(1, '\0') + ".png"},
       {"missing folder", dir_ + "/neu/x.png", "⚠ Zielordner existiert nicht: " + dir_ + "/neu"},
   };
   for (const auto& c : cases) {

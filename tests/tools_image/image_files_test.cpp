@@ -58,6 +58,7 @@ TEST_F(OpenImageTest, ChecksInOrder) {
   std::filesystem::create_symlink(outside + "/x.png", dir + "/raus.png");
   std::filesystem::create_symlink(outside, dir + "/rausordner");
   std::filesystem::create_symlink(dir + "/echt.jpg", dir + "/drinnen.png");
+  std::filesystem::create_symlink(dir + "/geheim.png", dir + "/alias.png");
   state({{"items",
           {{{"type", "folder"}, {"name", "Geteilt"}, {"path", dir}, {"kiActive", true}},
            {{"type", "folder"}, {"name", "Aus"}, {"path", off}, {"kiActive", false}}}},
@@ -78,10 +79,13 @@ TEST_F(OpenImageTest, ChecksInOrder) {
       {"outside every item", outside + "/x.png", not_active + outside + "/x.png"},
       {"dot-dot out of the share", dir + "/../" + std::filesystem::path(outside).filename().string() + "/x.png",
        not_active + dir + "/../" + std::filesystem::path(outside).filename().string() + "/x.png"},
-      {"link leading out", dir + "/raus.png", not_active + dir + "/raus.png"},
-      {"folder link leading out", dir + "/rausordner/x.png", not_active + dir + "/rausordner/x.png"},
+      // A real location outside every share is as closed as a red file.
+      {"link leading out", dir + "/raus.png", "Zugriff verweigert (rot): " + dir + "/raus.png"},
+      // Judged on what is really opened: the red file behind a yellow name.
+      {"link to a red file", dir + "/alias.png", "Zugriff verweigert (rot): " + dir + "/alias.png"},
+      {"folder link leading out", dir + "/rausordner/x.png", "Zugriff verweigert (rot): " + dir + "/rausordner/x.png"},
       {"NUL byte after a red name", dir + "/geheim.png" + std::string(1, '\0') + ".png",
-       not_active + dir + "/geheim.png" + std::string(1, '\0') + ".png"},
+       "Zugriff verweigert (rot): " + dir + "/geheim.png" + std::string(1, '\0') + ".png"},
       {"cloud path", "gdrive://Bilder/a.png", "Zugriff verweigert (rot): gdrive://Bilder/a.png"},
       {"missing", dir + "/fehlt.png", "Datei nicht gefunden: " + dir + "/fehlt.png"},
       {"folder", dir + "/ordner.png", "Pfad ist ein Verzeichnis, keine Datei."},

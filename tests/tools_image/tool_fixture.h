@@ -1,11 +1,11 @@
 // What the picture tools' tests share: a green shared folder with a folder outside every
-// share, the answer of a call as one line of text, and a written picture decoded again.
+// share, the server fixture's answer of a call as one line of text, and a written
+// picture decoded again.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "core/json.h"
 #include "mcp/tool_result.h"
@@ -16,12 +16,7 @@
 
 namespace tarvo::tools_image::testing {
 
-// "{code} {message}" for an error, the text of a single text item, else "<n items>".
-inline std::string outcome_text(const mcp::ToolOutcome& outcome) {
-  if (auto* error = std::get_if<mcp::JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<mcp::ToolResult>(outcome).content;
-  return content.size() == 1 ? content[0].text : "<" + std::to_string(content.size()) + " items>";
-}
+using tarvo::testing::outcome_text;
 
 inline Picture decoded(const std::string& path) {
   auto bytes = platform::read_file(path);

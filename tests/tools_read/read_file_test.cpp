@@ -31,13 +31,8 @@ using mcp::JsonRpcError;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 using ::testing::StartsWith;
+using testing::outcome_text;
 
-// "code message" for an error, else the first text item.
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<ToolResult>(outcome).content;
-  return content.empty() ? "<no content>" : content[0].text;
-}
 
 // The result inside `outcome` (which must outlive the reference).
 const ToolResult& result_of(const ToolOutcome& outcome) {
@@ -109,15 +104,14 @@ TEST_F(ReadFileTest, RefusalsComeInTheirOrder) {
       {"protected name", dir + "/id_rsa", "⚠ Zugriff verweigert (rot)."},
       {"item switched off", other + "/a.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       {"outside every item, missing", outside + "/nichts.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
-      // A link inside the shared folder does not open a way out of it.
-      {"link leading out", dir + "/link.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      // A link inside the shared folder does not open a way out of it: it is red.
+      {"link leading out", dir + "/link.txt", "⚠ Zugriff verweigert (rot)."},
       // A file address is not converted; it names no shared file.
       {"file address", "file://" + dir + "/da.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       // A NUL byte ("%00" or a JSON escape) must not shorten the name past the level check
-      // to the red file in front of it.
-      {"NUL after a red file", dir + "/geheim.txt%00.png", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
-      {"NUL after a protected name", dir + "/id_rsa" + std::string(1, '\0') + ".txt",
-       "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      // to the red file in front of it: such a path names no file, and resolves red.
+      {"NUL after a red file", dir + "/geheim.txt%00.png", "⚠ Zugriff verweigert (rot)."},
+      {"NUL after a protected name", dir + "/id_rsa" + std::string(1, '\0') + ".txt", "⚠ Zugriff verweigert (rot)."},
       {"missing", dir + "/fehlt.txt", "⚠ Datei nicht gefunden: " + dir + "/fehlt.txt"},
       {"folder", dir + "/unter.d", "⚠ Pfad ist ein Verzeichnis, keine Datei."},
       {"shared root itself", dir, "⚠ Pfad ist ein Verzeichnis, keine Datei."},
