@@ -1,4 +1,4 @@
-// write_to_target_checked and check_cloud_access.
+// judge_local_path, write_to_target_checked and check_cloud_access.
 #include "core/access_gates.h"
 
 #include <fmt/format.h>
@@ -15,8 +15,8 @@
 namespace tarvo::core {
 namespace {
 
-constexpr int64_t kStateNotLoadable = -32000;
-constexpr int64_t kBlocked = -32003;
+constexpr int64_t kStateNotLoadable = code_value(RpcCode::kStateUnavailable);
+constexpr int64_t kBlocked = code_value(RpcCode::kBlocked);
 
 // The parent folder of a target as this system's path rules see it; nothing for a bare
 // name (the working folder) and for the root.
@@ -36,6 +36,16 @@ std::string leaf_of(std::string_view path) {
 }
 
 }  // namespace
+
+LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot) {
+  if (level == kLevelRed) return LocalPathVerdict::kRed;
+  if (!is_in_active_item(path, snapshot.items)) return LocalPathVerdict::kOutsideActiveItems;
+  return LocalPathVerdict::kAllowed;
+}
+
+LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot) {
+  return judge_local_path(path, resolve_permission(path, snapshot.permissions, snapshot.items), snapshot);
+}
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot) {

@@ -1,4 +1,5 @@
-// The two gates that sit on the resolver: write_to_target_checked, the single gate and
+// The gates that sit on the resolver: judge_local_path, the one check before a local file
+// is read by a tool or served as a resource; write_to_target_checked, the single gate and
 // writer for files that the image tools create or replace, and check_cloud_access, the
 // gate of every tool call on a cloud path. Their refusals are values: an error text for
 // the image tools to answer with "⚠ ", an RpcFailure for the dispatcher to answer as a
@@ -39,6 +40,17 @@ namespace tarvo::core {
 //      system's text.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
+// What the check before reading a local file found, in this order: the level is "red";
+// the path lies in no shared item whose AI switch is on (is_in_active_item); else allowed.
+// Callers word the refusal themselves (the tools as "⚠ " text items, resources/read as
+// errors).
+enum class LocalPathVerdict { kAllowed, kRed, kOutsideActiveItems };
+
+// `level` is the path's level in `snapshot` when the caller has resolved it already.
+LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot);
+// The same, resolving the level (resolve_permission) first.
+LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot);
+
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot);
 

@@ -3,16 +3,19 @@
 
 #include <utility>
 
+#include "core/access_gates.h"
 #include "core/resolver.h"
 
 namespace tarvo::core {
 
 std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::string& path, const StateSnapshot& snapshot,
                                                                   platform::OpenFor access) {
-  if (resolve_permission(path, snapshot.permissions, snapshot.items) == kLevelRed) {
-    return SharedFileDenial{SharedFileRefusal::kRed, {}};
+  // The path as written, by the same check every local tool makes before it opens.
+  switch (judge_local_path(path, snapshot)) {
+    case LocalPathVerdict::kRed: return SharedFileDenial{SharedFileRefusal::kRed, {}};
+    case LocalPathVerdict::kOutsideActiveItems: return SharedFileDenial{SharedFileRefusal::kOutside, {}};
+    case LocalPathVerdict::kAllowed: break;
   }
-  if (!is_in_active_item(path, snapshot.items)) return SharedFileDenial{SharedFileRefusal::kOutside, {}};
 
   Result<platform::OpenedFile> opened = platform::open_file(path, access);
   if (!opened) return SharedFileDenial{SharedFileRefusal::kMissing, opened.error()};

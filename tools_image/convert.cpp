@@ -18,8 +18,9 @@ constexpr const char* kSuffix = "konvertiert";
 
 }  // namespace
 
-mcp::ToolOutcome handle_bild_konvertieren(const core::Json& arguments) {
-  auto opened = internal::open_source_argument(arguments);
+mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
+  const core::Json& arguments = call.arguments;
+  auto opened = internal::open_source_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
 

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_image {
 
-// The answer to one call, given its "arguments" object. In this order:
+// The answer to one call, from its record (the arguments and the request's snapshot). In this order:
 //   error -32602 "Parameter 'path' fehlt"; error -32002 (the snapshot's text);
 //   "⚠ " + open_image_checked's message
 //   "format" lower-cased (not trimmed): "png" → "png"; "jpg", "jpeg" → "jpg"; absent or
@@ -19,6 +20,6 @@ namespace tarvo::tools_image {
 //     normalize_path of output and source are the same text
 //   "⚠ " + encode_image's message, then "⚠ " + write_to_target_checked's refusal
 //   "✅ Konvertiert nach .{format}: {source size} → {written size}\n  {output}{note}"
-mcp::ToolOutcome handle_bild_konvertieren(const core::Json& arguments);
+mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_image

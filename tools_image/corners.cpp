@@ -41,8 +41,9 @@ void round_corners(Picture& rgba8, uint32_t radius) {
   }
 }
 
-mcp::ToolOutcome handle_bild_ecken_abrunden(const core::Json& arguments) {
-  auto opened = internal::open_source_argument(arguments);
+mcp::ToolOutcome handle_bild_ecken_abrunden(const mcp::CallRecord& call) {
+  const core::Json& arguments = call.arguments;
+  auto opened = internal::open_source_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
   auto radius = mcp::whole_argument(arguments, "radius");

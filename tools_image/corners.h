@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 #include "tools_image/picture.h"
 
@@ -18,7 +19,7 @@ namespace tarvo::tools_image {
 // with f = clamp(radius + 0.5 − d, 0, 1), halves away from zero. Colours stay.
 void round_corners(Picture& rgba8, uint32_t radius);
 
-// The answer to one call, given its "arguments" object. In this order:
+// The answer to one call, from its record (the arguments and the request's snapshot). In this order:
 //   error -32602 "Parameter 'path' fehlt"; error -32002 (the snapshot's text);
 //   "⚠ " + open_image_checked's message
 //   "⚠ Parameter 'radius' fehlt (Eckenradius in Bildpunkten)."   not a whole number
@@ -30,6 +31,6 @@ void round_corners(Picture& rgba8, uint32_t radius);
 //     output path's format word is not "png"
 //   "⚠ " + encode_image's message, then "⚠ " + write_to_target_checked's refusal
 //   "✅ Ecken abgerundet (Radius {r} Bildpunkte)\n  {output} ({format_size}){note}"
-mcp::ToolOutcome handle_bild_ecken_abrunden(const core::Json& arguments);
+mcp::ToolOutcome handle_bild_ecken_abrunden(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_image

@@ -54,13 +54,13 @@ Rectangle find_trimmed_rectangle(const Picture& picture, unsigned tolerance) {
   return {left, *top, uint64_t{right} - left + 1, uint64_t{*bottom} - *top + 1};
 }
 
-mcp::ToolOutcome handle_bild_zuschneiden(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
-  const std::string path = core::decode_path_argument(*raw);
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
+mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
+  const mcp::CallTarget* source = call.target("path");
+  if (source == nullptr) return mcp::missing_argument("path");
+  const std::string& path = source->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  const core::Json& arguments = call.arguments;
 
   auto picture = open_image_checked(path, snapshot);
   if (!picture) return mcp::refusal_result(picture.error());

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 #include "tools_image/picture.h"
 
@@ -27,7 +28,8 @@ struct Rectangle {
 // only gives the whole picture. Never empty for a picture with pixels.
 Rectangle find_trimmed_rectangle(const Picture& picture, unsigned tolerance);
 
-// The answer to one call, given its "arguments" object. In this order:
+// The answer to one call, from its record (the arguments and the request's snapshot).
+// In this order:
 //   error -32602 "Parameter 'path' fehlt"     "path" missing or not a JSON string
 //   error -32002 (the snapshot's text)         the state file cannot be loaded
 //   "⚠ " + open_image_checked's message
@@ -45,6 +47,6 @@ Rectangle find_trimmed_rectangle(const Picture& picture, unsigned tolerance);
 //   "⚠ " + encode_image's message, then "⚠ " + write_to_target_checked's refusal
 //   "✅ Zugeschnitten{ (Rand automatisch entfernt)}: {w} x {h} → {cw} x {ch}\n  {output}
 //     ({format_size of the bytes}){writer's note}"
-mcp::ToolOutcome handle_bild_zuschneiden(const core::Json& arguments);
+mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_image

@@ -9,8 +9,8 @@
 
 namespace tarvo::tools_image {
 
-mcp::ToolOutcome handle_bild_info(const core::Json& arguments) {
-  auto opened = internal::open_source_argument(arguments);
+mcp::ToolOutcome handle_bild_info(const mcp::CallRecord& call) {
+  auto opened = internal::open_source_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
   const Picture& picture = source.picture;

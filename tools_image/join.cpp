@@ -10,7 +10,6 @@
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
-#include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
@@ -122,10 +121,10 @@ void composite_over(Picture& canvas, const Picture& picture, uint32_t x, uint32_
   }
 }
 
-mcp::ToolOutcome handle_bild_zusammenfuegen(const core::Json& arguments) {
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
+mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  const core::Json& arguments = call.arguments;
 
   const std::vector<std::string> paths = picture_list(arguments);
   if (paths.empty()) {

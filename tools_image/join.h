@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 #include "platform/result.h"
 #include "tools_image/image_files.h"
@@ -28,7 +29,7 @@ Result<Rgba8> parse_background_colour(std::string_view text);
 // canvas pixel, alpha 255 replaces it.
 void composite_over(Picture& canvas, const Picture& picture, uint32_t x, uint32_t y);
 
-// The answer to one call, given its "arguments" object. Every message of the sequence
+// The answer to one call, from its record (the arguments and the request's snapshot). Every message of the sequence
 // below stands in the answer as "⚠ " + message:
 //   error -32002 (the snapshot's text)
 //   "Bitte 'bilder' (Liste von Pfaden) oder 'path' (ein einzelnes Bild) angeben."
@@ -52,6 +53,6 @@ void composite_over(Picture& canvas, const Picture& picture, uint32_t x, uint32_
 //   encode_image's message, then write_to_target_checked's refusal
 //   "✅ Zusammengefuegt ({summary}): {w} x {h} Bildpunkte\n  {output} ({format_size})
 //     {writer's note}{JPEG note}"
-mcp::ToolOutcome handle_bild_zusammenfuegen(const core::Json& arguments);
+mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_image

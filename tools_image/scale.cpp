@@ -31,8 +31,9 @@ std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optiona
   return std::nullopt;
 }
 
-mcp::ToolOutcome handle_bild_skalieren(const core::Json& arguments) {
-  auto opened = internal::open_source_argument(arguments);
+mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
+  const core::Json& arguments = call.arguments;
+  auto opened = internal::open_source_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
   const Picture& picture = source.picture;

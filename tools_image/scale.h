@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_image {
@@ -22,7 +23,7 @@ struct NewSize {
 std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optional<uint32_t> breite,
                                    std::optional<uint32_t> hoehe);
 
-// The answer to one call, given its "arguments" object. In this order:
+// The answer to one call, from its record (the arguments and the request's snapshot). In this order:
 //   error -32602 "Parameter 'path' fehlt"; error -32002 (the snapshot's text);
 //   "⚠ " + open_image_checked's message
 //   "⚠ Bild hat keine gueltigen Masse."                     a side of the source is 0
@@ -35,6 +36,6 @@ std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optiona
 //     above 100 counts as 100
 //   "⚠ " + encode_image's message, then "⚠ " + write_to_target_checked's refusal
 //   "✅ Skaliert: {w} x {h} → {nw} x {nh}\n  {output} ({format_size}){writer's note}"
-mcp::ToolOutcome handle_bild_skalieren(const core::Json& arguments);
+mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_image

@@ -7,9 +7,7 @@
 #include <utility>
 
 #include "core/base64.h"
-#include "core/path_forms.h"
 #include "core/shared_file.h"
-#include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
@@ -24,7 +22,7 @@ using mcp::ContentItem;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 
-ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
+ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
 // The final component as Linux names it: "\" is an ordinary character in a name here.
 std::string final_component(const std::string& path) {
@@ -96,16 +94,15 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
 
 }  // namespace
 
-ToolOutcome handle_read_file(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
-  // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
-  const std::string path = core::decode_path_argument(*raw);
-
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
+ToolOutcome handle_read_file(const mcp::CallRecord& call) {
+  // The row decodes "path" without turning a "file://" prefix into a path: such a text
+  // lies in no shared item and is refused by the open.
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::missing_argument("path");
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   // Judged on what is really opened, then read from that descriptor only.
-  auto opened = core::open_shared_file(path, **shared, platform::OpenFor::kReading);
+  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
   if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
     switch (denial->reason) {
       case core::SharedFileRefusal::kRed:

@@ -14,6 +14,7 @@
 
 #include "desktop/desktop_hooks.h"
 #include "core/json.h"
+#include "core/team_policy_fetch.h"
 #include "desktop/policy_access.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
@@ -58,6 +59,7 @@ class StateTest : public AppDataTest {
 
   static void clear() {
     core::reset_state_for_testing();
+    core::forget_policy_fetch_failure_for_testing();
     platform::set_io_fault_for_testing(nullptr);
   }
 

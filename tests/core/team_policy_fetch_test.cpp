@@ -275,5 +275,32 @@ TEST_F(TeamPolicyFetchTest, StoredTimesAndFallback) {
   }
 }
 
+// A failed fetch is not repeated for 60 seconds: the stored text serves meanwhile, even
+// once the source answers again; another source, or the minute passing, asks again.
+TEST_F(TeamPolicyFetchTest, FailedFetchIsRememberedForAMinute) {
+  const std::string source = root() + "/spaeter.json";
+  const std::string other = policy_file(R"({"team_name": "Andere"})");
+  put_state({{"policy_source", source}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");  // the source is missing: fails
+  std::ofstream(source, std::ios::binary) << R"({"team_name": "Quelle"})";
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");  // not asked again yet
+  platform::advance_clock_for_testing(59s);
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");
+
+  // Another source is asked at once.
+  put_state({{"policy_source", other}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  EXPECT_EQ(team_of(effective_team_policy()), "Andere");
+
+  put_state({{"policy_source", source}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  forget_policy_fetch_failure_for_testing();
+  std::filesystem::remove(source);
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");
+  std::ofstream(source, std::ios::binary) << R"({"team_name": "Quelle"})";
+  platform::advance_clock_for_testing(60s);
+  EXPECT_EQ(team_of(effective_team_policy()), "Quelle");  // a minute later it is asked again
+  // The desktop's reload asks the source whatever this process remembers.
+  EXPECT_EQ(team_of(fetch_team_policy(source)), "Quelle");
+}
+
 }  // namespace
 }  // namespace tarvo::core

@@ -170,9 +170,9 @@ TEST_F(RequestHandlerTest, ReadsFilesOnlyFromActiveItems) {
 }
 
 TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
-  register_tool_operation("list_projects", [](const Json&, const ToolContext&) -> ToolOutcome {
+  ASSERT_TRUE(register_tool_operation("list_projects", [](const CallRecord&) -> ToolOutcome {
     throw std::runtime_error("kaputt");
-  });
+  }));
   state(Json::object());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(error_of(answer("tools/call", {{"name", "list_projects"}})),
@@ -181,6 +181,26 @@ TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
   EXPECT_EQ(answer("ping"), R"({"jsonrpc":"2.0","id":1,"result":{}})");  // the server goes on
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[TARVO MCP] Panic im Handler 'tools/call' abgefangen: kaputt\n"), std::string::npos);
+}
+
+// The gates, the forced-log check, the tool's policy rule and the log all read the one
+// policy the request evaluated: a slow source is waited for once per request at most.
+TEST_F(RequestHandlerTest, OnePolicyEvaluationPerRequest) {
+  int evaluations = 0;
+  set_allowed_ki_source_for_testing([&evaluations]() -> std::optional<std::vector<std::string>> {
+    ++evaluations;
+    return std::vector<std::string>{"claude"};
+  });
+  core::set_current_ki_id_for_testing("claude");
+  ASSERT_TRUE(register_tool_operation("list_projects", [](const CallRecord& call) -> ToolOutcome {
+    // The record carries the request's policy.
+    return text_result(call.policy && call.policy->allowed_ki ? "mit Policy" : "ohne");
+  }));
+  state(Json::object());
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_list_projects"}})), "<result>");
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "app_x_y"}})), "-32002 App nicht verbunden fuer Tool: app_x_y");
+  EXPECT_EQ(evaluations, 2);
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ class CropTest : public tarvo::testing::McpTest {
     extra["permissions"] = {{dir_, "green"}};
     state(items_state(extra));
   }
-  ToolOutcome crop(Json arguments) { return handle_bild_zuschneiden(arguments); }
+  ToolOutcome crop(Json arguments) {
+    return handle_bild_zuschneiden(mcp::build_call_record({{"name", "bild_zuschneiden"}, {"arguments", std::move(arguments)}}));
+  }
   std::string dir_, outside_;
 };
 

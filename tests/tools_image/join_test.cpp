@@ -91,7 +91,9 @@ class JoinTest : public PictureToolTest {
     const Picture p = filled(w, h, Layout::rgba, 8, std::move(rgba));
     return shared_file(name, name.ends_with(".jpg") ? jpeg_of(p) : png_of(p));
   }
-  std::string join(const Json& arguments) { return outcome_text(handle_bild_zusammenfuegen(arguments)); }
+  std::string join(const Json& arguments) {
+    return outcome_text(call_tool(handle_bild_zusammenfuegen, "bild_zusammenfuegen", arguments));
+  }
 };
 
 TEST_F(JoinTest, MessagesInTheOrderOfTheirSteps) {

@@ -48,7 +48,7 @@ TEST_F(PictureToolsTest, InfoDescribesWithoutSending) {
       {"red", {{"path", red}}, "⚠ Zugriff verweigert (rot): " + red},
       {"no path", Json::object(), "-32602 Parameter 'path' fehlt"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome_text(handle_bild_info(c.arguments)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(outcome_text(call_tool(handle_bild_info, "bild_info", c.arguments)), c.expected) << c.name;
 }
 
 TEST(ScaledSize, FromBreiteAndHoehe) {
@@ -89,10 +89,10 @@ TEST_F(PictureToolsTest, ScaleAnswersAndWrites) {
       {"no path", {{"breite", 2}}, "-32602 Parameter 'path' fehlt"},
   };
   for (const auto& c : cases) {
-    EXPECT_THAT(outcome_text(handle_bild_skalieren(c.arguments)), StartsWith(c.expected)) << c.name;
+    EXPECT_THAT(outcome_text(call_tool(handle_bild_skalieren, "bild_skalieren", c.arguments)), StartsWith(c.expected)) << c.name;
   }
   const std::string out = dir_ + "/tief-8px.png";
-  const std::string answer = outcome_text(handle_bild_skalieren({{"path", src}, {"breite", 8}}));
+  const std::string answer = outcome_text(call_tool(handle_bild_skalieren, "bild_skalieren", {{"path", src}, {"breite", 8}}));
   EXPECT_EQ(answer, "✅ Skaliert: 16 x 12 → 8 x 6\n  " + out + " (" + size_of(out) + ")");
   const Picture scaled = decoded(out);
   EXPECT_EQ(scaled.layout, Layout::grey_alpha);
@@ -148,10 +148,10 @@ TEST_F(PictureToolsTest, RoundCornersAnswersAndWrites) {
       {"jpg target", {{"path", src}, {"radius", 4}, {"ziel", dir_ + "/rund.jpg"}},
        "⚠ Runde Ecken brauchen Transparenz — das Ziel muss auf .png enden."},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome_text(handle_bild_ecken_abrunden(c.arguments)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(outcome_text(call_tool(handle_bild_ecken_abrunden, "bild_ecken_abrunden", c.arguments)), c.expected) << c.name;
   EXPECT_FALSE(platform::path_exists(dir_ + "/rund.jpg"));
   // 500 is cut to half the shorter side; a JPEG source becomes an RGBA PNG.
-  const std::string answer = outcome_text(handle_bild_ecken_abrunden({{"path", src}, {"radius", 500}}));
+  const std::string answer = outcome_text(call_tool(handle_bild_ecken_abrunden, "bild_ecken_abrunden", {{"path", src}, {"radius", 500}}));
   EXPECT_EQ(answer, "✅ Ecken abgerundet (Radius 10 Bildpunkte)\n  " + out + " (" + size_of(out) + ")");
   const Picture p = decoded(out);
   EXPECT_EQ(p.layout, Layout::rgba);
@@ -164,7 +164,7 @@ TEST_F(PictureToolsTest, ConvertAnswersAndWrites) {
   const std::string src = shared_file("bild.png", png_of(rgba));
   const std::string jpg = dir_ + "/bild-konvertiert.jpg";
   const std::string png = dir_ + "/bild-konvertiert.png";
-  auto convert = [](Json arguments) { return outcome_text(handle_bild_konvertieren(arguments)); };
+  auto convert = [](Json arguments) { return outcome_text(call_tool(handle_bild_konvertieren, "bild_konvertieren", arguments)); };
   EXPECT_EQ(convert({{"path", src}, {"format", "webp"}}), "⚠ Format 'webp' wird nicht unterstuetzt. Moeglich: png, jpg.");
   EXPECT_EQ(convert({{"path", src}, {"format", " png"}}), "⚠ Format ' png' wird nicht unterstuetzt. Moeglich: png, jpg.");
   EXPECT_EQ(convert({{"path", src}, {"ziel", src}}), "⚠ Quelle und Ziel sind identisch — bitte 'ziel' oder 'format' angeben.");
@@ -187,7 +187,7 @@ TEST_F(PictureToolsTest, ConvertAnswersAndWrites) {
 // Every picture tool that writes, called with `source` and `target`.
 struct WritingTool {
   const char* name;
-  mcp::ToolOutcome (*handler)(const Json&);
+  mcp::ToolOutcome (*handler)(const mcp::CallRecord&);
   Json extra;
 };
 const WritingTool kWritingTools[] = {
@@ -208,6 +208,7 @@ TEST_F(PictureToolsTest, HostileSourcesAndTargets) {
   std::filesystem::create_symlink(red, dir_ + "/zumroten.png");
   std::filesystem::create_symlink(outside_ + "/neu.png", dir_ + "/haengend.png");
   const std::string not_active = "⚠ Datei nicht in aktivem Tarvo-Ordner: ";
+  const std::string red_source = "⚠ Zugriff verweigert (rot): ";
   const struct {
     const char* name;
     std::string path;
@@ -216,13 +217,14 @@ TEST_F(PictureToolsTest, HostileSourcesAndTargets) {
       {"red", red, "⚠ Zugriff verweigert (rot): " + red},
       {"outside", outside_ + "/opfer.png", not_active + outside_ + "/opfer.png"},
       {"encoded dot-dot", dir_ + "/%2e%2e/" + out_name + "/opfer.png", not_active + dir_ + "/../" + out_name + "/opfer.png"},
-      {"file link leading out", dir_ + "/rauslink.png", not_active + dir_ + "/rauslink.png"},
-      {"folder link leading out", dir_ + "/rausordner/opfer.png", not_active + dir_ + "/rausordner/opfer.png"},
+      // A link leading out resolves red: its real location lies in no share.
+      {"file link leading out", dir_ + "/rauslink.png", red_source + dir_ + "/rauslink.png"},
+      {"folder link leading out", dir_ + "/rausordner/opfer.png", red_source + dir_ + "/rausordner/opfer.png"},
       {"link to a red file", dir_ + "/zumroten.png", "⚠ Zugriff verweigert (rot): " + dir_ + "/zumroten.png"},
-      {"NUL byte", dir_ + "/a.png%00.png", not_active + dir_ + "/a.png" + std::string(1, '\0') + ".png"},
+      {"NUL byte", dir_ + "/a.png%00.png", red_source + dir_ + "/a.png" + std::string(1, '\0') + ".png"},
   };
   const std::string blocked = "⚠ Blockiert: Ziel hat Berechtigung 'yellow' (noetig: gruen oder teal). Ziel: ";
-  const std::string target_outside = "⚠ Ziel liegt nicht in einem aktiven Tarvo-Ordner: ";
+  const std::string red_target = "⚠ Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: ";
   const struct {
     const char* name;
     std::string ziel;
@@ -230,22 +232,24 @@ TEST_F(PictureToolsTest, HostileSourcesAndTargets) {
   } targets[] = {
       {"outside every share", outside_ + "/neu.png", blocked + outside_ + "/neu.png"},
       {"encoded dot-dot", dir_ + "/%2E%2E/" + out_name + "/neu.png", blocked + dir_ + "/../" + out_name + "/neu.png"},
-      {"folder link leading out", dir_ + "/rausordner/neu.png", target_outside + dir_ + "/rausordner/neu.png"},
-      {"file link leading out", dir_ + "/rauslink.png", target_outside + dir_ + "/rauslink.png"},
-      {"dangling link leading out", dir_ + "/haengend.png", target_outside + dir_ + "/haengend.png"},
-      {"red file", red, "⚠ Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: " + red},
+      {"folder link leading out", dir_ + "/rausordner/neu.png", red_target + dir_ + "/rausordner/neu.png"},
+      {"file link leading out", dir_ + "/rauslink.png", red_target + dir_ + "/rauslink.png"},
+      {"dangling link leading out", dir_ + "/haengend.png", red_target + dir_ + "/haengend.png"},
+      {"NUL byte", dir_ + "/x.png%00.png", red_target + dir_ + "/x.png" + std::string(1, '\0') + ".png"},
+      {"red file", red, red_target + red},
   };
   for (const WritingTool& tool : kWritingTools) {
     auto call = [&](const std::string& path, const std::string& ziel) {
       Json arguments = tool.extra;
       arguments["path"] = path;
       if (!ziel.empty()) arguments["ziel"] = ziel;
-      return outcome_text(tool.handler(arguments));
+      return outcome_text(call_tool(tool.handler, tool.name, arguments));
     };
     for (const auto& c : sources) EXPECT_EQ(call(c.path, ""), c.expected) << tool.name << ": " << c.name;
     for (const auto& c : targets) EXPECT_EQ(call(src, c.ziel), c.expected) << tool.name << ": " << c.name;
   }
-  EXPECT_EQ(outcome_text(handle_bild_info({{"path", dir_ + "/rauslink.png"}})), not_active + dir_ + "/rauslink.png");
+  EXPECT_EQ(outcome_text(call_tool(handle_bild_info, "bild_info", {{"path", dir_ + "/rauslink.png"}})),
+            red_source + dir_ + "/rauslink.png");
   // Nothing outside was written or changed, and the red file is as it was.
   EXPECT_EQ(decoded(outside_ + "/opfer.png").pixels, filled(4, 4, Layout::rgb, 8, {9, 9, 9}).pixels);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside_), {}), 1);

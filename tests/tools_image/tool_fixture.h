@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
@@ -17,6 +18,13 @@
 namespace tarvo::tools_image::testing {
 
 using tarvo::testing::outcome_text;
+
+// A tool's operation called as the dispatcher calls it, on the record of a call of
+// `tool` with these arguments.
+template <class Operation>
+mcp::ToolOutcome call_tool(Operation operation, const char* tool, core::Json arguments) {
+  return operation(mcp::build_call_record({{"name", tool}, {"arguments", std::move(arguments)}}));
+}
 
 inline Picture decoded(const std::string& path) {
   auto bytes = platform::read_file(path);

@@ -69,7 +69,11 @@ class ReadFileTest : public testing::McpTest {
     platform::set_io_fault_for_testing(nullptr);
     McpTest::TearDown();
   }
-  ToolOutcome read(const std::string& path) { return handle_read_file({{"path", path}}); }
+  // read_file on the record the dispatcher would build for these arguments.
+  static ToolOutcome read_with(const Json& arguments) {
+    return handle_read_file(mcp::build_call_record({{"name", "read_file"}, {"arguments", arguments}}));
+  }
+  ToolOutcome read(const std::string& path) { return read_with({{"path", path}}); }
   // A file of `size` zero bytes without writing them (a sparse file).
   std::string sized_file(const std::string& name, uint64_t size) {
     std::string path = shared_file(name, "");
@@ -138,7 +142,7 @@ TEST_F(ReadFileTest, Errors) {
       {"text unreadable", {{"path", faulty}}, "-32004 Lesefehler: simulated I/O failure"},
       {"bytes unreadable", {{"path", faulty_bin}}, "-32004 Lesefehler: simulated I/O failure"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome_text(handle_read_file(c.arguments)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(outcome_text(read_with(c.arguments)), c.expected) << c.name;
 
   write_app_file("tarvo-state.json", "{kaputt");
   core::invalidate_state_cache();

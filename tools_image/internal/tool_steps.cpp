@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
-#include "core/path_forms.h"
 #include "mcp/tool_arguments.h"
 #include "tools_image/image_files.h"
 
 namespace tarvo::tools_image::internal {
 
-std::variant<OpenedSource, mcp::ToolOutcome> open_source_argument(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::ToolOutcome(mcp::missing_argument("path"));
+std::variant<OpenedSource, mcp::ToolOutcome> open_source_argument(const mcp::CallRecord& call) {
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::ToolOutcome(mcp::missing_argument("path"));
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   OpenedSource source;
-  source.path = core::decode_path_argument(*raw);
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
-  source.snapshot = std::move(*shared);
+  source.path = target->path;
+  source.snapshot = call.snapshot;
   auto picture = open_image_checked(source.path, *source.snapshot, &source.file_size);
   if (!picture) return mcp::ToolOutcome(mcp::refusal_result(picture.error()));
   source.picture = std::move(*picture);

@@ -1,5 +1,5 @@
-// The first steps that the single-picture tools share (path argument, state snapshot,
-// opening the source) and their small argument readers. Answers are the tools': a
+// The first steps that the single-picture tools share (path argument, the request's
+// state snapshot, opening the source) and their small argument readers. Answers are the tools': a
 // missing "path" is -32602, an unreadable state -32002, an open failure "⚠ " + message.
 #pragma once
 
@@ -9,7 +9,8 @@
 #include <variant>
 
 #include "core/json.h"
-#include "core/state_snapshot.h"
+#include "core/state_records.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 #include "tools_image/picture.h"
 
@@ -22,8 +23,9 @@ struct OpenedSource {
   uint64_t file_size = 0;  // bytes of the source as read
 };
 
-// "path" (decoded), the snapshot, open_image_checked: the source, or the answer to give.
-std::variant<OpenedSource, mcp::ToolOutcome> open_source_argument(const core::Json& arguments);
+// The record's "path" (decoded), its snapshot, open_image_checked: the source, or the
+// answer to give.
+std::variant<OpenedSource, mcp::ToolOutcome> open_source_argument(const mcp::CallRecord& call);
 
 // "qualitaet" as a whole number capped at 100, else `fallback`.
 unsigned quality_argument(const core::Json& arguments, unsigned fallback);
