@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
 #include "mcp/handshake.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   runners.run_stdio_server = [] {
     tarvo::mcp::run_stdio_server();
     return 0;
+  };
+  runners.run_remote_server = [&args](uint16_t port, std::optional<std::string> token) {
+    return tarvo::connect::run_remote_mode(port, std::move(token), tarvo::core::option_value(args, "--allow-host="));
   };
   return tarvo::core::run_entry(args, runners, std::cout);
 }

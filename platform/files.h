@@ -31,6 +31,11 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
 // replaced file keeps its permission bits; a new one gets 0644 less the umask.
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
 
+// The same for a file that holds a secret (an access token): the scratch file is created
+// readable and writable by the owner only (mode 0600), so the secret is never readable
+// by others, not even for a moment.
+Result<void> replace_private_file(const std::string& path, std::string_view bytes);
+
 // Renames `from` to `to`, replacing `to` when it exists.
 Result<void> rename_file(const std::string& from, const std::string& to);
 

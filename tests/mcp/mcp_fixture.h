@@ -16,8 +16,8 @@
 #include "mcp/request_gates.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
-#include "mcp/tool_result.h"
 #include "mcp/tool_rows.h"
+#include "mcp/tool_result.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
