@@ -13,38 +13,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_photo.h"
 #include "bench/bench_support.h"
-#include "tools_image/image_codecs.h"
-#include "tools_image/picture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tarvo::tools_image::Layout;
-
 constexpr uint32_t kWidth = 6000, kHeight = 4000;
 constexpr const char* kRectangle = "4000x3000+1000+500";
-
-std::string photo_jpeg() {
-  tarvo::tools_image::Picture p = tarvo::tools_image::make_picture(kWidth, kHeight, Layout::rgb, 8);
-  std::mt19937 rng(42);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    uint8_t* row = p.pixels.data() + size_t{y} * p.row_bytes();
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      const int noise = static_cast<int>(rng() % 17) - 8;
-      row[3 * x] = static_cast<uint8_t>(std::clamp(int(x * 255 / kWidth) + noise, 0, 255));
-      row[3 * x + 1] = static_cast<uint8_t>(std::clamp(int(y * 255 / kHeight) + noise, 0, 255));
-      row[3 * x + 2] = static_cast<uint8_t>(std::clamp(int((x + y) % 512 / 2) + noise, 0, 255));
-    }
-  }
-  auto bytes = tarvo::tools_image::encode_jpeg(p, 90);
-  if (!bytes) std::abort();
-  return std::move(bytes).value();
-}
 
 struct Setup {
   tarvo::bench::TempAppData app_data{"image-crop-bench"};
@@ -53,7 +32,7 @@ struct Setup {
     shared = app_data.root() + "/Bilder";
     fs::create_directories(shared);
     photo = shared + "/foto.jpg";
-    std::ofstream(photo, std::ios::binary) << photo_jpeg();
+    std::ofstream(photo, std::ios::binary) << tarvo::bench::photo_jpeg(kWidth, kHeight);
     app_data.write_state({{"items", {{{"type", "folder"}, {"name", "Bilder"}, {"path", shared}, {"kiActive", true}}}},
                           {"permissions", {{shared, "green"}}}});
     std::fprintf(stderr, "[bench] %s: %ux%u, %ju bytes\n", photo.c_str(), kWidth, kHeight,
@@ -103,21 +82,8 @@ void BM_TarvoCrop(benchmark::State& state) {
   state.counters["output_bytes"] = static_cast<double>(fs::file_size(setup().shared + "/tarvo-crop.jpg"));
 }
 
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string rest = path;
-  for (size_t at = 0; at <= rest.size();) {
-    size_t colon = rest.find(':', at);
-    if (colon == std::string::npos) colon = rest.size();
-    if (::access((rest.substr(at, colon - at) + "/" + program).c_str(), X_OK) == 0) return true;
-    at = colon + 1;
-  }
-  return false;
-}
-
 void BM_ImageMagickConvertCrop(benchmark::State& state) {
-  if (!on_path("convert")) {
+  if (!tarvo::bench::on_path("convert")) {
     state.SkipWithError("ImageMagick's convert is not installed (apt-get install imagemagick); skipped");
     return;
   }

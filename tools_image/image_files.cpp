@@ -43,7 +43,8 @@ int hex_value(char c) {
 
 }  // namespace
 
-Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot) {
+Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
+                                   uint64_t* file_size) {
   // Judged on what is really opened, then read from that descriptor only.
   auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
   if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
@@ -69,6 +70,7 @@ Result<Picture> open_image_checked(const std::string& path, const core::StateSna
   if (!bytes) return Error(fmt::format("Bild konnte nicht geoeffnet werden: {}", bytes.error()));
   // The file may have grown since it was opened.
   if (bytes->size() > kMaxImageFileBytes) return too_large(bytes->size());
+  if (file_size != nullptr) *file_size = bytes->size();
 
   const ImageFormat format = detect_image_format(*bytes, path);
   auto dimensions = read_image_dimensions(*bytes, format);

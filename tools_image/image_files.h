@@ -46,8 +46,10 @@ inline constexpr uint64_t kMaxDecodedBytes = 536'870'912;
 // The format is judged by the signature in the first 16 bytes, the extension only when
 // none matches. The file is opened and read once, from the descriptor that was judged;
 // steps 9 and 10 look at the header alone, so no pixel buffer is allocated for a picture
-// that breaks a limit.
-Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot);
+// that breaks a limit. When `file_size` is given it gets the size of the file as read
+// (the tools that name it take it from here rather than asking the path again).
+Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
+                                   uint64_t* file_size = nullptr);
 
 // The output format word of a path: the text after the last dot of its final component
 // (a leading dot of the name does not count), lower-cased; "png" without an extension;

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/tools_image/image_fixtures.h"
+#include "tests/tools_image/tool_fixture.h"
 #include "tools_image/image_codecs.h"
 #include "tools_image/registration.h"
 
@@ -25,17 +26,6 @@ namespace {
 using core::Json;
 using mcp::ToolOutcome;
 using namespace testing;
-using tarvo::testing::outcome_text;
-
-
-Picture decoded(const std::string& path) {
-  auto bytes = platform::read_file(path);
-  EXPECT_TRUE(bytes.ok()) << path;
-  if (!bytes) return {};
-  auto picture = decode_image(*bytes, detect_image_format(*bytes, path), 1 << 26);
-  EXPECT_TRUE(picture.ok()) << (picture.ok() ? "" : picture.error());
-  return picture.ok() ? *picture : Picture{};
-}
 
 TEST(BorderTrim, FindsTheRectangle) {
   // 8 x 6, white border with a near-white pixel inside the tolerance; content from (2,1)

@@ -1,0 +1,63 @@
+#include "tools_image/scale.h"
+
+#include <fmt/format.h>
+
+#include "core/access_gates.h"
+#include "core/text_forms.h"
+#include "mcp/tool_arguments.h"
+#include "tools_image/image_files.h"
+#include "tools_image/internal/tool_steps.h"
+#include "tools_image/resample.h"
+
+namespace tarvo::tools_image {
+namespace {
+
+constexpr unsigned kDefaultQuality = 90;
+
+// Only the low 32 bits of a larger number count.
+std::optional<uint32_t> side_argument(const core::Json& arguments, const char* key) {
+  auto value = mcp::whole_argument(arguments, key);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
+}
+
+}  // namespace
+
+std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optional<uint32_t> breite,
+                                   std::optional<uint32_t> hoehe) {
+  if (breite && hoehe) return NewSize{*breite, *hoehe};
+  if (breite) return NewSize{*breite, std::max<uint64_t>(1, uint64_t{*breite} * height / width)};
+  if (hoehe) return NewSize{std::max<uint64_t>(1, uint64_t{*hoehe} * width / height), *hoehe};
+  return std::nullopt;
+}
+
+mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
+  const core::Json& arguments = call.arguments;
+  auto opened = internal::open_source_argument(call);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
+  const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
+  const Picture& picture = source.picture;
+  if (picture.width == 0 || picture.height == 0) return mcp::refusal_result("Bild hat keine gueltigen Masse.");
+
+  const auto size =
+      scaled_size(picture.width, picture.height, side_argument(arguments, "breite"), side_argument(arguments, "hoehe"));
+  if (!size) return mcp::refusal_result("Bitte 'breite' und/oder 'hoehe' angeben.");
+  if (size->width == 0 || size->height == 0) return mcp::refusal_result("Zielmasse duerfen nicht 0 sein.");
+  // Each side is checked first, so the product cannot overflow.
+  if (size->width > kMaxImagePixels || size->height > kMaxImagePixels || size->width * size->height > kMaxImagePixels) {
+    return mcp::refusal_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
+  }
+
+  const std::string output = image_output_path(arguments, source.path, fmt::format("{}px", size->width),
+                                               image_format_from_path(source.path));
+  const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
+  const Picture scaled = resample_lanczos3(picture, static_cast<uint32_t>(size->width), static_cast<uint32_t>(size->height));
+  auto bytes = encode_image(scaled, image_format_from_path(output), quality);
+  if (!bytes) return mcp::refusal_result(bytes.error());
+  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot);
+  if (!note) return mcp::refusal_result(note.error());
+  return mcp::text_result(fmt::format("✅ Skaliert: {} x {} → {} x {}\n  {} ({}){}", picture.width, picture.height,
+                                      size->width, size->height, output, core::format_size(bytes->size()), *note));
+}
+
+}  // namespace tarvo::tools_image
