@@ -9,6 +9,8 @@
 #include "core/knowledge_store.h"
 #include "shell/app_context.h"
 #include "shell/command_table.h"
+#include "shell/file_pickers.h"
+#include "shell/internal/gtk_file_pickers.h"
 #include "shell/internal/webview_shell.h"
 #include "shell/module_api.h"
 
@@ -46,7 +48,14 @@ ShellSession* open_session(const ShellSessionOptions& options, std::string& erro
     error = session.error();
     return nullptr;
   }
+  internal::install_gtk_file_pickers(*session);
   return *session;
+}
+
+// The pickers hold the session: they go first.
+void close_session(ShellSession* session) {
+  install_file_picker(nullptr);
+  close_shell(session);
 }
 
 int run_desktop_app(int argc, char** argv) {
@@ -61,7 +70,7 @@ int run_desktop_app(int argc, char** argv) {
     return 101;
   }
   gtk_main();
-  close_shell(session);
+  close_session(session);
   return 0;
 }
 
@@ -78,7 +87,7 @@ const ShellModule kModule = {
     [](ShellSession* session, const char* label) -> void* { return shell_window(session, label); },
     [](ShellSession* session, const char* label) -> void* { return shell_view(session, label); },
     emit_event,
-    close_shell,
+    close_session,
 };
 
 }  // namespace
