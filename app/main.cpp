@@ -19,23 +19,23 @@ namespace {
 
 // The shell module beside the executable, or null after one stderr line.
 const tarvo::shell::ShellModule* load_shell_module() {
-  auto dir = tarvo::platform::executable_dir();
-  if (!dir) {
-    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << dir.error() << "\n";
+  auto module = tarvo::platform::load_module(
+      tarvo::platform::module_path_beside_executable(tarvo::shell::kShellModuleFile));
+  if (!module) {
+    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << module.error() << "\n";
     return nullptr;
   }
-  auto entry = tarvo::platform::load_module_entry(*dir + "/" + tarvo::shell::kShellModuleFile,
-                                                  tarvo::shell::kShellModuleEntry);
+  auto entry = module->function(tarvo::shell::kShellModuleEntry);
   if (!entry) {
     std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << entry.error() << "\n";
     return nullptr;
   }
-  auto module = reinterpret_cast<const tarvo::shell::ShellModule* (*)()>(*entry)();
-  if (module == nullptr || module->abi != tarvo::shell::kShellModuleAbi) {
+  auto shell = reinterpret_cast<const tarvo::shell::ShellModule* (*)()>(*entry)();
+  if (shell == nullptr || shell->abi != tarvo::shell::kShellModuleAbi) {
     std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: falsche Version\n";
     return nullptr;
   }
-  return module;
+  return shell;
 }
 
 }  // namespace

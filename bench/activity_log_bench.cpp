@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "core/activity_log.h"
-#include "core/desktop_commands_activity_log.h"
+#include "desktop/desktop_commands_activity_log.h"
 #include "core/json.h"
 
 namespace {
@@ -95,7 +95,7 @@ void BM_VerifyActivityLog5MB(benchmark::State& state) {
   const uint64_t bytes = write_log_of_5mb();
   uint64_t checked = 0;
   for (auto _ : state) {
-    auto verdict = tarvo::core::verify_activity_log();
+    auto verdict = tarvo::desktop::verify_activity_log();
     if (!verdict || !verdict->intact()) {
       state.SkipWithError("the chain did not verify");
       break;

@@ -20,7 +20,9 @@ bool g_loaded = false;
 
 // The child: start, show, and print one line once the loaded page has been painted.
 int paint_once() {
-  auto entry = platform::load_module_entry(TARVO_SHELL_MODULE, shell::kShellModuleEntry);
+  auto loaded = platform::load_module(TARVO_SHELL_MODULE);
+  if (!loaded) return 3;
+  auto entry = loaded->function(shell::kShellModuleEntry);
   if (!entry) return 3;
   auto module = reinterpret_cast<const shell::ShellModule* (*)()>(*entry)();
   std::string error;

@@ -1,4 +1,4 @@
-// write_to_target_checked and check_cloud_access.
+// judge_local_path, write_to_target_checked and check_cloud_access.
 #include "core/access_gates.h"
 
 #include <fmt/format.h>
@@ -10,12 +10,13 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::core {
 namespace {
 
-constexpr int64_t kStateNotLoadable = -32000;
-constexpr int64_t kBlocked = -32003;
+constexpr int64_t kStateNotLoadable = code_value(RpcCode::kStateUnavailable);
+constexpr int64_t kBlocked = code_value(RpcCode::kBlocked);
 
 // The parent folder of a target as this system's path rules see it; nothing for a bare
 // name (the working folder) and for the root.
@@ -27,7 +28,24 @@ std::optional<std::string> parent_of(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+// The last component: what is created inside the parent folder.
+std::string leaf_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace
+
+LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot) {
+  if (level == kLevelRed) return LocalPathVerdict::kRed;
+  if (!is_in_active_item(path, snapshot.items)) return LocalPathVerdict::kOutsideActiveItems;
+  return LocalPathVerdict::kAllowed;
+}
+
+LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot) {
+  return judge_local_path(path, resolve_permission(path, snapshot.permissions, snapshot.items), snapshot);
+}
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot) {
@@ -48,10 +66,38 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     return Error(fmt::format("Zielordner existiert nicht: {}", *parent));
   }
 
-  std::string note;
+  // Opened before anything changes, and judged again on what was opened: a link swapped
+  // after the checks above cannot lead the write anywhere else.
+  // Should the target appear or vanish meanwhile, the create or the open below fails.
+  std::optional<platform::OpenedFile> existing;
+  std::optional<platform::OpenedFile> folder;
+  std::string real;
   if (platform::path_exists(target)) {
+    Result<platform::OpenedFile> opened = platform::open_file(target, platform::OpenFor::kReadingAndWriting);
+    if (!opened) return Error(fmt::format("Schreibfehler: {}", opened.error()));
+    existing.emplace(std::move(opened).value());
+    real = existing->real_path();
+  } else {
+    // A new file: the folder is judged, and the file is created in it without following
+    // any link of that name (a dangling link is refused, not followed).
+    Result<platform::OpenedFile> opened = platform::open_file(parent_of(target).value_or("."), platform::OpenFor::kReading);
+    if (!opened) return Error(fmt::format("Schreibfehler: {}", opened.error()));
+    folder.emplace(std::move(opened).value());
+    real = folder->real_path() + (folder->real_path() == "/" ? "" : "/") + leaf_of(target);
+  }
+  const std::string opened_level = resolve_permission_at(target, real, snapshot.permissions, snapshot.items);
+  if (opened_level != kLevelGreen && opened_level != kLevelTeal) {
+    return Error(
+        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", opened_level, target));
+  }
+  if (!is_real_path_in_active_item(real, snapshot.items)) {
+    return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+  }
+
+  std::string note;
+  if (existing) {
     note = " [bestehende Datei ersetzt]";
-    if (level == kLevelTeal) {
+    if (level == kLevelTeal || opened_level == kLevelTeal) {
       // Without the copy the user's only version would be gone: no backup, no write.
       Result<std::optional<std::string>> copy = backup_before_change(target);
       if (!copy) {
@@ -60,9 +106,15 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
       }
       if (*copy) note += fmt::format(" Backup: {}", **copy);
     }
+    if (Result<void> written = platform::replace_opened_content(*existing, content); !written) {
+      return Error(fmt::format("Schreibfehler: {}", written.error()));
+    }
+    return note;
   }
 
-  if (Result<void> written = platform::write_file(target, content); !written) {
+  Result<platform::OpenedFile> created = platform::create_file_in(*folder, leaf_of(target));
+  if (!created) return Error(fmt::format("Schreibfehler: {}", created.error()));
+  if (Result<void> written = platform::replace_opened_content(*created, content); !written) {
     return Error(fmt::format("Schreibfehler: {}", written.error()));
   }
   return note;

@@ -1,4 +1,5 @@
-// The two gates that sit on the resolver: write_to_target_checked, the single gate and
+// The gates that sit on the resolver: judge_local_path, the one check before a local file
+// is read by a tool or served as a resource; write_to_target_checked, the single gate and
 // writer for files that the image tools create or replace, and check_cloud_access, the
 // gate of every tool call on a cloud path. Their refusals are values: an error text for
 // the image tools to answer with "⚠ ", an RpcFailure for the dispatcher to answer as a
@@ -24,12 +25,32 @@ namespace tarvo::core {
 //   3. not a backup copy, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
 //   4. check_team_policy(target, "create") permits, else the refusal's message;
 //   5. the target's parent folder exists, else "Zielordner existiert nicht: {parent}";
-//   6. when the target exists and L is "teal", backup_before_change; when that fails,
-//      "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
+//   6. the target is opened (platform/safe_open.h) before anything changes: an existing
+//      file for writing, else its folder; what was opened is judged again with
+//      resolve_permission_at on its real path (the new file's: the folder's real path and
+//      the name), which must be "green" or "teal" (the step-1 text with that level), and
+//      the real path must lie in an active item (the step-2 text). A failed open:
+//      "Schreibfehler: {}" with the system's text;
+//   7. when the target exists and either level is "teal", backup_before_change; when
+//      that fails, "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
 //      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
-//   7. the write (create or truncate): "Schreibfehler: {}" with the system's text.
+//   8. the write through the opened descriptor: an existing file is cut and rewritten; a
+//      new one is created in the opened folder, never through a link of that name (a
+//      dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}" with the
+//      system's text.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
+// What the check before reading a local file found, in this order: the level is "red";
+// the path lies in no shared item whose AI switch is on (is_in_active_item); else allowed.
+// Callers word the refusal themselves (the tools as "⚠ " text items, resources/read as
+// errors).
+enum class LocalPathVerdict { kAllowed, kRed, kOutsideActiveItems };
+
+// `level` is the path's level in `snapshot` when the caller has resolved it already.
+LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot);
+// The same, resolving the level (resolve_permission) first.
+LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot);
+
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot);
 

@@ -5,14 +5,9 @@
 #include <fmt/format.h>
 
 #include "core/app_paths.h"
-#include "core/cloud_paths.h"
 #include "core/path_forms.h"
-#include "core/policy_checks.h"
-#include "core/process_identity.h"
-#include "core/resolver.h"
-#include "core/state_snapshot.h"
+#include "core/rpc_failure.h"
 #include "core/text_forms.h"
-#include "core/tool_names.h"
 #include "core/unicode.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -72,17 +67,20 @@ size_t code_points(std::string_view text) {
   return n;
 }
 
-// "Felder: k=v, k2" for an app tool's arguments, or "" when no item was added.
+// "Felder: k=v, k2" for an app tool's arguments (keys in byte order), or "" when there
+// are none.
 std::string app_argument_summary(const Json& arguments) {
   std::string items;
   for (const auto& [key, value] : arguments.items()) {
     std::string lower = to_lower(key);
     bool shown = false;
     for (auto k : kShownAppKeys) shown = shown || lower == k;
-    if (!shown) continue;
-    std::string text = value.is_string() ? value.get<std::string>() : to_compact_json(value);
+    // Every key is listed; only the fifteen carry their value, so a message text or a
+    // body never reaches the log.
     if (!items.empty()) items += ", ";
     items += key;
+    if (!shown) continue;
+    std::string text = value.is_string() ? value.get<std::string>() : to_compact_json(value);
     if (!text.empty() && code_points(text) <= 80) items += "=" + text;
   }
   return items.empty() ? "" : "Felder: " + items;
@@ -91,18 +89,13 @@ std::string app_argument_summary(const Json& arguments) {
 }  // namespace
 
 ActivityLogSettings read_activity_log_settings() {
-  ActivityLogSettings settings;
   auto path = state_file_path();
-  if (!path) return settings;
+  if (!path) return {};
   auto bytes = platform::read_file(*path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return settings;
+  if (!bytes || !platform::is_valid_utf8(*bytes)) return {};
   auto state = parse_json(*bytes);
-  if (!state || !state->is_object()) return settings;
-  if (auto it = state->find("activity_log_keep_days"); it != state->end() && it->is_number_unsigned())
-    settings.keep_days = it->get<uint64_t>();
-  settings.log_reads = json_bool(*state, "activity_log_log_reads").value_or(true);
-  settings.enabled = json_bool(*state, "activity_log_enabled").value_or(true);
-  return settings;
+  if (!state) return {};
+  return activity_log_settings_from_json(*state);
 }
 
 std::string chain_hash(std::string_view previous, std::string_view line) {
@@ -121,19 +114,18 @@ std::string chain_hash(std::string_view previous, std::string_view line) {
   return hex;
 }
 
-bool should_log_tool_call(std::string_view tool, const ActivityLogSettings& settings, bool forced) {
-  if (forced) return true;
-  if (!settings.enabled) return false;
-  return settings.log_reads || tool_verb(tool) != "gelesen";
+bool is_changing_verb(std::string_view verb) {
+  return verb == "geaendert" || verb == "erstellt" || verb == "kopiert" || verb == "verschoben" ||
+         verb == "umbenannt" || verb == "geloescht";
 }
 
-Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, const std::string& ts,
-                          const std::string& ki, const std::function<std::string(const std::string&)>& level_of) {
-  std::string tool = strip_tool_prefix(json_text_or(params, "name", "?"));
-  const Json empty = Json::object();
-  const Json* arguments = json_member(params, "arguments");
-  const Json& args = arguments != nullptr ? *arguments : empty;
+bool should_log_tool_call(std::string_view verb, const ActivityLogSettings& settings, bool forced) {
+  if (forced) return true;
+  if (!settings.enabled) return false;
+  return settings.log_reads || verb != "gelesen";
+}
 
+ActivityPaths activity_paths(const Json& args) {
   std::string path;
   for (const char* key : {"path", "folder", "destination"}) {
     if (json_member(args, key) == nullptr) continue;
@@ -151,32 +143,33 @@ Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, co
     ziel = decode_path_argument(*destination);
   else if (new_name != nullptr)
     ziel = *new_name;
-  std::string summary = tool.starts_with("app_") && args.is_object() ? app_argument_summary(args) : "";
-  std::string level = path.empty() ? "-" : level_of(path);
-  std::string status = "ok";
-  if (outcome.error_code) status = (*outcome.error_code == -32005 || *outcome.error_code == -32003) ? "blockiert" : "fehler";
+  return {std::move(path), std::move(ziel)};
+}
 
-  Json entry = {{"ts", ts},     {"ki", ki},       {"tool", tool},     {"art", std::string(tool_verb(tool))},
+Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
+  const std::string& tool = call.tool;
+  const std::string& path = call.paths.path;
+  const ToolCallOutcome& outcome = call.outcome;
+  std::string summary =
+      tool.starts_with("app_") && call.arguments != nullptr && call.arguments->is_object()
+          ? app_argument_summary(*call.arguments)
+          : "";
+  std::string level = path.empty() ? "-" : call.level;
+  std::string status = "ok";
+  if (outcome.error_code) status = is_blocking_code(*outcome.error_code) ? "blockiert" : "fehler";
+
+  Json entry = {{"ts", ts},     {"ki", call.ki},  {"tool", tool},     {"art", call.verb},
                 {"path", path}, {"level", level}, {"status", status}};
-  if (!ziel.empty() && ziel != path) entry["ziel"] = ziel;
+  if (!call.paths.ziel.empty() && call.paths.ziel != path) entry["ziel"] = call.paths.ziel;
   if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
   else if (!summary.empty()) entry["detail"] = summary;
-  if (level == "teal" && status == "ok" && is_changing_tool(tool)) entry["backup"] = true;
+  if (level == "teal" && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
   return entry;
 }
 
-void log_tool_call(const Json& params, const ToolCallOutcome& outcome) {
-  std::string tool = strip_tool_prefix(json_text_or(params, "name", "?"));
-  if (!should_log_tool_call(tool, read_activity_log_settings(), policy_forces_activity_log())) return;
-  const auto& ki = current_ki_id();
-  auto level_of = [](const std::string& path) -> std::string {
-    auto shared = shared_state_snapshot();
-    if (!shared) return "?";
-    const StateSnapshot& snapshot = **shared;
-    return is_cloud_path(path) ? resolve_cloud_permission(path, snapshot.permissions, snapshot.items)
-                               : resolve_permission(path, snapshot.permissions, snapshot.items);
-  };
-  Json entry = build_activity_entry(params, outcome, now_ts(), ki ? *ki : "unbekannt", level_of);
+void log_tool_call(const LoggedCall& call) {
+  if (!should_log_tool_call(call.verb, call.settings, call.forced)) return;
+  Json entry = build_activity_entry(call, now_ts());
   auto folder = app_data_dir();
   if (!folder) return;
   rotate_activity_log_if_needed(*folder);

@@ -6,7 +6,9 @@
 // tarvo-activity-log.lock beside the log, and each entry chains to the hash of the
 // file's real last line. With a single writer the bytes are those of an unlocked writer
 // that remembers its own last hash. Logging never changes a call's answer: every failure
-// here is swallowed.
+// here is swallowed. What a call did, on which path and at which level, arrives whole in
+// a LoggedCall: the MCP layer fills it from the record it built for the call, so logging
+// neither reads the state file nor resolves a level again.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/state_records.h"
 #include "platform/result.h"
 
 namespace tarvo::core {
@@ -26,15 +29,9 @@ inline constexpr const char* kActivityLogOldFile = "tarvo-activity-log.1.jsonl";
 inline constexpr const char* kActivityLogLockFile = "tarvo-activity-log.lock";
 inline constexpr uint64_t kActivityLogRotateBytes = 5'000'000;
 
-struct ActivityLogSettings {
-  uint64_t keep_days = 0;  // 0: keep everything
-  bool log_reads = true;
-  bool enabled = true;
-};
-
-// The settings as tarvo-state.json holds them now (read afresh, not from the snapshot):
-// "activity_log_keep_days", "activity_log_log_reads", "activity_log_enabled". A missing
-// file, a broken file, or a member of another kind gives the defaults.
+// The settings as tarvo-state.json holds them now (read afresh, not from the snapshot;
+// activity_log_settings_from_json in state_records.h reads the members). A missing
+// file or a broken file gives the defaults.
 ActivityLogSettings read_activity_log_settings();
 
 // What a tools/call produced: a result (no error code) or a JSON-RPC error.
@@ -46,19 +43,45 @@ struct ToolCallOutcome {
 // SHA-256 over previous + "\n" + line, as 64 lower-case hex digits.
 std::string chain_hash(std::string_view previous, std::string_view line);
 
-// Whether a call of `tool` (handler name) is logged: always when the policy forces the
-// log; otherwise not when the log is off, and reads ("gelesen") not when log_reads is off.
-bool should_log_tool_call(std::string_view tool, const ActivityLogSettings& settings, bool forced);
+// True for the verbs of calls that change files: geaendert, erstellt, kopiert,
+// verschoben, umbenannt, geloescht.
+bool is_changing_verb(std::string_view verb);
+
+// The two paths an entry names, from a call's arguments:
+//   path: the first of "path", "folder", "destination" present in the arguments (only the
+//     first present key counts, whatever its value); a non-empty text is converted with
+//     uri_to_path when it begins "file://", else with decode_path_argument; "" otherwise.
+//   ziel: a non-empty text "destination", decoded; else the text "new_name" as sent; else "".
+struct ActivityPaths {
+  std::string path;
+  std::string ziel;
+};
+ActivityPaths activity_paths(const Json& arguments);
+
+// One answered tools/call as the log records it.
+struct LoggedCall {
+  std::string tool = "?";          // handler name; "?" when the request named no tool
+  std::string verb = "sonstige";   // the tool's verb (the MCP layer's tool rows)
+  std::string ki = "unbekannt";    // the AI client id; "unbekannt" when the process never set one
+  ActivityPaths paths;             // activity_paths of the arguments
+  std::string level = "-";         // level of paths.path; "-" without a path; "?" when the state could not be loaded
+  const Json* arguments = nullptr; // the arguments, for an app tool's summary (may be null)
+  ToolCallOutcome outcome;
+  ActivityLogSettings settings;    // from the request's state
+  bool forced = false;             // the request's team policy forces the log
+};
+
+// Whether a call with this verb is logged: always when the policy forces the log;
+// otherwise not when the log is off, and reads ("gelesen") not when log_reads is off.
+bool should_log_tool_call(std::string_view verb, const ActivityLogSettings& settings, bool forced);
 
 // The entry for a tools/call, without "h": ts, ki, tool, art, path, level, status and,
-// where they apply, ziel, detail and backup. `level_of` gives the level of a non-empty
-// path ("?" when the state cannot be loaded).
-Json build_activity_entry(const Json& params, const ToolCallOutcome& outcome, const std::string& ts,
-                          const std::string& ki, const std::function<std::string(const std::string&)>& level_of);
+// where they apply, ziel, detail and backup.
+Json build_activity_entry(const LoggedCall& call, const std::string& ts);
 
-// Logs one answered tools/call as the settings and the team policy say; rotates first
-// when the log has grown past the limit. No result; never fails towards the caller.
-void log_tool_call(const Json& params, const ToolCallOutcome& outcome);
+// Logs one answered tools/call as its settings and forcing say; rotates first when the
+// log has grown past the limit. No result; never fails towards the caller.
+void log_tool_call(const LoggedCall& call);
 
 // Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
 // log's lock, chained to the file's last line that parses as JSON (to "" when there is

@@ -1,7 +1,7 @@
 // The MCP side's writer of levels: stores one path's level in tarvo-state.json (a copy a
 // tool made becomes "green", a backup copy gets its level) and, when a path is closed,
 // drops the levels stored below it. The pages store levels through their own save
-// (core/state_merge.h). The write goes through core/state_file.h like every other.
+// (desktop/state_merge.h). The write goes through core/state_file.h like every other.
 #pragma once
 
 #include <string_view>

@@ -114,7 +114,7 @@ bool is_false(const std::optional<bool>& flag) { return flag.has_value() && !*fl
 }  // namespace
 
 RpcFailure policy_refusal_text(std::string_view reason) {
-  return RpcFailure{kPolicyRefusalCode,
+  return RpcFailure{code_value(RpcCode::kPolicyRefused),
                     fmt::format("[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen "
                                 "IT-Administrator.",
                                 reason)};
@@ -154,7 +154,11 @@ std::optional<RpcFailure> check_team_policy(std::string_view path, std::string_v
 }
 
 std::optional<RpcFailure> check_team_policy(const std::vector<std::string>& paths, std::string_view operation) {
-  auto policy = effective_team_policy();
+  return check_team_policy(effective_team_policy(), paths, operation);
+}
+
+std::optional<RpcFailure> check_team_policy(const std::optional<TeamPolicy>& policy,
+                                            const std::vector<std::string>& paths, std::string_view operation) {
   if (!policy) return std::nullopt;
   if (paths.empty()) return check_policy_rules(*policy, "", operation);
   for (const std::string& path : paths) {
@@ -194,8 +198,9 @@ bool is_app_tool_enabled(const std::string& app_name, const std::string& tool_na
   return app_tool_switch(policy, user_switches, app_name, tool_name);
 }
 
-bool policy_forces_activity_log() {
-  auto policy = effective_team_policy();
+bool policy_forces_activity_log() { return forces_activity_log(effective_team_policy()); }
+
+bool forces_activity_log(const std::optional<TeamPolicy>& policy) {
   return policy && policy->force_activity_log == true;
 }
 

@@ -19,8 +19,6 @@
 
 namespace tarvo::core {
 
-inline constexpr int64_t kPolicyRefusalCode = -32005;
-
 // {-32005, "[POLICY] Keine Berechtigung durch deine Firma. <reason> Wende dich an deinen
 // IT-Administrator."} with the reason inserted unchanged.
 RpcFailure policy_refusal_text(std::string_view reason);
@@ -60,6 +58,10 @@ std::optional<RpcFailure> check_team_policy(std::string_view path, std::string_v
 // refusal in the order of `paths`. An empty list is judged as the empty path (flags only).
 std::optional<RpcFailure> check_team_policy(const std::vector<std::string>& paths, std::string_view operation);
 
+// The same under `policy`, the policy a request already evaluated (none permits all).
+std::optional<RpcFailure> check_team_policy(const std::optional<TeamPolicy>& policy,
+                                            const std::vector<std::string>& paths, std::string_view operation);
+
 // Whether an AI client may use the server under `policy`: true without a policy, with
 // allowed_ki none or empty, or when `ki_id` equals an entry exactly (case counts). An
 // empty id (a server started without "--ki=") is in no list, so a policy that names its
@@ -84,5 +86,8 @@ bool is_app_tool_enabled(const std::string& app_name, const std::string& tool_na
 
 // True only when a policy is in force and its force_activity_log is true.
 bool policy_forces_activity_log();
+
+// The same for a policy already evaluated.
+bool forces_activity_log(const std::optional<TeamPolicy>& policy);
 
 }  // namespace tarvo::core

@@ -295,9 +295,72 @@ std::string internal::resolve_with_forms(std::string_view path, const PathForms&
   return inherited_level(forms.normal, forms.lower, backslash_forms, permissions, items);
 }
 
+namespace {
+
+// Rank of strictness: lower is stricter.
+int strictness(std::string_view level) {
+  if (level == kLevelRed) return 0;
+  if (level == kLevelYellow) return 2;
+  if (level == kLevelOrange) return 3;
+  if (level == kLevelTeal) return 4;
+  if (level == kLevelGreen) return 5;
+  return 1;
+}
+
+bool lies_in_an_item_lexically(std::string_view normal, const std::vector<SharedItem>& items) {
+  for (const ItemForm& form : item_forms(items)) {
+    if (!is_cloud_path(form.normal) && internal::lies_within(normal, form.normal)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string stricter_level(std::string_view a, std::string_view b) {
+  return std::string(strictness(b) < strictness(a) ? b : a);
+}
+
+std::string internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
+                                               std::string_view real_path, const PermissionMap& permissions,
+                                               const std::vector<SharedItem>& items, const ItemRoots* roots) {
+  if (written.size() > platform::kMaxOpenablePathBytes) return std::string(kLevelRed);
+  std::string level = resolve_with_forms(written, forms, permissions, items);
+  if (level == kLevelRed || real_path == forms.normal) return level;
+  level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), permissions, items));
+  if (level == kLevelRed) return level;
+
+  // A real location inside an item's own spelling is judged there already. Elsewhere it
+  // may lie in an item reached through a link, whose levels are stored under its spelling,
+  // or in no item at all: only then are the items' real locations needed.
+  if (lies_in_an_item_lexically(real_path, items)) return level;
+  std::optional<ItemRoots> own_roots;
+  if (roots == nullptr) roots = &own_roots.emplace(items);
+  for (const std::string& spelled : roots->spellings_through_items(real_path)) {
+    level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), permissions, items));
+    if (level == kLevelRed) return level;
+  }
+  if (lies_in_an_item_lexically(forms.normal, items) && !roots->contains_any(real_path)) {
+    return std::string(kLevelRed);
+  }
+  return level;
+}
+
+std::string resolve_permission_at(std::string_view written, std::string_view real_path,
+                                  const PermissionMap& permissions, const std::vector<SharedItem>& items) {
+  return internal::resolve_at_real_location(written, internal::path_forms(written), real_path, permissions, items,
+                                            nullptr);
+}
+
 std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
                                const std::vector<SharedItem>& items) {
-  return internal::resolve_with_forms(path, internal::path_forms(path), permissions, items);
+  // No file can be opened under such a text, and walking its ancestors (one per
+  // component, each a copy) would cost the square of its length.
+  if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return std::string(kLevelRed);
+  const internal::PathForms forms = internal::path_forms(path);
+  if (path.empty() || is_cloud_path(path)) return internal::resolve_with_forms(path, forms, permissions, items);
+  Result<std::string> real = platform::real_location(std::string(path));
+  if (!real) return std::string(kLevelRed);
+  return internal::resolve_at_real_location(path, forms, *real, permissions, items, nullptr);
 }
 
 std::string resolve_target_permission(std::string_view path, const PermissionMap& permissions,
@@ -375,12 +438,16 @@ bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& ite
 
   // A link inside a shared folder may lead anywhere; what counts is where the path really
   // leads, both as given (what a tool opens) and in normal form.
-  const internal::ActiveRoots roots(items);
+  const internal::ItemRoots roots(items);
   for (const std::string& form : {std::string(path), normal}) {
     Result<std::string> real = platform::real_location(form);
     if (!real || !roots.contains(*real)) return false;
   }
   return true;
+}
+
+bool is_real_path_in_active_item(std::string_view real_path, const std::vector<SharedItem>& items) {
+  return internal::ItemRoots(items).contains(real_path);
 }
 
 bool is_shared_root(std::string_view path, const std::vector<SharedItem>& items) {

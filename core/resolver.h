@@ -8,6 +8,12 @@
 // Paths are compared in several forms because state files written elsewhere carry them:
 // unchanged, the normal form (core/path_forms.h), its backslash form and the lower-case
 // forms of both. Case-insensitive lookups stay even though Linux names are case-sensitive.
+//
+// The normal form is lexical: it keeps empty components ("S//x") and never climbs over a
+// component holding ":", while the system resolves such paths differently, and it knows
+// nothing of links. So no decision rests on it alone: a local path is judged twice, as
+// written and at its real location (every link resolved), and the stricter level wins.
+// Every spelling of one file, and every link to it, gets that file's level.
 #pragma once
 
 #include <map>
@@ -47,8 +53,32 @@ using PermissionMap = std::map<std::string, std::string>;
 //      compared with the items. The root "/" counts as the first ancestor of an absolute
 //      path;
 //   7. "yellow".
+// A local path (not cloud, not empty) is in addition judged at its real location
+// (platform/real_path.h), by resolve_permission_at; when that location cannot be
+// determined (a link loop, no access to a folder on the way, a NUL byte) the level is
+// "red": nothing can be opened there, and nothing is told about it either. So is a local
+// path longer than the system opens (platform::kMaxOpenablePathBytes), without walking it.
 std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
                                const std::vector<SharedItem>& items);
+
+// The stricter of two levels: "red", then any text that is none of the five (it grants
+// what its callers' comparisons grant, which is never more than the five do), then
+// "yellow", "orange", "teal", "green". Equal strictness: `a`.
+std::string stricter_level(std::string_view a, std::string_view b);
+
+// The level of a local file judged on both of its spellings, the stricter winning:
+//   - `written`, the path as the caller wrote it, by rules 1-7 of resolve_permission;
+//   - `real_path`, where it really lies (absolute, every link resolved: for an opened file
+//     the descriptor's real path), by the same rules; and, when it lies outside every
+//     item's normal form, also spelled through each item that is reached through a link
+//     and holds it (/home/u/Docs -> /data/docs: /data/docs/x is also judged as
+//     /home/u/Docs/x, where its levels are stored);
+//   - "red" when `written` lies inside a shared item (any kiActive) but `real_path` lies
+//     within no item's normal form or real location: a link that leads out.
+// So a link to a red, protected, excluded or backup file is "red", and a link to a red
+// folder makes everything below it "red".
+std::string resolve_permission_at(std::string_view written, std::string_view real_path,
+                                  const PermissionMap& permissions, const std::vector<SharedItem>& items);
 
 // The level of a write target that may not exist yet. resolve_permission of its normal
 // form; when that is "yellow", the parent folders are asked, nearest first, skipping those
@@ -88,6 +118,11 @@ bool is_backup_file(std::string_view path);
 // whose real location cannot be determined is not inside. Cloud paths are compared
 // lexically only.
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items);
+
+// True when `real_path` (absolute, every link resolved, such as an opened descriptor's
+// real path) lies within an active item's normal form or real location. This is the test
+// of what was really opened; is_in_active_item is the test of a path as written.
+bool is_real_path_in_active_item(std::string_view real_path, const std::vector<SharedItem>& items);
 
 // True when the normal form of the path equals the normal form of some item's path,
 // whatever its kiActive. Case-sensitive.

@@ -1,14 +1,37 @@
-// A refusal that the MCP layer answers as a JSON-RPC error: the code and the message,
-// nothing else. Core's gates (team policy, cloud levels) return it; core cannot depend on
-// mcp, so mcp turns it into its JsonRpcError in one place. The codes are the protocol's
-// (-32000 state not loadable for a cloud check, -32003 blocked by level or configuration,
-// -32005 refused by the team policy).
+// The JSON-RPC error codes of the whole server, by name, and a refusal that the MCP layer
+// answers as a JSON-RPC error. The codes live here, below mcp, because core raises some
+// of them itself (the team policy's and the cloud gate's refusals) and the activity log
+// classifies outcomes by them; mcp uses the same enum for everything it answers. No
+// other code is ever sent.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace tarvo::core {
+
+enum class RpcCode : int64_t {
+  kParseError = -32700,        // the request text is not a valid JSON-RPC request
+  kInvalidRequest = -32600,    // "jsonrpc" is not "2.0"
+  kMethodNotFound = -32601,    // no such method or tool; a tool switched off for good
+  kInvalidParams = -32602,     // a required argument is missing or unusable
+  kInternalError = -32603,     // a fault caught inside request handling
+  kStateUnavailable = -32000,  // the state could not be loaded for a cloud-path check
+  kUnavailable = -32001,       // switched off; this client paused; the file or entry does not exist
+  kStateError = -32002,        // the state could not be read; the app of an app tool is not connected
+  kBlocked = -32003,           // blocked by configuration or by the level of the object
+  kOperationFailed = -32004,   // a file, cloud or knowledge-store operation failed
+  kPolicyRefused = -32005,     // refused by the team policy
+  kAppToolDisabled = -32011,   // an app tool switched off by the user or the policy
+};
+
+constexpr int64_t code_value(RpcCode code) { return static_cast<int64_t>(code); }
+
+// True for the codes the activity log records as "blockiert" (team policy, level or
+// configuration); every other error is "fehler".
+constexpr bool is_blocking_code(int64_t code) {
+  return code == code_value(RpcCode::kPolicyRefused) || code == code_value(RpcCode::kBlocked);
+}
 
 struct RpcFailure {
   int64_t code = 0;

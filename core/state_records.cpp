@@ -95,7 +95,18 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
   snap.policy_source = optional_text("policy_source");
   snap.policy_cache = optional_text("policy_cache");
   snap.policy_cache_time = optional_text("policy_cache_time");
+  snap.activity_log = activity_log_settings_from_json(state);
   return snap;
+}
+
+ActivityLogSettings activity_log_settings_from_json(const Json& state) {
+  ActivityLogSettings settings;
+  if (!state.is_object()) return settings;
+  if (auto it = state.find("activity_log_keep_days"); it != state.end() && it->is_number_unsigned())
+    settings.keep_days = it->get<uint64_t>();
+  settings.log_reads = json_bool(state, "activity_log_log_reads").value_or(true);
+  settings.enabled = json_bool(state, "activity_log_enabled").value_or(true);
+  return settings;
 }
 
 }  // namespace tarvo::core

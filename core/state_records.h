@@ -5,6 +5,7 @@
 // is dropped. Loading the file and caching the snapshot are state_snapshot.h's.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,17 @@ struct AppEntry {
 std::optional<AppEntry> app_entry_from_json(const Json& element);
 void to_json(Json& out, const AppEntry& app);  // {args, command, enabled, env, name}
 
+// The activity log's settings: "activity_log_keep_days", "activity_log_log_reads",
+// "activity_log_enabled". A member of another kind (a text "true", a negative or
+// fractional number) counts as absent and gives the default.
+struct ActivityLogSettings {
+  uint64_t keep_days = 0;  // 0: keep everything
+  bool log_reads = true;
+  bool enabled = true;
+  bool operator==(const ActivityLogSettings&) const = default;
+};
+ActivityLogSettings activity_log_settings_from_json(const Json& state);
+
 // The parsed view of tarvo-state.json. `protected_files` and `app_permissions` are not
 // here: they go only into the process-wide tables (state_tables.h).
 struct StateSnapshot {
@@ -69,6 +81,7 @@ struct StateSnapshot {
   std::optional<std::string> policy_source;
   std::optional<std::string> policy_cache;
   std::optional<std::string> policy_cache_time;
+  ActivityLogSettings activity_log;
   bool operator==(const StateSnapshot&) const = default;
 };
 // The snapshot of a parsed state file. A top level that is not an object gives the

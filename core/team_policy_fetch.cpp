@@ -1,6 +1,7 @@
 #include "core/team_policy_fetch.h"
 
 #include <charconv>
+#include <mutex>
 #include <string_view>
 
 #include "core/app_paths.h"
@@ -70,6 +71,36 @@ bool is_fresh(const std::string& stored_time) {
   return age < static_cast<uint64_t>(kPolicyCacheSeconds);
 }
 
+// The last failed fetch of this process: its source and when it failed.
+struct FetchFailure {
+  std::mutex mutex;
+  std::optional<std::string> source;
+  int64_t at = 0;
+};
+FetchFailure& fetch_failure() {
+  static FetchFailure failure;
+  return failure;
+}
+
+bool failed_recently(const std::string& source) {
+  FetchFailure& f = fetch_failure();
+  std::lock_guard lock(f.mutex);
+  if (!f.source || *f.source != source) return false;
+  const int64_t now = platform::unix_seconds();
+  return now >= f.at && now - f.at < kPolicyFailureMemorySeconds;
+}
+
+void remember_fetch(const std::string& source, bool failed) {
+  FetchFailure& f = fetch_failure();
+  std::lock_guard lock(f.mutex);
+  if (failed) {
+    f.source = source;
+    f.at = platform::unix_seconds();
+  } else {
+    f.source.reset();
+  }
+}
+
 std::optional<TeamPolicy> parsed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto policy = parse_team_policy(*text);
@@ -91,14 +122,24 @@ std::optional<TeamPolicy> fetch_team_policy(const std::string& source) {
 std::optional<TeamPolicy> effective_team_policy() {
   auto shared = shared_state_snapshot();
   if (!shared) return std::nullopt;
-  const StateSnapshot& snapshot = **shared;
+  return effective_team_policy(**shared);
+}
+
+std::optional<TeamPolicy> effective_team_policy(const StateSnapshot& snapshot) {
   if (!snapshot.policy_source || snapshot.policy_source->empty()) return std::nullopt;
   const std::optional<std::string>& cache = snapshot.policy_cache;
   if (cache && snapshot.policy_cache_time && is_fresh(*snapshot.policy_cache_time)) {
     if (auto policy = parsed(cache)) return policy;
   }
-  if (auto policy = fetch_team_policy(*snapshot.policy_source)) return policy;
+  const std::string& source = *snapshot.policy_source;
+  if (!failed_recently(source)) {
+    auto policy = fetch_team_policy(source);
+    remember_fetch(source, !policy);
+    if (policy) return policy;
+  }
   return parsed(cache);
 }
+
+void forget_policy_fetch_failure_for_testing() { remember_fetch("", false); }
 
 }  // namespace tarvo::core

@@ -11,12 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "core/state_records.h"
 #include "core/team_policy.h"
 
 namespace tarvo::core {
 
 // How long a stored document serves without asking the source: seven days.
 inline constexpr int64_t kPolicyCacheSeconds = 604'800;
+
+// How long a failed fetch is remembered in this process: while it is, the source is not
+// asked again and the stored text (of any age) serves, as after the failure itself.
+inline constexpr int64_t kPolicyFailureMemorySeconds = 60;
 
 // The document at `source`, or nothing.
 //   - "http://" or "https://" (exact prefix, case counts): a GET with 8 seconds for the
@@ -39,6 +44,15 @@ std::optional<TeamPolicy> fetch_team_policy(const std::string& source);
 // most 2^64-1) lies less than kPolicyCacheSeconds back, or in the future, is used without
 // asking the source, when it parses. Otherwise fetch_team_policy(source); when that gives
 // nothing, the stored text of any age, when it parses.
+// A fetch that failed is remembered for kPolicyFailureMemorySeconds for its source:
+// meanwhile the source is not asked again (each ask may wait 8 + 8 seconds) and the
+// stored text serves. A successful fetch, or another source, ends the memory.
 std::optional<TeamPolicy> effective_team_policy();
+
+// The same on a snapshot the caller already holds (one request reads the state once).
+std::optional<TeamPolicy> effective_team_policy(const StateSnapshot& snapshot);
+
+// Test seam: forgets a remembered failure.
+void forget_policy_fetch_failure_for_testing();
 
 }  // namespace tarvo::core

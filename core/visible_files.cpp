@@ -56,7 +56,10 @@ class Walker {
       if (entry.kind == platform::EntryKind::kDirectory) {
         walk(path, entry_real);
       } else {
-        std::string level = internal::resolve_with_forms(path, forms, permissions_, items_);
+        // Judged as written and where it really lies: a link to a red file, or a file below
+        // a link to a red folder, is listed red.
+        std::string level =
+            internal::resolve_at_real_location(path, forms, entry_real, permissions_, items_, &roots_);
         out_.push_back({std::move(path), std::move(level)});
       }
     }
@@ -65,7 +68,7 @@ class Walker {
 
   const PermissionMap& permissions_;
   const std::vector<SharedItem>& items_;
-  const internal::ActiveRoots roots_;
+  const internal::ItemRoots roots_;
   std::vector<VisibleFile>& out_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
 };

@@ -30,8 +30,10 @@ struct VisibleFile {
 // through two items is listed twice). Unreadable folders and entries are skipped.
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
 
-// Appends every visible file below `folder` to `out`, each with resolve_permission of its
-// path (the folder path joined with "/" and the names). Nothing when the folder is not an
+// Appends every visible file below `folder` to `out`, each with its path (the folder path
+// joined with "/" and the names) and the level resolve_permission_at gives for that path
+// and its real location: a link to a red file, or a file below a link to a red folder,
+// is listed "red". Nothing when the folder is not an
 // existing directory, cannot be listed, or really lies outside every active item of
 // `items`.
 void walk_visible_files(const std::string& folder, const PermissionMap& permissions,

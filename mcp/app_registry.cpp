@@ -18,7 +18,7 @@ std::vector<RunningAppTools> running_app_tools() {
 
 ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments) {
   if (g_hooks.call_app_tool) return g_hooks.call_app_tool(handler_name, arguments);
-  return tool_error(-32002, "App nicht verbunden fuer Tool: " + handler_name);
+  return tool_error(RpcCode::kStateError, "App nicht verbunden fuer Tool: " + handler_name);
 }
 
 }  // namespace tarvo::mcp

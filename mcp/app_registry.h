@@ -31,7 +31,8 @@ struct AppRegistryHooks {
 // Replaces the hooks; called once before any thread of the server starts.
 void install_app_registry(AppRegistryHooks hooks);
 
-// Stops every app and bridge process of this server (at the end of the request loop).
+// Stops every app and bridge process of this process: at the end of the request loop,
+// and when the desktop switches Tarvo off (desktop/tarvo_switch.h). The one such hook.
 void stop_all_app_processes();
 
 // The running apps with their tools, in registration order; empty without apps.

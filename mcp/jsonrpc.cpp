@@ -71,10 +71,14 @@ JsonRpcResponse result_response(const std::optional<Json>& id, Json result) {
   return r;
 }
 
-JsonRpcResponse error_response(const std::optional<Json>& id, int64_t code, std::string message) {
+JsonRpcResponse error_response(const std::optional<Json>& id, RpcCode code, std::string message) {
+  return error_response(id, JsonRpcError{core::code_value(code), std::move(message), std::nullopt});
+}
+
+JsonRpcResponse error_response(const std::optional<Json>& id, const JsonRpcError& error) {
   JsonRpcResponse r;
   r.id = id;
-  r.error = JsonRpcError{code, std::move(message), std::nullopt};
+  r.error = error;
   return r;
 }
 

@@ -13,11 +13,15 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/rpc_failure.h"
 #include "platform/result.h"
 
 namespace tarvo::mcp {
 
 using core::Json;
+// The server's error codes by name (core/rpc_failure.h holds the one enum, since core
+// raises and classifies some of them too).
+using core::RpcCode;
 
 struct JsonRpcRequest {
   std::string jsonrpc;     // any text here; request handling requires "2.0"
@@ -64,6 +68,8 @@ Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response);
 
 // A response with `result` (or `error`) and a copy of the given id.
 JsonRpcResponse result_response(const std::optional<Json>& id, Json result);
-JsonRpcResponse error_response(const std::optional<Json>& id, int64_t code, std::string message);
+JsonRpcResponse error_response(const std::optional<Json>& id, RpcCode code, std::string message);
+// The same for an error that already carries its code (a tool's or a core gate's).
+JsonRpcResponse error_response(const std::optional<Json>& id, const JsonRpcError& error);
 
 }  // namespace tarvo::mcp

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mcp/call_record.h"
+
 namespace tarvo::mcp {
 
 struct GateDecision {
@@ -21,11 +23,13 @@ struct GateDecision {
 
 // The gates for a process whose AI id is `ki_id` ("" when none was given). The pause
 // applies only to a non-empty id; the policy's client list applies to every id, so an
-// empty id is refused when the list is not empty.
-GateDecision evaluate_request_gates(std::string_view ki_id);
+// empty id is refused when the list is not empty. The policy is the request's
+// (`state.policy()`), asked only when the first two gates are open.
+GateDecision evaluate_request_gates(std::string_view ki_id, const RequestState& state);
 
-// Test seam: the team policy's client list (nothing: no policy in force) instead of the
-// policy in force. Pass an empty function to go back to the real policy.
+// Test seam: a request's team policy becomes one with only this client list (nothing: no
+// policy in force) instead of the policy in force. Pass an empty function to go back to
+// the real policy.
 void set_allowed_ki_source_for_testing(std::function<std::optional<std::vector<std::string>>()> source);
 
 }  // namespace tarvo::mcp

@@ -1,13 +1,11 @@
 #include "mcp/request_handler.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <charconv>
 #include <iostream>
 
+#include "core/access_gates.h"
 #include "core/activity_log.h"
 #include "core/app_paths.h"
 #include "core/base64.h"
@@ -15,8 +13,8 @@
 #include "core/path_forms.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
-#include "core/resolver.h"
-#include "core/state_snapshot.h"
+#include "core/shared_file.h"
+#include "mcp/call_record.h"
 #include "mcp/handshake.h"
 #include "mcp/initialize.h"
 #include "mcp/request_gates.h"
@@ -24,6 +22,7 @@
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
 #include "platform/files.h"
+#include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
 
@@ -48,16 +47,16 @@ std::optional<JsonRpcResponse> closed_gate_answer(const JsonRpcRequest& request,
   switch (gates.kind) {
     case GateDecision::kSwitchedOff:
       if (method == "tools/list") return result_response(request.id, paused_tool_list());
-      return error_response(request.id, -32001, "Tarvo ist deaktiviert. Bitte Tarvo öffnen und aktivieren.");
+      return error_response(request.id, RpcCode::kUnavailable, "Tarvo ist deaktiviert. Bitte Tarvo öffnen und aktivieren.");
     case GateDecision::kKiPaused:
       if (method == "tools/list") return result_response(request.id, ki_paused_tool_list());
-      return error_response(request.id, -32001, "Tarvo hat den Zugriff für diese KI-App pausiert.");
+      return error_response(request.id, RpcCode::kUnavailable, "Tarvo hat den Zugriff für diese KI-App pausiert.");
     case GateDecision::kKiNotAllowed:
     case GateDecision::kOpen:
       break;
   }
   if (method == "tools/list") return result_response(request.id, ki_blocked_tool_list(gates.allowed_ki));
-  return error_response(request.id, -32005,
+  return error_response(request.id, RpcCode::kPolicyRefused,
                         fmt::format("[POLICY] Diese KI-App ist nicht erlaubt. Erlaubte Apps: {}.", gates.allowed_ki));
 }
 
@@ -65,27 +64,21 @@ std::optional<JsonRpcResponse> closed_gate_answer(const JsonRpcRequest& request,
 bool forced_log_writable() {
   auto folder = core::app_data_dir();
   if (!folder) return false;
-  std::string path = *folder + "/" + core::kActivityLogFile;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return platform::check_appendable(*folder + "/" + core::kActivityLogFile).ok();
 }
 
-JsonRpcResponse tools_call(const JsonRpcRequest& request) {
-  if (core::policy_forces_activity_log() && !forced_log_writable()) {
-    return error_response(request.id, -32003,
+JsonRpcResponse tools_call(const JsonRpcRequest& request, const RequestState& state) {
+  if (core::forces_activity_log(state.policy()) && !forced_log_writable()) {
+    return error_response(request.id, RpcCode::kBlocked,
                           "Blockiert: Das Aktivitaetenprotokoll ist vom Administrator vorgegeben, laesst sich gerade "
                           "aber nicht schreiben.");
   }
-  ToolOutcome outcome = handle_tool_call(request.params);
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) {
-    core::log_tool_call(request.params, {error->code, error->message});
-    return error_response(request.id, error->code, error->message);
-  }
-  const Json result = to_json(std::get<ToolResult>(outcome));
-  core::log_tool_call(request.params, {});
-  return result_response(request.id, result);
+  // One record for the whole call: the dispatcher, the operation and the log read it.
+  const CallRecord call = build_call_record(request.params, core::current_ki_id(), state);
+  ToolOutcome outcome = handle_tool_call(call);
+  core::log_tool_call(logged_call(call, outcome));
+  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(request.id, *error);
+  return result_response(request.id, to_json(std::get<ToolResult>(outcome)));
 }
 
 // "+12", "-3", "007": a signed 64-bit decimal; nothing for anything else.
@@ -101,11 +94,11 @@ JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std
   std::string rest = uri.substr(std::string_view(kKnowledgePrefix).size());
   // "+-5" would pass from_chars after the plus is stripped; only one sign is allowed.
   auto id = rest.starts_with("+-") ? std::nullopt : parse_entry_id(rest);
-  if (!id) return error_response(request.id, -32602, fmt::format("Ungueltige ID: {}", rest));
+  if (!id) return error_response(request.id, RpcCode::kInvalidParams, fmt::format("Ungueltige ID: {}", rest));
   auto db = core::open_knowledge_db(core::knowledge_db_path());
-  if (!db) return error_response(request.id, -32004, db.error());
+  if (!db) return error_response(request.id, RpcCode::kOperationFailed, db.error());
   auto entries = core::query_knowledge_entries(db->get(), "", std::nullopt, 1000);
-  if (!entries) return error_response(request.id, -32004, entries.error());
+  if (!entries) return error_response(request.id, RpcCode::kOperationFailed, entries.error());
   for (const auto& e : *entries) {
     if (e.id != *id) continue;
     std::string text = fmt::format("# {}\n\nKategorie: {}\nTags: {}\nErstellt: {}\n\n{}", e.title, e.category, e.tags,
@@ -113,30 +106,39 @@ JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std
     return result_response(request.id,
                             Json{{"contents", Json::array({{{"uri", uri}, {"mimeType", "text/plain"}, {"text", text}}})}});
   }
-  return error_response(request.id, -32001, fmt::format("Eintrag {} nicht gefunden", *id));
+  return error_response(request.id, RpcCode::kUnavailable, fmt::format("Eintrag {} nicht gefunden", *id));
 }
 
-JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::string& uri) {
+JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::string& uri, const RequestState& state) {
   const std::string path = core::uri_to_path(uri);
-  if (!platform::path_exists(path)) return error_response(request.id, -32001, fmt::format("Datei nicht gefunden: {}", path));
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return error_response(request.id, -32002, fmt::format("State-Fehler: {}", shared.error()));
-  const core::StateSnapshot& snapshot = **shared;
-  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == "red")
-    return error_response(request.id, -32003, "Zugriff verweigert (rot)");
-  // Resources are served only from active shared items, like every file tool.
-  if (!core::is_in_active_item(path, snapshot.items))
-    return error_response(request.id, -32003, "Datei nicht in aktivem Tarvo-Ordner.");
+  if (!state.snapshot())
+    return error_response(request.id, RpcCode::kStateError, fmt::format("State-Fehler: {}", state.snapshot_error()));
+  // Served only from active shared items, like every file tool, and judged on what is
+  // really opened. Whether anything exists is told only after the level and the item
+  // allow it: outside the shares the answer must not reveal what is on the disk.
+  auto opened = core::open_shared_file(path, *state.snapshot(), platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return error_response(request.id, RpcCode::kBlocked, "Zugriff verweigert (rot)");
+      case core::SharedFileRefusal::kOutside:
+        return error_response(request.id, RpcCode::kBlocked, "Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    return error_response(request.id, RpcCode::kUnavailable, fmt::format("Datei nicht gefunden: {}", path));
+  }
+  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
 
   const FileTypeService& types = file_type_service();
   std::string mime = types.mime_for_path ? types.mime_for_path(path) : "application/octet-stream";
   bool text = types.is_text_mime && types.is_text_mime(mime);
-  auto bytes = platform::read_file(path);
-  if (!bytes) return error_response(request.id, -32004, fmt::format("Lesefehler: {}", bytes.error()));
+  auto bytes = platform::read_opened_file(file);
+  if (!bytes) return error_response(request.id, RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", bytes.error()));
   Json item = {{"uri", uri}, {"mimeType", mime}};
   if (text) {
     if (!platform::is_valid_utf8(*bytes))
-      return error_response(request.id, -32004, "Lesefehler: stream did not contain valid UTF-8");
+      return error_response(request.id, RpcCode::kOperationFailed, "Lesefehler: stream did not contain valid UTF-8");
     item["text"] = std::move(*bytes);
   } else {
     item["blob"] = core::base64_encode(*bytes);
@@ -144,12 +146,12 @@ JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::str
   return result_response(request.id, Json{{"contents", Json::array({std::move(item)})}});
 }
 
-JsonRpcResponse resources_read(const JsonRpcRequest& request) {
+JsonRpcResponse resources_read(const JsonRpcRequest& request, const RequestState& state) {
   const std::string* uri_text = core::json_text(request.params, "uri");
-  if (uri_text == nullptr) return error_response(request.id, -32602, "Parameter 'uri' fehlt");
+  if (uri_text == nullptr) return error_response(request.id, RpcCode::kInvalidParams, "Parameter 'uri' fehlt");
   const std::string uri = *uri_text;
   if (uri.starts_with(kKnowledgePrefix)) return read_knowledge_resource(request, uri);
-  return read_file_resource(request, uri);
+  return read_file_resource(request, uri, state);
 }
 
 }  // namespace
@@ -165,17 +167,19 @@ std::optional<JsonRpcResponse> handle_request_guarded(const JsonRpcRequest& requ
   }
   std::cerr << fmt::format("[TARVO MCP] Panic im Handler '{}' abgefangen: {}\n", request.method, fault);
   if (!request.id) return std::nullopt;
-  return error_response(request.id, -32603,
+  return error_response(request.id, RpcCode::kInternalError,
                         fmt::format("Interner Fehler im Handler '{}' abgefangen - Tarvo laeuft weiter.", request.method));
 }
 
 std::optional<JsonRpcResponse> handle_request(const JsonRpcRequest& request) {
   record_ki_handshake();
   if (request.jsonrpc != "2.0") {
-    return error_response(request.id, -32600,
+    return error_response(request.id, RpcCode::kInvalidRequest,
                           fmt::format("Ungueltige JSON-RPC Version: '{}'. Erwartet: '2.0'.", request.jsonrpc));
   }
-  const GateDecision gates = evaluate_request_gates(current_ki());
+  // The state and the team policy are read once here and serve the whole request.
+  const RequestState state;
+  const GateDecision gates = evaluate_request_gates(current_ki(), state);
   if (gates.kind != GateDecision::kOpen) return closed_gate_answer(request, gates);
 
   const std::string& method = request.method;
@@ -184,10 +188,10 @@ std::optional<JsonRpcResponse> handle_request(const JsonRpcRequest& request) {
   if (method.starts_with("notifications/")) return std::nullopt;
   if (method == "prompts/list") return result_response(request.id, Json{{"prompts", Json::array()}});
   if (method == "tools/list") return result_response(request.id, build_tool_list());
-  if (method == "tools/call") return tools_call(request);
+  if (method == "tools/call") return tools_call(request, state);
   if (method == "resources/list") return result_response(request.id, Json{{"resources", Json::array()}});
-  if (method == "resources/read") return resources_read(request);
-  return error_response(request.id, -32601, fmt::format("Unbekannte Methode: {}", method));
+  if (method == "resources/read") return resources_read(request, state);
+  return error_response(request.id, RpcCode::kMethodNotFound, fmt::format("Unbekannte Methode: {}", method));
 }
 
 }  // namespace tarvo::mcp

@@ -40,7 +40,7 @@ void run_stdio_server(int input_fd) {
   for (;;) {
     auto status = reader.next(line);
     if (status == platform::LineReader::Status::kTooLong) {
-      write_response_line(error_response(std::nullopt, -32700, std::string(kRequestTooLongMessage)));
+      write_response_line(error_response(std::nullopt, RpcCode::kParseError, std::string(kRequestTooLongMessage)));
       continue;
     }
     if (status != platform::LineReader::Status::kLine) break;
@@ -51,7 +51,7 @@ void run_stdio_server(int input_fd) {
     // A long line is let go before its request is handled: only the parsed values stay.
     if (line.capacity() > kReadBuffer) std::string().swap(line);
     if (!request) {
-      write_response_line(error_response(std::nullopt, -32700, fmt::format("Parse-Fehler: {}", request.error())));
+      write_response_line(error_response(std::nullopt, RpcCode::kParseError, fmt::format("Parse-Fehler: {}", request.error())));
       continue;
     }
     if (auto answer = handle_request_guarded(*request)) write_response_line(*answer);

@@ -23,7 +23,7 @@ std::optional<bool> bool_argument(const core::Json& arguments, const char* key) 
 }
 
 JsonRpcError missing_argument(const char* key) {
-  return JsonRpcError{-32602, fmt::format("Parameter '{}' fehlt", key), std::nullopt};
+  return JsonRpcError{core::code_value(RpcCode::kInvalidParams), fmt::format("Parameter '{}' fehlt", key), std::nullopt};
 }
 
 }  // namespace tarvo::mcp

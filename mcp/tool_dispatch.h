@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::mcp {
@@ -14,11 +15,17 @@ namespace tarvo::mcp {
 // The ToolResult or the JsonRpcError of one tools/call, given the request's params:
 //   -32602 "Parameter 'name' fehlt" (params no object, name no text) and the literal
 //          texts of other missing required arguments;
-//   -32601 "Unbekanntes Tool: {handler name}" for names without a row and for tools
+//   -32601 "Unbekanntes Tool: {handler name}" for names without a row and for rows
 //          whose operation is not part of this build; run_node_script's fixed text;
 //   -32002 the snapshot's error text; "App nicht verbunden fuer Tool: {}";
 //   -32004 a cloud or knowledge-store failure text;
 //   -32005 / -32003 refusals of the team policy and of cloud levels, unchanged.
+// Routing follows the call's row (tool_rows.h); the gates judge the record's paths under
+// the record's team policy, and the operation receives the record.
+ToolOutcome handle_tool_call(const CallRecord& call);
+
+// The same for params alone: builds the record from the current state (tests, tools
+// called outside request handling).
 ToolOutcome handle_tool_call(const core::Json& params);
 
 }  // namespace tarvo::mcp

@@ -11,6 +11,7 @@
 #include "mcp/app_registry.h"
 #include "mcp/request_gates.h"
 #include "mcp/tool_list_fingerprint.h"
+#include "mcp/tool_rows.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -25,22 +26,19 @@ bool app_tool_enabled(const std::string& app, const std::string& tool) {
   return g_policy.is_app_tool_enabled ? g_policy.is_app_tool_enabled(app, tool) : core::is_app_tool_enabled(app, tool);
 }
 
-// The annotations for a tool name before publishing; the first matching row wins.
+// The annotations for a tool name before publishing: app tools by their name's ending,
+// own tools by their row's hints.
 Json annotations_for(const std::string& name) {
   static constexpr std::array<std::string_view, 7> kReadingAppEndings = {
       "_lesen", "_auflisten", "_suchen", "_liste", "_info", "_eigene_id", "_gesamt"};
-  static constexpr std::array<std::string_view, 11> kReadingOwnTools = {
-      "tarvo_hilfe", "list_files", "list_root_folders", "list_projects", "read_file", "read_file_lines",
-      "read_file_base64_chunk", "get_file_info", "diff_files", "search_in_files", "bild_info"};
-  static constexpr std::array<std::string_view, 3> kDestructiveOwnTools = {"delete_file", "move_file", "rename_file"};
   if (name.starts_with("app_")) {
     const bool reading = std::any_of(kReadingAppEndings.begin(), kReadingAppEndings.end(),
                                      [&](std::string_view ending) { return name.ends_with(ending); });
     return reading ? tool_annotations(true, false, true, true) : tool_annotations(false, false, false, true);
   }
-  auto is_one_of = [&](const auto& names) { return std::find(names.begin(), names.end(), name) != names.end(); };
-  if (is_one_of(kReadingOwnTools)) return tool_annotations(true, false, true, false);
-  if (is_one_of(kDestructiveOwnTools)) return tool_annotations(false, true, false, false);
+  const ToolRow* row = find_tool_row(name);
+  if (row != nullptr && row->read_only) return tool_annotations(true, false, true, false);
+  if (row != nullptr && row->destructive) return tool_annotations(false, true, false, false);
   return tool_annotations(false, false, false, false);
 }
 
@@ -97,7 +95,7 @@ Json single_tool_list(std::string name, std::string description) {
 }
 
 Json gated_tool_list(std::string_view ki_id) {
-  const GateDecision gates = evaluate_request_gates(ki_id);
+  const GateDecision gates = evaluate_request_gates(ki_id, RequestState());
   switch (gates.kind) {
     case GateDecision::kSwitchedOff: return paused_tool_list();
     case GateDecision::kKiPaused: return ki_paused_tool_list();

@@ -25,8 +25,10 @@ ToolResult text_result(std::string text) { return ToolResult{{ContentItem::text_
 
 ToolResult refusal_result(const std::string& message) { return text_result("\xE2\x9A\xA0 " + message); }
 
-ToolOutcome tool_error(int64_t code, std::string message) { return JsonRpcError{code, std::move(message), std::nullopt}; }
+ToolOutcome tool_error(RpcCode code, std::string message) {
+  return JsonRpcError{core::code_value(code), std::move(message), std::nullopt};
+}
 
-ToolOutcome tool_error(const core::RpcFailure& failure) { return tool_error(failure.code, failure.message); }
+ToolOutcome tool_error(const core::RpcFailure& failure) { return JsonRpcError{failure.code, failure.message, std::nullopt}; }
 
 }  // namespace tarvo::mcp

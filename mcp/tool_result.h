@@ -41,7 +41,7 @@ ToolResult refusal_result(const std::string& message);
 // A tool's answer: its result, or the error the whole request fails with.
 using ToolOutcome = std::variant<ToolResult, JsonRpcError>;
 
-ToolOutcome tool_error(int64_t code, std::string message);
+ToolOutcome tool_error(RpcCode code, std::string message);
 // A refusal of a core gate (team policy, cloud level) as the request's error, unchanged.
 ToolOutcome tool_error(const core::RpcFailure& failure);
 

@@ -126,6 +126,15 @@ Result<void> remove_file(const std::string& path) {
   return {};
 }
 
+Result<void> check_appendable(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
+  if (fault("append", path)) return simulated();
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error(errno);
+  ::close(fd);
+  return {};
+}
+
 Result<void> create_directories(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("mkdir", path)) return simulated();

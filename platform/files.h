@@ -36,6 +36,11 @@ Result<void> rename_file(const std::string& from, const std::string& to);
 // Removes a file (not a folder).
 Result<void> remove_file(const std::string& path);
 
+// Whether a line could be appended to the file now: opens it for appending, creating it
+// (0644) when missing, and closes it again without writing. The folder is not created.
+// Error: the system's text (e.g. "Is a directory").
+Result<void> check_appendable(const std::string& path);
+
 // Creates the folder and every missing folder above it; an existing folder is success.
 Result<void> create_directories(const std::string& path);
 
@@ -56,9 +61,11 @@ std::optional<FileStamp> file_stamp(const std::string& path);
 Result<FileStamp> query_file_stamp(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
-// ("read", "write", "replace", "rename", "remove", "mkdir", "stat"; the streams of
-// platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N") and the path;
-// true makes the call fail with "simulated I/O failure". Pass nullptr to clear.
+// ("read", "write", "replace", "rename", "remove", "append", "mkdir", "stat"; the streams
+// of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N";
+// read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
+// "write" with the opened file's real path) and the path; true makes the call fail with
+// "simulated I/O failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

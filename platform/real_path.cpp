@@ -3,7 +3,9 @@
 #include "platform/real_path.h"
 
 #include "platform/internal/path_text.h"
+#include "platform/internal/read_link.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 
 namespace tarvo::platform {
 namespace {
+
+static_assert(kMaxOpenablePathBytes + 1 == PATH_MAX);
 
 constexpr int kMaxLinks = 40;
 
@@ -41,16 +45,6 @@ Result<std::string> working_folder() {
     buf.resize(buf.size() * 2);
   }
   return std::string(buf.data());
-}
-
-Result<std::string> read_link(const std::string& path) {
-  std::vector<char> buf(256);
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return Error(std::strerror(errno));
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ Result<std::string> real_location(const std::string& path) {
         missing = true;
       } else if (S_ISLNK(st.st_mode)) {
         if (++links > kMaxLinks) return Error(std::strerror(ELOOP));
-        auto target = read_link(candidate);
+        auto target = internal::read_link(candidate);
         if (!target) return Error(target.error());
         if (!target->empty() && target->front() == '/') {
           resolved.clear();

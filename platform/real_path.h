@@ -4,6 +4,7 @@
 // outside it. No file is opened or changed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/result.h"
@@ -20,5 +21,9 @@ namespace tarvo::platform {
 // an unexpected NUL byte"); any other failure to inspect an existing
 // component or read a link (the system's text, e.g. "Permission denied").
 Result<std::string> real_location(const std::string& path);
+
+// The longest path text the system opens, in bytes (PATH_MAX less its closing NUL). A
+// longer one names no file that could be opened: opening it fails whatever it spells.
+inline constexpr size_t kMaxOpenablePathBytes = 4095;
 
 }  // namespace tarvo::platform

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "core/desktop_commands_activity_log.h"
-#include "core/desktop_commands_knowledge.h"
-#include "core/desktop_commands_policy.h"
-#include "core/desktop_commands_state.h"
 #include "core/state_file.h"
-#include "core/state_merge.h"
-#include "core/tarvo_switch.h"
 #include "core/text_forms.h"
 #include "core/ui_language.h"
+#include "desktop/desktop_commands_activity_log.h"
+#include "desktop/desktop_commands_knowledge.h"
+#include "desktop/desktop_commands_policy.h"
+#include "desktop/desktop_commands_state.h"
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
 #include "desktop/folder_identity.h"
+#include "desktop/state_merge.h"
+#include "desktop/tarvo_switch.h"
 #include "shell/file_pickers.h"
 
 namespace tarvo::shell {
@@ -65,11 +65,11 @@ Result<Json> create_directory_body(const Arguments& args, CommandEnv&) {
 }
 
 Result<Json> toggle_tarvo_enabled_body(const Arguments& args, CommandEnv&) {
-  return answer(core::toggle_tarvo_enabled(args.flag(0)));
+  return answer(desktop::toggle_tarvo_enabled(args.flag(0)));
 }
 
 Result<Json> toggle_terminal_enabled_body(const Arguments& args, CommandEnv&) {
-  return answer(core::toggle_terminal_enabled(args.flag(0)));
+  return answer(desktop::toggle_terminal_enabled(args.flag(0)));
 }
 
 Result<Json> set_protected_files_config_body(const Arguments& args, CommandEnv&) {
@@ -77,10 +77,10 @@ Result<Json> set_protected_files_config_body(const Arguments& args, CommandEnv&)
   config.patterns = args.texts(0);
   config.useDefaults = args.flag(1);
   config.ignored = args.texts(2);
-  return answer(core::set_protected_files_config(config));
+  return answer(desktop::set_protected_files_config(config));
 }
 
-Result<Json> save_state_body(const Arguments& args, CommandEnv&) { return answer(core::save_state(args.text(0))); }
+Result<Json> save_state_body(const Arguments& args, CommandEnv&) { return answer(desktop::save_state(args.text(0))); }
 
 Result<Json> load_state_body(const Arguments&, CommandEnv&) { return answer(core::load_state()); }
 
@@ -91,11 +91,11 @@ Result<Json> knowledge_store_body(const Arguments& args, CommandEnv& env) {
   entry.content = args.text(2);
   entry.source_file = args.optional_text(3);
   entry.tags = args.text(4);
-  return answer(core::knowledge_store(env.knowledge, entry));
+  return answer(desktop::knowledge_store(env.knowledge, entry));
 }
 
 Result<Json> knowledge_query_body(const Arguments& args, CommandEnv& env) {
-  auto entries = core::knowledge_query(env.knowledge, args.text(0), args.optional_text(1), args.optional_u64(2));
+  auto entries = desktop::knowledge_query(env.knowledge, args.text(0), args.optional_text(1), args.optional_u64(2));
   if (!entries) return Error(entries.error());
   Json out = Json::array();
   for (const core::KnowledgeEntry& entry : *entries) out.push_back(core::knowledge_entry_to_json(entry));
@@ -103,43 +103,43 @@ Result<Json> knowledge_query_body(const Arguments& args, CommandEnv& env) {
 }
 
 Result<Json> knowledge_delete_body(const Arguments& args, CommandEnv& env) {
-  return answer(core::knowledge_delete(env.knowledge, args.i64(0)));
+  return answer(desktop::knowledge_delete(env.knowledge, args.i64(0)));
 }
 
 Result<Json> knowledge_stats_body(const Arguments&, CommandEnv& env) {
-  return answer(core::knowledge_stats(env.knowledge));
+  return answer(desktop::knowledge_stats(env.knowledge));
 }
 
 Result<Json> get_popup_lang_body(const Arguments&, CommandEnv&) { return Json(core::ui_language_code()); }
 
-Result<Json> get_team_policy_info_body(const Arguments&, CommandEnv&) { return Json(core::get_team_policy_info()); }
+Result<Json> get_team_policy_info_body(const Arguments&, CommandEnv&) { return Json(desktop::get_team_policy_info()); }
 
 Result<Json> set_policy_source_body(const Arguments& args, CommandEnv&) {
-  return Json(core::set_policy_source(args.text(0)));
+  return Json(desktop::set_policy_source(args.text(0)));
 }
 
-Result<Json> reload_team_policy_body(const Arguments&, CommandEnv&) { return Json(core::reload_team_policy()); }
+Result<Json> reload_team_policy_body(const Arguments&, CommandEnv&) { return Json(desktop::reload_team_policy()); }
 
 Result<Json> write_team_policy_body(const Arguments& args, CommandEnv&) {
-  return Json(core::write_team_policy(args.text(0), args.text(1)));
+  return Json(desktop::write_team_policy(args.text(0), args.text(1)));
 }
 
 Result<Json> get_activity_log_body(const Arguments& args, CommandEnv&) {
-  return answer(core::get_activity_log(args.optional_u64(0)));
+  return answer(desktop::get_activity_log(args.optional_u64(0)));
 }
 
-Result<Json> clear_activity_log_body(const Arguments&, CommandEnv&) { return answer(core::clear_activity_log()); }
+Result<Json> clear_activity_log_body(const Arguments&, CommandEnv&) { return answer(desktop::clear_activity_log()); }
 
 Result<Json> get_activity_log_config_body(const Arguments&, CommandEnv&) {
-  return Json(core::get_activity_log_config());
+  return Json(desktop::get_activity_log_config());
 }
 
 Result<Json> set_activity_log_config_body(const Arguments& args, CommandEnv&) {
-  return answer(core::set_activity_log_config(
+  return answer(desktop::set_activity_log_config(
       {args.optional_u64(0), args.optional_flag(1), args.optional_flag(2), args.optional_text(3)}));
 }
 
-Result<Json> verify_activity_log_body(const Arguments&, CommandEnv&) { return answer(core::verify_activity_log()); }
+Result<Json> verify_activity_log_body(const Arguments&, CommandEnv&) { return answer(desktop::verify_activity_log()); }
 
 Result<Json> delete_from_disk_body(const Arguments& args, CommandEnv&) {
   return answer(desktop::delete_from_disk(args.text(0)));

@@ -14,7 +14,7 @@ namespace tarvo::shell {
 
 inline constexpr uint32_t kShellModuleAbi = 1;
 // The module's file name, looked for beside the executable, and its one C entry point.
-inline constexpr const char* kShellModuleFile = "libtarvo-shell.so";
+inline constexpr const char* kShellModuleFile = "tarvo_shell.so";
 inline constexpr const char* kShellModuleEntry = "tarvo_shell_module";
 
 struct ShellSession;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/desktop_hooks.h"
+#include "desktop/desktop_hooks.h"
 #include "core/knowledge_store.h"
 #include "shell/app_context.h"
 #include "shell/command_table.h"
@@ -31,9 +31,9 @@ CommandEnv& desktop_env() {
 
 // Events that core raises (the on/off switch) reach every page.
 void install_event_hook() {
-  core::DesktopShellHooks hooks;
+  desktop::DesktopShellHooks hooks;
   hooks.emit_event = [](const std::string& event, const Json& payload) { emit_to_pages(event, payload); };
-  core::install_desktop_shell_hooks(std::move(hooks));
+  desktop::install_desktop_shell_hooks(std::move(hooks));
 }
 
 ShellSession* open_session(const ShellSessionOptions& options, std::string& error) {

@@ -7,12 +7,10 @@
 #include <utility>
 
 #include "core/base64.h"
-#include "core/path_forms.h"
-#include "core/resolver.h"
-#include "core/state_snapshot.h"
+#include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
-#include "platform/files.h"
+#include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_read/file_types.h"
 #include "tools_read/office_text.h"
@@ -24,7 +22,7 @@ using mcp::ContentItem;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 
-ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(-32004, fmt::format("Lesefehler: {}", reason)); }
+ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
 // The final component as Linux names it: "\" is an ordinary character in a name here.
 std::string final_component(const std::string& path) {
@@ -32,8 +30,8 @@ std::string final_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-ToolOutcome answer_text(const std::string& path) {
-  auto bytes = platform::read_file(path);
+ToolOutcome answer_text(const platform::OpenedFile& file) {
+  auto bytes = platform::read_opened_file(file);
   if (!bytes) return read_error(bytes.error());
   // Strict on purpose: a lossy conversion would hand the AI a text that differs from the
   // file it may later write back.
@@ -41,11 +39,12 @@ ToolOutcome answer_text(const std::string& path) {
   return mcp::text_result(std::move(bytes).value());
 }
 
-ToolOutcome answer_office(const std::string& path, std::string_view lower_ext) {
+// The extractors take a path: they get the one that names the opened file itself.
+ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& path, std::string_view lower_ext) {
   // One byte beyond the limit shows where the character at the cut begins.
   std::string body;
   uint64_t full = 0;
-  if (auto text = extract_office_text_start(path, lower_ext, kOfficeTextLimit + 1)) {
+  if (auto text = extract_office_text_start(file.descriptor_path(), lower_ext, kOfficeTextLimit + 1)) {
     full = text->full_length;
     body = std::move(text->text);
   } else {
@@ -56,8 +55,7 @@ ToolOutcome answer_office(const std::string& path, std::string_view lower_ext) {
     body = core::cut_at_char_boundary(body, kOfficeTextLimit) +
            fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kOfficeTextLimit, full);
   }
-  auto stamp = platform::file_stamp(path);
-  const std::string size = core::format_size(stamp ? stamp->size : 0);
+  const std::string size = core::format_size(file.size());
   return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", final_component(path), size, body));
 }
 
@@ -68,9 +66,9 @@ ToolOutcome too_large(const std::string& path, uint64_t bytes) {
       final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
 }
 
-ToolOutcome answer_bytes(const std::string& path, const std::string& mime, uint64_t size_on_disk) {
-  if (size_on_disk > kMaxBase64FileBytes) return too_large(path, size_on_disk);
-  auto bytes = platform::read_file(path);
+ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& path, const std::string& mime) {
+  if (file.size() > kMaxBase64FileBytes) return too_large(path, file.size());
+  auto bytes = platform::read_opened_file(file);
   if (!bytes) return read_error(bytes.error());
   // The file may have grown since its size was read.
   if (bytes->size() > kMaxBase64FileBytes) return too_large(path, bytes->size());
@@ -96,35 +94,41 @@ ToolOutcome answer_bytes(const std::string& path, const std::string& mime, uint6
 
 }  // namespace
 
-ToolOutcome handle_read_file(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
-  // Separators and a "file://" prefix stay as given: such a text lies in no shared item.
-  const std::string path = core::decode_path_argument(*raw);
-
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(-32002, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
-  if (core::resolve_permission(path, snapshot.permissions, snapshot.items) == core::kLevelRed)
-    return mcp::refusal_result("Zugriff verweigert (rot).");
-  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
-
-  // One metadata read, links followed: a dangling link counts as nothing there.
-  auto stamp = platform::query_file_stamp(path);
-  if (!stamp) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
-  if (platform::is_directory(path)) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
+ToolOutcome handle_read_file(const mcp::CallRecord& call) {
+  // The row decodes "path" without turning a "file://" prefix into a path: such a text
+  // lies in no shared item and is refused by the open.
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::missing_argument("path");
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  // Judged on what is really opened, then read from that descriptor only.
+  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return mcp::refusal_result("Zugriff verweigert (rot).");
+      case core::SharedFileRefusal::kOutside:
+        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    // Links followed: a dangling link counts as nothing there.
+    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+  }
+  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
+  if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
 
   const std::string mime = mime_for_path(path);
   switch (read_kind_for_path(path)) {
     case ReadKind::text:
-      return answer_text(path);
+      return answer_text(file);
     case ReadKind::office:
-      return answer_office(path, lower_extension(path));
+      return answer_office(file, path, lower_extension(path));
     case ReadKind::image:
     case ReadKind::binary:
       break;
   }
-  return answer_bytes(path, mime, stamp->size);
+  return answer_bytes(file, path, mime);
 }
 
 }  // namespace tarvo::tools_read

@@ -1,6 +1,6 @@
 // The read_file tool: the main way an AI client reads one shared local file. It checks
-// the level and the active shared items itself (the dispatcher sends cloud paths
-// elsewhere and applies no local preamble for it), then answers by the file's type
+// the level and the active shared items itself, through the safe open on the call
+// record's path (the dispatcher sends cloud paths elsewhere first), then answers by the file's type
 // (tools_read/file_types.h): strict UTF-8 text, the extracted text of an Office document,
 // an image content item, or the bytes in Base64. It keeps nothing between calls and
 // writes no file; the activity log entry is request handling's.
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -26,13 +26,17 @@ inline constexpr uint64_t kImageItemLimit = 4'000'000;
 // to read_file_base64_chunk, which hands them out piece by piece.
 inline constexpr uint64_t kMaxBase64FileBytes = uint64_t{16} * 1024 * 1024;
 
-// The answer to one read_file call, given the call's "arguments" object. The first check
-// that fails decides:
+// The answer to one read_file call, given its record ("path" decoded, the request's
+// snapshot). The file is opened and judged through core::open_shared_file
+// (core/shared_file.h), on the decoded path as written and on what was really opened,
+// and then read from that descriptor only. The first check that fails decides:
 //   error -32602 "Parameter 'path' fehlt"       "path" missing or not a JSON string
 //   error -32002 (the snapshot's text)           the state file cannot be loaded
-//   "⚠ Zugriff verweigert (rot)."                the decoded path resolves red
-//   "⚠ Datei nicht in aktivem Tarvo-Ordner."     not inside an active shared item
-//   "⚠ Datei nicht gefunden: {path}"             nothing readable there (links followed)
+//   "⚠ Zugriff verweigert (rot)."                the decoded path, or the file it really
+//                                                opens (links followed), resolves red
+//   "⚠ Datei nicht in aktivem Tarvo-Ordner."     not inside an active shared item, as
+//                                                written or where it really lies
+//   "⚠ Datei nicht gefunden: {path}"             nothing that can be opened there
 //   "⚠ Pfad ist ein Verzeichnis, keine Datei."   a folder
 // Then by type:
 //   text (a text MIME type): one text item with the content exactly; error -32004
@@ -50,6 +54,6 @@ inline constexpr uint64_t kMaxBase64FileBytes = uint64_t{16} * 1024 * 1024;
 //   everything else: one text item "[Binaer] {name} ({mime}, {size})\nBase64:\n{base64}";
 //     error -32004 "Lesefehler: {}" when it cannot be read.
 // Sizes are core::format_size texts ("--" for 0).
-mcp::ToolOutcome handle_read_file(const core::Json& arguments);
+mcp::ToolOutcome handle_read_file(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -1,6 +1,8 @@
-// Where the active shared items really lie, for the checks that follow links: a file or
-// folder reached through a link counts as shared only when its real location lies inside
-// one of these. Private to core: the resolver and the visible-files walk use it.
+// Where the shared items really lie, for the checks that follow links: a file or folder
+// reached through a link counts as shared only when its real location lies inside an
+// active item, and a file whose real location lies inside an item that is itself reached
+// through a link is also judged under that item's own spelling, where its levels are
+// stored. Private to core: the resolver and the visible-files walk use it.
 #pragma once
 
 #include <string>
@@ -15,17 +17,27 @@ namespace tarvo::core::internal {
 // as "/", admits everything below it). An empty root admits nothing. Case-sensitive.
 bool lies_within(std::string_view path, std::string_view root);
 
-// The roots of the active items (kiActive true, cloud items left out): each item's normal
-// form and, when it can be determined, its real location.
-class ActiveRoots {
+// The roots of the local items (cloud items left out): each item's normal form and, when
+// it can be determined, its real location. Building it looks at the disk once per item.
+class ItemRoots {
  public:
-  explicit ActiveRoots(const std::vector<SharedItem>& items);
+  explicit ItemRoots(const std::vector<SharedItem>& items);
 
-  // True when the real location `real_path` lies within one of the roots.
+  // True when the real location `real_path` lies within an active item's root.
   bool contains(std::string_view real_path) const;
+  // True when it lies within the root of any item, active or not.
+  bool contains_any(std::string_view real_path) const;
+  // `real_path` spelled through each item whose real location differs from its normal
+  // form and holds `real_path`: the item's normal form followed by the rest.
+  std::vector<std::string> spellings_through_items(std::string_view real_path) const;
 
  private:
-  std::vector<std::string> roots_;
+  struct Root {
+    std::string normal;
+    std::string real;  // empty when it cannot be determined
+    bool active = false;
+  };
+  std::vector<Root> roots_;
 };
 
 }  // namespace tarvo::core::internal

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/internal/active_roots.h"
 #include "core/resolver.h"
 
 namespace tarvo::core::internal {
@@ -24,5 +25,11 @@ bool is_excluded_form(std::string_view lower_normal);
 // resolve_permission with the path's forms given.
 std::string resolve_with_forms(std::string_view path, const PathForms& forms, const PermissionMap& permissions,
                                const std::vector<SharedItem>& items);
+
+// resolve_permission_at with the written path's forms given; `roots` may be null (then
+// they are built when needed), or the walk's, built once for all its entries.
+std::string resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
+                                     const PermissionMap& permissions, const std::vector<SharedItem>& items,
+                                     const ItemRoots* roots);
 
 }  // namespace tarvo::core::internal

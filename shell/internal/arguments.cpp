@@ -2,22 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "core/internal/command_args.h"
+#include "core/json_mismatch.h"
 
 namespace tarvo::shell::internal {
 namespace {
 
 // A map's members must all be of one kind: the first that is not decides the text.
 std::string describe_map_mismatch(const Json& value, ArgKind member_kind) {
-  if (!value.is_object()) {
-    // Borrow the reader's wording for what was found; only the expectation differs.
-    std::string text = value.is_string() ? core::internal::describe_bool_mismatch(value)
-                                         : core::internal::describe_text_mismatch(value);
-    return text.substr(0, text.rfind(", expected ")) + ", expected a map";
-  }
+  if (!value.is_object()) return fmt::format("invalid type: {}, expected a map", core::describe_json_value(value));
   for (const auto& [name, member] : value.items()) {
-    std::string text = member_kind == ArgKind::kTextMap ? core::internal::describe_text_mismatch(member)
-                                                        : core::internal::describe_bool_mismatch(member);
+    std::string text = member_kind == ArgKind::kTextMap ? core::describe_text_mismatch(member)
+                                                        : core::describe_bool_mismatch(member);
     if (!text.empty()) return text;
   }
   return "";
@@ -25,11 +20,11 @@ std::string describe_map_mismatch(const Json& value, ArgKind member_kind) {
 
 std::string describe_mismatch(const Json& value, ArgKind kind) {
   switch (kind) {
-    case ArgKind::kText: return core::internal::describe_text_mismatch(value);
-    case ArgKind::kBool: return core::internal::describe_bool_mismatch(value);
-    case ArgKind::kU64: return core::internal::describe_u64_mismatch(value);
-    case ArgKind::kI64: return core::internal::describe_i64_mismatch(value);
-    case ArgKind::kTexts: return core::internal::describe_texts_mismatch(value);
+    case ArgKind::kText: return core::describe_text_mismatch(value);
+    case ArgKind::kBool: return core::describe_bool_mismatch(value);
+    case ArgKind::kU64: return core::describe_u64_mismatch(value);
+    case ArgKind::kI64: return core::describe_i64_mismatch(value);
+    case ArgKind::kTexts: return core::describe_texts_mismatch(value);
     case ArgKind::kTextMap:
     case ArgKind::kBoolMap: return describe_map_mismatch(value, kind);
   }

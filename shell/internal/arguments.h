@@ -1,6 +1,9 @@
 // Taking a command's declared arguments out of the one JSON value of a page call. The
-// declarations live in the command table; this file checks them in declared order and
-// stops at the first failure, with the texts the pages have always received.
+// declarations live in the command table, so the handler checks every call before the
+// body runs (inline commands in the handler, tasks at their start); in declared order,
+// stopping at the first failure, with the texts the pages have always received and the
+// JSON reader's descriptions of a mismatch (core/json_mismatch.h), the same wording as
+// desktop/command_args.h, which the libraries' own commands use.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,9 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
       // 2 before 4: an inactive item with a green level.
       {"inactive item", "green", base_ + "/off/new.png",
        "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + base_ + "/off/new.png"},
+      // A link that leads out of every item is red, whatever the level as written.
       {"link out of the share", "green", share_ + "/out/x.png",
-       "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "/out/x.png"},
+       "Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: " + share_ + "/out/x.png"},
       // share2 has a green level but is no item; sharing share does not admit it.
       {"prefix trap", "green", share_ + "2/new.png",
        "Ziel liegt nicht in einem aktiven Tarvo-Ordner: " + share_ + "2/new.png"},
@@ -99,6 +101,41 @@ TEST_F(WriteTargetTest, RefusesABackupCopy) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: " + share_ + "/old.png");
   EXPECT_EQ(file_text(share_ + "/old.png"), "old");
+}
+
+// Links inside the green share: the write goes only where the link's real target may be
+// written, and a new file is never created through a link of its name.
+TEST_F(WriteTargetTest, LinksAreJudgedWhereTheyLead) {
+  make_file(share_ + "/closed/geheim.png", "secret");
+  make_file(share_ + "/.env", "secret");
+  make_link("closed/geheim.png", share_ + "/alias.png");
+  make_link(".env", share_ + "/notes.png");
+  make_link("closed", share_ + "/dirlink");
+  make_link("neu-hier.png", share_ + "/dangling.png");
+  Json state = json(R"({"items":[{"type":"folder","name":"Share","path":")" + share_ + R"("}],
+                        "permissions":{")" + share_ + R"(":"green",")" + share_ + R"(/closed":"red"}})");
+  const StateSnapshot snapshot = load(state);
+  const std::string red = "Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: ";
+  const struct {
+    const char* name;
+    std::string target;
+    std::string error;
+  } cases[] = {
+      {"link to a red file", share_ + "/alias.png", red + share_ + "/alias.png"},
+      {"link to a protected name", share_ + "/notes.png", red + share_ + "/notes.png"},
+      {"new file below a link to a red folder", share_ + "/dirlink/neu.png", red + share_ + "/dirlink/neu.png"},
+      {"empty components", share_ + "//closed/geheim.png", red + share_ + "//closed/geheim.png"},
+      {"dangling link inside", share_ + "/dangling.png", "Schreibfehler: File exists"},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot);
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_EQ(written.error(), c.error) << c.name;
+  }
+  EXPECT_EQ(file_text(share_ + "/closed/geheim.png"), "secret");
+  EXPECT_EQ(file_text(share_ + "/.env"), "secret");
+  EXPECT_FALSE(std::filesystem::exists(share_ + "/closed/neu.png"));
+  EXPECT_FALSE(std::filesystem::exists(share_ + "/neu-hier.png"));
 }
 
 TEST_F(WriteTargetTest, NotesAndBackups) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/child_processes.h"
@@ -11,39 +12,67 @@
 namespace tarvo::core {
 namespace {
 
-std::string fixed_level(const std::string&) { return "teal"; }
-
 struct EntryCase {
   const char* name;
-  const char* params;
+  const char* tool;
+  const char* verb;
+  const char* arguments;
   ToolCallOutcome outcome;
   const char* expected;  // compact entry without ts and ki
 };
 
-TEST(BuildActivityEntry, FieldsFromParamsAndOutcome) {
+// The entry for a call whose every named path resolved "teal".
+Json entry_for(const char* tool, const char* verb, const Json& arguments, const ToolCallOutcome& outcome,
+               const std::string& ts = "2026-03-01 14:05:09") {
+  LoggedCall call;
+  call.tool = tool;
+  call.verb = verb;
+  call.ki = "claude";
+  call.paths = activity_paths(arguments);
+  call.level = "teal";
+  call.arguments = &arguments;
+  call.outcome = outcome;
+  return build_activity_entry(call, ts);
+}
+
+TEST(BuildActivityEntry, FieldsFromArgumentsAndOutcome) {
   const EntryCase cases[] = {
-      {"read with decoded path", R"({"name":"tarvo_read_file","arguments":{"path":"/home/u/My%20Docs/a.txt"}})", {},
+      {"read with decoded path", "read_file", "gelesen", R"({"path":"/home/u/My%20Docs/a.txt"})", {},
        R"({"art":"gelesen","level":"teal","path":"/home/u/My Docs/a.txt","status":"ok","tool":"read_file"})"},
-      {"file uri", R"({"name":"read_file","arguments":{"path":"file:///home/u/a.txt"}})", {},
+      {"file uri", "read_file", "gelesen", R"({"path":"file:///home/u/a.txt"})", {},
        R"({"art":"gelesen","level":"teal","path":"/home/u/a.txt","status":"ok","tool":"read_file"})"},
       // "path" is present, so "folder" is not looked at: no path, level "-".
-      {"null path wins over folder", R"({"name":"list_files","arguments":{"path":null,"folder":"/home/u"}})", {},
+      {"null path wins over folder", "list_files", "gelesen", R"({"path":null,"folder":"/home/u"})", {},
        R"({"art":"gelesen","level":"-","path":"","status":"ok","tool":"list_files"})"},
-      {"copy onto itself has no ziel", R"({"name":"copy_file","arguments":{"path":"/a","destination":"/a"}})", {},
+      {"copy onto itself has no ziel", "copy_file", "kopiert", R"({"path":"/a","destination":"/a"})", {},
        R"({"art":"kopiert","backup":true,"level":"teal","path":"/a","status":"ok","tool":"copy_file"})"},
-      {"rename keeps new_name undecoded", R"({"name":"rename_file","arguments":{"path":"/a","new_name":"b%20c"}})", {},
+      {"rename keeps new_name undecoded", "rename_file", "umbenannt", R"({"path":"/a","new_name":"b%20c"})", {},
        R"({"art":"umbenannt","backup":true,"level":"teal","path":"/a","status":"ok","tool":"rename_file","ziel":"b%20c"})"},
-      {"policy refusal", R"({"name":"write_file","arguments":{"path":"/a"}})", {-32005, "[POLICY] nein"},
+      {"move decodes its destination", "move_file", "verschoben", R"({"path":"/a","destination":"/b%20c"})", {},
+       R"({"art":"verschoben","backup":true,"level":"teal","path":"/a","status":"ok","tool":"move_file","ziel":"/b c"})"},
+      {"policy refusal", "write_file", "geaendert", R"({"path":"/a"})", {-32005, "[POLICY] nein"},
        R"({"art":"geaendert","detail":"[POLICY] nein","level":"teal","path":"/a","status":"blockiert","tool":"write_file"})"},
-      {"bad argument", R"({"name":"write_file","arguments":{}})", {-32602, "Parameter 'path' fehlt"},
+      {"level refusal", "write_file", "geaendert", R"({"path":"/a"})", {-32003, "Kein Zugriff"},
+       R"({"art":"geaendert","detail":"Kein Zugriff","level":"teal","path":"/a","status":"blockiert","tool":"write_file"})"},
+      {"bad argument", "write_file", "geaendert", R"({})", {-32602, "Parameter 'path' fehlt"},
        R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
-      {"no name", R"({"arguments":{}})", {},
+      {"no name", "?", "sonstige", R"({})", {},
        R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
-      {"app summary", R"({"name":"app_crm_send","arguments":{"text":"hallo","Konto":"x","to":""}})", {},
-       R"({"art":"app-aktion","detail":"Felder: Konto=x, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      // Keys in byte order ("K" before "t"); a key outside the fifteen is listed without
+      // its value, and an empty value shows the key alone.
+      {"app summary", "app_crm_send", "app-aktion", R"({"text":"hallo","Konto":"x","to":""})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text, to","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app key outside the list", "app_crm_send", "app-aktion", R"({"Konto":"x","text":"hallo"})", {},
+       R"({"art":"app-aktion","detail":"Felder: Konto=x, text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app text alone", "app_crm_send", "app-aktion", R"({"text":"x"})", {},
+       R"({"art":"app-aktion","detail":"Felder: text","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app without arguments", "app_crm_send", "app-aktion", R"({})", {},
+       R"({"art":"app-aktion","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
+      {"app value not a text", "app_crm_send", "app-aktion", R"({"chat_id":42,"an":["a"]})", {},
+       R"({"art":"app-aktion","detail":"Felder: an=[\"a\"], chat_id=42","level":"-","path":"","status":"ok","tool":"app_crm_send"})"},
   };
   for (const auto& c : cases) {
-    Json entry = build_activity_entry(Json::parse(c.params), c.outcome, "2026-03-01 14:05:09", "claude", fixed_level);
+    Json entry = entry_for(c.tool, c.verb, Json::parse(c.arguments), c.outcome);
     EXPECT_EQ(entry["ts"], "2026-03-01 14:05:09");
     EXPECT_EQ(entry["ki"], "claude");
     entry.erase("ts");
@@ -54,8 +83,7 @@ TEST(BuildActivityEntry, FieldsFromParamsAndOutcome) {
 
 TEST(BuildActivityEntry, AppValuesUpToEightyCharacters) {
   auto detail = [](const std::string& value) {
-    Json params = {{"name", "app_x_y"}, {"arguments", {{"Konto", value}}}};
-    return build_activity_entry(params, {}, "t", "k", fixed_level)["detail"].get<std::string>();
+    return entry_for("app_x_y", "app-aktion", {{"Konto", value}}, {})["detail"].get<std::string>();
   };
   std::string eighty;
   for (int i = 0; i < 80; ++i) eighty += "\xC3\xA4";  // 80 characters, 160 bytes
@@ -65,16 +93,16 @@ TEST(BuildActivityEntry, AppValuesUpToEightyCharacters) {
 
 TEST(ShouldLog, SettingsAndForcing) {
   struct Case {
-    const char* tool;
+    const char* verb;
     ActivityLogSettings settings;
     bool forced;
     bool logged;
   } cases[] = {
-      {"read_file", {0, true, true}, false, true},   {"read_file", {0, false, true}, false, false},
-      {"write_file", {0, false, true}, false, true}, {"write_file", {0, true, false}, false, false},
-      {"read_file", {0, false, false}, true, true},
+      {"gelesen", {0, true, true}, false, true},    {"gelesen", {0, false, true}, false, false},
+      {"geaendert", {0, false, true}, false, true}, {"geaendert", {0, true, false}, false, false},
+      {"gelesen", {0, false, false}, true, true},   {"sonstige", {0, false, true}, false, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(should_log_tool_call(c.tool, c.settings, c.forced), c.logged) << c.tool;
+  for (const auto& c : cases) EXPECT_EQ(should_log_tool_call(c.verb, c.settings, c.forced), c.logged) << c.verb;
 }
 
 class ActivityLogTest : public testing::AppDataTest {
@@ -230,6 +258,8 @@ TEST_F(ActivityLogTest, SettingsFromState) {
     EXPECT_EQ(s.keep_days, c.keep_days) << c.state;
     EXPECT_EQ(s.log_reads, c.log_reads) << c.state;
     EXPECT_EQ(s.enabled, c.enabled) << c.state;
+    // The snapshot a request logs with reads the same members the same way.
+    EXPECT_EQ(load_state_snapshot()->activity_log, s) << c.state;
   }
 }
 

@@ -1,7 +1,7 @@
 // A temporary app-data folder with the process-wide state of the state file put back
-// before and after each test: snapshot cache and tables emptied, no I/O fault, no team
-// policy, no desktop hooks. Shared by the tests of the state file, snapshot, merge and
-// switch.
+// before and after each test: snapshot cache and tables emptied, no I/O fault. Shared by
+// the tests of the state file, snapshot and policy, and (through desktop_fixture.h) by
+// those of the merge and the switch.
 #pragma once
 
 #include <cstdlib>
@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/desktop_hooks.h"
+#include "desktop/desktop_hooks.h"
 #include "core/json.h"
-#include "core/policy_access.h"
+#include "core/team_policy_fetch.h"
+#include "desktop/policy_access.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -58,10 +59,8 @@ class StateTest : public AppDataTest {
 
   static void clear() {
     core::reset_state_for_testing();
+    core::forget_policy_fetch_failure_for_testing();
     platform::set_io_fault_for_testing(nullptr);
-    core::set_policy_edit_rights_source(nullptr);
-    core::install_desktop_shell_hooks({});
-    core::install_stop_app_processes_hook(nullptr);
   }
 
   // Makes every I/O call of `op` on a path ending in `suffix` fail.

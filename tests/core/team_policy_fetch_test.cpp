@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/policy_access.h"
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "tests/core/state_fixture.h"
@@ -276,16 +275,31 @@ TEST_F(TeamPolicyFetchTest, StoredTimesAndFallback) {
   }
 }
 
-TEST_F(TeamPolicyFetchTest, EditRightsComeFromThePolicyInForce) {
-  const std::string source = policy_file(R"({"user_can_add_folders": false})");
-  put_state(Json{{"policy_source", source}});
-  auto rights = effective_policy_edit_rights();
-  ASSERT_TRUE(rights.has_value());
-  EXPECT_EQ(rights->user_can_add_folders, false);
-  EXPECT_EQ(rights->user_can_change_permissions, std::nullopt);
+// A failed fetch is not repeated for 60 seconds: the stored text serves meanwhile, even
+// once the source answers again; another source, or the minute passing, asks again.
+TEST_F(TeamPolicyFetchTest, FailedFetchIsRememberedForAMinute) {
+  const std::string source = root() + "/spaeter.json";
+  const std::string other = policy_file(R"({"team_name": "Andere"})");
+  put_state({{"policy_source", source}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");  // the source is missing: fails
+  std::ofstream(source, std::ios::binary) << R"({"team_name": "Quelle"})";
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");  // not asked again yet
+  platform::advance_clock_for_testing(59s);
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");
 
-  put_state(Json::object());
-  EXPECT_EQ(effective_policy_edit_rights(), std::nullopt);
+  // Another source is asked at once.
+  put_state({{"policy_source", other}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  EXPECT_EQ(team_of(effective_team_policy()), "Andere");
+
+  put_state({{"policy_source", source}, {"policy_cache", R"({"team_name": "Cache"})"}, {"policy_cache_time", "1"}});
+  forget_policy_fetch_failure_for_testing();
+  std::filesystem::remove(source);
+  EXPECT_EQ(team_of(effective_team_policy()), "Cache");
+  std::ofstream(source, std::ios::binary) << R"({"team_name": "Quelle"})";
+  platform::advance_clock_for_testing(60s);
+  EXPECT_EQ(team_of(effective_team_policy()), "Quelle");  // a minute later it is asked again
+  // The desktop's reload asks the source whatever this process remembers.
+  EXPECT_EQ(team_of(fetch_team_policy(source)), "Quelle");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The user's interface language from the state file and the tray texts by language.
+// The user's interface language from the state file.
 #include "core/ui_language.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "tests/core/state_fixture.h"
 
@@ -46,22 +45,6 @@ TEST_F(UiLanguageTest, CodeFromTheProfile) {
   }
   testing::ScopedNoAppDataDir no_dir;
   EXPECT_EQ(ui_language_code(), "de");
-}
-
-TEST(TrayMenuTextsTest, RowsAndGermanFallback) {
-  EXPECT_EQ(tray_menu_texts("fr"), (TrayMenuTexts{"Ouvrir Tarvo", "● Tarvo est actif", "○ Tarvo est en pause", "Quitter"}));
-  EXPECT_EQ(tray_menu_texts("ar"), (TrayMenuTexts{"فتح Tarvo", "● Tarvo نشط", "○ Tarvo متوقف مؤقتًا", "إنهاء"}));
-  const TrayMenuTexts german{"Tarvo öffnen", "● Tarvo ist aktiv", "○ Tarvo ist pausiert", "Beenden"};
-  for (const char* code : {"de", "", "xx", "EN", "en "}) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(tray_menu_texts(code), german);
-  }
-  // Every listed code has its own row.
-  std::set<std::string> opens;
-  for (const char* code : {"en", "es", "fr", "it", "nl", "pt", "pl", "ru", "tr", "ja", "zh", "ko", "hi", "ar", "de"}) {
-    opens.insert(tray_menu_texts(code).open);
-  }
-  EXPECT_EQ(opens.size(), 15u);
 }
 
 }  // namespace

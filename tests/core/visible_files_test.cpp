@@ -112,7 +112,9 @@ TEST_F(VisibleFilesTest, AFolderLinkedInFromASecondActiveItemIsListed) {
   const std::string extra = R"(,{"type":"folder","name":"Outside","path":")" + base_ + R"(/outside"})";
   const StateSnapshot snapshot = load(state(extra));
   std::vector<VisibleFile> expected = share_files(share_);
-  expected.push_back({share_ + "/away/plan.txt", "green"});
+  // Judged also where it really lies, in the second item without a level: the stricter
+  // "yellow" wins over the first item's "green", so both names get one level.
+  expected.push_back({share_ + "/away/plan.txt", "yellow"});
   expected.push_back({base_ + "/outside/plan.txt", "yellow"});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }

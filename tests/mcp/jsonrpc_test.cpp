@@ -121,11 +121,11 @@ TEST(SerializeJsonRpcResponseTest, DeclaredOrderOutsideAndByteOrderInside) {
   EXPECT_EQ(*serialize_jsonrpc_response(with_result),
             "{\"jsonrpc\":\"2.0\",\"id\":\"a\\\"/\xC3\xA9\",\"result\":{\"a\":{\"c\":null,\"d\":2.0},\"b\":1}}");
 
-  EXPECT_EQ(*serialize_jsonrpc_response(error_response(std::nullopt, -32700, "Parse-Fehler: \"x\"\n")),
+  EXPECT_EQ(*serialize_jsonrpc_response(error_response(std::nullopt, RpcCode::kParseError, "Parse-Fehler: \"x\"\n")),
             R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse-Fehler: \"x\"\n"}})");
 
   // The writer enforces nothing: every member that is set is written, in declared order.
-  JsonRpcResponse everything = error_response(Json(7), -32603, "m");
+  JsonRpcResponse everything = error_response(Json(7), RpcCode::kInternalError, "m");
   everything.result = Json::object();
   everything.error->data = Json{{"z", 1}, {"y", Json::array()}};
   EXPECT_EQ(*serialize_jsonrpc_response(everything),

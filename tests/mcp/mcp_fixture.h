@@ -9,11 +9,13 @@
 
 #include "core/process_identity.h"
 #include "core/state_snapshot.h"
+#include "core/team_policy_fetch.h"
 #include "mcp/app_registry.h"
 #include "mcp/handshake.h"
 #include "mcp/request_gates.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
+#include "mcp/tool_rows.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
@@ -31,6 +33,7 @@ class McpTest : public AppDataTest {
   static void reset() {
     core::set_current_ki_id_for_testing(std::nullopt);
     core::reset_state_for_testing();
+    core::forget_policy_fetch_failure_for_testing();
     mcp::set_allowed_ki_source_for_testing({});
     mcp::reset_tool_registry_for_testing();
     mcp::reset_handshake_throttle_for_testing();

@@ -9,6 +9,7 @@
 #include "core/activity_log.h"
 #include "core/knowledge_store.h"
 #include "mcp/tool_list.h"
+#include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 
 namespace tarvo::mcp {
@@ -105,6 +106,18 @@ TEST_F(RequestHandlerTest, ToolsCallIsLoggedAndForcedLogMustBeWritable) {
   EXPECT_EQ(error_of(answer("tools/list")), "<result>");
 }
 
+TEST_F(RequestHandlerTest, ForcedLogCheckGoesThroughThePlatformSeam) {
+  state({{"policy_source", policy(R"({"force_activity_log": true})")}});
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string& path) {
+    return op == "append" && path.ends_with("/tarvo-activity-log.jsonl");
+  });
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_hilfe"}})),
+            "-32003 Blockiert: Das Aktivitaetenprotokoll ist vom Administrator vorgegeben, laesst sich gerade aber "
+            "nicht schreiben.");
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_hilfe"}})), "<result>");
+}
+
 TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
   auto db = core::open_knowledge_db(core::knowledge_db_path());
   ASSERT_TRUE(db.ok());
@@ -120,7 +133,8 @@ TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
       {"knowledge://tarvo/+02", "-32001 Eintrag 2 nicht gefunden"},
       {"knowledge://tarvo/abc", "-32602 Ungueltige ID: abc"},
       {"knowledge://tarvo/+-1", "-32602 Ungueltige ID: +-1"},
-      {"KNOWLEDGE://tarvo/1", "-32001 Datei nicht gefunden: KNOWLEDGE://tarvo/1"},
+      // Not a knowledge address but a path, outside every share: whether it exists is not told.
+      {"KNOWLEDGE://tarvo/1", "-32003 Datei nicht in aktivem Tarvo-Ordner."},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(answer("resources/read", {{"uri", c.uri}})), c.expected) << c.uri;
   Json text = Json::parse(answer("resources/read", {{"uri", "knowledge://tarvo/1"}}))["result"]["contents"][0];
@@ -156,9 +170,9 @@ TEST_F(RequestHandlerTest, ReadsFilesOnlyFromActiveItems) {
 }
 
 TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
-  register_tool_operation("list_projects", [](const Json&, const ToolContext&) -> ToolOutcome {
+  ASSERT_TRUE(register_tool_operation("list_projects", [](const CallRecord&) -> ToolOutcome {
     throw std::runtime_error("kaputt");
-  });
+  }));
   state(Json::object());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(error_of(answer("tools/call", {{"name", "list_projects"}})),
@@ -167,6 +181,26 @@ TEST_F(RequestHandlerTest, FaultsBecomeInternalErrors) {
   EXPECT_EQ(answer("ping"), R"({"jsonrpc":"2.0","id":1,"result":{}})");  // the server goes on
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[TARVO MCP] Panic im Handler 'tools/call' abgefangen: kaputt\n"), std::string::npos);
+}
+
+// The gates, the forced-log check, the tool's policy rule and the log all read the one
+// policy the request evaluated: a slow source is waited for once per request at most.
+TEST_F(RequestHandlerTest, OnePolicyEvaluationPerRequest) {
+  int evaluations = 0;
+  set_allowed_ki_source_for_testing([&evaluations]() -> std::optional<std::vector<std::string>> {
+    ++evaluations;
+    return std::vector<std::string>{"claude"};
+  });
+  core::set_current_ki_id_for_testing("claude");
+  ASSERT_TRUE(register_tool_operation("list_projects", [](const CallRecord& call) -> ToolOutcome {
+    // The record carries the request's policy.
+    return text_result(call.policy && call.policy->allowed_ki ? "mit Policy" : "ohne");
+  }));
+  state(Json::object());
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "tarvo_list_projects"}})), "<result>");
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(error_of(answer("tools/call", {{"name", "app_x_y"}})), "-32002 App nicht verbunden fuer Tool: app_x_y");
+  EXPECT_EQ(evaluations, 2);
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ std::string outcome_text(const ToolOutcome& outcome) {
 
 class ToolDispatchTest : public testing::McpTest {
  protected:
-  // Registers a fake operation that records what reached it.
+  // Registers a fake operation that records what reached it: the decoded source ("uri",
+  // else "path") from the call record.
   void fake(const std::string& name) {
-    register_tool_operation(name, [this, name](const Json& args, const ToolContext& ctx) -> ToolOutcome {
-      calls.push_back(name + "|" + ctx.path);
+    ASSERT_TRUE(register_tool_operation(name, [this, name](const CallRecord& call) -> ToolOutcome {
+      const CallTarget* source = call.target("uri") != nullptr ? call.target("uri") : call.target("path");
+      calls.push_back(name + "|" + (source != nullptr ? source->path : ""));
       return text_result("ran " + name);
-    });
+    }));
   }
   std::string call(const std::string& name, Json args) {
     return outcome_text(handle_tool_call({{"name", name}, {"arguments", std::move(args)}}));

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "core/desktop_hooks.h"
+#include "desktop/desktop_hooks.h"
 #include "core/knowledge_store.h"
 #include "tests/support/app_data_fixture.h"
 
@@ -170,11 +170,11 @@ TEST_F(InvokeHandlerTest, AnswersOfTheWiredBodies) {
 
   // The switch: the new value, the state file, and the event to the pages.
   std::vector<std::pair<std::string, Json>> events;
-  core::DesktopShellHooks hooks;
+  desktop::DesktopShellHooks hooks;
   hooks.emit_event = [&events](const std::string& event, const Json& payload) { events.emplace_back(event, payload); };
-  core::install_desktop_shell_hooks(std::move(hooks));
+  desktop::install_desktop_shell_hooks(std::move(hooks));
   Answer toggled = call("toggle_tarvo_enabled", Json{{"enabled", false}});
-  core::install_desktop_shell_hooks({});
+  desktop::install_desktop_shell_hooks({});
   ASSERT_TRUE(toggled.ok) << toggled.error;
   EXPECT_EQ(toggled.value, Json(false));
   EXPECT_NE(read_text(state_path()).find("\"tarvo_enabled\": false"), std::string::npos);

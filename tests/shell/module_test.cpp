@@ -106,7 +106,7 @@ TEST_F(ModuleBoundaryTest, StdioServerMapsNoGtkWebKitOrShell) {
   text << maps.rdbuf();
   ASSERT_FALSE(text.str().empty());
   for (const char* library : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup",
-                              "libtarvo-shell"}) {
+                              "tarvo_shell.so"}) {
     EXPECT_EQ(text.str().find(library), std::string::npos) << library << " is mapped by tarvo --mcp";
   }
   close(child.in);
@@ -125,13 +125,8 @@ TEST_F(ModuleBoundaryTest, DesktopModesWithoutTheModuleEndWith101) {
     close(child.in);
     std::string err = read_all(child.err);
     EXPECT_EQ(wait_exit(child.pid), 101) << args.size();
-    EXPECT_EQ(err.rfind("[TARVO] Desktop-Modul nicht verfuegbar: Modul " +
-                            std::filesystem::path(lone).parent_path().string() + "/libtarvo-shell.so konnte nicht "
-                            "geladen werden: ",
-                        0),
-              0u)
-        << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err, "[TARVO] Desktop-Modul nicht verfuegbar: Das Modul " +
+                       std::filesystem::path(lone).parent_path().string() + "/tarvo_shell.so wurde nicht gefunden.\n");
     close(child.out);
     close(child.err);
   }

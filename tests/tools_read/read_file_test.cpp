@@ -74,7 +74,11 @@ class ReadFileTest : public testing::McpTest {
     platform::set_io_fault_for_testing(nullptr);
     McpTest::TearDown();
   }
-  ToolOutcome read(const std::string& path) { return handle_read_file({{"path", path}}); }
+  // read_file on the record the dispatcher would build for these arguments.
+  static ToolOutcome read_with(const Json& arguments) {
+    return handle_read_file(mcp::build_call_record({{"name", "read_file"}, {"arguments", arguments}}));
+  }
+  ToolOutcome read(const std::string& path) { return read_with({{"path", path}}); }
   // A file of `size` zero bytes without writing them (a sparse file).
   std::string sized_file(const std::string& name, uint64_t size) {
     std::string path = shared_file(name, "");
@@ -109,15 +113,14 @@ TEST_F(ReadFileTest, RefusalsComeInTheirOrder) {
       {"protected name", dir + "/id_rsa", "⚠ Zugriff verweigert (rot)."},
       {"item switched off", other + "/a.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       {"outside every item, missing", outside + "/nichts.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
-      // A link inside the shared folder does not open a way out of it.
-      {"link leading out", dir + "/link.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      // A link inside the shared folder does not open a way out of it: it is red.
+      {"link leading out", dir + "/link.txt", "⚠ Zugriff verweigert (rot)."},
       // A file address is not converted; it names no shared file.
       {"file address", "file://" + dir + "/da.txt", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
       // A NUL byte ("%00" or a JSON escape) must not shorten the name past the level check
-      // to the red file in front of it.
-      {"NUL after a red file", dir + "/geheim.txt%00.png", "⚠ Datei nicht in aktivem Tarvo-Ordner."},
-      {"NUL after a protected name", dir + "/id_rsa" + std::string(1, '\0') + ".txt",
-       "⚠ Datei nicht in aktivem Tarvo-Ordner."},
+      // to the red file in front of it: such a path names no file, and resolves red.
+      {"NUL after a red file", dir + "/geheim.txt%00.png", "⚠ Zugriff verweigert (rot)."},
+      {"NUL after a protected name", dir + "/id_rsa" + std::string(1, '\0') + ".txt", "⚠ Zugriff verweigert (rot)."},
       {"missing", dir + "/fehlt.txt", "⚠ Datei nicht gefunden: " + dir + "/fehlt.txt"},
       {"folder", dir + "/unter.d", "⚠ Pfad ist ein Verzeichnis, keine Datei."},
       {"shared root itself", dir, "⚠ Pfad ist ein Verzeichnis, keine Datei."},
@@ -144,7 +147,7 @@ TEST_F(ReadFileTest, Errors) {
       {"text unreadable", {{"path", faulty}}, "-32004 Lesefehler: simulated I/O failure"},
       {"bytes unreadable", {{"path", faulty_bin}}, "-32004 Lesefehler: simulated I/O failure"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome_text(handle_read_file(c.arguments)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(outcome_text(read_with(c.arguments)), c.expected) << c.name;
 
   write_app_file("tarvo-state.json", "{kaputt");
   core::invalidate_state_cache();

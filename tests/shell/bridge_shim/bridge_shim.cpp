@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/desktop_hooks.h"
+#include "desktop/desktop_hooks.h"
 #include "core/json.h"
 #include "core/knowledge_store.h"
 #include "shell/app_context.h"
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     knowledge.connection.emplace(std::move(*opened));
   }
   shell::CommandEnv env{&knowledge};
-  tarvo::core::DesktopShellHooks hooks;
+  tarvo::desktop::DesktopShellHooks hooks;
   hooks.emit_event = [](const std::string& event, const Json& payload) { g_events.push(event, payload); };
-  tarvo::core::install_desktop_shell_hooks(std::move(hooks));
+  tarvo::desktop::install_desktop_shell_hooks(std::move(hooks));
 
   httplib::Server server;
   // A browser holds several keep-alive connections and the event stream open, each on a

@@ -1,0 +1,46 @@
+// Opening a file of an active shared item for a tool: the access decision is made on what
+// was really opened, so no link swapped between a check and the open, and no spelling of
+// a path, can lead to a red, protected, excluded, backup or outside file. Every tool that
+// reads (and, later, writes) a local file goes through here; it then reads or writes the
+// descriptor it got, never the path again. Answers stay the tools' own: this reports why
+// a path was refused, the tools word it.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "core/state_records.h"
+#include "core/state_snapshot.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::core {
+
+enum class SharedFileRefusal {
+  kRed,      // the level is "red"
+  kOutside,  // not inside an active shared item
+  kMissing,  // nothing that can be opened there; `detail` holds the system's text
+};
+
+struct SharedFileDenial {
+  SharedFileRefusal reason;
+  std::string detail;
+};
+
+struct OpenedSharedFile {
+  platform::OpenedFile file;  // a file, folder or other kind: the caller tells them apart
+  std::string level;          // the level it was judged with (never "red")
+};
+
+// Opens `path` (a decoded local path, as the tool will name it) in the snapshot's shared
+// items. The first check that fails decides:
+//   1. resolve_permission(path) is "red": kRed (whether or not anything exists there);
+//   2. is_in_active_item(path) is false: kOutside (whether or not anything exists there);
+//   3. platform::open_file fails: kMissing with the system's text;
+//   4. judged on what was opened: resolve_permission_at(path, its real path) is "red":
+//      kRed; its real path lies in no active item (is_real_path_in_active_item): kOutside.
+// Steps 1 and 2 keep the answers that do not depend on the disk ahead of the open; step 4
+// is the one that holds when the disk changes in between.
+std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::string& path, const StateSnapshot& snapshot,
+                                                                  platform::OpenFor access);
+
+}  // namespace tarvo::core

@@ -1,0 +1,325 @@
+#include "desktop/state_merge.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "desktop/policy_access.h"
+#include "core/state_file.h"
+#include "core/unicode.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+namespace tarvo::desktop {
+
+using core::Json;
+using core::json_array;
+using core::json_member;
+using core::json_object;
+using core::json_text;
+using core::parse_json;
+using core::state_file_path_for_app;
+using core::to_lower;
+using core::write_state_file;
+
+namespace {
+
+// Keys the pages do not send; the stored value survives a save unless the pages sent one.
+constexpr const char* kCarriedKeys[] = {
+    "tarvo_enabled",        "terminal_enabled",       "protected_files",        "disabled_ki",
+    "cloud_connectors",     "social_connectors",      "apps",                   "app_permissions",
+    "policy_source",        "policy_cache",           "policy_cache_time",      "backups",
+    "excluded",             "root_folders",           "activity_log_enabled",   "activity_log_log_reads",
+    "activity_log_keep_days", "activity_log_lang",
+};
+
+std::string replace_all(std::string text, char from, char to) {
+  for (char& c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+// Shared-path form of each level key (text levels only). Objects iterate in byte order
+// of their keys, so of two keys with one form the later one wins.
+std::map<std::string, std::string> normalized_levels(const Json& state) {
+  std::map<std::string, std::string> out;
+  const Json* permissions = json_object(state, "permissions");
+  if (permissions == nullptr) return out;
+  for (const auto& [key, level] : permissions->items()) {
+    if (level.is_string()) out[normalize_for_compare(key)] = level.get<std::string>();
+  }
+  return out;
+}
+
+// The project-path form: lower-cased, then "\" turned into "/" (trailing "/" kept).
+std::string project_path_form(const std::string& path) { return replace_all(to_lower(path), '\\', '/'); }
+
+// The two subtree prefixes of a level key: "c:\docs\" and "c:/docs/" for C:\Docs.
+void add_subtree_prefixes(const std::string& key, std::vector<std::string>& prefixes) {
+  std::string lower = to_lower(key);
+  prefixes.push_back(replace_all(lower, '/', '\\') + "\\");
+  prefixes.push_back(replace_all(lower, '\\', '/') + "/");
+}
+
+bool begins_with_any(const std::string& text, const std::vector<std::string>& prefixes) {
+  for (const std::string& prefix : prefixes) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Takes out what the policy refuses and gives the reasons, in the order folders, levels.
+std::vector<std::string> apply_policy(Json& page, const Json& stored) {
+  std::set<std::string> stored_paths = collect_shared_folder_paths(stored);
+  size_t added = 0;
+  for (const std::string& path : collect_shared_folder_paths(page)) {
+    if (!stored_paths.contains(path)) ++added;
+  }
+  bool changed = false;
+  {
+    auto stored_levels = normalized_levels(stored);
+    for (const auto& [path, level] : normalized_levels(page)) {
+      auto it = stored_levels.find(path);
+      // A dropped entry is no change: it comes back through the level merge anyway.
+      if (it == stored_levels.end() || it->second != level) {
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (added == 0 && !changed) return {};
+
+  auto rights = effective_policy_edit_rights();
+  if (!rights) return {};
+  bool can_add = rights->user_can_add_folders.value_or(true);
+  bool can_change = rights->user_can_change_permissions.value_or(true);
+
+  std::vector<std::string> reasons;
+  if (added > 0 && !can_add) {
+    if (Json* items = json_array(page, "items")) {
+      Json kept = Json::array();
+      for (Json& element : *items) {
+        if (is_unchanged_folder_item(stored_paths, element)) kept.push_back(std::move(element));
+      }
+      for (Json& element : kept) {
+        const std::string* type = json_text(element, "type");
+        Json* folder_paths = json_array(element, "folderPaths");
+        if (type == nullptr || *type != "project" || folder_paths == nullptr) continue;
+        Json kept_paths = Json::array();
+        for (Json& entry : *folder_paths) {
+          if (is_unchanged_project_path(stored_paths, entry)) kept_paths.push_back(std::move(entry));
+        }
+        *folder_paths = std::move(kept_paths);
+      }
+      *items = std::move(kept);
+    }
+    if (Json* roots = json_array(page, "root_folders")) {
+      Json kept = Json::array();
+      for (Json& element : *roots) {
+        if (is_unchanged_root_folder(stored_paths, element)) kept.push_back(std::move(element));
+      }
+      *roots = std::move(kept);
+    }
+    std::cerr << fmt::format(
+        "[TARVO POLICY] {} neue(r) Ordner/Datei(en) abgelehnt (user_can_add_folders=false)\n", added);
+    reasons.emplace_back("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt.");
+  }
+  if (changed && !can_change) {
+    // A stored "permissions" of another kind counts as none, like every mistyped member.
+    const Json* stored_permissions = json_object(stored, "permissions");
+    page["permissions"] = stored_permissions != nullptr ? *stored_permissions : Json::object();
+    std::cerr << "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n";
+    reasons.emplace_back("Die Ampel-Farben legt deine Firma fest.");
+  }
+  return reasons;
+}
+
+void carry_over(Json& page, const Json& stored) {
+  if (!stored.is_object()) return;
+  for (const char* key : kCarriedKeys) {
+    const Json* value = json_member(stored, key);
+    if (value == nullptr) continue;
+    // The pages hold no accounts of their own: a stored non-empty list always wins, so a
+    // page that loaded before an account was added cannot sign it out by saving.
+    bool stored_wins = std::string_view(key) == "social_connectors" && value->is_array() && !value->empty();
+    if (stored_wins || json_member(page, key) == nullptr) page[key] = *value;
+  }
+}
+
+void merge_levels(Json& page, const Json& stored) {
+  const Json* stored_permissions = json_object(stored, "permissions");
+  Json* page_permissions = json_object(page, "permissions");
+  if (stored_permissions == nullptr || page_permissions == nullptr) return;
+  std::vector<std::string> prefixes;
+  for (const auto& [key, level] : page_permissions->items()) {
+    if (level.is_string() && (level == "red" || level == "yellow")) add_subtree_prefixes(key, prefixes);
+  }
+  for (const auto& [key, level] : stored_permissions->items()) {
+    if (!page_permissions->contains(key) && !begins_with_any(to_lower(key), prefixes)) {
+      (*page_permissions)[key] = level;
+    }
+  }
+  // Levels below a red or yellow folder never survive, whether stored or sent: the
+  // folder's level is meant to cover its whole subtree.
+  for (auto it = page_permissions->begin(); it != page_permissions->end();) {
+    if (begins_with_any(to_lower(it.key()), prefixes)) {
+      it = page_permissions->erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void merge_project_folders(Json& page, const Json& stored) {
+  const Json* stored_items = json_array(stored, "items");
+  Json* page_items = json_array(page, "items");
+  if (stored_items == nullptr || page_items == nullptr) return;
+  for (Json& project : *page_items) {
+    const std::string* type = json_text(project, "type");
+    const std::string* id = json_text(project, "id");
+    if (type == nullptr || *type != "project" || id == nullptr || id->empty()) continue;
+    const Json* stored_project = nullptr;
+    for (const Json& candidate : *stored_items) {
+      const std::string* t = json_text(candidate, "type");
+      const std::string* i = json_text(candidate, "id");
+      if (t != nullptr && *t == "project" && i != nullptr && *i == *id) {
+        stored_project = &candidate;
+        break;
+      }
+    }
+    if (stored_project == nullptr) continue;
+    const Json* stored_paths = json_array(*stored_project, "folderPaths");
+    Json* page_paths = json_array(project, "folderPaths");
+    if (stored_paths == nullptr || page_paths == nullptr) continue;
+    std::set<std::string> present;
+    for (const Json& entry : *page_paths) {
+      if (entry.is_string()) present.insert(project_path_form(entry.get<std::string>()));
+    }
+    // Compared against what the page had at the start only: two stored forms of one path
+    // are both appended, as stored.
+    for (const Json& entry : *stored_paths) {
+      if (entry.is_string() && !present.contains(project_path_form(entry.get<std::string>()))) {
+        page_paths->push_back(entry);
+      }
+    }
+  }
+}
+
+std::string corrupt_copy_path(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+  return stem + ".json.corrupt";
+}
+
+// Keeps the damaged bytes beside the state file before the pages' state replaces it.
+void keep_corrupt_copy(const std::string& path, const std::string& bytes, const std::string& reason) {
+  std::cerr << fmt::format("[TARVO] WARNUNG: State-Datei beschädigt ({}), Backup erstellt\n", reason);
+  (void)platform::write_file(corrupt_copy_path(path), bytes);
+}
+
+}  // namespace
+
+std::string normalize_for_compare(std::string_view path) {
+  std::string text = replace_all(std::string(path), '\\', '/');
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return to_lower(text);
+}
+
+std::set<std::string> collect_shared_folder_paths(const Json& state) {
+  std::set<std::string> out;
+  if (const Json* items = json_array(state, "items")) {
+    for (const Json& element : *items) {
+      const std::string* type = json_text(element, "type");
+      const std::string* path = json_text(element, "path");
+      if (type != nullptr && *type == "project") continue;
+      if (path != nullptr && !path->empty()) out.insert(normalize_for_compare(*path));
+    }
+  }
+  if (const Json* roots = json_array(state, "root_folders")) {
+    for (const Json& element : *roots) {
+      const std::string* path =
+          element.is_string() ? &element.get_ref<const std::string&>() : json_text(element, "path");
+      if (path != nullptr && !path->empty()) out.insert(normalize_for_compare(*path));
+    }
+  }
+  return out;
+}
+
+bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const Json& element) {
+  const std::string* type = json_text(element, "type");
+  if (type != nullptr && *type == "project") return true;
+  const std::string* path = json_text(element, "path");
+  if (path == nullptr) return true;
+  return !path->empty() && stored_paths.contains(normalize_for_compare(*path));
+}
+
+bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const Json& entry) {
+  return entry.is_string() && stored_paths.contains(normalize_for_compare(entry.get<std::string>()));
+}
+
+bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const Json& element) {
+  const std::string* path =
+      element.is_string() ? &element.get_ref<const std::string&>() : json_text(element, "path");
+  if (path == nullptr || path->empty()) return true;
+  return stored_paths.contains(normalize_for_compare(*path));
+}
+
+Result<void> merge_state_from_ui(const std::string& path, const std::string& state_json) {
+  auto parsed = parse_json(state_json);
+  if (!parsed) return Error(fmt::format("Ungültiges JSON: {}", parsed.error()));
+  Json page = std::move(*parsed);
+  // null may still become an object once a key is carried into it; other kinds cannot.
+  if (!page.is_object() && !page.is_null()) return Error("Ungültiges JSON: kein JSON-Objekt");
+
+  // One read serves the policy step and the carry-over: a second read would only widen
+  // the window in which another process's write is lost.
+  std::optional<Json> stored;
+  if (platform::path_exists(path)) {
+    auto bytes = platform::read_file(path);
+    if (!bytes) return Error(fmt::format("Konnte State nicht speichern: {}", bytes.error()));
+    if (!platform::is_valid_utf8(*bytes)) {
+      keep_corrupt_copy(path, *bytes, "kein gültiges UTF-8");
+    } else if (auto tree = parse_json(*bytes); !tree) {
+      keep_corrupt_copy(path, *bytes, tree.error());
+    } else {
+      stored = std::move(*tree);
+    }
+  }
+
+  std::vector<std::string> reasons;
+  if (stored) {
+    reasons = apply_policy(page, *stored);
+    carry_over(page, *stored);
+    merge_levels(page, *stored);
+    merge_project_folders(page, *stored);
+  }
+
+  if (auto written = write_state_file(path, page); !written) {
+    return Error(fmt::format("Konnte State nicht speichern: {}", written.error()));
+  }
+  std::cout << fmt::format("[TARVO] State saved: {}\n", path) << std::flush;
+  if (!reasons.empty()) {
+    std::string joined;
+    for (const std::string& reason : reasons) {
+      if (!joined.empty()) joined += ' ';
+      joined += reason;
+    }
+    return Error(fmt::format(
+        "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen IT-Administrator.", joined));
+  }
+  return {};
+}
+
+Result<void> save_state(const std::string& state_json) {
+  auto path = state_file_path_for_app();
+  if (!path) return Error(path.error());
+  return merge_state_from_ui(*path, state_json);
+}
+
+}  // namespace tarvo::desktop

@@ -1,0 +1,60 @@
+// The save of the pages: their whole copy of the state comes in as JSON text and becomes
+// the new tarvo-state.json. The merge enforces the team policy's two switches on new
+// folders and changed levels, carries over the keys the pages do not own, merges levels
+// entry by entry and keeps folder paths that other processes added to projects. Writes
+// go through write_state_file (state_file.h), so a failed save leaves the old file whole.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "platform/result.h"
+
+namespace tarvo::desktop {
+
+// The form in which shared paths are compared: every "\" turned into "/", trailing "/"
+// removed, then lower-cased (Unicode). "C:\Docs\" gives "c:/docs".
+std::string normalize_for_compare(std::string_view path);
+
+// The compare forms of the shared paths of a state: the non-empty text `path` of every
+// "items" element whose `type` is not "project" (no text `type` counts as a folder), and
+// every "root_folders" element that is a non-empty text or an object with a non-empty
+// text `path`. Paths inside projects' `folderPaths` are not part of it.
+std::set<std::string> collect_shared_folder_paths(const core::Json& state);
+
+// The keep-tests used when the policy refuses new folders, each against the stored
+// state's shared paths:
+// - an "items" element: kept when it is a project, has no text `path`, or its path's
+//   compare form is a stored shared path (an empty path never is);
+// - a project's `folderPaths` entry: kept only when it is a text whose compare form is a
+//   stored shared path;
+// - a "root_folders" element (a text, or an object with `path`): kept when it has no such
+//   text, the text is empty, or its compare form is a stored shared path.
+bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const core::Json& element);
+bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const core::Json& entry);
+bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const core::Json& element);
+
+// Turns the pages' state `state_json` into the new state file at `path`. Returns success,
+// or:
+//   - "Ungültiges JSON: {}" with the reader's text, also ("kein JSON-Objekt") for a state
+//     that is neither an object nor null; the file is not touched;
+//   - "Konnte State nicht speichern: {}" when the stored file exists but cannot be read
+//     (nothing is written: a save must not drop keys it could not see) or when the write
+//     fails (the old file stays whole);
+//   - "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen
+//     IT-Administrator." when the team policy refused new folders and/or changed levels:
+//     the refused parts were taken out and the rest HAS been written.
+// A stored file that is not UTF-8 or not JSON is kept as "<name>.json.corrupt" (one
+// "[TARVO] WARNUNG: ..." line on standard error) and the pages' state is written without
+// anything carried over. On success "[TARVO] State saved: <path>" goes to standard output.
+Result<void> merge_state_from_ui(const std::string& path, const std::string& state_json);
+
+// The pages' command "save_state": merges into state_file_path_for_app(), which creates
+// the app-data folder when missing. Errors: those of state_file_path_for_app
+// ("App-Datenverzeichnis nicht gefunden: {}", "Konnte Verzeichnis nicht erstellen: {}");
+// those of merge_state_from_ui.
+Result<void> save_state(const std::string& state_json);
+
+}  // namespace tarvo::desktop

@@ -1,0 +1,142 @@
+#include "mcp/call_record.h"
+
+#include <functional>
+
+#include "core/access_gates.h"
+#include "core/cloud_paths.h"
+#include "core/path_forms.h"
+#include "core/policy_checks.h"
+#include "core/process_identity.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
+#include "core/team_policy_fetch.h"
+#include "core/tool_names.h"
+#include "mcp/request_gates.h"
+#include "mcp/tool_arguments.h"
+#include "mcp/tool_rows.h"
+
+namespace tarvo::mcp {
+namespace {
+
+std::function<std::optional<std::vector<std::string>>()> g_allowed_source;
+
+std::string decoded(const std::string& raw, PathForm form) {
+  if (form == PathForm::kUriOrDecoded && raw.starts_with("file://")) return core::uri_to_path(raw);
+  return core::decode_path_argument(raw);
+}
+
+// The level as the activity log records it: cloud paths by the cloud rules.
+std::string level_in(const core::StateSnapshot* snapshot, const std::string& path) {
+  if (snapshot == nullptr) return "?";
+  return core::is_cloud_path(path) ? core::resolve_cloud_permission(path, snapshot->permissions, snapshot->items)
+                                   : core::resolve_permission(path, snapshot->permissions, snapshot->items);
+}
+
+}  // namespace
+
+void set_allowed_ki_source_for_testing(std::function<std::optional<std::vector<std::string>>()> source) {
+  g_allowed_source = std::move(source);
+}
+
+RequestState::RequestState() {
+  auto shared = core::shared_state_snapshot();
+  if (shared) {
+    snapshot_ = std::move(*shared);
+  } else {
+    snapshot_error_ = shared.error();
+  }
+}
+
+const std::optional<core::TeamPolicy>& RequestState::policy() const {
+  if (!policy_) {
+    if (g_allowed_source) {
+      std::optional<core::TeamPolicy> policy;
+      if (auto allowed = g_allowed_source()) {
+        policy.emplace();
+        policy->allowed_ki = *allowed;
+      }
+      policy_ = std::move(policy);
+    } else {
+      policy_ = snapshot_ ? core::effective_team_policy(*snapshot_) : std::nullopt;
+    }
+  }
+  return *policy_;
+}
+
+const CallTarget* CallRecord::target(std::string_view argument) const {
+  for (const CallTarget& t : targets) {
+    if (t.argument == argument) return &t;
+  }
+  return nullptr;
+}
+
+CallRecord build_call_record(const core::Json& params, std::optional<std::string> ki, const RequestState& state) {
+  CallRecord call;
+  call.ki = std::move(ki);
+  if (const std::string* name = core::json_text(params, "name")) {
+    call.named = true;
+    call.tool = core::strip_tool_prefix(*name);
+  }
+  if (const core::Json* arguments = core::json_member(params, "arguments")) call.arguments = *arguments;
+  call.row = call.named ? find_tool_row(call.tool) : nullptr;
+  call.snapshot = state.snapshot();
+  call.snapshot_error = state.snapshot_error();
+  call.policy = state.policy();
+  if (call.row != nullptr) {
+    for (const PathArgument& argument : call.row->paths) {
+      if (argument.name.empty()) break;
+      const std::string key(argument.name);
+      auto raw = text_argument(call.arguments, key.c_str());
+      if (!raw) continue;
+      CallTarget target{key, *raw, decoded(*raw, argument.form), {}};
+      target.level = level_in(call.snapshot.get(), target.path);
+      call.targets.push_back(std::move(target));
+    }
+  }
+  return call;
+}
+
+CallRecord build_call_record(const core::Json& params) {
+  return build_call_record(params, core::current_ki_id(), RequestState());
+}
+
+std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecord& call, const char* argument) {
+  const CallTarget* target = call.target(argument);
+  if (target == nullptr) return ToolOutcome(missing_argument(argument));
+  if (!call.snapshot) return tool_error(RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  // The recorded level follows the cloud rules for cloud-looking texts; a local check
+  // judges every text as a local path.
+  const core::LocalPathVerdict verdict = core::is_cloud_path(target->path)
+                                             ? core::judge_local_path(target->path, snapshot)
+                                             : core::judge_local_path(target->path, target->level, snapshot);
+  switch (verdict) {
+    case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result("Zugriff verweigert (rot)."));
+    case core::LocalPathVerdict::kOutsideActiveItems:
+      return ToolOutcome(refusal_result("Datei nicht in aktivem Tarvo-Ordner."));
+    case core::LocalPathVerdict::kAllowed: break;
+  }
+  return target;
+}
+
+core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome) {
+  core::LoggedCall logged;
+  logged.tool = call.tool;
+  logged.verb = std::string(tool_verb(call.tool));
+  logged.ki = call.ki.value_or("unbekannt");
+  logged.paths = core::activity_paths(call.arguments);
+  if (!logged.paths.path.empty()) {
+    const CallTarget* known = nullptr;
+    for (const CallTarget& t : call.targets) {
+      if (t.path == logged.paths.path) known = &t;
+    }
+    logged.level = known != nullptr ? known->level : level_in(call.snapshot.get(), logged.paths.path);
+  }
+  logged.arguments = &call.arguments;
+  if (const auto* error = std::get_if<JsonRpcError>(&outcome)) logged.outcome = {error->code, error->message};
+  if (call.snapshot) logged.settings = call.snapshot->activity_log;
+  logged.forced = core::forces_activity_log(call.policy);
+  return logged;
+}
+
+}  // namespace tarvo::mcp

@@ -1,0 +1,173 @@
+// The safe open: openat2 (RESOLVE_NO_MAGICLINKS) where the kernel has it, else openat,
+// then the descriptor's own path from /proc/self/fd.
+#include "platform/safe_open.h"
+
+#include "platform/internal/io_fault.h"
+#include "platform/internal/path_text.h"
+#include "platform/internal/read_link.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tarvo::platform {
+namespace {
+
+constexpr std::string_view kNoPlace = "the opened file has no place in the file system";
+
+Error system_error(int err) { return Error(std::strerror(err)); }
+
+// Kernels before 5.6 (and some sandboxes) have no openat2; remembered after the first try.
+std::atomic<bool> g_no_openat2{false};
+
+int open_at(int dirfd, const char* path, int flags, mode_t mode) {
+  if (!g_no_openat2.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+      long fd = ::syscall(SYS_openat2, dirfd, path, &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EINTR) continue;
+      if (errno != ENOSYS) return -1;
+      g_no_openat2.store(true, std::memory_order_relaxed);
+      break;
+    }
+  }
+  for (;;) {
+    int fd = ::openat(dirfd, path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+Result<std::string> descriptor_target(int fd) {
+  auto target = internal::read_link("/proc/self/fd/" + std::to_string(fd));
+  if (!target) return Error(std::string(kNoPlace));
+  return target;
+}
+
+// Takes over `fd`: closes it on every failure.
+Result<OpenedFile> adopt(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  // A file whose last name went away while it was opened: its path would read
+  // "… (deleted)", which names some other file or none.
+  if (st.st_nlink == 0) {
+    ::close(fd);
+    return system_error(ENOENT);
+  }
+  auto real = descriptor_target(fd);
+  if (!real || real->empty() || real->front() != '/') {
+    ::close(fd);
+    return Error(std::string(kNoPlace));
+  }
+  OpenedKind kind = S_ISREG(st.st_mode) ? OpenedKind::kFile : S_ISDIR(st.st_mode) ? OpenedKind::kDirectory : OpenedKind::kOther;
+  return OpenedFile(fd, std::move(*real), kind, static_cast<uint64_t>(st.st_size));
+}
+
+}  // namespace
+
+OpenedFile::OpenedFile(int fd, std::string real_path, OpenedKind kind, uint64_t size)
+    : fd_(fd), real_path_(std::move(real_path)), kind_(kind), size_(size) {}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      real_path_(std::move(other.real_path_)),
+      kind_(other.kind_),
+      size_(other.size_) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    real_path_ = std::move(other.real_path_);
+    kind_ = other.kind_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string OpenedFile::descriptor_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+Result<OpenedFile> open_file(const std::string& path, OpenFor access) {
+  if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
+  if (path.empty()) return system_error(ENOENT);
+  // O_NONBLOCK: a FIFO must not make the open wait for a writer; for files it changes
+  // nothing.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == OpenFor::kReading ? O_RDONLY : O_RDWR);
+  int fd = open_at(AT_FDCWD, path.c_str(), flags, 0);
+  if (fd < 0) return system_error(errno);
+  return adopt(fd);
+}
+
+Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (folder.kind() != OpenedKind::kDirectory || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string_view::npos) {
+    return system_error(EINVAL);
+  }
+  const std::string leaf(name);
+  // O_EXCL with O_CREAT never follows a link in the last component, dangling or not.
+  int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_NOCTTY | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                   0644);
+  if (fd < 0) return system_error(errno);
+  return adopt(fd);
+}
+
+Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
+  if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
+  if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
+  if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(file.descriptor(), bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return {};
+}
+
+Result<std::string> read_opened_file(const OpenedFile& file) {
+  if (file.kind() != OpenedKind::kFile) {
+    if (file.kind() == OpenedKind::kDirectory) return system_error(EISDIR);
+    return Error("Not a regular file");
+  }
+  if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
+  std::string out;
+  out.reserve(static_cast<size_t>(file.size()));
+  char buf[65536];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(file.descriptor(), buf, sizeof buf, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    offset += n;
+  }
+  return out;
+}
+
+}  // namespace tarvo::platform

@@ -1,0 +1,86 @@
+// The safe open: the one way a tool reaches a file in a shared folder. A path is opened
+// first and judged afterwards on what was really opened, so that no link swapped between
+// a check and the open can lead anywhere else: the caller reads (or, later, writes) the
+// descriptor it judged, never the path again. What decides is `real_path`, the place the
+// kernel reports for the open descriptor (/proc/self/fd), every link resolved.
+//
+// Why open-then-ask rather than openat2 with RESOLVE_BENEATH from the share's folder:
+// shared folders hold absolute links that stay inside them, and a shared folder may itself
+// be reached through a link; RESOLVE_BENEATH refuses both. It would also not say where the
+// file finally lies, which the level needs anyway. Magic links (/proc/self/fd/N,
+// /proc/PID/root) are refused while opening with openat2's RESOLVE_NO_MAGICLINKS where the
+// kernel has it; without it they are still judged by their real path like any link.
+// Hard links cannot be told apart from the file they share: every name is the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tarvo::platform {
+
+enum class OpenedKind { kFile, kDirectory, kOther };
+enum class OpenFor { kReading, kReadingAndWriting };
+
+// An open descriptor and what it is. Moves only; closes the descriptor when destroyed.
+class OpenedFile {
+ public:
+  OpenedFile(OpenedFile&& other) noexcept;
+  OpenedFile& operator=(OpenedFile&& other) noexcept;
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  ~OpenedFile();
+
+  // Where the opened file really lies: an absolute path, every link resolved, as the
+  // kernel names the descriptor at the moment of opening.
+  const std::string& real_path() const { return real_path_; }
+  OpenedKind kind() const { return kind_; }
+  // The size when it was opened (a folder's as the file system reports it).
+  uint64_t size() const { return size_; }
+  // A path that names exactly this open file ("/proc/self/fd/N"), for a library that only
+  // takes paths: opening it reaches this file again, whatever its name now leads to. Valid
+  // while this object lives.
+  std::string descriptor_path() const;
+  int descriptor() const { return fd_; }
+
+  // Made by the functions below, which own the descriptor until they hand it over.
+  OpenedFile(int fd, std::string real_path, OpenedKind kind, uint64_t size);
+
+ private:
+  int fd_ = -1;
+  std::string real_path_;
+  OpenedKind kind_ = OpenedKind::kOther;
+  uint64_t size_ = 0;
+};
+
+// Opens the file or folder at `path`, following links (a relative path counts from the
+// working folder), for reading, or for reading and writing without truncating it (a
+// folder cannot be opened for writing: "Is a directory"). A FIFO is opened without waiting
+// for a writer and reported as kOther. Errors: the system's text ("No such file or
+// directory", "Too many levels of symbolic links" also for a magic link, "Is a
+// directory", "Permission denied", …); "file name contained an unexpected NUL byte";
+// "No such file or directory" for a file removed while it was being opened; "the opened
+// file has no place in the file system" when the descriptor names no path (a pipe or
+// socket reached through a magic link) or /proc cannot tell.
+Result<OpenedFile> open_file(const std::string& path, OpenFor access);
+
+// Creates a new regular file named `name` (one component, no "/", not "." or "..") in
+// the opened folder, for reading and writing, mode 0644. An existing entry of that name,
+// a link included, is never followed or replaced: "File exists". The caller judges the
+// folder's real path before creating. Errors as open_file, and "Invalid argument" for a
+// bad name or a folder that is not one.
+Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name);
+
+// Replaces the whole content of a regular file opened for writing, through its
+// descriptor: cuts it to nothing, then writes the bytes from the start. Errors: "Not a
+// regular file"; the system's text (e.g. "Bad file descriptor" for one opened only for
+// reading, "No space left on device").
+Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes);
+
+// The whole content of an opened regular file, read from its descriptor from the start.
+// Errors: "Not a regular file" for anything else; the system's text.
+Result<std::string> read_opened_file(const OpenedFile& file);
+
+}  // namespace tarvo::platform

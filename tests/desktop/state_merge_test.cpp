@@ -1,0 +1,327 @@
+// The save of the pages: carried-over keys, the level merge, the project folder merge,
+// the team policy's refusals, damaged stored files and failed writes.
+#include "desktop/state_merge.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/state_file.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace tarvo::desktop {
+namespace {
+
+using namespace core;
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::json;
+using testing::DesktopStateTest;
+
+class StateMergeTest : public DesktopStateTest {
+ protected:
+  // Saves `page` over the stored `stored` (nullptr: no file) and returns the result;
+  // standard output and error are captured into out_ and err_.
+  Result<void> save(const char* stored, const Json& page) {
+    std::filesystem::remove(state_path());
+    if (stored != nullptr) write_state(json(stored));
+    return save_raw(to_compact_json(page));
+  }
+  Result<void> save_raw(const std::string& page) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto result = merge_state_from_ui(state_path(), page);
+    out_ = ::testing::internal::GetCapturedStdout();
+    err_ = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
+  void restrict(std::optional<bool> can_add, std::optional<bool> can_change) {
+    set_policy_edit_rights_source([=] { return std::optional<PolicyEditRights>({can_add, can_change}); });
+  }
+
+  std::string out_, err_;
+};
+
+TEST_F(StateMergeTest, NoStoredFileWritesThePageAsSent) {
+  Json page = json(R"({"items": [{"type": "folder", "name": "D", "path": "/d", "kiActive": true}],
+                       "permissions": {"/d": "green"}, "firstStart": false, "zeta": [], "alpha": {}})");
+  ASSERT_TRUE(save(nullptr, page).ok());
+  EXPECT_EQ(state_text(), state_file_bytes(page));
+  EXPECT_EQ(out_, "[TARVO] State saved: " + state_path() + "\n");
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(StateMergeTest, CarriesOverTheKeysThePagesDoNotOwn) {
+  const char* stored = R"({
+    "tarvo_enabled": false, "terminal_enabled": true, "disabled_ki": ["cursor"],
+    "protected_files": {"patterns": ["*.key"]}, "cloud_connectors": [{"provider": "dropbox"}],
+    "social_connectors": [{"provider": "linkedin"}, {"provider": "x"}],
+    "apps": [{"name": "a", "command": "c"}], "app_permissions": {"a": {"t": false}},
+    "policy_source": "/etc/p.json", "policy_cache": "{}", "policy_cache_time": "1",
+    "backups": {"k": "/b"}, "excluded": ["/stored"], "root_folders": [{"path": "/r"}],
+    "activity_log_enabled": false, "activity_log_log_reads": false,
+    "activity_log_keep_days": 30, "activity_log_lang": "en",
+    "rootFolders": [{"name": "Old", "path": "/old"}], "projects": [], "unknown_key": 1,
+    "profile": {"sprache": "English"}})";
+  Json page = json(R"({"items": [], "excluded": ["/page"], "social_connectors": [], "profile": {"name": "U"}})");
+  ASSERT_TRUE(save(stored, page).ok());
+
+  Json expected = json(stored);
+  // The legacy layout and unknown keys do not survive; the pages' own keys win.
+  for (const char* gone : {"rootFolders", "projects", "unknown_key"}) expected.erase(gone);
+  expected["items"] = Json::array();
+  expected["excluded"] = {"/page"};
+  expected["profile"] = {{"name", "U"}};
+  // A stored non-empty list of social accounts wins over the pages' empty one.
+  EXPECT_EQ(state_json(), expected);
+}
+
+TEST_F(StateMergeTest, SocialConnectorsOfThePagesStayWhenNoneAreStored) {
+  ASSERT_TRUE(save(R"({"social_connectors": []})", json(R"({"social_connectors": [{"provider": "p"}]})")).ok());
+  EXPECT_EQ(state_json()["social_connectors"], json(R"([{"provider": "p"}])"));
+}
+
+TEST_F(StateMergeTest, MergesLevels) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    const char* page;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"red or yellow folder drops stored levels below it",
+       R"({"C:\\Docs\\a.txt": "green"})", R"({"C:\\Docs": "yellow"})", R"({"C:\\Docs": "yellow"})"},
+      {"orange folder keeps them", R"({"C:\\Docs\\a.txt": "green"})", R"({"C:\\Docs": "orange"})",
+       R"({"C:\\Docs": "orange", "C:\\Docs\\a.txt": "green"})"},
+      {"either separator and any case below the folder", R"({"c:/docs/Sub/b.txt": "teal"})",
+       R"({"C:\\DOCS": "red"})", R"({"C:\\DOCS": "red"})"},
+      {"Linux paths", R"({"/home/u/Docs/a.txt": "green", "/home/u/Docsx": "teal"})",
+       R"({"/home/u/Docs": "red"})", R"({"/home/u/Docs": "red", "/home/u/Docsx": "teal"})"},
+      {"sent entries below a red folder go too", R"({})", R"({"/d": "red", "/d/x": "green"})",
+       R"({"/d": "red"})"},
+      {"a dropped entry comes back", R"({"/a": "green", "/b": "teal"})", R"({"/a": "orange"})",
+       R"({"/a": "orange", "/b": "teal"})"},
+      {"other separator is another key", R"({"C:\\Docs": "green"})", R"({"C:/Docs": "teal"})",
+       R"({"C:/Docs": "teal", "C:\\Docs": "green"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string stored = std::string(R"({"permissions": )") + c.stored + "}";
+    Json page = {{"permissions", json(c.page)}};
+    ASSERT_TRUE(save(stored.c_str(), page).ok());
+    EXPECT_EQ(state_json()["permissions"], json(c.written));
+  }
+}
+
+TEST_F(StateMergeTest, WithoutAPermissionsObjectNoLevelIsCarried) {
+  ASSERT_TRUE(save(R"({"permissions": {"/a": "green"}})", json(R"({"items": []})")).ok());
+  EXPECT_FALSE(state_json().contains("permissions"));
+  ASSERT_TRUE(save(R"({"permissions": {"/a": "green"}})", json(R"({"permissions": []})")).ok());
+  EXPECT_EQ(state_json()["permissions"], Json::array());
+}
+
+TEST_F(StateMergeTest, KeepsFolderPathsAddedToProjectsElsewhere) {
+  const char* stored = R"({"items": [
+      {"type": "project", "id": "p1", "name": "P", "folderPaths": ["C:\\A", "C:\\B", "/home/u/New"]},
+      {"type": "project", "id": "p2", "name": "Q", "folderPaths": ["/q"]}]})";
+  Json page = json(R"({"items": [
+      {"type": "project", "id": "p1", "name": "P", "folderPaths": ["c:/a"]},
+      {"type": "project", "id": "p3", "name": "R", "folderPaths": []}]})");
+  ASSERT_TRUE(save(stored, page).ok());
+  Json items = state_json()["items"];
+  EXPECT_EQ(items[0]["folderPaths"], json(R"(["c:/a", "C:\\B", "/home/u/New"])"));
+  // A project the pages removed stays removed; a new one gets nothing.
+  EXPECT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1]["folderPaths"], Json::array());
+}
+
+TEST_F(StateMergeTest, PolicyRefusesNewFoldersAndKeepsTheRest) {
+  restrict(false, std::nullopt);
+  const char* stored = R"({"items": [{"type": "folder", "name": "D", "path": "/home/u/Docs"},
+                                     {"type": "project", "id": "p", "name": "P", "folderPaths": ["/home/u/Docs"]}],
+                          "permissions": {"/home/u/Docs": "yellow"}})";
+  Json page = json(R"({"items": [
+      {"type": "folder", "name": "D", "path": "/home/u/Docs/"},
+      {"type": "folder", "name": "New", "path": "/home/u/New"},
+      {"type": "project", "id": "p", "name": "P", "folderPaths": ["/home/u/Docs", "/home/u/New", 3]}],
+    "permissions": {"/home/u/Docs": "green"}, "profile": {"name": "U"}})");
+  auto result = save(stored, page);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
+            "[POLICY] Keine Berechtigung durch deine Firma. Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt. "
+            "Wende dich an deinen IT-Administrator.");
+  EXPECT_EQ(err_, "[TARVO POLICY] 1 neue(r) Ordner/Datei(en) abgelehnt (user_can_add_folders=false)\n");
+  // The allowed part has been written: the known folder (other trailing slash), the
+  // changed level, the profile.
+  EXPECT_EQ(out_, "[TARVO] State saved: " + state_path() + "\n");
+  EXPECT_EQ(state_json(), json(R"({"items": [
+      {"type": "folder", "name": "D", "path": "/home/u/Docs/"},
+      {"type": "project", "id": "p", "name": "P", "folderPaths": ["/home/u/Docs"]}],
+    "permissions": {"/home/u/Docs": "green"}, "profile": {"name": "U"}})"));
+}
+
+TEST_F(StateMergeTest, PolicyRefusesChangedLevelsButNotRemovals) {
+  restrict(std::nullopt, false);
+  const char* stored = R"({"permissions": {"C:\\Docs": "yellow", "C:\\Other": "green"}})";
+
+  // Only removing an entry is no change: no refusal, and the entry comes back.
+  auto removal = save(stored, json(R"({"permissions": {"C:\\Docs": "yellow"}})"));
+  EXPECT_TRUE(removal.ok()) << removal.error();
+  EXPECT_EQ(state_json()["permissions"], json(R"({"C:\\Docs": "yellow", "C:\\Other": "green"})"));
+
+  // The same level under another separator and case is no change either.
+  EXPECT_TRUE(save(stored, json(R"({"permissions": {"c:/docs/": "yellow"}})")).ok());
+
+  auto changed = save(stored, json(R"({"permissions": {"C:\\Docs": "green", "C:\\New": "red"}})"));
+  ASSERT_FALSE(changed.ok());
+  EXPECT_EQ(changed.error(),
+            "[POLICY] Keine Berechtigung durch deine Firma. Die Ampel-Farben legt deine Firma fest. "
+            "Wende dich an deinen IT-Administrator.");
+  EXPECT_EQ(err_, "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n");
+  EXPECT_EQ(state_json()["permissions"], json(R"({"C:\\Docs": "yellow", "C:\\Other": "green"})"));
+}
+
+TEST_F(StateMergeTest, RefusedLevelsFallBackToNoneWhenTheStoredOnesAreNoObject) {
+  restrict(std::nullopt, false);
+  // A stored "permissions" of another kind counts as absent: the refused page levels
+  // become an empty object, never the stored text or number.
+  for (const char* stored : {R"({"permissions": "C:\\Docs"})", R"({"permissions": 5})", R"({})"}) {
+    SCOPED_TRACE(stored);
+    auto refused = save(stored, json(R"({"permissions": {"C:\\Docs": "green"}})"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(state_json()["permissions"], Json::object());
+  }
+}
+
+TEST_F(StateMergeTest, PolicyWithBothSwitchesOffGivesBothReasonsInOrder) {
+  restrict(false, false);
+  auto result = save(R"({"items": [], "permissions": {}})",
+                     json(R"({"items": [{"type": "file", "name": "n", "path": "/n"}], "permissions": {"/n": "green"}})"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), HasSubstr("Firma. Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt. "
+                                        "Die Ampel-Farben legt deine Firma fest. Wende dich"));
+  EXPECT_EQ(state_json(), json(R"({"items": [], "permissions": {}})"));
+}
+
+TEST_F(StateMergeTest, NoRestrictionWithoutAnExplicitFalse) {
+  struct Case {
+    const char* name;
+    bool installed;
+    std::optional<bool> can_add, can_change;
+  };
+  const Case cases[] = {
+      {"no policy", false, {}, {}},
+      {"policy without the switches", true, std::nullopt, std::nullopt},
+      {"policy allowing both", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.installed) restrict(c.can_add, c.can_change); else set_policy_edit_rights_source(nullptr);
+    Json page = json(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}], "permissions": {"/n": "red"}})");
+    ASSERT_TRUE(save(R"({"items": []})", page).ok());
+    EXPECT_EQ(state_json(), page);
+  }
+}
+
+TEST_F(StateMergeTest, DamagedStoredFileIsKeptAsCorruptCopy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"apps\": [", "[TARVO] WARNUNG: State-Datei beschädigt ("},
+      {"not UTF-8", "{\"apps\": \"\xFF\"}", "[TARVO] WARNUNG: State-Datei beschädigt (kein gültiges UTF-8), Backup erstellt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restrict(false, false);  // skipped: nothing stored to compare with
+    write_app_file("tarvo-state.json", c.bytes);
+    Json page = json(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}]})");
+    ASSERT_TRUE(save_raw(to_compact_json(page)).ok());
+    EXPECT_THAT(err_, StartsWith(c.warning));
+    EXPECT_THAT(err_, HasSubstr("), Backup erstellt\n"));
+    EXPECT_EQ(read_text(app_dir() + "/tarvo-state.json.corrupt"), c.bytes);
+    EXPECT_EQ(state_json(), page);
+  }
+}
+
+TEST_F(StateMergeTest, FailuresWriteNothing) {
+  const std::string stored = state_file_bytes(json(R"({"apps": [{"name": "a", "command": "c"}]})"));
+  struct Case {
+    const char* name;
+    std::string page;
+    const char* fault_op;
+    const char* error_prefix;
+  };
+  const Case cases[] = {
+      {"page not JSON", "{\"items\": ", nullptr, "Ungültiges JSON: "},
+      {"page an array", "[]", nullptr, "Ungültiges JSON: kein JSON-Objekt"},
+      // Without the stored keys a save would drop apps and accounts: refuse instead.
+      {"stored file unreadable", "{}", "read", "Konnte State nicht speichern: simulated I/O failure"},
+      {"write fails", "{}", "replace", "Konnte State nicht speichern: simulated I/O failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_app_file("tarvo-state.json", stored);
+    if (c.fault_op != nullptr) fail_io(c.fault_op);
+    auto result = save_raw(c.page);
+    platform::set_io_fault_for_testing(nullptr);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.error(), StartsWith(c.error_prefix));
+    EXPECT_EQ(state_text(), stored);
+    EXPECT_EQ(out_, "");
+  }
+}
+
+TEST_F(StateMergeTest, WriteFailureWinsOverAPendingRefusal) {
+  restrict(false, std::nullopt);
+  write_state(json(R"({"items": []})"));
+  fail_io("replace");
+  auto result = save_raw(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}]})");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Konnte State nicht speichern: simulated I/O failure");
+}
+
+TEST_F(StateMergeTest, NullPageBecomesAnObjectWhenAKeyIsCarried) {
+  ASSERT_TRUE(save(R"({"tarvo_enabled": false})", nullptr).ok());
+  EXPECT_EQ(state_json(), json(R"({"tarvo_enabled": false})"));
+}
+
+TEST_F(StateMergeTest, SaveStateCreatesTheAppDataFolder) {
+  std::filesystem::remove_all(app_dir());
+  ::testing::internal::CaptureStdout();
+  auto result = save_state(R"({"firstStart": false})");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(state_json(), json(R"({"firstStart": false})"));
+
+  fail_io("mkdir");
+  std::filesystem::remove_all(app_dir());
+  auto refused = save_state("{}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Konnte Verzeichnis nicht erstellen: simulated I/O failure");
+}
+
+TEST_F(StateMergeTest, SaveStateWithoutAnAppDataFolderNamesIt) {
+  testing::ScopedNoAppDataDir no_folder;
+  auto refused = save_state("{}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "App-Datenverzeichnis nicht gefunden: APPDATA nicht gefunden");
+}
+
+TEST(SharedPathsTest, CollectsFolderItemsAndRootFolders) {
+  Json state = json(R"({
+    "items": [{"type": "folder", "path": "C:\\Docs\\"}, {"path": "/NoType"}, {"type": "file", "path": ""},
+              {"type": "project", "id": "p", "path": "/project", "folderPaths": ["/inside"]}, {"type": 5, "path": "/odd"}],
+    "root_folders": ["/Root/", {"path": "/obj"}, {"path": 3}, ""]})");
+  EXPECT_EQ(collect_shared_folder_paths(state),
+            (std::set<std::string>{"c:/docs", "/notype", "/odd", "/root", "/obj"}));
+  EXPECT_EQ(normalize_for_compare("C:\\Docs\\\\"), "c:/docs");
+  EXPECT_EQ(normalize_for_compare("/Home/ÄÖ/"), "/home/äö");
+}
+
+}  // namespace
+}  // namespace tarvo::desktop

@@ -1,0 +1,105 @@
+// The tool rows against the catalogue (every published row has an entry, every entry a
+// row, in the same order), the activity log's verbs with their fallbacks, the published
+// hints, and the registration of operations against rows.
+#include "mcp/tool_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "mcp/tool_catalogue.h"
+#include "mcp/tool_dispatch.h"
+#include "tests/mcp/mcp_fixture.h"
+
+namespace tarvo::mcp {
+namespace {
+
+using core::Json;
+
+TEST(ToolRows, EveryCatalogueEntryHasARowAndEveryRowAnEntry) {
+  std::vector<std::string> catalogue, published;
+  for (const ToolDescriptor& tool : own_tool_catalogue()) catalogue.push_back(tool.name);
+  std::set<std::string> names;
+  for (const ToolRow& row : tool_rows()) {
+    EXPECT_TRUE(names.insert(std::string(row.name)).second) << "two rows for " << row.name;
+    if (row.published) published.push_back(std::string(row.name));
+  }
+  // Same names, same order: the rows are the published list's order.
+  EXPECT_EQ(published, catalogue);
+  // The one unpublished row is in no catalogue entry.
+  for (const ToolRow& row : tool_rows()) {
+    if (row.published) continue;
+    EXPECT_EQ(std::count(catalogue.begin(), catalogue.end(), row.name), 0) << row.name;
+  }
+}
+
+TEST(ToolRows, PathArgumentsAreInTheSchema) {
+  // copy_file publishes only "path" (it copies beside the source), yet a client may send
+  // the source as "uri" and a "destination", and the team policy judges both.
+  for (const ToolDescriptor& tool : own_tool_catalogue()) {
+    const ToolRow* row = find_tool_row(tool.name);
+    ASSERT_NE(row, nullptr) << tool.name;
+    for (const PathArgument& argument : row->paths) {
+      if (argument.name.empty()) continue;
+      if (tool.name == "copy_file" && (argument.name == "uri" || argument.name == "destination")) continue;
+      EXPECT_TRUE(tool.input_schema["properties"].contains(std::string(argument.name)))
+          << tool.name << " names " << argument.name;
+    }
+  }
+}
+
+TEST(ToolRows, VerbsAndFallbacks) {
+  struct Case {
+    const char* tool;
+    const char* verb;
+    bool changing;
+  } cases[] = {
+      {"read_file", "gelesen", false},          {"bild_info", "gelesen", false},
+      {"list_root_folders", "gelesen", false},  {"patch_text", "geaendert", true},
+      {"prepare_for_editing", "geaendert", true}, {"bild_zusammenfuegen", "erstellt", true},
+      {"save_file_chunked", "erstellt", true},  {"copy_file", "kopiert", true},
+      {"move_file", "verschoben", true},        {"rename_file", "umbenannt", true},
+      {"delete_file", "geloescht", true},       {"store_knowledge", "wissen-gespeichert", false},
+      {"app_crm_kontakte_lesen", "app-aktion", false}, {"tarvo_hilfe", "sonstige", false},
+      {"run_node_script", "sonstige", false},
+      {"?", "sonstige", false},                 {"Read_File", "sonstige", false},  // compared exactly
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tool_verb(c.tool), c.verb) << c.tool;
+    EXPECT_EQ(core::is_changing_verb(tool_verb(c.tool)), c.changing) << c.tool;
+    if (const ToolRow* row = find_tool_row(c.tool)) EXPECT_EQ(row->changes(), c.changing) << c.tool;
+  }
+}
+
+TEST(ToolRows, PublishedNamesAndHints) {
+  EXPECT_EQ(find_tool_row("tarvo_hilfe")->published_name(), "tarvo_hilfe");
+  EXPECT_EQ(find_tool_row("read_file")->published_name(), "tarvo_read_file");
+  EXPECT_EQ(find_tool_row("hilfe"), nullptr);
+  size_t read_only = 0, destructive = 0;
+  for (const ToolRow& row : tool_rows()) {
+    read_only += row.read_only;
+    destructive += row.destructive;
+    // Every reading tool except the help tool logs "gelesen", and none of them changes.
+    if (row.read_only && row.name != "tarvo_hilfe") EXPECT_EQ(row.verb, "gelesen") << row.name;
+    EXPECT_FALSE(row.read_only && row.destructive) << row.name;
+  }
+  EXPECT_EQ(read_only, 11u);
+  EXPECT_EQ(destructive, 3u);
+}
+
+class ToolRowRegistration : public testing::McpTest {};
+
+TEST_F(ToolRowRegistration, OperationsAttachOnlyToRows) {
+  EXPECT_FALSE(register_tool_operation("gibt_es_nicht", [](const CallRecord&) { return ToolOutcome(text_result("x")); }));
+  EXPECT_EQ(find_tool_operation("gibt_es_nicht"), nullptr);
+  // Built in: help, knowledge store, the switched-off script runner.
+  EXPECT_NE(find_tool_operation("tarvo_hilfe"), nullptr);
+  EXPECT_NE(find_tool_operation("store_knowledge"), nullptr);
+  EXPECT_NE(find_tool_operation("run_node_script"), nullptr);
+  EXPECT_EQ(find_tool_operation("get_file_info"), nullptr);
+  EXPECT_TRUE(register_tool_operation("get_file_info", [](const CallRecord&) { return ToolOutcome(text_result("x")); }));
+  EXPECT_NE(find_tool_operation("get_file_info"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo::mcp

@@ -1,0 +1,137 @@
+// The safe open on a real tree: where each spelling and link really leads, what cannot be
+// opened (magic links, loops, a NUL byte, a FIFO's content), that the descriptor keeps
+// the file it judged when the name moves on, and creation that never follows a link.
+#include "platform/safe_open.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SafeOpenTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    base_ = fs::canonical(make_temp_dir("open")).string();
+    fs::create_directories(base_ + "/share/sub");
+    fs::create_directories(base_ + "/outside");
+    std::ofstream(base_ + "/share/sub/a.txt") << "inside";
+    std::ofstream(base_ + "/outside/b.txt") << "outside";
+    fs::create_symlink("sub/a.txt", base_ + "/share/rel");
+    fs::create_symlink(base_ + "/outside/b.txt", base_ + "/share/abs");
+    fs::create_symlink("sub", base_ + "/share/dirlink");
+    fs::create_symlink("loop", base_ + "/share/loop");
+    fs::create_symlink("/proc/self/fd/0", base_ + "/share/magic");
+    fs::create_symlink(base_ + "/outside/nothing.txt", base_ + "/share/dangling");
+    ::mkfifo((base_ + "/share/fifo").c_str(), 0600);
+  }
+  std::string base_;
+};
+
+TEST_F(SafeOpenTest, ReportsWhereTheOpenedFileReallyLies) {
+  const std::string share = base_ + "/share";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string real;  // empty: the error below
+    OpenedKind kind;
+    std::string error;
+  } cases[] = {
+      {"plain", share + "/sub/a.txt", share + "/sub/a.txt", OpenedKind::kFile, ""},
+      {"empty components", share + "//sub///a.txt", share + "/sub/a.txt", OpenedKind::kFile, ""},
+      {"relative link", share + "/rel", share + "/sub/a.txt", OpenedKind::kFile, ""},
+      {"absolute link out", share + "/abs", base_ + "/outside/b.txt", OpenedKind::kFile, ""},
+      {"through a folder link", share + "/dirlink/a.txt", share + "/sub/a.txt", OpenedKind::kFile, ""},
+      {"folder link and back", share + "/dirlink/../rel", share + "/sub/a.txt", OpenedKind::kFile, ""},
+      {"folder", share + "/dirlink", share + "/sub", OpenedKind::kDirectory, ""},
+      {"FIFO opens without waiting", share + "/fifo", share + "/fifo", OpenedKind::kOther, ""},
+      {"loop", share + "/loop", "", OpenedKind::kOther, "Too many levels of symbolic links"},
+      // Refused while opening where openat2 exists; otherwise judged by what it reaches,
+      // which is never inside the share.
+      {"magic link", share + "/magic", "", OpenedKind::kOther, "Too many levels of symbolic links"},
+      {"dangling", share + "/dangling", "", OpenedKind::kOther, "No such file or directory"},
+      {"NUL byte", share + "/rel" + std::string(1, '\0') + ".txt", "", OpenedKind::kOther,
+       "file name contained an unexpected NUL byte"},
+      {"empty", "", "", OpenedKind::kOther, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = open_file(c.path, OpenFor::kReading);
+    if (c.real.empty()) {
+      ASSERT_FALSE(opened.ok()) << opened->real_path();
+      if (std::string(c.name) == "magic link") {
+        EXPECT_TRUE(opened.error() == c.error || opened.error().starts_with("the opened file")) << opened.error();
+      } else {
+        EXPECT_EQ(opened.error(), c.error);
+      }
+      continue;
+    }
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened->real_path(), c.real);
+    EXPECT_EQ(opened->kind(), c.kind);
+  }
+}
+
+TEST_F(SafeOpenTest, ReadsWhatWasOpenedEvenWhenTheNameMovesOn) {
+  const std::string link = base_ + "/share/flip";
+  fs::create_symlink(base_ + "/share/sub/a.txt", link);
+  auto opened = open_file(link, OpenFor::kReading);
+  ASSERT_TRUE(opened.ok());
+  fs::remove(link);
+  fs::create_symlink(base_ + "/outside/b.txt", link);
+  auto bytes = read_opened_file(*opened);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(*bytes, "inside");
+  // The descriptor's own path reaches the same file, for libraries that take paths.
+  std::ifstream again(opened->descriptor_path());
+  std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "inside");
+
+  auto fifo = open_file(base_ + "/share/fifo", OpenFor::kReading);
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_EQ(read_opened_file(*fifo).error(), "Not a regular file");
+  auto folder = open_file(base_ + "/share/sub", OpenFor::kReading);
+  ASSERT_TRUE(folder.ok());
+  EXPECT_EQ(read_opened_file(*folder).error(), "Is a directory");
+  EXPECT_EQ(open_file(base_ + "/share/sub", OpenFor::kReadingAndWriting).error(), "Is a directory");
+}
+
+TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
+  auto folder = open_file(base_ + "/share/dirlink", OpenFor::kReading);
+  ASSERT_TRUE(folder.ok());
+  auto created = create_file_in(*folder, "neu.txt");
+  ASSERT_TRUE(created.ok()) << created.error();
+  EXPECT_EQ(created->real_path(), base_ + "/share/sub/neu.txt");
+  EXPECT_EQ(created->kind(), OpenedKind::kFile);
+
+  fs::create_symlink(base_ + "/outside/created.txt", base_ + "/share/sub/falle.txt");
+  const struct {
+    const char* name;
+    std::string leaf;
+    std::string error;
+  } refused[] = {
+      {"existing file", "a.txt", "File exists"},
+      {"dangling link", "falle.txt", "File exists"},
+      {"name with a slash", "x/y.txt", "Invalid argument"},
+      {"parent", "..", "Invalid argument"},
+      {"empty", "", "Invalid argument"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(create_file_in(*folder, c.leaf).error(), c.error) << c.name;
+  EXPECT_FALSE(fs::exists(base_ + "/outside/created.txt"));
+
+  auto file = open_file(base_ + "/share/sub/a.txt", OpenFor::kReading);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(create_file_in(*file, "x.txt").error(), "Invalid argument");  // not a folder
+}
+
+}  // namespace
+}  // namespace tarvo::platform
