@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
 #include "mcp/handshake.h"
@@ -13,6 +14,7 @@
 #include "platform/module_loader.h"
 #include "platform/streams.h"
 #include "shell/module_api.h"
+#include "tools_image/registration.h"
 #include "tools_read/registration.h"
 
 namespace {
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   tarvo::platform::ignore_broken_pipe_signal();
   std::vector<std::string> args(argv, argv + argc);
   tarvo::tools_read::register_reading_tools();
+  tarvo::tools_image::register_image_tools();
   tarvo::core::ModeRunners runners;
   runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
       return 101;
     }
     return shell->run_delete_popup(lang.c_str());
+  };
+  runners.run_remote_server = [&args](uint16_t port, std::optional<std::string> token) {
+    return tarvo::connect::run_remote_mode(port, std::move(token), tarvo::core::option_value(args, "--allow-host="));
   };
   return tarvo::core::run_entry(args, runners, std::cout);
 }

@@ -118,8 +118,7 @@ int run_entry(const std::vector<std::string>& args, const ModeRunners& r, std::o
       set_current_ki_id(option_value(args, "--ki=").value_or("chatgpt"));
       if (!r.run_remote_server) return not_in_this_build("--mcp-remote");
       std::optional<std::string> token = option_value(args, "--token=");
-      r.run_remote_server(port_option(args), token);
-      return 0;
+      return r.run_remote_server(port_option(args), token);
     }
     case Mode::kDeletePopup:
       if (!r.run_delete_popup) return not_in_this_build("--delete-popup");

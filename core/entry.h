@@ -58,7 +58,8 @@ struct ModeRunners {
   std::function<int()> run_stdio_server;
   // Test report: the state's items and visible files, or the loader's error text.
   std::function<Result<TestReportView>()> load_test_report;
-  // Remote server, popup and desktop app: the whole mode; the result is the exit code.
+  // Remote server (with the "--port=" value and the "--token=" text when given), popup
+  // and desktop app: the whole mode; the result is the exit code.
   std::function<int(uint16_t port, std::optional<std::string> token)> run_remote_server;
   std::function<int(const std::string& lang)> run_delete_popup;
   std::function<int()> run_desktop_app;

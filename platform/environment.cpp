@@ -1,6 +1,10 @@
 #include "platform/environment.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/utf8.h"
 
@@ -38,6 +42,15 @@ std::optional<std::string> roaming_data_dir() {
 std::optional<std::string> user_config_dir() {
   if (auto xdg = absolute_env("XDG_CONFIG_HOME")) return xdg;
   return home_subdir(".config");
+}
+
+Result<std::string> own_executable_path() {
+  std::string out(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", out.data(), out.size());
+  if (n < 0) return Error(std::strerror(errno));
+  if (static_cast<size_t>(n) >= out.size()) return Error(std::strerror(ENAMETOOLONG));
+  out.resize(static_cast<size_t>(n));
+  return out;
 }
 
 }  // namespace tarvo::platform

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace tarvo::platform {
 
 // The variable's value, or nothing when it is unset or not valid UTF-8.
@@ -19,5 +21,9 @@ std::optional<std::string> roaming_data_dir();
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and absolute, else
 // $HOME/.config; nothing without either. Creates nothing.
 std::optional<std::string> user_config_dir();
+
+// The absolute path of the running executable (links resolved). Error: the system's
+// text.
+Result<std::string> own_executable_path();
 
 }  // namespace tarvo::platform

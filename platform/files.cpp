@@ -38,8 +38,8 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync, mode_t mode = 0644) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return system_error(errno);
   auto written = write_all(fd, bytes);
   if (written && sync && ::fsync(fd) != 0) written = system_error(errno);
@@ -95,14 +95,22 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
   return write_fd_file(path, bytes, flush_to_disk);
 }
 
-Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
+static Result<void> replace_with_mode(const std::string& path, std::string_view bytes, mode_t mode) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("replace", path)) return simulated();
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string scratch = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  if (auto w = write_fd_file(scratch, bytes, true); !w) {
+  // A scratch file left by a crash could carry a wider mode; start from none.
+  ::unlink(scratch.c_str());
+  if (auto w = write_fd_file(scratch, bytes, true, mode); !w) {
     ::unlink(scratch.c_str());
     return w;
+  }
+  // The replacement must not widen who may read the file (a 0600 file stays 0600).
+  if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && ::chmod(scratch.c_str(), old.st_mode & 07777) != 0) {
+    int err = errno;
+    ::unlink(scratch.c_str());
+    return system_error(err);
   }
   if (::rename(scratch.c_str(), path.c_str()) != 0) {
     int err = errno;
@@ -110,6 +118,14 @@ Result<void> replace_file_atomically(const std::string& path, std::string_view b
     return system_error(err);
   }
   return {};
+}
+
+Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
+  return replace_with_mode(path, bytes, 0644);
+}
+
+Result<void> replace_private_file(const std::string& path, std::string_view bytes) {
+  return replace_with_mode(path, bytes, 0600);
 }
 
 Result<void> rename_file(const std::string& from, const std::string& to) {

@@ -27,8 +27,14 @@ Result<std::string> read_file(const std::string& path);
 Result<void> write_file(const std::string& path, std::string_view bytes, bool flush_to_disk = false);
 
 // Writes the bytes to a scratch file beside `path`, flushes them to disk and renames the
-// scratch file over `path`, so readers see the old or the new content, never a mix.
+// scratch file over `path`, so readers see the old or the new content, never a mix. A
+// replaced file keeps its permission bits; a new one gets 0644 less the umask.
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
+
+// The same for a file that holds a secret (an access token): the scratch file is created
+// readable and writable by the owner only (mode 0600), so the secret is never readable
+// by others, not even for a moment.
+Result<void> replace_private_file(const std::string& path, std::string_view bytes);
 
 // Renames `from` to `to`, replacing `to` when it exists.
 Result<void> rename_file(const std::string& from, const std::string& to);

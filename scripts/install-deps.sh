@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libbz2-dev libzstd-dev
+  # The picture tools' decoders and encoders.
+  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
   # bench/read_file_bench compares read_file of Word documents with `unzip -p`.
   unzip
   # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.

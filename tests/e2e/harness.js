@@ -44,3 +44,55 @@ export async function connect(appData, args = ['--ki=claude']) {
   await client.connect(transport);
   return { client, transport, stderr: () => stderr.join('') };
 }
+
+// A port on 127.0.0.1 that was free a moment ago.
+export async function freePort() {
+  const { createServer } = await import('node:net');
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// Starts "tarvo --mcp-remote" on a free port with `token` in the environment (as the
+// desktop app hands it over) and waits until it is ready. Returns { port, url, stderr,
+// stop }; url is http://127.0.0.1:PORT/mcp/TOKEN.
+export async function startRemote(appData, token, args = []) {
+  const { spawn } = await import('node:child_process');
+  const port = await freePort();
+  const child = spawn(tarvoBinary, ['--mcp-remote', `--port=${port}`, ...args], {
+    env: { ...appData.env, TARVO_REMOTE_TOKEN: token },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  await new Promise((ready, fail) => {
+    const timer = setTimeout(() => fail(new Error(`remote mode did not start:\n${stderr}`)), 20000);
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk.toString();
+      if (stderr.includes('Waiting for connections')) {
+        clearTimeout(timer);
+        ready();
+      }
+    });
+    child.once('exit', () => {
+      clearTimeout(timer);
+      fail(new Error(`remote mode ended:\n${stderr}`));
+    });
+  });
+  child.removeAllListeners('exit');
+  return {
+    port,
+    url: `http://127.0.0.1:${port}/mcp/${token}`,
+    stderr: () => stderr,
+    stop: () =>
+      new Promise((done) => {
+        if (child.exitCode !== null || child.signalCode !== null) return done();
+        child.once('exit', () => done());
+        child.kill('SIGKILL');
+      }),
+  };
+}

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <variant>
 
 #include "core/process_identity.h"
 #include "core/state_snapshot.h"
@@ -16,9 +17,17 @@
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
 #include "mcp/tool_rows.h"
+#include "mcp/tool_result.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
+
+// "code message" for an error, else the first text item ("<no content>" without one).
+inline std::string outcome_text(const mcp::ToolOutcome& outcome) {
+  if (auto* error = std::get_if<mcp::JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
+  const auto& content = std::get<mcp::ToolResult>(outcome).content;
+  return content.empty() ? "<no content>" : content[0].text;
+}
 
 class McpTest : public AppDataTest {
  protected:

@@ -14,11 +14,7 @@ namespace {
 
 using core::Json;
 
-// "<text>" for a result's first text item, "code message" for an error.
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  return std::get<ToolResult>(outcome).content.at(0).text;
-}
+using testing::outcome_text;
 
 class ToolDispatchTest : public testing::McpTest {
  protected:

@@ -31,13 +31,8 @@ using mcp::JsonRpcError;
 using mcp::ToolOutcome;
 using mcp::ToolResult;
 using ::testing::StartsWith;
+using testing::outcome_text;
 
-// "code message" for an error, else the first text item.
-std::string outcome_text(const ToolOutcome& outcome) {
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return std::to_string(error->code) + " " + error->message;
-  const auto& content = std::get<ToolResult>(outcome).content;
-  return content.empty() ? "<no content>" : content[0].text;
-}
 
 // The result inside `outcome` (which must outlive the reference).
 const ToolResult& result_of(const ToolOutcome& outcome) {

@@ -1,0 +1,328 @@
+// The remote mode over real HTTP: this build's tarvo started with "--mcp-remote" on a
+// free loopback port, driven by an HTTP client. One table holds the answers decided by
+// method, path and token; the tests after it cover the session id, the heartbeat file,
+// the options, the refusals of the safe set-up (no token, foreign Host, oversized body,
+// a stalled client) and that the token never reaches stderr.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json.h"
+#include "tests/connect/remote_process.h"
+
+namespace tarvo::connect {
+namespace {
+
+using testing::RemoteProcess;
+
+constexpr const char* kToken = "0123456789abcdef0123456789ABCDEF";
+constexpr const char* kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+constexpr const char* kPong = R"({"jsonrpc":"2.0","id":1,"result":{}})";
+constexpr const char* kInitialize =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
+    R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})";
+
+std::string bearer() { return std::string("Bearer ") + kToken; }
+std::string token_path() { return std::string("/mcp/") + kToken; }
+
+class RemoteServerTest : public testing::AppDataTest {
+ protected:
+  // Starts the mode on a free port with the token in the environment, as the desktop
+  // app hands it over; false when it never became ready.
+  bool start(std::vector<std::string> args = {}, std::vector<std::string> env = {}) {
+    port_ = testing::free_loopback_port();
+    args.push_back("--port=" + std::to_string(port_));
+    env.push_back(std::string("TARVO_REMOTE_TOKEN=") + kToken);
+    server_ = std::make_unique<RemoteProcess>(args, env, root() + "/stderr.txt");
+    return server_->wait_for("Waiting for connections");
+  }
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  httplib::Result post(const std::string& target, const std::string& body, httplib::Headers headers = {}) {
+    return client().Post(target.c_str(), headers, body, "application/json");
+  }
+  std::string stderr_text() const { return server_->stderr_text(); }
+
+  uint16_t port_ = 0;
+  std::unique_ptr<RemoteProcess> server_;
+};
+
+struct Row {
+  const char* name;
+  const char* method;
+  std::string target;
+  httplib::Headers headers;
+  std::string body;
+  int status;
+  std::string answer;                      // exact body, or its start when `prefix`
+  bool prefix;
+  std::vector<std::string> header_lines;  // each must be present as "Name: value"
+};
+
+TEST_F(RemoteServerTest, AnswersByMethodPathAndToken) {
+  ASSERT_TRUE(start()) << stderr_text();
+  const std::string cors1 = "Access-Control-Allow-Origin: *";
+  const std::vector<Row> rows = {
+      // OPTIONS is answered before the token test, on any path.
+      {"options with a wrong token", "OPTIONS", "/anything", {{"Authorization", "Bearer wrong"}}, "", 204, "", false,
+       {cors1, "Access-Control-Allow-Methods: POST, GET, OPTIONS, DELETE",
+        "Access-Control-Allow-Headers: Content-Type, Authorization, Mcp-Session-Id, Accept",
+        "Access-Control-Expose-Headers: Mcp-Session-Id", "Access-Control-Max-Age: 86400"}},
+      {"outside /mcp even with the token", "POST", "/api", {{"Authorization", bearer()}}, kPing, 404, "Not Found", false,
+       {"Content-Type: text/plain; charset=UTF-8"}},
+      // The path test is a plain prefix test.
+      {"/mcpfoo passes the path test", "POST", "/mcpfoo", {{"Authorization", bearer()}}, kPing, 200, kPong, false,
+       {"Content-Type: application/json", cors1, "Access-Control-Expose-Headers: Mcp-Session-Id"}},
+      {"bearer header", "POST", "/mcp", {{"Authorization", bearer()}}, kPing, 200, kPong, false, {}},
+      {"scheme in lower case", "POST", "/mcp", {{"Authorization", std::string("bearer ") + kToken}}, kPing, 404,
+       "Not Found", false, {}},
+      {"no token at all", "POST", "/mcp", {}, kPing, 404, "Not Found", false, {}},
+      {"token in the path", "POST", token_path(), {}, kPing, 200, kPong, false, {}},
+      {"token in the path with a query", "POST", token_path() + "?x=1&y=" + kToken, {}, kPing, 200, kPong, false, {}},
+      {"token and a further segment", "POST", token_path() + "/more", {}, kPing, 404, "Not Found", false, {}},
+      {"/mcp/ alone", "POST", "/mcp/", {}, kPing, 404, "Not Found", false, {}},
+      {"delete", "DELETE", token_path(), {}, "", 200, "", false, {cors1}},
+      {"get", "GET", token_path(), {}, "", 405, R"({"error":"SSE streaming not supported. Use POST."})", false,
+       {"Content-Type: application/json", cors1}},
+      {"put", "PUT", token_path(), {}, kPing, 405, "Method Not Allowed", false, {}},
+      // The parser reads an array as the positional form, so a batch fails on its first element.
+      {"batch array", "POST", token_path(), {}, std::string("[") + kPing + "," + kPing + "]", 400,
+       R"({"error":{"code":-32700,"message":"Parse error: invalid type: map, expected a string at line 1 column)",
+       true, {"Content-Type: application/json", cors1}},
+      {"not JSON", "POST", token_path(), {}, "{", 400, R"({"error":{"code":-32700,"message":"Parse error: )", true, {}},
+      {"not UTF-8", "POST", token_path(), {}, "{\"a\":\"\xff\"}", 400,
+       R"({"error":{"code":-32700,"message":"Read error: stream did not contain valid UTF-8"},"jsonrpc":"2.0"})", false,
+       {}},
+      {"notification", "POST", token_path(), {}, R"({"jsonrpc":"2.0","method":"notifications/initialized"})", 202, "",
+       false, {cors1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    httplib::Request request;
+    request.method = row.method;
+    request.path = row.target;
+    request.headers = row.headers;
+    request.body = row.body;
+    if (!row.body.empty()) request.set_header("Content-Type", "application/json");
+    httplib::Client c = client();
+    auto result = c.send(request);
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, row.status);
+    if (row.prefix) {
+      EXPECT_EQ(result->body.substr(0, row.answer.size()), row.answer) << result->body;
+    } else {
+      EXPECT_EQ(result->body, row.answer);
+    }
+    for (const std::string& line : row.header_lines) {
+      std::string name = line.substr(0, line.find(": "));
+      EXPECT_EQ(result->get_header_value(name.c_str()), line.substr(name.size() + 2)) << name;
+      EXPECT_EQ(result->get_header_value_count(name.c_str()), 1u) << name;
+    }
+  }
+  std::string log = stderr_text();
+  EXPECT_NE(log.find("[TARVO MCP] Unauthorized request\n"), std::string::npos);
+  EXPECT_NE(log.find("[TARVO MCP] Session terminated by client.\n"), std::string::npos);
+  EXPECT_NE(log.find("[TARVO MCP] Remote <- ping\n"), std::string::npos);
+  EXPECT_EQ(log.find(kToken), std::string::npos) << "the token reached stderr";
+}
+
+TEST_F(RemoteServerTest, StartLinesAndSessionIdOnlyOnInitialize) {
+  ASSERT_TRUE(start()) << stderr_text();
+  std::string log = stderr_text();
+  const std::string p = std::to_string(port_);
+  size_t session_at = log.find("[TARVO MCP] Session: ");
+  ASSERT_NE(session_at, std::string::npos) << log;
+  std::string session = log.substr(session_at + 21, 36);
+  EXPECT_EQ(log, "[TARVO MCP] Remote HTTP server starting on port " + p + "...\n" +
+                     "[TARVO MCP] Remote server ready at http://localhost:" + p + "/mcp\n" +
+                     "[TARVO MCP] Session: " + session + "\n" + "[TARVO MCP] Token auth enabled\n" +
+                     "[TARVO MCP] Waiting for connections... (Ctrl+C to stop)\n");
+  EXPECT_EQ(session[14], '4');  // a version-4 UUID
+
+  for (int round = 0; round < 2; ++round) {  // the id stays the same
+    auto initialize = post(token_path(), kInitialize);
+    ASSERT_TRUE(initialize);
+    EXPECT_EQ(initialize->status, 200);
+    EXPECT_EQ(initialize->get_header_value("Mcp-Session-Id"), session);
+  }
+  auto list = post(token_path(), R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+  EXPECT_FALSE(list->has_header("Mcp-Session-Id"));
+  EXPECT_NE(list->body.find("tarvo_hilfe"), std::string::npos);
+}
+
+TEST_F(RemoteServerTest, HeartbeatCountsEveryMessageBeforeItIsHandled) {
+  // Members of other names are dropped at the next message.
+  write_app_file("chatgpt-heartbeat.json", R"({"call_count":7,"foreign":true,"last_handshake_ts":5})");
+  // Switched off: the gate refuses tools/call, but the message still counts.
+  write_state(core::Json{{"tarvo_enabled", false}});
+  ASSERT_TRUE(start()) << stderr_text();
+  auto heartbeat = [&] { return core::parse_json(read_text(app_dir() + "/chatgpt-heartbeat.json")).value_or(nullptr); };
+
+  ASSERT_TRUE(post(token_path(), kInitialize));
+  core::Json first = heartbeat();
+  EXPECT_EQ(first.size(), 4u);
+  EXPECT_EQ(first["call_count"], 8);
+  EXPECT_EQ(first["last_method"], "initialize");
+  EXPECT_EQ(first["last_handshake_ts"], first["last_call_ts"]);
+  const int64_t before = first["last_call_ts"].get<int64_t>();
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(post(token_path(), kInitialize));
+  core::Json second = heartbeat();
+  EXPECT_GT(second["last_handshake_ts"].get<int64_t>(), before);
+  EXPECT_EQ(second["last_handshake_ts"], second["last_call_ts"]);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto refused = post(token_path(), R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"tarvo_hilfe"}})");
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->body.find("-32001"), std::string::npos) << refused->body;
+  core::Json third = heartbeat();
+  EXPECT_EQ(third["call_count"], 10);
+  EXPECT_EQ(third["last_method"], "tools/call");
+  EXPECT_EQ(third["last_handshake_ts"], second["last_handshake_ts"]);
+  EXPECT_GT(third["last_call_ts"].get<int64_t>(), second["last_call_ts"].get<int64_t>());
+  // Compact, in the file's member order.
+  EXPECT_EQ(read_text(app_dir() + "/chatgpt-heartbeat.json").rfind(R"({"call_count":10,"last_call_ts":)", 0), 0u);
+}
+
+TEST_F(RemoteServerTest, OptionsTokenAndPort) {
+  // The token on the command line still works, for a person who starts the mode by hand.
+  {
+    uint16_t port = testing::free_loopback_port();
+    RemoteProcess by_option({"--port=" + std::to_string(port), "--token=opt-token"}, {"TARVO_REMOTE_TOKEN"},
+                            root() + "/option.txt");
+    ASSERT_TRUE(by_option.wait_for("Waiting for connections")) << by_option.stderr_text();
+    httplib::Client c("127.0.0.1", port);
+    auto ok = c.Post("/mcp/opt-token", kPing, "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+  }
+  // No token, or an empty one, refuses to start.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--token="}}) {
+    RemoteProcess refused(args, {"TARVO_REMOTE_TOKEN"}, root() + "/refused.txt");
+    EXPECT_EQ(refused.exit_code(), 2);
+    EXPECT_EQ(refused.stderr_text(),
+              "[TARVO MCP] Remote server not started: an access token is required (--token= or "
+              "TARVO_REMOTE_TOKEN).\n");
+  }
+  // A port outside 0..65535 gives the default 9800 (which may be taken on this machine:
+  // only the start line is checked).
+  RemoteProcess default_port({"--port=70000"}, {std::string("TARVO_REMOTE_TOKEN=") + kToken}, root() + "/port.txt");
+  EXPECT_TRUE(default_port.wait_for("[TARVO MCP] Remote HTTP server starting on port 9800...\n"));
+}
+
+TEST_F(RemoteServerTest, PortInUseEndsTheMode) {
+  ASSERT_TRUE(start()) << stderr_text();
+  RemoteProcess second({"--port=" + std::to_string(port_)}, {std::string("TARVO_REMOTE_TOKEN=") + kToken},
+                       root() + "/second.txt");
+  EXPECT_EQ(second.exit_code(), 0);
+  EXPECT_NE(second.stderr_text().find("[TARVO MCP] Failed to start HTTP server: Address already in use\n"),
+            std::string::npos)
+      << second.stderr_text();
+}
+
+TEST_F(RemoteServerTest, ForeignHostIsRefused) {
+  ASSERT_TRUE(start({"--allow-host=tunnel.example.net"})) << stderr_text();
+  const std::string p = std::to_string(port_);
+  struct HostRow {
+    std::string host;
+    int status;
+  } rows[] = {
+      {"evil.example.com", 403},
+      {"evil.example.com:" + p, 403},
+      {"localhost.evil.example.com", 403},
+      {"127.0.0.1.nip.io", 403},
+      {"localhost", 200},
+      {"LOCALHOST:" + p, 200},
+      {"127.0.0.1:" + p, 200},
+      {"[::1]:" + p, 200},
+      {"tunnel.example.net", 200},  // the allowed host
+      {"Tunnel.Example.Net:443", 200},
+  };
+  for (const HostRow& row : rows) {
+    SCOPED_TRACE(row.host);
+    auto result = post(token_path(), kPing, {{"Host", row.host}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, row.status);
+    if (row.status == 403) {
+      EXPECT_EQ(result->body, "Forbidden");
+    }
+  }
+}
+
+TEST_F(RemoteServerTest, OversizedBodyGets413WithoutStoppingTheServer) {
+  ASSERT_TRUE(start()) << stderr_text();
+  const size_t cap = 64u * 1024 * 1024;
+  // Declared length above the cap.
+  std::string big(cap + 1, ' ');
+  auto declared = post(token_path(), big);
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(declared->status, 413);
+  // Chunked, so the length is only known while reading.
+  httplib::Client c = client();
+  size_t sent = 0;
+  auto chunked = c.Post(
+      token_path().c_str(),
+      [&](size_t, httplib::DataSink& sink) {
+        std::string piece(1 << 20, ' ');
+        if (sent > cap + (2u << 20)) {
+          sink.done();
+          return true;
+        }
+        sent += piece.size();
+        return sink.write(piece.data(), piece.size());
+      },
+      "application/json");
+  // The server may also close the connection while the client still sends.
+  if (chunked) {
+    EXPECT_EQ(chunked->status, 413);
+  }
+  auto after = post(token_path(), kPing);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, kPong);
+  // A body just under the cap is read whole (and fails only as JSON).
+  std::string under = std::string("[") + std::string(cap - 2, ' ') + "]";
+  auto read = post(token_path(), under);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 400);
+}
+
+TEST_F(RemoteServerTest, StalledClientIsDroppedAndDoesNotBlockOthers) {
+  ASSERT_TRUE(start()) << stderr_text();
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port_);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string partial = "POST " + token_path() + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"json";
+  ASSERT_EQ(::send(fd, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+
+  // Others are served while that one stalls.
+  auto other = post(token_path(), kPing);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->body, kPong);
+
+  // The stalled connection is closed after the read timeout (the answer, if any, is an error).
+  timeval wait{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string received;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(n, 0) << "the connection was not closed";
+  EXPECT_EQ(received.find(" 200 "), std::string::npos) << received;
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tarvo::connect

@@ -1,0 +1,110 @@
+#include "tools_image/crop.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/access_gates.h"
+#include "core/path_forms.h"
+#include "core/state_snapshot.h"
+#include "core/text_forms.h"
+#include "mcp/tool_arguments.h"
+#include "tools_image/image_files.h"
+
+namespace tarvo::tools_image {
+namespace {
+
+constexpr unsigned kDefaultTolerance = 8;
+constexpr unsigned kDefaultQuality = 90;
+
+}  // namespace
+
+Rectangle find_trimmed_rectangle(const Picture& picture, unsigned tolerance) {
+  const uint32_t width = picture.width;
+  const uint32_t height = picture.height;
+  if (width == 0 || height == 0) return {0, 0, width, height};
+  // Rows are converted one at a time, so the scan needs no RGBA copy of the picture.
+  std::vector<uint8_t> row(size_t{width} * 4);
+  row_to_rgba8(picture, 0, row.data());
+  const Rgba8 reference{row[0], row[1], row[2], row[3]};
+  auto border = [&](uint32_t x) {
+    const uint8_t* p = row.data() + size_t{x} * 4;
+    return pixel_within_tolerance(reference, tolerance, Rgba8{p[0], p[1], p[2], p[3]});
+  };
+
+  // Per row, the first and last pixel that is not border; left and right are the
+  // outermost of these over the rows between top and bottom.
+  std::optional<uint32_t> top, bottom;
+  uint32_t left = width, right = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (y > 0) row_to_rgba8(picture, y, row.data());
+    uint32_t first = 0;
+    while (first < width && border(first)) ++first;
+    if (first == width) continue;
+    uint32_t last = width - 1;
+    while (border(last)) --last;
+    if (!top) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (!top) return {0, 0, width, height};
+  return {left, *top, uint64_t{right} - left + 1, uint64_t{*bottom} - *top + 1};
+}
+
+mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
+  const mcp::CallTarget* source = call.target("path");
+  if (source == nullptr) return mcp::missing_argument("path");
+  const std::string& path = source->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  const core::Json& arguments = call.arguments;
+
+  auto picture = open_image_checked(path, snapshot);
+  if (!picture) return mcp::refusal_result(picture.error());
+
+  const bool trim = mcp::bool_argument(arguments, "auto_rand") == std::optional<bool>(true);
+  Rectangle cut;
+  if (trim) {
+    const auto tolerance = static_cast<unsigned>(
+        std::min<uint64_t>(mcp::whole_argument(arguments, "toleranz").value_or(kDefaultTolerance), 255));
+    cut = find_trimmed_rectangle(*picture, tolerance);
+  } else {
+    cut.x = mcp::whole_argument(arguments, "x").value_or(0);
+    cut.y = mcp::whole_argument(arguments, "y").value_or(0);
+    auto width = mcp::whole_argument(arguments, "breite");
+    if (!width) return mcp::refusal_result("Parameter 'breite' fehlt (oder auto_rand=true setzen).");
+    auto height = mcp::whole_argument(arguments, "hoehe");
+    if (!height) return mcp::refusal_result("Parameter 'hoehe' fehlt (oder auto_rand=true setzen).");
+    cut.width = *width;
+    cut.height = *height;
+  }
+  if (cut.width == 0 || cut.height == 0) return mcp::refusal_result("Ausschnitt waere leer (breite oder hoehe ist 0).");
+  // Compared without adding, so that no pair of 64-bit arguments can wrap around.
+  if (cut.x > picture->width || cut.width > picture->width - cut.x || cut.y > picture->height ||
+      cut.height > picture->height - cut.y) {
+    return mcp::refusal_result(fmt::format(
+        "Ausschnitt liegt ausserhalb des Bildes. Bild: {} x {}, angefragt: x={}, y={}, breite={}, hoehe={}.",
+        picture->width, picture->height, cut.x, cut.y, cut.width, cut.height));
+  }
+
+  const std::string output = image_output_path(arguments, path, "zugeschnitten", image_format_from_path(path));
+  const std::string output_format = image_format_from_path(output);
+  const auto quality =
+      static_cast<unsigned>(std::min<uint64_t>(mcp::whole_argument(arguments, "qualitaet").value_or(kDefaultQuality), 100));
+
+  const Picture piece = crop(*picture, static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y),
+                             static_cast<uint32_t>(cut.width), static_cast<uint32_t>(cut.height));
+  auto bytes = encode_image(piece, output_format, quality);
+  if (!bytes) return mcp::refusal_result(bytes.error());
+  auto note = core::write_to_target_checked(output, *bytes, snapshot);
+  if (!note) return mcp::refusal_result(note.error());
+
+  return mcp::text_result(fmt::format("✅ Zugeschnitten{}: {} x {} → {} x {}\n  {} ({}){}",
+                                      trim ? " (Rand automatisch entfernt)" : "", picture->width, picture->height,
+                                      cut.width, cut.height, output, core::format_size(bytes->size()), *note));
+}
+
+}  // namespace tarvo::tools_image

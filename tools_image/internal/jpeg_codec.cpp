@@ -1,0 +1,177 @@
+// JPEG through libjpeg-turbo. Its error handler leaves by longjmp; as with PNG, the C++
+// objects live in the caller's frame and the frames with a setjmp hold plain values.
+// The decoder's own memory is capped with the same ceiling as the pixel buffer, and a
+// progressive file may have at most kMaxScans scans, so a small hostile file cannot keep
+// the server decoding for minutes.
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools_image/internal/codecs.h"
+
+namespace tarvo::tools_image::internal {
+namespace {
+
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void on_message(j_common_ptr, int) {}
+
+void on_progress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->is_decompressor && decompress->input_scan_number > kMaxScans) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxScans);
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+struct DecodeOutcome {
+  bool failed = false;
+  Dimensions dimensions;
+};
+
+void cmyk_to_rgb(const uint8_t* in, uint8_t* out, uint32_t width, bool inverted) {
+  for (uint32_t x = 0; x < width; ++x) {
+    unsigned c = in[4 * x], m = in[4 * x + 1], y = in[4 * x + 2], k = in[4 * x + 3];
+    // Adobe writes CMYK inverted (255 = no ink); libjpeg hands the stored values through.
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[3 * x] = static_cast<uint8_t>(c * k / 255);
+    out[3 * x + 1] = static_cast<uint8_t>(m * k / 255);
+    out[3 * x + 2] = static_cast<uint8_t>(y * k / 255);
+  }
+}
+
+// Reads the header, and with `picture` the whole image into it; `cmyk_row` (caller's
+// frame) is the scratch row of a CMYK file.
+DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<uint8_t>* cmyk_row,
+                        uint64_t max_buffer_bytes, ErrorManager* errors) {
+  // Zeroed, so that destroying it before jpeg_create_decompress ran is harmless.
+  jpeg_decompress_struct info{};
+  jpeg_progress_mgr progress{};
+  info.err = jpeg_std_error(&errors->base);
+  errors->base.error_exit = on_error;
+  errors->base.emit_message = on_message;
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_decompress(&info);
+    return DecodeOutcome{true, {}};
+  }
+  jpeg_create_decompress(&info);
+  progress.progress_monitor = on_progress;
+  info.progress = &progress;
+  info.mem->max_memory_to_use = static_cast<long>(max_buffer_bytes);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  const Dimensions dimensions{info.image_width, info.image_height};
+  if (picture == nullptr) {
+    jpeg_destroy_decompress(&info);
+    return DecodeOutcome{false, dimensions};
+  }
+
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+  const Layout layout = grey ? Layout::grey : Layout::rgb;
+  if (Result<void> fits = check_buffer_ceiling(picture_bytes(dimensions.width, dimensions.height, layout, 8),
+                                               max_buffer_bytes);
+      !fits) {
+    std::snprintf(errors->message, sizeof errors->message, "%s", fits.error().c_str());
+    jpeg_destroy_decompress(&info);
+    return DecodeOutcome{true, {}};
+  }
+  jpeg_start_decompress(&info);
+  *picture = make_unfilled_picture(dimensions.width, dimensions.height, layout, 8);
+  if (cmyk) cmyk_row->resize(size_t{dimensions.width} * 4);
+  const size_t row_bytes = picture->row_bytes();
+  while (info.output_scanline < info.output_height) {
+    uint8_t* row = picture->pixels.data() + size_t{info.output_scanline} * row_bytes;
+    JSAMPROW target = cmyk ? cmyk_row->data() : row;
+    jpeg_read_scanlines(&info, &target, 1);
+    if (cmyk) cmyk_to_rgb(cmyk_row->data(), row, dimensions.width, info.saw_Adobe_marker);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return DecodeOutcome{false, dimensions};
+}
+
+bool write_jpeg(const Picture* picture, unsigned quality, unsigned char** out, unsigned long* out_size,
+                ErrorManager* errors) {
+  jpeg_compress_struct info{};
+  info.err = jpeg_std_error(&errors->base);
+  errors->base.error_exit = on_error;
+  errors->base.emit_message = on_message;
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, out, out_size);
+  info.image_width = picture->width;
+  info.image_height = picture->height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, static_cast<int>(quality), TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t row_bytes = picture->row_bytes();
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(picture->pixels.data()) + size_t{info.next_scanline} * row_bytes;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+}  // namespace
+
+Result<Dimensions> jpeg_dimensions(std::string_view bytes) {
+  ErrorManager errors{};
+  DecodeOutcome outcome = read_jpeg(bytes, nullptr, nullptr, 0, &errors);
+  if (outcome.failed) return Error(errors.message);
+  return outcome.dimensions;
+}
+
+Result<Picture> jpeg_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
+  ErrorManager errors{};
+  Picture picture;
+  std::vector<uint8_t> cmyk_row;
+  DecodeOutcome outcome = read_jpeg(bytes, &picture, &cmyk_row, max_buffer_bytes, &errors);
+  if (outcome.failed) return Error(errors.message);
+  return picture;
+}
+
+Result<std::string> jpeg_encode(const Picture& rgb8, unsigned quality) {
+  if (rgb8.width < 1 || rgb8.width > 65535 || rgb8.height < 1 || rgb8.height > 65535) {
+    return Error("width and height must lie between 1 and 65535");
+  }
+  if (quality < 1) quality = 1;
+  if (quality > 100) quality = 100;
+  ErrorManager errors{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool written = write_jpeg(&rgb8, quality, &buffer, &size, &errors);
+  std::string out;
+  if (written) out.assign(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  if (!written) return Error(errors.message);
+  return out;
+}
+
+}  // namespace tarvo::tools_image::internal
