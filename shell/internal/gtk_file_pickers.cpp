@@ -45,18 +45,7 @@ void show_picker(ShellSession* session, PickKind kind, std::function<void(PickAn
 
 void install_gtk_file_pickers(ShellSession* session) {
   install_file_picker([session](PickKind kind, std::function<void(PickAnswer)> done) {
-    auto* job = new std::function<void()>([session, kind, done = std::move(done)]() mutable {
-      show_picker(session, kind, std::move(done));
-    });
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) -> gboolean {
-          auto* job = static_cast<std::function<void()>*>(data);
-          (*job)();
-          delete job;
-          return G_SOURCE_REMOVE;
-        },
-        job);
+    on_gtk_thread([session, kind, done = std::move(done)]() mutable { show_picker(session, kind, std::move(done)); });
   });
 }
 

@@ -38,13 +38,6 @@ struct ShellSession {
   std::vector<std::unique_ptr<ShellWindow>> windows;
 };
 
-namespace {
-
-// The open session, for events that come from core's hooks; only touched on the GTK
-// thread (emit_to_pages hops there first).
-ShellSession* g_session = nullptr;
-
-// Runs `work` on the GTK thread: at once when called there, else soon.
 void on_gtk_thread(std::function<void()> work) {
   auto* moved = new std::function<void()>(std::move(work));
   g_main_context_invoke(
@@ -57,6 +50,13 @@ void on_gtk_thread(std::function<void()> work) {
       },
       moved);
 }
+
+namespace {
+
+// The open session, for events that come from core's hooks; only touched on the GTK
+// thread (emit_to_pages hops there first).
+ShellSession* g_session = nullptr;
+
 
 // --- The pages' scheme --------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // handed to it through the default main context.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
 
 GtkWindow* shell_window(ShellSession* session, const std::string& label);
 WebKitWebView* shell_view(ShellSession* session, const std::string& label);
+
+// Runs `work` on the GTK thread: at once when called there, else soon. Callable from
+// any thread.
+void on_gtk_thread(std::function<void()> work);
 
 // Every page of every window hears the event; callable from any thread.
 void emit_to_pages(const std::string& event, const Json& payload);
