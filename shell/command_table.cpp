@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include "core/state_file.h"
+#include "core/text_forms.h"
 #include "core/ui_language.h"
 #include "desktop/desktop_commands_activity_log.h"
 #include "desktop/desktop_commands_knowledge.h"
 #include "desktop/desktop_commands_policy.h"
 #include "desktop/desktop_commands_state.h"
+#include "desktop/disk_commands.h"
+#include "desktop/file_browser.h"
+#include "desktop/folder_identity.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
+#include "shell/file_pickers.h"
 
 namespace tarvo::shell {
 namespace {
@@ -30,6 +35,34 @@ Result<Json> answer(Result<T> done) {
 }
 
 // Bodies, in table order. Argument indexes follow the row's declaration.
+
+Result<Json> select_folder_body(const Arguments&, CommandEnv&) { return pick_paths(PickKind::kFolder); }
+
+Result<Json> select_files_body(const Arguments&, CommandEnv&) { return pick_paths(PickKind::kFiles); }
+
+Result<Json> read_directory_body(const Arguments& args, CommandEnv&) {
+  auto contents = desktop::read_directory(args.text(0));
+  if (!contents) return Error(contents.error());
+  return desktop::to_json(*contents);
+}
+
+Result<Json> open_file_body(const Arguments& args, CommandEnv&) { return answer(desktop::open_file(args.text(0))); }
+
+Result<Json> format_size_body(const Arguments& args, CommandEnv&) { return Json(core::format_size(args.u64(0))); }
+
+Result<Json> check_path_body(const Arguments& args, CommandEnv&) {
+  return desktop::to_json(desktop::check_path(args.text(0)));
+}
+
+Result<Json> get_folder_id_body(const Arguments& args, CommandEnv&) { return desktop::get_folder_id(args.text(0)); }
+
+Result<Json> find_renamed_path_by_id_body(const Arguments& args, CommandEnv&) {
+  return desktop::find_renamed_path_by_id(args.text(0), args.text(1));
+}
+
+Result<Json> create_directory_body(const Arguments& args, CommandEnv&) {
+  return answer(desktop::create_directory(args.text(0)));
+}
 
 Result<Json> toggle_tarvo_enabled_body(const Arguments& args, CommandEnv&) {
   return answer(desktop::toggle_tarvo_enabled(args.flag(0)));
@@ -108,6 +141,18 @@ Result<Json> set_activity_log_config_body(const Arguments& args, CommandEnv&) {
 
 Result<Json> verify_activity_log_body(const Arguments&, CommandEnv&) { return answer(desktop::verify_activity_log()); }
 
+Result<Json> delete_from_disk_body(const Arguments& args, CommandEnv&) {
+  return answer(desktop::delete_from_disk(args.text(0)));
+}
+
+Result<Json> rename_on_disk_body(const Arguments& args, CommandEnv&) {
+  return answer(desktop::rename_on_disk(args.text(0), args.text(1)));
+}
+
+Result<Json> move_on_disk_body(const Arguments& args, CommandEnv&) {
+  return answer(desktop::move_on_disk(args.text(0), args.text(1)));
+}
+
 // The declared arguments of each command that takes any (keys in lower camel case; the
 // activity-log settings use the lower-case words the pages send).
 constexpr ArgSpec kReadDirectoryArgs[] = {{"path", ArgKind::kText}};
@@ -165,15 +210,15 @@ constexpr ArgSpec kSetActivityLogConfigArgs[] = {{"keepdays", ArgKind::kU64, tru
 
 // The handler compares names top to bottom, in this order.
 constexpr CommandRow kCommands[] = {
-    {"select_folder", BodyKind::kTask, {}, nullptr},
-    {"select_files", BodyKind::kTask, {}, nullptr},
-    {"read_directory", BodyKind::kInline, kReadDirectoryArgs, nullptr},
-    {"open_file", BodyKind::kTask, kOpenFileArgs, nullptr},
-    {"format_size", BodyKind::kInline, kFormatSizeArgs, nullptr},
-    {"check_path", BodyKind::kInline, kCheckPathArgs, nullptr},
-    {"get_folder_id", BodyKind::kInline, kGetFolderIdArgs, nullptr},
-    {"find_renamed_path_by_id", BodyKind::kInline, kFindRenamedPathByIdArgs, nullptr},
-    {"create_directory", BodyKind::kInline, kCreateDirectoryArgs, nullptr},
+    {"select_folder", BodyKind::kTask, {}, select_folder_body},
+    {"select_files", BodyKind::kTask, {}, select_files_body},
+    {"read_directory", BodyKind::kInline, kReadDirectoryArgs, read_directory_body},
+    {"open_file", BodyKind::kTask, kOpenFileArgs, open_file_body},
+    {"format_size", BodyKind::kInline, kFormatSizeArgs, format_size_body},
+    {"check_path", BodyKind::kInline, kCheckPathArgs, check_path_body},
+    {"get_folder_id", BodyKind::kInline, kGetFolderIdArgs, get_folder_id_body},
+    {"find_renamed_path_by_id", BodyKind::kInline, kFindRenamedPathByIdArgs, find_renamed_path_by_id_body},
+    {"create_directory", BodyKind::kInline, kCreateDirectoryArgs, create_directory_body},
     {"toggle_tarvo_enabled", BodyKind::kInline, kToggleTarvoEnabledArgs, toggle_tarvo_enabled_body},
     {"toggle_terminal_enabled", BodyKind::kInline, kToggleTerminalEnabledArgs, toggle_terminal_enabled_body},
     {"toggle_ki_enabled", BodyKind::kInline, kToggleKiEnabledArgs, nullptr},
@@ -198,9 +243,9 @@ constexpr CommandRow kCommands[] = {
     {"reject_delete", BodyKind::kInline, kRejectDeleteArgs, nullptr},
     {"get_popup_lang", BodyKind::kInline, {}, get_popup_lang_body},
     {"open_delete_popup", BodyKind::kInline, {}, nullptr},
-    {"delete_from_disk", BodyKind::kInlineDetached, kDeleteFromDiskArgs, nullptr},
-    {"rename_on_disk", BodyKind::kInline, kRenameOnDiskArgs, nullptr},
-    {"move_on_disk", BodyKind::kInline, kMoveOnDiskArgs, nullptr},
+    {"delete_from_disk", BodyKind::kInlineDetached, kDeleteFromDiskArgs, delete_from_disk_body},
+    {"rename_on_disk", BodyKind::kInline, kRenameOnDiskArgs, rename_on_disk_body},
+    {"move_on_disk", BodyKind::kInline, kMoveOnDiskArgs, move_on_disk_body},
     {"restore_from_backup", BodyKind::kInline, kRestoreFromBackupArgs, nullptr},
     {"get_apps", BodyKind::kTask, {}, nullptr},
     {"add_app", BodyKind::kTask, kAddAppArgs, nullptr},

@@ -55,6 +55,11 @@ struct CommandRow {
 //   get_team_policy_info, reload_team_policy -> likewise, but as tasks with blocking work:
 //                                           both may wait for the policy's address
 //   get_popup_lang                       -> the two-letter language of the pages
+//   select_folder, select_files (tasks)  -> shell/file_pickers.h pick_paths
+//   read_directory, check_path, open_file (task), create_directory -> desktop/file_browser.h
+//   format_size {bytes}                  -> core::format_size
+//   get_folder_id, find_renamed_path_by_id -> desktop/folder_identity.h
+//   delete_from_disk (detached thread), rename_on_disk, move_on_disk -> desktop/disk_commands.h
 std::span<const CommandRow> command_table();
 
 // The row of that exact name (case and spaces count), or null.

@@ -11,6 +11,8 @@
 #include "shell/command_table.h"
 #include "shell/desktop_start.h"
 #include "shell/internal/desktop_app.h"
+#include "shell/file_pickers.h"
+#include "shell/internal/gtk_file_pickers.h"
 #include "shell/internal/webview_shell.h"
 #include "shell/module_api.h"
 
@@ -46,7 +48,14 @@ ShellSession* open_session(const ShellSessionOptions& options, std::string& erro
     error = session.error();
     return nullptr;
   }
+  internal::install_gtk_file_pickers(*session);
   return *session;
+}
+
+// The pickers hold the session: they go first.
+void close_session(ShellSession* session) {
+  install_file_picker(nullptr);
+  close_shell(session);
 }
 
 void emit_event(const char* event, const char* payload_json) {
@@ -62,7 +71,7 @@ const ShellModule kModule = {
     [](ShellSession* session, const char* label) -> void* { return shell_window(session, label); },
     [](ShellSession* session, const char* label) -> void* { return shell_view(session, label); },
     emit_event,
-    close_shell,
+    close_session,
 };
 
 }  // namespace

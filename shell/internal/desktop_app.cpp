@@ -17,6 +17,7 @@
 #include "platform/threads.h"
 #include "shell/app_context.h"
 #include "shell/desktop_start.h"
+#include "shell/internal/gtk_file_pickers.h"
 #include "shell/internal/icon.h"
 #include "shell/internal/tray.h"
 #include "shell/internal/webview_shell.h"
@@ -175,6 +176,7 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
   Result<void> started = session ? Result<void>() : Result<void>(Error(session.error()));
   if (session) {
     g_app->session = *session;
+    internal::install_gtk_file_pickers(*session);
     started = setup_gui();
   }
   if (!started) {

@@ -76,7 +76,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"get-activity-log-config", false},
       {"", false},
       {"nope", false},
-      {"read_directory", false},       // a row whose library is not in this build
+      {"detect_ki_apps", false},       // a row whose library is not in this build
       {"restore_from_backup", false},  // likewise
       {"get_pending_deletes", false},
   };
@@ -243,11 +243,14 @@ TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
     if (row.body != nullptr) wired.push_back(row.name);
   }
   EXPECT_EQ(wired, (std::vector<std::string_view>{
-                       "toggle_tarvo_enabled", "toggle_terminal_enabled", "set_protected_files_config", "save_state",
-                       "load_state", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
-                       "get_popup_lang", "get_team_policy_info", "set_policy_source", "reload_team_policy",
-                       "write_team_policy", "get_activity_log", "clear_activity_log", "get_activity_log_config",
-                       "set_activity_log_config", "verify_activity_log"}));
+                       "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
+                       "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
+                       "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
+                       "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats", "get_popup_lang",
+                       "delete_from_disk", "rename_on_disk", "move_on_disk", "get_team_policy_info",
+                       "set_policy_source", "reload_team_policy", "write_team_policy", "get_activity_log",
+                       "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
+                       "verify_activity_log"}));
   struct Kind {
     std::string_view name;
     BodyKind kind;

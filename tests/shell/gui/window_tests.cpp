@@ -230,6 +230,65 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   opened.module->close_session(opened.session);
 }
 
+// The pickers of select_folder and select_files are the system's own dialogs, shown on
+// the GTK thread over the main window; here the test plays the user's part.
+GtkFileChooser* open_chooser() {
+  GtkFileChooser* found = nullptr;
+  pump_until(
+      [&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* it = windows; it != nullptr; it = it->next) {
+          if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+            found = GTK_FILE_CHOOSER(it->data);
+          }
+        }
+        g_list_free(windows);
+        return found != nullptr;
+      },
+      10);
+  return found;
+}
+
+TEST_F(ShellWindowTest, PickersAndTheOpenerServeThePageCommands) {
+  Opened opened = open_page("test.html?mode=write&token=pickers");
+  ASSERT_NE(opened.view, nullptr);
+  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }));
+  std::filesystem::create_directories(root_ / "Daten");
+  std::ofstream(root_ / "Daten" / "-n.txt") << "x";
+  const auto answer = [&] { return evaluate(opened.view, "window.__picked === undefined ? '' : window.__picked"); };
+  const std::string keep =
+      ".then(v => window.__picked = JSON.stringify(v), e => window.__picked = 'error: ' + e); 1";
+
+  evaluate(opened.view, "window.__picked = undefined; window.__TARVO__.core.invoke('select_folder')" + keep);
+  GtkFileChooser* folder = open_chooser();
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(gtk_file_chooser_get_action(folder), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(folder)), opened.window);
+  gtk_file_chooser_select_filename(folder, (root_ / "Daten").c_str());
+  pump_for(0.3);
+  gtk_dialog_response(GTK_DIALOG(folder), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(pump_until([&] { return !answer().empty(); }, 10));
+  EXPECT_EQ(answer(), "\"" + (root_ / "Daten").string() + "\"");
+
+  evaluate(opened.view, "window.__picked = undefined; window.__TARVO__.core.invoke('select_files')" + keep);
+  GtkFileChooser* files = open_chooser();
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(gtk_file_chooser_get_select_multiple(files));
+  gtk_dialog_response(GTK_DIALOG(files), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(pump_until([&] { return !answer().empty(); }, 10));
+  EXPECT_EQ(answer(), "null");
+
+  // open_file hands the path to xdg-open (the stand-in notes it) as its one argument.
+  const std::string target = (root_ / "Daten" / "-n.txt").string();
+  evaluate(opened.view, "window.__picked = undefined; window.__TARVO__.core.invoke('open_file', {path: " +
+                            tarvo::core::to_compact_json(Json(target)) + "})" + keep);
+  ASSERT_TRUE(pump_until([&] { return !answer().empty() && !opened_addresses().empty(); }, 10));
+  EXPECT_EQ(answer(), "null");
+  EXPECT_EQ(opened_addresses(), target + "\n");
+
+  opened.module->close_session(opened.session);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

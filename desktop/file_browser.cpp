@@ -1,0 +1,141 @@
+#include "desktop/file_browser.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/name_patterns.h"
+#include "core/text_forms.h"
+#include "core/unicode.h"
+#include "platform/disk_changes.h"
+#include "platform/files.h"
+#include "platform/opener.h"
+#include "platform/utf8.h"
+
+namespace tarvo::desktop {
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// Text after the last "."; "" without a dot or when the only dot leads the name.
+std::string file_extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  return core::to_lower(name.substr(dot + 1));
+}
+
+}  // namespace
+
+std::string browser_path(std::string_view text) { return core::to_nfc(text); }
+
+std::string last_component(std::string_view path) {
+  std::string_view trimmed = without_trailing_slashes(path);
+  size_t slash = trimmed.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (last.empty() || last == "..") return std::string(path);
+  return std::string(last);
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+core::Json to_json(const FileEntry& entry) {
+  return core::Json{{"name", entry.name},
+                    {"path", entry.path},
+                    {"entry_type", entry.entry_type},
+                    {"size", entry.size},
+                    {"modified", entry.modified},
+                    {"extension", entry.extension},
+                    {"children_count", entry.children_count}};
+}
+
+core::Json to_json(const DirectoryContents& contents) {
+  core::Json entries = core::Json::array();
+  for (const FileEntry& entry : contents.entries) entries.push_back(to_json(entry));
+  return core::Json{{"path", contents.path}, {"name", contents.name}, {"entries", std::move(entries)}};
+}
+
+Result<DirectoryContents> read_directory(std::string_view path_text) {
+  const std::string path = browser_path(path_text);
+  if (!platform::path_exists(path)) return Error(fmt::format("Pfad existiert nicht: {}", path));
+  if (!platform::is_directory(path)) return Error(fmt::format("Kein Verzeichnis: {}", path));
+  auto records = platform::read_folder_records(path);
+  if (!records) return Error(fmt::format("Konnte Verzeichnis nicht lesen: {} – {}", path, records.error()));
+
+  DirectoryContents contents;
+  contents.path = path;
+  contents.name = last_component(path);
+  for (platform::FolderRecord& record : *records) {
+    if (core::is_ignored_name(record.name)) continue;
+    FileEntry entry;
+    const std::string full = join_path(path, record.name);
+    entry.name = platform::to_valid_utf8(record.name);
+    entry.path = platform::to_valid_utf8(full);
+    entry.entry_type = record.is_directory ? "directory" : "file";
+    entry.size = record.size;
+    entry.modified = core::format_local_datetime(record.modified);
+    if (record.is_directory) {
+      entry.children_count = platform::count_folder_entries(full);
+    } else {
+      entry.extension = file_extension(entry.name);
+    }
+    contents.entries.push_back(std::move(entry));
+  }
+  // Lower-case forms once per entry, not once per comparison.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(contents.entries.size());
+  for (size_t i = 0; i < contents.entries.size(); ++i) keys.emplace_back(core::to_lower(contents.entries[i].name), i);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    bool a_dir = contents.entries[a.second].entry_type == "directory";
+    bool b_dir = contents.entries[b.second].entry_type == "directory";
+    if (a_dir != b_dir) return a_dir;
+    return a.first < b.first;
+  });
+  std::vector<FileEntry> sorted;
+  sorted.reserve(keys.size());
+  for (const auto& key : keys) sorted.push_back(std::move(contents.entries[key.second]));
+  contents.entries = std::move(sorted);
+  return contents;
+}
+
+core::Json to_json(const PathCheck& check) {
+  return core::Json{
+      {"exists", check.exists}, {"is_dir", check.is_dir}, {"is_file", check.is_file}, {"readable", check.readable}};
+}
+
+PathCheck check_path(std::string_view path_text) {
+  const std::string path = browser_path(path_text);
+  PathCheck check;
+  check.exists = platform::path_exists(path);
+  check.is_dir = check.exists && platform::is_directory(path);
+  check.is_file = check.exists && !check.is_dir;
+  check.readable = check.exists;
+  return check;
+}
+
+Result<void> open_file(std::string_view path_text, const Opener& opener) {
+  const std::string path = browser_path(path_text);
+  if (!platform::path_exists(path)) {
+    return Error(fmt::format("Konnte Datei nicht öffnen: Pfad existiert nicht: {}", path));
+  }
+  // xdg-open reads a leading "-" as an option; "./" keeps a relative name a name.
+  const std::string target = path.starts_with('/') ? path : "./" + path;
+  Result<void> opened = opener ? opener(target) : platform::open_with_system(target);
+  if (!opened) return Error(fmt::format("Konnte Datei nicht öffnen: {}", opened.error()));
+  return {};
+}
+
+Result<void> create_directory(std::string_view path) {
+  auto made = platform::create_directories(std::string(path));
+  if (!made) return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {}", made.error()));
+  return {};
+}
+
+}  // namespace tarvo::desktop

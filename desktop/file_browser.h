@@ -1,0 +1,90 @@
+// The file browser commands of the main window: one folder's listing as the pages draw it,
+// the existence test of a path, opening a file with the user's program, and creating a
+// folder. They run in the desktop process only and look at no level, policy or shared
+// item: the pages decide what to show. The pickers (select_folder, select_files) need the
+// GTK thread and live in the shell; the display text of a byte count is core's
+// format_size (core/text_forms.h).
+//
+// Paths: read_directory, check_path and open_file (and the identity commands of
+// folder_identity.h) take the page's text in Unicode NFC (browser_path) and report that
+// form back. The separator stays "/": on Linux "\" is an ordinary character of a name.
+// create_directory uses the text unchanged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/result.h"
+
+namespace tarvo::desktop {
+
+// The form in which the browser commands test, list and report a page's path: NFC.
+std::string browser_path(std::string_view text);
+
+// The last component of `path` (trailing "/" ignored); the whole text when it has none
+// ("/", "", or a last component "..").
+std::string last_component(std::string_view path);
+
+// `folder` and `name` joined by one "/" (none added when `folder` ends with "/").
+std::string join_path(std::string_view folder, std::string_view name);
+
+// One entry of a folder listing.
+struct FileEntry {
+  std::string name;        // the stored name as UTF-8 (ill-formed bytes become U+FFFD)
+  std::string path;        // join_path(listed folder, name)
+  std::string entry_type;  // "directory" (a real folder) or "file" (anything else, links to folders too)
+  uint64_t size = 0;       // the entry's own size (a link's, not its target's)
+  std::string modified;    // last change of content, local "%d.%m.%Y %H:%M"
+  std::string extension;   // files: text after the last "." (not a leading one), lower case; folders: ""
+  uint32_t children_count = 0;  // folders: entries of that folder, nothing filtered; 0 for files
+};
+// The members name, path, entry_type, size, modified, extension, children_count. (The
+// bridge's JSON objects keep their members in byte order, so the page sees them sorted.)
+core::Json to_json(const FileEntry& entry);
+
+// The answer of read_directory.
+struct DirectoryContents {
+  std::string path;                // the listed folder, in browser_path form
+  std::string name;                // last_component(path)
+  std::vector<FileEntry> entries;  // folders first, then by lower-case name bytes; stable
+};
+core::Json to_json(const DirectoryContents& contents);
+
+// Lists the folder at browser_path(path), links followed to reach it. Names that
+// core::is_ignored_name passes over (".git", "node_modules", "~$x", "*.log", …) are left
+// out; a failing entry is skipped and a listing that breaks off returns what it has.
+// Errors (the path in browser_path form):
+//   "Pfad existiert nicht: <path>"                 nothing at the path (links followed)
+//   "Kein Verzeichnis: <path>"                     it is not a folder
+//   "Konnte Verzeichnis nicht lesen: <path> – <system text (os error N)>"
+Result<DirectoryContents> read_directory(std::string_view path);
+
+// The answer of check_path; `readable` is the same test as `exists` (nothing is opened).
+struct PathCheck {
+  bool exists = false;
+  bool is_dir = false;
+  bool is_file = false;
+  bool readable = false;
+};
+core::Json to_json(const PathCheck& check);
+
+// What stands at browser_path(path), links followed. Never fails.
+PathCheck check_path(std::string_view path);
+
+// Opens the file or folder at browser_path(path) with the user's program (xdg-open with
+// the path as its one argument, never a shell; a relative path is given as "./<path>",
+// so no path can pass for an option). `opener` stands in for xdg-open in tests.
+// Errors: "Konnte Datei nicht öffnen: <reason>": the system's text when nothing exists at
+// the path, or the opener's text.
+using Opener = std::function<Result<void>(const std::string& path)>;
+Result<void> open_file(std::string_view path, const Opener& opener = {});
+
+// Creates the folder `path` (unchanged) and every missing folder above it; an existing
+// folder is success. Error: "Konnte Verzeichnis nicht erstellen: <system text>".
+Result<void> create_directory(std::string_view path);
+
+}  // namespace tarvo::desktop

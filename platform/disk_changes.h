@@ -1,0 +1,85 @@
+// What the desktop app's file browser asks of the disk and changes on it for the user: a
+// folder's records as the listing has them (links not followed), a path's identity that a
+// rename keeps, and renames, moves and deletions that never touch what a link points to.
+// Failures carry the system's error number, because callers retry on some of them
+// (EBUSY) and treat others (EXDEV, EEXIST) apart; the text of a failure is the system's
+// message followed by " (os error N)".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tarvo::platform {
+
+// A failed system call: its error number and the system's message.
+struct DiskError {
+  int code = 0;
+  // "<strerror> (os error <code>)", or the NUL-byte text for a path holding NUL.
+  std::string text;
+};
+// Success, or the DiskError of the first call that failed.
+using DiskStatus = std::optional<DiskError>;
+
+// One entry of a folder as its own record says (a link is described as the link itself).
+struct FolderRecord {
+  std::string name;                                   // bytes as stored
+  bool is_directory = false;                          // a real folder, never a link
+  uint64_t size = 0;                                  // st_size of the entry itself
+  std::chrono::system_clock::time_point modified{};  // its last change of content
+};
+
+// The entries of the folder at `path` (links followed to reach the folder itself), in
+// the order the file system gives them, "." and ".." left out. An entry whose record
+// cannot be read is skipped; an error in the middle of the listing ends it and keeps
+// what was read. Error: the text of opening the folder ("<strerror> (os error N)").
+Result<std::vector<FolderRecord>> read_folder_records(const std::string& path);
+
+// How many entries listing the folder at `path` yields ("." and ".." excluded, nothing
+// else filtered); 0 when it cannot be listed.
+uint32_t count_folder_entries(const std::string& path);
+
+// What a path is made of on disk, links followed: device, inode and, where the file
+// system records one, the birth time. Inode numbers are reused after a deletion; the
+// birth time tells a new file under an old number apart.
+struct PathIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool has_birth = false;
+  int64_t birth_seconds = 0;
+  uint32_t birth_nanoseconds = 0;
+};
+// The identity of what `path` leads to (links followed), or nothing when it cannot be
+// read.
+std::optional<PathIdentity> path_identity(const std::string& path);
+
+// Whether something stands at `path` itself: a link counts, even one whose target is gone.
+bool entry_exists(const std::string& path);
+
+// Renames `from` to `to` and never replaces: an existing `to` (a dangling link included)
+// fails with EEXIST, with no gap between test and rename.
+DiskStatus rename_no_replace(const std::string& from, const std::string& to);
+
+// Removes what stands at `path`: a file or a link alone (never the link's target), a
+// folder with everything in it. Links met inside are removed as links; nothing outside
+// the folder is touched, even when an entry is swapped for a link while it runs.
+DiskStatus remove_entry_tree(const std::string& path);
+
+// Copies the file or link at `from` to the new name `to` (which must not exist; EEXIST
+// otherwise): a link is made again with the same target; a regular file's bytes and
+// permission bits are copied and flushed to disk. A copy that fails part-way is removed.
+// Other kinds (folders, devices, FIFOs) fail with EISDIR or EINVAL.
+DiskStatus copy_entry(const std::string& from, const std::string& to);
+
+// Test seam: when set, rename_no_replace ("rename", its source) and remove_entry_tree
+// ("remove", its path) first ask the hook; a non-zero answer is taken as the error number
+// of the call, which then changes nothing. Pass nullptr to clear.
+using DiskFaultHook = int (*)(std::string_view op, const std::string& path);
+void set_disk_fault_for_testing(DiskFaultHook hook);
+
+}  // namespace tarvo::platform

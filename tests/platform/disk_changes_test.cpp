@@ -1,0 +1,113 @@
+// The file browser's disk changes at the system's edge: no replace on rename, removal
+// that never leaves the folder through a link, copies made anew and never half-kept.
+#include "platform/disk_changes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace tarvo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiskChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "tarvo-disk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(DiskChangesTest, RenameNeverReplaces) {
+  std::ofstream(at("a")) << "a";
+  std::ofstream(at("b")) << "b";
+  fs::create_symlink(at("nirgends"), at("lose"));
+  struct Case {
+    const char* to;
+    int code;  // 0: renamed
+  };
+  const Case cases[] = {{"b", EEXIST}, {"lose", EEXIST}, {"c", 0}};
+  for (const Case& c : cases) {
+    DiskStatus failed = rename_no_replace(at("a"), at(c.to));
+    EXPECT_EQ(failed ? failed->code : 0, c.code) << c.to;
+  }
+  EXPECT_TRUE(fs::exists(at("c")));
+  DiskStatus missing = rename_no_replace(at("fehlt"), at("d"));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->text, "No such file or directory (os error 2)");
+  DiskStatus nul = rename_no_replace(std::string("c\0x", 3), at("d"));
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->text, "file name contained an unexpected NUL byte");
+}
+
+TEST_F(DiskChangesTest, RemovalStaysInsideTheFolder) {
+  const std::string outside = at("draussen");
+  fs::create_directories(outside + "/unter");
+  std::ofstream(outside + "/unter/kostbar") << "x";
+  fs::create_directories(at("baum/a/b"));
+  std::ofstream(at("baum/a/b/datei")) << "x";
+  fs::create_directory_symlink(outside, at("baum/a/link"));
+  fs::create_symlink(outside + "/unter/kostbar", at("baum/datei-link"));
+  fs::create_directory_symlink(outside, at("nur-link"));
+
+  EXPECT_FALSE(remove_entry_tree(at("nur-link")));
+  EXPECT_FALSE(remove_entry_tree(at("baum")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("nur-link"))));
+  EXPECT_FALSE(fs::exists(at("baum")));
+  EXPECT_TRUE(fs::exists(outside + "/unter/kostbar"));
+  DiskStatus again = remove_entry_tree(at("baum"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->code, ENOENT);
+}
+
+TEST_F(DiskChangesTest, CopyMakesANewEntry) {
+  std::ofstream(at("quelle")) << "inhalt";
+  std::ofstream(at("besetzt")) << "alt";
+  fs::create_symlink("quelle", at("relativ"));
+  fs::create_directories(at("ordner"));
+
+  EXPECT_FALSE(copy_entry(at("quelle"), at("kopie")));
+  std::ifstream copied(at("kopie"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "inhalt");
+  DiskStatus taken = copy_entry(at("quelle"), at("besetzt"));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->code, EEXIST);
+  EXPECT_FALSE(copy_entry(at("relativ"), at("relativ2")));
+  EXPECT_EQ(fs::read_symlink(at("relativ2")), "quelle");  // the link's own text, unchanged
+  DiskStatus folder = copy_entry(at("ordner"), at("ordner2"));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->code, EISDIR);
+}
+
+TEST_F(DiskChangesTest, ListingRecordsAndIdentity) {
+  fs::create_directories(at("ordner/x"));
+  std::ofstream(at("ordner/y")) << "123";
+  fs::create_directory_symlink(at("ordner"), at("link"));
+  auto records = read_folder_records(dir_);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 2u);
+  for (const FolderRecord& r : *records) EXPECT_EQ(r.is_directory, r.name == "ordner") << r.name;
+  EXPECT_EQ(count_folder_entries(at("ordner")), 2u);
+  EXPECT_EQ(count_folder_entries(at("fehlt")), 0u);
+  auto missing = read_folder_records(at("fehlt"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+
+  auto folder_id = path_identity(at("ordner"));
+  auto link_id = path_identity(at("link"));
+  ASSERT_TRUE(folder_id && link_id);
+  EXPECT_EQ(folder_id->inode, link_id->inode);  // a link leads to its target's identity
+  EXPECT_FALSE(path_identity(at("fehlt")));
+}
+
+}  // namespace
+}  // namespace tarvo::platform

@@ -1,0 +1,530 @@
+// The file browser, identity and disk commands through the real handler and command
+// table, on temporary folders: listings as the pages draw them, identities across a
+// rename and a reused inode, and the changes on disk with their refusals and links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <thread>
+
+#include "desktop/disk_commands.h"
+#include "desktop/file_browser.h"
+#include "desktop/folder_identity.h"
+#include "platform/disk_changes.h"
+#include "shell/file_pickers.h"
+#include "shell/invoke_handler.h"
+#include "tests/support/app_data_fixture.h"
+
+namespace tarvo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+class FileCommandsTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    dir_ = make_temp_dir("browser");
+  }
+  void TearDown() override {
+    platform::set_disk_fault_for_testing(nullptr);
+    install_file_picker(nullptr);
+    AppDataTest::TearDown();
+  }
+
+  // The command's answer: its value, or {"error": text}.
+  Json call(const std::string& name, const Json& args = Json::object()) {
+    auto promise = std::make_shared<std::promise<Json>>();
+    std::future<Json> future = promise->get_future();
+    Call call{name, args, Reply(name, [promise](Result<Json> answer) {
+                promise->set_value(answer ? *answer : Json{{"error", answer.error()}});
+              })};
+    if (!invoke_handler(call, env_)) return Json{{"error", "not handled"}};
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << name << " was never answered";
+      return Json{{"error", "no answer"}};
+    }
+    return future.get();
+  }
+
+  std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
+  void file(const std::string& relative, const std::string& bytes = "x") const {
+    std::ofstream(path(relative), std::ios::binary) << bytes;
+  }
+  void folder(const std::string& relative) const { fs::create_directories(path(relative)); }
+
+  static bool wait_until_gone(const std::string& p) {
+    for (int i = 0; i < 200; ++i) {
+      if (!platform::entry_exists(p)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string dir_;
+  core::KnowledgeDb knowledge_;
+  CommandEnv env_{&knowledge_};
+};
+
+TEST_F(FileCommandsTest, ReadDirectoryListsAsThePagesDrawIt) {
+  folder("Z/inner");
+  file("Z/.hidden");
+  file("Z/node_modules");  // ignored names still count as children
+  folder("Build");
+  folder("NODE_MODULES");
+  folder("Version1.2");
+  folder(".git");
+  folder("node_modules");
+  file("~$Bericht.docx");
+  file("server.log");
+  file("server.LOG");
+  file("b");
+  file("A", "12345");
+  file("a.txt");
+  file("Bild.JPEG");
+  file("archiv.tar.gz");
+  file("README");
+  fs::create_directory_symlink(path("Z"), path("zlink"));
+
+  Json answer = call("read_directory", Json{{"path", dir_}});
+  ASSERT_FALSE(answer.contains("error")) << answer.dump();
+  EXPECT_EQ(answer["path"], dir_);
+  EXPECT_EQ(answer["name"], fs::path(dir_).filename().string());
+
+  struct Row {
+    const char* name;
+    const char* type;
+    const char* extension;
+    uint32_t children;
+  };
+  // Folders first, then files, each by lower-case name: Z before A, a.txt before b.
+  const Row expected[] = {
+      {"Build", "directory", "", 0},
+      {"NODE_MODULES", "directory", "", 0},  // the ignored name is case-sensitive
+      {"Version1.2", "directory", "", 0},    // a folder has no extension
+      {"Z", "directory", "", 3},
+      {"A", "file", "", 0},
+      {"a.txt", "file", "txt", 0},
+      {"archiv.tar.gz", "file", "gz", 0},
+      {"b", "file", "", 0},
+      {"Bild.JPEG", "file", "jpeg", 0},
+      {"README", "file", "", 0},
+      {"server.LOG", "file", "log", 0},  // only ".log" in lower case is ignored
+      {"zlink", "file", "", 0},          // a link to a folder is listed as a file, never entered
+  };
+  const Json& entries = answer["entries"];
+  ASSERT_EQ(entries.size(), std::size(expected)) << entries.dump(1);
+  const std::regex time_form(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)");
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Json& e = entries[i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(e["name"], expected[i].name);
+    EXPECT_EQ(e["path"], dir_ + "/" + expected[i].name);
+    EXPECT_EQ(e["entry_type"], expected[i].type);
+    EXPECT_EQ(e["extension"], expected[i].extension);
+    EXPECT_EQ(e["children_count"], expected[i].children);
+    EXPECT_TRUE(std::regex_match(e["modified"].get<std::string>(), time_form)) << e["modified"];
+  }
+  EXPECT_EQ(entries[4]["size"], 5);
+}
+
+TEST_F(FileCommandsTest, ReadDirectoryPathsAndFailures) {
+  folder("leer");
+  file("datei.txt");
+  const std::string nfd_name = "Cafe\xCC\x81";  // "Café" decomposed, as stored on disk
+  folder(nfd_name);
+  struct Case {
+    std::string given;
+    std::string answer;  // expected "path", or the error text
+    bool ok;
+  };
+  const Case cases[] = {
+      {path("leer"), path("leer"), true},
+      // A trailing "/" is kept in the reported path; the name is still the folder's.
+      {path("leer/"), path("leer/"), true},
+      {path("fehlt"), "Pfad existiert nicht: " + path("fehlt"), false},
+      {path("datei.txt"), "Kein Verzeichnis: " + path("datei.txt"), false},
+      // The path is brought to NFC first, so the decomposed folder on disk is not found.
+      {path(nfd_name), "Pfad existiert nicht: " + path("Caf\xC3\xA9"), false},
+  };
+  for (const Case& c : cases) {
+    Json answer = call("read_directory", Json{{"path", c.given}});
+    if (c.ok) {
+      EXPECT_EQ(answer["path"], c.answer);
+      EXPECT_EQ(answer["name"], "leer");
+      EXPECT_EQ(answer["entries"], Json::array());
+    } else {
+      EXPECT_EQ(answer, (Json{{"error", c.answer}}));
+    }
+  }
+  // The root is its own name, and its entries carry no doubled separator.
+  Json root = call("read_directory", Json{{"path", "/"}});
+  EXPECT_EQ(root["name"], "/");
+  for (const Json& e : root["entries"]) EXPECT_EQ(e["path"].get<std::string>().rfind("//", 0), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, FormatSizeCheckPathAndCreateDirectory) {
+  struct SizeCase {
+    Json bytes;
+    Json answer;
+  };
+  const SizeCase sizes[] = {
+      {0, "--"},
+      {1023, "1023 B"},
+      {1024, "1 KB"},
+      {1048575, "1024 KB"},  // rounded, still in KB
+      {1048576, "1.0 MB"},
+      {uint64_t{1} << 30, "1.0 GB"},
+      {-1, Json{{"error", "invalid args `bytes` for command `format_size`: invalid value: integer `-1`, expected u64"}}},
+      {1.5, Json{{"error",
+                  "invalid args `bytes` for command `format_size`: invalid type: floating point `1.5`, expected u64"}}},
+  };
+  for (const SizeCase& c : sizes) EXPECT_EQ(call("format_size", Json{{"bytes", c.bytes}}), c.answer) << c.bytes;
+
+  folder("ordner");
+  file("datei");
+  fs::create_directory_symlink(path("ordner"), path("zum-ordner"));
+  fs::create_symlink(path("weg"), path("ins-leere"));
+  struct CheckCase {
+    std::string name;
+    bool exists, is_dir, is_file;
+  };
+  const CheckCase checks[] = {
+      {"ordner", true, true, false},
+      {"datei", true, false, true},
+      {"zum-ordner", true, true, false},  // links are followed
+      {"ins-leere", false, false, false},
+      {"fehlt", false, false, false},
+  };
+  for (const CheckCase& c : checks) {
+    EXPECT_EQ(call("check_path", Json{{"path", path(c.name)}}),
+              (Json{{"exists", c.exists}, {"is_dir", c.is_dir}, {"is_file", c.is_file}, {"readable", c.exists}}))
+        << c.name;
+  }
+
+  EXPECT_EQ(call("create_directory", Json{{"path", path("neu/tief/unten")}}), Json(nullptr));
+  EXPECT_TRUE(fs::is_directory(path("neu/tief/unten")));
+  EXPECT_EQ(call("create_directory", Json{{"path", path("neu")}}), Json(nullptr));  // existing: no failure
+  Json under_file = call("create_directory", Json{{"path", path("datei/unter")}});
+  EXPECT_EQ(under_file["error"].get<std::string>().rfind("Konnte Verzeichnis nicht erstellen: ", 0), 0u) << under_file;
+}
+
+TEST_F(FileCommandsTest, OpenFileNeedsAPathAndNeverPassesAnOption) {
+  EXPECT_EQ(call("open_file", Json{{"path", path("fehlt.txt")}}),
+            (Json{{"error", "Konnte Datei nicht öffnen: Pfad existiert nicht: " + path("fehlt.txt")}}));
+
+  file("-n.txt");
+  std::vector<std::string> opened;
+  desktop::Opener fake = [&opened](const std::string& target) -> Result<void> {
+    opened.push_back(target);
+    return {};
+  };
+  ASSERT_TRUE(desktop::open_file(path("-n.txt"), fake).ok());
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_TRUE(desktop::open_file("-n.txt", fake).ok());  // relative: never read as an option
+  EXPECT_EQ(opened, (std::vector<std::string>{path("-n.txt"), "./-n.txt"}));
+  desktop::Opener failing = [](const std::string&) -> Result<void> { return Error("Oeffnen fehlgeschlagen: x"); };
+  auto failed = desktop::open_file(path("-n.txt"), failing);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "Konnte Datei nicht öffnen: Oeffnen fehlgeschlagen: x");
+}
+
+TEST_F(FileCommandsTest, PickersAnswerPathsOrNull) {
+  EXPECT_EQ(call("select_folder"), (Json{{"error", "Keine Dateiauswahl verfuegbar"}}));
+  struct Case {
+    const char* command;
+    PickKind kind;
+    PickAnswer chosen;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"select_folder", PickKind::kFolder, std::vector<std::string>{"/home/u/Daten"}, "/home/u/Daten"},
+      {"select_folder", PickKind::kFolder, std::nullopt, nullptr},  // cancelled
+      {"select_files", PickKind::kFiles, std::vector<std::string>{"/b", "/a", "/c"}, Json::array({"/b", "/a", "/c"})},
+      {"select_files", PickKind::kFiles, std::vector<std::string>{}, nullptr},
+      {"select_files", PickKind::kFiles, std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    PickKind asked = c.kind == PickKind::kFolder ? PickKind::kFiles : PickKind::kFolder;
+    // The picker answers later, from another thread, as the GTK one does.
+    install_file_picker([&asked, chosen = c.chosen](PickKind kind, std::function<void(PickAnswer)> done) {
+      asked = kind;
+      std::thread([done, chosen] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done(chosen);
+      }).detach();
+    });
+    EXPECT_EQ(call(c.command), c.answer) << c.command;
+    EXPECT_EQ(asked, c.kind) << c.command;
+  }
+}
+
+TEST_F(FileCommandsTest, FolderIdentityFollowsARenameInTheSameFolder) {
+  folder("Projekt");
+  file("Projekt/a.txt");
+  Json id = call("get_folder_id", Json{{"path", path("Projekt")}})["id"];
+  ASSERT_TRUE(id.is_string());
+  EXPECT_TRUE(std::regex_match(id.get<std::string>(), std::regex(R"(linux:\d+:\d+:\d+(:-?\d+\.\d{9})?)"))) << id;
+  EXPECT_EQ(call("get_folder_id", Json{{"path", path("fehlt")}}), (Json{{"id", nullptr}}));
+  Json file_id = call("get_folder_id", Json{{"path", path("Projekt/a.txt")}})["id"];
+  EXPECT_TRUE(file_id.is_string());
+  EXPECT_NE(file_id, id);
+
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("Projekt")}, {"folderId", id}}),
+            (Json{{"found", true}, {"new_path", path("Projekt")}, {"renamed", false}}));
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("Projekt")}, {"folderId", ""}}), (Json{{"found", false}}));
+
+  fs::rename(path("Projekt"), path("Projekt 2026"));
+  folder("Projekt");  // another folder now carries the old name
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("Projekt")}, {"folderId", id}}),
+            (Json{{"found", true}, {"new_path", path("Projekt 2026")}, {"name", "Projekt 2026"}, {"renamed", true}}));
+
+  // Moved into a sub-folder of its old parent: only the old parent is searched.
+  fs::rename(path("Projekt 2026"), path("Projekt/drin"));
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("Projekt 2026")}, {"folderId", id}}),
+            (Json{{"found", false}}));
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", "/"}, {"folderId", id}}), (Json{{"found", false}}));
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("weg/auch-weg")}, {"folderId", id}}),
+            (Json{{"found", false}}));
+}
+
+TEST_F(FileCommandsTest, AReusedInodeIsAnotherIdentity) {
+  // The text itself: the birth time tells two lives of one inode apart, and an identity
+  // with a birth time never equals one without.
+  platform::PathIdentity old_life{2049, (uint64_t{7} << 32) | 12, true, 1700000000, 5};
+  platform::PathIdentity new_life = old_life;
+  new_life.birth_seconds += 60;
+  platform::PathIdentity no_birth = old_life;
+  no_birth.has_birth = false;
+  EXPECT_EQ(desktop::identity_text(old_life), "linux:2049:7:12:1700000000.000000005");
+  EXPECT_EQ(desktop::identity_text(no_birth), "linux:2049:7:12");
+  EXPECT_NE(desktop::identity_text(new_life), desktop::identity_text(old_life));
+
+  // On the disk: a folder removed and made again until the file system hands out the same
+  // inode number (ext4 does so at once); the old identity must not find the new folder.
+  folder("alt");
+  const std::string old_id = *desktop::file_identity(path("alt"));
+  const auto old_ino = fs::status(path("alt")).type() == fs::file_type::directory ? [&] {
+    struct stat st {};
+    ::stat(path("alt").c_str(), &st);
+    return st.st_ino;
+  }() : 0;
+  bool reused = false;
+  for (int i = 0; i < 50 && !reused; ++i) {
+    fs::remove(path("alt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // past the clock's granularity
+    folder("alt");
+    struct stat st {};
+    ::stat(path("alt").c_str(), &st);
+    reused = st.st_ino == old_ino;
+  }
+  if (!reused) GTEST_SKIP() << "the file system gave no inode twice";
+  auto new_identity = platform::path_identity(path("alt"));
+  ASSERT_TRUE(new_identity);
+  if (!new_identity->has_birth) GTEST_SKIP() << "no birth time on this file system";
+  EXPECT_NE(*desktop::file_identity(path("alt")), old_id);
+  EXPECT_EQ(call("find_renamed_path_by_id", Json{{"path", path("alt")}, {"folderId", old_id}}), (Json{{"found", false}}));
+}
+
+TEST_F(FileCommandsTest, RenameOnDiskRefusesNamesThatLeaveTheFolder) {
+  folder("oben/ordner");
+  file("oben/ordner/a.txt");
+  file("oben/b.txt");
+  const std::string old_path = path("oben/ordner/a.txt");
+  struct Case {
+    std::string old_path;
+    std::string name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {old_path, "", "Ungültiger Name: "},
+      {old_path, ".", "Ungültiger Name: ."},
+      {old_path, "..", "Ungültiger Name: .."},
+      {old_path, "../b2.txt", "Ungültiger Name: ../b2.txt"},
+      {old_path, "/tmp/x", "Ungültiger Name: /tmp/x"},
+      {old_path, std::string("x\0y", 3), "Ungültiger Name: " + std::string("x\0y", 3)},
+      {path("oben/fehlt"), "neu", "Pfad existiert nicht: " + path("oben/fehlt")},
+      {"/", "neu", "Kein übergeordneter Ordner"},
+      {path("oben/b.txt"), "ordner", "Ziel existiert bereits: " + path("oben/ordner")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call("rename_on_disk", Json{{"oldPath", c.old_path}, {"newName", c.name}}), (Json{{"error", c.error}}))
+        << c.name;
+  }
+  EXPECT_TRUE(fs::exists(old_path));
+  EXPECT_EQ(call("rename_on_disk", Json{{"oldPath", old_path}, {"newName", "neu.txt"}}), path("oben/ordner/neu.txt"));
+  EXPECT_TRUE(fs::exists(path("oben/ordner/neu.txt")));
+  // A dangling link is an entry of its own and can be renamed.
+  fs::create_symlink(path("nirgends"), path("oben/lose"));
+  EXPECT_EQ(call("rename_on_disk", Json{{"oldPath", path("oben/lose")}, {"newName", "lose2"}}), path("oben/lose2"));
+}
+
+int g_rename_calls = 0;
+int g_rename_errno = 0;
+int fail_rename(std::string_view op, const std::string&) {
+  if (op != "rename") return 0;
+  ++g_rename_calls;
+  return g_rename_errno;
+}
+
+// Removal answers EBUSY this many more times.
+int g_busy_removals = 0;
+int busy_removal(std::string_view op, const std::string&) {
+  if (op != "remove" || g_busy_removals == 0) return 0;
+  --g_busy_removals;
+  return EBUSY;
+}
+
+TEST_F(FileCommandsTest, RenameRetriesOnlyWhileInUse) {
+  file("a.txt");
+  platform::set_disk_fault_for_testing(fail_rename);
+  int waits = 0;
+  desktop::Wait count = [&waits](std::chrono::milliseconds ms) {
+    EXPECT_EQ(ms.count(), 200);
+    ++waits;
+  };
+
+  g_rename_calls = 0;
+  g_rename_errno = EBUSY;
+  auto busy = desktop::rename_on_disk(path("a.txt"), "b.txt", count);
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(busy.error(),
+            "Umbenennen fehlgeschlagen: Die Datei/der Ordner wird von einem anderen Programm verwendet.\n"
+            "Bitte alle Programme schliessen die auf die Datei zugreifen und erneut versuchen.\nPfad: " +
+                path("a.txt") + "\n(OS-Fehler 16, 5 Versuche)");
+  EXPECT_EQ(g_rename_calls, 5);
+  EXPECT_EQ(waits, 4);
+
+  g_rename_calls = 0;
+  g_rename_errno = EACCES;
+  auto denied = desktop::rename_on_disk(path("a.txt"), "b.txt", count);
+  ASSERT_FALSE(denied.ok());
+  EXPECT_EQ(denied.error(), "Umbenennen fehlgeschlagen: Permission denied (os error 13)\nPfad: " + path("a.txt"));
+  EXPECT_EQ(g_rename_calls, 1);
+  EXPECT_TRUE(fs::exists(path("a.txt")));
+}
+
+TEST_F(FileCommandsTest, DeleteFromDiskRemovesLinksNotTheirTargets) {
+  const std::string outside = make_temp_dir("outside");
+  std::ofstream(outside + "/kostbar.txt") << "bleibt";
+  folder("baum/tief");
+  file("baum/tief/a.txt");
+  fs::create_directory_symlink(outside, path("baum/tief/nach-draussen"));
+  fs::create_directory_symlink(outside, path("verweis"));
+
+  EXPECT_EQ(call("delete_from_disk", Json{{"path", path("verweis")}}), Json(nullptr));
+  EXPECT_TRUE(wait_until_gone(path("verweis")));
+  EXPECT_EQ(call("delete_from_disk", Json{{"path", path("baum")}}), Json(nullptr));
+  EXPECT_TRUE(wait_until_gone(path("baum")));
+  EXPECT_EQ(testing::file_text(outside + "/kostbar.txt"), "bleibt");
+
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  folder("x");
+  const Case refusals[] = {
+      {path("fehlt"), "Pfad existiert nicht: " + path("fehlt")},
+      // These name the folder above (or the root), not an entry the user picked.
+      {path("x/.."), "Pfad kann nicht geloescht werden: " + path("x/..")},
+      {path("x/."), "Pfad kann nicht geloescht werden: " + path("x/.")},
+      {"/", "Pfad kann nicht geloescht werden: /"},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(call("delete_from_disk", Json{{"path", c.path}}), (Json{{"error", c.error}}));
+  EXPECT_TRUE(fs::exists(path("x")));
+}
+
+TEST_F(FileCommandsTest, DeleteRetriesOnlyWhileInUse) {
+  platform::set_disk_fault_for_testing(busy_removal);
+  struct Case {
+    int busy;       // EBUSY answers before the removal goes through
+    int waits;      // one-second pauses taken
+    bool removed;
+  };
+  const Case cases[] = {
+      {0, 0, true},
+      {3, 3, true},
+      {29, 29, true},   // the 30th attempt succeeds
+      {30, 29, false},  // 30 attempts, then it gives up
+  };
+  for (const Case& c : cases) {
+    folder("weg/a");
+    g_busy_removals = c.busy;
+    int waits = 0;
+    desktop::delete_path_with_retry(path("weg"), [&waits](std::chrono::milliseconds ms) {
+      EXPECT_EQ(ms.count(), 1000);
+      ++waits;
+    });
+    EXPECT_EQ(waits, c.waits) << c.busy;
+    EXPECT_EQ(fs::exists(path("weg")), !c.removed) << c.busy;
+  }
+  // Another error ends it at once.
+  platform::set_disk_fault_for_testing(nullptr);
+  int waits = 0;
+  desktop::delete_path_with_retry(path("fehlt"), [&waits](std::chrono::milliseconds) { ++waits; });
+  EXPECT_EQ(waits, 0);
+}
+
+TEST_F(FileCommandsTest, MoveOnDisk) {
+  const std::string target_dir = make_temp_dir("ziel");
+  folder("ordner/inhalt");
+  file("datei.txt", "inhalt");
+  file("zweite.txt", "zwei");
+  std::ofstream(target_dir + "/zweite.txt") << "schon da";
+  struct Case {
+    std::string source, dest;
+    Json answer;
+  };
+  const Case cases[] = {
+      {path("fehlt"), target_dir, Json{{"error", "Quelle existiert nicht: " + path("fehlt")}}},
+      {path("datei.txt"), path("datei.txt"), Json{{"error", "Ziel ist kein Verzeichnis: " + path("datei.txt")}}},
+      {"/", target_dir, Json{{"error", "Dateiname nicht ermittelbar"}}},
+      {path("zweite.txt"), target_dir, Json{{"error", "Ziel existiert bereits: " + target_dir + "/zweite.txt"}}},
+      {path("datei.txt"), target_dir, target_dir + "/datei.txt"},
+      {path("ordner"), target_dir + "/", target_dir + "/ordner"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call("move_on_disk", Json{{"sourcePath", c.source}, {"destDir", c.dest}}), c.answer) << c.source;
+  }
+  EXPECT_EQ(testing::file_text(target_dir + "/datei.txt"), "inhalt");
+  EXPECT_EQ(testing::file_text(target_dir + "/zweite.txt"), "schon da");
+  EXPECT_TRUE(fs::is_directory(target_dir + "/ordner/inhalt"));
+}
+
+TEST_F(FileCommandsTest, MoveAcrossFileSystemsCopiesFilesAndLinksOnly) {
+  const std::string target_dir = make_temp_dir("anderes-laufwerk");
+  file("datei.txt", "bytes");
+  ::chmod(path("datei.txt").c_str(), 0640);
+  folder("ordner");
+  fs::create_directory_symlink(path("ordner"), path("verweis"));
+  platform::set_disk_fault_for_testing(fail_rename);
+  g_rename_errno = EXDEV;
+
+  EXPECT_EQ(call("move_on_disk", Json{{"sourcePath", path("datei.txt")}, {"destDir", target_dir}}),
+            target_dir + "/datei.txt");
+  EXPECT_FALSE(fs::exists(path("datei.txt")));
+  EXPECT_EQ(testing::file_text(target_dir + "/datei.txt"), "bytes");
+  EXPECT_EQ(fs::status(target_dir + "/datei.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_EQ(call("move_on_disk", Json{{"sourcePath", path("ordner")}, {"destDir", target_dir}}),
+            (Json{{"error", "Ordner verschieben zwischen Laufwerken nicht moeglich"}}));
+  EXPECT_TRUE(fs::is_directory(path("ordner")));
+
+  // A link moves as a link; its folder stays where it is.
+  EXPECT_EQ(call("move_on_disk", Json{{"sourcePath", path("verweis")}, {"destDir", target_dir}}),
+            target_dir + "/verweis");
+  EXPECT_TRUE(fs::is_symlink(target_dir + "/verweis"));
+  EXPECT_EQ(fs::read_symlink(target_dir + "/verweis"), path("ordner"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("verweis"))));
+  EXPECT_TRUE(fs::is_directory(path("ordner")));
+}
+
+}  // namespace
+}  // namespace tarvo::shell
