@@ -151,11 +151,18 @@ std::optional<long> window_pid(Window window) {
 }
 
 // The viewable top-level window of a process large enough to be the main window, or 0.
+// A window of an ending process may vanish between the listing and the questions about
+// it; the X errors that follow are expected, so they are trapped instead of ending us.
 Window shown_window_of(GPid pid) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
-  if (!XQueryTree(xdisplay(), DefaultRootWindow(xdisplay()), &root, &parent, &children, &count)) return 0;
+  if (!XQueryTree(xdisplay(), DefaultRootWindow(xdisplay()), &root, &parent, &children, &count)) {
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return 0;
+  }
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(xdisplay(), children[i], &attributes)) continue;
@@ -163,11 +170,14 @@ Window shown_window_of(GPid pid) {
     if (window_pid(children[i]) == pid) found = children[i];
   }
   if (children != nullptr) XFree(children);
+  gdk_x11_display_error_trap_pop_ignored(display);
   return found;
 }
 
 // Asks the window to close as a window manager would.
 void request_close(Window window) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -177,16 +187,20 @@ void request_close(Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(xdisplay(), window, False, NoEventMask, &event);
   XFlush(xdisplay());
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 // The window as a person sees it; null until something of the page is painted (more than
 // a handful of colours).
 GdkPixbuf* painted_screenshot(Window window) {
-  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
-  if (foreign == nullptr) return nullptr;
-  GdkPixbuf* shot =
-      gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign), gdk_window_get_height(foreign));
-  g_object_unref(foreign);
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
+  GdkPixbuf* shot = foreign == nullptr ? nullptr
+                                       : gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign),
+                                                                    gdk_window_get_height(foreign));
+  if (foreign != nullptr) g_object_unref(foreign);
+  gdk_x11_display_error_trap_pop_ignored(display);
   if (shot == nullptr) return nullptr;
   int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
