@@ -5,16 +5,15 @@
 // a shared and an outside file while reading must never hand out the outside file.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/activity_log.h"
 #include "mcp/jsonrpc.h"
 #include "mcp/request_handler.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/link_flipper.h"
 #include "tools_read/registration.h"
 
 namespace tarvo::tools_read {
@@ -203,18 +202,7 @@ TEST_F(HostilePathsTest, ALinkFlippedWhileReadingNeverLeadsOut) {
   fs::create_symlink(share_ + "/ok.txt", race);
   state(items_state({{"activity_log_enabled", false}}));
 
-  std::atomic<bool> done{false};
-  std::atomic<int> flips{0};
-  std::thread flipper([&] {
-    const std::string scratch = share_ + "/.race-next";
-    for (bool out = true; !done.load(); out = !out) {
-      std::error_code ec;
-      fs::remove(scratch, ec);
-      fs::create_symlink(out ? outside_ + "/secret.txt" : share_ + "/ok.txt", scratch, ec);
-      fs::rename(scratch, race, ec);  // atomic: the name always exists
-      flips.fetch_add(1);
-    }
-  });
+  testing::LinkFlipper flipper(race, share_ + "/ok.txt", outside_ + "/secret.txt");
 
   int leaked = 0, served = 0;
   for (int i = 0; i < 3000; ++i) {
@@ -222,11 +210,10 @@ TEST_F(HostilePathsTest, ALinkFlippedWhileReadingNeverLeadsOut) {
     if (line.find(kSecret) != std::string::npos) ++leaked;
     if (line.find("\"text\":\"frei\"") != std::string::npos) ++served;
   }
-  done = true;
-  flipper.join();
+  const int flips = flipper.stop();
   EXPECT_EQ(leaked, 0);
   EXPECT_GT(served, 0);      // the test reached the shared file too
-  EXPECT_GT(flips.load(), 100);  // and the link really moved meanwhile
+  EXPECT_GT(flips, 100);  // and the link really moved meanwhile
 }
 
 }  // namespace

@@ -5,15 +5,14 @@
 // A link flipped while the paging tools read must never lead out.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/base64.h"
 #include "mcp/jsonrpc.h"
 #include "mcp/request_handler.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/link_flipper.h"
 #include "tools_read/registration.h"
 
 namespace tarvo::tools_read {
@@ -145,29 +144,17 @@ TEST_F(ReadingToolsHostileTest, ALinkFlippedWhilePagingNeverLeadsOut) {
   state(items_state({{"activity_log_enabled", false}}));
   const std::string secret_base64 = core::base64_encode("VERTRAULICH-AUSSEN");
 
-  std::atomic<bool> done{false};
-  std::atomic<int> flips{0};
-  std::thread flipper([&] {
-    const std::string scratch = share_ + "/.race-next";
-    for (bool out = true; !done.load(); out = !out) {
-      std::error_code ec;
-      fs::remove(scratch, ec);
-      fs::create_symlink(out ? outside_ + "/secret.txt" : share_ + "/ok.txt", scratch, ec);
-      fs::rename(scratch, race, ec);
-      flips.fetch_add(1);
-    }
-  });
+  testing::LinkFlipper flipper(race, share_ + "/ok.txt", outside_ + "/secret.txt");
   int leaked = 0, served = 0;
   for (int i = 0; i < 1500; ++i) {
     const std::string line = call(i % 2 == 0 ? "read_file_lines" : "read_file_base64_chunk", race);
     if (line.find(kSecret) != std::string::npos || line.find(secret_base64) != std::string::npos) ++leaked;
     if (line.find("1 | frei") != std::string::npos || line.find(core::base64_encode("frei")) != std::string::npos) ++served;
   }
-  done = true;
-  flipper.join();
+  const int flips = flipper.stop();
   EXPECT_EQ(leaked, 0);
   EXPECT_GT(served, 0);
-  EXPECT_GT(flips.load(), 100);
+  EXPECT_GT(flips, 100);
 }
 
 }  // namespace
