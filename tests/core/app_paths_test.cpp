@@ -44,9 +44,11 @@ TEST_F(AppPathsTest, LegacyStateFileIsRenamedOnce) {
 }
 
 TEST_F(AppPathsTest, GuiLockHoldsUnixSecondsWithoutLineEnd) {
+  const int64_t before = platform::unix_seconds();
   write_gui_lock();
   std::string text = read_text(app_dir() + "/tarvo-gui.lock");
-  EXPECT_EQ(text, std::to_string(platform::unix_seconds()));
+  // A second may turn over while the lock is written.
+  EXPECT_TRUE(text == std::to_string(before) || text == std::to_string(platform::unix_seconds())) << text;
   // A missing folder is not created, and the failure is silent.
   setenv("APPDATA", (root() + "/missing").c_str(), 1);
   write_gui_lock();

@@ -102,6 +102,13 @@ class TeamPolicyFetchTest : public StateTest {
     return policy ? policy->team_name : "<none>";
   }
   static std::string now_text() { return std::to_string(platform::unix_seconds()); }
+  // A stored time written since `before`: a second may turn over while it is written.
+  static void expect_written_since(const Json& time, int64_t before) {
+    const int64_t after = platform::unix_seconds();
+    bool within = false;
+    for (int64_t t = before; t <= after && !within; ++t) within = time == std::to_string(t);
+    EXPECT_TRUE(within) << time << " not in " << before << ".." << after;
+  }
 
   PolicyServer server_;
 };
@@ -133,11 +140,12 @@ TEST_F(TeamPolicyFetchTest, AddressAnswers) {
     const std::string url = server_.url("/doc");
     server_.answer("/doc", c.answer);
     put_state(Json{{"policy_source", url}, {"policy_cache", stored}, {"policy_cache_time", "5"}});
+    const int64_t before = platform::unix_seconds();
     EXPECT_EQ(team_of(fetch_team_policy(url)), c.team);
     Json state = state_json();
     EXPECT_EQ(state["policy_cache"], c.cached);
     // The time changes only with the document.
-    if (std::string(c.cached) != stored) EXPECT_EQ(state["policy_cache_time"], now_text());
+    if (std::string(c.cached) != stored) expect_written_since(state["policy_cache_time"], before);
     else EXPECT_EQ(state["policy_cache_time"], "5");
   }
 }
@@ -165,13 +173,14 @@ TEST_F(TeamPolicyFetchTest, FileSources) {
     SCOPED_TRACE(c.name);
     const std::string path = policy_file(c.bytes);
     put_state(Json{{"policy_source", path}});
+    const int64_t before = platform::unix_seconds();
     EXPECT_EQ(team_of(fetch_team_policy(path)), c.team);
     Json state = state_json();
     if (std::string(c.team) == "<none>") {
       EXPECT_FALSE(state.contains("policy_cache"));
     } else {
       EXPECT_EQ(state["policy_cache"], c.bytes);  // stored exactly, line end included
-      EXPECT_EQ(state["policy_cache_time"], now_text());
+      expect_written_since(state["policy_cache_time"], before);
     }
   }
   // A missing file, and an address in capital letters (read as a file name).
@@ -218,6 +227,7 @@ TEST_F(TeamPolicyFetchTest, NoSourceNoPolicy) {
 // writing and asking is repeated, so the age is exactly the one intended.
 TEST_F(TeamPolicyFetchTest, FreshnessBoundary) {
   const std::string source = policy_file(R"({"team_name": "Quelle"})");
+  int64_t fetched_after = 0;
   for (int64_t age : {int64_t{604'799}, int64_t{604'800}}) {
     SCOPED_TRACE(age);
     std::string team;
@@ -227,6 +237,7 @@ TEST_F(TeamPolicyFetchTest, FreshnessBoundary) {
                      {"policy_cache", R"({"team_name": "Cache"})"},
                      {"policy_cache_time", std::to_string(stored)}});
       platform::advance_clock_for_testing(std::chrono::seconds(age));
+      fetched_after = platform::unix_seconds();
       team = team_of(effective_team_policy());
       if (platform::unix_seconds() == stored + age) break;
     }
@@ -234,7 +245,7 @@ TEST_F(TeamPolicyFetchTest, FreshnessBoundary) {
   }
   // The fetch stored the source's document with the time of the fetch.
   EXPECT_EQ(state_json()["policy_cache"], R"({"team_name": "Quelle"})");
-  EXPECT_EQ(state_json()["policy_cache_time"], now_text());
+  expect_written_since(state_json()["policy_cache_time"], fetched_after);
 }
 
 TEST_F(TeamPolicyFetchTest, StoredTimesAndFallback) {
