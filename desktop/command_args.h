@@ -65,4 +65,17 @@ Result<void> read_command_args(std::string_view command, const core::Json& args,
   return read;
 }
 
+// A command's answer from what its body returned: null for a body without a value, else
+// the value; an error text as it stands.
+inline Result<core::Json> command_answer(const Result<void>& done) {
+  if (!done) return Error(done.error());
+  return core::Json(nullptr);
+}
+
+template <class T>
+Result<core::Json> command_answer(Result<T> done) {
+  if (!done) return Error(done.error());
+  return core::Json(std::move(*done));
+}
+
 }  // namespace tarvo::desktop

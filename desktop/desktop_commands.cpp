@@ -16,23 +16,12 @@ namespace {
 using core::Json;
 using core::KnowledgeEntry;
 
-Result<Json> answer(const Result<void>& done) {
-  if (!done) return Error(done.error());
-  return Json(nullptr);
-}
-
-template <class T>
-Result<Json> answer(Result<T> done) {
-  if (!done) return Error(done.error());
-  return Json(std::move(*done));
-}
-
 // Each body reads its arguments in declared order; the first that fails rejects the call.
 
 Result<Json> toggle_terminal_enabled_command(const Json& json, DesktopCommandContext&) {
   bool enabled = false;
   if (auto read = read_command_args("toggle_terminal_enabled", json, arg("enabled", enabled)); !read) return Error(read.error());
-  return answer(toggle_terminal_enabled(enabled));
+  return command_answer(toggle_terminal_enabled(enabled));
 }
 
 Result<Json> set_protected_files_config_command(const Json& json, DesktopCommandContext&) {
@@ -41,7 +30,7 @@ Result<Json> set_protected_files_config_command(const Json& json, DesktopCommand
                                     arg("useDefaults", config.useDefaults), arg("ignored", config.ignored));
       !read)
     return Error(read.error());
-  return answer(set_protected_files_config(config));
+  return command_answer(set_protected_files_config(config));
 }
 
 Result<Json> get_team_policy_info_command(const Json&, DesktopCommandContext&) {
@@ -66,10 +55,10 @@ Result<Json> write_team_policy_command(const Json& json, DesktopCommandContext&)
 Result<Json> get_activity_log_command(const Json& json, DesktopCommandContext&) {
   std::optional<uint64_t> limit;
   if (auto read = read_command_args("get_activity_log", json, arg("limit", limit)); !read) return Error(read.error());
-  return answer(get_activity_log(limit));
+  return command_answer(get_activity_log(limit));
 }
 
-Result<Json> clear_activity_log_command(const Json&, DesktopCommandContext&) { return answer(clear_activity_log()); }
+Result<Json> clear_activity_log_command(const Json&, DesktopCommandContext&) { return command_answer(clear_activity_log()); }
 
 Result<Json> get_activity_log_config_command(const Json&, DesktopCommandContext&) {
   return Json(get_activity_log_config());
@@ -83,11 +72,11 @@ Result<Json> set_activity_log_config_command(const Json& json, DesktopCommandCon
                                     arg("loglang", change.log_lang));
       !read)
     return Error(read.error());
-  return answer(set_activity_log_config(change));
+  return command_answer(set_activity_log_config(change));
 }
 
 Result<Json> verify_activity_log_command(const Json&, DesktopCommandContext&) {
-  return answer(verify_activity_log());
+  return command_answer(verify_activity_log());
 }
 
 Result<Json> knowledge_store_command(const Json& json, DesktopCommandContext& context) {
@@ -97,7 +86,7 @@ Result<Json> knowledge_store_command(const Json& json, DesktopCommandContext& co
                                     arg("tags", entry.tags));
       !read)
     return Error(read.error());
-  return answer(knowledge_store(context.knowledge, entry));
+  return command_answer(knowledge_store(context.knowledge, entry));
 }
 
 Result<Json> knowledge_query_command(const Json& json, DesktopCommandContext& context) {
@@ -118,11 +107,11 @@ Result<Json> knowledge_query_command(const Json& json, DesktopCommandContext& co
 Result<Json> knowledge_delete_command(const Json& json, DesktopCommandContext& context) {
   int64_t id = 0;
   if (auto read = read_command_args("knowledge_delete", json, arg("id", id)); !read) return Error(read.error());
-  return answer(knowledge_delete(context.knowledge, id));
+  return command_answer(knowledge_delete(context.knowledge, id));
 }
 
 Result<Json> knowledge_stats_command(const Json&, DesktopCommandContext& context) {
-  return answer(knowledge_stats(context.knowledge));
+  return command_answer(knowledge_stats(context.knowledge));
 }
 
 constexpr DesktopCommand kCommands[] = {

@@ -12,6 +12,7 @@
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
 #include "desktop/folder_identity.h"
+#include "desktop/command_args.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
 #include "shell/file_pickers.h"
@@ -23,16 +24,7 @@ using internal::ArgKind;
 using internal::Arguments;
 using internal::ArgSpec;
 
-Result<Json> answer(const Result<void>& done) {
-  if (!done) return Error(done.error());
-  return Json(nullptr);
-}
-
-template <class T>
-Result<Json> answer(Result<T> done) {
-  if (!done) return Error(done.error());
-  return Json(std::move(*done));
-}
+using desktop::command_answer;
 
 // Bodies, in table order. Argument indexes follow the row's declaration.
 
@@ -46,7 +38,7 @@ Result<Json> read_directory_body(const Arguments& args, CommandEnv&) {
   return desktop::to_json(*contents);
 }
 
-Result<Json> open_file_body(const Arguments& args, CommandEnv&) { return answer(desktop::open_file(args.text(0))); }
+Result<Json> open_file_body(const Arguments& args, CommandEnv&) { return command_answer(desktop::open_file(args.text(0))); }
 
 Result<Json> format_size_body(const Arguments& args, CommandEnv&) { return Json(core::format_size(args.u64(0))); }
 
@@ -61,15 +53,15 @@ Result<Json> find_renamed_path_by_id_body(const Arguments& args, CommandEnv&) {
 }
 
 Result<Json> create_directory_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::create_directory(args.text(0)));
+  return command_answer(desktop::create_directory(args.text(0)));
 }
 
 Result<Json> toggle_tarvo_enabled_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::toggle_tarvo_enabled(args.flag(0)));
+  return command_answer(desktop::toggle_tarvo_enabled(args.flag(0)));
 }
 
 Result<Json> toggle_terminal_enabled_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::toggle_terminal_enabled(args.flag(0)));
+  return command_answer(desktop::toggle_terminal_enabled(args.flag(0)));
 }
 
 Result<Json> set_protected_files_config_body(const Arguments& args, CommandEnv&) {
@@ -77,12 +69,12 @@ Result<Json> set_protected_files_config_body(const Arguments& args, CommandEnv&)
   config.patterns = args.texts(0);
   config.useDefaults = args.flag(1);
   config.ignored = args.texts(2);
-  return answer(desktop::set_protected_files_config(config));
+  return command_answer(desktop::set_protected_files_config(config));
 }
 
-Result<Json> save_state_body(const Arguments& args, CommandEnv&) { return answer(desktop::save_state(args.text(0))); }
+Result<Json> save_state_body(const Arguments& args, CommandEnv&) { return command_answer(desktop::save_state(args.text(0))); }
 
-Result<Json> load_state_body(const Arguments&, CommandEnv&) { return answer(core::load_state()); }
+Result<Json> load_state_body(const Arguments&, CommandEnv&) { return command_answer(core::load_state()); }
 
 Result<Json> knowledge_store_body(const Arguments& args, CommandEnv& env) {
   core::KnowledgeEntry entry;
@@ -91,7 +83,7 @@ Result<Json> knowledge_store_body(const Arguments& args, CommandEnv& env) {
   entry.content = args.text(2);
   entry.source_file = args.optional_text(3);
   entry.tags = args.text(4);
-  return answer(desktop::knowledge_store(env.knowledge, entry));
+  return command_answer(desktop::knowledge_store(env.knowledge, entry));
 }
 
 Result<Json> knowledge_query_body(const Arguments& args, CommandEnv& env) {
@@ -103,11 +95,11 @@ Result<Json> knowledge_query_body(const Arguments& args, CommandEnv& env) {
 }
 
 Result<Json> knowledge_delete_body(const Arguments& args, CommandEnv& env) {
-  return answer(desktop::knowledge_delete(env.knowledge, args.i64(0)));
+  return command_answer(desktop::knowledge_delete(env.knowledge, args.i64(0)));
 }
 
 Result<Json> knowledge_stats_body(const Arguments&, CommandEnv& env) {
-  return answer(desktop::knowledge_stats(env.knowledge));
+  return command_answer(desktop::knowledge_stats(env.knowledge));
 }
 
 Result<Json> get_popup_lang_body(const Arguments&, CommandEnv&) { return Json(core::ui_language_code()); }
@@ -125,32 +117,32 @@ Result<Json> write_team_policy_body(const Arguments& args, CommandEnv&) {
 }
 
 Result<Json> get_activity_log_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::get_activity_log(args.optional_u64(0)));
+  return command_answer(desktop::get_activity_log(args.optional_u64(0)));
 }
 
-Result<Json> clear_activity_log_body(const Arguments&, CommandEnv&) { return answer(desktop::clear_activity_log()); }
+Result<Json> clear_activity_log_body(const Arguments&, CommandEnv&) { return command_answer(desktop::clear_activity_log()); }
 
 Result<Json> get_activity_log_config_body(const Arguments&, CommandEnv&) {
   return Json(desktop::get_activity_log_config());
 }
 
 Result<Json> set_activity_log_config_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::set_activity_log_config(
+  return command_answer(desktop::set_activity_log_config(
       {args.optional_u64(0), args.optional_flag(1), args.optional_flag(2), args.optional_text(3)}));
 }
 
-Result<Json> verify_activity_log_body(const Arguments&, CommandEnv&) { return answer(desktop::verify_activity_log()); }
+Result<Json> verify_activity_log_body(const Arguments&, CommandEnv&) { return command_answer(desktop::verify_activity_log()); }
 
 Result<Json> delete_from_disk_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::delete_from_disk(args.text(0)));
+  return command_answer(desktop::delete_from_disk(args.text(0)));
 }
 
 Result<Json> rename_on_disk_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::rename_on_disk(args.text(0), args.text(1)));
+  return command_answer(desktop::rename_on_disk(args.text(0), args.text(1)));
 }
 
 Result<Json> move_on_disk_body(const Arguments& args, CommandEnv&) {
-  return answer(desktop::move_on_disk(args.text(0), args.text(1)));
+  return command_answer(desktop::move_on_disk(args.text(0), args.text(1)));
 }
 
 // The declared arguments of each command that takes any (keys in lower camel case; the
