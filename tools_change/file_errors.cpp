@@ -13,6 +13,8 @@ constexpr std::array<std::pair<std::string_view, int>, 2> kBusy = {{{"Device or 
 constexpr std::array<std::pair<std::string_view, int>, 2> kDenied = {
     {{"Permission denied", 13}, {"Operation not permitted", 1}}};
 
+constexpr std::pair<std::string_view, int> kLocked = {"Resource temporarily unavailable", 11};
+
 template <size_t N>
 int code_of(const std::array<std::pair<std::string_view, int>, N>& table, std::string_view error) {
   for (const auto& [text, code] : table) {
@@ -22,6 +24,14 @@ int code_of(const std::array<std::pair<std::string_view, int>, N>& table, std::s
 }
 
 }  // namespace
+
+int os_error_code(std::string_view error) {
+  if (int code = code_of(kBusy, error)) return code;
+  if (int code = code_of(kDenied, error)) return code;
+  return error == kLocked.first ? kLocked.second : 0;
+}
+
+bool is_held_by_other_program(int code) { return code == 1 || code == 11 || code == 13 || code == 16 || code == 26; }
 
 std::string explain_file_error(std::string_view operation, std::string_view error, std::string_view path) {
   if (int code = code_of(kBusy, error)) {

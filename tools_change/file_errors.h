@@ -22,4 +22,12 @@ namespace tarvo::tools_change {
 //   anything else: "{op} fehlgeschlagen: {error}\nDatei: {path}".
 std::string explain_file_error(std::string_view operation, std::string_view error, std::string_view path);
 
+// The error number behind one of the system texts above (or "Resource temporarily
+// unavailable", EAGAIN, the failure of a locked region); 0 for any other text.
+int os_error_code(std::string_view error);
+
+// True for the failures that may pass when another program lets go of the file: no access,
+// busy, locked.
+bool is_held_by_other_program(int code);
+
 }  // namespace tarvo::tools_change
