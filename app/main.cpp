@@ -14,6 +14,7 @@
 #include "platform/module_loader.h"
 #include "platform/streams.h"
 #include "shell/module_api.h"
+#include "tools_change/registration.h"
 #include "tools_image/registration.h"
 #include "tools_read/registration.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   tarvo::tools_read::register_reading_tools();
   tarvo::tools_image::register_image_tools();
+  tarvo::tools_change::register_change_tools();
   tarvo::core::ModeRunners runners;
   runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };
