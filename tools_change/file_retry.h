@@ -1,10 +1,12 @@
 // One file operation, tried again while another program holds the file. The changing tools
-// and diff_files run their whole-file reads, writes, renames and removals through it.
+// and diff_files run their whole-file reads, writes, renames and removals through it. And
+// the size check of a patched file before it is written.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,5 +54,11 @@ auto retry_file_operation(std::string_view name, std::string_view path, Op&& op)
     std::this_thread::sleep_for(retry_pause());
   }
 }
+
+// Guards a patched file against a patch that destroyed it: an original of more than 1000
+// bytes whose result shrinks below a third is refused with "⚠ Sicherheitscheck: Ergebnis
+// ({new} B) zu klein vs Original ({original} B). Datei NICHT ueberschrieben."; nothing
+// when the result may be written.
+std::optional<std::string> check_result_size(size_t original_length, size_t new_length);
 
 }  // namespace tarvo::tools_change

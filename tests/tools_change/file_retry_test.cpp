@@ -1,5 +1,5 @@
 // Retrying a file operation that another program holds: how many attempts, which failures
-// wait, and the texts of the two ways it gives up.
+// wait, and the texts of the two ways it gives up. The size check of a patched file.
 #include "tools_change/file_retry.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,23 @@ TEST_F(FileRetry, WorksForOperationsWithoutAValue) {
   });
   EXPECT_TRUE(result.ok());
   EXPECT_EQ(calls, 3);
+}
+
+TEST(CheckResultSize, RefusesOnlyALargeFileShrunkBelowAThird) {
+  struct Case {
+    size_t original, result;
+    bool refused;
+  };
+  const Case cases[] = {
+      {1000, 0, false},  // small originals may shrink to nothing
+      {1001, 332, true},  {1001, 333, false}, {3000, 999, true}, {3000, 1000, false}, {3000, 5000, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> refusal = check_result_size(c.original, c.result);
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.original << " -> " << c.result;
+  }
+  EXPECT_EQ(*check_result_size(3000, 10),
+            "\u26a0 Sicherheitscheck: Ergebnis (10 B) zu klein vs Original (3000 B). Datei NICHT ueberschrieben.");
 }
 
 }  // namespace
