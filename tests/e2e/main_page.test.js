@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync, renameSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
 import { startShim, launchBrowser } from './bridge_shim.js';
 
@@ -38,7 +39,7 @@ function baseState(extra = {}) {
     ],
     permissions: { [join(tree, 'Docs/X.txt')]: 'red', [join(tree, 'Docs/sub/inner/z.csv')]: 'green' },
     firstStart: false,
-    untouched_key: 'kept',
+    activity_log_lang: 'en',  // a key the page does not own
     ...extra,
   };
 }
@@ -58,6 +59,18 @@ async function openPage(state) {
   await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0);
   await page.waitForFunction(() => !document.querySelector('#content-area .loading-state'));
   return { page, problems };
+}
+
+// The state file once `done` holds for it; fails after five seconds.
+async function storedWhen(done) {
+  const until = Date.now() + 5000;
+  for (;;) {
+    let saved = null;
+    try { saved = readState(); } catch { /* being written */ }
+    if (saved && done(saved)) return saved;
+    assert.ok(Date.now() < until, `state file never matched: ${JSON.stringify(saved)}`);
+    await new Promise((wake) => setTimeout(wake, 50));
+  }
 }
 
 const rowNames = (page) => page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
@@ -214,7 +227,8 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   // Below the button, right edges aligned (the placement, not the 4 px slide of the fade).
   const placed = await page.$eval('#ap', (p) => [parseFloat(p.style.top), innerWidth - parseFloat(p.style.right)]);
   const button = await page.$eval(docsButton, (b) => { const r = b.getBoundingClientRect(); return [r.bottom + 4, r.right]; });
-  assert.deepEqual(placed, button);
+  // The button grows by a tenth under the pointer, so its edges move by a pixel or two.
+  assert.ok(Math.abs(placed[0] - button[0]) <= 2 && Math.abs(placed[1] - button[1]) <= 2, `${placed} vs ${button}`);
   await page.click(docsButton);
   assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), false);
 
@@ -223,37 +237,35 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   await page.click('#ap .ap-opt[data-l="orange"]');
   assert.equal(await page.$eval('#toast', (e) => e.textContent), 'Kopie bearbeiten');
   assert.equal(await page.$eval(`${docsButton} .ampel-sq`, (s) => [s.dataset.l, s.classList.contains('inherited')].join()), 'orange,false');
-  await page.waitForFunction((key) => window.__lastSaved !== undefined || true, join(tree, 'Docs'));
-  await new Promise((done) => setTimeout(done, 300));
-  const stored = readState();
+  const stored = await storedWhen((saved) => saved.permissions?.[join(tree, 'Docs')] === 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs')], 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs/X.txt')], 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs/sub/inner/z.csv')], 'orange');
-  assert.equal(stored.untouched_key, 'kept');
+  assert.equal(stored.activity_log_lang, 'en');
   // Read back through the command the page itself uses.
   const reread = await page.evaluate(async () => JSON.parse(await window.__TARVO__.core.invoke('load_state')).permissions);
   assert.equal(reread[join(tree, 'Docs')], 'orange');
 
   // A project level reaches the project's entries.
   await page.evaluate(() => { currentAmpelFilePath = '__project__:proj-1'; setAmpel('green'); });
-  await new Promise((done) => setTimeout(done, 300));
-  assert.equal(readState().permissions[join(tree, 'Work')], 'green');
+  await storedWhen((saved) => saved.permissions?.[join(tree, 'Work')] === 'green');
 
   // A burst of changes is saved once, half a second after the last.
   const saves = await page.evaluate(async () => {
-    let count = 0;
+    const fired = [];
     const kept = window.saveState;
-    window.saveState = function () { count += 1; return kept.apply(this, arguments); };
+    window.saveState = function () { fired.push(performance.now()); return kept.apply(this, arguments); };
     scheduleSave(); scheduleSave();
     await new Promise((done) => setTimeout(done, 300));
     scheduleSave();
-    await new Promise((done) => setTimeout(done, 300));
-    const early = count;
-    await new Promise((done) => setTimeout(done, 400));
+    const last = performance.now();
+    while (!fired.length) await new Promise((done) => setTimeout(done, 50));
+    await new Promise((done) => setTimeout(done, 700));
     window.saveState = kept;
-    return [early, count];
+    return { count: fired.length, after: fired[0] - last };
   });
-  assert.deepEqual(saves, [0, 1]);
+  assert.equal(saves.count, 1);
+  assert.ok(saves.after >= 490, `saved ${saves.after} ms after the last change`);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -329,8 +341,7 @@ test('a shared folder whose path vanished is followed by its identity, levels an
   if (withBirth) {
     assert.deepEqual(items, [['Renamed', join(tree, 'Renamed')], ['Alt', join(tree, 'Alt')]]);
     assert.equal(await page.evaluate((p) => getPermission(p), join(tree, 'Renamed/kept.txt')), 'red');
-    await new Promise((done) => setTimeout(done, 300));
-    assert.equal(readState().items[0].path, join(tree, 'Renamed'));
+    await storedWhen((saved) => saved.items?.[0]?.path === join(tree, 'Renamed'));
   } else {
     // A file system without birth times: nothing may be followed.
     assert.deepEqual(items, [['Old', join(tree, 'Old')], ['Alt', join(tree, 'Alt')]]);
@@ -353,14 +364,12 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   // Its level popup and level work with the name as the path's last part.
   await page.click('#content-area .file-row:nth-of-type(2) .ampel');
   await page.click('#ap .ap-opt[data-l="red"]');
-  await new Promise((done) => setTimeout(done, 300));
   const firstPath = await page.evaluate(() => getCurrentEntries()[0].path);
-  assert.equal(readState().permissions[firstPath], 'red');
+  await storedWhen((saved) => saved.permissions?.[firstPath] === 'red');
   // Taking it out of the app names it in the toast, as text.
   await page.evaluate((name) => { window.tarvoConfirm = () => true; return removeFolderFromTarvo(name); }, HOSTILE);
   assert.equal(await page.$eval('#toast', (e) => e.textContent), `„${HOSTILE}“ aus Tarvo entfernt`);
-  await new Promise((done) => setTimeout(done, 300));
-  assert.deepEqual(readState().removedPaths, [folder]);
+  await storedWhen((saved) => JSON.stringify(saved.removedPaths) === JSON.stringify([folder]));
   assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('img[src="x"]').length].join()), ',0');
   assert.deepEqual(problems, []);
   await page.close();
@@ -381,4 +390,78 @@ test('row utilities', async () => {
   const escaped = await page.evaluate(() => [htmlText(`<a href="x">'&'</a>`), pathAttr(`"'<&>`), encStr(`it's (x)!*~`)]);
   assert.deepEqual(escaped, ['&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;', '&quot;&#39;&lt;&amp;>', 'it%27s%20%28x%29%21%2A%7E']);
   await page.close();
+});
+
+test('with inline handlers blocked by the policy, the head script runs them itself', async () => {
+  appData.writeState(baseState());
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const messages = [];
+  page.on('console', (m) => messages.push(m.text()));
+  // A policy with script hashes makes the browser ignore 'unsafe-inline' for handlers.
+  await page.route(shim.url, async (route) => {
+    const response = await route.fetch();
+    const body = await response.text();
+    const hashes = [...body.matchAll(/<script>([\s\S]*?)<\/script>/g)]
+      .map((m) => `'sha256-${createHash('sha256').update(m[1]).digest('base64')}'`);
+    const policy = `default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval' ${hashes.join(' ')}; ` +
+      "style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'";
+    await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': policy } });
+  });
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area .file-row'));
+  assert.ok(messages.includes('[TARVO] CSP blockiert Inline-Handler - Delegation-Fallback aktiv.'), messages.join('\n'));
+  // The level button's handler stops the event: the popup opens and the row stays put.
+  await page.click('#content-area .file-row:nth-of-type(3) .ampel');
+  assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), true);
+  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
+  // The row's own handler navigates.
+  await page.click('#content-area .file-row:nth-of-type(3) .fr-name');
+  await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/Docs');
+  await page.close();
+});
+
+test('keyboard: rows, Escape for the dialog and the drawers, right-to-left for Arabic', async () => {
+  const { page, problems } = await openPage(baseState());
+  const focused = () => page.evaluate(() => document.activeElement.querySelector('.fr-name')?.textContent);
+  await page.focus('#content-area .file-row');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), 'Docs');
+  await page.keyboard.press('End');
+  assert.equal(await focused(), 'notes');
+  await page.keyboard.press('ArrowDown');  // stays on the last row
+  assert.equal(await focused(), 'notes');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/Docs');
+
+  await page.evaluate(() => { openPanel('settings'); document.getElementById('modal-ov').classList.add('show'); });
+  const shown = () => page.evaluate(() => [document.getElementById('modal-ov').classList.contains('show'),
+    document.getElementById('panel-settings').classList.contains('open')]);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await shown(), [false, true]);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await shown(), [false, false]);
+  assert.equal(await page.$eval('#panel-ki .ip-close', (b) => b.getAttribute('aria-label')), 'Schließen');
+
+  await page.evaluate(() => { window._appLang = 'ar'; });
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl' && document.documentElement.lang === 'ar', null, { timeout: 4000 });
+  await page.evaluate(() => { window._appLang = 'fr'; });
+  await page.waitForFunction(() => document.documentElement.dir === 'ltr', null, { timeout: 4000 });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the first-start hints show once and are not shown again after the save', async () => {
+  const { page } = await openPage({ items: [] });
+  await page.waitForSelector('#hints-overlay');
+  assert.equal(await page.$eval('#hints-overlay h2', (h) => h.textContent), 'Willkommen bei Tarvo');
+  await page.click('#hints-overlay .hints-skip');
+  assert.equal(await page.$('#hints-overlay'), null);
+  await storedWhen((saved) => saved.firstStart === false);
+  await page.close();
+  const again = await openPage();
+  await new Promise((done) => setTimeout(done, 600));
+  assert.equal(await again.page.$('#hints-overlay'), null);
+  await again.page.close();
 });

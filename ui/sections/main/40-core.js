@@ -518,6 +518,14 @@ document.addEventListener('keydown', function (e) {
 });
 
 document.addEventListener('DOMContentLoaded', function () {
+  var toast = document.getElementById('toast');
+  if (toast) {
+    toast.addEventListener('click', function () {
+      if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
+      tarvoToastTimer = null;
+      toast.classList.remove('show');
+    });
+  }
   initDragDrop();
   Promise.resolve(loadState()).then(function (hasEntries) {
     if (!hasEntries) return null;
