@@ -75,6 +75,9 @@ async function storedWhen(done) {
 
 const rowNames = (page) => page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
 const crumbs = (page) => page.$eval('#breadcrumb', (bar) => bar.textContent);
+// Navigation draws once the folder's listing has arrived; the breadcrumb tells when.
+const shows = (page, trail) => page.waitForFunction((want) => document.getElementById('breadcrumb').textContent === want &&
+  !document.querySelector('#content-area .loading-state'), trail);
 
 before(async () => {
   appData = makeAppData();
@@ -122,8 +125,10 @@ test('the page starts without errors, in its load order, with replaceable global
   assert.equal(outcome.role, 'navigation');
   // The window buttons reach the shell's window.
   await page.click('.tb-ctrl[title="Minimieren"]');
-  await page.waitForFunction(async () => true);
-  assert.ok((await shim.calls()).some((c) => c.op === 'window.minimize'));
+  for (let tries = 0; !(await shim.calls()).some((c) => c.op === 'window.minimize'); tries++) {
+    assert.ok(tries < 100, 'the minimize call never reached the shell');
+    await new Promise((done) => setTimeout(done, 50));
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -138,7 +143,7 @@ test('overview, folder and project views with history, forward truncation and br
   assert.equal(await page.$eval('#btn-up', (b) => b.disabled), true);
 
   await page.click('#content-area .file-row:nth-of-type(3)');  // Docs (after the header)
-  await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/Docs' && document.querySelector('#content-area .file-list'));
+  await shows(page, 'Tarvo›Docs');
   // Folders first, then by lower-case name ("X.txt" and "x.txt" in the listing's order).
   const names = await rowNames(page);
   assert.deepEqual(names.slice(0, 3), ['sub', 'a.txt', 'b.pdf']);
@@ -149,8 +154,7 @@ test('overview, folder and project views with history, forward truncation and br
   assert.deepEqual(sizes, ['--', '1 B', '2 B', '1 B', '1 B']);
 
   await page.click('#content-area .file-row:nth-of-type(2)');  // sub
-  await page.waitForFunction(() => state.currentPath.length === 3 && document.querySelector('#content-area .file-list'));
-  assert.equal(await crumbs(page), 'Tarvo›Docs›sub');
+  await shows(page, 'Tarvo›Docs›sub');
   await page.evaluate(() => goBack());
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Docs']);
   assert.equal(await page.$eval('#btn-forward', (b) => b.disabled), false);
