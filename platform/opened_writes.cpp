@@ -4,6 +4,7 @@
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
+#include "platform/internal/write_all.h"
 #include "platform/random.h"
 
 #include <fcntl.h>
@@ -41,19 +42,6 @@ std::string scratch_name() {
   return name;
 }
 
-Result<void> write_all_at(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return {};
-}
-
 // Opens `folder` (an absolute real path) as a folder and makes sure it is that folder: a
 // component swapped for a link since it was resolved leads elsewhere, which its
 // descriptor's own path then shows.
@@ -73,7 +61,7 @@ Result<void> write_scratch(int dirfd, const std::string& scratch, std::string_vi
                            const struct stat* like) {
   Fd out{::openat(dirfd, scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
   if (out.fd < 0) return system_error(errno);
-  Result<void> done = write_all_at(out.fd, bytes, 0);
+  Result<void> done = internal::write_all_at(out.fd, bytes, 0);
   if (done && like) {
     // Owner and group are kept where the system lets us (a file of ours, a group we are
     // in); otherwise the new file is ours, as any file we create. The mode is set after
@@ -159,7 +147,7 @@ Result<void> append_to_opened_file(const OpenedFile& file, std::string_view byte
   if (internal::io_fault("append", file.real_path())) return simulated();
   struct stat now {};
   if (::fstat(file.descriptor(), &now) != 0) return system_error(errno);
-  return write_all_at(file.descriptor(), bytes, now.st_size);
+  return internal::write_all_at(file.descriptor(), bytes, now.st_size);
 }
 
 Result<void> set_opened_file_length(const OpenedFile& file, uint64_t length) {
