@@ -19,6 +19,7 @@ void register_reading_tools() {
   mcp::install_file_type_service({
       [](std::string_view path) { return mime_for_path(path); },
       [](std::string_view mime) { return is_text_mime(mime); },
+      [](std::string_view path) { return is_binary_extension(path); },
   });
   // read_file checks levels and active items itself, on the record the dispatcher hands it.
   [[maybe_unused]] bool attached = mcp::register_tool_operation("read_file", handle_read_file);
