@@ -158,10 +158,11 @@ TEST_F(DiffFilesTest, ArgumentsRefusalsAndErrorsInOrder) {
   const std::string red = file("rot.txt", "VERTRAULICH-ROT\n");
   const std::string red2 = file("rot2.txt", "VERTRAULICH-ROT2\n");
   fs::create_directory(dir_ + "/ordner");
-  std::ofstream(outside_ + "/secret.txt") << "VERTRAULICH-AUSSEN\n";
+  // Not named like a secret: the protected names would make it red before it is outside.
+  std::ofstream(outside_ + "/fremd.txt") << "VERTRAULICH-AUSSEN\n";
   state(items_state({{"permissions", {{red, "red"}, {red2, "red"}}}}));
   const std::string missing = dir_ + "/fehlt.txt";
-  const std::string secret = outside_ + "/secret.txt";
+  const std::string secret = outside_ + "/fremd.txt";
   struct Case {
     const char* name;
     Json arguments;
