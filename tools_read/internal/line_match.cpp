@@ -30,14 +30,36 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// Eight bytes at a time: a byte gets 0x20 added when it is an ASCII capital; other bytes,
+// those of multi-byte characters included, stay as they are.
 void lower_ascii_into(std::string_view text, std::string& out) {
   out.resize(text.size());
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
-  unsigned char* to = reinterpret_cast<unsigned char*>(out.data());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = in[i];
-    to[i] = static_cast<unsigned char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+  const char* in = text.data();
+  char* to = out.data();
+  size_t i = 0;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL, kOnes = 0x0101010101010101ULL;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    memcpy(&word, in + i, 8);
+    const uint64_t low7 = word & kLow7;
+    const uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');  // high bit: byte >= 'A'
+    const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');     // high bit: byte > 'Z'
+    const uint64_t capital = (at_least_a ^ above_z) & ~word & kHigh;
+    word |= capital >> 2;
+    memcpy(to + i, &word, 8);
   }
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    to[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+  }
+}
+
+// How common a byte is in text, higher for more common (letters as lowered); the search
+// waits on the needle's rarest byte, so that it seldom stops to compare.
+int byte_commonness(char c) {
+  constexpr std::string_view kCommonFirst = " enisratdhulcgmobwfkzpvjyxq0123456789.,-\n";
+  const size_t at = kCommonFirst.find(c);
+  return at == std::string_view::npos ? 0 : static_cast<int>(kCommonFirst.size() - at);
 }
 
 // The two characters whose lower case holds ASCII bytes (see the header).
@@ -69,6 +91,22 @@ LineEnd line_end(std::string_view text, size_t from) {
 LineMatcher::LineMatcher(std::string needle) : needle_(std::move(needle)) {
   needle_ascii_ = is_ascii(needle_);
   needle_has_i_or_k_ = needle_.find_first_of("ik") != std::string::npos;
+  for (size_t i = 1; i < needle_.size(); ++i) {
+    if (byte_commonness(needle_[i]) < byte_commonness(needle_[rare_])) rare_ = i;
+  }
+}
+
+size_t LineMatcher::find_lowered(size_t from, size_t end) const {
+  const char* base = lowered_.data();
+  const char rare = needle_[rare_];
+  for (size_t p = from + rare_; p < end;) {
+    const void* hit = memchr(base + p, rare, end - p);
+    if (hit == nullptr) return std::string::npos;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base) - rare_;
+    if (at + needle_.size() <= end && memcmp(base + at, needle_.data(), needle_.size()) == 0) return at;
+    p = at + rare_ + 1;
+  }
+  return std::string::npos;
 }
 
 void LineMatcher::scan(std::string_view text, const std::function<bool(uint64_t, std::string_view)>& on_hit) {
@@ -98,9 +136,8 @@ void LineMatcher::scan_lowered(std::string_view text, const std::function<bool(u
   size_t counted_to = 0;  // newlines before this position are in `number`
   size_t pos = 0;         // always the start of a line
   while (pos < text.size()) {
-    const void* found = memmem(base + pos, text.size() - pos, needle_.data(), needle_.size());
-    if (found == nullptr) return;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - base);
+    const size_t at = find_lowered(pos, text.size());
+    if (at == std::string::npos) return;
     const void* before = at > pos ? memrchr(base + pos, '\n', at - pos) : nullptr;
     const size_t start = before == nullptr ? pos : static_cast<size_t>(static_cast<const char*>(before) - base) + 1;
     number += static_cast<uint64_t>(std::count(base + counted_to, base + start, '\n'));
@@ -122,7 +159,7 @@ void LineMatcher::scan_by_line(std::string_view text, const std::function<bool(u
     bool hit;
     if (is_ascii(line)) {
       // An ASCII line lower-cases to ASCII: a needle with other characters is never in it.
-      hit = needle_ascii_ && memmem(lowered_.data() + start, line.size(), needle_.data(), needle_.size()) != nullptr;
+      hit = needle_ascii_ && find_lowered(start, start + line.size()) != std::string::npos;
     } else {
       hit = core::to_lower(line).find(needle_) != std::string::npos;
     }

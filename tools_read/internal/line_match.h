@@ -38,7 +38,11 @@ class LineMatcher {
   void scan_lowered(std::string_view text, const std::function<bool(uint64_t, std::string_view)>& on_hit);
   void scan_by_line(std::string_view text, const std::function<bool(uint64_t, std::string_view)>& on_hit);
 
+  // The first occurrence of the needle in lowered_[from, end), or npos.
+  size_t find_lowered(size_t from, size_t end) const;
+
   std::string needle_;
+  size_t rare_ = 0;  // where the needle's least common byte stands
   bool needle_ascii_ = true;
   bool needle_has_i_or_k_ = false;
   std::string lowered_;  // the text with its ASCII letters lowered; kept for the next file
