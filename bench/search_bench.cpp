@@ -29,20 +29,9 @@ constexpr size_t kFileBytes = 20'000;
 constexpr int kNarrowFolders = 30;
 constexpr const char* kWord = "Zielwort";
 
-const std::vector<std::string>& vocabulary() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w = {"Bericht", "Quartal", "Umsatz", "Kunde", "für", "Müller", "Größe", "Prüfung",
-                                  "und", "der", "die", "das", "ist", "wird", "nicht", "über", "Straße", "Angebot",
-                                  "Rechnung", "fällig", "Summe", "Posten", "Preis", "Lieferung", "Ergebnis"};
-    for (int i = 0; i < 400; ++i) w.push_back(fmt::format("Wort{}", i * 7919 % 10007));
-    return w;
-  }();
-  return words;
-}
-
 // About `bytes` of sentences in lines of ~80 bytes; `word` put in the middle when given.
 std::string prose(size_t bytes, std::mt19937& rng, bool with_word) {
-  const auto& words = vocabulary();
+  const auto& words = tarvo::bench::prose_vocabulary();
   std::string out;
   out.reserve(bytes + 100);
   size_t line = 0;

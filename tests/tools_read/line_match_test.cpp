@@ -6,6 +6,7 @@
 #include "tools_read/internal/line_match.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
 #include <random>
 #include <string>
@@ -46,21 +47,7 @@ Hits matcher_hits(LineMatcher& matcher, const std::string& text, size_t stop_aft
 
 std::string utf8(char32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  icu::UnicodeString(static_cast<UChar32>(cp)).toUTF8String(out);
   return out;
 }
 
