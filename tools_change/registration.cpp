@@ -4,11 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/backup_hook.h"
 #include "mcp/tool_rows.h"
+#include "tools_change/backups.h"
 
 namespace tarvo::tools_change {
 
 void register_change_tools() {
+  // The gate that replaces files (core/access_gates.h) and the tools here keep a copy of a
+  // teal file before they change it.
+  core::install_backup_before_change(backup_before_change);
+
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
