@@ -64,9 +64,11 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
     if (auto refusal = refuse_name(*current, name)) return *refusal;
     if (internal::io_fault("mkdir", child_path(*current, name))) return Error(std::string(internal::kSimulatedFailure));
     if (::mkdirat(current->descriptor(), name.c_str(), 0755) != 0 && errno != EEXIST) return system_error(errno);
-    // O_DIRECTORY with O_NOFOLLOW: a link of that name, even one to a folder, is refused.
-    Result<OpenedFile> next = open_no_follow(current->descriptor(), name, O_RDONLY | O_DIRECTORY);
+    // Without O_DIRECTORY, so that a link of that name (even one to a folder) is refused
+    // as a link, and anything else that is no folder as such.
+    Result<OpenedFile> next = open_no_follow(current->descriptor(), name, O_RDONLY);
     if (!next) return next;
+    if (next->kind() != OpenedKind::kDirectory) return system_error(ENOTDIR);
     current = std::move(next);
   }
   return current;
