@@ -77,8 +77,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"", false},
       {"nope", false},
       {"detect_ki_apps", false},       // a row whose library is not in this build
-      {"restore_from_backup", false},  // likewise
-      {"get_pending_deletes", false},
+      {"get_pending_deletes", false},  // likewise
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -247,7 +246,8 @@ TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
                        "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats", "get_popup_lang",
-                       "delete_from_disk", "rename_on_disk", "move_on_disk", "get_team_policy_info",
+                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
+                       "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_activity_log",
                        "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
                        "verify_activity_log"}));
