@@ -7,6 +7,7 @@
 #include "core/backup_hook.h"
 #include "mcp/tool_rows.h"
 #include "tools_change/backups.h"
+#include "tools_change/delete_file.h"
 
 namespace tarvo::tools_change {
 
@@ -18,6 +19,7 @@ void register_change_tools() {
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
+      {"delete_file", handle_delete_file},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);
