@@ -2,6 +2,7 @@
 // then the descriptor's own path from /proc/self/fd.
 #include "platform/safe_open.h"
 
+#include "platform/internal/adopt.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
@@ -160,5 +161,7 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
   }
   return out;
 }
+
+Result<OpenedFile> internal::adopt_descriptor(int fd) { return adopt(fd); }
 
 }  // namespace tarvo::platform
