@@ -23,9 +23,9 @@ void register_reading_tools() {
   // read_file checks levels and active items itself, on the record the dispatcher hands it.
   [[maybe_unused]] bool attached = mcp::register_tool_operation("read_file", handle_read_file);
   assert(attached && "read_file has a row in mcp/tool_rows.cpp");
-  // These take the call's arguments and check levels and active items themselves, on
+  // These work on the call's record too and check levels and active items themselves, on
   // what they really open.
-  using Handler = mcp::ToolOutcome (*)(const core::Json&);
+  using Handler = mcp::ToolOutcome (*)(const mcp::CallRecord&);
   const std::pair<const char*, Handler> tools[] = {
       {"list_files", handle_list_files},
       {"read_file_base64_chunk", handle_read_file_base64_chunk},
@@ -36,7 +36,7 @@ void register_reading_tools() {
       {"prepare_for_editing", handle_prepare_for_editing},
   };
   for (const auto& [name, handler] : tools) {
-    attached = mcp::register_tool_operation(name, [handler](const mcp::CallRecord& call) { return handler(call.arguments); });
+    attached = mcp::register_tool_operation(name, handler);
     assert(attached && "every reading tool has a row in mcp/tool_rows.cpp");
   }
 }
