@@ -2,15 +2,6 @@
 
 namespace tarvo::platform {
 
-const CryptoLibrary& crypto_library() {
-  static const CryptoLibrary loaded = [] {
-    const char* file_name = "libcrypto.so.3";
-    const SystemLibrary library = required_system_library(file_name);
-    CryptoLibrary table;
-    TARVO_CRYPTO_FUNCTIONS(TARVO_LIBRARY_BIND)
-    return table;
-  }();
-  return loaded;
-}
+TARVO_LIBRARY_TABLE(CryptoLibrary, crypto_library, "libcrypto.so.3", TARVO_CRYPTO_FUNCTIONS)
 
 }  // namespace tarvo::platform

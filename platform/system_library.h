@@ -5,11 +5,12 @@
 // loaded until the process ends.
 //
 // A library the program always had linked (libcrypto, the picture codecs, zlib, …) is
-// taken as a table of its functions: TARVO_LIBRARY_MEMBER declares one member per
-// function, named and typed as the library's header declares it, and
-// TARVO_LIBRARY_BIND fills it from `library` (a SystemLibrary from
-// required_system_library) inside the function that builds the table. The library's
-// own headers give the types and constants; the executable never names it at link time.
+// taken as a table of its functions: a list macro names them (X(png_read_info) …),
+// TARVO_LIBRARY_MEMBER declares one member per function, named and typed as the
+// library's header declares it, and TARVO_LIBRARY_TABLE defines the accessor that loads
+// the library and fills the table on its first call (safe from any thread; a missing
+// library or function ends the process, see required_system_library). The library's own
+// headers give the types and constants; the executable never names it at link time.
 #pragma once
 
 #include <string>
@@ -39,6 +40,19 @@ void* required_symbol(const SystemLibrary& library, const char* file_name, const
 #define TARVO_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
 #define TARVO_LIBRARY_BIND(name) \
   table.name = reinterpret_cast<decltype(table.name)>(::tarvo::platform::required_symbol(library, file_name, #name));
+// Defines `const Type& accessor()` for the table Type of the library `file` whose
+// functions the list macro FUNCTIONS names.
+#define TARVO_LIBRARY_TABLE(Type, accessor, file, FUNCTIONS)                                           \
+  const Type& accessor() {                                                                             \
+    static const Type loaded = [] {                                                                    \
+      const char* file_name = file;                                                                    \
+      const ::tarvo::platform::SystemLibrary library = ::tarvo::platform::required_system_library(file_name); \
+      Type table;                                                                                      \
+      FUNCTIONS(TARVO_LIBRARY_BIND)                                                                    \
+      return table;                                                                                    \
+    }();                                                                                               \
+    return loaded;                                                                                     \
+  }
   explicit SystemLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
 };
@@ -61,5 +75,18 @@ void* required_symbol(const SystemLibrary& library, const char* file_name, const
 #define TARVO_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
 #define TARVO_LIBRARY_BIND(name) \
   table.name = reinterpret_cast<decltype(table.name)>(::tarvo::platform::required_symbol(library, file_name, #name));
+// Defines `const Type& accessor()` for the table Type of the library `file` whose
+// functions the list macro FUNCTIONS names.
+#define TARVO_LIBRARY_TABLE(Type, accessor, file, FUNCTIONS)                                           \
+  const Type& accessor() {                                                                             \
+    static const Type loaded = [] {                                                                    \
+      const char* file_name = file;                                                                    \
+      const ::tarvo::platform::SystemLibrary library = ::tarvo::platform::required_system_library(file_name); \
+      Type table;                                                                                      \
+      FUNCTIONS(TARVO_LIBRARY_BIND)                                                                    \
+      return table;                                                                                    \
+    }();                                                                                               \
+    return loaded;                                                                                     \
+  }
 
 }  // namespace tarvo::platform

@@ -55,7 +55,7 @@ struct WebpDemuxLibrary {
 };
 
 // Each loaded and bound on its first call, safe from any thread; a missing library or
-// function ends the process (platform::required_system_library).
+// function ends the process (TARVO_LIBRARY_TABLE).
 const PngLibrary& libpng();
 const JpegLibrary& libjpeg();
 const GifLibrary& giflib();

@@ -32,7 +32,7 @@ struct ZstdLibrary {
 };
 
 // Each loaded and bound on its first call, safe from any thread; a missing library or
-// function ends the process (platform::required_system_library).
+// function ends the process (TARVO_LIBRARY_TABLE).
 const ZlibLibrary& zlib();
 const Bzip2Library& bzip2();
 const ZstdLibrary& zstd();
