@@ -26,33 +26,6 @@ class SystemLibrary {
 
  private:
   friend Result<SystemLibrary> load_system_library(const std::string& file_name);
-
-// The library `file_name`, which every installation has (the program linked it at start
-// before it was loaded on demand): when it cannot be loaded the process ends (abort)
-// after the stderr line "[TARVO] {error of load_system_library}", as a missing library
-// ended it at start before.
-SystemLibrary required_system_library(const std::string& file_name);
-
-// The address of `name` in `library`; the process ends after "[TARVO] Systembibliothek
-// {file_name} enthaelt die Funktion {name} nicht." when there is none.
-void* required_symbol(const SystemLibrary& library, const char* file_name, const char* name);
-
-#define TARVO_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
-#define TARVO_LIBRARY_BIND(name) \
-  table.name = reinterpret_cast<decltype(table.name)>(::tarvo::platform::required_symbol(library, file_name, #name));
-// Defines `const Type& accessor()` for the table Type of the library `file` whose
-// functions the list macro FUNCTIONS names.
-#define TARVO_LIBRARY_TABLE(Type, accessor, file, FUNCTIONS)                                           \
-  const Type& accessor() {                                                                             \
-    static const Type loaded = [] {                                                                    \
-      const char* file_name = file;                                                                    \
-      const ::tarvo::platform::SystemLibrary library = ::tarvo::platform::required_system_library(file_name); \
-      Type table;                                                                                      \
-      FUNCTIONS(TARVO_LIBRARY_BIND)                                                                    \
-      return table;                                                                                    \
-    }();                                                                                               \
-    return loaded;                                                                                     \
-  }
   explicit SystemLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
 };
