@@ -85,9 +85,10 @@ struct ListRequest {
   std::string note;
 };
 
-ListRequest read_request(const core::Json& arguments, const core::StateSnapshot& snapshot) {
+ListRequest read_request(const mcp::CallRecord& call, const core::StateSnapshot& snapshot) {
+  const core::Json& arguments = call.arguments;
   ListRequest request;
-  if (auto folder = mcp::text_argument(arguments, "folder"); folder && !folder->empty()) request.folder = *folder;
+  if (const mcp::CallTarget* folder = call.target("folder"); folder && !folder->raw.empty()) request.folder = folder->raw;
   request.pattern = core::to_lower(mcp::text_argument(arguments, "name_pattern").value_or(""));
   request.tree = mcp::text_argument(arguments, "format").value_or("") == "tree";
   request.max_depth = mcp::whole_argument(arguments, "max_depth").value_or(kDefaultTreeDepth);
@@ -237,11 +238,10 @@ void count_inactive_matches(const std::string& folder, const std::string& name_p
   });
 }
 
-mcp::ToolOutcome handle_list_files(const core::Json& arguments) {
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
-  const ListRequest request = read_request(arguments, snapshot);
+mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call) {
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  const ListRequest request = read_request(call, snapshot);
 
   const std::vector<VisibleFile> visible = core::collect_visible_files(snapshot);
   if (visible.empty()) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");

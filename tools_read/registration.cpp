@@ -23,32 +23,22 @@ void register_reading_tools() {
       [](std::string_view mime) { return is_text_mime(mime); },
       [](std::string_view path) { return is_binary_extension(path); },
   });
-  // These work on the record the dispatcher hands them: read_file checks levels and
-  // active items itself; search_in_files and diff_files judge each file they open.
-  const std::pair<const char*, mcp::ToolOutcome (*)(const mcp::CallRecord&)> on_record[] = {
+  // Every tool works on the record the dispatcher hands it and checks levels and active
+  // items itself, on what it really opens.
+  const std::pair<const char*, mcp::ToolOutcome (*)(const mcp::CallRecord&)> tools[] = {
       {"read_file", handle_read_file},
-      {"search_in_files", handle_search_in_files},
-      {"diff_files", handle_diff_files},
-  };
-  [[maybe_unused]] bool attached = true;
-  for (const auto& [name, operation] : on_record) {
-    attached = mcp::register_tool_operation(name, operation);
-    assert(attached && "every reading tool has a row in mcp/tool_rows.cpp");
-  }
-  // These take the call's arguments and check levels and active items themselves, on
-  // what they really open.
-  using Handler = mcp::ToolOutcome (*)(const core::Json&);
-  const std::pair<const char*, Handler> tools[] = {
       {"list_files", handle_list_files},
       {"read_file_base64_chunk", handle_read_file_base64_chunk},
       {"get_file_info", handle_get_file_info},
       {"read_file_lines", handle_read_file_lines},
       {"list_projects", handle_list_projects},
       {"list_root_folders", handle_list_root_folders},
+      {"search_in_files", handle_search_in_files},
+      {"diff_files", handle_diff_files},
       {"prepare_for_editing", handle_prepare_for_editing},
   };
   for (const auto& [name, handler] : tools) {
-    attached = mcp::register_tool_operation(name, [handler](const mcp::CallRecord& call) { return handler(call.arguments); });
+    [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, handler);
     assert(attached && "every reading tool has a row in mcp/tool_rows.cpp");
   }
 }
