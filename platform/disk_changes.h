@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::platform {
 
@@ -76,8 +77,29 @@ DiskStatus remove_entry_tree(const std::string& path);
 // Other kinds (folders, devices, FIFOs) fail with EISDIR or EINVAL.
 DiskStatus copy_entry(const std::string& from, const std::string& to);
 
-// Test seam: when set, rename_no_replace ("rename", its source) and remove_entry_tree
-// ("remove", its path) first ask the hook; a non-zero answer is taken as the error number
+// The same changes on names inside folders opened through the safe open
+// (platform/safe_open.h), so that what was judged is what is changed: no link swapped
+// into the path above the folder can move the change elsewhere. `name` is one component.
+//
+// What stands at `name` in the folder, the entry itself (a link is kLink).
+enum class EntryType { kFile, kDirectory, kLink, kOther };
+struct EntryInfo {
+  EntryType type = EntryType::kOther;
+  bool leads_to_directory = false;  // a folder, or a link whose target is one
+};
+// Error: the DiskError of fstatat (ENOENT when nothing stands there).
+Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name);
+// Renames `from_name` in `from_folder` to `to_name` in `to_folder`, never replacing, as
+// rename_no_replace. The fault seam is asked as "rename" with the source's real path
+// (folder's real path, "/", name).
+DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
+                     std::string_view to_name);
+// Removes the entry `name` of the opened folder as remove_entry_tree does (a link alone, a
+// folder with everything in it). Fault seam: "remove" with the entry's real path.
+DiskStatus remove_in(const OpenedFile& folder, std::string_view name);
+
+// Test seam: when set, rename_no_replace and rename_in ("rename", the source),
+// remove_entry_tree and remove_in ("remove", the entry) first ask the hook; a non-zero answer is taken as the error number
 // of the call, which then changes nothing. Pass nullptr to clear.
 using DiskFaultHook = int (*)(std::string_view op, const std::string& path);
 void set_disk_fault_for_testing(DiskFaultHook hook);

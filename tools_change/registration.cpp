@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "mcp/tool_rows.h"
+#include "tools_change/copy_and_create.h"
+#include "tools_change/move_file.h"
+#include "tools_change/rename_file.h"
 
 namespace tarvo::tools_change {
 
@@ -12,6 +15,10 @@ void register_change_tools() {
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
+      {"copy_file", handle_copy_file},
+      {"create_directory", handle_create_directory},
+      {"move_file", handle_move_file},
+      {"rename_file", handle_rename_file},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);
