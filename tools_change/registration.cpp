@@ -8,6 +8,7 @@
 #include "tools_change/copy_and_create.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
+#include "tools_change/save_file_chunked.h"
 
 namespace tarvo::tools_change {
 
@@ -19,6 +20,7 @@ void register_change_tools() {
       {"create_directory", handle_create_directory},
       {"move_file", handle_move_file},
       {"rename_file", handle_rename_file},
+      {"save_file_chunked", handle_save_file_chunked},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);
