@@ -213,6 +213,48 @@ DiskStatus remove_entry_tree(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+bool is_single_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         !internal::holds_nul(name);
+}
+
+std::string joined(const OpenedFile& folder, std::string_view name) {
+  std::string path = folder.real_path();
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name) {
+  if (!is_single_name(name)) return disk_error(EINVAL);
+  const std::string entry(name);
+  if (int code = injected("remove", joined(folder, name))) return disk_error(code);
+  const int dirfd = folder.descriptor();
+  struct stat st {};
+  if (::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return disk_error(errno);
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlinkat(dirfd, entry.c_str(), 0) != 0) return disk_error(errno);
+    return std::nullopt;
+  }
+  // O_NOFOLLOW: a folder swapped for a link since the stat is refused, not entered.
+  int fd = ::openat(dirfd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return disk_error(errno);
+  if (auto failed = empty_folder(fd)) return failed;
+  if (::unlinkat(dirfd, entry.c_str(), AT_REMOVEDIR) != 0) return disk_error(errno);
+  return std::nullopt;
+}
+
+bool entry_exists_in(const OpenedFile& folder, std::string_view name) {
+  if (!is_single_name(name)) return false;
+  const std::string entry(name);
+  struct stat st {};
+  return ::fstatat(folder.descriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 DiskStatus copy_entry(const std::string& from, const std::string& to) {
   if (internal::holds_nul(from) || internal::holds_nul(to)) return nul_error();
   struct stat st {};
@@ -230,21 +272,9 @@ DiskStatus copy_entry(const std::string& from, const std::string& to) {
   return copy_regular(from, to, st.st_mode);
 }
 
-namespace {
-
-bool bad_name(std::string_view name) {
-  return name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos;
-}
-
-std::string entry_path(const OpenedFile& folder, std::string_view name) {
-  return (folder.real_path() == "/" ? std::string() : folder.real_path()) + "/" + std::string(name);
-}
-
-}  // namespace
-
 Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
-  if (bad_name(name)) return Error(error_text(EINVAL));
+  if (!is_single_name(name)) return Error(error_text(EINVAL));
   const std::string leaf(name);
   struct stat st {};
   if (::fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error(error_text(errno));
@@ -264,8 +294,8 @@ Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name)
 DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
                      std::string_view to_name) {
   if (internal::holds_nul(from_name) || internal::holds_nul(to_name)) return nul_error();
-  if (bad_name(from_name) || bad_name(to_name)) return disk_error(EINVAL);
-  if (int code = injected("rename", entry_path(from_folder, from_name))) return disk_error(code);
+  if (!is_single_name(from_name) || !is_single_name(to_name)) return disk_error(EINVAL);
+  if (int code = injected("rename", joined(from_folder, from_name))) return disk_error(code);
   const std::string from(from_name), to(to_name);
   const int from_fd = from_folder.descriptor(), to_fd = to_folder.descriptor();
   if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
@@ -274,24 +304,6 @@ DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, 
   struct stat st {};
   if (::fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return disk_error(EEXIST);
   if (::renameat(from_fd, from.c_str(), to_fd, to.c_str()) != 0) return disk_error(errno);
-  return std::nullopt;
-}
-
-DiskStatus remove_in(const OpenedFile& folder, std::string_view name) {
-  if (internal::holds_nul(name)) return nul_error();
-  if (bad_name(name)) return disk_error(EINVAL);
-  if (int code = injected("remove", entry_path(folder, name))) return disk_error(code);
-  const std::string leaf(name);
-  struct stat st {};
-  if (::fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return disk_error(errno);
-  if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(folder.descriptor(), leaf.c_str(), 0) != 0) return disk_error(errno);
-    return std::nullopt;
-  }
-  int fd = ::openat(folder.descriptor(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return disk_error(errno);
-  if (auto failed = empty_folder(fd)) return failed;
-  if (::unlinkat(folder.descriptor(), leaf.c_str(), AT_REMOVEDIR) != 0) return disk_error(errno);
   return std::nullopt;
 }
 

@@ -71,13 +71,23 @@ DiskStatus rename_no_replace(const std::string& from, const std::string& to);
 // the folder is touched, even when an entry is swapped for a link while it runs.
 DiskStatus remove_entry_tree(const std::string& path);
 
+// The same inside a folder the caller opened and judged (platform/safe_open.h): removes
+// the entry `name` (one component, not "." or "..", else EINVAL) of `folder`, a file or
+// link alone, a folder with everything in it, all through descriptors, so no link met on
+// the way, nor a component above `folder` swapped meanwhile, leads anywhere else. ENOENT
+// when nothing stands there.
+DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name);
+
+// Whether anything (a dangling link included) stands at `name` in the opened folder.
+bool entry_exists_in(const OpenedFile& folder, std::string_view name);
+
 // Copies the file or link at `from` to the new name `to` (which must not exist; EEXIST
 // otherwise): a link is made again with the same target; a regular file's bytes and
 // permission bits are copied and flushed to disk. A copy that fails part-way is removed.
 // Other kinds (folders, devices, FIFOs) fail with EISDIR or EINVAL.
 DiskStatus copy_entry(const std::string& from, const std::string& to);
 
-// The same changes on names inside folders opened through the safe open
+// Looking at and renaming names inside folders opened through the safe open
 // (platform/safe_open.h), so that what was judged is what is changed: no link swapped
 // into the path above the folder can move the change elsewhere. `name` is one component.
 //
@@ -94,12 +104,11 @@ Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name)
 // (folder's real path, "/", name).
 DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
                      std::string_view to_name);
-// Removes the entry `name` of the opened folder as remove_entry_tree does (a link alone, a
-// folder with everything in it). Fault seam: "remove" with the entry's real path.
-DiskStatus remove_in(const OpenedFile& folder, std::string_view name);
 
-// Test seam: when set, rename_no_replace and rename_in ("rename", the source),
-// remove_entry_tree and remove_in ("remove", the entry) first ask the hook; a non-zero answer is taken as the error number
+// Test seam: when set, rename_no_replace and rename_in ("rename", the source; for
+// rename_in the folder's real path, "/" and the name), remove_entry_tree ("remove", its
+// path) and remove_entry_in ("remove", the folder's real path, "/" and the name) first
+// ask the hook; a non-zero answer is taken as the error number
 // of the call, which then changes nothing. Pass nullptr to clear.
 using DiskFaultHook = int (*)(std::string_view op, const std::string& path);
 void set_disk_fault_for_testing(DiskFaultHook hook);

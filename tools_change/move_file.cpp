@@ -106,7 +106,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
       text = replace_all(replace_all(text, source_fd + "/", from + "/"), source_fd + ":", from + ":");
       return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", text));
     }
-    if (auto removed = platform::remove_in(source.place.folder, source.place.name))
+    if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
       return failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text));
     return mcp::ToolResult{};
   }
@@ -117,7 +117,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   if (!created) return failed(explain_file_error("Schreiben", created.error(), to));
   if (auto written = platform::replace_opened_content(*created, *bytes); !written)
     return failed(explain_file_error("Schreiben", written.error(), to));
-  if (auto removed = platform::remove_in(source.place.folder, source.place.name))
+  if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
     return failed(explain_file_error("Quelldatei loeschen", std::strerror(removed->code), from));
   return mcp::ToolResult{};
 }
@@ -155,7 +155,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
 
   // The destination's folder is opened (made first when missing) and judged where it
   // really lies; the move then works on the two opened folders.
-  if (auto place = internal::place_name(to); place && platform::entry_info_in(place->folder, place->name))
+  if (auto place = internal::place_name(to); place && platform::entry_exists_in(place->folder, place->name))
     return mcp::refusal_result(exists);
   auto ensured = internal::ensure_folder(*to_folder_path, snapshot);
   if (auto* judged = std::get_if<internal::Judgement>(&ensured)) return refuse_target(*judged);
@@ -166,7 +166,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
     return refuse_target(judged);
   if (lies_at_or_below(to_real, source.place.real_path)) return mcp::refusal_result(into_itself);
-  if (platform::entry_info_in(to_folder, to_name)) return mcp::refusal_result(exists);
+  if (platform::entry_exists_in(to_folder, to_name)) return mcp::refusal_result(exists);
 
   if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
     // Something appeared at the destination meanwhile: it is never replaced or merged into.

@@ -6,6 +6,7 @@
 
 #include "mcp/tool_rows.h"
 #include "tools_change/copy_and_create.h"
+#include "tools_change/delete_file.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/save_file_chunked.h"
@@ -18,6 +19,7 @@ void register_change_tools() {
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
       {"copy_file", handle_copy_file},
       {"create_directory", handle_create_directory},
+      {"delete_file", handle_delete_file},
       {"move_file", handle_move_file},
       {"rename_file", handle_rename_file},
       {"save_file_chunked", handle_save_file_chunked},

@@ -46,7 +46,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   const std::string normal = internal::trimmed_normal(path);
   const std::string target = *internal::folder_of(normal) == "/" ? "/" + *new_name
                                                                   : *internal::folder_of(normal) + "/" + *new_name;
-  if (platform::entry_info_in(source.place.folder, *new_name))
+  if (platform::entry_exists_in(source.place.folder, *new_name))
     return mcp::refusal_result(
         fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
   // A new name must not take a place whose level is stricter (a protected name, a path the
