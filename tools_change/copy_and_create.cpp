@@ -9,6 +9,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "mcp/tool_arguments.h"
+#include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/internal/placed_names.h"
@@ -32,7 +33,7 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   auto raw = mcp::text_argument(call.arguments, "uri");
   if (!raw) raw = mcp::text_argument(call.arguments, "path");
   if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
-  const std::string path = internal::local_path_argument(*raw);
+  const std::string path = decode_change_path(*raw);
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
@@ -77,7 +78,7 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
   const std::string outside = fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path);
   if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result(outside);
   const std::string level = core::resolve_target_permission(path, snapshot.permissions, snapshot.items);
-  if (!internal::green_or_teal(level))
+  if (!allows_move_rename_delete(level))
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
 
   auto ensured = internal::ensure_folder(path, snapshot);

@@ -15,6 +15,7 @@
 #include "platform/disk_changes.h"
 #include "platform/real_path.h"
 #include "platform/safe_open.h"
+#include "tools_change/change_steps.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/internal/folder_copy.h"
 #include "tools_change/internal/placed_names.h"
@@ -90,7 +91,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   if (!opened) return failed(explain_file_error("Lesen", opened.error(), from));
   // What the name leads to is judged like the name itself.
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
-      !internal::green_or_teal(core::stricter_level(
+      !allows_move_rename_delete(core::stricter_level(
           source.level, core::resolve_permission_at(from, opened->real_path(), snapshot.permissions, snapshot.items))))
     return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::kLevelRed));
 
@@ -128,7 +129,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   auto raw = mcp::text_argument(call.arguments, "path");
   if (!raw) raw = mcp::text_argument(call.arguments, "uri");
   if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
-  const std::string from = internal::local_path_argument(*raw);
+  const std::string from = decode_change_path(*raw);
   auto raw_destination = mcp::text_argument(call.arguments, "destination");
   if (!raw_destination) return mcp::missing_argument("destination");
   const std::string to = core::decode_path_argument(*raw_destination);
@@ -141,7 +142,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
 
   if (!core::is_in_active_item(to, snapshot.items)) return mcp::refusal_result(kDestinationOutside);
   const std::string to_level = core::resolve_target_permission(to, snapshot.permissions, snapshot.items);
-  if (!internal::green_or_teal(to_level))
+  if (!allows_move_rename_delete(to_level))
     return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level));
   const std::string from_normal = internal::trimmed_normal(from);
   const std::string to_normal = internal::trimmed_normal(to);

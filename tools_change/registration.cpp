@@ -9,7 +9,9 @@
 #include "tools_change/delete_file.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
+#include "tools_change/save_file.h"
 #include "tools_change/save_file_chunked.h"
+#include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
 
@@ -17,6 +19,8 @@ void register_change_tools() {
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
+      {"write_file", handle_write_file},
+      {"save_file", handle_save_file},
       {"copy_file", handle_copy_file},
       {"create_directory", handle_create_directory},
       {"delete_file", handle_delete_file},

@@ -7,6 +7,7 @@
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/disk_changes.h"
+#include "tools_change/change_steps.h"
 #include "tools_change/file_retry.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
@@ -29,7 +30,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   auto raw = mcp::text_argument(call.arguments, "path");
   if (!raw) raw = mcp::text_argument(call.arguments, "uri");
   if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
-  const std::string path = internal::local_path_argument(*raw);
+  const std::string path = decode_change_path(*raw);
   auto new_name = mcp::text_argument(call.arguments, "new_name");
   if (!new_name) return mcp::missing_argument("new_name");
   if (new_name->find_first_of("/\\") != std::string::npos)

@@ -12,7 +12,9 @@
 #include "mcp/tool_arguments.h"
 #include "platform/files.h"
 #include "tools_change/chunk_sessions.h"
+#include "tools_change/content_bytes.h"
 #include "tools_change/internal/chunked_target.h"
+#include "tools_change/save_file.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -41,7 +43,7 @@ mcp::ToolOutcome start_session(const mcp::CallRecord& call, const std::string& i
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
   const core::Json& arguments = call.arguments;
-  auto placed = internal::place_chunked_file(core::decode_path_argument(raw_path), snapshot,
+  auto placed = resolve_save_target(core::decode_path_argument(raw_path), snapshot,
                                              mcp::text_argument(arguments, "folder_hint").value_or(""));
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&placed)) return std::move(*answer);
   const std::string full = std::get<std::string>(std::move(placed));
@@ -104,7 +106,7 @@ mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::C
     if (chunk) joined += *chunk;
     chunk.reset();
   }
-  auto bytes = internal::decode_chunked_content(joined);
+  auto bytes = decode_base64_content(joined);
   joined = std::string();
   if (!bytes) return invalid(fmt::format("Base64-Decode (chunked, nach Join) fehlgeschlagen: {}", bytes.error()));
   if (session->expected_bytes && *session->expected_bytes != bytes->size())
@@ -112,7 +114,7 @@ mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::C
         "Integritaetsfehler (chunked): erwartet {} Bytes, erhalten {}. Datei NICHT geschrieben - bitte erneut senden.",
         *session->expected_bytes, bytes->size()));
   if (session->expected_sha256) {
-    const std::string digest = internal::chunked_sha256_hex(*bytes);
+    const std::string digest = sha256_hex(*bytes);
     if (!internal::digest_matches(*session->expected_sha256, digest))
       return invalid(fmt::format(
           "Integritaetsfehler (chunked): SHA-256 erwartet {}, erhalten {}. Datei NICHT geschrieben - bitte erneut "

@@ -1,16 +1,23 @@
-// What the tests of the moving, copying and creating tools share: the MCP fixture with
-// one active shared folder, calling a tool through a call record as the dispatcher does,
-// and reading back the levels stored in the state file.
+// What the changing tools' tests share: a shared folder with levels, a call through the
+// call record as the dispatcher builds it, the reading side's file types, and a fake
+// backup step that records what it was asked to copy.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "core/json.h"
+#include "core/backup_hook.h"
 #include "core/state_snapshot.h"
 #include "mcp/call_record.h"
+#include "mcp/tool_registry.h"
+#include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tools_change/save_file.h"
+#include "tools_change/write_file.h"
+#include "tools_read/file_types.h"
 
 namespace tarvo::testing {
 
@@ -19,32 +26,56 @@ class ChangeTest : public McpTest {
   void SetUp() override {
     McpTest::SetUp();
     dir_ = shared_folder();
+    mcp::install_file_type_service({[](std::string_view p) { return tools_read::mime_for_path(p); },
+                                    [](std::string_view m) { return tools_read::is_text_mime(m); },
+                                    [](std::string_view p) { return tools_read::is_binary_extension(p); }});
+    core::install_backup_before_change([this](const std::string& path) -> Result<std::optional<std::string>> {
+      backups_asked_.push_back(path);
+      if (backup_error_) return Error(*backup_error_);
+      return std::optional<std::string>("/sicherung/" + std::filesystem::path(path).filename().string());
+    });
   }
-  // The state with the shared folder (active) and the given levels, plus more items.
-  void levels(core::Json permissions, core::Json more_items = core::Json::array(), core::Json extra = core::Json::object()) {
-    core::Json value = items_state(std::move(extra));
-    for (auto& item : more_items) value["items"].push_back(item);
-    value["permissions"] = std::move(permissions);
+  void TearDown() override {
+    core::install_backup_before_change(nullptr);
+    platform::set_io_fault_for_testing(nullptr);
+    McpTest::TearDown();
+  }
+  // The state with the shared folder (or `items`) and these levels (keys are joined to
+  // the folder unless they begin with "/"; "" is the folder itself).
+  void levels(const std::vector<std::pair<std::string, std::string>>& entries,
+              core::Json items = core::Json()) {
+    core::Json permissions = core::Json::object();
+    for (const auto& [key, level] : entries) {
+      permissions[key.empty() ? dir_ : key.starts_with("/") ? key : dir_ + "/" + key] = level;
+    }
+    core::Json value = items_state({{"permissions", permissions}});
+    if (!items.is_null()) value["items"] = std::move(items);
     state(value);
   }
-  // Runs `handler` on a record built from `arguments` as the dispatcher would.
-  template <class Handler>
-  static std::string run(Handler handler, const std::string& tool, core::Json arguments) {
-    core::Json params = {{"name", tool}, {"arguments", std::move(arguments)}};
-    return outcome_text(handler(mcp::build_call_record(params)));
+  static mcp::ToolOutcome call(const char* tool, core::Json arguments) {
+    return handler_for(tool)(mcp::build_call_record({{"name", tool}, {"arguments", std::move(arguments)}}));
   }
-  // The "permissions" member of the state file now.
-  core::Json stored_levels() const {
-    return core::Json::parse(read_text(state_path())).value("permissions", core::Json::object());
+  static std::string call_text(const char* tool, core::Json arguments) { return outcome_text(call(tool, std::move(arguments))); }
+  // The level stored for `path` itself in the state file now.
+  static std::string stored_level(const std::string& path) {
+    core::invalidate_state_cache();
+    auto snapshot = core::cached_state_snapshot();
+    auto it = snapshot->permissions.find(path);
+    return it == snapshot->permissions.end() ? "<none>" : it->second;
   }
-  // A file with content below the shared folder, its folders created.
-  std::string put(const std::string& relative, const std::string& bytes = "x") {
-    const std::string path = dir_ + "/" + relative;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + name).parent_path());
+    return shared_file(name, bytes);
   }
+
+  using Handler = mcp::ToolOutcome (*)(const mcp::CallRecord&);
+  static Handler handler_for(std::string_view tool) {
+    return tool == "save_file" ? tools_change::handle_save_file : tools_change::handle_write_file;
+  }
+
   std::string dir_;
+  std::vector<std::string> backups_asked_;
+  std::optional<std::string> backup_error_;
 };
 
 }  // namespace tarvo::testing

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/tools_change/change_fixture.h"
+#include "tests/tools_change/item_fixture.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using core::Json;
 namespace fs = std::filesystem;
 
-class CopyCreateTest : public testing::ChangeTest {
+class CopyCreateTest : public testing::ItemTest {
  protected:
   std::string at(const std::string& relative) const { return dir_ + "/" + relative; }
   std::string copy(Json arguments) { return run(handle_copy_file, "copy_file", std::move(arguments)); }

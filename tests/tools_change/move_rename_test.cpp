@@ -13,7 +13,7 @@
 #include "platform/disk_changes.h"
 #include "platform/files.h"
 #include "tests/support/link_flipper.h"
-#include "tests/tools_change/change_fixture.h"
+#include "tests/tools_change/item_fixture.h"
 #include "tools_change/copy_and_create.h"
 #include "tools_change/level_keys.h"
 #include "tools_change/move_file.h"
@@ -25,12 +25,12 @@ namespace {
 using core::Json;
 namespace fs = std::filesystem;
 
-class MoveRenameTest : public testing::ChangeTest {
+class MoveRenameTest : public testing::ItemTest {
  protected:
   void TearDown() override {
     platform::set_disk_fault_for_testing(nullptr);
     platform::set_io_fault_for_testing(nullptr);
-    ChangeTest::TearDown();
+    ItemTest::TearDown();
   }
   std::string at(const std::string& relative) const { return dir_ + "/" + relative; }
   std::string key(const std::string& relative) const { return canonical_level_key(at(relative)); }

@@ -12,7 +12,7 @@
 #include "core/backup_hook.h"
 #include "core/base64.h"
 #include "platform/clock.h"
-#include "tests/tools_change/change_fixture.h"
+#include "tests/tools_change/item_fixture.h"
 #include "tools_change/chunk_sessions.h"
 
 namespace tarvo::tools_change {
@@ -21,16 +21,16 @@ namespace {
 using core::Json;
 namespace fs = std::filesystem;
 
-class ChunkedTest : public testing::ChangeTest {
+class ChunkedTest : public testing::ItemTest {
  protected:
   void SetUp() override {
-    ChangeTest::SetUp();
+    ItemTest::SetUp();
     reset_chunk_sessions_for_testing();
   }
   void TearDown() override {
     reset_chunk_sessions_for_testing();
     core::install_backup_before_change(nullptr);
-    ChangeTest::TearDown();
+    ItemTest::TearDown();
   }
   std::string at(const std::string& relative) const { return dir_ + "/" + relative; }
   // One call: chunk `index` of `total` for session `id`, with extra arguments.

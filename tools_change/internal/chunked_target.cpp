@@ -2,18 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <openssl/evp.h>
 
-#include <cstdio>
-
-#include "core/backup_hook.h"
-#include "core/base64.h"
-#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
 #include "platform/files.h"
+#include "platform/opened_writes.h"
 #include "platform/safe_open.h"
+#include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/internal/placed_names.h"
@@ -34,49 +30,6 @@ mcp::ToolOutcome failed(std::string_view error, const std::string& path) {
 
 }  // namespace
 
-std::variant<std::string, mcp::ToolOutcome> place_chunked_file(const std::string& path,
-                                                               const core::StateSnapshot& snapshot,
-                                                               std::string_view) {
-  const core::SharedItem* first = nullptr;
-  for (const core::SharedItem& item : snapshot.items) {
-    if (item.kiActive && first == nullptr) first = &item;
-  }
-  if (first == nullptr) return mcp::tool_error(mcp::RpcCode::kBlocked, "Keine aktiven Tarvo-Ordner vorhanden.");
-  if (!path.starts_with('/') || !core::is_in_active_item(path, snapshot.items)) return outside(path);
-  return path;
-}
-
-Result<std::string> decode_chunked_content(std::string_view content) {
-  if (size_t at = content.find(";base64,"); at != std::string_view::npos) content.remove_prefix(at + 8);
-  std::string kept;
-  for (char c : content) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/') kept += c;
-  }
-  const size_t n = kept.size();
-  if (n % 4 == 1)
-    return Error(fmt::format(
-        "Base64-Laenge ungueltig: {} Zeichen (Rest 1 mod 4) - es ging mindestens ein Zeichen verloren, die Daten kamen "
-        "beschaedigt an. Bitte erneut senden - fuer Binaerdateien zuverlaessiger: save_file_chunked (mit "
-        "expected_bytes/expected_sha256) oder run_node_script.",
-        n));
-  kept.append(n % 4 == 0 ? 0 : 4 - n % 4, '=');
-  // Unused bits in the last character are accepted: clear them before the strict decoder.
-  if (n % 4 == 2) kept[n - 1] = "AQgw"[(std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(kept[n - 1]) >> 4)];
-  if (n % 4 == 3) kept[n - 1] = "AEIMQUYcgkosw048"[(std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(kept[n - 1]) >> 2)];
-  auto bytes = core::base64_decode(kept);
-  if (!bytes) return Error(fmt::format("Base64-Dekodierung fehlgeschlagen: ungueltige Zeichen (bereinigte Laenge: {} Zeichen).", n));
-  return std::move(*bytes);
-}
-
-std::string chunked_sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
-}
-
 bool digest_matches(std::string_view expected, const std::string& actual) {
   return core::to_lower(core::trim_white_space(expected)) == actual;
 }
@@ -91,10 +44,12 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     auto copy = open_orange_copy(copy_path, snapshot);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
-    if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored)
-      std::fprintf(stderr, "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: %s\n", stored.error().c_str());
-    if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(copy), bytes); !written)
-      return failed(written.error(), copy_path);
+    set_copy_green(copy_path, CopyWarning::kSaveFileChunked);
+    auto& opened = std::get<platform::OpenedFile>(copy);
+    // A copy just created is empty; one made before is replaced whole.
+    Result<void> written = opened.size() == 0 ? platform::replace_opened_content(opened, bytes)
+                                              : platform::replace_opened_file_atomically(opened, bytes);
+    if (!written) return failed(written.error(), copy_path);
     done.copy = copy_path;
     return done;
   }
@@ -110,23 +65,23 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   if (existing) {
     const std::string judged = core::stricter_level(
         level, core::resolve_permission_at(full, existing->real_path(), snapshot.permissions, snapshot.items));
-    if (!green_or_teal(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
-      return blocked(green_or_teal(judged) ? core::kLevelRed : judged, full);
+    if (!allows_move_rename_delete(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
+      return blocked(allows_move_rename_delete(judged) ? core::kLevelRed : judged, full);
     if (judged == core::kLevelTeal) {
-      auto backup = core::backup_before_change(full);
-      if (!backup) std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", backup.error().c_str());
-      else if (*backup) done.backup_note = " Backup: " + **backup;
+      Result<std::string> note = backup_before_change_note(full);
+      if (!note) return mcp::tool_error(mcp::RpcCode::kOperationFailed, note.error());
+      done.backup_note = std::move(*note);
     }
-    if (auto written = platform::replace_opened_content(*existing, bytes); !written) return failed(written.error(), full);
+    if (auto written = platform::replace_opened_file_atomically(*existing, bytes); !written)
+      return failed(written.error(), full);
     done.existed = true;
     return done;
   }
   Judgement judged = judge_target(full, real_place(folder, name), snapshot);
   if (judged.verdict == Verdict::kOutside) return outside(full);
   if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
-  auto created = platform::create_file_in(folder, name);
-  if (!created) return failed(created.error(), full);
-  if (auto written = platform::replace_opened_content(*created, bytes); !written) return failed(written.error(), full);
+  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
+    return failed(written.error(), full);
   done.existed = false;
   return done;
 }

@@ -4,6 +4,7 @@
 
 #include "core/path_forms.h"
 #include "core/resolver.h"
+#include "tools_change/change_steps.h"
 
 namespace tarvo::tools_change::internal {
 namespace {
@@ -46,14 +47,12 @@ Result<PlacedName> place_name(std::string_view path) {
   return PlacedName{std::move(*folder), name, std::move(real)};
 }
 
-bool green_or_teal(std::string_view level) { return level == core::kLevelGreen || level == core::kLevelTeal; }
-
 Judgement judge_target(std::string_view written, std::string_view real, const core::StateSnapshot& snapshot) {
   if (!core::is_real_path_in_active_item(real, snapshot.items)) return {Verdict::kOutside, ""};
   const std::string level =
       core::stricter_level(core::resolve_target_permission(written, snapshot.permissions, snapshot.items),
                            core::resolve_permission_at(written, real, snapshot.permissions, snapshot.items));
-  if (!green_or_teal(level)) return {Verdict::kLevel, level};
+  if (!allows_move_rename_delete(level)) return {Verdict::kLevel, level};
   return {Verdict::kAllowed, level};
 }
 

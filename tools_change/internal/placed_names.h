@@ -49,9 +49,6 @@ struct Judgement {
 };
 Judgement judge_target(std::string_view written, std::string_view real, const core::StateSnapshot& snapshot);
 
-// True for the levels the moving and creating tools accept.
-bool green_or_teal(std::string_view level);
-
 // A folder made sure of: opened, and whether it stood there before.
 struct EnsuredFolder {
   platform::OpenedFile folder;

@@ -5,6 +5,7 @@
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "platform/real_path.h"
+#include "tools_change/change_steps.h"
 
 namespace tarvo::tools_change::internal {
 namespace {
@@ -22,16 +23,12 @@ mcp::ToolOutcome refuse(const char* text) { return mcp::refusal_result(text); }
 
 }  // namespace
 
-std::string local_path_argument(const std::string& raw) {
-  return raw.starts_with("file://") ? core::uri_to_path(raw) : core::decode_path_argument(raw);
-}
-
 std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& path, const core::StateSnapshot& snapshot,
                                                           const SourceTexts& texts) {
   const auto& items = snapshot.items;
   if (!core::is_in_active_item(path, items)) return refuse(texts.outside);
   std::string level = core::resolve_permission(path, snapshot.permissions, items);
-  if (!green_or_teal(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
+  if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
   if (core::is_backup_file(path)) return refuse(texts.backup);
   if (core::is_shared_root(path, items)) return refuse(texts.root);
 
@@ -48,7 +45,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   const std::string& real = place->real_path;
   if (!core::is_real_path_in_active_item(real, items)) return refuse(texts.outside);
   level = core::stricter_level(level, core::resolve_permission_at(path, real, snapshot.permissions, items));
-  if (!green_or_teal(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
+  if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
   if (core::is_backup_file(real)) return refuse(texts.backup);
   if (is_root_place(real, items)) return refuse(texts.root);
   return CheckedSource{std::move(*place), *entry, std::move(level)};

@@ -37,8 +37,5 @@ struct CheckedSource {
 std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& path, const core::StateSnapshot& snapshot,
                                                           const SourceTexts& texts);
 
-// A path argument as the changing tools read it: "file://" texts through uri_to_path,
-// others percent-decoded.
-std::string local_path_argument(const std::string& raw);
 
 }  // namespace tarvo::tools_change::internal
