@@ -1,7 +1,10 @@
 #include "tools_change/internal/text_replace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "core/unicode.h"
 #include "platform/utf8.h"
@@ -45,26 +48,45 @@ size_t reference_length(std::string_view text, size_t at) {
   return is_xml_char(value) ? semicolon - at + 1 : 0;
 }
 
-// True when position `x` of a stretch of character data lies strictly inside a reference:
-// after its "&" and not after its ";".
-bool inside_reference(std::string_view data, size_t x) {
-  if (x == 0 || x >= data.size()) return false;
-  const size_t amp = data.rfind('&', x - 1);
-  if (amp == std::string_view::npos) return false;
-  const size_t semicolon = data.find(';', amp);
-  return semicolon == std::string_view::npos || semicolon >= x;
-}
+// The references of one stretch of character data, as [start, end) spans in order: each
+// "&" up to its ";" (to the stretch's end when none follows).
+struct References {
+  explicit References(std::string_view data) {
+    for (size_t amp = data.find('&'); amp != std::string_view::npos; amp = data.find('&', amp + 1)) {
+      const size_t semicolon = data.find(';', amp);
+      const size_t end = semicolon == std::string_view::npos ? data.size() : semicolon + 1;
+      spans.push_back({amp, end});
+      amp = end - 1;
+    }
+  }
+  // True when `x` lies strictly inside a reference: after its "&" and not after its ";".
+  bool splits(size_t x) const {
+    auto after = std::upper_bound(spans.begin(), spans.end(), x,
+                                  [](size_t value, const Span& span) { return value <= span.start; });
+    return after != spans.begin() && x < std::prev(after)->end;
+  }
+  struct Span {
+    size_t start;
+    size_t end;
+  };
+  std::vector<Span> spans;
+};
 
 // Appends `data` (one stretch of character data) with the acceptable matches replaced.
 size_t replace_in_stretch(std::string_view data, std::string_view search, std::string_view replacement,
                           std::string& out) {
+  if (data.find(search) == std::string_view::npos) {
+    out.append(data);
+    return 0;
+  }
   size_t count = 0;
   size_t copied = 0;
   size_t from = 0;
+  const References references(data);
   while (from + search.size() <= data.size()) {
     const size_t at = data.find(search, from);
     if (at == std::string_view::npos) break;
-    if (inside_reference(data, at) || inside_reference(data, at + search.size())) {
+    if (references.splits(at) || references.splits(at + search.size())) {
       from = at + 1;
       continue;
     }
