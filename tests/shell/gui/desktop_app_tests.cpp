@@ -217,6 +217,20 @@ GdkPixbuf* painted_screenshot(Window window) {
   return nullptr;
 }
 
+// How many pixels of the shot have exactly the colour 0xRRGGBB.
+int pixels_of_colour(GdkPixbuf* shot, guint32 colour) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int count = 0;
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) == colour) ++count;
+    }
+  }
+  return count;
+}
+
 // One start of the real program, its stderr kept in a file.
 struct Launch {
   GPid pid = 0;
@@ -421,6 +435,43 @@ TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
   EXPECT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; }));
   EXPECT_FALSE(app.exited()) << app.err();
   EXPECT_EQ(read_text(app_data() / "knowledge.db"), std::string(4096, '\x5a'));
+}
+
+TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
+  // Two shared folders and a file, with an orange and a red level of their own: the page
+  // draws each level as a square of that colour, in the list and nowhere else.
+  fs::path shares = home_ / "Ablage";
+  fs::create_directories(shares / "Berichte" / "Entwürfe");
+  fs::create_directories(shares / "Rechnungen");
+  std::ofstream(shares / "geheim.txt") << "x";
+  Json state = {
+      {"items", Json::array({
+                    {{"type", "folder"}, {"name", "Berichte"}, {"path", (shares / "Berichte").string()}, {"kiActive", true}},
+                    {{"type", "folder"}, {"name", "Rechnungen"}, {"path", (shares / "Rechnungen").string()}, {"kiActive", true}},
+                    {{"type", "file"}, {"name", "geheim.txt"}, {"path", (shares / "geheim.txt").string()}, {"kiActive", false}},
+                })},
+      {"permissions", {{(shares / "Berichte").string(), "orange"}, {(shares / "geheim.txt").string(), "red"}}},
+      {"firstStart", false},
+  };
+  write_state(tarvo::core::to_compact_json(state));
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  Window window = shown_window_of(app.pid);
+  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438;
+  GdkPixbuf* shot = nullptr;
+  auto both_levels_drawn = [&] {
+    if (shot != nullptr) g_object_unref(shot);
+    shot = painted_screenshot(window);
+    return shot != nullptr && pixels_of_colour(shot, kOrange) >= 100 && pixels_of_colour(shot, kRed) >= 100;
+  };
+  bool drawn = poll_until(both_levels_drawn);
+  ASSERT_NE(shot, nullptr);
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "main-page-shares.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  EXPECT_TRUE(drawn) << "orange " << pixels_of_colour(shot, kOrange) << ", red " << pixels_of_colour(shot, kRed)
+                     << "; see " << artefact << "\n" << app.err();
+  g_object_unref(shot);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+# Script mode: cmake -DSOURCE=<ui folder> -DOUTPUT=<staged folder> -P stage_pages.cmake
+# Builds the page folder that is embedded and served: every file of SOURCE except the
+# README.md files and the sections/ folder is copied as it is, and every folder
+# sections/<stem>/ becomes one script <stem>.bundle.js, its *.js files joined in the order
+# of their names (each section may rely on the ones before it).
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT})
+file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*)
+foreach(relative IN LISTS files)
+  if(relative MATCHES "(^|/)README\\.md$" OR relative MATCHES "^sections/")
+    continue()
+  endif()
+  get_filename_component(folder ${OUTPUT}/${relative} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${SOURCE}/${relative} ${OUTPUT}/${relative})
+endforeach()
+file(GLOB bundles LIST_DIRECTORIES true RELATIVE ${SOURCE}/sections ${SOURCE}/sections/*)
+foreach(stem IN LISTS bundles)
+  if(NOT IS_DIRECTORY ${SOURCE}/sections/${stem})
+    continue()
+  endif()
+  file(GLOB sections RELATIVE ${SOURCE}/sections/${stem} ${SOURCE}/sections/${stem}/*.js)
+  list(SORT sections)
+  set(text "// Generated from ui/sections/${stem}/ at build time; edit the sections, not this file.\n")
+  foreach(section IN LISTS sections)
+    file(READ ${SOURCE}/sections/${stem}/${section} body)
+    string(APPEND text "\n// ---- ${section}\n${body}")
+  endforeach()
+  file(WRITE ${OUTPUT}/${stem}.bundle.js "${text}")
+endforeach()

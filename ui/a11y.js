@@ -1,0 +1,168 @@
+// The accessibility layer, loaded last: keyboard activation of role="button" elements,
+// Escape for the dialog and the drawers, lang/dir and accessible names kept current,
+// landmarks, arrow-key navigation between rows, and focus guidance for the drawers. Every
+// handler and timer body catches its own errors: a fault here never disturbs the page.
+(function () {
+  'use strict';
+
+  function guarded(body) {
+    return function () {
+      try { return body.apply(this, arguments); } catch (e) { /* the page goes on */ }
+    };
+  }
+
+  if (typeof window.closeModal !== 'function') {
+    window.closeModal = function () {
+      var overlay = document.getElementById('modal-ov');
+      if (overlay) overlay.classList.remove('show');
+    };
+  }
+
+  function isShown(element) {
+    return !!element && getComputedStyle(element).display !== 'none';
+  }
+
+  // 1 and 2: Enter/Space on role="button", Escape.
+  document.addEventListener('keydown', guarded(function (e) {
+    var target = e.target;
+    if ((e.key === 'Enter' || e.key === ' ') && target && target.matches && target.matches('[role="button"]') &&
+        ['BUTTON', 'INPUT', 'A'].indexOf(target.tagName) < 0) {
+      e.preventDefault();
+      target.click();
+      return;
+    }
+    if (e.key !== 'Escape') return;
+    var overlay = document.getElementById('modal-ov');
+    if (isShown(overlay) && overlay.classList.contains('show')) {
+      window.closeModal();
+      return;
+    }
+    var open = ['ki', 'settings', 'apps'].find(function (id) {
+      var panel = document.getElementById('panel-' + id);
+      return panel && panel.classList.contains('open');
+    });
+    if (open) window.closePanel(open);
+  }));
+
+  function setAttr(element, name, value) {
+    if (element && element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
+  // 3: language, direction and names, compared before written.
+  var sync = guarded(function () {
+    var lang = window._appLang;
+    if (typeof lang !== 'string' || !lang) {
+      var spoken = window.state && window.state.profile ? window.state.profile.sprache : '';
+      lang = { Deutsch: 'de', English: 'en' }[spoken] || '';
+    }
+    if (typeof lang === 'string' && lang && lang.length <= 5) {
+      setAttr(document.documentElement, 'lang', lang);
+      setAttr(document.documentElement, 'dir', lang === 'ar' ? 'rtl' : 'ltr');
+    }
+    var closeName = typeof window.t === 'function' ? window.t('settings_close') : '';
+    if (!closeName || closeName === 'settings_close') closeName = 'Schliessen';
+    document.querySelectorAll('.ip-close').forEach(function (button) { setAttr(button, 'aria-label', closeName); });
+    var search = document.getElementById('tarvo-search-input');
+    if (search && search.placeholder) setAttr(search, 'aria-label', search.placeholder);
+  });
+
+  // 5: landmarks.
+  [['.titlebar', 'banner'], ['.sidebar', 'navigation'], ['.file-area', 'main'], ['.statusbar', 'contentinfo']]
+    .forEach(guarded(function (row) {
+      var element = document.querySelector(row[0]);
+      if (element && !element.hasAttribute('role')) {
+        element.setAttribute('role', row[1]);
+        if (row[1] === 'navigation') element.setAttribute('aria-label', 'Tarvo');
+      }
+    }));
+
+  // 6: rows.
+  var ROWS = '.tree-row, .file-row';
+  function tagRow(row) {
+    if (!row.hasAttribute('tabindex')) row.setAttribute('tabindex', '0');
+    var arrow = row.querySelector('.tree-arrow');
+    if (arrow && !arrow.classList.contains('empty')) setAttr(row, 'aria-expanded', arrow.classList.contains('open') ? 'true' : 'false');
+  }
+  var tagAll = guarded(function (root) {
+    (root || document).querySelectorAll(ROWS).forEach(tagRow);
+  });
+  function scopeOf(row) {
+    return row.closest('#sb-items') || row.closest('#content-area') || document;
+  }
+  function visibleRows(scope) {
+    return Array.prototype.filter.call(scope.querySelectorAll(ROWS), function (row) { return row.getClientRects().length > 0; });
+  }
+  document.addEventListener('keydown', guarded(function (e) {
+    var row = e.target && e.target.matches && e.target.matches(ROWS) ? e.target : null;
+    if (!row) return;
+    var rows = visibleRows(scopeOf(row));
+    var at = rows.indexOf(row);
+    var next = null;
+    if (e.key === 'ArrowDown') next = rows[Math.min(at + 1, rows.length - 1)];
+    else if (e.key === 'ArrowUp') next = rows[Math.max(at - 1, 0)];
+    else if (e.key === 'Home') next = rows[0];
+    else if (e.key === 'End') next = rows[rows.length - 1];
+    if (next) {
+      e.preventDefault();
+      next.focus();
+      return;
+    }
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      if (row.hasAttribute('onclick')) row.click();
+      else row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, cancelable: true }));
+      return;
+    }
+    var arrow = row.querySelector('.tree-arrow');
+    if (!arrow || arrow.classList.contains('empty')) return;
+    var open = arrow.classList.contains('open');
+    if ((e.key === 'ArrowRight' && !open) || (e.key === 'ArrowLeft' && open)) {
+      e.preventDefault();
+      arrow.click();
+      setTimeout(guarded(function () {
+        tagAll(document);
+        if (document.contains(row)) row.focus();
+      }), 50);
+    }
+  }));
+
+  // 7: focus guidance for the drawers.
+  var remembered = null;
+  var keptOpen = window.openPanel;
+  var keptClose = window.closePanel;
+  window.openPanel = function (id) {
+    var before = null;
+    try { before = document.activeElement; } catch (e) { before = null; }
+    var result = keptOpen.apply(this, arguments);
+    remembered = before;
+    setTimeout(guarded(function () {
+      var close = document.querySelector('#panel-' + id + ' .ip-close');
+      if (close) close.focus();
+    }), 60);
+    return result;
+  };
+  window.closePanel = function (id) {
+    var panel = document.getElementById('panel-' + id);
+    var wasOpen = !!(panel && panel.classList.contains('open'));
+    var result = keptClose.apply(this, arguments);
+    if (!wasOpen) return result;
+    try {
+      if (remembered && document.contains(remembered) && remembered !== document.body) remembered.focus();
+    } catch (e) { /* nothing to restore */ }
+    remembered = null;
+    return result;
+  };
+
+  sync();
+  tagAll(document);
+  setInterval(sync, 1500);
+  guarded(function () {
+    new MutationObserver(guarded(function (records) {
+      records.forEach(function (record) {
+        record.addedNodes.forEach(function (node) {
+          if (node.nodeType === 1 && node.parentNode) tagAll(node.parentNode);
+        });
+      });
+    })).observe(document.body, { childList: true, subtree: true });
+  })();
+})();

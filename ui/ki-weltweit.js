@@ -1,0 +1,2 @@
+// Further AI clients in the AI drawer.
+// Not built yet: the file holds its place in the load order of index.html, which is binding.

@@ -1,0 +1,51 @@
+// Row utilities: the icon of a name, the type text of an entry, the size text of a byte
+// count.
+
+function tarvoExtension(name) {
+  var text = String(name);
+  var dot = text.lastIndexOf('.');
+  return (dot >= 0 ? text.slice(dot + 1) : text).toLowerCase();
+}
+
+// The icon markup of a file name, with the class that colours it.
+function fileIcon(name) {
+  var ext = tarvoExtension(name);
+  var kind = 'text';
+  if (ext === 'doc' || ext === 'docx') kind = 'doc';
+  else if (ext === 'pdf') kind = 'pdf';
+  else if (['jpg', 'jpeg', 'png', 'gif', 'webp', 'svg', 'bmp'].indexOf(ext) >= 0) kind = 'img';
+  else if (['xlsx', 'xls', 'csv'].indexOf(ext) >= 0) kind = 'sheet';
+  return '<span class="fr-icon ico-' + kind + '">' + tarvoTypeIcons[kind] + '</span>';
+}
+
+var tarvoFileTypes = {
+  pdf: 'ft_pdf', doc: 'ft_word', docx: 'ft_word', xls: 'ft_excel', xlsx: 'ft_excel',
+  ppt: '=PowerPoint', pptx: '=PowerPoint', txt: 'ft_text', md: '=Markdown',
+  html: 'ft_html', htm: 'ft_html', css: 'ft_css', js: '=JavaScript', mjs: '=JavaScript',
+  ts: '=TypeScript', tsx: '=TypeScript', json: 'ft_json', xml: 'ft_xml', yaml: 'ft_yaml', yml: 'ft_yaml',
+  toml: 'ft_toml', rs: 'ft_rust', py: 'ft_python', java: 'ft_java', c: 'ft_c', cpp: 'ft_cpp', h: 'ft_header',
+  sh: 'ft_shell', sql: 'ft_sql', log: 'ft_log', csv: 'ft_csv', jpg: 'ft_jpg', jpeg: 'ft_jpg', png: 'ft_png',
+  gif: 'ft_gif', webp: 'ft_webp', svg: 'ft_svg', bmp: 'ft_bmp', zip: 'ft_zip', rar: 'ft_rar', '7z': 'ft_7z',
+  exe: 'ft_exe', dll: 'ft_dll', ini: 'ft_config', cfg: 'ft_config',
+};
+
+// The type text of an entry: a FileEntry ({entry_type, extension}) or a bare extension
+// text. A "=" row holds a text that stays the same in every language.
+function getFileType(entry) {
+  if (entry && typeof entry === 'object' && entry.entry_type === 'directory') return t('file_folder');
+  var ext = entry && typeof entry === 'object' ? entry.extension : entry;
+  ext = String(ext == null ? '' : ext).toLowerCase();
+  if (!ext) return t('ft_file');
+  var row = Object.prototype.hasOwnProperty.call(tarvoFileTypes, ext) ? tarvoFileTypes[ext] : null;
+  if (row === null) return ext.toUpperCase() + t('ft_suffix');
+  return row.charAt(0) === '=' ? row.slice(1) : t(row);
+}
+
+function formatSize(bytes) {
+  var n = Number(bytes) || 0;
+  if (n <= 0) return '--';
+  if (n < 1024) return n + ' B';
+  if (n < 1024 * 1024) return Math.round(n / 1024) + ' KB';
+  if (n < 1024 * 1024 * 1024) return (n / 1048576).toFixed(1) + ' MB';
+  return (n / 1073741824).toFixed(1) + ' GB';
+}

@@ -1,0 +1,363 @@
+// The page's copy of the stored state: loading it (following shared entries whose path
+// vanished by their folder identity), saving it, and the level store with its page-side
+// resolver.
+//
+// Paths are compared exactly as Linux names them: "X.txt" and "x.txt" are two files with
+// two levels. Only level keys written on Windows (a drive letter or a backslash) are also
+// matched with either separator and in any case, the way that system names files.
+
+var tarvoStateLoaded = false;
+var tarvoRemovedPaths = new Set();
+var tarvoStoredPolicy = null;
+// The state file's protected-file settings, read at load; not part of what the page saves.
+var tarvoProtectedConfig = null;
+
+var TARVO_PROJECT_PREFIX = '__project__:';
+
+function tarvoHas(object, key) {
+  return object != null && Object.prototype.hasOwnProperty.call(object, key);
+}
+
+function tarvoLastSegment(path) {
+  var text = String(path).replace(/\/+$/, '');
+  var slash = text.lastIndexOf('/');
+  return slash >= 0 && slash < text.length - 1 ? text.slice(slash + 1) : text || String(path);
+}
+
+// The parent of an absolute path; "/" for a top-level path and null above "/".
+function tarvoParentPath(path) {
+  var text = String(path);
+  if (text === '/' || text.indexOf('/') < 0) return null;
+  var trimmed = text.replace(/\/+$/, '');
+  var slash = trimmed.lastIndexOf('/');
+  if (slash < 0) return null;
+  return slash === 0 ? '/' : trimmed.slice(0, slash);
+}
+
+function tarvoIsBelow(path, folder) {
+  var prefix = folder.charAt(folder.length - 1) === '/' ? folder : folder + '/';
+  return path.length > prefix.length && path.slice(0, prefix.length) === prefix;
+}
+
+function tarvoIsWindowsKey(key) {
+  return /^[A-Za-z]:[\\/]/.test(key) || key.indexOf('\\') >= 0;
+}
+
+function tarvoWindowsForm(path) {
+  return String(path).replace(/\\/g, '/').replace(/\/+$/, '').toLowerCase();
+}
+
+// The level stored for exactly this path, or null.
+function tarvoOwnLevel(path) {
+  var permissions = state.permissions || {};
+  if (typeof path !== 'string' || !path) return null;
+  if (tarvoHas(permissions, path)) return permissions[path];
+  var nfc = path.normalize('NFC');
+  if (nfc !== path && tarvoHas(permissions, nfc)) return permissions[nfc];
+  var wanted = tarvoWindowsForm(nfc);
+  for (var key in permissions) {
+    if (tarvoHas(permissions, key) && tarvoIsWindowsKey(key) && tarvoWindowsForm(key.normalize('NFC')) === wanted) {
+      return permissions[key];
+    }
+  }
+  return null;
+}
+
+function tarvoIsSharedPath(path) {
+  return getFoldersAndFiles().some(function (item) { return item.path === path; });
+}
+
+function isExcludedPath(path) {
+  var excluded = state.excluded || [];
+  return excluded.some(function (entry) {
+    return typeof entry === 'string' && entry && (path === entry || tarvoIsBelow(path, entry));
+  });
+}
+
+// The user's own protected-file patterns ("*" is the only wildcard), matched against the
+// file name in lower case. The built-in patterns belong to the protected-files module,
+// which wraps this.
+function isProtectedFile(path) {
+  var config = tarvoProtectedConfig;
+  var patterns = config && Array.isArray(config.patterns) ? config.patterns : [];
+  var name = tarvoLastSegment(path).normalize('NFC').toLowerCase().replace(/[. ]+$/, '');
+  return patterns.some(function (pattern) {
+    if (typeof pattern !== 'string' || !pattern) return false;
+    var expression = pattern.toLowerCase().split('*').map(function (part) {
+      return part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    }).join('.*');
+    return new RegExp('^' + expression + '$').test(name);
+  });
+}
+
+// The team policy the state file caches; only an explicit false restricts.
+function tarvoPolicyForbids(member) {
+  return !!(tarvoStoredPolicy && tarvoStoredPolicy[member] === false);
+}
+
+function getPermission(path) {
+  if (typeof path !== 'string' || !path) return 'yellow';
+  if (path.indexOf(TARVO_PROJECT_PREFIX) === 0) return tarvoOwnLevel(path) || 'yellow';
+  if (isProtectedFile(path)) return 'red';
+  if (isExcludedPath(path)) return 'red';
+  var own = tarvoOwnLevel(path);
+  if (own) return own;
+  if (tarvoIsSharedPath(path)) return 'yellow';
+  for (var up = tarvoParentPath(path); up !== null; up = tarvoParentPath(up)) {
+    var level = tarvoOwnLevel(up);
+    if (level) return level;
+    // Levels stored above a shared entry do not reach into it.
+    if (tarvoIsSharedPath(up)) return 'yellow';
+  }
+  return 'yellow';
+}
+
+function isPermissionInherited(path) {
+  return tarvoOwnLevel(path) === null;
+}
+
+// Stores `level` for `path` in NFC, drops the other spellings of the same path, gives
+// every level stored below it the same level, and for a project's virtual path does the
+// same for each of the project's entries.
+function tarvoStoreLevel(path, level) {
+  var permissions = state.permissions;
+  var nfc = String(path).normalize('NFC');
+  Object.keys(permissions).forEach(function (key) {
+    if (key !== nfc && key.normalize('NFC') === nfc) delete permissions[key];
+  });
+  permissions[nfc] = level;
+  if (nfc.indexOf(TARVO_PROJECT_PREFIX) === 0) {
+    var id = nfc.slice(TARVO_PROJECT_PREFIX.length);
+    var project = state.items.find(function (item) { return item && item.type === 'project' && item.id === id; });
+    (project && project.folderPaths || []).forEach(function (member) {
+      if (typeof member === 'string' && member) tarvoStoreLevel(member, level);
+    });
+    return;
+  }
+  Object.keys(permissions).forEach(function (key) {
+    if (tarvoIsBelow(key, nfc)) permissions[key] = level;
+  });
+}
+
+function setAmpel(level) {
+  var path = currentAmpelFilePath;
+  if (!path) return;
+  if (tarvoPolicyForbids('user_can_change_permissions')) {
+    tarvoHideAmpelPopup();
+    showToast(t('policy_levels_locked'), true);
+    return;
+  }
+  if (path.indexOf(TARVO_PROJECT_PREFIX) !== 0 && isProtectedFile(path)) {
+    tarvoHideAmpelPopup();
+    showToast(t('protected_stays_red'), true);
+    return;
+  }
+  var scroll = tarvoGrabScroll();
+  tarvoStoreLevel(path, level);
+  renderContent();
+  renderSidebar();
+  tarvoApplyScroll(scroll);
+  tarvoHideAmpelPopup();
+  showToast(getAmpelLabels()[level] || level);
+  currentAmpelFilePath = null;
+  saveState();
+}
+
+function resolveRealPath(viewPath) {
+  if (!Array.isArray(viewPath) || viewPath.length < 2 || viewPath[0] !== 'Tarvo') return null;
+  var entry = getFoldersAndFiles().find(function (item) { return item.name === viewPath[1]; });
+  if (!entry) return null;
+  if (viewPath.length === 2) return entry.path;
+  var base = entry.path.charAt(entry.path.length - 1) === '/' ? entry.path.slice(0, -1) : entry.path;
+  return base + '/' + viewPath.slice(2).join('/');
+}
+
+function getCurrentEntries() {
+  var real = resolveRealPath(state.currentPath);
+  if (real === null || !tarvoHas(state.dirCache, real)) return null;
+  return state.dirCache[real];
+}
+
+function tarvoFilterEntries(entries) {
+  if (!Array.isArray(entries)) return [];
+  return entries.filter(function (entry) { return !(entry && isExcludedPath(entry.path)); });
+}
+
+function tarvoGrabScroll() {
+  var list = document.querySelector('#content-area .file-list');
+  var side = document.getElementById('sb-items');
+  return { content: list ? list.scrollTop : 0, sidebar: side ? side.scrollTop : 0 };
+}
+
+function tarvoApplyScroll(position) {
+  if (!position) return;
+  var list = document.querySelector('#content-area .file-list');
+  var side = document.getElementById('sb-items');
+  if (list) list.scrollTop = position.content || 0;
+  if (side) side.scrollTop = position.sidebar || 0;
+}
+
+function tarvoAsk(text) {
+  if (typeof window.tarvoConfirm === 'function') return Promise.resolve(window.tarvoConfirm(text));
+  var bridge = window.__TARVO__;
+  if (bridge && bridge.dialog) return bridge.dialog.confirm(text).then(function (yes) { return !!yes; }, function () { return false; });
+  return Promise.resolve(window.confirm(text));
+}
+
+function removeFolderFromTarvo(name) {
+  var index = state.items.findIndex(function (item) {
+    return item && item.type !== 'project' && item.name === name;
+  });
+  if (index < 0) return Promise.resolve(false);
+  return tarvoAsk(tarvoFill(t('remove_confirm'), { name: name })).then(function (yes) {
+    if (!yes) return false;
+    removeItemFromTarvo(index);
+    showToast(tarvoFill(t('removed_toast'), { name: name }));
+    return true;
+  });
+}
+
+// An identity text that carries the birth time of what it names ("linux:<dev>:<hi>:<lo>:
+// <s>.<ns>"). Only such an identity may lead a vanished entry to another path: inode
+// numbers are reused, and without the birth time an unrelated new folder could take over
+// the entry and its levels.
+function tarvoIdentityHasBirth(id) {
+  return typeof id === 'string' && /^linux:\d+:\d+:\d+:\d+\.\d{9}$/.test(id);
+}
+
+// Moves the levels, exclusions and project memberships of `from` and below to `to`.
+function tarvoMovePathKeys(from, to) {
+  var moved = function (path) {
+    if (path === from) return to;
+    if (tarvoIsBelow(path, from)) return to + path.slice(from.replace(/\/+$/, '').length);
+    return null;
+  };
+  var permissions = {};
+  Object.keys(state.permissions).forEach(function (key) {
+    var target = moved(key);
+    permissions[target === null ? key : target] = state.permissions[key];
+  });
+  state.permissions = permissions;
+  state.excluded = state.excluded.map(function (path) { var target = moved(path); return target === null ? path : target; });
+  state.items.forEach(function (item) {
+    if (item.type === 'project' && Array.isArray(item.folderPaths)) {
+      item.folderPaths = item.folderPaths.map(function (path) { var target = moved(path); return target === null ? path : target; });
+    }
+  });
+}
+
+// Checks a loaded folder or file on disk: an entry whose path is gone is looked for by its
+// identity in the old parent folder. Resolves to true when the entry changed.
+function tarvoFollowEntry(entry) {
+  return tarvoInvoke('check_path', { path: entry.path }).then(function (check) {
+    if (check && check.exists) {
+      if (entry.folder_id) return false;
+      return tarvoInvoke('get_folder_id', { path: entry.path }).then(function (answer) {
+        entry.folder_id = answer && typeof answer.id === 'string' ? answer.id : null;
+        return entry.folder_id !== null;
+      });
+    }
+    if (!tarvoIdentityHasBirth(entry.folder_id)) return false;
+    return tarvoInvoke('find_renamed_path_by_id', { path: entry.path, folderId: entry.folder_id }).then(function (found) {
+      if (!found || found.found !== true || found.renamed !== true || typeof found.new_path !== 'string') return false;
+      tarvoMovePathKeys(entry.path, found.new_path);
+      entry.path = found.new_path;
+      entry.name = typeof found.name === 'string' ? found.name : tarvoLastSegment(found.new_path);
+      return true;
+    });
+  }).catch(function (error) {
+    console.error('[TARVO] Eintrag prüfen:', error);
+    return false;
+  });
+}
+
+function tarvoTextList(value) {
+  return Array.isArray(value) ? value.filter(function (entry) { return typeof entry === 'string'; }) : [];
+}
+
+function loadState() {
+  return tarvoInvoke('load_state').then(function (text) {
+    var saved = typeof text === 'string' ? JSON.parse(text) : text;
+    if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
+    var items = [];
+    (Array.isArray(saved.items) ? saved.items : []).forEach(function (item) {
+      if (!item || typeof item !== 'object') return;
+      if (item.type === 'project') {
+        var project = Object.assign({}, item);
+        project.name = typeof item.name === 'string' ? item.name : String(item.id || '');
+        project.folderPaths = tarvoTextList(item.folderPaths);
+        project.kiActive = item.kiActive !== false;
+        items.push(project);
+        return;
+      }
+      if (typeof item.path !== 'string' || !item.path) return;
+      var entry = Object.assign({}, item);
+      entry.type = item.type === 'file' ? 'file' : 'folder';
+      entry.name = typeof item.name === 'string' && item.name ? item.name : tarvoLastSegment(item.path);
+      entry.kiActive = item.kiActive !== false;
+      entry.folder_id = typeof item.folder_id === 'string' ? item.folder_id : null;
+      items.push(entry);
+    });
+    state.items = items;
+    state.permissions = {};
+    if (saved.permissions && typeof saved.permissions === 'object') {
+      Object.keys(saved.permissions).forEach(function (key) {
+        if (typeof saved.permissions[key] === 'string') state.permissions[key] = saved.permissions[key];
+      });
+    }
+    state.firstStart = saved.firstStart !== false;
+    state.kiConnected = saved.kiConnected === true;
+    state.connectedApps = tarvoTextList(saved.connectedApps);
+    state.disabledKi = tarvoTextList(saved.disabledKi);
+    state.excluded = tarvoTextList(saved.excluded);
+    if (saved.profile && typeof saved.profile === 'object') Object.assign(state.profile, saved.profile);
+    if (typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
+    if (typeof saved.tooltipsEnabled === 'boolean') state.tooltipsEnabled = saved.tooltipsEnabled;
+    tarvoProtectedConfig = saved.protected_files && typeof saved.protected_files === 'object' ? saved.protected_files : null;
+    try {
+      tarvoStoredPolicy = typeof saved.policy_cache === 'string' && saved.policy_cache ? JSON.parse(saved.policy_cache) : null;
+    } catch (e) {
+      tarvoStoredPolicy = null;
+    }
+    var local = items.filter(function (item) { return item.type !== 'project' && !item.cloud; });
+    return local.reduce(function (chain, entry) {
+      return chain.then(function (changed) {
+        return tarvoFollowEntry(entry).then(function (now) { return changed || now; });
+      });
+    }, Promise.resolve(false)).then(function (changed) {
+      tarvoStateLoaded = true;
+      if (changed) saveState();
+      return items.some(function (item) { return item.type !== 'project'; });
+    });
+  }).catch(function (error) {
+    console.error('[TARVO] loadState:', error);
+    return false;
+  }).then(function (loaded) {
+    tarvoStateLoaded = true;
+    return loaded;
+  });
+}
+
+// The page state as the save sends it: everything but the view and the listings.
+function tarvoStateForSave() {
+  var out = {};
+  Object.keys(state).forEach(function (key) {
+    if (key === 'currentPath' || key === 'dirCache' || key === 'dirErrors') return;
+    out[key] = state[key];
+  });
+  out.firstStart = false;
+  out.removedPaths = Array.from(tarvoRemovedPaths);
+  return out;
+}
+
+function saveState() {
+  if (!tarvoStateLoaded) return Promise.resolve(false);
+  return tarvoInvoke('save_state', { stateJson: JSON.stringify(tarvoStateForSave()) }).then(function () {
+    return true;
+  }, function (error) {
+    var text = String(error);
+    if (text.indexOf('[POLICY]') >= 0) showToast(text, true);
+    else console.error('[TARVO] saveState:', text);
+    return false;
+  });
+}

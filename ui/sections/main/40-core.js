@@ -1,0 +1,546 @@
+// The main page's core: the debounced save, navigation with its history and breadcrumb,
+// the three views (overview, shared folder, project), the level button and popup, the
+// status bar, the toast, the drawers, the fixed texts and the first-start hints. Every
+// redraw rebuilds its region from `state`; outside texts pass through htmlText/pathAttr.
+
+var tarvoSaveTimer = null;
+var tarvoToastTimer = null;
+var tarvoListingsLoading = new Set();
+
+function scheduleSave() {
+  if (tarvoSaveTimer !== null) clearTimeout(tarvoSaveTimer);
+  tarvoSaveTimer = setTimeout(function () {
+    tarvoSaveTimer = null;
+    saveState();
+  }, 500);
+}
+
+function renderAll() {
+  renderSidebar();
+  renderContent();
+  updateNavButtons();
+  updateStatus();
+  renderI18nElements();
+}
+
+// ---- Navigation
+
+function navigateTo(viewPath) {
+  var copy = viewPath.slice();
+  navHistory.stack.splice(navHistory.index + 1);
+  navHistory.stack.push(copy);
+  navHistory.index = navHistory.stack.length - 1;
+  return navigate(copy);
+}
+
+function navigate(viewPath) {
+  state.currentPath = viewPath.slice();
+  if (viewPath[0] === 'PROJEKT' || viewPath.length <= 1) {
+    renderAll();
+    return Promise.resolve();
+  }
+  for (var length = 2; length <= viewPath.length; length++) {
+    var prefix = resolveRealPath(viewPath.slice(0, length));
+    if (prefix !== null) expandedPaths.add(prefix);
+  }
+  var real = resolveRealPath(viewPath);
+  if (real === null) {
+    renderAll();
+    return Promise.resolve();
+  }
+  if (tarvoHas(state.dirErrors, real)) {
+    delete state.dirErrors[real];
+    delete state.dirCache[real];
+  }
+  return Promise.resolve(loadDirectoryContents(real)).catch(function () {}).then(function () {
+    renderAll();
+  });
+}
+
+function goBack() {
+  if (navHistory.index <= 0) return Promise.resolve();
+  navHistory.index -= 1;
+  return navigate(navHistory.stack[navHistory.index]);
+}
+
+function goForward() {
+  if (navHistory.index >= navHistory.stack.length - 1) return Promise.resolve();
+  navHistory.index += 1;
+  return navigate(navHistory.stack[navHistory.index]);
+}
+
+function goUp() {
+  var v = state.currentPath;
+  if (v.length <= 1) return Promise.resolve();
+  if (v[0] === 'PROJEKT') return navigateTo(['Tarvo']);
+  return navigateTo(v.slice(0, -1));
+}
+
+function updateNavButtons() {
+  var back = document.getElementById('btn-back');
+  var forward = document.getElementById('btn-forward');
+  var up = document.getElementById('btn-up');
+  if (back) back.disabled = navHistory.index === 0;
+  if (forward) forward.disabled = navHistory.index >= navHistory.stack.length - 1;
+  if (up) up.disabled = state.currentPath.length <= 1;
+}
+
+// A click that ends a selection drag, or one made while text is selected, is no
+// navigation.
+function tarvoClickIsNavigation() {
+  if (tarvoClickGuard.moved) {
+    tarvoClickGuard.moved = false;
+    return false;
+  }
+  var selection = window.getSelection ? window.getSelection() : null;
+  return !(selection && String(selection).length > 0);
+}
+
+function _nav(encodedViewPath) {
+  if (!tarvoClickIsNavigation()) return;
+  var viewPath;
+  try {
+    viewPath = JSON.parse(decodeURIComponent(encodedViewPath));
+  } catch (e) {
+    return;
+  }
+  if (Array.isArray(viewPath)) navigateTo(viewPath.map(String));
+}
+
+function _navProj(encodedId) {
+  if (!tarvoClickIsNavigation()) return;
+  navigateTo(['PROJEKT', decodeURIComponent(encodedId)]);
+}
+
+function updateBreadcrumb() {
+  var bar = document.getElementById('breadcrumb');
+  if (!bar) return;
+  var v = state.currentPath;
+  var crumbs = [];
+  if (v[0] === 'PROJEKT') {
+    var project = state.items.find(function (item) { return item.type === 'project' && item.id === v[1]; });
+    crumbs.push({ text: 'Tarvo', target: ['Tarvo'] });
+    crumbs.push({ text: project ? project.name : v[1], target: null });
+  } else {
+    v.forEach(function (name, index) {
+      crumbs.push({ text: name, target: index < v.length - 1 ? v.slice(0, index + 1) : null });
+    });
+  }
+  bar.innerHTML = crumbs.map(function (crumb, index) {
+    var sep = index > 0 ? '<span class="crumb-sep">›</span>' : '';
+    if (crumb.target === null) return sep + '<span class="crumb current">' + htmlText(crumb.text) + '</span>';
+    return sep + '<span class="crumb" onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
+  }).join('');
+}
+
+// ---- Content
+
+function tarvoHeaderRow(projectView) {
+  return '<div class="file-header"><span></span><span>' + htmlText(t('col_name')) + '</span><span>' +
+    (projectView ? '' : htmlText(t('col_modified'))) + '</span><span>' + htmlText(t('col_type')) + '</span><span>' +
+    htmlText(t('col_size')) + '</span><span>' + htmlText(t('col_access')) + '</span></div>';
+}
+
+function tarvoKiBadge(on) {
+  return '<span class="ki-badge' + (on ? ' on' : '') + '" title="' + pathAttr(t(on ? 'tooltip_ki_badge_on' : 'tooltip_ki_badge_off')) +
+    '">' + htmlText(t(on ? 'ki_active' : 'ki_off')) + '</span>';
+}
+
+function tarvoAmpelButton(rowIndex, path) {
+  var level = getPermission(path);
+  var inherited = isPermissionInherited(path);
+  return '<button class="ampel" title="' + pathAttr(t('tooltip_ampel')) + '" onclick="event.stopPropagation(); _showAmpel(' +
+    rowIndex + ', \'' + encStr(path) + '\', this)"><span class="ampel-sq' + (inherited ? ' inherited' : '') + '" data-l="' +
+    pathAttr(level) + '">' + (tarvoLevelIcons[level] || '') + '</span></button>';
+}
+
+function tarvoRemoveButton(title, handler) {
+  return '<button class="row-btn" title="' + pathAttr(title) + '" onclick="event.stopPropagation(); ' + handler + '">' +
+    tarvoIconTrash + '</button>';
+}
+
+// One list row. `cells` holds markup already escaped by the caller.
+function tarvoRow(onclick, cells) {
+  return '<div class="file-row" onclick="' + onclick + '">' + cells.icon +
+    '<span class="fr-name" title="' + pathAttr(cells.name) + '">' + htmlText(cells.name) + '</span>' +
+    '<span class="fr-meta">' + cells.second + '</span><span class="fr-meta">' + htmlText(cells.type) + '</span>' +
+    '<span class="fr-meta">' + htmlText(cells.size) + '</span><span class="fr-end">' + cells.end + '</span></div>';
+}
+
+function tarvoEntryClick(entry) {
+  if (entry.type === 'folder') return '_nav(\'' + encPath(['Tarvo', entry.name]) + '\')';
+  return '_openFile(decodeURIComponent(\'' + encStr(entry.path) + '\'))';
+}
+
+function tarvoOverview() {
+  var rows = [];
+  state.items.forEach(function (item) {
+    if (!item) return;
+    var index = rows.length;
+    if (item.type === 'project') {
+      if (item.parentId) return;
+      var count = (item.folderPaths || []).length;
+      rows.push(tarvoRow('_navProj(\'' + encStr(item.id) + '\')', {
+        icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>',
+        name: item.name, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
+        size: tarvoFill(t('st_items'), { n: count }),
+        end: tarvoAmpelButton(index, TARVO_PROJECT_PREFIX + item.id) +
+          tarvoRemoveButton(t('tooltip_proj_delete'), 'deleteProject(decodeURIComponent(\'' + encStr(item.id) + '\'))'),
+      }));
+      return;
+    }
+    if (isInAnyProject(item.path)) return;
+    rows.push(tarvoRow(tarvoEntryClick(item), {
+      icon: item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name),
+      name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      type: item.type === 'folder' ? t('file_folder') : getFileType(tarvoExtension(item.name)), size: '--',
+      end: tarvoAmpelButton(index, item.path) +
+        tarvoRemoveButton(t('tooltip_remove'), '_removeFolder(decodeURIComponent(\'' + encStr(item.name) + '\'))'),
+    }));
+  });
+  return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
+}
+
+function tarvoFolderView(viewPath) {
+  var real = resolveRealPath(viewPath);
+  if (real === null) return '<div class="empty-state"><h3>' + htmlText(t('path_not_found')) + '</h3></div>';
+  if (tarvoHas(state.dirErrors, real)) {
+    return '<div class="error-state"><span class="err-icon">' + tarvoIconWarn + '</span><h3>' + htmlText(t('load_error_title')) +
+      '</h3><div class="error-text">' + htmlText(state.dirErrors[real]) + '</div><button class="btn" onclick="_retryListing(\'' +
+      encStr(real) + '\')">' + tarvoIconRetry + htmlText(t('retry')) + '</button></div>';
+  }
+  if (!tarvoHas(state.dirCache, real)) {
+    if (!tarvoListingsLoading.has(real)) {
+      tarvoListingsLoading.add(real);
+      Promise.resolve(loadDirectoryContents(real)).catch(function () {}).then(function () {
+        tarvoListingsLoading.delete(real);
+        renderContent();
+        updateStatus();
+      });
+    }
+    return '<div class="loading-state"><div class="spinner"></div><span>' + htmlText(t('loading')) + '</span></div>';
+  }
+  var entries = tarvoFilterEntries(state.dirCache[real]);
+  if (!entries.length) {
+    return '<div class="empty-state"><h3>' + htmlText(t('empty_folder_title')) + '</h3><p>' + htmlText(t('empty_folder_text')) + '</p></div>';
+  }
+  var folders = entries.filter(function (entry) { return entry.entry_type === 'directory'; });
+  var files = entries.filter(function (entry) { return entry.entry_type !== 'directory'; });
+  var rows = folders.concat(files).map(function (entry, index) {
+    var isDir = entry.entry_type === 'directory';
+    return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
+      : '_openFile(decodeURIComponent(\'' + encStr(entry.path) + '\'))', {
+      icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
+      name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
+      size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
+    });
+  });
+  return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
+}
+
+function _retryListing(encodedPath) {
+  var real = decodeURIComponent(encodedPath);
+  delete state.dirCache[real];
+  delete state.dirErrors[real];
+  renderContent();
+}
+
+function tarvoProjectView(id) {
+  var project = state.items.find(function (item) { return item.type === 'project' && item.id === id; });
+  if (!project) return '<div class="empty-state"><h3>' + htmlText(t('proj_not_found')) + '</h3></div>';
+  var head = '<div class="proj-head"><h2 title="' + pathAttr(project.name) + '">' + htmlText(project.name) + '</h2>' +
+    '<button class="btn proj-add-btn" title="' + pathAttr(t('proj_add_desc')) + '" onclick="event.stopPropagation(); ' +
+    'if (typeof toggleProjectAddDropdown === \'function\') toggleProjectAddDropdown(decodeURIComponent(\'' + encStr(project.id) +
+    '\'))">' + tarvoIconPlus + ' ' + htmlText(t('proj_add_item')) + '</button></div>';
+  var members = getFoldersAndFiles().filter(function (item) {
+    return (project.folderPaths || []).indexOf(item.path) >= 0 && !isExcludedPath(item.path);
+  });
+  if (!members.length) return head + '<div class="proj-empty">' + htmlText(t('proj_no_items')) + '</div>';
+  var rows = members.map(function (item, index) {
+    return tarvoRow(tarvoEntryClick(item), {
+      icon: item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name),
+      name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      type: item.type === 'folder' ? t('file_folder') : getFileType(tarvoExtension(item.name)), size: '--',
+      end: tarvoAmpelButton(index, item.path) + tarvoRemoveButton(t('remove_from_proj_hint'),
+        'removeFolderFromProject(decodeURIComponent(\'' + encStr(project.id) + '\'), decodeURIComponent(\'' + encStr(item.path) + '\'))'),
+    });
+  });
+  return head + '<div class="file-list">' + tarvoHeaderRow(true) + rows.join('') + '</div>';
+}
+
+function renderContent() {
+  var area = document.getElementById('content-area');
+  if (!area) return;
+  updateBreadcrumb();
+  var v = state.currentPath;
+  var html;
+  if (v[0] === 'PROJEKT') {
+    html = tarvoProjectView(v[1]);
+  } else if (!state.items.length) {
+    html = '<div class="welcome-state"><h2>' + htmlText(t('welcome_title')) + '</h2><p>' + htmlText(t('welcome_text')) + '</p></div>';
+  } else if (v.length === 1) {
+    html = tarvoOverview();
+  } else {
+    html = tarvoFolderView(v);
+  }
+  area.innerHTML = html;
+  updateDropZone();
+}
+
+// ---- Level button and popup
+
+function getAmpelLabels() {
+  return {
+    red: t('ap_red_label'), yellow: t('ap_yellow_label'), orange: t('ap_orange_label'), green: t('ap_green_label'),
+  };
+}
+
+function _showAmpel(rowIndex, encodedPath, button) {
+  showAmpelPopup(rowIndex, decodeURIComponent(encodedPath), button);
+}
+
+function tarvoHideAmpelPopup() {
+  var popup = document.getElementById('ap');
+  if (popup) popup.classList.remove('show');
+}
+
+function showAmpelPopup(rowIndex, path, button) {
+  var popup = document.getElementById('ap');
+  if (!popup) return;
+  if (popup.classList.contains('show') && currentAmpelFilePath === path) {
+    tarvoHideAmpelPopup();
+    currentAmpelFilePath = null;
+    return;
+  }
+  tarvoHideAmpelPopup();
+  currentAmpelFilePath = path;
+  var level = getPermission(path);
+  popup.querySelectorAll('.ap-opt').forEach(function (option) {
+    option.classList.toggle('active', option.getAttribute('data-l') === level);
+  });
+  renderAmpelPopup();
+
+  var saved = { visibility: popup.style.visibility, display: popup.style.display, left: popup.style.left, top: popup.style.top };
+  popup.style.visibility = 'hidden';
+  popup.style.display = 'block';
+  popup.style.left = '0px';
+  popup.style.top = '0px';
+  var height = popup.offsetHeight;
+  var width = popup.offsetWidth;
+  Object.assign(popup.style, saved);
+
+  var box = button.getBoundingClientRect();
+  var right = window.innerWidth - box.right;
+  if (right < 4 || window.innerWidth - right - width < 0) right = 4;
+  var top;
+  if (window.innerHeight - box.bottom >= height + 8) top = box.bottom + 4;
+  else if (box.top >= height + 8) top = box.top - height - 4;
+  else top = Math.max(4, window.innerHeight - height - 4);
+  popup.style.right = right + 'px';
+  popup.style.left = 'auto';
+  popup.style.top = top + 'px';
+  popup.classList.add('show');
+}
+
+function renderAmpelPopup() {
+  var popup = document.getElementById('ap');
+  if (!popup) return;
+  var title = document.getElementById('ap-title-h');
+  if (title) title.textContent = t('ap_title');
+  var labels = getAmpelLabels();
+  popup.querySelectorAll('.ap-opt').forEach(function (option) {
+    var level = option.getAttribute('data-l');
+    var label = option.querySelector('.ap-label');
+    var desc = option.querySelector('.ap-desc');
+    var square = option.querySelector('.ap-sq2');
+    if (label && labels[level]) label.textContent = labels[level];
+    if (desc) desc.textContent = t('ap_' + level + '_desc');
+    if (square && !square.firstChild) square.innerHTML = tarvoLevelIcons[level] || '';
+  });
+}
+
+// ---- Status bar and toast
+
+function updateStatus() {
+  var shared = getFoldersAndFiles();
+  var entries = getCurrentEntries();
+  var files = document.getElementById('st-files');
+  if (files) files.textContent = tarvoFill(t('st_items'), { n: entries ? entries.length : shared.length });
+  var active = document.getElementById('st-active');
+  if (active) {
+    var total = shared.length;
+    var on = shared.filter(function (item) { return item.kiActive !== false; }).length;
+    active.textContent = total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
+      : on === total ? t('st_all_active') : tarvoFill(t('st_some_active'), { a: on, t: total });
+  }
+  var storage = document.getElementById('st-storage');
+  if (storage) {
+    var bytes = 0;
+    Object.keys(state.dirCache).forEach(function (key) {
+      (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
+    });
+    storage.textContent = bytes > 0 ? formatSize(bytes) : '–';
+  }
+}
+
+function showToast(text, isError) {
+  var toast = document.getElementById('toast');
+  if (!toast) return;
+  toast.textContent = String(text == null ? '' : text);
+  toast.classList.toggle('error', !!isError);
+  toast.classList.add('show');
+  if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
+  tarvoToastTimer = setTimeout(function () {
+    tarvoToastTimer = null;
+    toast.classList.remove('show');
+  }, isError ? 4000 : 2200);
+}
+
+// ---- Drawers
+
+function openPanel(id) {
+  closePanel('ki');
+  closePanel('settings');
+  if (id === 'ki') renderKiPanel();
+  if (id === 'settings') {
+    kbEntriesVisible = false;
+    renderSettingsPanel();
+  }
+  var panel = document.getElementById('panel-' + id);
+  if (panel) panel.classList.add('open');
+}
+
+function closePanel(id) {
+  var panel = document.getElementById('panel-' + id);
+  if (panel) panel.classList.remove('open');
+}
+
+// ---- Fixed texts
+
+var tarvoFixedTexts = [
+  ['tb-menu-file', 'menu_file'], ['tb-menu-settings', 'menu_settings'], ['tb-menu-ki', 'menu_ki'], ['tb-menu-help', 'menu_help'],
+  ['sb-btn-add', 'sb_add_folder'], ['sb-btn-add-file', 'sb_add_file'], ['sb-btn-ki', 'sb_connect_ki'],
+  ['sb-btn-settings', 'sb_settings'], ['sb-btn-add-project', 'sb_add_project'], ['toolbar-add-text', 'toolbar_add'],
+  ['sb-back-text', 'sb_overview_hint'], ['modal-close-btn', 'settings_close'], ['settings-close-btn', 'settings_close'],
+  ['apps-close-btn', 'settings_close'], ['settings-save-btn', 'settings_save'],
+];
+
+function renderI18nElements() {
+  tarvoFixedTexts.forEach(function (row) {
+    var element = document.getElementById(row[0]);
+    if (element) element.textContent = t(row[1]);
+  });
+}
+
+// ---- First-start hints
+
+function showHints() {
+  if (!state.firstStart || document.getElementById('hints-overlay')) return;
+  var overlay = document.createElement('div');
+  overlay.id = 'hints-overlay';
+  overlay.className = 'hints-overlay';
+  overlay.innerHTML = '<div class="hints-card"><button class="hints-close" title="' + pathAttr(t('settings_close')) +
+    '" onclick="dismissHints()">✕</button><h2>' + htmlText(t('hints_title')) + '</h2><div class="hints-sub">' +
+    htmlText(t('hints_subtitle')) + '</div>' +
+    '<div class="hint-step" role="button" tabindex="0" onclick="dismissHints(); addFolderToTarvo()"><span class="hint-num">1</span>' +
+    '<span class="hint-text"><strong>' + htmlText(t('hints_step1_title')) + '</strong><span>' + htmlText(t('hints_step1_desc')) +
+    '</span></span><span class="hint-arrow">›</span></div>' +
+    '<div class="hint-step" role="button" tabindex="0" onclick="dismissHints(); openPanel(\'ki\')"><span class="hint-num">2</span>' +
+    '<span class="hint-text"><strong>' + htmlText(t('hints_step2_title')) + '</strong><span>' + htmlText(t('hints_step2_desc')) +
+    '</span></span></div><button class="hints-skip" onclick="dismissHints()">' + htmlText(t('hints_skip')) + '</button></div>';
+  document.body.appendChild(overlay);
+}
+
+function dismissHints() {
+  state.firstStart = false;
+  var overlay = document.getElementById('hints-overlay');
+  if (overlay) overlay.remove();
+  scheduleSave();
+}
+
+// ---- Window controls (the head script defined them first; same effect)
+
+function tarvoWindowCall(name) {
+  try {
+    var bridge = window.__TARVO__;
+    var current = bridge && bridge.window ? bridge.window.getCurrent() : null;
+    if (current && typeof current[name] === 'function') Promise.resolve(current[name]()).catch(function () {});
+  } catch (e) { /* no bridge */ }
+}
+
+function minimizeWindow() { tarvoWindowCall('minimize'); }
+function toggleMaximize() { tarvoWindowCall('toggleMaximize'); }
+function closeWindow() {
+  Promise.resolve(saveState()).catch(function () {}).then(function () { tarvoWindowCall('close'); });
+}
+
+// ---- Start-up
+
+(function () {
+  var logo = document.querySelector('.tb-logo-img');
+  if (logo) {
+    logo.src = 'tarvo_logo_titlebar.png';
+    logo.removeAttribute('width');
+    logo.removeAttribute('height');
+    logo.style.cssText = 'height:20px;width:auto;min-width:0;clip-path:none;image-rendering:auto';
+  }
+})();
+
+document.addEventListener('mousedown', function (e) {
+  tarvoClickGuard.x = e.clientX;
+  tarvoClickGuard.y = e.clientY;
+  tarvoClickGuard.moved = false;
+});
+document.addEventListener('mousemove', function (e) {
+  if (e.buttons && (Math.abs(e.clientX - tarvoClickGuard.x) > 4 || Math.abs(e.clientY - tarvoClickGuard.y) > 4)) {
+    tarvoClickGuard.moved = true;
+  }
+});
+document.addEventListener('click', function (e) {
+  if (contextMenu) {
+    contextMenu.remove();
+    contextMenu = null;
+  }
+  var target = e.target;
+  if (!(target && target.closest && target.closest('.proj-add-btn, .proj-add-dd'))) {
+    document.querySelectorAll('.proj-add-dd.show').forEach(function (menu) { menu.classList.remove('show'); });
+  }
+  if (!(target && target.closest && target.closest('.ampel, #ap'))) {
+    tarvoHideAmpelPopup();
+    currentAmpelFilePath = null;
+  }
+});
+document.addEventListener('keydown', function (e) {
+  if (e.key === 'Escape' && contextMenu) {
+    contextMenu.remove();
+    contextMenu = null;
+  }
+});
+
+document.addEventListener('DOMContentLoaded', function () {
+  var toast = document.getElementById('toast');
+  if (toast) {
+    toast.addEventListener('click', function () {
+      if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
+      tarvoToastTimer = null;
+      toast.classList.remove('show');
+    });
+  }
+  initDragDrop();
+  Promise.resolve(loadState()).then(function (hasEntries) {
+    if (!hasEntries) return null;
+    return getFolders().reduce(function (chain, folder) {
+      return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () {}); });
+    }, Promise.resolve());
+  }).then(function () {
+    if (state.kiConnected && state.connectedApps.length) {
+      var dot = document.getElementById('st-dot');
+      var names = document.getElementById('st-conn');
+      if (dot) dot.className = 'st-dot on';
+      if (names) names.textContent = state.connectedApps.join(', ');
+    }
+    renderAll();
+    renderAmpelPopup();
+    if (state.firstStart) setTimeout(showHints, 400);
+  });
+});

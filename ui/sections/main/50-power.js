@@ -1,0 +1,51 @@
+// The power pill in the title bar: the gateway's on/off switch as the state file holds it.
+// The pill follows the switch at load, after every language change, and whenever the
+// program reports a change ("tarvo-enabled-changed", also from the tray).
+
+var tarvoEnabled = true;
+
+function tarvoReadEnabled() {
+  return tarvoInvoke('load_state').then(function (text) {
+    var saved = typeof text === 'string' ? JSON.parse(text) : text;
+    return !(saved && typeof saved === 'object' && saved.tarvo_enabled === false);
+  });
+}
+
+function tarvoSetPowerPill(on) {
+  tarvoEnabled = !!on;
+  var pill = document.getElementById('tb-power-btn');
+  if (!pill) return;
+  pill.classList.toggle('tarvo-off', !tarvoEnabled);
+  pill.title = t(tarvoEnabled ? 'power_tooltip_on' : 'power_tooltip_off');
+  var label = pill.querySelector('.pw-label');
+  if (label) label.textContent = t(tarvoEnabled ? 'power_active' : 'power_paused');
+}
+
+function toggleTarvoEnabled() {
+  return tarvoReadEnabled().then(function (on) {
+    return tarvoInvoke('toggle_tarvo_enabled', { enabled: !on });
+  }).then(function (now) {
+    tarvoSetPowerPill(now !== false);
+    showToast(t(now !== false ? 'power_toast_on' : 'power_toast_off'));
+  }, function (error) {
+    showToast(tarvoFill(t('power_error'), { e: String(error) }), true);
+  });
+}
+
+window.renderI18nElements = (function (kept) {
+  return function () {
+    var result = kept.apply(this, arguments);
+    tarvoSetPowerPill(tarvoEnabled);
+    return result;
+  };
+})(window.renderI18nElements);
+
+document.addEventListener('DOMContentLoaded', function () {
+  tarvoReadEnabled().then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
+  var bridge = window.__TARVO__;
+  if (bridge && bridge.event) {
+    bridge.event.listen('tarvo-enabled-changed', function (event) {
+      tarvoSetPowerPill(event && event.payload !== false);
+    }).catch(function () {});
+  }
+});

@@ -1,0 +1,2 @@
+// Readable texts for failed app connection tests.
+// Not built yet: the file holds its place in the load order of index.html, which is binding.
