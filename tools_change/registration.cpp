@@ -6,6 +6,8 @@
 
 #include "mcp/tool_rows.h"
 #include "tools_change/delete_file.h"
+#include "tools_change/save_file.h"
+#include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
 
@@ -13,6 +15,8 @@ void register_change_tools() {
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
+      {"write_file", handle_write_file},
+      {"save_file", handle_save_file},
       {"delete_file", handle_delete_file},
   };
   for (const auto& [name, operation] : tools) {

@@ -5,17 +5,15 @@
 #include <string_view>
 
 #include "core/list_predicates.h"
-#include "core/name_patterns.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "core/visible_files.h"
 #include "mcp/tool_arguments.h"
-#include "platform/dir_walk.h"
 #include "platform/files.h"
-#include "platform/real_path.h"
 #include "tools_read/internal/answer_lines.h"
+#include "tools_read/internal/inactive_walk.h"
 
 namespace tarvo::tools_read {
 namespace {
@@ -75,50 +73,6 @@ std::string display_path(const std::string& path, const std::string& group_path)
   while (rest.starts_with('/')) rest.remove_prefix(1);
   return rest.empty() ? path : std::string(rest);
 }
-
-class InactiveCounter {
- public:
-  InactiveCounter(std::string_view pattern, std::string_view filter, uint64_t& count)
-      : pattern_(pattern), filter_(filter.empty() ? std::string() : core::normalize_path(filter)), count_(count) {}
-
-  void count_below(const std::string& folder) {
-    auto real = platform::real_location(folder);
-    if (!real) return;
-    root_ = *real;
-    walk(folder);
-  }
-
- private:
-  void walk(const std::string& folder) {
-    auto listing = platform::list_directory(folder);
-    if (!listing) return;
-    for (const platform::FileIdentity& open : path_) {
-      if (open == listing->identity) return;
-    }
-    path_.push_back(listing->identity);
-    const bool ends_in_slash = !folder.empty() && folder.back() == '/';
-    for (const platform::DirEntry& entry : listing->entries) {
-      if (core::is_ignored_name(entry.name)) continue;
-      std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
-      if (core::is_excluded_path(path)) continue;
-      if (entry.is_link) {
-        auto target = platform::real_location(path);
-        if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
-      }
-      if (entry.kind == platform::EntryKind::kDirectory) {
-        walk(path);
-      } else if (core::listed_file_matches(path, filter_, pattern_)) {
-        ++count_;
-      }
-    }
-    path_.pop_back();
-  }
-
-  std::string pattern_, filter_;
-  uint64_t& count_;
-  std::string root_;
-  std::vector<platform::FileIdentity> path_;
-};
 
 struct ListRequest {
   std::optional<std::string> folder;  // as given, non-empty
@@ -276,7 +230,11 @@ void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::
 
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
                             uint64_t& count) {
-  InactiveCounter(name_pattern, folder_filter, count).count_below(folder);
+  const std::string filter = folder_filter.empty() ? std::string() : core::normalize_path(folder_filter);
+  internal::walk_inactive_folder(folder, [&](const std::string& path, const std::string&) {
+    if (core::listed_file_matches(path, filter, name_pattern)) ++count;
+    return false;
+  });
 }
 
 mcp::ToolOutcome handle_list_files(const core::Json& arguments) {
