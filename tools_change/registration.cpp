@@ -6,6 +6,7 @@
 
 #include "mcp/tool_rows.h"
 #include "tools_change/delete_file.h"
+#include "tools_change/patch_text.h"
 #include "tools_change/save_file.h"
 #include "tools_change/write_file.h"
 
@@ -18,6 +19,7 @@ void register_change_tools() {
       {"write_file", handle_write_file},
       {"save_file", handle_save_file},
       {"delete_file", handle_delete_file},
+      {"patch_text", handle_patch_text},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);
