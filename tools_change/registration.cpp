@@ -10,6 +10,7 @@
 #include "tools_change/copy_and_create.h"
 #include "tools_change/delete_file.h"
 #include "tools_change/move_file.h"
+#include "tools_change/patch_text.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/save_file.h"
 #include "tools_change/save_file_chunked.h"
@@ -33,6 +34,7 @@ void register_change_tools() {
       {"move_file", handle_move_file},
       {"rename_file", handle_rename_file},
       {"save_file_chunked", handle_save_file_chunked},
+      {"patch_text", handle_patch_text},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);
