@@ -34,7 +34,90 @@ std::vector<std::string> child_environment(const std::vector<std::pair<std::stri
   return out;
 }
 
+// What the intermediate process reports through the status pipe: the started process's
+// id, or the error of a step before it ran.
+struct DetachedReport {
+  pid_t pid = -1;
+  int error = 0;
+};
+
+void write_report(int fd, const DetachedReport& report) {
+  while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+  }
+}
+
+// Runs in the grandchild after fork: only async-signal-safe calls until execve.
+[[noreturn]] void become_detached(const char* program, char* const* args, int status_fd) {
+  ::setsid();
+  int null_fd = ::open("/dev/null", O_RDWR);
+  if (null_fd < 0) {
+    write_report(status_fd, {-1, errno});
+    ::_exit(127);
+  }
+  for (int fd = 0; fd < 3; ++fd) ::dup2(null_fd, fd);
+  // Everything above the standard streams closes at exec (the status pipe included,
+  // which tells the starter that exec succeeded).
+  if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
+    for (int fd = 3; fd < 65536; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &defaults, nullptr);
+  }
+  ::execve(program, args, environ);
+  write_report(status_fd, {-1, errno});
+  ::_exit(127);
+}
+
 }  // namespace
+
+Result<uint32_t> start_detached_process(const std::string& program, const std::vector<std::string>& argv) {
+  if (argv.empty() || program.empty()) return Error("no program given");
+  // Everything the children need is built before the fork: after it only
+  // async-signal-safe calls are allowed (other threads may hold the allocator's locks).
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Error(std::strerror(errno));
+
+  pid_t middle = ::fork();
+  if (middle < 0) {
+    int err = errno;
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return Error(std::strerror(err));
+  }
+  if (middle == 0) {
+    ::close(pipe_fds[0]);
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) become_detached(program.c_str(), args.data(), pipe_fds[1]);
+    write_report(pipe_fds[1], {grandchild, grandchild < 0 ? errno : 0});
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // First the intermediate's report, then, only when exec failed, the grandchild's; the
+  // pipe ends once exec closed the last writer.
+  DetachedReport started;
+  DetachedReport failed;
+  ssize_t first = 0;
+  ssize_t second = 0;
+  do first = ::read(pipe_fds[0], &started, sizeof started);
+  while (first < 0 && errno == EINTR);
+  do second = ::read(pipe_fds[0], &failed, sizeof failed);
+  while (second < 0 && errno == EINTR);
+  ::close(pipe_fds[0]);
+  if (first != static_cast<ssize_t>(sizeof started)) return Error(std::strerror(ECHILD));
+  if (started.pid < 0) return Error(std::strerror(started.error));
+  if (second == static_cast<ssize_t>(sizeof failed)) return Error(std::strerror(failed.error));
+  return static_cast<uint32_t>(started.pid);
+}
 
 Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
                                          const std::vector<std::pair<std::string, std::string>>& extra_env) {

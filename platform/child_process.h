@@ -47,4 +47,14 @@ class ChildProcess {
   int pidfd_ = -1;
 };
 
+// Starts `program` (a path; PATH is not searched) with `argv` (argv[0] included) and the
+// parent's environment as a process that outlives this one and owes it nothing: in a
+// session of its own, standard input, output and error on /dev/null (so a pipe that the
+// parent's own reader waits on is not held open by it), every other descriptor closed,
+// signal mask and dispositions at their defaults. It is started through an intermediate
+// process that is reaped before this returns, so it is never this process's child and
+// leaves no zombie here. Answers its process id. Error: the system's text (also when the
+// program cannot be executed).
+Result<uint32_t> start_detached_process(const std::string& program, const std::vector<std::string>& argv);
+
 }  // namespace tarvo::platform

@@ -213,6 +213,48 @@ DiskStatus remove_entry_tree(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+bool is_single_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         !internal::holds_nul(name);
+}
+
+std::string joined(const OpenedFile& folder, std::string_view name) {
+  std::string path = folder.real_path();
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name) {
+  if (!is_single_name(name)) return disk_error(EINVAL);
+  const std::string entry(name);
+  if (int code = injected("remove", joined(folder, name))) return disk_error(code);
+  const int dirfd = folder.descriptor();
+  struct stat st {};
+  if (::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return disk_error(errno);
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlinkat(dirfd, entry.c_str(), 0) != 0) return disk_error(errno);
+    return std::nullopt;
+  }
+  // O_NOFOLLOW: a folder swapped for a link since the stat is refused, not entered.
+  int fd = ::openat(dirfd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return disk_error(errno);
+  if (auto failed = empty_folder(fd)) return failed;
+  if (::unlinkat(dirfd, entry.c_str(), AT_REMOVEDIR) != 0) return disk_error(errno);
+  return std::nullopt;
+}
+
+bool entry_exists_in(const OpenedFile& folder, std::string_view name) {
+  if (!is_single_name(name)) return false;
+  const std::string entry(name);
+  struct stat st {};
+  return ::fstatat(folder.descriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 DiskStatus copy_entry(const std::string& from, const std::string& to) {
   if (internal::holds_nul(from) || internal::holds_nul(to)) return nul_error();
   struct stat st {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::platform {
 
@@ -70,14 +71,25 @@ DiskStatus rename_no_replace(const std::string& from, const std::string& to);
 // the folder is touched, even when an entry is swapped for a link while it runs.
 DiskStatus remove_entry_tree(const std::string& path);
 
+// The same inside a folder the caller opened and judged (platform/safe_open.h): removes
+// the entry `name` (one component, not "." or "..", else EINVAL) of `folder`, a file or
+// link alone, a folder with everything in it, all through descriptors, so no link met on
+// the way, nor a component above `folder` swapped meanwhile, leads anywhere else. ENOENT
+// when nothing stands there.
+DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name);
+
+// Whether anything (a dangling link included) stands at `name` in the opened folder.
+bool entry_exists_in(const OpenedFile& folder, std::string_view name);
+
 // Copies the file or link at `from` to the new name `to` (which must not exist; EEXIST
 // otherwise): a link is made again with the same target; a regular file's bytes and
 // permission bits are copied and flushed to disk. A copy that fails part-way is removed.
 // Other kinds (folders, devices, FIFOs) fail with EISDIR or EINVAL.
 DiskStatus copy_entry(const std::string& from, const std::string& to);
 
-// Test seam: when set, rename_no_replace ("rename", its source) and remove_entry_tree
-// ("remove", its path) first ask the hook; a non-zero answer is taken as the error number
+// Test seam: when set, rename_no_replace ("rename", its source), remove_entry_tree
+// ("remove", its path) and remove_entry_in ("remove", the folder's real path, "/" and the
+// name) first ask the hook; a non-zero answer is taken as the error number
 // of the call, which then changes nothing. Pass nullptr to clear.
 using DiskFaultHook = int (*)(std::string_view op, const std::string& path);
 void set_disk_fault_for_testing(DiskFaultHook hook);

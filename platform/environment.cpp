@@ -53,4 +53,6 @@ Result<std::string> own_executable_path() {
   return out;
 }
 
+uint32_t own_process_id() { return static_cast<uint32_t>(::getpid()); }
+
 }  // namespace tarvo::platform

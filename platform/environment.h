@@ -3,6 +3,7 @@
 // portable set-ups use it), else the XDG data folder, else ~/.local/share.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,8 @@ std::optional<std::string> user_config_dir();
 // The absolute path of the running executable (links resolved). Error: the system's
 // text.
 Result<std::string> own_executable_path();
+
+// This process's id.
+uint32_t own_process_id();
 
 }  // namespace tarvo::platform

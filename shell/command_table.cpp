@@ -16,6 +16,9 @@
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
 #include "shell/file_pickers.h"
+#include "tools_change/delete_decisions.h"
+#include "tools_change/pending_deletes.h"
+#include "tools_change/popup_launch.h"
 
 namespace tarvo::shell {
 namespace {
@@ -102,7 +105,23 @@ Result<Json> knowledge_stats_body(const Arguments&, CommandEnv& env) {
   return command_answer(desktop::knowledge_stats(env.knowledge));
 }
 
+Result<Json> get_pending_deletes_body(const Arguments&, CommandEnv&) {
+  return command_answer(tools_change::get_pending_deletes());
+}
+
+Result<Json> confirm_delete_body(const Arguments& args, CommandEnv&) {
+  return command_answer(tools_change::confirm_delete(args.text(0)));
+}
+
+Result<Json> reject_delete_body(const Arguments& args, CommandEnv&) {
+  return command_answer(tools_change::reject_delete(args.text(0)));
+}
+
 Result<Json> get_popup_lang_body(const Arguments&, CommandEnv&) { return Json(core::ui_language_code()); }
+
+Result<Json> open_delete_popup_body(const Arguments&, CommandEnv&) {
+  return command_answer(tools_change::launch_popup_process());
+}
 
 Result<Json> get_team_policy_info_body(const Arguments&, CommandEnv&) { return Json(desktop::get_team_policy_info()); }
 
@@ -230,11 +249,11 @@ constexpr CommandRow kCommands[] = {
     {"knowledge_query", BodyKind::kInline, kKnowledgeQueryArgs, knowledge_query_body},
     {"knowledge_delete", BodyKind::kInline, kKnowledgeDeleteArgs, knowledge_delete_body},
     {"knowledge_stats", BodyKind::kInline, {}, knowledge_stats_body},
-    {"get_pending_deletes", BodyKind::kInline, {}, nullptr},
-    {"confirm_delete", BodyKind::kInline, kConfirmDeleteArgs, nullptr},
-    {"reject_delete", BodyKind::kInline, kRejectDeleteArgs, nullptr},
+    {"get_pending_deletes", BodyKind::kInline, {}, get_pending_deletes_body},
+    {"confirm_delete", BodyKind::kInline, kConfirmDeleteArgs, confirm_delete_body},
+    {"reject_delete", BodyKind::kInline, kRejectDeleteArgs, reject_delete_body},
     {"get_popup_lang", BodyKind::kInline, {}, get_popup_lang_body},
-    {"open_delete_popup", BodyKind::kInline, {}, nullptr},
+    {"open_delete_popup", BodyKind::kInline, {}, open_delete_popup_body},
     {"delete_from_disk", BodyKind::kInlineDetached, kDeleteFromDiskArgs, delete_from_disk_body},
     {"rename_on_disk", BodyKind::kInline, kRenameOnDiskArgs, rename_on_disk_body},
     {"move_on_disk", BodyKind::kInline, kMoveOnDiskArgs, move_on_disk_body},

@@ -54,7 +54,10 @@ struct CommandRow {
 //   set_policy_source, write_team_policy -> as core's desktop commands answer them
 //   get_team_policy_info, reload_team_policy -> likewise, but as tasks with blocking work:
 //                                           both may wait for the policy's address
+//   get_pending_deletes                  -> the pending delete requests as compact JSON text
+//   confirm_delete {id}, reject_delete {id} -> tools_change/delete_decisions.h (the popup's too)
 //   get_popup_lang                       -> the two-letter language of the pages
+//   open_delete_popup                    -> null once the popup runs (tools_change/popup_launch.h)
 //   select_folder, select_files (tasks)  -> shell/file_pickers.h pick_paths
 //   read_directory, check_path, open_file (task), create_directory -> desktop/file_browser.h
 //   format_size {bytes}                  -> core::format_size

@@ -78,7 +78,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"nope", false},
       {"detect_ki_apps", false},       // a row whose library is not in this build
       {"restore_from_backup", false},  // likewise
-      {"get_pending_deletes", false},
+      {"get_apps", false},
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -196,6 +196,26 @@ TEST_F(InvokeHandlerTest, AnswersOfTheWiredBodies) {
   EXPECT_EQ(call("get_popup_lang").value, Json("de"));
 }
 
+TEST_F(InvokeHandlerTest, TheDeleteCommandsAnswerFromThePendingList) {
+  write_app_file("pending-deletes.json",
+                 R"([{"id":"del_1","path":"/nirgends/a.txt","file_name":"a.txt","file_size":"--",)"
+                 R"("requested_at":"01.01.2026 00:00:00","requester":"KI-App","extra":1}])");
+  Answer list = call("get_pending_deletes");
+  ASSERT_TRUE(list.ok) << list.error;
+  // The text, which the page parses, in the members' own order.
+  EXPECT_EQ(list.value, Json(R"([{"id":"del_1","path":"/nirgends/a.txt","file_name":"a.txt","file_size":"--",)"
+                             R"("requested_at":"01.01.2026 00:00:00","requester":"KI-App"}])"));
+  EXPECT_EQ(call("confirm_delete").error,
+            "invalid args `id` for command `confirm_delete`: command confirm_delete missing required key id");
+  EXPECT_EQ(call("reject_delete", Json{{"id", 1}}).error,
+            "invalid args `id` for command `reject_delete`: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(call("confirm_delete", Json{{"id", "del_2"}}).error, "Loesch-Antrag nicht gefunden");
+  Answer rejected = call("reject_delete", Json{{"id", "del_1"}});
+  ASSERT_TRUE(rejected.ok) << rejected.error;
+  EXPECT_EQ(rejected.value, Json("Loesch-Antrag abgelehnt: /nirgends/a.txt"));
+  EXPECT_EQ(call("get_pending_deletes").value, Json("[]"));
+}
+
 TEST_F(InvokeHandlerTest, InlineBodiesAnswerOnTheCallingThreadAndTasksElsewhere) {
   const std::thread::id here = std::this_thread::get_id();
   EXPECT_EQ(call("get_activity_log_config").thread, here);
@@ -246,7 +266,8 @@ TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
                        "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
-                       "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats", "get_popup_lang",
+                       "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_activity_log",
                        "clear_activity_log", "get_activity_log_config", "set_activity_log_config",

@@ -1,0 +1,134 @@
+#include "tools_change/delete_decisions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "core/app_paths.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
+#include "platform/disk_changes.h"
+#include "platform/files.h"
+#include "platform/safe_open.h"
+#include "platform/shared_log.h"
+#include "tools_change/file_retry.h"
+#include "tools_change/internal/delete_rules.h"
+#include "tools_change/internal/local_clock.h"
+#include "tools_change/pending_deletes.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+constexpr std::string_view kNotFound = "Loesch-Antrag nicht gefunden";
+
+std::optional<PendingDeleteRequest> find_request(const std::vector<PendingDeleteRequest>& list, const std::string& id) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return r.id == id; });
+  if (it == list.end()) return std::nullopt;
+  return *it;
+}
+
+// Drops the first request with `id`; true when there was one.
+Result<void> drop_request(const std::string& id, bool& dropped) {
+  return change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
+    auto it = std::find_if(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return r.id == id; });
+    dropped = it != list.end();
+    if (dropped) list.erase(it);
+    return dropped;
+  });
+}
+
+// The rules of delete_file, judged now on the path as written and on where its entry
+// really lies (`entry_real`: the opened folder's real path and the entry's name).
+Result<void> judge_again(const std::string& path, const std::string& entry_real) {
+  auto snapshot = core::cached_state_snapshot();
+  if (!snapshot) return Error(snapshot.error());
+  if (!core::is_in_active_item(path, snapshot->items) || !core::is_real_path_in_active_item(entry_real, snapshot->items))
+    return Error(fmt::format("Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: {}", path));
+  const std::string level = core::stricter_level(
+      core::resolve_permission(path, snapshot->permissions, snapshot->items),
+      core::resolve_permission_at(path, entry_real, snapshot->permissions, snapshot->items));
+  if (!internal::level_allows_delete(level))
+    return Error(fmt::format("Loeschen verweigert: {}", internal::level_refusal(level, path)));
+  if (core::is_backup_file(path) || core::is_backup_file(entry_real)) return Error(std::string(internal::kBackupRefusal));
+  if (core::is_shared_root(path, snapshot->items) || core::is_shared_root(entry_real, snapshot->items))
+    return Error(std::string(internal::kRootRefusal));
+  if (internal::is_system_file_name(path)) return Error(std::string(internal::kSystemFileRefusal));
+  return {};
+}
+
+// Removes the request's entry; success also when nothing stands there any more.
+Result<void> remove_requested(const std::string& path) {
+  const internal::PathParts parts = internal::split_last_component(path);
+  if (parts.name.empty() || parts.name == "." || parts.name == "..")
+    return Error(fmt::format("Pfad kann nicht geloescht werden: {}", path));
+  auto folder = platform::open_file(parts.folder, platform::OpenFor::kReading);
+  if (!folder) {
+    if (folder.error() == std::strerror(ENOENT) || folder.error() == std::strerror(ENOTDIR)) return {};
+    return Error(fmt::format("Datei loeschen fehlgeschlagen: {}\nPfad: {}", folder.error(), path));
+  }
+  if (folder->kind() != platform::OpenedKind::kDirectory || !platform::entry_exists_in(*folder, parts.name)) return {};
+
+  std::string entry_real = folder->real_path();
+  if (entry_real.back() != '/') entry_real += '/';
+  entry_real += parts.name;
+  if (auto judged = judge_again(path, entry_real); !judged) return judged;
+
+  const char* word = platform::is_directory(path) ? "Ordner loeschen" : "Datei loeschen";
+  auto removed = retry_file_operation(word, path, [&]() -> Result<void> {
+    platform::DiskStatus failed = platform::remove_entry_in(*folder, parts.name);
+    // Gone meanwhile: what the user wanted has happened.
+    if (!failed || failed->code == ENOENT) return {};
+    return Error(std::string(std::strerror(failed->code)));
+  });
+  return removed;
+}
+
+}  // namespace
+
+Result<void> append_delete_log(std::string_view path, std::string_view requester, bool deleted) {
+  auto log = core::app_data_file("delete-log.txt");
+  if (!log) return Error(fmt::format("Log: {}", log.error()));
+  std::string stamp;
+  if (auto now = internal::local_now()) {
+    stamp = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", now->year, now->month, now->day, now->hour, now->minute,
+                        now->second);
+  }
+  auto written = platform::append_line(
+      *log, fmt::format("[{}] {} | {} | Antrag von: {}", stamp, deleted ? "GELOESCHT" : "ABGELEHNT", path, requester));
+  if (!written) return Error(fmt::format("Log: {}", written.error()));
+  return {};
+}
+
+Result<std::string> confirm_delete(const std::string& id) {
+  auto list = load_pending_deletes();
+  if (!list) return Error(list.error());
+  std::optional<PendingDeleteRequest> request = find_request(*list, id);
+  if (!request) return Error(std::string(kNotFound));
+
+  if (auto removed = remove_requested(request->path); !removed) return Error(removed.error());
+  // Taken out under the lock only now: a removal may wait, and other processes file
+  // requests meanwhile. Another window may have decided it in between; it is gone either way.
+  bool dropped = false;
+  if (auto saved = drop_request(id, dropped); !saved) return Error(saved.error());
+  (void)append_delete_log(request->path, request->requester, true);
+  return fmt::format("Datei geloescht: {}", request->path);
+}
+
+Result<std::string> reject_delete(const std::string& id) {
+  std::optional<PendingDeleteRequest> request;
+  auto saved = change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
+    auto it = std::find_if(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return r.id == id; });
+    if (it == list.end()) return Error(std::string(kNotFound));
+    request = *it;
+    list.erase(it);
+    return true;
+  });
+  if (!saved) return Error(saved.error());
+  (void)append_delete_log(request->path, request->requester, false);
+  return fmt::format("Loesch-Antrag abgelehnt: {}", request->path);
+}
+
+}  // namespace tarvo::tools_change

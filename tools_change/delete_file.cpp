@@ -1,0 +1,95 @@
+#include "tools_change/delete_file.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/text_forms.h"
+#include "mcp/tool_arguments.h"
+#include "platform/clock.h"
+#include "platform/disk_changes.h"
+#include "platform/files.h"
+#include "tools_change/internal/delete_rules.h"
+#include "tools_change/internal/local_clock.h"
+#include "tools_change/pending_deletes.h"
+#include "tools_change/popup_launch.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+using mcp::RpcCode;
+
+std::string request_id(const internal::LocalMoment& at) {
+  return fmt::format("del_{:04}{:02}{:02}_{:02}{:02}{:02}_{:03}", at.year, at.month, at.day, at.hour, at.minute,
+                     at.second, at.millisecond);
+}
+
+bool id_pending(const std::vector<PendingDeleteRequest>& list, const std::string& id) {
+  return std::any_of(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return r.id == id; });
+}
+
+// Id and time of filing from the clock; an id that is pending already takes the next
+// millisecond, so that every consumer finds the request it was shown.
+void stamp_request(PendingDeleteRequest& request, const std::vector<PendingDeleteRequest>& list) {
+  const int64_t now = platform::unix_millis();
+  if (auto at = internal::local_moment(now)) {
+    request.requested_at = fmt::format("{:02}.{:02}.{:04} {:02}:{:02}:{:02}", at->day, at->month, at->year, at->hour,
+                                       at->minute, at->second);
+  }
+  for (int64_t millis = now;; ++millis) {
+    auto at = internal::local_moment(millis);
+    request.id = at ? request_id(*at) : fmt::format("del_{}", millis);
+    if (!id_pending(list, request.id)) return;
+  }
+}
+
+}  // namespace
+
+mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
+  auto raw = mcp::text_argument(call.arguments, "path");
+  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
+  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string path = raw->starts_with("file://") ? core::uri_to_path(*raw) : core::decode_path_argument(*raw);
+
+  if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  if (!core::is_in_active_item(path, snapshot.items))
+    return mcp::tool_error(RpcCode::kBlocked, std::string(internal::kNotInActiveItem));
+  const std::string level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path));
+  if (core::is_backup_file(path)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
+  if (!platform::path_exists(path)) return mcp::refusal_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));
+  if (core::is_shared_root(path, snapshot.items)) return mcp::refusal_result(std::string(internal::kRootRefusal));
+  if (internal::is_system_file_name(path)) return mcp::refusal_result(std::string(internal::kSystemFileRefusal));
+
+  PendingDeleteRequest request;
+  request.path = path;
+  request.file_name = internal::request_file_name(path);
+  request.requester = "KI-App";
+  auto stamp = platform::query_file_stamp(path);
+  if (!stamp) return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Metadaten: {}", stamp.error()));
+  request.file_size = platform::is_directory(path)
+                          ? fmt::format("Ordner ({} Eintraege)", platform::count_folder_entries(path))
+                          : core::format_size(stamp->size);
+
+  bool repeated = false;
+  const std::string normal = core::normalize_path(path);
+  auto filed = change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
+    repeated = std::any_of(list.begin(), list.end(),
+                           [&](const PendingDeleteRequest& r) { return core::normalize_path(r.path) == normal; });
+    if (repeated) return false;
+    stamp_request(request, list);
+    list.push_back(request);
+    return true;
+  });
+  if (!filed) return mcp::tool_error(RpcCode::kOperationFailed, filed.error());
+  if (repeated) return mcp::text_result(fmt::format("Loesch-Antrag fuer '{}' bereits gestellt.", request.file_name));
+
+  // The request stays filed whether or not the popup starts: the main window shows it too.
+  (void)launch_popup_process();
+  return mcp::text_result(fmt::format("\U0001F5D1 Loesch-Antrag: {}\nNutzer muss in Tarvo bestaetigen.", request.file_name));
+}
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,52 @@
+#include "tools_change/internal/delete_rules.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "core/resolver.h"
+#include "core/unicode.h"
+
+namespace tarvo::tools_change::internal {
+
+PathParts split_last_component(std::string_view path) {
+  for (;;) {
+    if (path.size() > 1 && path.back() == '/') {
+      path.remove_suffix(1);
+    } else if (path.size() > 2 && path.ends_with("/.")) {
+      path.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  if (path == "/") return {"/", ""};
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  return {slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
+
+std::string request_file_name(std::string_view path) {
+  PathParts parts = split_last_component(path);
+  if (parts.name.empty() || parts.name == "." || parts.name == "..") return std::string(path);
+  return parts.name;
+}
+
+bool is_system_file_name(std::string_view path) {
+  constexpr std::array<std::string_view, 4> kSystemFiles = {"tarvo-state.json", "knowledge.db", "pending-deletes.json",
+                                                            "delete-log.txt"};
+  PathParts parts = split_last_component(path);
+  if (parts.name.empty() || parts.name == "." || parts.name == "..") return false;
+  const std::string lower = core::to_lower(parts.name);
+  for (std::string_view name : kSystemFiles) {
+    if (lower == name) return true;
+  }
+  return false;
+}
+
+bool level_allows_delete(std::string_view level) { return level == core::kLevelGreen || level == core::kLevelTeal; }
+
+std::string level_refusal(std::string_view level, std::string_view path) {
+  return fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Datei: {}", level, path);
+}
+
+}  // namespace tarvo::tools_change::internal
