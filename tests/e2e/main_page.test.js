@@ -114,7 +114,7 @@ test('the page starts without errors, in its load order, with replaceable global
     let wrapped = 0;
     const kept = window.renderContent;
     window.renderContent = function () { wrapped += 1; return kept.apply(this, arguments); };
-    document.querySelector('#content-area .file-row[onclick*="_navProj"]').click();
+    document.querySelector('#content-area .file-row[ondblclick*="_navProj"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
     await new Promise((done) => setTimeout(done, 50));
     return { missing, wrapped, view: state.currentPath, lang: document.documentElement.lang, role: document.querySelector('.sidebar').getAttribute('role') };
   });
@@ -142,7 +142,7 @@ test('overview, folder and project views with history, forward truncation and br
   assert.equal(await page.$eval('#content-area .file-row', (r) => r.children[4].textContent), '2 Elemente');
   assert.equal(await page.$eval('#btn-up', (b) => b.disabled), true);
 
-  await page.click('#content-area .file-row:nth-of-type(3)');  // Docs (after the header)
+  await page.dblclick('#content-area .file-row:nth-of-type(3)');  // Docs (after the header)
   await shows(page, 'Tarvo›Docs');
   // Folders first, then by lower-case name ("X.txt" and "x.txt" in the listing's order).
   const names = await rowNames(page);
@@ -153,7 +153,7 @@ test('overview, folder and project views with history, forward truncation and br
   const sizes = await page.$$eval('#content-area .file-row', (rows) => rows.map((r) => r.children[4].textContent));
   assert.deepEqual(sizes, ['--', '1 B', '2 B', '1 B', '1 B']);
 
-  await page.click('#content-area .file-row:nth-of-type(2)');  // sub
+  await page.dblclick('#content-area .file-row:nth-of-type(2)');  // sub
   await shows(page, 'Tarvo›Docs›sub');
   await page.evaluate(() => goBack());
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Docs']);
@@ -361,7 +361,7 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   }));
   assert.equal(await page.$eval('#sb-items .tree-name', (e) => e.textContent), HOSTILE);
   assert.deepEqual(await rowNames(page), [HOSTILE]);
-  await page.click('#content-area .file-row:nth-of-type(2)');
+  await page.dblclick('#content-area .file-row:nth-of-type(2)');
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 3);
   assert.deepEqual((await rowNames(page)).sort(), [`${HOSTILE}.txt`, 'a&b', '\u05e9\u05dc\u05d5\u05dd.txt'].sort());
   assert.equal(await crumbs(page), `Tarvo›${HOSTILE}`);
@@ -419,7 +419,7 @@ test('with inline handlers blocked by the policy, the head script runs them itse
   assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), true);
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
   // The row's own handler navigates.
-  await page.click('#content-area .file-row:nth-of-type(3) .fr-name');
+  await page.dblclick('#content-area .file-row:nth-of-type(3) .fr-name');
   await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/Docs');
   await page.close();
 });

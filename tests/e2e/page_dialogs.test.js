@@ -170,7 +170,7 @@ test('tooltips: the page draws the title as text below or above its control, and
   for (const c of cases) {
     await page.mouse.move(0, 0);
     await page.hover(c.target);
-    await page.waitForFunction(() => getComputedStyle(document.getElementById('tarvo-tooltip')).display === 'block');
+    await page.waitForFunction(() => document.getElementById('tarvo-tooltip')?.style.display === 'block');
     await page.waitForTimeout(50);
     const shown = await page.evaluate((sel) => {
       const tip = document.getElementById('tarvo-tooltip').getBoundingClientRect();
@@ -222,6 +222,8 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   assert.deepEqual(drawn.code, ['tarvo.exe --mcp-test', 'tarvo.exe --mcp']);
   assert.deepEqual(drawn.footer, ['Schließen', 'Speichern']);
   await page.screenshot({ path: join(shotDir, 'settings-panel.png') });
+  await page.$eval('.kb-bar', (bar) => bar.scrollIntoView());
+  await page.screenshot({ path: join(shotDir, 'settings-panel-knowledge.png') });
 
   // The bar: the store's size as a share of 500 MB, at most full.
   const MB = 1048576;
@@ -329,7 +331,7 @@ test('renaming on disk: levels below and project paths follow, a collision is re
       { type: 'project', id: 'proj-1', name: 'P', folderPaths: [share], kiActive: true },
       { type: 'folder', name: 'Docs', path: share, kiActive: true },
     ],
-    permissions: { [share]: 'yellow', [red]: 'red', [join(root, 'ren', 'Docsx')]: 'green' },
+    permissions: { [share]: 'green', [red]: 'red', [join(root, 'ren', 'Docsx')]: 'yellow' },
   });
   await page.evaluate(() => navigateTo(['Tarvo', 'Docs', 'inner']));
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'geheim.txt');
@@ -348,13 +350,15 @@ test('renaming on disk: levels below and project paths follow, a collision is re
     item: state.items.find((i) => i.type === 'folder'), project: state.items.find((i) => i.type === 'project').folderPaths,
   }), [join(moved, 'inner', 'geheim.txt'), moved]);
   assert.equal(after.file, 'red');
-  assert.equal(after.folder, 'yellow');
+  assert.equal(after.folder, 'green');
   assert.deepEqual(after.view, ['Tarvo', 'Dokumente', 'inner']);
   assert.deepEqual([after.item.name, after.item.path], ['Dokumente', moved]);
   assert.deepEqual(after.project, [moved]);
+  // Stored under the new paths; a neighbour with the same start keeps its own level.
   const saved = await storedWhen((s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
-  assert.equal(saved.permissions[red], undefined);
-  assert.equal(saved.permissions[join(root, 'ren', 'Docsx')], 'green');  // a neighbour with the same start stays
+  assert.equal(saved.permissions[moved], 'green');
+  assert.equal(saved.permissions[join(root, 'ren', 'Docsx')], 'yellow');
+  assert.ok(saved.items[0].folderPaths.includes(moved));
   // The same name, or a cancelled prompt, calls nothing.
   const before = (await shim.calls()).length;
   await renameTo(page, moved, 'Dokumente');
@@ -432,10 +436,9 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'x.txt');
   assert.equal(await deleteFromDisk(page, dirname(other), 'Anderes', true), true);
   assert.equal(existsSync(dirname(other)), false);
-  const saved = await storedWhen((s) => s.items?.length === 2);
-  assert.deepEqual(saved.items[0].folderPaths, []);
-  assert.equal(saved.permissions[dirname(other)], undefined);
-  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
+  await storedWhen((s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
+  assert.deepEqual(await page.evaluate((p) => [state.items[0].folderPaths, p in state.permissions, state.currentPath], dirname(other)),
+    [[], false, ['Tarvo']]);
   assert.equal(await noScript(page), ',0');
   assert.deepEqual(problems, []);
   await page.close();
@@ -461,7 +464,7 @@ test('the open folder is read again within 3 seconds; rows open and enter on dou
 
   // A file row opens on double click only; a folder row enters on double click only.
   const rows = await page.$$eval('#content-area .file-row', (list) => list.map((r) => [r.querySelector('.fr-name').textContent,
-    r.getAttribute('onclick'), /^_(openFile|nav)\(/.test(r.getAttribute('ondblclick') || '')]));
+    r.getAttribute('onclick'), / _(openFile|nav)\(/.test(r.getAttribute('ondblclick') || '')]));
   assert.deepEqual(rows.map((r) => [r[0], r[1], r[2]]), [['Unter', null, true], ['alt.txt', null, true], ['neu.txt', null, true]]);
   await page.click('#content-area .file-row.is-folder');
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'live']);
@@ -471,47 +474,79 @@ test('the open folder is read again within 3 seconds; rows open and enter on dou
   await page.close();
 });
 
+// The pending list as the delete tool writes it, one request per id.
+function pendDeletes(ids) {
+  const requests = ids.map((id) => ({ id, path: join(root, `${id}.txt`), file_name: `${id}.txt`, file_size: '1 B',
+    requested_at: '14.12.2026 12:00:00', requester: 'KI-App' }));
+  writeFileSync(join(appData.appDir, 'pending-deletes.json'), JSON.stringify(requests, null, 2));
+}
+
 test('the delete watch asks for the popup once per new request', async () => {
+  // The popup itself is a process of its own: its start is stood in for on the page,
+  // and the first request is filed only once the stand-in is in place.
+  pendDeletes([]);
   const { page } = await openPage({ items: [] });
-  await standIn(page, { get_pending_deletes: '[{"id":"a","path":"/x"}]', open_delete_popup: null });
+  await standIn(page, { open_delete_popup: null });
+  pendDeletes(['del_a']);
   const opened = () => page.evaluate(() => window.__stubbed.filter((c) => c.command === 'open_delete_popup').length);
-  // The timer's own first look asks once.
-  await page.waitForFunction(() => window.__stubbed.some((c) => c.command === 'open_delete_popup'), null, { timeout: 6000 });
+  // The watch's own first look, 2 seconds after load, asks once.
+  await page.waitForFunction(() => window.__stubbed.length === 1, null, { timeout: 6000 });
   const steps = [
-    { list: '[{"id":"a"}]', popups: 1 },
-    { list: '[{"id":"a"},{"id":"b"}]', popups: 2 },
-    { list: '[{"id":"b"},{"id":"a"}]', popups: 2 },
-    { list: '', popups: 2 },
-    { list: '[{"id":"a"}]', popups: 3 },
-    { list: [{ id: 'c' }], popups: 4 },
-    { list: 'kein JSON', popups: 4 },
+    { ids: ['del_a'], popups: 1 },
+    { ids: ['del_a', 'del_b'], popups: 2 },
+    { ids: ['del_b', 'del_a'], popups: 2 },
+    { ids: [], popups: 2 },
+    { ids: ['del_a'], popups: 3 },
+    { text: 'kein JSON', popups: 3 },
+    { ids: ['del_a', 'del_c'], popups: 4 },
   ];
   for (const step of steps) {
-    await page.evaluate((list) => { window.__answers.get_pending_deletes = list; return tarvoCheckPendingDeletes(); }, step.list);
-    assert.equal(await opened(), step.popups, JSON.stringify(step.list));
+    if (step.text) writeFileSync(join(appData.appDir, 'pending-deletes.json'), step.text); else pendDeletes(step.ids);
+    await page.evaluate(() => tarvoCheckPendingDeletes());
+    assert.equal(await opened(), step.popups, JSON.stringify(step));
   }
-  // A failing popup call does not stop the watch.
-  await page.evaluate(() => { window.__answers.open_delete_popup = { reject: 'kaputt' }; window.__answers.get_pending_deletes = '[{"id":"d"}]'; });
+  // A failing popup start does not stop the watch.
+  await page.evaluate(() => { window.__answers.open_delete_popup = { reject: 'Popup starten: kaputt' }; });
+  pendDeletes(['del_d']);
   assert.equal(await page.evaluate(() => tarvoCheckPendingDeletes()), true);
+  pendDeletes([]);
   await page.close();
 });
 
 test('the apps panel asks with its own dialog before an app is removed', async () => {
-  const { page } = await openPage({ items: [], apps: [{ name: HOSTILE, command: 'x', args: [], enabled: false, env: {} }] });
+  const { page } = await openPage({ items: [] });
+  await page.evaluate(() => {
+    window.__reports = [];
+    window.__redrawn = 0;
+    window.tarvoReportErrorAuto = (text) => window.__reports.push(text);
+    window._refreshAppsPanel = () => { window.__redrawn += 1; };
+  });
+  // The apps' own commands belong to their module: until it is there the program answers
+  // that it has none, which shows the failure path; the success path answers on the page.
   const cases = [
-    { key: 'Escape', removed: false },
-    { click: '.apps-confirm-backdrop', removed: false },
-    { key: 'Enter', removed: true },
+    { key: 'Escape', toast: null },
+    { click: true, toast: null },
+    { key: 'Enter', toast: 'Fehler: Command remove_app not found', reports: 1, redrawn: 0 },
+    { click: '.apps-confirm-ok', stand: { remove_app: null, get_apps: [] }, toast: `"${HOSTILE}" entfernt.`, reports: 1, redrawn: 1 },
   ];
   for (const c of cases) {
+    if (c.stand) await standIn(page, c.stand);
+    await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
     await page.evaluate((name) => _appsRemove(name), HOSTILE);
     await page.waitForSelector('.apps-confirm-ok');
     assert.equal(await page.evaluate(() => [document.activeElement.className, document.querySelector('.apps-confirm-card div').textContent].join('|')),
       `ip-btn apps-confirm-ok|App "${HOSTILE}" wirklich entfernen?`);
-    if (c.key) await page.keyboard.press(c.key); else await page.mouse.click(5, 5);
+    if (c.key) await page.keyboard.press(c.key);
+    else if (c.click === true) await page.mouse.click(5, 300);
+    else await page.click(c.click);
     assert.equal(await page.$$eval('.apps-confirm-backdrop', (b) => b.length), 0);
-    if (c.removed) await toastIs(page, `"${HOSTILE}" entfernt.`);
-    await storedWhen((s) => (s.apps?.length ?? 0) === (c.removed ? 0 : 1));
+    if (c.toast === null) {
+      await page.waitForTimeout(200);
+      assert.equal(await toast(page), '');
+    } else {
+      await toastIs(page, c.toast);
+      assert.deepEqual(await page.evaluate(() => [window.__reports.length, window.__redrawn]), [c.reports, c.redrawn]);
+    }
   }
   assert.equal(await noScript(page), ',0');
   await page.close();

@@ -35,6 +35,10 @@ var TARVO_KB_LIMIT_MB = 500;
 
 var tarvoIconLink = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M6.8 9.2a3 3 0 0 0 4.2 0l2.1-2.1a3 3 0 0 0-4.2-4.2l-.9.9M9.2 6.8a3 3 0 0 0-4.2 0L2.9 8.9a3 3 0 0 0 4.2 4.2l.9-.9" stroke-width="1.4" stroke-linecap="round"/></svg>';
 
+// The pause and resume symbols, drawn: not every system font has the pause sign.
+var tarvoIconPause = '<svg viewBox="0 0 10 10" width="9" height="9" aria-label="⏸"><path d="M2.5 1.5v7M7.5 1.5v7" stroke="currentColor" stroke-width="2"/></svg>';
+var tarvoIconResume = '<svg viewBox="0 0 10 10" width="9" height="9" aria-label="▶"><path d="M2.5 1.2l6 3.8-6 3.8z" fill="currentColor"/></svg>';
+
 function tarvoSettingsSection(title, inner) {
   return '<div class="ip-section set-section"><div class="ip-section-title">' + htmlText(title) + '</div>' + inner + '</div>';
 }
@@ -76,7 +80,7 @@ function tarvoKiSection() {
       return '<span class="ki-chip' + (paused ? ' paused' : '') + '"><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
         htmlText(name) + '</span><button class="ki-chip-btn" title="' + pathAttr(t(paused ? 'ki_app_enable' : 'ki_app_pause')) +
         '" onclick="event.stopPropagation(); if (typeof toggleKiEnabled === \'function\') toggleKiEnabled(decodeURIComponent(\'' +
-        encStr(id) + '\'))">' + (paused ? '▶' : '⏸') + '</button></span>';
+        encStr(id) + '\'))">' + (paused ? tarvoIconResume : tarvoIconPause) + '</button></span>';
     }).join('');
     inner = '<div class="ki-chips">' + chips + '</div><p class="set-hint">' + htmlText(t('settings_ki_status_hint')) + '</p>' +
       '<div class="set-actions"><button class="btn" onclick="_settingsOpenKi()">' + tarvoIconLink + ' ' +

@@ -319,6 +319,9 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
   var message = split >= 0 ? text.slice(split + 2) : text;
   return tarvoConfirm({ message: message, detail: name, danger: true, warnText: warning }).then(function (yes) {
     if (!yes) return false;
+    // The folder on view, taken before the entry leaves the items: a shared folder that
+    // goes out of the app no longer resolves afterwards.
+    var real = resolveRealPath(state.currentPath);
     var paused = null;
     if (alsoTarvo === true) {
       state.items = state.items.filter(function (item) { return !(item && item.type !== 'project' && item.path === path); });
@@ -344,7 +347,6 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
     if (parent !== null && Array.isArray(state.dirCache[parent])) {
       state.dirCache[parent] = state.dirCache[parent].filter(function (entry) { return !(entry && entry.path === path); });
     }
-    var real = resolveRealPath(state.currentPath);
     if (real !== null && (real === path || tarvoIsBelow(real, path))) {
       var up = state.currentPath.slice(0, -1);
       state.currentPath = up.length < 2 ? ['Tarvo'] : up;

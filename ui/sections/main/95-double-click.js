@@ -6,7 +6,9 @@ function tarvoMoveClickToDoubleClick(rows, wanted) {
   rows.forEach(function (row) {
     var handler = row.getAttribute('onclick');
     if (!handler || !wanted.test(handler)) return;
-    row.setAttribute('ondblclick', handler);
+    // A double click also selects the word under the pointer; that selection is not the
+    // user's, so it must not hold the navigation back.
+    row.setAttribute('ondblclick', 'window.getSelection().removeAllRanges(); ' + handler);
     row.removeAttribute('onclick');
   });
 }
