@@ -448,7 +448,33 @@ test('the open folder is read again within 3 seconds; rows open and enter on dou
   const share = join(root, 'live');
   write('live/alt.txt');
   mkdirSync(join(share, 'Unter'), { recursive: true });
-  const { page, problems } = await openPage({ items: [{ type: 'folder', name: 'live', path: share, kiActive: true }] });
+  const single = write('einzeln.txt');
+  const { page, problems } = await openPage({ items: [
+    { type: 'project', id: 'proj-1', name: 'P', folderPaths: [], kiActive: true },
+    { type: 'folder', name: 'live', path: share, kiActive: true },
+    { type: 'file', name: HOSTILE, path: single, kiActive: true },
+  ] });
+  // The shared entries' menu in the overview: open only for files, the project entry only
+  // while projects exist.
+  const menus = [
+    { row: 3, items: ['Öffnen', 'Name kopieren', 'Zu Projekt hinzufügen', 'Umbenennen', 'Aus Tarvo entfernen', 'Aus Tarvo und Festplatte löschen'] },
+    { row: 2, items: ['Name kopieren', 'Zu Projekt hinzufügen', 'Umbenennen', 'Aus Tarvo entfernen', 'Aus Tarvo und Festplatte löschen'] },
+  ];
+  for (const menu of menus) {
+    await page.click(`#content-area .file-row:nth-of-type(${menu.row + 1})`, { button: 'right' });
+    assert.deepEqual(await page.$$eval('.ctx-menu .ctx-item', (items) => items.map((i) => i.textContent)), menu.items);
+    assert.equal(await page.$$eval('.ctx-menu .ctx-item.danger', (items) => items.length), 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$$eval('.ctx-menu', (m) => m.length), 0);
+  }
+  // Its rename entry asks with the name on disk preset.
+  await page.click('#content-area .file-row:nth-of-type(4)', { button: 'right' });
+  await page.click('.ctx-menu .ctx-item:has-text("Umbenennen")');
+  await page.waitForFunction(() => document.activeElement?.classList.contains('tkm-input'));
+  assert.equal(await page.$eval('.tkm-input', (i) => i.value), 'einzeln.txt');
+  await page.keyboard.press('Escape');
+  assert.equal(await noScript(page), ',0');
+
   await page.evaluate(() => navigateTo(['Tarvo', 'live']));
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2);
   write('live/neu.txt');

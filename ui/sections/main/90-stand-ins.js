@@ -1,6 +1,6 @@
 // Plain versions of operations that the core calls and that fuller page code owns: the
-// sidebar tree, folder listings, opening and adding files, removing entries, projects,
-// the drawers' contents. Each is installed only when no section above defined it, and a
+// sidebar tree, the context menus' helpers, removing entries and projects, the drawers'
+// contents. Each is installed only when no section above defined it, and a
 // module loaded later replaces it under the same global name.
 
 function tarvoDefault(name, operation) {
