@@ -4,11 +4,11 @@
 // bridge (tarvoInvoke): the system pickers, and the delete requests' commands.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser } from './bridge_shim.js';
+import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -23,20 +23,6 @@ function write(rel, text = 'x') {
   return path;
 }
 
-function readState() {
-  return JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
-}
-
-async function storedWhen(done) {
-  const until = Date.now() + 5000;
-  for (;;) {
-    let saved = null;
-    try { saved = readState(); } catch { /* being written */ }
-    if (saved && done(saved)) return saved;
-    assert.ok(Date.now() < until, `state file never matched: ${JSON.stringify(saved)}`);
-    await new Promise((wake) => setTimeout(wake, 50));
-  }
-}
 
 async function openPage(state) {
   appData.writeState({ firstStart: false, ...state });
@@ -252,7 +238,7 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   await page.click('#settings-save-btn');
   assert.equal(await toast(page), 'Gespeichert');
   assert.equal(await page.evaluate(() => state.tooltipsEnabled), false);
-  await storedWhen((saved) => saved.profile?.name === 'Grace' && saved.profile?.beruf === HOSTILE);
+  await storedWhen(appData, (saved) => saved.profile?.name === 'Grace' && saved.profile?.beruf === HOSTILE);
 
   // Disconnecting empties the chips and sets the status bar.
   await page.evaluate(() => openPanel('settings'));
@@ -262,7 +248,7 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#settings-body .btn.primary').textContent.trim(),
     document.getElementById('st-conn').textContent, document.getElementById('st-dot').className, state.kiConnected]),
   ['Jetzt verbinden', 'Keine KI verbunden', 'st-dot off', false]);
-  await storedWhen((saved) => saved.kiConnected === false && saved.connectedApps?.length === 0);
+  await storedWhen(appData, (saved) => saved.kiConnected === false && saved.connectedApps?.length === 0);
   assert.equal(await noScript(page), ',0');
   assert.deepEqual(problems, []);
   await page.close();
@@ -281,7 +267,7 @@ test('adding a folder and files: the picker seam, repeats, and types looked up o
   await page.evaluate(() => addFolderToTarvo());
   assert.equal(await toast(page), 'Ordner hinzugefügt: Quartal');
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Quartal']);
-  const saved = await storedWhen((s) => s.items?.some((i) => i.path === folder));
+  const saved = await storedWhen(appData, (s) => s.items?.some((i) => i.path === folder));
   const item = saved.items.find((i) => i.path === folder);
   assert.equal(item.type, 'folder');
   assert.match(item.folder_id, /^linux:/);
@@ -303,7 +289,7 @@ test('adding a folder and files: the picker seam, repeats, and types looked up o
   }
   const types = await page.evaluate(() => Object.fromEntries(state.items.map((i) => [i.name, i.type])));
   assert.deepEqual(types, { 'schon.txt': 'file', Quartal: 'folder', 'neu.md': 'file', 'Bericht.2024': 'folder', 'später.txt': 'file' });
-  await storedWhen((s) => s.items?.length === 5);
+  await storedWhen(appData, (s) => s.items?.length === 5);
   // A failing picker is reported.
   await standIn(page, { select_files: { reject: 'Keine Dateiauswahl verfuegbar' } });
   await page.evaluate(() => addFilesToTarvo());
@@ -355,7 +341,7 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   assert.deepEqual([after.item.name, after.item.path], ['Dokumente', moved]);
   assert.deepEqual(after.project, [moved]);
   // Stored under the new paths; a neighbour with the same start keeps its own level.
-  const saved = await storedWhen((s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
+  const saved = await storedWhen(appData, (s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
   assert.equal(saved.permissions[moved], 'green');
   assert.equal(saved.permissions[join(root, 'ren', 'Docsx')], 'yellow');
   assert.ok(saved.items[0].folderPaths.includes(moved));
@@ -407,13 +393,13 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
   assert.deepEqual(await page.evaluate(() => [state.items[1].kiActive, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent)]),
     [false, ['bleibt.txt']]);
   assert.notEqual(await toast(page), `Gelöscht: ${HOSTILE}`);
-  await storedWhen((s) => s.items?.[1]?.kiActive === false);
+  await storedWhen(appData, (s) => s.items?.[1]?.kiActive === false);
   await page.evaluate(() => { window.__hold = false; window.__release(); });
   assert.equal(await deleted, true);
   assert.equal(await toast(page), `Gelöscht: ${HOSTILE}`);
   assert.equal(existsSync(doomed), false);
   assert.equal(await page.evaluate(() => state.items[1].kiActive), true);
-  await storedWhen((s) => s.items?.[1]?.kiActive === true);
+  await storedWhen(appData, (s) => s.items?.[1]?.kiActive === true);
 
   // A path that is already gone: only the failure is shown, with the command's text.
   const gone = join(share, 'weg.txt');
@@ -436,7 +422,7 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'x.txt');
   assert.equal(await deleteFromDisk(page, dirname(other), 'Anderes', true), true);
   assert.equal(existsSync(dirname(other)), false);
-  await storedWhen((s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
+  await storedWhen(appData, (s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
   assert.deepEqual(await page.evaluate((p) => [state.items[0].folderPaths, p in state.permissions, state.currentPath], dirname(other)),
     [[], false, ['Tarvo']]);
   assert.equal(await noScript(page), ',0');
