@@ -1,8 +1,10 @@
 // Page tests in headless Chromium over the bridge shim: the shim serves a page folder
 // with the same window.__TARVO__ as the desktop app, backed by the real command handler
-// on a temporary app-data folder. startShim() and launchBrowser() are for every page test.
+// on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
+// every page test.
 import { spawn } from 'node:child_process';
-import { resolve, dirname } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -40,4 +42,17 @@ export function launchBrowser() {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
+}
+
+// The app-data folder's tarvo-state.json once `done` holds for it; fails after five
+// seconds (the pages save 500 ms after a change).
+export async function storedWhen(appData, done) {
+  const until = Date.now() + 5000;
+  for (;;) {
+    let saved = null;
+    try { saved = JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')); } catch { /* being written */ }
+    if (saved && done(saved)) return saved;
+    if (Date.now() >= until) throw new Error(`state file never matched: ${JSON.stringify(saved)}`);
+    await new Promise((wake) => setTimeout(wake, 50));
+  }
 }

@@ -9,7 +9,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser } from './bridge_shim.js';
+import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -61,18 +61,6 @@ async function openPage(state) {
   return { page, problems };
 }
 
-// The state file once `done` holds for it; fails after five seconds.
-async function storedWhen(done) {
-  const until = Date.now() + 5000;
-  for (;;) {
-    let saved = null;
-    try { saved = readState(); } catch { /* being written */ }
-    if (saved && done(saved)) return saved;
-    assert.ok(Date.now() < until, `state file never matched: ${JSON.stringify(saved)}`);
-    await new Promise((wake) => setTimeout(wake, 50));
-  }
-}
-
 const rowNames = (page) => page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
 const crumbs = (page) => page.$eval('#breadcrumb', (bar) => bar.textContent);
 // Navigation draws once the folder's listing has arrived; the breadcrumb tells when.
@@ -114,7 +102,7 @@ test('the page starts without errors, in its load order, with replaceable global
     let wrapped = 0;
     const kept = window.renderContent;
     window.renderContent = function () { wrapped += 1; return kept.apply(this, arguments); };
-    document.querySelector('#content-area .file-row[onclick*="_navProj"]').click();
+    document.querySelector('#content-area .file-row[ondblclick*="_navProj"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
     await new Promise((done) => setTimeout(done, 50));
     return { missing, wrapped, view: state.currentPath, lang: document.documentElement.lang, role: document.querySelector('.sidebar').getAttribute('role') };
   });
@@ -142,7 +130,7 @@ test('overview, folder and project views with history, forward truncation and br
   assert.equal(await page.$eval('#content-area .file-row', (r) => r.children[4].textContent), '2 Elemente');
   assert.equal(await page.$eval('#btn-up', (b) => b.disabled), true);
 
-  await page.click('#content-area .file-row:nth-of-type(3)');  // Docs (after the header)
+  await page.dblclick('#content-area .file-row:nth-of-type(3)');  // Docs (after the header)
   await shows(page, 'Tarvo›Docs');
   // Folders first, then by lower-case name ("X.txt" and "x.txt" in the listing's order).
   const names = await rowNames(page);
@@ -153,7 +141,7 @@ test('overview, folder and project views with history, forward truncation and br
   const sizes = await page.$$eval('#content-area .file-row', (rows) => rows.map((r) => r.children[4].textContent));
   assert.deepEqual(sizes, ['--', '1 B', '2 B', '1 B', '1 B']);
 
-  await page.click('#content-area .file-row:nth-of-type(2)');  // sub
+  await page.dblclick('#content-area .file-row:nth-of-type(2)');  // sub
   await shows(page, 'Tarvo›Docs›sub');
   await page.evaluate(() => goBack());
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Docs']);
@@ -241,7 +229,7 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   await page.click('#ap .ap-opt[data-l="orange"]');
   assert.equal(await page.$eval('#toast', (e) => e.textContent), 'Kopie bearbeiten');
   assert.equal(await page.$eval(`${docsButton} .ampel-sq`, (s) => [s.dataset.l, s.classList.contains('inherited')].join()), 'orange,false');
-  const stored = await storedWhen((saved) => saved.permissions?.[join(tree, 'Docs')] === 'orange');
+  const stored = await storedWhen(appData, (saved) => saved.permissions?.[join(tree, 'Docs')] === 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs')], 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs/X.txt')], 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs/sub/inner/z.csv')], 'orange');
@@ -252,7 +240,7 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
 
   // A project level reaches the project's entries.
   await page.evaluate(() => { currentAmpelFilePath = '__project__:proj-1'; setAmpel('green'); });
-  await storedWhen((saved) => saved.permissions?.[join(tree, 'Work')] === 'green');
+  await storedWhen(appData, (saved) => saved.permissions?.[join(tree, 'Work')] === 'green');
 
   // A burst of changes is saved once, half a second after the last.
   const saves = await page.evaluate(async () => {
@@ -345,7 +333,7 @@ test('a shared folder whose path vanished is followed by its identity, levels an
   if (withBirth) {
     assert.deepEqual(items, [['Renamed', join(tree, 'Renamed')], ['Alt', join(tree, 'Alt')]]);
     assert.equal(await page.evaluate((p) => getPermission(p), join(tree, 'Renamed/kept.txt')), 'red');
-    await storedWhen((saved) => saved.items?.[0]?.path === join(tree, 'Renamed'));
+    await storedWhen(appData, (saved) => saved.items?.[0]?.path === join(tree, 'Renamed'));
   } else {
     // A file system without birth times: nothing may be followed.
     assert.deepEqual(items, [['Old', join(tree, 'Old')], ['Alt', join(tree, 'Alt')]]);
@@ -361,7 +349,7 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   }));
   assert.equal(await page.$eval('#sb-items .tree-name', (e) => e.textContent), HOSTILE);
   assert.deepEqual(await rowNames(page), [HOSTILE]);
-  await page.click('#content-area .file-row:nth-of-type(2)');
+  await page.dblclick('#content-area .file-row:nth-of-type(2)');
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 3);
   assert.deepEqual((await rowNames(page)).sort(), [`${HOSTILE}.txt`, 'a&b', '\u05e9\u05dc\u05d5\u05dd.txt'].sort());
   assert.equal(await crumbs(page), `Tarvo›${HOSTILE}`);
@@ -369,11 +357,11 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   await page.click('#content-area .file-row:nth-of-type(2) .ampel');
   await page.click('#ap .ap-opt[data-l="red"]');
   const firstPath = await page.evaluate(() => getCurrentEntries()[0].path);
-  await storedWhen((saved) => saved.permissions?.[firstPath] === 'red');
+  await storedWhen(appData, (saved) => saved.permissions?.[firstPath] === 'red');
   // Taking it out of the app names it in the toast, as text.
   await page.evaluate((name) => { window.tarvoConfirm = () => true; return removeFolderFromTarvo(name); }, HOSTILE);
   assert.equal(await page.$eval('#toast', (e) => e.textContent), `„${HOSTILE}“ aus Tarvo entfernt`);
-  await storedWhen((saved) => JSON.stringify(saved.removedPaths) === JSON.stringify([folder]));
+  await storedWhen(appData, (saved) => JSON.stringify(saved.removedPaths) === JSON.stringify([folder]));
   assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('img[src="x"]').length].join()), ',0');
   assert.deepEqual(problems, []);
   await page.close();
@@ -419,7 +407,7 @@ test('with inline handlers blocked by the policy, the head script runs them itse
   assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), true);
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
   // The row's own handler navigates.
-  await page.click('#content-area .file-row:nth-of-type(3) .fr-name');
+  await page.dblclick('#content-area .file-row:nth-of-type(3) .fr-name');
   await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/Docs');
   await page.close();
 });
@@ -462,7 +450,7 @@ test('the first-start hints show once and are not shown again after the save', a
   assert.equal(await page.$eval('#hints-overlay h2', (h) => h.textContent), 'Willkommen bei Tarvo');
   await page.click('#hints-overlay .hints-skip');
   assert.equal(await page.$('#hints-overlay'), null);
-  await storedWhen((saved) => saved.firstStart === false);
+  await storedWhen(appData, (saved) => saved.firstStart === false);
   await page.close();
   const again = await openPage();
   await new Promise((done) => setTimeout(done, 600));

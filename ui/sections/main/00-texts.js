@@ -55,7 +55,23 @@ var tarvoTextsDe = {
   removed_toast: '„${name}“ aus Tarvo entfernt',
 };
 
+// Texts of further languages, by language code and key; page code adds its own keys with
+// tarvoAddTexts. German comes from tarvoTextsDe when a language lacks a key.
+var translations = window.translations || {};
+
+function tarvoAddTexts(table) {
+  Object.keys(table).forEach(function (lang) {
+    var target = translations[lang] || (translations[lang] = {});
+    Object.keys(table[lang]).forEach(function (key) {
+      target[key] = table[lang][key];
+      if (lang === 'de') tarvoTextsDe[key] = table[lang][key];
+    });
+  });
+}
+
 function t(key) {
+  var own = translations[getLang()];
+  if (own && typeof own[key] === 'string') return own[key];
   var text = tarvoTextsDe[key];
   return typeof text === 'string' ? text : key;
 }

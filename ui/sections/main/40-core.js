@@ -161,7 +161,8 @@ function tarvoRemoveButton(title, handler) {
 
 // One list row. `cells` holds markup already escaped by the caller.
 function tarvoRow(onclick, cells) {
-  return '<div class="file-row" onclick="' + onclick + '">' + cells.icon +
+  return '<div class="file-row' + (cells.folder ? ' is-folder' : '') + '" onclick="' + onclick + '"' +
+    (cells.context ? ' oncontextmenu="' + cells.context + '"' : '') + '>' + cells.icon +
     '<span class="fr-name" title="' + pathAttr(cells.name) + '">' + htmlText(cells.name) + '</span>' +
     '<span class="fr-meta">' + cells.second + '</span><span class="fr-meta">' + htmlText(cells.type) + '</span>' +
     '<span class="fr-meta">' + htmlText(cells.size) + '</span><span class="fr-end">' + cells.end + '</span></div>';
@@ -169,7 +170,7 @@ function tarvoRow(onclick, cells) {
 
 function tarvoEntryClick(entry) {
   if (entry.type === 'folder') return '_nav(\'' + encPath(['Tarvo', entry.name]) + '\')';
-  return '_openFile(decodeURIComponent(\'' + encStr(entry.path) + '\'))';
+  return '_openFile(\'' + encStr(entry.path) + '\')';
 }
 
 function tarvoOverview() {
@@ -181,7 +182,7 @@ function tarvoOverview() {
       if (item.parentId) return;
       var count = (item.folderPaths || []).length;
       rows.push(tarvoRow('_navProj(\'' + encStr(item.id) + '\')', {
-        icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>',
+        icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>', folder: true,
         name: item.name, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
         size: tarvoFill(t('st_items'), { n: count }),
         end: tarvoAmpelButton(index, TARVO_PROJECT_PREFIX + item.id) +
@@ -192,7 +193,8 @@ function tarvoOverview() {
     if (isInAnyProject(item.path)) return;
     rows.push(tarvoRow(tarvoEntryClick(item), {
       icon: item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name),
-      name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      folder: item.type === 'folder', name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      context: 'showRootContextMenu(event, \'' + encStr(item.name) + '\', \'' + encStr(item.path) + '\')',
       type: item.type === 'folder' ? t('file_folder') : getFileType(tarvoExtension(item.name)), size: '--',
       end: tarvoAmpelButton(index, item.path) +
         tarvoRemoveButton(t('tooltip_remove'), '_removeFolder(decodeURIComponent(\'' + encStr(item.name) + '\'))'),
@@ -229,9 +231,9 @@ function tarvoFolderView(viewPath) {
   var rows = folders.concat(files).map(function (entry, index) {
     var isDir = entry.entry_type === 'directory';
     return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
-      : '_openFile(decodeURIComponent(\'' + encStr(entry.path) + '\'))', {
+      : '_openFile(\'' + encStr(entry.path) + '\')', {
       icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
-      name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
+      folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
       size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
     });
   });
@@ -259,7 +261,7 @@ function tarvoProjectView(id) {
   var rows = members.map(function (item, index) {
     return tarvoRow(tarvoEntryClick(item), {
       icon: item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name),
-      name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      folder: item.type === 'folder', name: item.name, second: tarvoKiBadge(item.kiActive !== false),
       type: item.type === 'folder' ? t('file_folder') : getFileType(tarvoExtension(item.name)), size: '--',
       end: tarvoAmpelButton(index, item.path) + tarvoRemoveButton(t('remove_from_proj_hint'),
         'removeFolderFromProject(decodeURIComponent(\'' + encStr(project.id) + '\'), decodeURIComponent(\'' + encStr(item.path) + '\'))'),

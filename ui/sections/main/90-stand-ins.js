@@ -1,6 +1,6 @@
 // Plain versions of operations that the core calls and that fuller page code owns: the
-// sidebar tree, folder listings, opening and adding files, removing entries, projects,
-// the drawers' contents. Each is installed only when no section above defined it, and a
+// sidebar tree, the context menus' helpers, removing entries and projects, the drawers'
+// contents. Each is installed only when no section above defined it, and a
 // module loaded later replaces it under the same global name.
 
 function tarvoDefault(name, operation) {
@@ -26,7 +26,7 @@ tarvoDefault('renderSidebar', function () {
     if (isInAnyProject(item.path)) return;
     var active = v[0] === 'Tarvo' && v[1] === item.name;
     var click = item.type === 'folder' ? '_nav(\'' + encPath(['Tarvo', item.name]) + '\')'
-      : '_openFile(decodeURIComponent(\'' + encStr(item.path) + '\'))';
+      : '_openFile(\'' + encStr(item.path) + '\')';
     var icon = item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name);
     rows.push('<div class="tree-row' + (active ? ' active' : '') + '" onclick="' + click + '">' + icon +
       '<span class="tree-name" title="' + pathAttr(item.path) + '">' + htmlText(item.name) + '</span>' +
@@ -40,72 +40,28 @@ tarvoDefault('renderSidebar', function () {
 tarvoDefault('updateDropZone', function () {});
 tarvoDefault('initDragDrop', function () {});
 tarvoDefault('renderKiPanel', function () {});
-tarvoDefault('renderSettingsPanel', function () {});
-tarvoDefault('saveProfile', function () { return saveState(); });
 tarvoDefault('openCloudBrowseDialog', function () {});
 
-// Reads a folder's listing into the cache; a failure is kept as the folder's error text
-// with an empty listing.
-tarvoDefault('loadDirectoryContents', function (path) {
-  return tarvoInvoke('read_directory', { path: path }).then(function (contents) {
-    state.dirCache[path] = tarvoFilterEntries(contents && contents.entries);
-    delete state.dirErrors[path];
-    return state.dirCache[path];
-  }, function (error) {
-    state.dirCache[path] = [];
-    state.dirErrors[path] = String(error);
-    return [];
-  });
-});
-
-tarvoDefault('_openFile', function (path) {
-  return tarvoInvoke('open_file', { path: path }).catch(function (error) { showToast(String(error), true); });
-});
-
-function tarvoAddEntries(paths, type) {
-  if (tarvoPolicyForbids('user_can_add_folders')) {
-    showToast(t('policy_add_locked'), true);
-    return Promise.resolve();
+tarvoDefault('closeContextMenu', function () {
+  if (contextMenu) {
+    contextMenu.remove();
+    contextMenu = null;
   }
-  var added = [];
-  (paths || []).forEach(function (path) {
-    if (typeof path !== 'string' || !path) return;
-    state.excluded = state.excluded.filter(function (entry) { return entry !== path; });
-    tarvoRemovedPaths.delete(path);
-    if (state.items.some(function (item) { return item.path === path; })) return;
-    var entry = { type: type, name: tarvoLastSegment(path), path: path, kiActive: true, folder_id: null };
-    state.items.push(entry);
-    added.push(entry);
-  });
-  if (!added.length) return Promise.resolve();
-  dismissHints();
-  return Promise.all(added.map(function (entry) {
-    return tarvoInvoke('get_folder_id', { path: entry.path }).then(function (answer) {
-      entry.folder_id = answer && typeof answer.id === 'string' ? answer.id : null;
-    }, function () {});
-  })).then(function () {
-    return Promise.all(added.filter(function (entry) { return entry.type === 'folder'; }).map(function (entry) {
-      return loadDirectoryContents(entry.path);
-    }));
-  }).then(function () {
-    renderAll();
-    return saveState();
-  });
-}
-
-tarvoDefault('addFolderToTarvo', function () {
-  return tarvoInvoke('select_folder').then(function (path) {
-    return path ? tarvoAddEntries([path], 'folder') : null;
-  }, function (error) { showToast(String(error), true); });
 });
 
-tarvoDefault('addFilesToTarvo', function () {
-  return tarvoInvoke('select_files').then(function (paths) {
-    return Array.isArray(paths) ? tarvoAddEntries(paths, 'file') : null;
-  }, function (error) { showToast(String(error), true); });
+// Moves a menu back inside the window where it would overflow.
+tarvoDefault('_posCtx', function (menu) {
+  var box = menu.getBoundingClientRect();
+  if (box.right > window.innerWidth) menu.style.left = Math.max(0, window.innerWidth - box.width - 4) + 'px';
+  if (box.bottom > window.innerHeight) menu.style.top = Math.max(0, window.innerHeight - box.height - 4) + 'px';
 });
 
-tarvoDefault('_removeFolder', function (name) { return removeFolderFromTarvo(name); });
+tarvoDefault('_copyName', function (encodedName) {
+  var name = decodeURIComponent(encodedName);
+  var clipboard = navigator.clipboard;
+  var done = clipboard && clipboard.writeText ? clipboard.writeText(name) : Promise.reject();
+  return done.then(function () { showToast(t('toast_name_copied')); }, function () {});
+});
 
 tarvoDefault('removeItemFromTarvo', function (index) {
   var item = state.items[index];
@@ -145,4 +101,3 @@ tarvoDefault('removeFolderFromProject', function (id, path) {
   return saveState();
 });
 
-tarvoDefault('createProject', function () {});

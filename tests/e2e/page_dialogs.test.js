@@ -1,0 +1,565 @@
+// The main window's dialogs, tooltips and settings, and the changes on disk made from the
+// window, in headless Chromium over the bridge shim with the real commands on a temporary
+// app-data folder. Only what the shim cannot do is stood in for on the page's side of the
+// bridge (tarvoInvoke): the system pickers, and the delete requests' commands.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { makeAppData } from './harness.js';
+import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
+const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
+const HOSTILE = '<img src=x onerror=window.__pwned=1>';
+let appData, shim, browser, root;
+
+function write(rel, text = 'x') {
+  const path = join(root, rel);
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, text);
+  return path;
+}
+
+
+async function openPage(state) {
+  appData.writeState({ firstStart: false, ...state });
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && !document.querySelector('#content-area .loading-state'));
+  return { page, problems };
+}
+
+// Answers `answers[command]` on the page's side of the bridge instead of the program, and
+// records those calls in window.__stubbed.
+function standIn(page, answers) {
+  return page.evaluate((table) => {
+    const real = window.tarvoInvoke;
+    window.__stubbed = [];
+    window.__answers = table;
+    window.tarvoInvoke = function (command, args) {
+      if (Object.prototype.hasOwnProperty.call(window.__answers, command)) {
+        window.__stubbed.push({ command, args });
+        const answer = window.__answers[command];
+        return answer && answer.reject !== undefined ? Promise.reject(answer.reject) : Promise.resolve(answer);
+      }
+      return real(command, args);
+    };
+  }, answers);
+}
+
+const toast = (page) => page.$eval('#toast', (e) => e.textContent);
+const toastIs = (page, text) => page.waitForFunction((want) => document.getElementById('toast').textContent === want, text);
+const noScript = (page) => page.evaluate(() => [window.__pwned, document.querySelectorAll('img[src="x"]').length].join());
+
+before(async () => {
+  appData = makeAppData();
+  root = join(appData.root, 'files');
+  mkdirSync(root, { recursive: true });
+  shim = await startShim(pageDir, appData);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await shim?.stop();
+  appData?.remove();
+});
+
+test('confirm and input dialogs: both forms, keys, buttons, and names drawn as text', async () => {
+  const { page, problems } = await openPage({ items: [] });
+  // The danger form: banner, red button "Löschen", the name as detail, all as text.
+  const asked = page.evaluate((name) => tarvoConfirm({ message: `Wirklich?\n${name}`, detail: name, danger: true, warnText: name }), HOSTILE);
+  await page.waitForSelector('.tkm-backdrop');
+  const drawn = await page.evaluate(() => ({
+    message: document.querySelector('.tkm-msg').textContent, detail: document.querySelector('.tkm-detail').textContent,
+    banner: document.querySelector('.tkm-warn').textContent, ok: document.querySelector('.tkm-danger').textContent,
+    cancel: document.querySelector('.tkm-cancel').textContent, title: document.querySelector('.tkm-title').textContent,
+    lines: document.querySelector('.tkm-msg').getClientRects()[0].height > 30,
+  }));
+  assert.deepEqual(drawn, { message: `Wirklich?\n${HOSTILE}`, detail: HOSTILE, banner: HOSTILE, ok: 'Löschen', cancel: 'Abbrechen', title: 'Tarvo', lines: true });
+  await page.screenshot({ path: join(shotDir, 'dialog-confirm-delete.png') });
+  // A click on the backdrop does nothing; Enter confirms.
+  await page.mouse.click(10, 10);
+  assert.equal(await page.$$eval('.tkm-backdrop', (b) => b.length), 1);
+  await page.keyboard.press('Enter');
+  assert.equal(await asked, true);
+  assert.equal(await page.$$eval('.tkm-backdrop', (b) => b.length), 0);
+
+  // The text form: a callback only on confirmation; cancel answers false.
+  const forms = [
+    { press: '.tkm-ok', answer: true, calls: 1, label: 'Weiter' },
+    { press: '.tkm-cancel', answer: false, calls: 0, label: 'Weiter' },
+    { key: 'Escape', answer: false, calls: 0, label: 'Weiter' },
+  ];
+  for (const form of forms) {
+    await page.evaluate(() => { window.__called = 0; window.__answer = tarvoConfirm('Text <b>x</b>', () => { window.__called += 1; }, 'Weiter', 'rgb(1, 2, 3)'); });
+    await page.waitForSelector('.tkm-ok');
+    assert.deepEqual(await page.$eval('.tkm-ok', (b) => [b.textContent, b.style.background, document.querySelector('.tkm-msg').textContent]),
+      [form.label, 'rgb(1, 2, 3)', 'Text <b>x</b>']);
+    if (form.key) await page.keyboard.press(form.key); else await page.click(form.press);
+    assert.equal(await page.evaluate(() => window.__answer), form.answer);
+    assert.equal(await page.evaluate(() => window.__called), form.calls);
+  }
+  // Without danger the button reads "OK"; the unified form stays installed once.
+  const plain = page.evaluate(() => tarvoConfirm({ message: 'Hallo' }));
+  await page.waitForSelector('.tkm-ok');
+  assert.equal(await page.$eval('.tkm-ok', (b) => b.textContent), 'OK');
+  assert.equal(await page.$$eval('.tkm-warn', (b) => b.length), 0);
+  await page.click('.tkm-ok');
+  assert.equal(await plain, true);
+  assert.equal(await page.evaluate(() => tarvoConfirm.__tarvoDual === true && typeof __tarvoConfirmRich === 'function'), true);
+
+  // The input dialog: preset and selected, trimmed, blanks and cancel give null.
+  const inputs = [
+    { type: '  Neuer Name  ', key: 'Enter', answer: 'Neuer Name' },
+    { type: '   ', key: 'Enter', answer: null },
+    { type: 'egal', key: 'Escape', answer: null },
+    { type: 'per Knopf', click: '.tkm-ok', answer: 'per Knopf' },
+    { type: 'abgebrochen', click: '.tkm-cancel', answer: null },
+  ];
+  for (const input of inputs) {
+    const answer = page.evaluate((name) => tarvoPrompt({ message: name, detail: name, defaultValue: name }), HOSTILE);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.classList.contains('tkm-input'));
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('.tkm-info').textContent, document.querySelector('.tkm-msg').textContent,
+      document.activeElement.value, document.activeElement.selectionEnd - document.activeElement.selectionStart]), [HOSTILE, HOSTILE, HOSTILE, HOSTILE.length]);
+    await page.keyboard.type(input.type);
+    if (input.key) await page.keyboard.press(input.key); else await page.click(input.click);
+    assert.equal(await answer, input.answer);
+  }
+  assert.equal(await noScript(page), ',0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('tooltips: the page draws the title as text below or above its control, and not when switched off', async () => {
+  const { page } = await openPage({ items: [] });
+  assert.deepEqual(await page.evaluate(() => ['#btn-back', '#btn-forward', '#btn-up', '#drop-zone', '#st-storage']
+    .map((s) => document.querySelector(s).getAttribute('title'))), ['Zurück', 'Vorwärts', 'Eine Ebene höher', 'Dateien hierher ziehen', 'Gesamtgröße']);
+  await page.evaluate((text) => {
+    for (const [id, top] of [['tip-top', 40], ['tip-bottom', 600]]) {
+      const box = document.createElement('div');
+      box.id = id;
+      box.title = text;
+      box.style.cssText = `position:fixed;left:880px;top:${top}px;width:30px;height:14px`;
+      document.body.appendChild(box);
+    }
+  }, `${HOSTILE}\nZeile 2`);
+  const cases = [
+    { target: '#tip-top', below: true },
+    { target: '#tip-bottom', below: false },
+  ];
+  for (const c of cases) {
+    await page.mouse.move(0, 0);
+    await page.hover(c.target);
+    await page.waitForFunction(() => document.getElementById('tarvo-tooltip')?.style.display === 'block');
+    await page.waitForTimeout(50);
+    const shown = await page.evaluate((sel) => {
+      const tip = document.getElementById('tarvo-tooltip').getBoundingClientRect();
+      const box = document.querySelector(sel).getBoundingClientRect();
+      return { text: document.getElementById('tarvo-tooltip').textContent, right: window.innerWidth - tip.right,
+        below: tip.top >= box.bottom, above: tip.bottom <= box.top, title: document.querySelector(sel).hasAttribute('title'),
+        lines: tip.height > 25 };
+    }, c.target);
+    assert.equal(shown.text, `${HOSTILE}\nZeile 2`);
+    assert.ok(Math.abs(shown.right - 4) < 1, `right gap ${shown.right}`);
+    assert.equal(shown.below, c.below);
+    assert.equal(shown.above, !c.below);
+    assert.equal(shown.title, false);
+    assert.equal(shown.lines, true);
+    // Leaving hides it and gives the title back.
+    await page.mouse.move(0, 300);
+    assert.equal(await page.$eval(c.target, (e) => e.getAttribute('title')), `${HOSTILE}\nZeile 2`);
+  }
+  await page.evaluate(() => { state.tooltipsEnabled = false; });
+  await page.hover('#tip-top');
+  await page.waitForTimeout(500);
+  assert.equal(await page.$eval('#tarvo-tooltip', (e) => getComputedStyle(e).display), 'none');
+  assert.equal(await page.$eval('#tip-top', (e) => e.hasAttribute('title')), true);
+  assert.equal(await noScript(page), ',0');
+  await page.close();
+});
+
+test('settings panel: sections in order, the knowledge bar, profile save and disconnect', async () => {
+  const { page, problems } = await openPage({
+    items: [], kiConnected: true, connectedApps: ['Claude', HOSTILE], profile: { name: 'Ada', beruf: HOSTILE, sprache: 'English' },
+  });
+  await page.evaluate(() => { window.getKiIdByName = (name) => (name === 'Claude' ? 'claude' : 'other'); state.disabledKi = ['other']; });
+  await page.evaluate(() => openPanel('settings'));
+  await page.waitForSelector('#kb-stats-line');
+  const drawn = await page.evaluate(() => ({
+    titles: Array.from(document.querySelectorAll('#settings-body .ip-section-title'), (e) => e.textContent),
+    stats: document.getElementById('kb-stats-line').textContent,
+    fields: ['pf-name', 'pf-beruf', 'pf-sprache'].map((id) => document.getElementById(id).value),
+    tick: document.getElementById('pf-tooltips').checked,
+    chips: Array.from(document.querySelectorAll('.ki-chip'), (c) => [c.querySelector('.ki-chip-name').textContent, c.classList.contains('paused')]),
+    code: Array.from(document.querySelectorAll('#settings-body code'), (c) => c.textContent),
+    footer: Array.from(document.querySelectorAll('#panel-settings .ip-footer .ip-btn'), (b) => b.textContent),
+  }));
+  assert.deepEqual(drawn.titles, ['Dein Profil', 'Anzeige', 'Verbundene KI-Apps', 'Wissensspeicher', 'MCP-Server']);
+  assert.match(drawn.stats, /^Belegt: .+ \(0 Einträge\)$/);
+  assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'English']);
+  assert.equal(drawn.tick, true);
+  assert.deepEqual(drawn.chips, [['Claude', false], [HOSTILE, true]]);
+  assert.deepEqual(drawn.code, ['tarvo.exe --mcp-test', 'tarvo.exe --mcp']);
+  assert.deepEqual(drawn.footer, ['Schließen', 'Speichern']);
+  await page.screenshot({ path: join(shotDir, 'settings-panel.png') });
+  await page.$eval('.kb-bar', (bar) => bar.scrollIntoView());
+  await page.screenshot({ path: join(shotDir, 'settings-panel-knowledge.png') });
+
+  // The bar: the store's size as a share of 500 MB, at most full.
+  const MB = 1048576;
+  const bars = [
+    { bytes: 250 * MB, width: 50, line: 'Belegt: 250.0 MB (7 Einträge)' },
+    { bytes: 12 * 1024, width: 0.0023, line: 'Belegt: 12 KB (7 Einträge)' },
+    { bytes: 900 * MB, width: 100, line: 'Belegt: 900.0 MB (7 Einträge)' },
+  ];
+  for (const bar of bars) {
+    await standIn(page, { knowledge_stats: { db_size_bytes: bar.bytes, total_entries: 7, categories: [['notiz', 5], [HOSTILE, 2]] } });
+    await page.evaluate(() => renderSettingsPanel());
+    const seen = await page.evaluate(() => [parseFloat(document.getElementById('kb-bar-fill').style.width),
+      document.getElementById('kb-stats-line').textContent, document.querySelector('.kb-cats').textContent]);
+    assert.ok(Math.abs(seen[0] - bar.width) < 0.01, `${bar.bytes}: ${seen[0]}`);
+    assert.equal(seen[1], bar.line);
+    assert.equal(seen[2], `Kategorien: notiz (5), ${HOSTILE} (2)`);
+  }
+  // A failing store shows 0 B without a message.
+  await standIn(page, { knowledge_stats: { reject: 'Datenbank nicht initialisiert' } });
+  await page.evaluate(() => renderSettingsPanel());
+  assert.equal(await page.$eval('#kb-stats-line', (e) => e.textContent), 'Belegt: -- (0 Einträge)');
+
+  // Saving takes the fields and the tick; the profile reaches the state file.
+  await page.fill('#pf-name', 'Grace');
+  await page.uncheck('#pf-tooltips');
+  await page.click('#settings-save-btn');
+  assert.equal(await toast(page), 'Gespeichert');
+  assert.equal(await page.evaluate(() => state.tooltipsEnabled), false);
+  await storedWhen(appData, (saved) => saved.profile?.name === 'Grace' && saved.profile?.beruf === HOSTILE);
+
+  // Disconnecting empties the chips and sets the status bar.
+  await page.evaluate(() => openPanel('settings'));
+  await page.waitForSelector('.ki-chip');
+  await page.click('.set-danger');
+  await page.waitForFunction(() => !document.querySelector('.ki-chip'));
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('#settings-body .btn.primary').textContent.trim(),
+    document.getElementById('st-conn').textContent, document.getElementById('st-dot').className, state.kiConnected]),
+  ['Jetzt verbinden', 'Keine KI verbunden', 'st-dot off', false]);
+  await storedWhen(appData, (saved) => saved.kiConnected === false && saved.connectedApps?.length === 0);
+  assert.equal(await noScript(page), ',0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('adding a folder and files: the picker seam, repeats, and types looked up on disk', async () => {
+  const folder = join(root, 'add', 'Quartal');
+  write('add/Quartal/eins.txt');
+  const existing = write('add/schon.txt');
+  const plain = write('add/neu.md');
+  const dotted = join(root, 'add', 'Bericht.2024');
+  mkdirSync(dotted, { recursive: true });
+  const { page, problems } = await openPage({ items: [{ type: 'file', name: 'schon.txt', path: existing, kiActive: true }] });
+
+  await standIn(page, { select_folder: folder });
+  await page.evaluate(() => addFolderToTarvo());
+  assert.equal(await toast(page), 'Ordner hinzugefügt: Quartal');
+  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Quartal']);
+  const saved = await storedWhen(appData, (s) => s.items?.some((i) => i.path === folder));
+  const item = saved.items.find((i) => i.path === folder);
+  assert.equal(item.type, 'folder');
+  assert.match(item.folder_id, /^linux:/);
+  await page.waitForFunction(() => document.querySelector('#content-area .file-row .fr-name')?.textContent === 'eins.txt');
+  // The same path again adds nothing.
+  await page.evaluate(() => addFolderToTarvo());
+  assert.equal(await toast(page), 'Dieser Ordner ist bereits im Tarvo');
+  assert.equal(await page.evaluate((p) => state.items.filter((i) => i.path === p).length, folder), 1);
+
+  const picks = [
+    { chosen: [existing, plain, dotted], toast: '2 Dateien hinzugefügt' },
+    { chosen: [plain], toast: 'Diese Datei ist bereits im Tarvo' },
+    { chosen: [join(root, 'add', 'später.txt')], toast: 'Datei hinzugefügt: später.txt' },
+  ];
+  for (const pick of picks) {
+    await standIn(page, { select_files: pick.chosen });
+    await page.evaluate(() => addFilesToTarvo());
+    assert.equal(await toast(page), pick.toast);
+  }
+  const types = await page.evaluate(() => Object.fromEntries(state.items.map((i) => [i.name, i.type])));
+  assert.deepEqual(types, { 'schon.txt': 'file', Quartal: 'folder', 'neu.md': 'file', 'Bericht.2024': 'folder', 'später.txt': 'file' });
+  await storedWhen(appData, (s) => s.items?.length === 5);
+  // A failing picker is reported.
+  await standIn(page, { select_files: { reject: 'Keine Dateiauswahl verfuegbar' } });
+  await page.evaluate(() => addFilesToTarvo());
+  assert.equal(await toast(page), 'Fehler: Keine Dateiauswahl verfuegbar');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Renames through the real input dialog: types `name` and confirms.
+async function renameTo(page, path, name) {
+  const done = page.evaluate((p) => _renameItem(encStr(p)), path);
+  await page.waitForFunction(() => document.activeElement?.classList.contains('tkm-input'));
+  await page.fill('.tkm-input', name);
+  await page.keyboard.press('Enter');
+  await done;
+}
+
+test('renaming on disk: levels below and project paths follow, a collision is reported', async () => {
+  const share = join(root, 'ren', 'Docs');
+  const red = write('ren/Docs/inner/geheim.txt');
+  write('ren/Docs/offen.txt');
+  write('ren/Docs/Belegt');
+  const { page, problems } = await openPage({
+    items: [
+      { type: 'project', id: 'proj-1', name: 'P', folderPaths: [share], kiActive: true },
+      { type: 'folder', name: 'Docs', path: share, kiActive: true },
+    ],
+    permissions: { [share]: 'green', [red]: 'red', [join(root, 'ren', 'Docsx')]: 'yellow' },
+  });
+  await page.evaluate(() => navigateTo(['Tarvo', 'Docs', 'inner']));
+  await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'geheim.txt');
+
+  // A collision: nothing changes, the command's text is shown.
+  await renameTo(page, join(share, 'offen.txt'), 'Belegt');
+  assert.equal(await toast(page), `Umbenennen fehlgeschlagen: Ziel existiert bereits: ${join(share, 'Belegt')}`);
+  assert.ok(existsSync(join(share, 'offen.txt')));
+
+  await renameTo(page, share, 'Dokumente');
+  const moved = join(root, 'ren', 'Dokumente');
+  assert.equal(await toast(page), 'Umbenannt: Dokumente');
+  assert.ok(existsSync(join(moved, 'inner', 'geheim.txt')));
+  const after = await page.evaluate(([file, folder]) => ({
+    file: getPermission(file), folder: getPermission(folder), view: state.currentPath,
+    item: state.items.find((i) => i.type === 'folder'), project: state.items.find((i) => i.type === 'project').folderPaths,
+  }), [join(moved, 'inner', 'geheim.txt'), moved]);
+  assert.equal(after.file, 'red');
+  assert.equal(after.folder, 'green');
+  assert.deepEqual(after.view, ['Tarvo', 'Dokumente', 'inner']);
+  assert.deepEqual([after.item.name, after.item.path], ['Dokumente', moved]);
+  assert.deepEqual(after.project, [moved]);
+  // Stored under the new paths; a neighbour with the same start keeps its own level.
+  const saved = await storedWhen(appData, (s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
+  assert.equal(saved.permissions[moved], 'green');
+  assert.equal(saved.permissions[join(root, 'ren', 'Docsx')], 'yellow');
+  assert.ok(saved.items[0].folderPaths.includes(moved));
+  // The same name, or a cancelled prompt, calls nothing.
+  const before = (await shim.calls()).length;
+  await renameTo(page, moved, 'Dokumente');
+  assert.equal(await page.evaluate(() => state.items[1].path), moved);
+  assert.equal((await shim.calls()).length, before);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Deletes through the real confirmation dialog.
+async function deleteFromDisk(page, path, name, alsoTarvo) {
+  const done = page.evaluate(([p, n, both]) => _deleteFromDisk(encStr(p), encStr(n), both), [path, name, alsoTarvo]);
+  await page.waitForSelector('.tkm-danger');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.tkm-warn').textContent, document.querySelector('.tkm-msg').textContent,
+    document.querySelector('.tkm-detail').textContent]), ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!', name]);
+  await page.click('.tkm-danger');
+  return done;
+}
+
+test('deleting from disk: the outcome is reported after the fact, the shared folder is paused meanwhile', async () => {
+  const share = join(root, 'del', 'Ablage');
+  const doomed = write(`del/Ablage/${HOSTILE}`);
+  const stays = write('del/Ablage/bleibt.txt');
+  const other = write('del/Anderes/x.txt');
+  const { page, problems } = await openPage({
+    items: [
+      { type: 'project', id: 'proj-1', name: 'P', folderPaths: [dirname(other)], kiActive: true },
+      { type: 'folder', name: 'Ablage', path: share, kiActive: true },
+      { type: 'folder', name: 'Anderes', path: dirname(other), kiActive: true },
+    ],
+    permissions: { [dirname(other)]: 'green' },
+  });
+  await page.evaluate(() => navigateTo(['Tarvo', 'Ablage']));
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2);
+  // The answer of the deletion is held back until the test lets it through, to see the
+  // shared folder paused meanwhile.
+  await page.evaluate(() => {
+    const real = window.tarvoInvoke;
+    window.__release = null;
+    window.__hold = true;
+    window.tarvoInvoke = (command, args) => (command === 'delete_from_disk' && window.__hold
+      ? new Promise((go) => { window.__release = go; }).then(() => real(command, args)) : real(command, args));
+  });
+  const deleted = deleteFromDisk(page, doomed, HOSTILE, false);
+  await page.waitForFunction(() => window.__release !== null);
+  assert.deepEqual(await page.evaluate(() => [state.items[1].kiActive, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent)]),
+    [false, ['bleibt.txt']]);
+  assert.notEqual(await toast(page), `Gelöscht: ${HOSTILE}`);
+  await storedWhen(appData, (s) => s.items?.[1]?.kiActive === false);
+  await page.evaluate(() => { window.__hold = false; window.__release(); });
+  assert.equal(await deleted, true);
+  assert.equal(await toast(page), `Gelöscht: ${HOSTILE}`);
+  assert.equal(existsSync(doomed), false);
+  assert.equal(await page.evaluate(() => state.items[1].kiActive), true);
+  await storedWhen(appData, (s) => s.items?.[1]?.kiActive === true);
+
+  // A path that is already gone: only the failure is shown, with the command's text.
+  const gone = join(share, 'weg.txt');
+  assert.equal(await deleteFromDisk(page, gone, 'weg.txt', false), false);
+  assert.equal(await toast(page), `Löschen fehlgeschlagen: Pfad existiert nicht: ${gone}`);
+  assert.equal(await page.$eval('#toast', (e) => e.classList.contains('error')), true);
+
+  // A deletion that never finishes in the background is reported as failed, and the
+  // entry comes back into the listing.
+  await page.evaluate(() => { tarvoDeleteWatch.limitMs = 600; });
+  await standIn(page, { delete_from_disk: null });
+  assert.equal(await deleteFromDisk(page, stays, 'bleibt.txt', false), false);
+  assert.equal(await toast(page), `Löschen fehlgeschlagen: ${stays}`);
+  assert.equal(await page.evaluate(() => state.items[1].kiActive), true);
+  await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'bleibt.txt');
+
+  // Out of the app and off the disk: the shared folder leaves items, projects and levels;
+  // the view it was in moves to the top.
+  await page.evaluate(() => { navigateTo(['Tarvo', 'Anderes']); window.__answers = {}; });
+  await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'x.txt');
+  assert.equal(await deleteFromDisk(page, dirname(other), 'Anderes', true), true);
+  assert.equal(existsSync(dirname(other)), false);
+  await storedWhen(appData, (s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
+  assert.deepEqual(await page.evaluate((p) => [state.items[0].folderPaths, p in state.permissions, state.currentPath], dirname(other)),
+    [[], false, ['Tarvo']]);
+  assert.equal(await noScript(page), ',0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the open folder is read again within 3 seconds; rows open and enter on double click', async () => {
+  const share = join(root, 'live');
+  write('live/alt.txt');
+  mkdirSync(join(share, 'Unter'), { recursive: true });
+  const single = write('einzeln.txt');
+  const { page, problems } = await openPage({ items: [
+    { type: 'project', id: 'proj-1', name: 'P', folderPaths: [], kiActive: true },
+    { type: 'folder', name: 'live', path: share, kiActive: true },
+    { type: 'file', name: HOSTILE, path: single, kiActive: true },
+  ] });
+  // The shared entries' menu in the overview: open only for files, the project entry only
+  // while projects exist.
+  const menus = [
+    { row: 3, items: ['Öffnen', 'Name kopieren', 'Zu Projekt hinzufügen', 'Umbenennen', 'Aus Tarvo entfernen', 'Aus Tarvo und Festplatte löschen'] },
+    { row: 2, items: ['Name kopieren', 'Zu Projekt hinzufügen', 'Umbenennen', 'Aus Tarvo entfernen', 'Aus Tarvo und Festplatte löschen'] },
+  ];
+  for (const menu of menus) {
+    await page.click(`#content-area .file-row:nth-of-type(${menu.row + 1})`, { button: 'right' });
+    assert.deepEqual(await page.$$eval('.ctx-menu .ctx-item', (items) => items.map((i) => i.textContent)), menu.items);
+    assert.equal(await page.$$eval('.ctx-menu .ctx-item.danger', (items) => items.length), 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$$eval('.ctx-menu', (m) => m.length), 0);
+  }
+  // Its rename entry asks with the name on disk preset.
+  await page.click('#content-area .file-row:nth-of-type(4)', { button: 'right' });
+  await page.click('.ctx-menu .ctx-item:has-text("Umbenennen")');
+  await page.waitForFunction(() => document.activeElement?.classList.contains('tkm-input'));
+  assert.equal(await page.$eval('.tkm-input', (i) => i.value), 'einzeln.txt');
+  await page.keyboard.press('Escape');
+  assert.equal(await noScript(page), ',0');
+
+  await page.evaluate(() => navigateTo(['Tarvo', 'live']));
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2);
+  write('live/neu.txt');
+  const started = Date.now();
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent).includes('neu.txt'),
+    null, { timeout: 4500 });
+  assert.ok(Date.now() - started < 4500);
+  // A changed content alone does not redraw.
+  await page.evaluate(() => { document.querySelector('#content-area .file-list').dataset.mark = '1'; });
+  write('live/alt.txt', 'länger als vorher');
+  await page.waitForTimeout(3300);
+  assert.equal(await page.$eval('#content-area .file-list', (e) => e.dataset.mark), '1');
+
+  // A file row opens on double click only; a folder row enters on double click only.
+  const rows = await page.$$eval('#content-area .file-row', (list) => list.map((r) => [r.querySelector('.fr-name').textContent,
+    r.getAttribute('onclick'), / _(openFile|nav)\(/.test(r.getAttribute('ondblclick') || '')]));
+  assert.deepEqual(rows.map((r) => [r[0], r[1], r[2]]), [['Unter', null, true], ['alt.txt', null, true], ['neu.txt', null, true]]);
+  await page.click('#content-area .file-row.is-folder');
+  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'live']);
+  await page.dblclick('#content-area .file-row.is-folder');
+  await page.waitForFunction(() => state.currentPath.join('/') === 'Tarvo/live/Unter');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The pending list as the delete tool writes it, one request per id.
+function pendDeletes(ids) {
+  const requests = ids.map((id) => ({ id, path: join(root, `${id}.txt`), file_name: `${id}.txt`, file_size: '1 B',
+    requested_at: '14.12.2026 12:00:00', requester: 'KI-App' }));
+  writeFileSync(join(appData.appDir, 'pending-deletes.json'), JSON.stringify(requests, null, 2));
+}
+
+test('the delete watch asks for the popup once per new request', async () => {
+  // The popup itself is a process of its own: its start is stood in for on the page,
+  // and the first request is filed only once the stand-in is in place.
+  pendDeletes([]);
+  const { page } = await openPage({ items: [] });
+  await standIn(page, { open_delete_popup: null });
+  pendDeletes(['del_a']);
+  const opened = () => page.evaluate(() => window.__stubbed.filter((c) => c.command === 'open_delete_popup').length);
+  // The watch's own first look, 2 seconds after load, asks once.
+  await page.waitForFunction(() => window.__stubbed.length === 1, null, { timeout: 6000 });
+  const steps = [
+    { ids: ['del_a'], popups: 1 },
+    { ids: ['del_a', 'del_b'], popups: 2 },
+    { ids: ['del_b', 'del_a'], popups: 2 },
+    { ids: [], popups: 2 },
+    { ids: ['del_a'], popups: 3 },
+    { text: 'kein JSON', popups: 3 },
+    { ids: ['del_a', 'del_c'], popups: 4 },
+  ];
+  for (const step of steps) {
+    if (step.text) writeFileSync(join(appData.appDir, 'pending-deletes.json'), step.text); else pendDeletes(step.ids);
+    await page.evaluate(() => tarvoCheckPendingDeletes());
+    assert.equal(await opened(), step.popups, JSON.stringify(step));
+  }
+  // A failing popup start does not stop the watch.
+  await page.evaluate(() => { window.__answers.open_delete_popup = { reject: 'Popup starten: kaputt' }; });
+  pendDeletes(['del_d']);
+  assert.equal(await page.evaluate(() => tarvoCheckPendingDeletes()), true);
+  pendDeletes([]);
+  await page.close();
+});
+
+test('the apps panel asks with its own dialog before an app is removed', async () => {
+  const { page } = await openPage({ items: [] });
+  await page.evaluate(() => {
+    window.__reports = [];
+    window.__redrawn = 0;
+    window.tarvoReportErrorAuto = (text) => window.__reports.push(text);
+    window._refreshAppsPanel = () => { window.__redrawn += 1; };
+  });
+  // The apps' own commands belong to their module: until it is there the program answers
+  // that it has none, which shows the failure path; the success path answers on the page.
+  const cases = [
+    { key: 'Escape', toast: null },
+    { click: true, toast: null },
+    { key: 'Enter', toast: 'Fehler: Command remove_app not found', reports: 1, redrawn: 0 },
+    { click: '.apps-confirm-ok', stand: { remove_app: null, get_apps: [] }, toast: `"${HOSTILE}" entfernt.`, reports: 1, redrawn: 1 },
+  ];
+  for (const c of cases) {
+    if (c.stand) await standIn(page, c.stand);
+    await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+    await page.evaluate((name) => _appsRemove(name), HOSTILE);
+    await page.waitForSelector('.apps-confirm-ok');
+    assert.equal(await page.evaluate(() => [document.activeElement.className, document.querySelector('.apps-confirm-card div').textContent].join('|')),
+      `ip-btn apps-confirm-ok|App "${HOSTILE}" wirklich entfernen?`);
+    if (c.key) await page.keyboard.press(c.key);
+    else if (c.click === true) await page.mouse.click(5, 300);
+    else await page.click(c.click);
+    assert.equal(await page.$$eval('.apps-confirm-backdrop', (b) => b.length), 0);
+    if (c.toast === null) {
+      await page.waitForTimeout(200);
+      assert.equal(await toast(page), '');
+    } else {
+      await toastIs(page, c.toast);
+      assert.deepEqual(await page.evaluate(() => [window.__reports.length, window.__redrawn]), [c.reports, c.redrawn]);
+    }
+  }
+  assert.equal(await noScript(page), ',0');
+  await page.close();
+});

@@ -1,0 +1,195 @@
+// The page's own dialogs: the confirmation dialog (tarvoConfirm, kept also as
+// __tarvoConfirmRich) and the one-line input dialog (tarvoPrompt). Both draw every text
+// they are given as plain text, so a caller can pass a file name as it is: a name such as
+// "<img onerror=…>" is shown literally and never becomes markup.
+
+tarvoAddTexts({
+  de: { km_cancel: 'Abbrechen', km_ok: 'OK', km_delete: 'Löschen' },
+  en: { km_cancel: 'Cancel', km_ok: 'OK', km_delete: 'Delete' },
+  es: { km_cancel: 'Cancelar', km_ok: 'Aceptar', km_delete: 'Eliminar' },
+  fr: { km_cancel: 'Annuler', km_ok: 'OK', km_delete: 'Supprimer' },
+  it: { km_cancel: 'Annulla', km_ok: 'OK', km_delete: 'Elimina' },
+  nl: { km_cancel: 'Annuleren', km_ok: 'OK', km_delete: 'Verwijderen' },
+  pt: { km_cancel: 'Cancelar', km_ok: 'OK', km_delete: 'Apagar' },
+  pl: { km_cancel: 'Anuluj', km_ok: 'OK', km_delete: 'Usuń' },
+  ru: { km_cancel: 'Отмена', km_ok: 'OK', km_delete: 'Удалить' },
+  tr: { km_cancel: 'İptal', km_ok: 'Tamam', km_delete: 'Sil' },
+  ja: { km_cancel: 'キャンセル', km_ok: 'OK', km_delete: '削除' },
+  zh: { km_cancel: '取消', km_ok: '确定', km_delete: '删除' },
+  ko: { km_cancel: '취소', km_ok: '확인', km_delete: '삭제' },
+  hi: { km_cancel: 'रद्द', km_ok: 'ठीक', km_delete: 'हटाएँ' },
+  ar: { km_cancel: 'إلغاء', km_ok: 'موافق', km_delete: 'حذف' },
+});
+
+(function addDialogStyles() {
+  if (document.getElementById('tarvo-dialog-styles')) return;
+  var style = document.createElement('style');
+  style.id = 'tarvo-dialog-styles';
+  style.textContent = [
+    '@keyframes tkmFade { from { opacity: 0 } to { opacity: 1 } }',
+    '@keyframes tkmSlide { from { transform: translateY(-12px) } to { transform: none } }',
+    '.tkm-backdrop { position: fixed; inset: 0; z-index: 2147483000; background: rgba(0,0,0,.45); display: flex;',
+    '  align-items: center; justify-content: center; animation: tkmFade .15s ease-out; }',
+    '.tkm-card { width: 380px; max-width: 90vw; background: #fff; border-radius: 8px; overflow: hidden;',
+    '  box-shadow: 0 12px 40px rgba(0,0,0,.28); animation: tkmSlide .15s ease-out; font-size: 13px; color: #1a1a1a; }',
+    '.tkm-title { height: 36px; display: flex; align-items: center; padding: 0 14px; background: var(--accent, #003c20);',
+    '  color: #fff; font-weight: 600; font-size: 13px; }',
+    '.tkm-banner { display: flex; align-items: flex-start; gap: 8px; padding: 10px 14px; font-size: 13px; line-height: 1.4; white-space: pre-wrap; }',
+    '.tkm-banner svg { flex: none; width: 16px; height: 16px; margin-top: 1px; fill: none; stroke: currentColor; }',
+    '.tkm-warn { background: #fde7e9; color: #d13438; }',
+    '.tkm-info { background: #e8f4fd; color: #0078d4; }',
+    '.tkm-body { padding: 14px; }',
+    '.tkm-msg { font-size: 13px; line-height: 1.5; white-space: pre-wrap; color: #1a1a1a; }',
+    '.tkm-detail { margin-top: 10px; padding: 8px 10px; font-size: 12px; color: #616161; background: #f9f9f9;',
+    '  border: 1px solid #e1e1e1; border-radius: 4px; white-space: pre-wrap; word-break: break-all; overflow-wrap: anywhere; }',
+    '.tkm-input { width: 100%; box-sizing: border-box; margin-top: 8px; padding: 6px 8px; font: inherit; font-size: 13px;',
+    '  border: 1px solid #c8c8c8; border-radius: 4px; color: #1a1a1a; background: #fff; }',
+    '.tkm-actions { display: flex; justify-content: flex-end; gap: 8px; padding: 0 14px 14px; }',
+    '.tkm-btn { min-width: 80px; padding: 6px 14px; border-radius: 4px; font: inherit; font-size: 13px; cursor: pointer; border: 1px solid transparent; }',
+    '.tkm-cancel { background: #f5f5f5; color: #616161; border-color: #e1e1e1; }',
+    '.tkm-cancel:hover { background: #ebebeb; }',
+    '.tkm-ok { background: var(--accent, #003c20); color: var(--on-accent, #fff); }',
+    '.tkm-danger { background: #d13438; color: #fff; }',
+    '.tkm-danger:hover { background: #b82c30; }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+var tarvoDialogIcons = {
+  warn: '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M8 1.8L15 14H1z" stroke-width="1.4" stroke-linejoin="round"/><path d="M8 6v4M8 11.6v.8" stroke-width="1.4" stroke-linecap="round"/></svg>',
+  info: '<svg viewBox="0 0 16 16" aria-hidden="true"><circle cx="8" cy="8" r="6.5" stroke-width="1.4"/><path d="M8 7v4.5M8 4.6v.8" stroke-width="1.5" stroke-linecap="round"/></svg>',
+};
+
+// The open dialogs, innermost last: only the top one answers keys.
+var tarvoOpenDialogs = [];
+
+function tarvoDialogElement(tag, className, text) {
+  var element = document.createElement(tag);
+  if (className) element.className = className;
+  if (text != null) element.textContent = String(text);
+  return element;
+}
+
+// Shows a card with `parts` (elements, top to bottom) and the action row; `settle(value)`
+// closes it. Enter calls onEnter, Escape onEscape; backdrop clicks do nothing.
+function tarvoShowDialog(parts, buttons, onEnter, onEscape) {
+  var backdrop = tarvoDialogElement('div', 'tkm-backdrop');
+  backdrop.setAttribute('role', 'dialog');
+  backdrop.setAttribute('aria-modal', 'true');
+  var card = tarvoDialogElement('div', 'tkm-card');
+  card.appendChild(tarvoDialogElement('div', 'tkm-title', 'Tarvo'));
+  parts.forEach(function (part) { if (part) card.appendChild(part); });
+  var row = tarvoDialogElement('div', 'tkm-actions');
+  buttons.forEach(function (button) { row.appendChild(button); });
+  card.appendChild(row);
+  backdrop.appendChild(card);
+  var entry = { backdrop: backdrop };
+  var onKey = function (event) {
+    if (tarvoOpenDialogs[tarvoOpenDialogs.length - 1] !== entry) return;
+    if (event.key === 'Escape') { event.preventDefault(); event.stopImmediatePropagation(); onEscape(); }
+    else if (event.key === 'Enter') { event.preventDefault(); event.stopImmediatePropagation(); onEnter(); }
+  };
+  entry.close = function () {
+    document.removeEventListener('keydown', onKey, true);
+    var at = tarvoOpenDialogs.indexOf(entry);
+    if (at >= 0) tarvoOpenDialogs.splice(at, 1);
+    if (backdrop.parentNode) backdrop.parentNode.removeChild(backdrop);
+  };
+  document.addEventListener('keydown', onKey, true);
+  tarvoOpenDialogs.push(entry);
+  document.body.appendChild(backdrop);
+  return entry;
+}
+
+function tarvoDialogBanner(kind, text) {
+  var banner = tarvoDialogElement('div', 'tkm-banner ' + (kind === 'warn' ? 'tkm-warn' : 'tkm-info'));
+  banner.innerHTML = tarvoDialogIcons[kind];
+  banner.appendChild(tarvoDialogElement('span', null, text));
+  return banner;
+}
+
+function tarvoDialogButton(className, text) {
+  var button = tarvoDialogElement('button', 'tkm-btn ' + className, text);
+  button.type = 'button';
+  button.tabIndex = -1;
+  return button;
+}
+
+// The confirmation dialog: resolves true on confirm or Enter, false on cancel or Escape.
+function __tarvoConfirmRich(request) {
+  var options = request && typeof request === 'object' ? request : { message: request };
+  return new Promise(function (resolve) {
+    var danger = options.danger === true;
+    var body = tarvoDialogElement('div', 'tkm-body');
+    body.appendChild(tarvoDialogElement('div', 'tkm-msg', options.message == null ? '' : options.message));
+    if (options.detail != null && options.detail !== '') body.appendChild(tarvoDialogElement('div', 'tkm-detail', options.detail));
+    var cancel = tarvoDialogButton('tkm-cancel', t('km_cancel'));
+    var ok = tarvoDialogButton(danger ? 'tkm-danger' : 'tkm-ok',
+      typeof options.okLabel === 'string' && options.okLabel ? options.okLabel : t(danger ? 'km_delete' : 'km_ok'));
+    if (typeof options.okColor === 'string' && options.okColor) ok.style.background = options.okColor;
+    var dialog;
+    var settle = function (answer) { dialog.close(); resolve(answer); };
+    dialog = tarvoShowDialog([danger ? tarvoDialogBanner('warn', options.warnText || '') : null, body], [cancel, ok],
+      function () { settle(true); }, function () { settle(false); });
+    dialog.backdrop.classList.add('tkm-confirm');
+    ok.addEventListener('click', function () { settle(true); });
+    cancel.addEventListener('click', function () { settle(false); });
+  });
+}
+
+var tarvoConfirm = __tarvoConfirmRich;
+
+// The input dialog: resolves the entered text without surrounding blanks, or null.
+function tarvoPrompt(request) {
+  var options = request && typeof request === 'object' ? request : { message: request };
+  return new Promise(function (resolve) {
+    var body = tarvoDialogElement('div', 'tkm-body');
+    if (options.detail != null && options.detail !== '') body.appendChild(tarvoDialogElement('div', 'tkm-msg', options.detail));
+    var input = tarvoDialogElement('input', 'tkm-input');
+    input.type = 'text';
+    input.value = options.defaultValue == null ? '' : String(options.defaultValue);
+    body.appendChild(input);
+    var cancel = tarvoDialogButton('tkm-cancel', t('km_cancel'));
+    var ok = tarvoDialogButton('tkm-ok', t('km_ok'));
+    var dialog;
+    var settle = function (answer) { dialog.close(); resolve(answer); };
+    var accept = function () { var text = input.value.trim(); settle(text ? text : null); };
+    dialog = tarvoShowDialog([tarvoDialogBanner('info', options.message == null ? '' : options.message), body], [cancel, ok],
+      accept, function () { settle(null); });
+    dialog.backdrop.classList.add('tkm-prompt');
+    ok.addEventListener('click', accept);
+    cancel.addEventListener('click', function () { settle(null); });
+    setTimeout(function () { input.focus(); input.select(); }, 50);
+  });
+}
+
+// Makes tarvoConfirm take both calling forms: a request object, or a text with an optional
+// callback for the confirmation, button text and colour. Runs once all page scripts have
+// defined their dialogs; a second run leaves the unified form alone.
+function tarvoUnifyConfirm() {
+  var present = window.tarvoConfirm;
+  if (typeof present !== 'function' || present.__tarvoDual) return;
+  var renderer = typeof window.__tarvoConfirmRich === 'function' ? window.__tarvoConfirmRich
+    : (present.length <= 1 ? present : null);
+  var unified = function (first, onConfirm, label, color) {
+    var request;
+    if (first && typeof first === 'object') {
+      request = first;
+    } else {
+      request = { message: first == null ? '' : String(first) };
+    }
+    if (typeof label === 'string' && request.okLabel === undefined) request.okLabel = label;
+    if (typeof color === 'string' && request.okColor === undefined) request.okColor = color;
+    var answer = renderer ? Promise.resolve(renderer(request)) : Promise.resolve(window.confirm(String(request.message)));
+    return answer.then(function (yes) {
+      yes = yes === true;
+      if (yes && typeof onConfirm === 'function') onConfirm();
+      return yes;
+    });
+  };
+  unified.__tarvoDual = true;
+  window.tarvoConfirm = unified;
+}
+
+tarvoUnifyConfirm();
+document.addEventListener('DOMContentLoaded', tarvoUnifyConfirm);

@@ -1,0 +1,128 @@
+// The page's own hover tooltips in place of the web view's, switched off by
+// state.tooltipsEnabled, and the tooltips of the fixed controls in the page's language.
+
+tarvoAddTexts({
+  de: {
+    tt_add_folder: 'Ordner in den Tarvo legen', tt_share_files: 'Dateien freigeben', tt_create_project: 'Projekt anlegen',
+    tt_connect_ai: 'KI verbinden', tt_settings: 'Einstellungen', tt_share_all: 'Dateien/Ordner freigeben', tt_back: 'Zurück',
+    tt_forward: 'Vorwärts', tt_up: 'Eine Ebene höher', tt_drop: 'Dateien hierher ziehen', tt_ai_status: 'KI-Status',
+    tt_connected_ai: 'Verbundene KI-App', tt_total_size: 'Gesamtgröße', tt_toggle_actions: 'Aktionen ein-/ausblenden',
+  },
+  en: {
+    tt_add_folder: 'Put a folder into Tarvo', tt_share_files: 'Share files', tt_create_project: 'Create project',
+    tt_connect_ai: 'Connect AI', tt_settings: 'Settings', tt_share_all: 'Share files/folders', tt_back: 'Back',
+    tt_forward: 'Forward', tt_up: 'One level up', tt_drop: 'Drag files here', tt_ai_status: 'AI status',
+    tt_connected_ai: 'Connected AI app', tt_total_size: 'Total size', tt_toggle_actions: 'Show/hide actions',
+  },
+});
+
+// The fixed controls and the keys of their tooltips; a control found by a selector.
+var tarvoStaticTooltips = [
+  ['.sb-bottom [onclick^="addFolderToTarvo"]', 'tt_add_folder'],
+  ['.sb-bottom [onclick^="addFilesToTarvo"]', 'tt_share_files'],
+  ['.sb-bottom [onclick^="createProject"]', 'tt_create_project'],
+  ['.sb-bottom [onclick^="openPanel(\'ki\')"]', 'tt_connect_ai'],
+  ['.sb-bottom [onclick^="openPanel(\'settings\')"]', 'tt_settings'],
+  ['.toolbar [onclick*="addFilesToTarvo"]', 'tt_share_all'],
+  ['#btn-back', 'tt_back'],
+  ['#btn-forward', 'tt_forward'],
+  ['#btn-up', 'tt_up'],
+  ['#drop-zone', 'tt_drop'],
+  ['#sb-ki-status', 'tt_ai_status'],
+  ['#st-conn', 'tt_connected_ai'],
+  ['#st-storage', 'tt_total_size'],
+  ['#sb-toggle-bar', 'tt_toggle_actions'],
+];
+
+function _applyStaticTooltips() {
+  tarvoStaticTooltips.forEach(function (row) {
+    var control = document.querySelector(row[0]);
+    if (control) control.setAttribute('title', t(row[1]));
+  });
+}
+
+window.renderI18nElements = (function (kept) {
+  return function () {
+    var result = kept.apply(this, arguments);
+    _applyStaticTooltips();
+    return result;
+  };
+})(window.renderI18nElements);
+
+// ---- Hover tooltips
+
+var tarvoTooltip = { element: null, timer: null, owner: null, title: null };
+
+function tarvoTooltipElement() {
+  if (!tarvoTooltip.element) {
+    var element = document.createElement('div');
+    element.id = 'tarvo-tooltip';
+    element.className = 'tarvo-tooltip';
+    element.setAttribute('role', 'tooltip');
+    element.style.cssText = 'position:fixed;left:0;top:0;display:none;white-space:pre-line;pointer-events:none;z-index:2147483600';
+    document.body.appendChild(element);
+    tarvoTooltip.element = element;
+  }
+  return tarvoTooltip.element;
+}
+
+function tarvoHideTooltip() {
+  clearTimeout(tarvoTooltip.timer);
+  tarvoTooltip.timer = null;
+  if (tarvoTooltip.owner && tarvoTooltip.title !== null && !tarvoTooltip.owner.hasAttribute('title')) {
+    tarvoTooltip.owner.setAttribute('title', tarvoTooltip.title);
+  }
+  tarvoTooltip.owner = null;
+  tarvoTooltip.title = null;
+  if (tarvoTooltip.element) {
+    tarvoTooltip.element.classList.remove('visible');
+    tarvoTooltip.element.style.display = 'none';
+  }
+}
+
+function tarvoShowTooltip(owner) {
+  if (state.tooltipsEnabled === false || !owner.isConnected) return;
+  var title = owner.getAttribute('title');
+  if (!title || !title.trim()) return;
+  tarvoHideTooltip();
+  tarvoTooltip.owner = owner;
+  tarvoTooltip.title = title;
+  owner.removeAttribute('title');
+  var tip = tarvoTooltipElement();
+  tip.textContent = title;
+  tip.style.left = '0px';
+  tip.style.top = '0px';
+  tip.style.display = 'block';
+  tip.classList.add('visible');
+  requestAnimationFrame(function () {
+    if (tarvoTooltip.owner !== owner) return;
+    var box = owner.getBoundingClientRect();
+    var width = tip.offsetWidth;
+    var height = tip.offsetHeight;
+    var left = box.left + box.width / 2 - width / 2;
+    left = Math.max(4, Math.min(left, window.innerWidth - 4 - width));
+    var top = box.bottom + 6;
+    if (top + height > window.innerHeight - 4) top = box.top - 6 - height;
+    tip.style.left = Math.round(left) + 'px';
+    tip.style.top = Math.round(top) + 'px';
+  });
+}
+
+document.addEventListener('mouseover', function (event) {
+  var target = event.target && event.target.closest ? event.target.closest('[title]') : null;
+  clearTimeout(tarvoTooltip.timer);
+  if (!target) return;
+  tarvoTooltip.timer = setTimeout(function () { tarvoShowTooltip(target); }, 300);
+}, true);
+
+document.addEventListener('mouseout', function (event) {
+  var from = event.target;
+  if (tarvoTooltip.owner || (from && from.hasAttribute && from.hasAttribute('title'))) tarvoHideTooltip();
+  else clearTimeout(tarvoTooltip.timer);
+}, true);
+
+['mousedown', 'scroll', 'keydown'].forEach(function (type) {
+  document.addEventListener(type, tarvoHideTooltip, true);
+});
+
+_applyStaticTooltips();

@@ -1,0 +1,430 @@
+// Adding folders and files, folder listings, opening files, and the changes the user makes
+// on disk from the window: rename and delete, with the page's state kept in step, plus the
+// re-reading of the open folder every 3 seconds and the shared entry's context menu.
+
+(function addDiskTexts() {
+  var keys = ['ctx_rename', 'ctx_delete_disk', 'ctx_delete_both', 'confirm_delete_disk', 'confirm_rename',
+    'toast_rename_failed', 'toast_delete_failed', 'toast_renamed', 'toast_deleted_disk'];
+  // Per language: the texts in the order of `keys`; confirm_delete_disk is the warning and
+  // the message, joined by a blank line.
+  var rows = {
+    de: ['Umbenennen', 'Von Festplatte löschen', 'Aus Tarvo und Festplatte löschen', ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!'], 'Neuer Name:', 'Umbenennen fehlgeschlagen', 'Löschen fehlgeschlagen', 'Umbenannt: ', 'Gelöscht: '],
+    en: ['Rename', 'Delete from disk', 'Delete from Tarvo and disk', ['Permanently delete from disk?', 'This CANNOT be undone!'], 'New name:', 'Rename failed', 'Delete failed', 'Renamed: ', 'Deleted: '],
+    es: ['Renombrar', 'Eliminar del disco', 'Eliminar de Tarvo y disco', ['¿Eliminar permanentemente?', '¡No se puede deshacer!'], 'Nuevo nombre:', 'Error al renombrar', 'Error al eliminar', 'Renombrado: ', 'Eliminado: '],
+    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression', 'Renommé: ', 'Supprimé: '],
+    it: ['Rinomina', 'Elimina dal disco', 'Elimina da Tarvo e disco', ['Eliminare definitivamente?', 'Non reversibile!'], 'Nuovo nome:', 'Rinomina fallita', 'Eliminazione fallita', 'Rinominato: ', 'Eliminato: '],
+    nl: ['Hernoemen', 'Van schijf verwijderen', 'Uit Tarvo en van schijf', ['Definitief verwijderen?', 'Kan niet ongedaan worden!'], 'Nieuwe naam:', 'Hernoemen mislukt', 'Verwijderen mislukt', 'Hernoemd: ', 'Verwijderd: '],
+    pt: ['Renomear', 'Apagar do disco', 'Apagar de Tarvo e disco', ['Apagar permanentemente?', 'Irreversível!'], 'Novo nome:', 'Falha ao renomear', 'Falha ao apagar', 'Renomeado: ', 'Eliminado: '],
+    pl: ['Zmień nazwę', 'Usuń z dysku', 'Usuń z Tarvo i dysku', ['Usunąć trwale?', 'Nie można cofnąć!'], 'Nowa nazwa:', 'Błąd zmiany nazwy', 'Błąd usuwania', 'Zmieniono nazwę: ', 'Usunięto: '],
+    ru: ['Переименовать', 'Удалить с диска', 'Удалить из Tarvo и с диска', ['Удалить навсегда?', 'Невозможно отменить!'], 'Новое имя:', 'Ошибка переименования', 'Ошибка удаления', 'Переименовано: ', 'Удалено: '],
+    tr: ['Yeniden adlandır', 'Diskten sil', 'Tarvoden ve diskten sil', ['Kalıcı olarak sil?', 'Geri alınamaz!'], 'Yeni ad:', 'Yeniden adlandırma başarısız', 'Silme başarısız', 'Yeniden adlandırıldı: ', 'Silindi: '],
+    ja: ['名前変更', 'ディスクから削除', 'Tarvoとディスクから削除', ['完全に削除しますか？', '元に戻せません！'], '新しい名前：', '名前変更失敗', '削除失敗', '名前変更: ', '削除: '],
+    zh: ['重命名', '从磁盘删除', '从Tarvo和磁盘删除', ['永久删除？', '无法撤销！'], '新名称：', '重命名失败', '删除失败', '已重命名: ', '已删除: '],
+    ko: ['이름 변경', '디스크에서 삭제', 'Tarvo과 디스크에서 삭제', ['영구 삭제?', '되돌릴 수 없습니다!'], '새 이름:', '이름 변경 실패', '삭제 실패', '이름 변경: ', '삭제됨: '],
+    hi: ['नाम बदलें', 'डिस्क से हटाएँ', 'Tarvo और डिस्क से हटाएँ', ['स्थायी हटाएँ?', 'पूर्ववत नहीं!'], 'नया नाम:', 'नाम बदलना विफल', 'हटाना विफल', 'नाम बदला: ', 'हटाया: '],
+    ar: ['إعادة تسمية', 'حذف من القرص', 'حذف من Tarvo والقرص', ['حذف نهائي؟', 'لا يمكن التراجع!'], 'اسم جديد:', 'فشل التسمية', 'فشل الحذف', 'تمت إعادة التسمية: ', 'تم الحذف: '],
+  };
+  var table = {};
+  Object.keys(rows).forEach(function (lang) {
+    table[lang] = {};
+    keys.forEach(function (key, index) {
+      var text = rows[lang][index];
+      table[lang][key] = Array.isArray(text) ? text.join('\n\n') : text;
+    });
+  });
+  table.de.ctx_open = 'Öffnen';
+  table.de.ctx_copy_name = 'Name kopieren';
+  table.de.ctx_add_to_project = 'Zu Projekt hinzufügen';
+  table.de.ctx_remove = 'Aus Tarvo entfernen';
+  table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
+  table.de.toast_folder_added = 'Ordner hinzugefügt: ${n}';
+  table.de.toast_file_exists = 'Diese Datei ist bereits im Tarvo';
+  table.de.toast_file_added = 'Datei hinzugefügt: ${n}';
+  table.de.toast_files_added = '${n} Dateien hinzugefügt';
+  table.de.toast_name_copied = 'Name kopiert';
+  table.de.proj_new_name = 'Projektname';
+  table.de.proj_created = 'Projekt erstellt: ${n}';
+  table.de.error_prefix = 'Fehler: ';
+  tarvoAddTexts(table);
+})();
+
+var tarvoIconPencil = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M3 13l.6-2.6 7.6-7.6 2 2-7.6 7.6z M9.8 4.2l2 2" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
+var tarvoIconTrashLines = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.5 4.5h11M6 4.5V2.5h4v2M4 4.5l.8 9.5h6.4l.8-9.5M6.8 7v4.5M9.2 7v4.5" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
+var tarvoIconOpen = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/></svg>';
+var tarvoIconCopy = '<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="5" y="5" width="8.5" height="9" rx="1" fill="none" stroke="currentColor" stroke-width="1.3"/><path d="M3 11V2.5h7.5" fill="none" stroke="currentColor" stroke-width="1.3"/></svg>';
+
+function tarvoErrorText(error) {
+  return error && typeof error === 'object' && error.message ? error.message : String(error);
+}
+
+// The last non-empty segment of a path, or the whole text ("\" belongs to a name).
+function tarvoNameOfPath(path) {
+  var parts = String(path).split('/').filter(function (part) { return part !== ''; });
+  return parts.length ? parts[parts.length - 1] : String(path);
+}
+
+// What stands at `path`, looked at on disk: "folder" or "file"; a name's suffix says
+// nothing ("Bericht.2024" may well be a folder). Null when nothing is there.
+function tarvoEntryTypeOf(path) {
+  return tarvoInvoke('check_path', { path: path }).then(function (check) {
+    if (!check || !check.exists) return null;
+    return check.is_dir ? 'folder' : 'file';
+  });
+}
+
+function tarvoFolderIdOf(path) {
+  return tarvoInvoke('get_folder_id', { path: path }).then(function (answer) {
+    return answer && typeof answer.id === 'string' ? answer.id : null;
+  }, function () { return null; });
+}
+
+// A path taken (back) into the app: it is no longer excluded or recorded as removed.
+function tarvoTakeBackPath(path) {
+  state.excluded = state.excluded.filter(function (entry) { return entry !== path; });
+  tarvoRemovedPaths.delete(path);
+}
+
+function addFolderToTarvo() {
+  if (tarvoPolicyForbids('user_can_add_folders')) {
+    showToast(t('policy_add_locked'), true);
+    return Promise.resolve();
+  }
+  var name = null;
+  return tarvoInvoke('select_folder').then(function (path) {
+    if (typeof path !== 'string' || !path) return null;
+    if (state.items.some(function (item) { return item && item.path === path; })) {
+      showToast(t('toast_folder_exists'));
+      return null;
+    }
+    name = tarvoNameOfPath(path);
+    return Promise.resolve(loadDirectoryContents(path)).then(function () {
+      return tarvoFolderIdOf(path);
+    }).then(function (id) {
+      tarvoTakeBackPath(path);
+      state.items.push({ type: 'folder', name: name, path: path, kiActive: true, folder_id: id });
+      expandedPaths.add(path);
+      navigateTo(['Tarvo', name]);
+      dismissHints();
+      showToast(tarvoFill(t('toast_folder_added'), { n: name }));
+      return saveState();
+    });
+  }).catch(function (error) {
+    showToast(t('error_prefix') + tarvoErrorText(error), true);
+  });
+}
+
+function addFilesToTarvo() {
+  if (tarvoPolicyForbids('user_can_add_folders')) {
+    showToast(t('policy_add_locked'), true);
+    return Promise.resolve();
+  }
+  return tarvoInvoke('select_files').then(function (paths) {
+    if (!Array.isArray(paths) || !paths.length) return null;
+    var added = [];
+    return paths.reduce(function (chain, path) {
+      return chain.then(function () {
+        if (typeof path !== 'string' || !path) return null;
+        if (state.items.some(function (item) { return item && item.path === path; })) return null;
+        return Promise.all([tarvoEntryTypeOf(path), tarvoFolderIdOf(path)]).then(function (found) {
+          if (state.items.some(function (item) { return item && item.path === path; })) return;
+          tarvoTakeBackPath(path);
+          var entry = { type: found[0] || 'file', name: tarvoNameOfPath(path), path: path, kiActive: true, folder_id: found[1] };
+          state.items.push(entry);
+          added.push(entry);
+        });
+      });
+    }, Promise.resolve()).then(function () {
+      if (!added.length) showToast(t('toast_file_exists'));
+      else if (added.length === 1) showToast(tarvoFill(t('toast_file_added'), { n: added[0].name }));
+      else showToast(tarvoFill(t('toast_files_added'), { n: added.length }));
+      dismissHints();
+      renderAll();
+      return saveState();
+    });
+  }).catch(function (error) {
+    showToast(t('error_prefix') + tarvoErrorText(error), true);
+  });
+}
+
+// Reads a folder's listing into the cache under the path as passed; never fails: an error
+// is kept as the folder's error text with an empty listing.
+function loadDirectoryContents(path) {
+  return tarvoInvoke('read_directory', { path: path }).then(function (contents) {
+    state.dirCache[path] = tarvoFilterEntries(contents && contents.entries);
+    delete state.dirErrors[path];
+    return state.dirCache[path];
+  }, function (error) {
+    state.dirCache[path] = [];
+    state.dirErrors[path] = tarvoErrorText(error);
+    console.error('[Tarvo] Ordner nicht lesbar:', state.dirErrors[path]);
+    return [];
+  });
+}
+
+function openFile(path) {
+  return tarvoInvoke('open_file', { path: path }).catch(function (error) {
+    showToast('Konnte Datei nicht öffnen: ' + tarvoErrorText(error), true);
+  });
+}
+
+function _openFile(encodedPath) {
+  return openFile(decodeURIComponent(encodedPath));
+}
+
+function _removeFolder(encodedName) {
+  return removeFolderFromTarvo(decodeURIComponent(encodedName));
+}
+
+// ---- The shared entry's context menu
+
+function tarvoContextItem(handler, icon, text, extraClass) {
+  return '<div class="ctx-item' + (extraClass ? ' ' + extraClass : '') + '" onclick="' + handler + '"><span class="ctx-ico">' +
+    icon + '</span>' + htmlText(text) + '</div>';
+}
+
+function showRootContextMenu(event, encodedName, encodedPath) {
+  if (event) { event.preventDefault(); event.stopPropagation(); }
+  closeContextMenu();
+  var name = decodeURIComponent(encodedName);
+  var path = decodeURIComponent(encodedPath);
+  var item = state.items.find(function (entry) { return entry && entry.type !== 'project' && entry.path === path; });
+  var n = '\'' + encStr(name) + '\'';
+  var p = '\'' + encStr(path) + '\'';
+  var parts = [];
+  if (item && item.type === 'file') parts.push(tarvoContextItem('closeContextMenu(); _openFile(' + p + ')', tarvoIconOpen, t('ctx_open')));
+  parts.push(tarvoContextItem('closeContextMenu(); _copyName(' + n + ')', tarvoIconCopy, t('ctx_copy_name')));
+  if (getProjects().length) {
+    parts.push(tarvoContextItem('event.stopPropagation(); closeContextMenu(); if (typeof showAddToProjMenu === \'function\') ' +
+      'showAddToProjMenu(event, decodeURIComponent(' + p + '))', tarvoTypeIcons.project, t('ctx_add_to_project')));
+  }
+  parts.push('<div class="ctx-divider"></div>');
+  parts.push(tarvoContextItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')));
+  parts.push('<div class="ctx-divider"></div>');
+  parts.push(tarvoContextItem('closeContextMenu(); _removeFolder(' + n + ')', tarvoIconTrash, t('ctx_remove')));
+  parts.push(tarvoContextItem('_deleteFromDisk(' + p + ', ' + n + ', true)', tarvoIconTrashLines, t('ctx_delete_both'), 'danger'));
+  var menu = document.createElement('div');
+  menu.className = 'ctx-menu';
+  menu.innerHTML = parts.join('');
+  menu.style.left = (event ? event.clientX : 0) + 'px';
+  menu.style.top = (event ? event.clientY : 0) + 'px';
+  document.body.appendChild(menu);
+  contextMenu = menu;
+  _posCtx(menu);
+  return menu;
+}
+
+// ---- Rename
+
+// Paths are compared exactly: on Linux "X.txt" and "x.txt" are two files and "\" is a
+// character of a name, so neither case nor separators are folded. Level keys written on
+// Windows match the way the level lookup matches them.
+function tarvoSameLevelKey(key, path) {
+  return key === path || (tarvoIsWindowsKey(key) && tarvoWindowsForm(key) === tarvoWindowsForm(path));
+}
+
+// `path` moved along with a rename of `from` to `to`: the new path, or null when `path` is
+// neither `from` nor below it.
+function tarvoRenamedPath(path, from, to) {
+  if (path === from) return to;
+  if (tarvoIsBelow(path, from)) return to.replace(/\/+$/, '') + path.slice(from.replace(/\/+$/, '').length);
+  return null;
+}
+
+function tarvoFollowRename(from, to) {
+  var follow = function (path) { var moved = tarvoRenamedPath(path, from, to); return moved === null ? path : moved; };
+  var toName = tarvoNameOfPath(to);
+  // The item, everything stored for the renamed entry and below it, and the projects'
+  // paths follow it: a red file inside a renamed folder stays red under its new path.
+  state.items.forEach(function (item) {
+    if (!item) return;
+    if (item.type === 'project') {
+      item.folderPaths = (item.folderPaths || []).map(follow);
+    } else if (typeof item.path === 'string') {
+      if (item.path === from) item.name = toName;
+      item.path = follow(item.path);
+    }
+  });
+  var permissions = {};
+  Object.keys(state.permissions).forEach(function (key) {
+    var moved = tarvoSameLevelKey(key, from) ? to : tarvoRenamedPath(key, from, to);
+    permissions[moved === null ? key : moved] = state.permissions[key];
+  });
+  state.permissions = permissions;
+  state.excluded = state.excluded.map(follow);
+  var cache = {};
+  Object.keys(state.dirCache).forEach(function (key) {
+    (state.dirCache[key] || []).forEach(function (entry) {
+      if (!entry || typeof entry.path !== 'string') return;
+      if (entry.path === from) entry.name = toName;
+      entry.path = follow(entry.path);
+    });
+    cache[follow(key)] = state.dirCache[key];
+  });
+  state.dirCache = cache;
+}
+
+function _renameItem(encodedPath) {
+  var oldPath = decodeURIComponent(encodedPath);
+  var oldName = tarvoNameOfPath(oldPath);
+  return tarvoPrompt({ message: t('confirm_rename'), defaultValue: oldName }).then(function (newName) {
+    closeContextMenu();
+    if (!newName || newName === oldName) return null;
+    return tarvoInvoke('rename_on_disk', { oldPath: oldPath, newName: newName }).then(function (answered) {
+      var fresh = String(answered);
+      var renamedShare = state.items.find(function (item) { return item && item.type !== 'project' && item.path === oldPath; });
+      var shownName = renamedShare ? renamedShare.name : null;
+      tarvoFollowRename(oldPath, fresh);
+      var freshName = tarvoNameOfPath(fresh);
+      // A view inside a renamed shared folder keeps showing it under its new name.
+      var v = state.currentPath;
+      if (shownName !== null && v[0] === 'Tarvo' && v.length > 1 && v[1] === shownName) {
+        state.currentPath = ['Tarvo', freshName].concat(v.slice(2));
+      }
+      renderAll();
+      showToast(t('toast_renamed') + freshName);
+      return saveState();
+    }, function (error) {
+      showToast(t('toast_rename_failed') + ': ' + tarvoErrorText(error), true);
+    });
+  });
+}
+
+// ---- Delete from disk
+
+// How long the page waits for a background deletion to finish (the deletion itself gives
+// up after 30 attempts one second apart), and how often it looks.
+var tarvoDeleteWatch = { limitMs: 33000, everyMs: 250 };
+
+// Resolves true once nothing stands at `path`, false when something still does after
+// the limit.
+function tarvoWaitUntilGone(path) {
+  var until = Date.now() + tarvoDeleteWatch.limitMs;
+  var look = function () {
+    return tarvoInvoke('check_path', { path: path }).then(function (check) {
+      if (!check || !check.exists) return true;
+      if (Date.now() >= until) return false;
+      return new Promise(function (wake) { setTimeout(wake, tarvoDeleteWatch.everyMs); }).then(look);
+    });
+  };
+  return look();
+}
+
+function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
+  var path = decodeURIComponent(encodedPath);
+  var name = decodeURIComponent(encodedName);
+  closeContextMenu();
+  var text = t('confirm_delete_disk');
+  var split = text.indexOf('\n\n');
+  var warning = split >= 0 ? text.slice(0, split) : text;
+  var message = split >= 0 ? text.slice(split + 2) : text;
+  return tarvoConfirm({ message: message, detail: name, danger: true, warnText: warning }).then(function (yes) {
+    if (!yes) return false;
+    // The folder on view, taken before the entry leaves the items: a shared folder that
+    // goes out of the app no longer resolves afterwards.
+    var real = resolveRealPath(state.currentPath);
+    var paused = null;
+    if (alsoTarvo === true) {
+      state.items = state.items.filter(function (item) { return !(item && item.type !== 'project' && item.path === path); });
+      state.items.forEach(function (item) {
+        if (item && item.type === 'project') item.folderPaths = (item.folderPaths || []).filter(function (p) { return p !== path; });
+      });
+      Object.keys(state.permissions).forEach(function (key) {
+        if (tarvoSameLevelKey(key, path)) delete state.permissions[key];
+      });
+    } else {
+      // The shared folder around the entry is switched off for AI clients until the
+      // deletion has finished, so no server process walks the folder meanwhile.
+      paused = state.items.find(function (item) {
+        return item && item.type !== 'project' && item.kiActive === true && typeof item.path === 'string' && tarvoIsBelow(path, item.path);
+      }) || null;
+      if (paused) {
+        paused.kiActive = false;
+        console.log('[Tarvo] Eltern-Ordner temporaer deaktiviert:', paused.name);
+      }
+    }
+    delete state.dirCache[path];
+    var parent = tarvoParentPath(path);
+    if (parent !== null && Array.isArray(state.dirCache[parent])) {
+      state.dirCache[parent] = state.dirCache[parent].filter(function (entry) { return !(entry && entry.path === path); });
+    }
+    if (real !== null && (real === path || tarvoIsBelow(real, path))) {
+      var up = state.currentPath.slice(0, -1);
+      state.currentPath = up.length < 2 ? ['Tarvo'] : up;
+    }
+    renderAll();
+    saveState();
+    // The toast tells what really happened: the deletion runs in the background after the
+    // command has answered, so the page waits until the entry is gone (or the deletion has
+    // given up) before it reports, and the paused shared folder stays paused that long.
+    return tarvoInvoke('delete_from_disk', { path: path }).then(function () {
+      return tarvoWaitUntilGone(path).then(function (gone) {
+        if (gone) showToast(t('toast_deleted_disk') + name);
+        else showToast(t('toast_delete_failed') + ': ' + path, true);
+        return gone;
+      });
+    }, function (error) {
+      showToast(t('toast_delete_failed') + ': ' + tarvoErrorText(error), true);
+      return false;
+    }).then(function (gone) {
+      // What is still on disk comes back into the listing.
+      if (!gone && parent !== null) delete state.dirCache[parent];
+      if (paused) {
+        paused.kiActive = true;
+        console.log('[Tarvo] Eltern-Ordner reaktiviert:', paused.name);
+      }
+      renderAll();
+      return Promise.resolve(saveState()).then(function () { return gone; });
+    });
+  });
+}
+
+// ---- Projects
+
+function createProject() {
+  return tarvoPrompt({ message: t('proj_new_name') + ':' }).then(function (name) {
+    if (!name) return null;
+    state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
+    renderAll();
+    showToast(tarvoFill(t('proj_created'), { n: name }));
+    return saveState();
+  });
+}
+
+// ---- The open folder is read again every 3 seconds
+
+function tarvoNamesOf(entries) {
+  return (entries || []).map(function (entry) { return entry && entry.name; }).sort();
+}
+
+function tarvoRefreshOpenFolder() {
+  var v = state && state.currentPath;
+  if (!v || v.length < 2 || v[0] === 'PROJEKT') return Promise.resolve(false);
+  var real = resolveRealPath(v);
+  if (real === null) return Promise.resolve(false);
+  return tarvoInvoke('read_directory', { path: real }).then(function (contents) {
+    var entries = contents && Array.isArray(contents.entries) ? contents.entries : [];
+    if (typeof tarvoFilterEntries === 'function') entries = tarvoFilterEntries(entries);
+    var before = tarvoNamesOf(state.dirCache[real]);
+    var after = tarvoNamesOf(entries);
+    if (before.length === after.length && before.every(function (name, i) { return name === after[i]; })) return false;
+    var scroll = tarvoGrabScroll();
+    state.dirCache[real] = entries;
+    delete state.dirErrors[real];
+    renderAll();
+    tarvoApplyScroll(scroll);
+    return true;
+  }).catch(function () { return false; });
+}
+
+(function startFolderRefresh() {
+  var looks = 0;
+  var wait = setInterval(function () {
+    var bridge = window.__TARVO__;
+    if (bridge && bridge.core && typeof bridge.core.invoke === 'function') {
+      clearInterval(wait);
+      setInterval(tarvoRefreshOpenFolder, 3000);
+    } else if (++looks >= 31) {
+      clearInterval(wait);
+    }
+  }, 200);
+})();

@@ -1,0 +1,36 @@
+// Rows open files and enter folders on a double click only: a single click selects
+// nothing and opens nothing. Installed after the stand-ins, so it wraps whichever sidebar
+// is in place.
+
+function tarvoMoveClickToDoubleClick(rows, wanted) {
+  rows.forEach(function (row) {
+    var handler = row.getAttribute('onclick');
+    if (!handler || !wanted.test(handler)) return;
+    // A double click also selects the word under the pointer; that selection is not the
+    // user's, so it must not hold the navigation back.
+    row.setAttribute('ondblclick', 'window.getSelection().removeAllRanges(); ' + handler);
+    row.removeAttribute('onclick');
+  });
+}
+
+window.renderContent = (function (kept) {
+  return function () {
+    var result = kept.apply(this, arguments);
+    var area = document.getElementById('content-area');
+    if (area) {
+      tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row:not(.is-folder)')), /^_openFile\(/);
+      tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row.is-folder')), /^_nav(Proj)?\(/);
+    }
+    return result;
+  };
+})(window.renderContent);
+
+window.renderSidebar = (function (kept) {
+  return function () {
+    var result = kept.apply(this, arguments);
+    var list = document.getElementById('sb-items');
+    if (list) tarvoMoveClickToDoubleClick(Array.from(list.querySelectorAll('.file-node .tree-row')), /_openFile\(/);
+    return result;
+  };
+})(window.renderSidebar);
+
