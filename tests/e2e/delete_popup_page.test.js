@@ -63,7 +63,9 @@ async function openPopup({ locale = 'de-DE', query = '', placeholder, failLang =
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
-  await page.clock.install();
+  // The page's time stands still until a test runs it on.
+  await page.clock.install({ time: new Date('2026-01-01T12:00:00Z') });
+  await page.clock.pauseAt(new Date('2026-01-01T12:00:01Z'));
   if (placeholder !== undefined) {
     await page.route('**/delete-popup.html*', async (route) => {
       const answer = await route.fetch();
@@ -135,7 +137,9 @@ test('paths are shortened after four parts, icons follow the extension, markup s
     // [path, shown, icon]
     ['C:\\Daten\\Kunden\\2026\\Work\\Report.docx', 'C:/Daten/…/Work/Report.docx', 'document'],
     ['C:\\Daten\\Work\\a.PNG', 'C:\\Daten\\Work\\a.PNG', 'image'],  // four parts: unchanged
-    ['/home/ana/Bilder/urlaub.jpeg', '/home/ana/Bilder/urlaub.jpeg', 'image'],
+    ['/home/ana/urlaub.jpeg', '/home/ana/urlaub.jpeg', 'image'],
+    // The empty part before the leading "/" counts: five parts.
+    ['/home/ana/Bilder/urlaub.jpeg', '/home/…/Bilder/urlaub.jpeg', 'image'],
     ['/home/ana/Geteilt/src/app/main.ts', '/home/…/app/main.ts', 'code'],
     ['/srv/a/b/c/Sicherung.tar.GZ', '/srv/…/c/Sicherung.tar.GZ', 'archive'],
     ['/srv/a/b/c/Makefile', '/srv/…/c/Makefile', 'document'],  // no dot: the whole name
@@ -154,7 +158,7 @@ test('paths are shortened after four parts, icons follow the extension, markup s
     assert.equal(seen.cards[i].tooltip, path, path);
     assert.equal(seen.cards[i].icon, icon, path);
   });
-  assert.equal(seen.cards[8].name, '<img src=x onerror=alert(1)>.txt');
+  assert.equal(seen.cards[9].name, '<img src=x onerror=alert(1)>.txt');
   const last = seen.cards[rows.length];
   assert.equal(last.path, '/srv/…/d/x.zip');
   assert.equal(last.tooltip, '/srv/"a\'&/b/c/d/x.zip');

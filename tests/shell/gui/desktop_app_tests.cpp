@@ -599,7 +599,12 @@ TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFil
 
   click_at(window, button->first, button->second);
   EXPECT_TRUE(poll_until([&] { return !fs::exists(target); })) << read_text(app_data() / "popup-debug.log");
-  EXPECT_NE(read_text(app_data() / "delete-log.txt").find("GELOESCHT | " + target.string()), std::string::npos);
+  // The decision is logged just after the removal.
+  std::string decisions;
+  EXPECT_TRUE(poll_until([&] {
+    decisions = read_text(app_data() / "delete-log.txt");
+    return decisions.find("GELOESCHT | " + target.string()) != std::string::npos;
+  })) << decisions;
   // After the last request the window closes itself (2 s) and the process ends.
   EXPECT_TRUE(poll_until([&] { return shown_window_of(popup_pid) == 0 && process_gone(popup_pid); }));
   EXPECT_FALSE(fs::exists(app_data() / "tarvo-popup.lock"));
