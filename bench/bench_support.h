@@ -1,8 +1,9 @@
 // What several benchmarks share: a temporary app-data folder that APPDATA (and the
 // configuration folder) point at for the whole run, a generated state file shaped like
 // the pages and servers leave it, a child process on pipes, a driver for a running
-// `tarvo --mcp` that exchanges batches of request lines for answer lines, and the main()
-// of binaries that start children. Header-only; each benchmark binary includes it once.
+// `tarvo --mcp` that exchanges batches of request lines for answer lines, the words of
+// generated prose, and the main() of binaries that start children. Header-only; each
+// benchmark binary includes it once.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,18 @@ inline core::Json make_state(int levels, int items) {
                                 {"env", {{"MAIL_HOST", "imap.example.com"}}}, {"enabled", true}}});
   state["tarvo_enabled"] = true;
   return state;
+}
+
+// Words with a few umlauts, so that generated text is real UTF-8 and reads like prose.
+inline const std::vector<std::string>& prose_vocabulary() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w = {"Bericht", "Quartal", "Umsatz", "Kunde", "für", "Müller", "Größe", "Prüfung",
+                                  "und", "der", "die", "das", "ist", "wird", "nicht", "über", "Straße", "Angebot",
+                                  "Rechnung", "fällig", "Summe", "Posten", "Preis", "Lieferung", "Ergebnis"};
+    for (int i = 0; i < 400; ++i) w.push_back(fmt::format("Wort{}", i * 7919 % 10007));
+    return w;
+  }();
+  return words;
 }
 
 #ifdef TARVO_BINARY

@@ -5,11 +5,11 @@
 // pays for a client library. Medians and ratios; run by hand (machines are shared):
 //   node bench/peer_bench.mjs [build/app/tarvo]
 // The peer comes from tests/e2e (npm ci there first).
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { start, connect, initialize, median } from './mcp_pipes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const tarvo = resolve(process.argv[2] ?? join(here, '../build/app/tarvo'));
@@ -35,67 +35,10 @@ writeFileSync(join(appData, 'studio.velmar.zub', 'tarvo-state.json'),
 const env = { APPDATA: appData, XDG_CONFIG_HOME: join(root, 'config'), HOME: root, PATH: process.env.PATH };
 
 const servers = {
-  tarvo: { command: tarvo, args: ['--mcp', '--ki=bench'] },
-  peer: { command: process.execPath, args: [peer, tree] },
+  tarvo: { command: tarvo, args: ['--mcp', '--ki=bench'], env },
+  peer: { command: process.execPath, args: [peer, tree], env },
 };
 
-// A running server on pipes: request(line) resolves with the answer to that id.
-function start(server) {
-  const child = spawn(server.command, server.args, { env, stdio: ['pipe', 'pipe', 'ignore'] });
-  let buffer = '';
-  const waiting = new Map();
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (chunk) => {
-    buffer += chunk;
-    let newline;
-    while ((newline = buffer.indexOf('\n')) >= 0) {
-      const line = buffer.slice(0, newline);
-      buffer = buffer.slice(newline + 1);
-      if (!line.trim()) continue;
-      const message = JSON.parse(line);
-      waiting.get(message.id)?.(message);
-      waiting.delete(message.id);
-    }
-  });
-  let next = 1;
-  return {
-    child,
-    request(method, params) {
-      const id = next++;
-      return new Promise((done) => {
-        waiting.set(id, done);
-        child.stdin.write(JSON.stringify({ jsonrpc: '2.0', id, method, params }) + '\n');
-      });
-    },
-    notify(method) {
-      child.stdin.write(JSON.stringify({ jsonrpc: '2.0', method }) + '\n');
-    },
-    async stop() {
-      const ended = new Promise((done) => child.once('exit', done));
-      child.stdin.end();
-      await ended;
-    },
-  };
-}
-
-const initialize = {
-  protocolVersion: '2025-03-26',
-  capabilities: {},
-  clientInfo: { name: 'bench', version: '1.0.0' },
-};
-
-async function connect(server) {
-  const running = start(server);
-  const answer = await running.request('initialize', initialize);
-  if (!answer.result) throw new Error(`initialize failed: ${JSON.stringify(answer)}`);
-  running.notify('notifications/initialized');
-  return running;
-}
-
-const median = (values) => {
-  const sorted = [...values].sort((x, y) => x - y);
-  return sorted[Math.floor(sorted.length / 2)];
-};
 const peakRssKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 

@@ -26,22 +26,10 @@ namespace fs = std::filesystem;
 
 constexpr int kBatch = 16;
 
-// Words with a few umlauts, so the text is real UTF-8 and compresses like prose.
-const std::vector<std::string>& vocabulary() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w = {"Bericht", "Quartal", "Umsatz", "Kunde", "für", "Müller", "Größe", "Prüfung",
-                                  "und", "der", "die", "das", "ist", "wird", "nicht", "über", "Straße", "Angebot",
-                                  "Rechnung", "fällig", "Summe", "Posten", "Preis", "Lieferung", "Ergebnis"};
-    for (int i = 0; i < 400; ++i) w.push_back(fmt::format("Wort{}", i * 7919 % 10007));
-    return w;
-  }();
-  return words;
-}
-
 // About `bytes` of sentences, lines of ~80 bytes.
 std::string prose(size_t bytes, uint32_t seed) {
   std::mt19937 rng(seed);
-  const auto& words = vocabulary();
+  const auto& words = tarvo::bench::prose_vocabulary();
   std::string out;
   out.reserve(bytes + 100);
   size_t line = 0;

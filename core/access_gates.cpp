@@ -10,6 +10,7 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
+#include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 
 namespace tarvo::core {
@@ -106,15 +107,13 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
       }
       if (*copy) note += fmt::format(" Backup: {}", **copy);
     }
-    if (Result<void> written = platform::replace_opened_content(*existing, content); !written) {
+    if (Result<void> written = platform::replace_opened_file_atomically(*existing, content); !written) {
       return Error(fmt::format("Schreibfehler: {}", written.error()));
     }
     return note;
   }
 
-  Result<platform::OpenedFile> created = platform::create_file_in(*folder, leaf_of(target));
-  if (!created) return Error(fmt::format("Schreibfehler: {}", created.error()));
-  if (Result<void> written = platform::replace_opened_content(*created, content); !written) {
+  if (Result<void> written = platform::create_file_atomically_in(*folder, leaf_of(target), content); !written) {
     return Error(fmt::format("Schreibfehler: {}", written.error()));
   }
   return note;

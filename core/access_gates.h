@@ -34,10 +34,11 @@ namespace tarvo::core {
 //   7. when the target exists and either level is "teal", backup_before_change; when
 //      that fails, "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
 //      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
-//   8. the write through the opened descriptor: an existing file is cut and rewritten; a
-//      new one is created in the opened folder, never through a link of that name (a
-//      dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}" with the
-//      system's text.
+//   8. the write through what was opened (platform/opened_writes.h): an existing file is
+//      replaced whole through a scratch file in its real folder, so a failed write leaves
+//      it as it was; a new one is created in the opened folder, never through a link of
+//      that name (a dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}"
+//      with the system's text.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
 // What the check before reading a local file found, in this order: the level is "red";

@@ -1,7 +1,5 @@
 #include "core/activity_log.h"
 
-#include <openssl/evp.h>
-
 #include <fmt/format.h>
 
 #include "core/app_paths.h"
@@ -10,6 +8,7 @@
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "platform/clock.h"
+#include "platform/crypto_library.h"
 #include "platform/files.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
@@ -101,13 +100,13 @@ ActivityLogSettings read_activity_log_settings() {
 std::string chain_hash(std::string_view previous, std::string_view line) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  EVP_DigestUpdate(ctx, previous.data(), previous.size());
-  EVP_DigestUpdate(ctx, "\n", 1);
-  EVP_DigestUpdate(ctx, line.data(), line.size());
-  EVP_DigestFinal_ex(ctx, digest, &len);
-  EVP_MD_CTX_free(ctx);
+  EVP_MD_CTX* ctx = platform::crypto_library().EVP_MD_CTX_new();
+  platform::crypto_library().EVP_DigestInit_ex(ctx, platform::crypto_library().EVP_sha256(), nullptr);
+  platform::crypto_library().EVP_DigestUpdate(ctx, previous.data(), previous.size());
+  platform::crypto_library().EVP_DigestUpdate(ctx, "\n", 1);
+  platform::crypto_library().EVP_DigestUpdate(ctx, line.data(), line.size());
+  platform::crypto_library().EVP_DigestFinal_ex(ctx, digest, &len);
+  platform::crypto_library().EVP_MD_CTX_free(ctx);
   std::string hex;
   hex.reserve(2 * len);
   for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", digest[i]);

@@ -1,6 +1,6 @@
 #include "core/base64.h"
 
-#include <openssl/evp.h>
+#include "platform/crypto_library.h"
 
 namespace tarvo::core {
 namespace {
@@ -11,7 +11,7 @@ bool is_alphabet(char c) {
 
 std::string base64_encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+  int n = platform::crypto_library().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
@@ -26,7 +26,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
   }
   // EVP_DecodeBlock is lax about what it skips; the checks above make the input exact.
   std::string out(3 * (text.size() / 4), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+  int n = platform::crypto_library().EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   out.resize(static_cast<size_t>(n) - padding);

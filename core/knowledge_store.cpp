@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/app_paths.h"
+#include "core/sqlite_library.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -31,32 +32,32 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 Result<Statement> prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return Error(sqlite3_errmsg(db));
+  if (sqlite_library().sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite_library().sqlite3_finalize(stmt);
+    return Error(sqlite_library().sqlite3_errmsg(db));
   }
-  return Statement(stmt, sqlite3_finalize);
+  return Statement(stmt, sqlite_library().sqlite3_finalize);
 }
 
 void bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
-  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite_library().sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 std::optional<std::string> column_text(sqlite3_stmt* stmt, int col) {
-  if (sqlite3_column_type(stmt, col) != SQLITE_TEXT) return std::nullopt;
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+  if (sqlite_library().sqlite3_column_type(stmt, col) != SQLITE_TEXT) return std::nullopt;
+  auto* p = reinterpret_cast<const char*>(sqlite_library().sqlite3_column_text(stmt, col));
+  return std::string(p, static_cast<size_t>(sqlite_library().sqlite3_column_bytes(stmt, col)));
 }
 
 // A row as an entry, or nothing when a value is not of the kind the entry needs.
 std::optional<KnowledgeEntry> read_row(sqlite3_stmt* stmt) {
-  if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) return std::nullopt;
+  if (sqlite_library().sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) return std::nullopt;
   KnowledgeEntry e;
-  e.id = sqlite3_column_int64(stmt, 0);
+  e.id = sqlite_library().sqlite3_column_int64(stmt, 0);
   auto category = column_text(stmt, 1), title = column_text(stmt, 2), content = column_text(stmt, 3),
        tags = column_text(stmt, 5), created = column_text(stmt, 6), updated = column_text(stmt, 7);
   if (!category || !title || !content || !tags || !created || !updated) return std::nullopt;
-  if (sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
+  if (sqlite_library().sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
     e.source_file = column_text(stmt, 4);
     if (!e.source_file) return std::nullopt;
   }
@@ -88,19 +89,19 @@ std::string knowledge_db_path() {
 
 Result<KnowledgeConnection> open_knowledge_db(const std::string& path) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw,
+  int rc = sqlite_library().sqlite3_open_v2(path.c_str(), &raw,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  KnowledgeConnection db(raw, sqlite3_close);
+  KnowledgeConnection db(raw, sqlite_library().sqlite3_close);
   if (rc != SQLITE_OK) {
-    std::string text = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    std::string text = raw ? sqlite_library().sqlite3_errmsg(raw) : sqlite_library().sqlite3_errstr(rc);
     return Error(fmt::format("Konnte Datenbank nicht öffnen: {}", text));
   }
-  sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
+  sqlite_library().sqlite3_extended_result_codes(raw, 1);
+  sqlite_library().sqlite3_busy_timeout(raw, 5000);
   char* message = nullptr;
-  if (sqlite3_exec(raw, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errmsg(raw);
-    sqlite3_free(message);
+  if (sqlite_library().sqlite3_exec(raw, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite_library().sqlite3_errmsg(raw);
+    sqlite_library().sqlite3_free(message);
     return Error(fmt::format("Datenbank-Schema konnte nicht erstellt werden: {}", text));
   }
   return db;
@@ -113,10 +114,10 @@ Result<int64_t> insert_knowledge_entry(sqlite3* db, const KnowledgeEntry& entry)
   bind_text(s, 1, entry.category);
   bind_text(s, 2, entry.title);
   bind_text(s, 3, entry.content);
-  if (entry.source_file) bind_text(s, 4, *entry.source_file); else sqlite3_bind_null(s, 4);
+  if (entry.source_file) bind_text(s, 4, *entry.source_file); else sqlite_library().sqlite3_bind_null(s, 4);
   bind_text(s, 5, entry.tags);
-  if (sqlite3_step(s) != SQLITE_DONE) return Error(fmt::format("Konnte Eintrag nicht speichern: {}", sqlite3_errmsg(db)));
-  return static_cast<int64_t>(sqlite3_last_insert_rowid(db));
+  if (sqlite_library().sqlite3_step(s) != SQLITE_DONE) return Error(fmt::format("Konnte Eintrag nicht speichern: {}", sqlite_library().sqlite3_errmsg(db)));
+  return static_cast<int64_t>(sqlite_library().sqlite3_last_insert_rowid(db));
 }
 
 Result<std::vector<KnowledgeEntry>> query_knowledge_entries(sqlite3* db, const std::string& search,
@@ -138,17 +139,17 @@ Result<std::vector<KnowledgeEntry>> query_knowledge_entries(sqlite3* db, const s
   sqlite3_stmt* s = stmt->get();
   if (!search.empty()) bind_text(s, 1, search);
   else if (category) bind_text(s, 1, *category);
-  sqlite3_bind_int64(s, 2, limit);
+  sqlite_library().sqlite3_bind_int64(s, 2, limit);
 
   std::vector<KnowledgeEntry> out;
   for (;;) {
-    int rc = sqlite3_step(s);
+    int rc = sqlite_library().sqlite3_step(s);
     if (rc == SQLITE_ROW) {
       if (auto e = read_row(s)) out.push_back(std::move(*e));
       continue;
     }
     if (rc == SQLITE_DONE) break;
-    return Error(sqlite3_errmsg(db));
+    return Error(sqlite_library().sqlite3_errmsg(db));
   }
   return out;
 }

@@ -1,12 +1,12 @@
 #include "desktop/desktop_commands_knowledge.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
 
+#include "core/sqlite_library.h"
 #include "platform/shared_log.h"
 
 namespace tarvo::desktop {
@@ -22,11 +22,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 Result<Statement> prepare(sqlite3* db, const char* sql) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return Error(sqlite3_errmsg(db));
+  if (core::sqlite_library().sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    core::sqlite_library().sqlite3_finalize(stmt);
+    return Error(core::sqlite_library().sqlite3_errmsg(db));
   }
-  return Statement(stmt, sqlite3_finalize);
+  return Statement(stmt, core::sqlite_library().sqlite3_finalize);
 }
 
 // Runs `body` with the open connection under the store's mutex.
@@ -39,8 +39,8 @@ auto with_connection(KnowledgeDb* db, Body body) -> decltype(body(static_cast<sq
 }
 
 std::string column_text(sqlite3_stmt* stmt, int col) {
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))) : std::string();
+  auto* p = reinterpret_cast<const char*>(core::sqlite_library().sqlite3_column_text(stmt, col));
+  return p ? std::string(p, static_cast<size_t>(core::sqlite_library().sqlite3_column_bytes(stmt, col))) : std::string();
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ Result<void> knowledge_delete(KnowledgeDb* db, int64_t id) {
   return with_connection(db, [&](sqlite3* c) -> Result<void> {
     auto stmt = prepare(c, "DELETE FROM knowledge WHERE id = ?1");
     if (!stmt) return Error(stmt.error());
-    sqlite3_bind_int64(stmt->get(), 1, id);
-    if (sqlite3_step(stmt->get()) != SQLITE_DONE) return Error(sqlite3_errmsg(c));
+    core::sqlite_library().sqlite3_bind_int64(stmt->get(), 1, id);
+    if (core::sqlite_library().sqlite3_step(stmt->get()) != SQLITE_DONE) return Error(core::sqlite_library().sqlite3_errmsg(c));
     return {};
   });
 }
@@ -81,21 +81,21 @@ Result<KnowledgeStats> knowledge_stats(KnowledgeDb* db) {
     KnowledgeStats stats;
     auto count = prepare(c, "SELECT COUNT(*) FROM knowledge");
     if (!count) return Error(count.error());
-    if (sqlite3_step(count->get()) != SQLITE_ROW) return Error(sqlite3_errmsg(c));
-    stats.total_entries = sqlite3_column_int64(count->get(), 0);
+    if (core::sqlite_library().sqlite3_step(count->get()) != SQLITE_ROW) return Error(core::sqlite_library().sqlite3_errmsg(c));
+    stats.total_entries = core::sqlite_library().sqlite3_column_int64(count->get(), 0);
 
     auto groups = prepare(c, "SELECT category, COUNT(*) FROM knowledge GROUP BY category ORDER BY COUNT(*) DESC");
     if (!groups) return Error(groups.error());
     for (;;) {
-      int rc = sqlite3_step(groups->get());
+      int rc = core::sqlite_library().sqlite3_step(groups->get());
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) return Error(sqlite3_errmsg(c));
-      stats.categories.emplace_back(column_text(groups->get(), 0), sqlite3_column_int64(groups->get(), 1));
+      if (rc != SQLITE_ROW) return Error(core::sqlite_library().sqlite3_errmsg(c));
+      stats.categories.emplace_back(column_text(groups->get(), 0), core::sqlite_library().sqlite3_column_int64(groups->get(), 1));
     }
 
     // The file this connection has open: the same knowledge.db that knowledge_db_path
     // names in the running app, and the right one wherever the store was opened.
-    const char* file = sqlite3_db_filename(c, "main");
+    const char* file = core::sqlite_library().sqlite3_db_filename(c, "main");
     if (file != nullptr && *file != '\0') stats.db_size_bytes = platform::file_size(file).value_or(0);
     return stats;
   });

@@ -1,9 +1,6 @@
 #include "mcp/tool_list_fingerprint.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/provider.h>
+#include "platform/crypto_library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,9 +19,9 @@ namespace {
 
 EVP_MAC* siphash_mac() {
   static EVP_MAC* mac = [] {
-    OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
-    if (context == nullptr || OSSL_PROVIDER_load(context, "default") == nullptr) fail("OpenSSL-Provider");
-    EVP_MAC* fetched = EVP_MAC_fetch(context, "SIPHASH", "provider=default");
+    OSSL_LIB_CTX* context = platform::crypto_library().OSSL_LIB_CTX_new();
+    if (context == nullptr || platform::crypto_library().OSSL_PROVIDER_load(context, "default") == nullptr) fail("OpenSSL-Provider");
+    EVP_MAC* fetched = platform::crypto_library().EVP_MAC_fetch(context, "SIPHASH", "provider=default");
     if (fetched == nullptr) fail("EVP_MAC_fetch");
     return fetched;
   }();
@@ -34,24 +31,24 @@ EVP_MAC* siphash_mac() {
 }  // namespace
 
 uint64_t siphash_1_3(std::string_view bytes) {
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(siphash_mac());
+  EVP_MAC_CTX* ctx = platform::crypto_library().EVP_MAC_CTX_new(siphash_mac());
   if (ctx == nullptr) fail("EVP_MAC_CTX_new");
   const unsigned char key[16] = {};
   size_t size = 8;
   unsigned int c_rounds = 1;
   unsigned int d_rounds = 3;
   const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
-      OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c_rounds),
-      OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds),
-      OSSL_PARAM_construct_end(),
+      platform::crypto_library().OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
+      platform::crypto_library().OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c_rounds),
+      platform::crypto_library().OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds),
+      platform::crypto_library().OSSL_PARAM_construct_end(),
   };
   unsigned char out[8] = {};
   size_t out_length = 0;
-  const bool ok = EVP_MAC_init(ctx, key, sizeof key, params) == 1 &&
-                  EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1 &&
-                  EVP_MAC_final(ctx, out, &out_length, sizeof out) == 1 && out_length == sizeof out;
-  EVP_MAC_CTX_free(ctx);
+  const bool ok = platform::crypto_library().EVP_MAC_init(ctx, key, sizeof key, params) == 1 &&
+                  platform::crypto_library().EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1 &&
+                  platform::crypto_library().EVP_MAC_final(ctx, out, &out_length, sizeof out) == 1 && out_length == sizeof out;
+  platform::crypto_library().EVP_MAC_CTX_free(ctx);
   if (!ok) fail("EVP_MAC");
   uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | out[i];

@@ -25,11 +25,14 @@ struct CloudOperations {
 void install_cloud_operations(CloudOperations operations);
 const CloudOperations& cloud_operations();
 
-// The file types that resources/read needs: the MIME type of a path and whether it is a
-// text type. Unset: every file is served as "application/octet-stream" bytes.
+// The file types that resources/read and the changing tools need: the MIME type of a
+// path, whether it is a text type, and whether the path's extension is one that must
+// never be written as text. Unset: every file is served as "application/octet-stream"
+// bytes, and the changing tools refuse text for every existing file (see write_file).
 struct FileTypeService {
   std::function<std::string(std::string_view path)> mime_for_path;
   std::function<bool(std::string_view mime)> is_text_mime;
+  std::function<bool(std::string_view path)> is_binary_extension;
 };
 void install_file_type_service(FileTypeService service);
 const FileTypeService& file_type_service();

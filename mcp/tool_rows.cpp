@@ -32,7 +32,9 @@ constexpr ToolRow kRows[] = {
    {PathArgument{"uri", PathForm::kUriOrDecoded}, PathArgument{"path", PathForm::kUriOrDecoded}, kDestination}},
   {"move_file",              Route::kMove,            "verschoben",         false, true,  {kPath, kDestination}},
   {"rename_file",            Route::kRename,          "umbenannt",          false, true,  {kPath}},
-  {"prepare_for_editing",    Route::kPrepare,         "geaendert",          false, false, {kPath}},
+  // The file may come as a file URI in "uri" or "path".
+  {"prepare_for_editing",    Route::kPrepare,         "geaendert",          false, false,
+   {PathArgument{"uri", PathForm::kUriOrDecoded}, PathArgument{"path", PathForm::kUriOrDecoded}}},
   {"patch_text",             Route::kPatch,           "geaendert",          false, false, {kPath}},
   {"save_file",              Route::kSave,            "erstellt",           false, false, {kPath}},
   {"list_files",             Route::kListFiles,       "gelesen",            true,  false, {kFolder}},

@@ -71,7 +71,8 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 // of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N";
 // read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
 // "write", read_opened_range and opened_metadata of platform/opened_reads.h "read" and
-// "stat", with the opened file's real path) and the path; true makes the call fail with
+// "stat", the writers of platform/opened_writes.h "replace", "write", "append" and
+// "truncate", with the opened file's real path) and the path; true makes the call fail with
 // "simulated I/O failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);

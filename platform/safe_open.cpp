@@ -2,9 +2,11 @@
 // then the descriptor's own path from /proc/self/fd.
 #include "platform/safe_open.h"
 
+#include "platform/internal/adopt.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
+#include "platform/internal/write_all.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -134,17 +136,7 @@ Result<void> replace_opened_content(const OpenedFile& file, std::string_view byt
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
   if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
-  off_t offset = 0;
-  while (!bytes.empty()) {
-    ssize_t n = ::pwrite(file.descriptor(), bytes.data(), bytes.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return {};
+  return internal::write_all_at(file.descriptor(), bytes, 0);
 }
 
 Result<std::string> read_opened_file(const OpenedFile& file) {
@@ -169,5 +161,7 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
   }
   return out;
 }
+
+Result<OpenedFile> internal::adopt_descriptor(int fd) { return adopt(fd); }
 
 }  // namespace tarvo::platform

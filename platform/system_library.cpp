@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace tarvo::platform {
@@ -18,6 +20,28 @@ Result<SystemLibrary> load_system_library(const std::string& file_name) {
     return Error("Systembibliothek " + file_name + " konnte nicht geladen werden: " + (reason ? reason : "ungueltiger Name"));
   }
   return SystemLibrary(handle);
+}
+
+namespace {
+
+[[noreturn]] void end_process(const std::string& reason) {
+  std::fprintf(stderr, "[TARVO] %s\n", reason.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+SystemLibrary required_system_library(const std::string& file_name) {
+  auto library = load_system_library(file_name);
+  if (!library) end_process(library.error());
+  return *library;
+}
+
+void* required_symbol(const SystemLibrary& library, const char* file_name, const char* name) {
+  void* address = library.symbol(name);
+  if (address == nullptr)
+    end_process(std::string("Systembibliothek ") + file_name + " enthaelt die Funktion " + name + " nicht.");
+  return address;
 }
 
 }  // namespace tarvo::platform

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/crypto_library.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/internal/io_fault.h"
@@ -90,7 +89,7 @@ KeyRead read_key(const std::string& path) {
 // process won the race, its key is used.
 std::optional<std::string> create_key(const std::string& path) {
   unsigned char key[kKeyBytes];
-  if (RAND_bytes(key, sizeof key) != 1) return std::nullopt;
+  if (crypto_library().RAND_bytes(key, sizeof key) != 1) return std::nullopt;
   std::string scratch = path + ".new-" + std::to_string(::getpid());
   ::unlink(scratch.c_str());  // a leftover of a process with this id that died
   int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -169,19 +168,19 @@ std::optional<std::string> seal_for_user(std::string_view plain) {
 
   std::string out(kNonceBytes + plain.size() + kTagBytes, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
-  if (RAND_bytes(nonce, kNonceBytes) != 1) return std::nullopt;
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (crypto_library().RAND_bytes(nonce, kNonceBytes) != 1) return std::nullopt;
+  CipherCtx ctx(crypto_library().EVP_CIPHER_CTX_new(), crypto_library().EVP_CIPHER_CTX_free);
   int len = 0, total = 0;
   auto* body = nonce + kNonceBytes;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+  if (!ctx || crypto_library().EVP_EncryptInit_ex(ctx.get(), crypto_library().EVP_aes_256_gcm(), nullptr,
                                  reinterpret_cast<const unsigned char*>(key->data()), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+      crypto_library().EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(plain.data()),
                         static_cast<int>(plain.size())) != 1)
     return std::nullopt;
   total = len;
-  if (EVP_EncryptFinal_ex(ctx.get(), body + total, &len) != 1) return std::nullopt;
+  if (crypto_library().EVP_EncryptFinal_ex(ctx.get(), body + total, &len) != 1) return std::nullopt;
   total += len;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + total) != 1)
+  if (crypto_library().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + total) != 1)
     return std::nullopt;
   return out;
 }
@@ -197,16 +196,16 @@ std::optional<std::string> unseal_for_user(std::string_view blob) {
   size_t body_len = blob.size() - kNonceBytes - kTagBytes;
   std::string tag(blob.substr(kNonceBytes + body_len));
   std::string out(body_len, '\0');
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  CipherCtx ctx(crypto_library().EVP_CIPHER_CTX_new(), crypto_library().EVP_CIPHER_CTX_free);
   int len = 0;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+  if (!ctx || crypto_library().EVP_DecryptInit_ex(ctx.get(), crypto_library().EVP_aes_256_gcm(), nullptr,
                                  reinterpret_cast<const unsigned char*>(key->data()), nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+      crypto_library().EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
                         nonce + kNonceBytes, static_cast<int>(body_len)) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1)
+      crypto_library().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1)
     return std::nullopt;
   int final_len = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &final_len) != 1)
+  if (crypto_library().EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &final_len) != 1)
     return std::nullopt;
   return out;
 }

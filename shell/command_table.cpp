@@ -16,6 +16,7 @@
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
 #include "shell/file_pickers.h"
+#include "tools_change/backups.h"
 #include "tools_change/delete_decisions.h"
 #include "tools_change/pending_deletes.h"
 #include "tools_change/popup_launch.h"
@@ -164,6 +165,10 @@ Result<Json> move_on_disk_body(const Arguments& args, CommandEnv&) {
   return command_answer(desktop::move_on_disk(args.text(0), args.text(1)));
 }
 
+Result<Json> restore_from_backup_body(const Arguments& args, CommandEnv&) {
+  return command_answer(tools_change::restore_from_backup(args.text(0)));
+}
+
 // The declared arguments of each command that takes any (keys in lower camel case; the
 // activity-log settings use the lower-case words the pages send).
 constexpr ArgSpec kReadDirectoryArgs[] = {{"path", ArgKind::kText}};
@@ -257,7 +262,7 @@ constexpr CommandRow kCommands[] = {
     {"delete_from_disk", BodyKind::kInlineDetached, kDeleteFromDiskArgs, delete_from_disk_body},
     {"rename_on_disk", BodyKind::kInline, kRenameOnDiskArgs, rename_on_disk_body},
     {"move_on_disk", BodyKind::kInline, kMoveOnDiskArgs, move_on_disk_body},
-    {"restore_from_backup", BodyKind::kInline, kRestoreFromBackupArgs, nullptr},
+    {"restore_from_backup", BodyKind::kInline, kRestoreFromBackupArgs, restore_from_backup_body},
     {"get_apps", BodyKind::kTask, {}, nullptr},
     {"add_app", BodyKind::kTask, kAddAppArgs, nullptr},
     {"remove_app", BodyKind::kTask, kRemoveAppArgs, nullptr},

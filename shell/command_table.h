@@ -63,6 +63,7 @@ struct CommandRow {
 //   format_size {bytes}                  -> core::format_size
 //   get_folder_id, find_renamed_path_by_id -> desktop/folder_identity.h
 //   delete_from_disk (detached thread), rename_on_disk, move_on_disk -> desktop/disk_commands.h
+//   restore_from_backup {originalPath}   -> tools_change/backups.h
 std::span<const CommandRow> command_table();
 
 // The row of that exact name (case and spaces count), or null.

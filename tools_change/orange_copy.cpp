@@ -38,7 +38,9 @@ bool has_own_level(std::string_view path, std::string_view level, const core::Pe
 }
 
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
-                                                                             const core::StateSnapshot& snapshot) {
+                                                                             const core::StateSnapshot& snapshot,
+                                                                             bool* created) {
+  if (created) *created = false;
   auto existing = core::open_shared_file(copy_path, snapshot, platform::OpenFor::kReadingAndWriting);
   if (auto* opened = std::get_if<core::OpenedSharedFile>(&existing)) {
     if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::kLevelGreen ||
@@ -60,9 +62,10 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot.permissions, snapshot.items) == core::kLevelRed)
     return taken(copy_path);
-  auto created = platform::create_file_in(*folder, name);
-  if (!created) return failure(created.error(), copy_path);
-  return std::move(*created);
+  auto made = platform::create_file_in(*folder, name);
+  if (!made) return failure(made.error(), copy_path);
+  if (created) *created = true;
+  return std::move(*made);
 }
 
 }  // namespace tarvo::tools_change

@@ -43,7 +43,10 @@ bool has_own_level(std::string_view path, std::string_view level, const core::Pe
 //   - any other failure (a folder of that name: "Is a directory"; a dangling link of that
 //     name: "File exists"): CopyFailure with explain_file_error("Kopie erstellen", error,
 //     copy).
+// `created`, when given, is set to whether the copy was created by this call (it is then
+// empty, for the caller to fill from the original).
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
-                                                                             const core::StateSnapshot& snapshot);
+                                                                             const core::StateSnapshot& snapshot,
+                                                                             bool* created = nullptr);
 
 }  // namespace tarvo::tools_change

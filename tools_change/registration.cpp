@@ -4,15 +4,25 @@
 #include <utility>
 #include <vector>
 
+#include "core/backup_hook.h"
 #include "mcp/tool_rows.h"
+#include "tools_change/backups.h"
 #include "tools_change/delete_file.h"
+#include "tools_change/save_file.h"
+#include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
 
 void register_change_tools() {
+  // The gate that replaces files (core/access_gates.h) and the tools here keep a copy of a
+  // teal file before they change it.
+  core::install_backup_before_change(backup_before_change);
+
   // Each tool reads its arguments from the call record and checks levels, active items and
   // backups itself, on what it really opens.
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
+      {"write_file", handle_write_file},
+      {"save_file", handle_save_file},
       {"delete_file", handle_delete_file},
   };
   for (const auto& [name, operation] : tools) {

@@ -1,5 +1,6 @@
 // Puts the changing tools into the server: their operations into the dispatcher's
-// registry. Called once by the executable before a server reads its first request.
+// registry, and the backup taken before a teal file changes into core's backup hook.
+// Called once by the executable before a server reads its first request.
 #pragma once
 
 namespace tarvo::tools_change {

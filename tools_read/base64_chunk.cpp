@@ -12,13 +12,13 @@
 
 namespace tarvo::tools_read {
 
-mcp::ToolOutcome handle_read_file_base64_chunk(const core::Json& arguments) {
-  auto checked = internal::open_path_argument(arguments);
+mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call) {
+  auto checked = internal::open_path_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return *answer;
   const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
 
-  const uint64_t chunk = mcp::whole_argument(arguments, "chunk").value_or(0);
-  const uint64_t size = std::min(mcp::whole_argument(arguments, "chunk_size").value_or(kDefaultChunkBytes), kMaxChunkBytes);
+  const uint64_t chunk = mcp::whole_argument(call.arguments, "chunk").value_or(0);
+  const uint64_t size = std::min(mcp::whole_argument(call.arguments, "chunk_size").value_or(kDefaultChunkBytes), kMaxChunkBytes);
   if (size == 0) return mcp::refusal_result("chunk_size muss mindestens 1 sein.");
 
   const platform::OpenedFile& file = target.opened.file;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -23,6 +23,6 @@ inline constexpr uint64_t kDefaultChunkBytes = 6'000;
 //       when chunk × size is not below the file's length, a product beyond 64 bits
 //       included; chunks = length / size rounded up (an empty file has 0);
 //   "chunk:{chunk}/{chunks} file:{name} total_size:{length} offset:{start} length:{n}\n{base64}".
-mcp::ToolOutcome handle_read_file_base64_chunk(const core::Json& arguments);
+mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

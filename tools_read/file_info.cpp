@@ -12,8 +12,8 @@
 
 namespace tarvo::tools_read {
 
-mcp::ToolOutcome handle_get_file_info(const core::Json& arguments) {
-  auto checked = internal::open_path_argument(arguments);
+mcp::ToolOutcome handle_get_file_info(const mcp::CallRecord& call) {
+  auto checked = internal::open_path_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return *answer;
   const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
   const platform::OpenedFile& file = target.opened.file;

@@ -2,7 +2,7 @@
 // fields. Text files are read through their opened descriptor to count their lines.
 #pragma once
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -15,6 +15,6 @@ namespace tarvo::tools_read {
 // read_file_lines counts them), "0" when it cannot be read or is not UTF-8, "0" for a
 // folder or other kind, "-" for other MIME types; date: "%d.%m.%Y %H:%M" in local time;
 // level: the level the file was opened with (judged as written and at its real place).
-mcp::ToolOutcome handle_get_file_info(const core::Json& arguments);
+mcp::ToolOutcome handle_get_file_info(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -21,12 +21,12 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-mcp::ToolOutcome handle_read_file_lines(const core::Json& arguments) {
-  const uint64_t from = mcp::whole_argument(arguments, "from_line").value_or(1);
-  uint64_t to = mcp::whole_argument(arguments, "to_line").value_or(saturating_add(from, kDefaultShownLines - 1));
+mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
+  const uint64_t from = mcp::whole_argument(call.arguments, "from_line").value_or(1);
+  uint64_t to = mcp::whole_argument(call.arguments, "to_line").value_or(saturating_add(from, kDefaultShownLines - 1));
   to = std::min(to, saturating_add(from, kMaxShownLines - 1));
 
-  auto checked = internal::open_path_argument(arguments);
+  auto checked = internal::open_path_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return *answer;
   const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
 

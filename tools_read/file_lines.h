@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -24,6 +24,6 @@ inline constexpr uint64_t kDefaultShownLines = 50;
 //   "Zeilen {from}-{end} von {count} in {path}:\n" and the lines, each "{n:>4} | {text}",
 //     joined with "\n"; end = min(count, to); from_line 0 shows from line 1 on. A to_line
 //     of exactly from_line - 1 names an empty range and shows no line.
-mcp::ToolOutcome handle_read_file_lines(const core::Json& arguments);
+mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -5,17 +5,15 @@
 #include <string_view>
 
 #include "core/list_predicates.h"
-#include "core/name_patterns.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "core/visible_files.h"
 #include "mcp/tool_arguments.h"
-#include "platform/dir_walk.h"
 #include "platform/files.h"
-#include "platform/real_path.h"
 #include "tools_read/internal/answer_lines.h"
+#include "tools_read/internal/inactive_walk.h"
 
 namespace tarvo::tools_read {
 namespace {
@@ -76,50 +74,6 @@ std::string display_path(const std::string& path, const std::string& group_path)
   return rest.empty() ? path : std::string(rest);
 }
 
-class InactiveCounter {
- public:
-  InactiveCounter(std::string_view pattern, std::string_view filter, uint64_t& count)
-      : pattern_(pattern), filter_(filter.empty() ? std::string() : core::normalize_path(filter)), count_(count) {}
-
-  void count_below(const std::string& folder) {
-    auto real = platform::real_location(folder);
-    if (!real) return;
-    root_ = *real;
-    walk(folder);
-  }
-
- private:
-  void walk(const std::string& folder) {
-    auto listing = platform::list_directory(folder);
-    if (!listing) return;
-    for (const platform::FileIdentity& open : path_) {
-      if (open == listing->identity) return;
-    }
-    path_.push_back(listing->identity);
-    const bool ends_in_slash = !folder.empty() && folder.back() == '/';
-    for (const platform::DirEntry& entry : listing->entries) {
-      if (core::is_ignored_name(entry.name)) continue;
-      std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
-      if (core::is_excluded_path(path)) continue;
-      if (entry.is_link) {
-        auto target = platform::real_location(path);
-        if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
-      }
-      if (entry.kind == platform::EntryKind::kDirectory) {
-        walk(path);
-      } else if (core::listed_file_matches(path, filter_, pattern_)) {
-        ++count_;
-      }
-    }
-    path_.pop_back();
-  }
-
-  std::string pattern_, filter_;
-  uint64_t& count_;
-  std::string root_;
-  std::vector<platform::FileIdentity> path_;
-};
-
 struct ListRequest {
   std::optional<std::string> folder;  // as given, non-empty
   std::string folder_filter;          // an item's path, or the folder argument
@@ -131,9 +85,10 @@ struct ListRequest {
   std::string note;
 };
 
-ListRequest read_request(const core::Json& arguments, const core::StateSnapshot& snapshot) {
+ListRequest read_request(const mcp::CallRecord& call, const core::StateSnapshot& snapshot) {
+  const core::Json& arguments = call.arguments;
   ListRequest request;
-  if (auto folder = mcp::text_argument(arguments, "folder"); folder && !folder->empty()) request.folder = *folder;
+  if (const mcp::CallTarget* folder = call.target("folder"); folder && !folder->raw.empty()) request.folder = folder->raw;
   request.pattern = core::to_lower(mcp::text_argument(arguments, "name_pattern").value_or(""));
   request.tree = mcp::text_argument(arguments, "format").value_or("") == "tree";
   request.max_depth = mcp::whole_argument(arguments, "max_depth").value_or(kDefaultTreeDepth);
@@ -276,14 +231,17 @@ void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::
 
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
                             uint64_t& count) {
-  InactiveCounter(name_pattern, folder_filter, count).count_below(folder);
+  const std::string filter = folder_filter.empty() ? std::string() : core::normalize_path(folder_filter);
+  internal::walk_inactive_folder(folder, [&](const std::string& path, const std::string&) {
+    if (core::listed_file_matches(path, filter, name_pattern)) ++count;
+    return false;
+  });
 }
 
-mcp::ToolOutcome handle_list_files(const core::Json& arguments) {
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
-  const ListRequest request = read_request(arguments, snapshot);
+mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call) {
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+  const ListRequest request = read_request(call, snapshot);
 
   const std::vector<VisibleFile> visible = core::collect_visible_files(snapshot);
   if (visible.empty()) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");

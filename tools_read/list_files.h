@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -26,7 +26,8 @@ inline constexpr uint64_t kDefaultTreeDepth = 10;
 // name, compared case-insensitively, or a folder path), "name_pattern" (a plain
 // substring of the file name, case-insensitive), "format" ("tree" exactly draws a tree;
 // anything else lists), "max_depth" (tree, default 10), "offset" (list, default 0).
-// The answers:
+// The folder is taken as sent (the record's "folder" target, not its decoded form); the
+// state is the record's snapshot. The answers:
 //   error -32002 (the snapshot's text)
 //   "Keine Dateien in der ZUB freigegeben."             no visible file at all
 //   "Keine Dateien in aktiven Ordnern.\n⚠ Aber {n} Treffer in INAKTIVEN Ordnern
@@ -43,7 +44,7 @@ inline constexpr uint64_t kDefaultTreeDepth = 10;
 //   tree: "{total} Dateien{note}:\n", per active item with matches "📁 {name} ({n} Dateien)",
 //     "  {path}" and its drawn tree, then "\nLegende: …".
 // {note} is " (gefiltert)" when a folder or name pattern is given.
-mcp::ToolOutcome handle_list_files(const core::Json& arguments);
+mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call);
 
 // One folder of the drawn tree: its files (name, level) in the order added, and its
 // sub-folders ordered by the bytes of their names.

@@ -8,13 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/path_forms.h"
+#include "core/cloud_paths.h"
 #include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
-#include "core/state_snapshot.h"
 #include "core/text_forms.h"
-#include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/file_errors.h"
@@ -95,18 +93,19 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
 
 }  // namespace
 
-mcp::ToolOutcome handle_prepare_for_editing(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "uri");
-  if (!raw) raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
-  const std::string path = raw->starts_with("file://") ? core::uri_to_path(*raw) : core::decode_path_argument(*raw);
+mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
+  const mcp::CallTarget* target = call.target("uri");
+  if (target == nullptr) target = call.target("path");
+  if (target == nullptr) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
 
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
-
-  // The level as written decides first, so a missing file in a red folder is refused as red.
-  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  // The level as written decides first, so a missing file in a red folder is refused as
+  // red. The record judges cloud-looking texts by the cloud rules; this file is local.
+  const std::string written_level = core::is_cloud_path(path)
+                                        ? core::resolve_permission(path, snapshot.permissions, snapshot.items)
+                                        : target->level;
   if (below_orange(written_level)) return blocked(written_level);
 
   auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);

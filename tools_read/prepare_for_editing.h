@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -16,8 +16,8 @@ namespace tarvo::tools_read {
 inline constexpr uint64_t kPrepareTextLimit = 50'000;
 
 // Arguments: "uri" (text), else "path" (text); "file://" texts through core::uri_to_path,
-// others through core::decode_path_argument (the result P names the file in every answer).
-// In order:
+// others through core::decode_path_argument (the result P names the file in every answer):
+// the record's target of that argument, judged on the record's snapshot. In order:
 //   error -32602 "Parameter 'uri' oder 'path' fehlt"
 //   error -32002 (the snapshot's text)
 //   "⚠ Blockiert: Berechtigung '{level}' (min. orange)."   red or yellow, as written or
@@ -35,6 +35,6 @@ inline constexpr uint64_t kPrepareTextLimit = 50'000;
 // note for binary extensions, else the file as strict UTF-8 ("[Lesefehler: {}]" when it
 // cannot be read); over kPrepareTextLimit bytes cut and followed by
 // "\n\n[Gekuerzt: 50000 von {full length} Zeichen]".
-mcp::ToolOutcome handle_prepare_for_editing(const core::Json& arguments);
+mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/path_forms.h"
-#include "core/state_snapshot.h"
 #include "core/visible_files.h"
 #include "tools_read/internal/answer_lines.h"
 
@@ -28,10 +27,9 @@ const char* level_colour_word(std::string_view level) {
 
 }  // namespace
 
-mcp::ToolOutcome handle_list_projects(const core::Json&) {
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
+mcp::ToolOutcome handle_list_projects(const mcp::CallRecord& call) {
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
 
   std::vector<const core::Project*> visible;
   for (const core::Project& project : snapshot.projects) {
@@ -60,10 +58,9 @@ mcp::ToolOutcome handle_list_projects(const core::Json&) {
   return mcp::text_result(join_lines(lines));
 }
 
-mcp::ToolOutcome handle_list_root_folders(const core::Json&) {
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  const core::StateSnapshot& snapshot = **shared;
+mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
   if (snapshot.items.empty()) return mcp::text_result("Keine Tarvo-Ordner konfiguriert.");
 
   std::vector<std::string> normal_items;

@@ -1,10 +1,10 @@
 // The two overview tools: list_projects (the projects whose AI switch is on, with their
 // folders) and list_root_folders (every shared item with its AI switch and how many
-// visible files of which level it offers). Both read the cached state; list_root_folders
-// walks the active items through core::collect_visible_files.
+// visible files of which level it offers). Both read the call record's state snapshot;
+// list_root_folders walks the active items through core::collect_visible_files.
 #pragma once
 
-#include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read {
@@ -16,7 +16,7 @@ namespace tarvo::tools_read {
 // name of the first shared item whose normal form equals the folder's, else the folder
 // itself; "unbekannt" without such an item) or "  (keine Ordner zugewiesen)", and an
 // empty line; all joined with "\n".
-mcp::ToolOutcome handle_list_projects(const core::Json& arguments);
+mcp::ToolOutcome handle_list_projects(const mcp::CallRecord& call);
 
 // No arguments. error -32002 with the snapshot's text; "Keine Tarvo-Ordner
 // konfiguriert." without shared items; else "Tarvo-Ordner ({n}):\n" and two lines per
@@ -27,6 +27,6 @@ mcp::ToolOutcome handle_list_projects(const core::Json& arguments);
 // warning "  ⚠ alles gesperrt" when only red files were counted. Each visible file
 // counts once, for the item whose normal form is its longest text prefix (the earlier
 // item on a tie), although nested items list it once per item.
-mcp::ToolOutcome handle_list_root_folders(const core::Json& arguments);
+mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -1,12 +1,12 @@
 #include "zip/archive_reader.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <algorithm>
 
 #include "platform/files.h"
 #include "zip/internal/codec.h"
+#include "zip/internal/compression_libraries.h"
 #include "zip/internal/records.h"
 #include "zip/method.h"
 
@@ -202,7 +202,7 @@ Result<std::string> Archive::read(const Member& member) const {
   }
   if (out.size() != m.uncompressed_size)
     return Error(fmt::format("Groesse von '{}' stimmt nicht ({} statt {} Bytes)", m.name, out.size(), m.uncompressed_size));
-  uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(out.data()), out.size());
+  uLong crc = internal::zlib().crc32_z(0L, reinterpret_cast<const Bytef*>(out.data()), out.size());
   if (static_cast<uint32_t>(crc) != m.crc32) return Error(fmt::format("Pruefsumme von '{}' stimmt nicht (CRC-32)", m.name));
   return out;
 }

@@ -1,13 +1,13 @@
 #include "zip/archive_writer.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "platform/clock.h"
 #include "zip/internal/codec.h"
+#include "zip/internal/compression_libraries.h"
 #include "zip/internal/records.h"
 
 namespace tarvo::zip {
@@ -118,7 +118,7 @@ Result<void> ArchiveWriter::write(std::string_view data) {
   Entry& e = entries_.back();
   if (e.uncompressed_size + data.size() > kMax32)
     return Error(fmt::format("'{}' ist zu gross fuer ein Archiv ohne ZIP64", e.name));
-  e.crc32 = static_cast<uint32_t>(crc32_z(e.crc32, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  e.crc32 = static_cast<uint32_t>(internal::zlib().crc32_z(e.crc32, reinterpret_cast<const Bytef*>(data.data()), data.size()));
   e.uncompressed_size += data.size();
   if (auto fed = packer_->feed(data, out_); !fed.ok()) return fail(fed.error());
   return {};

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@ std::string token_path() { return std::string("/mcp/") + kToken; }
 
 class RemoteServerTest : public testing::AppDataTest {
  protected:
+  // A server that answers early and closes (413) while the client still sends must fail
+  // that send, not end the test process.
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
   // Starts the mode on a free port with the token in the environment, as the desktop
   // app hands it over; false when it never became ready.
   bool start(std::vector<std::string> args = {}, std::vector<std::string> env = {}) {

@@ -35,13 +35,15 @@ TEST(ToolRows, EveryCatalogueEntryHasARowAndEveryRowAnEntry) {
 
 TEST(ToolRows, PathArgumentsAreInTheSchema) {
   // copy_file publishes only "path" (it copies beside the source), yet a client may send
-  // the source as "uri" and a "destination", and the team policy judges both.
+  // the source as "uri" and a "destination", and the team policy judges both;
+  // prepare_for_editing also takes the file as "uri".
   for (const ToolDescriptor& tool : own_tool_catalogue()) {
     const ToolRow* row = find_tool_row(tool.name);
     ASSERT_NE(row, nullptr) << tool.name;
     for (const PathArgument& argument : row->paths) {
       if (argument.name.empty()) continue;
       if (tool.name == "copy_file" && (argument.name == "uri" || argument.name == "destination")) continue;
+      if (tool.name == "prepare_for_editing" && argument.name == "uri") continue;
       EXPECT_TRUE(tool.input_schema["properties"].contains(std::string(argument.name)))
           << tool.name << " names " << argument.name;
     }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/unicode.h"
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
 #include "desktop/folder_identity.h"
@@ -524,6 +525,23 @@ TEST_F(FileCommandsTest, MoveAcrossFileSystemsCopiesFilesAndLinksOnly) {
   EXPECT_EQ(fs::read_symlink(target_dir + "/verweis"), path("ordner"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(path("verweis"))));
   EXPECT_TRUE(fs::is_directory(path("ordner")));
+}
+
+TEST_F(FileCommandsTest, RestoreFromBackupAnswersThroughTheTable) {
+  file("Brief.txt", "verdorben");
+  file("Brief_Backup.txt", "gut");
+  write_state(Json{{"items", Json::array({{{"name", "B"}, {"path", dir_}, {"type", "folder"}}})},
+                   {"backups", {{core::to_lower(path("Brief.txt")), path("Brief_Backup.txt")}}}});
+  EXPECT_EQ(call("restore_from_backup", Json::object()),
+            (Json{{"error", "invalid args `originalPath` for command `restore_from_backup`: command "
+                            "restore_from_backup missing required key originalPath"}}));
+  EXPECT_EQ(call("restore_from_backup", Json{{"originalPath", path("fehlt.txt")}}),
+            (Json{{"error", "Kein Backup gefunden fuer: " + path("fehlt.txt")}}));
+  ::testing::internal::CaptureStdout();
+  const Json restored = call("restore_from_backup", Json{{"originalPath", path("Brief.txt")}});
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(restored, "Original wiederhergestellt aus Backup:\n" + path("Brief.txt") + " <- " + path("Brief_Backup.txt"));
+  EXPECT_EQ(testing::file_text(path("Brief.txt")), "gut");
 }
 
 }  // namespace

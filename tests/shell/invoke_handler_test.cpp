@@ -77,8 +77,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"", false},
       {"nope", false},
       {"detect_ki_apps", false},       // a row whose library is not in this build
-      {"restore_from_backup", false},  // likewise
-      {"get_apps", false},
+      {"get_apps", false},  // likewise
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -268,7 +267,8 @@ TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
                        "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
-                       "delete_from_disk", "rename_on_disk", "move_on_disk", "get_team_policy_info",
+                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
+                       "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_activity_log",
                        "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
                        "verify_activity_log"}));

@@ -20,6 +20,7 @@ using core::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::outcome_text;
+using testing::record_for;
 namespace fs = std::filesystem;
 
 class ListFilesTest : public testing::McpTest {
@@ -35,7 +36,7 @@ class ListFilesTest : public testing::McpTest {
   static Json item(const std::string& name, const std::string& path, bool active = true) {
     return {{"type", "folder"}, {"name", name}, {"path", path}, {"kiActive", active}};
   }
-  static std::string list(Json arguments = Json::object()) { return outcome_text(handle_list_files(arguments)); }
+  static std::string list(Json arguments = Json::object()) { return outcome_text(handle_list_files(record_for("list_files", arguments))); }
 
   std::string dir_;
 };

@@ -21,6 +21,7 @@ namespace {
 using core::Json;
 using ::testing::StartsWith;
 using testing::outcome_text;
+using testing::record_for;
 namespace fs = std::filesystem;
 
 std::string docx_with(const std::string& text) {
@@ -38,7 +39,7 @@ class PrepareTest : public testing::McpTest {
     dir_ = shared_folder();
   }
   void levels(Json permissions) { state(items_state({{"permissions", std::move(permissions)}})); }
-  static std::string prepare(const std::string& path) { return outcome_text(handle_prepare_for_editing({{"path", path}})); }
+  static std::string prepare(const std::string& path) { return outcome_text(handle_prepare_for_editing(record_for("prepare_for_editing", {{"path", path}}))); }
   // The level stored for `path` in the state file now.
   std::string stored_level(const std::string& path) {
     core::invalidate_state_cache();
@@ -95,7 +96,7 @@ TEST_F(PrepareTest, EachLevel) {
     if (c.path.empty()) continue;
     EXPECT_EQ(prepare(c.path), c.expected) << c.name;
   }
-  EXPECT_EQ(outcome_text(handle_prepare_for_editing(Json::object())), "-32602 Parameter 'uri' oder 'path' fehlt");
+  EXPECT_EQ(outcome_text(handle_prepare_for_editing(record_for("prepare_for_editing", Json::object()))), "-32602 Parameter 'uri' oder 'path' fehlt");
   // Green and teal write nothing.
   EXPECT_FALSE(fs::exists(dir_ + "/teal_Kopie.txt"));
   EXPECT_FALSE(fs::exists(dir_ + "/gruen_Kopie.txt"));
@@ -120,7 +121,7 @@ TEST_F(PrepareTest, OrangeCopyIsMadeSetGreenAndRemade) {
   // "uri" wins over "path"; the copy is named in the interface language.
   write_state(items_state({{"permissions", {{original, "orange"}}}, {"profile", {{"sprache", "English"}}}}));
   core::invalidate_state_cache();
-  EXPECT_THAT(outcome_text(handle_prepare_for_editing({{"uri", original}, {"path", "/nirgends"}})),
+  EXPECT_THAT(outcome_text(handle_prepare_for_editing(record_for("prepare_for_editing", {{"uri", original}, {"path", "/nirgends"}}))),
               StartsWith("Kopie: " + dir_ + "/Bericht_Copy.docx\n---\n"));
 }
 

@@ -18,6 +18,8 @@
 #include "tools_read/base64_chunk.h"
 #include "tools_read/file_info.h"
 #include "tools_read/file_lines.h"
+#include "tools_read/list_files.h"
+#include "tools_read/prepare_for_editing.h"
 #include "tools_read/shared_overview.h"
 
 namespace tarvo::tools_read {
@@ -27,6 +29,7 @@ using core::Json;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using testing::outcome_text;
+using testing::record_for;
 using testing::pattern_bytes;
 namespace fs = std::filesystem;
 
@@ -46,7 +49,7 @@ TEST_F(SmallToolsTest, Base64PiecesAndTheirLimits) {
   const std::string bytes = pattern_bytes(15'000);
   const std::string path = shared_file("daten.bin", bytes);
   shared_file("leer.bin", "");
-  auto chunk = [&](Json arguments) { return outcome_text(handle_read_file_base64_chunk(arguments)); };
+  auto chunk = [&](Json arguments) { return outcome_text(handle_read_file_base64_chunk(record_for("read_file_base64_chunk", arguments))); };
   auto piece = [&](uint64_t chunk_no, uint64_t chunks, uint64_t start, uint64_t length) {
     return fmt::format("chunk:{}/{} file:daten.bin total_size:15000 offset:{} length:{}\n{}", chunk_no, chunks, start,
                        length, core::base64_encode(bytes.substr(start, length)));
@@ -111,12 +114,12 @@ TEST_F(SmallToolsTest, FileInfoLine) {
   };
   for (const auto& c : cases) {
     const std::string path = dir + "/" + c.file;
-    const std::string answer = outcome_text(handle_get_file_info({{"path", path}}));
+    const std::string answer = outcome_text(handle_get_file_info(record_for("get_file_info", {{"path", path}})));
     ASSERT_THAT(answer, StartsWith(path + " | ")) << c.file;
     EXPECT_THAT(answer.substr(path.size() + 3), MatchesRegex(c.pattern)) << c.file;
   }
   platform::set_io_fault_for_testing([](std::string_view op, const std::string& p) { return op == "stat" && p.ends_with("drei.txt"); });
-  EXPECT_EQ(outcome_text(handle_get_file_info({{"path", dir + "/drei.txt"}})), "-32004 Metadaten-Fehler: simulated I/O failure");
+  EXPECT_EQ(outcome_text(handle_get_file_info(record_for("get_file_info", {{"path", dir + "/drei.txt"}}))), "-32004 Metadaten-Fehler: simulated I/O failure");
 }
 
 TEST_F(SmallToolsTest, LineRangesAndClamps) {
@@ -126,7 +129,7 @@ TEST_F(SmallToolsTest, LineRangesAndClamps) {
   shared_file("kurz.csv", "a;b\nc;d");
   shared_file("latin1.txt", "K\xe4se");
   shared_file("bericht.PDF", "%PDF");
-  auto lines = [](Json arguments) { return outcome_text(handle_read_file_lines(arguments)); };
+  auto lines = [](Json arguments) { return outcome_text(handle_read_file_lines(record_for("read_file_lines", arguments))); };
   auto numbered = [](uint64_t from, uint64_t to) {
     std::string out;
     for (uint64_t n = from; n <= to; ++n) out += fmt::format("{}{:>4} | z{}", n == from ? "" : "\n", n, n);
@@ -168,31 +171,31 @@ TEST_F(SmallToolsTest, LinesAcrossBlockBoundaries) {
   std::string text(block - 2, 'a');
   text += "\xf0\x9f\x98\x80\r\nzwei\n";
   const std::string path = shared_file("grenze.txt", text);
-  EXPECT_EQ(outcome_text(handle_read_file_lines({{"path", path}, {"from_line", 2}})), "Zeilen 2-2 von 2 in " + path + ":\n   2 | zwei");
-  std::string first = outcome_text(handle_read_file_lines({{"path", path}, {"to_line", 1}}));
+  EXPECT_EQ(outcome_text(handle_read_file_lines(record_for("read_file_lines", {{"path", path}, {"from_line", 2}}))), "Zeilen 2-2 von 2 in " + path + ":\n   2 | zwei");
+  std::string first = outcome_text(handle_read_file_lines(record_for("read_file_lines", {{"path", path}, {"to_line", 1}})));
   EXPECT_EQ(first.substr(first.size() - 5), "a\xf0\x9f\x98\x80");
 
   std::string bad(3 * block, 'b');
   bad[0] = '\n';
   bad[2 * block + 17] = '\xff';
   const std::string bad_path = shared_file("spaet-kaputt.txt", bad);
-  EXPECT_EQ(outcome_text(handle_read_file_lines({{"path", bad_path}})), "-32004 Lesefehler: stream did not contain valid UTF-8");
+  EXPECT_EQ(outcome_text(handle_read_file_lines(record_for("read_file_lines", {{"path", bad_path}}))), "-32004 Lesefehler: stream did not contain valid UTF-8");
   // A sequence cut off by the end of the file.
   const std::string cut = shared_file("abgeschnitten.txt", std::string(block - 1, 'c') + "\xe2\x82");
-  EXPECT_EQ(outcome_text(handle_read_file_lines({{"path", cut}})), "-32004 Lesefehler: stream did not contain valid UTF-8");
+  EXPECT_EQ(outcome_text(handle_read_file_lines(record_for("read_file_lines", {{"path", cut}}))), "-32004 Lesefehler: stream did not contain valid UTF-8");
 }
 
 TEST_F(SmallToolsTest, Projects) {
   const std::string dir = shared_folder();
   const std::string off = make_temp_dir("aus");
-  EXPECT_EQ(outcome_text(handle_list_projects({})), "Keine sichtbaren Projekte in der ZUB vorhanden.");
+  EXPECT_EQ(outcome_text(handle_list_projects(record_for("list_projects", Json::object()))), "Keine sichtbaren Projekte in der ZUB vorhanden.");
   state({{"items",
           {{{"type", "folder"}, {"name", "Geteilt"}, {"path", dir}, {"kiActive", true}},
            {{"type", "folder"}, {"name", "Aus"}, {"path", off}, {"kiActive", false}},
            {{"type", "project"}, {"id", "p1"}, {"name", "Umzug"}, {"folderPaths", {dir, off, "/nirgends"}}, {"kiActive", true}},
            {{"type", "project"}, {"id", "p2"}, {"name", "Leer"}, {"folderPaths", Json::array()}, {"kiActive", true}},
            {{"type", "project"}, {"id", "p3"}, {"name", "Versteckt"}, {"folderPaths", {dir}}, {"kiActive", false}}}}});
-  EXPECT_EQ(outcome_text(handle_list_projects({})),
+  EXPECT_EQ(outcome_text(handle_list_projects(record_for("list_projects", Json::object()))),
             "Tarvo-Projekte (2):\n\nProjekt: Umzug (ID: p1)\n  📁 Geteilt [KI: aktiv] – " + dir + "\n  📁 Aus [KI: inaktiv] – " +
                 off + "\n  📁 /nirgends [KI: unbekannt] – /nirgends\n\nProjekt: Leer (ID: p2)\n  (keine Ordner zugewiesen)\n");
 }
@@ -213,17 +216,55 @@ TEST_F(SmallToolsTest, RootFoldersWithLevelTallies) {
     return Json{{"type", "folder"}, {"name", name}, {"path", path}, {"kiActive", active}};
   };
   state(Json::object());
-  EXPECT_EQ(outcome_text(handle_list_root_folders({})), "Keine Tarvo-Ordner konfiguriert.");
+  EXPECT_EQ(outcome_text(handle_list_root_folders(record_for("list_root_folders", Json::object()))), "Keine Tarvo-Ordner konfiguriert.");
   state({{"items", {item("Geteilt", dir, true), item("Innen", inner, true), item("Gesperrt", locked, true),
                     item("Leer", empty, true), item("Aus", off, false)}},
          {"permissions", {{dir + "/a.txt", "green"}, {dir + "/b.txt", "teal"}, {dir + "/c.txt", "red"}, {inner, "orange"}}}});
   // The nested item's files count for it only, and once, although the outer item's walk
   // lists them a second time.
-  EXPECT_EQ(outcome_text(handle_list_root_folders({})),
+  EXPECT_EQ(outcome_text(handle_list_root_folders(record_for("list_root_folders", Json::object()))),
             "Tarvo-Ordner (5):\n\n✅ Geteilt [KI: aktiv] (4 Dateien: 1 gruen, 1 rot, 1 teal, 1 gelb)\n  Pfad: " + dir +
                 "\n✅ Innen [KI: aktiv] (2 Dateien: 2 orange)\n  Pfad: " + inner +
                 "\n✅ Gesperrt [KI: aktiv] (1 Dateien: 1 rot)  ⚠ alles gesperrt\n  Pfad: " + locked +
                 "\n✅ Leer [KI: aktiv] – keine Dateien freigegeben\n  Pfad: " + empty + "\n❌ Aus [KI: inaktiv] – KI-Schalter aus\n  Pfad: " + off);
+}
+
+// A tool judges the request on the snapshot its record was built with, as the gates did,
+// never on a state that changed since: each answer stays what it was under the record's
+// state after the share was switched off.
+TEST_F(SmallToolsTest, ToolsAnswerOnTheRecordsSnapshot) {
+  const std::string dir = shared_folder();
+  const std::string path = shared_file("notiz.txt", "eins\nzwei\n");
+  const Json shared_state = {
+      {"items",
+       {{{"type", "folder"}, {"name", "Geteilt"}, {"path", dir}, {"kiActive", true}},
+        {{"type", "project"}, {"id", "p1"}, {"name", "Umzug"}, {"folderPaths", {dir}}, {"kiActive", true}}}},
+      {"permissions", {{dir, "green"}}}};
+  using Handler = mcp::ToolOutcome (*)(const mcp::CallRecord&);
+  const struct {
+    const char* tool;
+    Handler handler;
+    Json arguments;
+  } cases[] = {
+      {"list_files", handle_list_files, Json::object()},
+      {"read_file_base64_chunk", handle_read_file_base64_chunk, {{"path", path}}},
+      {"get_file_info", handle_get_file_info, {{"path", path}}},
+      {"read_file_lines", handle_read_file_lines, {{"path", path}}},
+      {"list_projects", handle_list_projects, Json::object()},
+      {"list_root_folders", handle_list_root_folders, Json::object()},
+      {"prepare_for_editing", handle_prepare_for_editing, {{"path", path}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    state(shared_state);
+    const mcp::CallRecord record = record_for(c.tool, c.arguments);
+    const std::string before = outcome_text(c.handler(record));
+    Json switched_off = shared_state;
+    for (Json& item : switched_off["items"]) item["kiActive"] = false;
+    state(switched_off);
+    EXPECT_EQ(outcome_text(c.handler(record)), before);
+    EXPECT_NE(outcome_text(c.handler(record_for(c.tool, c.arguments))), before);
+  }
 }
 
 }  // namespace

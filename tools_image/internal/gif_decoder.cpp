@@ -2,11 +2,11 @@
 // transparent canvas of that size. Records are read one by one up to the first image,
 // so the later frames of an animation are never decoded (giflib's DGifSlurp would hold
 // them all).
-#include <gif_lib.h>
 
 #include <cstring>
 #include <memory>
 
+#include "tools_image/internal/codec_libraries.h"
 #include "tools_image/internal/codecs.h"
 
 namespace tarvo::tools_image::internal {
@@ -29,19 +29,19 @@ int read_bytes(GifFileType* gif, GifByteType* out, int length) {
 struct CloseGif {
   void operator()(GifFileType* gif) const {
     int ignored = 0;
-    DGifCloseFile(gif, &ignored);
+    giflib().DGifCloseFile(gif, &ignored);
   }
 };
 using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
 
 Error gif_error(int code) {
-  const char* text = GifErrorString(code);
+  const char* text = giflib().GifErrorString(code);
   return Error(text ? text : "GIF decoding failed");
 }
 
 Result<GifHandle> open_gif(Source* source) {
   int code = 0;
-  GifFileType* gif = DGifOpen(source, read_bytes, &code);
+  GifFileType* gif = giflib().DGifOpen(source, read_bytes, &code);
   if (gif == nullptr) return gif_error(code);
   return GifHandle(gif);
 }
@@ -52,19 +52,19 @@ Result<int> skip_to_first_image(GifFileType* gif) {
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType type;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return gif_error(gif->Error);
+    if (giflib().DGifGetRecordType(gif, &type) == GIF_ERROR) return gif_error(gif->Error);
     if (type == IMAGE_DESC_RECORD_TYPE) return transparent;
     if (type == TERMINATE_RECORD_TYPE) return Error("GIF holds no image");
     if (type != EXTENSION_RECORD_TYPE) continue;
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return gif_error(gif->Error);
+    if (giflib().DGifGetExtension(gif, &code, &block) == GIF_ERROR) return gif_error(gif->Error);
     if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
       GraphicsControlBlock control;
-      if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+      if (giflib().DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
     }
     while (block != nullptr) {
-      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return gif_error(gif->Error);
+      if (giflib().DGifGetExtensionNext(gif, &block) == GIF_ERROR) return gif_error(gif->Error);
     }
   }
 }
@@ -91,7 +91,7 @@ Result<Picture> gif_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
 
   auto transparent = skip_to_first_image(gif);
   if (!transparent) return Error(transparent.error());
-  if (DGifGetImageDesc(gif) == GIF_ERROR) return gif_error(gif->Error);
+  if (giflib().DGifGetImageDesc(gif) == GIF_ERROR) return gif_error(gif->Error);
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (colours == nullptr) return Error("GIF has no colour table");
@@ -107,7 +107,7 @@ Result<Picture> gif_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
     const int start = frame.Interlace ? kStart[pass] : 0;
     const int step = frame.Interlace ? kStep[pass] : 1;
     for (int row = start; row < frame.Height; row += step) {
-      if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return gif_error(gif->Error);
+      if (giflib().DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return gif_error(gif->Error);
       const int64_t y = int64_t{frame.Top} + row;
       if (y < 0 || y >= height) continue;
       uint8_t* out = picture.pixels.data() + static_cast<size_t>(y) * picture.row_bytes();

@@ -5,13 +5,13 @@
 // the server decoding for minutes.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "tools_image/internal/codec_libraries.h"
 #include "tools_image/internal/codecs.h"
 
 namespace tarvo::tools_image::internal {
@@ -65,22 +65,22 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<ui
   // Zeroed, so that destroying it before jpeg_create_decompress ran is harmless.
   jpeg_decompress_struct info{};
   jpeg_progress_mgr progress{};
-  info.err = jpeg_std_error(&errors->base);
+  info.err = libjpeg().jpeg_std_error(&errors->base);
   errors->base.error_exit = on_error;
   errors->base.emit_message = on_message;
   if (setjmp(errors->jump)) {
-    jpeg_destroy_decompress(&info);
+    libjpeg().jpeg_destroy_decompress(&info);
     return DecodeOutcome{true, {}};
   }
-  jpeg_create_decompress(&info);
+  libjpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   progress.progress_monitor = on_progress;
   info.progress = &progress;
   info.mem->max_memory_to_use = static_cast<long>(max_buffer_bytes);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
+  libjpeg().jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  libjpeg().jpeg_read_header(&info, TRUE);
   const Dimensions dimensions{info.image_width, info.image_height};
   if (picture == nullptr) {
-    jpeg_destroy_decompress(&info);
+    libjpeg().jpeg_destroy_decompress(&info);
     return DecodeOutcome{false, dimensions};
   }
 
@@ -92,50 +92,50 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<ui
                                                max_buffer_bytes);
       !fits) {
     std::snprintf(errors->message, sizeof errors->message, "%s", fits.error().c_str());
-    jpeg_destroy_decompress(&info);
+    libjpeg().jpeg_destroy_decompress(&info);
     return DecodeOutcome{true, {}};
   }
-  jpeg_start_decompress(&info);
+  libjpeg().jpeg_start_decompress(&info);
   *picture = make_unfilled_picture(dimensions.width, dimensions.height, layout, 8);
   if (cmyk) cmyk_row->resize(size_t{dimensions.width} * 4);
   const size_t row_bytes = picture->row_bytes();
   while (info.output_scanline < info.output_height) {
     uint8_t* row = picture->pixels.data() + size_t{info.output_scanline} * row_bytes;
     JSAMPROW target = cmyk ? cmyk_row->data() : row;
-    jpeg_read_scanlines(&info, &target, 1);
+    libjpeg().jpeg_read_scanlines(&info, &target, 1);
     if (cmyk) cmyk_to_rgb(cmyk_row->data(), row, dimensions.width, info.saw_Adobe_marker);
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  libjpeg().jpeg_finish_decompress(&info);
+  libjpeg().jpeg_destroy_decompress(&info);
   return DecodeOutcome{false, dimensions};
 }
 
 bool write_jpeg(const Picture* picture, unsigned quality, unsigned char** out, unsigned long* out_size,
                 ErrorManager* errors) {
   jpeg_compress_struct info{};
-  info.err = jpeg_std_error(&errors->base);
+  info.err = libjpeg().jpeg_std_error(&errors->base);
   errors->base.error_exit = on_error;
   errors->base.emit_message = on_message;
   if (setjmp(errors->jump)) {
-    jpeg_destroy_compress(&info);
+    libjpeg().jpeg_destroy_compress(&info);
     return false;
   }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, out, out_size);
+  libjpeg().jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+  libjpeg().jpeg_mem_dest(&info, out, out_size);
   info.image_width = picture->width;
   info.image_height = picture->height;
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, static_cast<int>(quality), TRUE);
-  jpeg_start_compress(&info, TRUE);
+  libjpeg().jpeg_set_defaults(&info);
+  libjpeg().jpeg_set_quality(&info, static_cast<int>(quality), TRUE);
+  libjpeg().jpeg_start_compress(&info, TRUE);
   const size_t row_bytes = picture->row_bytes();
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(picture->pixels.data()) + size_t{info.next_scanline} * row_bytes;
-    jpeg_write_scanlines(&info, &row, 1);
+    libjpeg().jpeg_write_scanlines(&info, &row, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
+  libjpeg().jpeg_finish_compress(&info);
+  libjpeg().jpeg_destroy_compress(&info);
   return true;
 }
 

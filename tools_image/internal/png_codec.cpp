@@ -1,12 +1,12 @@
 // PNG through libpng. libpng reports errors by longjmp, so each function that calls it
 // keeps its C++ objects in the caller's frame (passed by pointer) and the frame with the
 // setjmp holds only plain values; no destructor is ever skipped.
-#include <png.h>
 
 #include <fmt/format.h>
 
 #include <cstring>
 
+#include "tools_image/internal/codec_libraries.h"
 #include "tools_image/internal/codecs.h"
 
 namespace tarvo::tools_image::internal {
@@ -24,16 +24,16 @@ struct ReadSource {
 };
 
 void on_error(png_structp png, png_const_charp text) {
-  auto* message = static_cast<char*>(png_get_error_ptr(png));
+  auto* message = static_cast<char*>(libpng().png_get_error_ptr(png));
   std::snprintf(message, 200, "%s", text);
-  png_longjmp(png, 1);
+  libpng().png_longjmp(png, 1);
 }
 
 void on_warning(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, size_t length) {
-  auto* source = static_cast<ReadSource*>(png_get_io_ptr(png));
-  if (source->size - source->pos < length) png_error(png, "unexpected end of file");
+  auto* source = static_cast<ReadSource*>(libpng().png_get_io_ptr(png));
+  if (source->size - source->pos < length) libpng().png_error(png, "unexpected end of file");
   std::memcpy(out, source->data + source->pos, length);
   source->pos += length;
 }
@@ -47,35 +47,35 @@ struct ReadOutcome {
 // allocated only after the ceiling check passed.
 ReadOutcome read_png(ReadSource* source, Picture* picture, uint64_t max_buffer_bytes) {
   ReadOutcome outcome;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source->message, on_error, on_warning);
+  png_structp png = libpng().png_create_read_struct(PNG_LIBPNG_VER_STRING, source->message, on_error, on_warning);
   if (png == nullptr) {
     std::snprintf(source->message, sizeof source->message, "out of memory");
     outcome.failed = true;
     return outcome;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+  png_infop info = libpng().png_create_info_struct(png);
+  if (info == nullptr || setjmp(*libpng().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
     // Only `png` and `info`, set before the setjmp, are read on this path.
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    libpng().png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return ReadOutcome{true, {}};
   }
-  png_set_user_limits(png, kMaxSide, kMaxSide);
-  png_set_read_fn(png, source, read_bytes);
-  png_read_info(png, info);
-  outcome.dimensions = {png_get_image_width(png, info), png_get_image_height(png, info)};
+  libpng().png_set_user_limits(png, kMaxSide, kMaxSide);
+  libpng().png_set_read_fn(png, source, read_bytes);
+  libpng().png_read_info(png, info);
+  outcome.dimensions = {libpng().png_get_image_width(png, info), libpng().png_get_image_height(png, info)};
   // Palette to RGB(A), grey below 8 bits to 8 bits, a transparent colour to alpha.
-  png_set_expand(png);
-  if (png_get_bit_depth(png, info) == 16) {
+  libpng().png_set_expand(png);
+  if (libpng().png_get_bit_depth(png, info) == 16) {
 #if BYTE_ORDER == LITTLE_ENDIAN
-    png_set_swap(png);
+    libpng().png_set_swap(png);
 #endif
   }
-  const int passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
+  const int passes = libpng().png_set_interlace_handling(png);
+  libpng().png_read_update_info(png, info);
 
-  const unsigned depth = png_get_bit_depth(png, info);
+  const unsigned depth = libpng().png_get_bit_depth(png, info);
   Layout layout;
-  switch (png_get_color_type(png, info)) {
+  switch (libpng().png_get_color_type(png, info)) {
     case PNG_COLOR_TYPE_GRAY:
       layout = Layout::grey;
       break;
@@ -92,7 +92,7 @@ ReadOutcome read_png(ReadSource* source, Picture* picture, uint64_t max_buffer_b
   const uint64_t need = picture_bytes(outcome.dimensions.width, outcome.dimensions.height, layout, depth);
   if (Result<void> fits = check_buffer_ceiling(need, max_buffer_bytes); !fits) {
     std::snprintf(source->message, sizeof source->message, "%s", fits.error().c_str());
-    png_destroy_read_struct(&png, &info, nullptr);
+    libpng().png_destroy_read_struct(&png, &info, nullptr);
     outcome.failed = true;
     return outcome;
   }
@@ -102,11 +102,11 @@ ReadOutcome read_png(ReadSource* source, Picture* picture, uint64_t max_buffer_b
   // and no table of row pointers (8 bytes per row) is needed for very tall pictures.
   for (int pass = 0; pass < passes; ++pass) {
     for (uint32_t y = 0; y < outcome.dimensions.height; ++y) {
-      png_read_row(png, picture->pixels.data() + size_t{y} * row_bytes, nullptr);
+      libpng().png_read_row(png, picture->pixels.data() + size_t{y} * row_bytes, nullptr);
     }
   }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  libpng().png_read_end(png, nullptr);
+  libpng().png_destroy_read_struct(&png, &info, nullptr);
   return outcome;
 }
 
@@ -116,25 +116,25 @@ struct WriteTarget {
 };
 
 void write_bytes(png_structp png, png_bytep data, size_t length) {
-  auto* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
+  auto* target = static_cast<WriteTarget*>(libpng().png_get_io_ptr(png));
   target->out->append(reinterpret_cast<const char*>(data), length);
 }
 
 void flush_nothing(png_structp) {}
 
 bool write_png(const Picture* picture, WriteTarget* target) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, target->message, on_error, on_warning);
+  png_structp png = libpng().png_create_write_struct(PNG_LIBPNG_VER_STRING, target->message, on_error, on_warning);
   if (png == nullptr) {
     std::snprintf(target->message, sizeof target->message, "out of memory");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  png_infop info = libpng().png_create_info_struct(png);
+  if (info == nullptr || setjmp(*libpng().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+    libpng().png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_set_user_limits(png, kMaxSide, kMaxSide);
-  png_set_write_fn(png, target, write_bytes, flush_nothing);
+  libpng().png_set_user_limits(png, kMaxSide, kMaxSide);
+  libpng().png_set_write_fn(png, target, write_bytes, flush_nothing);
   int color_type = PNG_COLOR_TYPE_RGBA;
   switch (picture->layout) {
     case Layout::grey:
@@ -150,20 +150,20 @@ bool write_png(const Picture* picture, WriteTarget* target) {
       color_type = PNG_COLOR_TYPE_RGBA;
       break;
   }
-  png_set_IHDR(png, info, picture->width, picture->height, static_cast<int>(picture->bit_depth), color_type,
+  libpng().png_set_IHDR(png, info, picture->width, picture->height, static_cast<int>(picture->bit_depth), color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  libpng().png_write_info(png, info);
   if (picture->bit_depth == 16) {
 #if BYTE_ORDER == LITTLE_ENDIAN
-    png_set_swap(png);
+    libpng().png_set_swap(png);
 #endif
   }
   const size_t row_bytes = picture->row_bytes();
   for (uint32_t y = 0; y < picture->height; ++y) {
-    png_write_row(png, picture->pixels.data() + size_t{y} * row_bytes);
+    libpng().png_write_row(png, picture->pixels.data() + size_t{y} * row_bytes);
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+  libpng().png_write_end(png, info);
+  libpng().png_destroy_write_struct(&png, &info);
   return true;
 }
 

@@ -1,12 +1,11 @@
 // WebP through libwebp. A still picture decodes straight into our buffer (RGB, or RGBA
 // when the file has alpha); of an animation only the first frame is taken from the
 // demuxer and placed on a transparent canvas of the animation's size.
-#include <webp/decode.h>
-#include <webp/demux.h>
 
 #include <cstring>
 #include <memory>
 
+#include "tools_image/internal/codec_libraries.h"
 #include "tools_image/internal/codecs.h"
 
 namespace tarvo::tools_image::internal {
@@ -31,34 +30,35 @@ Error vp8_error(VP8StatusCode status) {
 
 Result<WebPBitstreamFeatures> features_of(std::string_view bytes) {
   WebPBitstreamFeatures features;
-  VP8StatusCode status = WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &features);
+  VP8StatusCode status = libwebp().WebPGetFeaturesInternal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &features,
+                                                               WEBP_DECODER_ABI_VERSION);
   if (status != VP8_STATUS_OK) return vp8_error(status);
   return features;
 }
 
 struct DeleteDemux {
-  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+  void operator()(WebPDemuxer* demux) const { libwebpdemux().WebPDemuxDelete(demux); }
 };
 
 Result<Picture> first_frame(std::string_view bytes, uint32_t width, uint32_t height) {
   WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  std::unique_ptr<WebPDemuxer, DeleteDemux> demux(WebPDemux(&data));
+  std::unique_ptr<WebPDemuxer, DeleteDemux> demux(libwebpdemux().WebPDemuxInternal(&data, 0, nullptr, WEBP_DEMUX_ABI_VERSION));
   if (!demux) return Error("WebP container is damaged");
   WebPIterator frame;
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) return Error("WebP animation holds no frame");
+  if (!libwebpdemux().WebPDemuxGetFrame(demux.get(), 1, &frame)) return Error("WebP animation holds no frame");
   const uint64_t x0 = static_cast<uint64_t>(frame.x_offset);
   const uint64_t y0 = static_cast<uint64_t>(frame.y_offset);
   const auto fw = static_cast<uint32_t>(frame.width);
   const auto fh = static_cast<uint32_t>(frame.height);
   if (x0 + fw > width || y0 + fh > height) {
-    WebPDemuxReleaseIterator(&frame);
+    libwebpdemux().WebPDemuxReleaseIterator(&frame);
     return Error("WebP frame lies outside the canvas");
   }
   // The frame is no larger than the canvas, whose size has passed the ceiling.
   Picture piece = make_unfilled_picture(fw, fh, Layout::rgba, 8);
-  const uint8_t* ok = WebPDecodeRGBAInto(frame.fragment.bytes, frame.fragment.size, piece.pixels.data(),
+  const uint8_t* ok = libwebp().WebPDecodeRGBAInto(frame.fragment.bytes, frame.fragment.size, piece.pixels.data(),
                                          piece.pixels.size(), static_cast<int>(piece.row_bytes()));
-  WebPDemuxReleaseIterator(&frame);
+  libwebpdemux().WebPDemuxReleaseIterator(&frame);
   if (ok == nullptr) return Error("WebP frame could not be decoded");
 
   Picture canvas = make_picture(width, height, Layout::rgba, 8);
@@ -93,8 +93,8 @@ Result<Picture> webp_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const int stride = static_cast<int>(picture.row_bytes());
   const uint8_t* ok = layout == Layout::rgba
-                          ? WebPDecodeRGBAInto(data, bytes.size(), picture.pixels.data(), picture.pixels.size(), stride)
-                          : WebPDecodeRGBInto(data, bytes.size(), picture.pixels.data(), picture.pixels.size(), stride);
+                          ? libwebp().WebPDecodeRGBAInto(data, bytes.size(), picture.pixels.data(), picture.pixels.size(), stride)
+                          : libwebp().WebPDecodeRGBInto(data, bytes.size(), picture.pixels.data(), picture.pixels.size(), stride);
   if (ok == nullptr) return Error("WebP picture could not be decoded");
   return picture;
 }

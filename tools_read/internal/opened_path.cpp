@@ -4,19 +4,16 @@
 
 #include <utility>
 
-#include "core/path_forms.h"
 #include "mcp/tool_arguments.h"
 
 namespace tarvo::tools_read::internal {
 
-std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const core::Json& arguments) {
-  auto raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::ToolOutcome(mcp::missing_argument("path"));
-  std::string path = core::decode_path_argument(*raw);
-
-  auto shared = core::shared_state_snapshot();
-  if (!shared) return mcp::tool_error(mcp::RpcCode::kStateError, shared.error());
-  auto opened = core::open_shared_file(path, **shared, platform::OpenFor::kReading);
+std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const mcp::CallRecord& call) {
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::ToolOutcome(mcp::missing_argument("path"));
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
   if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
     switch (denial->reason) {
       case core::SharedFileRefusal::kRed:
@@ -28,7 +25,7 @@ std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const core::Json& 
     }
     return mcp::ToolOutcome(mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
   }
-  return OpenedPath{std::move(path), std::move(*shared), std::move(std::get<core::OpenedSharedFile>(opened))};
+  return OpenedPath{path, call.snapshot, std::move(std::get<core::OpenedSharedFile>(opened))};
 }
 
 std::string final_component(const std::string& path) {

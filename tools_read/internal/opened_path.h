@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "core/json.h"
 #include "core/shared_file.h"
 #include "core/state_snapshot.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::tools_read::internal {
@@ -22,13 +22,14 @@ struct OpenedPath {
 
 // In order; the first that fails decides the answer:
 //   error -32602 "Parameter 'path' fehlt"      "path" missing or not a JSON string
-//   error -32002 (the snapshot's text)          the state cannot be loaded
+//   error -32002 (the snapshot's text)          the record holds no state snapshot
 //   "⚠ Zugriff verweigert (rot)."               red as written or where it really lies
 //   "⚠ Datei nicht in aktivem Tarvo-Ordner."    outside every active item (either way)
 //   "⚠ Datei nicht gefunden: {path}"            nothing can be opened there
-// The path is decoded with core::decode_path_argument only ("file://" stays and lies in
-// no item). Folders and other kinds are opened too; the tool tells them apart.
-std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const core::Json& arguments);
+// The path is the record's decoded "path" target (core::decode_path_argument only:
+// "file://" stays and lies in no item), judged on the record's snapshot. Folders and
+// other kinds are opened too; the tool tells them apart.
+std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const mcp::CallRecord& call);
 
 // The final component as Linux names it (the text after the last "/").
 std::string final_component(const std::string& path);

@@ -1,13 +1,11 @@
 #include "zip/internal/codec.h"
 
-#include <bzlib.h>
 #include <fmt/format.h>
-#include <zlib.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "zip/internal/compression_libraries.h"
 #include "zip/method.h"
 
 namespace tarvo::zip::internal {
@@ -43,7 +41,7 @@ bool append_piece(std::string& out, const char* piece, size_t n, uint64_t limit)
 
 UnpackStatus unpack_deflate(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
   z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+  if (zlib().inflateInit2_(&zs, -MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
     detail = "zlib nicht bereit";
     return UnpackStatus::damaged;
   }
@@ -59,7 +57,7 @@ UnpackStatus unpack_deflate(std::string_view packed, uint64_t limit, std::string
     }
     zs.next_out = reinterpret_cast<Bytef*>(piece.data());
     zs.avail_out = static_cast<uInt>(piece.size());
-    int rc = inflate(&zs, Z_NO_FLUSH);
+    int rc = zlib().inflate(&zs, Z_NO_FLUSH);
     size_t produced = piece.size() - zs.avail_out;
     if (!append_piece(out, piece.data(), produced, limit)) {
       status = UnpackStatus::too_large;
@@ -75,13 +73,13 @@ UnpackStatus unpack_deflate(std::string_view packed, uint64_t limit, std::string
     status = UnpackStatus::damaged;
     break;
   }
-  inflateEnd(&zs);
+  zlib().inflateEnd(&zs);
   return status;
 }
 
 UnpackStatus unpack_bzip2(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
   bz_stream bs{};
-  if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) {
+  if (bzip2().BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) {
     detail = "bzip2 nicht bereit";
     return UnpackStatus::damaged;
   }
@@ -97,7 +95,7 @@ UnpackStatus unpack_bzip2(std::string_view packed, uint64_t limit, std::string& 
     }
     bs.next_out = piece.data();
     bs.avail_out = static_cast<unsigned>(piece.size());
-    int rc = BZ2_bzDecompress(&bs);
+    int rc = bzip2().BZ2_bzDecompress(&bs);
     size_t produced = piece.size() - bs.avail_out;
     if (!append_piece(out, piece.data(), produced, limit)) {
       status = UnpackStatus::too_large;
@@ -116,12 +114,12 @@ UnpackStatus unpack_bzip2(std::string_view packed, uint64_t limit, std::string& 
       break;
     }
   }
-  BZ2_bzDecompressEnd(&bs);
+  bzip2().BZ2_bzDecompressEnd(&bs);
   return status;
 }
 
 UnpackStatus unpack_zstd(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
-  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  ZSTD_DCtx* dctx = zstd().ZSTD_createDCtx();
   if (dctx == nullptr) {
     detail = "zstd nicht bereit";
     return UnpackStatus::damaged;
@@ -131,9 +129,9 @@ UnpackStatus unpack_zstd(std::string_view packed, uint64_t limit, std::string& o
   UnpackStatus status = UnpackStatus::ok;
   for (;;) {
     ZSTD_outBuffer o{piece.data(), piece.size(), 0};
-    size_t rc = ZSTD_decompressStream(dctx, &o, &in);
-    if (ZSTD_isError(rc)) {
-      detail = ZSTD_getErrorName(rc);
+    size_t rc = zstd().ZSTD_decompressStream(dctx, &o, &in);
+    if (zstd().ZSTD_isError(rc)) {
+      detail = zstd().ZSTD_getErrorName(rc);
       status = UnpackStatus::damaged;
       break;
     }
@@ -150,7 +148,7 @@ UnpackStatus unpack_zstd(std::string_view packed, uint64_t limit, std::string& o
       break;
     }
   }
-  ZSTD_freeDCtx(dctx);
+  zstd().ZSTD_freeDCtx(dctx);
   return status;
 }
 
@@ -191,9 +189,9 @@ Packer::Packer(uint16_t method) : method_(method), state_(std::make_unique<State
 Packer::~Packer() {
   if (!state_->started) return;
   switch (method_) {
-    case kDeflated: deflateEnd(&state_->zs); break;
-    case kBzip2: BZ2_bzCompressEnd(&state_->bs); break;
-    case kZstd: ZSTD_freeCCtx(state_->cctx); break;
+    case kDeflated: zlib().deflateEnd(&state_->zs); break;
+    case kBzip2: bzip2().BZ2_bzCompressEnd(&state_->bs); break;
+    case kZstd: zstd().ZSTD_freeCCtx(state_->cctx); break;
     default: break;
   }
 }
@@ -203,16 +201,17 @@ Result<void> Packer::start() {
   switch (method_) {
     case kStored: break;
     case kDeflated:
-      if (deflateInit2(&s.zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      if (zlib().deflateInit2_(&s.zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                                   static_cast<int>(sizeof(z_stream))) != Z_OK)
         return Error("Komprimierung nicht moeglich: zlib nicht bereit");
       break;
     case kBzip2:
-      if (BZ2_bzCompressInit(&s.bs, 9, 0, 0) != BZ_OK) return Error("Komprimierung nicht moeglich: bzip2 nicht bereit");
+      if (bzip2().BZ2_bzCompressInit(&s.bs, 9, 0, 0) != BZ_OK) return Error("Komprimierung nicht moeglich: bzip2 nicht bereit");
       break;
     case kZstd:
-      s.cctx = ZSTD_createCCtx();
+      s.cctx = zstd().ZSTD_createCCtx();
       if (s.cctx == nullptr) return Error("Komprimierung nicht moeglich: zstd nicht bereit");
-      ZSTD_CCtx_setParameter(s.cctx, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
+      zstd().ZSTD_CCtx_setParameter(s.cctx, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
       break;
     default: return Error(fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method_));
   }
@@ -234,7 +233,7 @@ Result<void> deflate_run(z_stream& zs, std::string_view data, int flush, std::ve
     bool last_slice = fed == data.size();
     zs.next_out = reinterpret_cast<Bytef*>(piece.data());
     zs.avail_out = static_cast<uInt>(piece.size());
-    int rc = deflate(&zs, last_slice ? flush : Z_NO_FLUSH);
+    int rc = zlib().deflate(&zs, last_slice ? flush : Z_NO_FLUSH);
     if (rc == Z_STREAM_ERROR) return Error("Komprimierung nicht moeglich: " + zlib_error_text(rc, zs));
     out.append(piece.data(), piece.size() - zs.avail_out);
     if (rc == Z_STREAM_END) return {};
@@ -256,7 +255,7 @@ Result<void> bzip2_run(bz_stream& bs, std::string_view data, int action, std::ve
     bool last_slice = fed == data.size();
     bs.next_out = piece.data();
     bs.avail_out = static_cast<unsigned>(piece.size());
-    int rc = BZ2_bzCompress(&bs, last_slice ? action : BZ_RUN);
+    int rc = bzip2().BZ2_bzCompress(&bs, last_slice ? action : BZ_RUN);
     if (rc < 0) return Error(std::string("Komprimierung nicht moeglich: ") + bzip2_error_text(rc));
     out.append(piece.data(), piece.size() - bs.avail_out);
     if (rc == BZ_STREAM_END) return {};
@@ -269,8 +268,8 @@ Result<void> zstd_run(ZSTD_CCtx* cctx, std::string_view data, ZSTD_EndDirective 
   ZSTD_inBuffer in{data.data(), data.size(), 0};
   for (;;) {
     ZSTD_outBuffer o{piece.data(), piece.size(), 0};
-    size_t rc = ZSTD_compressStream2(cctx, &o, &in, mode);
-    if (ZSTD_isError(rc)) return Error(std::string("Komprimierung nicht moeglich: ") + ZSTD_getErrorName(rc));
+    size_t rc = zstd().ZSTD_compressStream2(cctx, &o, &in, mode);
+    if (zstd().ZSTD_isError(rc)) return Error(std::string("Komprimierung nicht moeglich: ") + zstd().ZSTD_getErrorName(rc));
     out.append(piece.data(), o.pos);
     if (mode == ZSTD_e_end ? rc == 0 : in.pos == in.size) return {};
   }

@@ -1,0 +1,49 @@
+// Changing a file reached through the safe open (platform/safe_open.h), by its descriptor
+// and the folder it really lies in, never by the path that was judged. A whole file is
+// replaced through a scratch file in the same folder, flushed to disk and renamed over
+// it, so a full disk, a crash or a failed write leaves the old content whole; appending
+// and cutting back change the opened file itself.
+//
+// The folder is the one the opened file really lies in (its real path's parent), opened
+// without following any link; when that folder or the name in it no longer leads to the
+// opened file (it was moved or replaced meanwhile), nothing is written. So the rename can
+// only ever replace the entry that was judged.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::platform {
+
+// Replaces the whole content of the opened regular file with `bytes`: a scratch file is
+// created in the file's real folder (never through a link), written, given the file's
+// permission bits (a private 0600 file stays 0600) and, where the system lets us, its
+// owner and group, flushed to disk and renamed over the file's name. The opened
+// descriptor keeps naming the old content afterwards. Other hard links to the old file
+// keep the old content. Errors (the file is then unchanged and no scratch file is left):
+// "Not a regular file"; "the file was moved or replaced while it was being written";
+// the system's text ("Permission denied" for a folder we may not write, "No space left
+// on device", …). The fault seam is asked as "replace" with the real path.
+Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
+
+// Creates the file `name` (one component, as create_file_in) in the opened folder with
+// `bytes` as its content, mode 0644 less the umask: written to a scratch file, flushed and
+// renamed to `name` only when no entry of that name exists (a link of that name is never
+// followed or replaced: "File exists"). Errors as above and as create_file_in; the fault
+// seam is asked as "write" with the folder's real path joined with the name.
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+
+// Writes `bytes` at the current end of the opened regular file (opened for writing).
+// Errors: "Not a regular file"; the system's text. A failure part-way leaves what was
+// written. The fault seam is asked as "append" with the real path.
+Result<void> append_to_opened_file(const OpenedFile& file, std::string_view bytes);
+
+// Sets the length of the opened regular file (opened for writing) to `length`, cutting
+// off what lies beyond. Errors: "Not a regular file"; the system's text. The fault seam
+// is asked as "truncate" with the real path.
+Result<void> set_opened_file_length(const OpenedFile& file, uint64_t length);
+
+}  // namespace tarvo::platform

@@ -1,0 +1,42 @@
+// Writing below a folder opened through the safe open (platform/safe_open.h) without
+// following any link on the way: the folder is held by its descriptor, every name below
+// it is one component looked up without following a link of that name, and a file is
+// replaced by renaming a flushed scratch file over its name, so a link planted at the
+// name is replaced itself, never written through. The backups and the folder copy of the
+// changing tools write this way; which folder they start from is theirs to judge.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::platform {
+
+// Opens the entry `name` (one component: not empty, no "/", not "." or "..") of the
+// opened folder, never following a link of that name. Errors: "Too many levels of
+// symbolic links" for a link; "Invalid argument" for a bad name or a folder that is not
+// one; the system's text ("No such file or directory", "Permission denied", …).
+Result<OpenedFile> open_entry_in(const OpenedFile& folder, std::string_view name, OpenFor access);
+
+// Walks down from the opened folder through `names` (each one component as above),
+// creating each folder that is missing (mode 0755 less the umask), and opens the last
+// (`folder` itself again when `names` is empty). An existing link on the way is never
+// followed ("Too many levels of symbolic links"), an existing file is no folder ("Not a
+// directory"). The fault seam is asked as "mkdir" with the real path the folder would
+// have. Folders created before a failure stay.
+Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names);
+
+// Replaces (or creates) the file `name` in the opened folder with `bytes`: a scratch file
+// in the same folder is written, flushed to disk and renamed over the name, so readers
+// see the old content or the new one, never a mix, and a full disk leaves the old file
+// whole. A replaced regular file keeps its permission bits; a new file gets 0644 less the
+// umask. Whatever else had the name (a link among them) is replaced, never followed; a
+// folder of that name fails with the system's text ("Is a directory"). The fault seam is
+// asked as "replace" with the folder's real path, "/" and the name. Errors as
+// open_entry_in for a bad name, else the system's text; the scratch file never stays.
+Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+
+}  // namespace tarvo::platform

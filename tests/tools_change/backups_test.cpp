@@ -1,0 +1,330 @@
+// The copy kept before a teal file changes: its names in both modes, the record in the
+// state and the registration of a backup folder, when no copy is due, the errors, and the
+// hostile cases (links at the copy's place, a link leading the original out, a user's
+// file that merely carries the copy's name, a link swapped during the copy).
+#include "tools_change/backups.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/access_gates.h"
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/unicode.h"
+#include "tests/support/link_flipper.h"
+#include "tests/tools_change/backup_fixture.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+TEST(BackupNames, FileAndFolderModeNames) {
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case files[] = {
+      {"Angebot.docx", "Angebot_Backup.docx"},
+      {"README", "README_Backup"},
+      {".gitignore", ".gitignore_Backup"},   // a leading dot is part of the stem
+      {"archiv.tar.gz", "archiv.tar_Backup.gz"},  // only the last extension moves
+      {"a.", "a_Backup."},
+      {"Über uns.txt", "Über uns_Backup.txt"},
+  };
+  for (const Case& c : files) EXPECT_EQ(backup_file_name(c.name), c.want) << c.name;
+  EXPECT_EQ(file_mode_backup_path("/k/Angebot.docx"), "/k/Angebot_Backup.docx");
+  EXPECT_EQ(file_mode_backup_path("notiz.md"), "notiz_Backup.md");
+
+  struct FolderCase {
+    const char* normal;
+    const char* folder;
+    std::optional<std::string> want;
+  };
+  const FolderCase folders[] = {
+      {"/p/Ebene 1/Birne.docx", "/p", "/p_Backup/Ebene 1_Backup/Birne_Backup.docx"},
+      {"/p/Liste.txt", "/p", "/p_Backup/Liste_Backup.txt"},
+      {"/home/u/Projekte/a/b/c.tar.gz", "/home/u/Projekte", "/home/u/Projekte_Backup/a_Backup/b_Backup/c.tar_Backup.gz"},
+      {"/p/a//b.txt", "/p", "/p_Backup/a_Backup/b_Backup.txt"},  // an empty level names no folder
+      {"docs/x.txt", "docs", "docs_Backup/x_Backup.txt"},
+      {"/a.txt", "/", std::nullopt},  // nothing beside the root
+      {"/p", "/p", std::nullopt},
+  };
+  for (const FolderCase& c : folders) EXPECT_EQ(folder_mode_backup_path(c.normal, c.folder), c.want) << c.normal;
+}
+
+class Backups : public testing::BackupTest {
+ protected:
+  // A state with one active shared folder and the given levels.
+  Json state_with(const std::string& share, const Json& permissions, const Json& extra = Json::object()) {
+    Json state = {{"items", Json::array({{{"name", "S"}, {"path", share}, {"kiActive", true}, {"type", "folder"}}})},
+                  {"permissions", permissions}};
+    state.update(extra);
+    return state;
+  }
+
+  Result<std::optional<std::string>> backup(const std::string& path, std::string* log = nullptr) {
+    ::testing::internal::CaptureStderr();
+    auto result = make_backup_copy(path);
+    const std::string captured = ::testing::internal::GetCapturedStderr();
+    if (log) *log = captured;
+    return result;
+  }
+};
+
+TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
+  const std::string share = at("Kunden");
+  const std::string original = share + "/Angebot.docx";
+  make_file(original, "erste Fassung");
+  write_state(state_with(share, {{original, "teal"}}));
+
+  std::string log;
+  auto first = backup(original, &log);
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string copy = share + "/Angebot_Backup.docx";
+  EXPECT_EQ(**first, copy);
+  EXPECT_EQ(read_text(copy), "erste Fassung");
+  EXPECT_NE(log.find("[TARVO BACKUP] " + original + " -> " + copy + "\n"), std::string::npos) << log;
+  Json state = state_json();
+  EXPECT_EQ(state["backups"], Json({{core::to_lower(original), copy}}));  // created as an object
+  EXPECT_EQ(state["permissions"][copy], "teal");
+  EXPECT_EQ(state["items"].size(), 1u);  // file mode registers nothing
+
+  // A second change overwrites the same copy with the content between the two changes.
+  make_file(original, "zweite Fassung");
+  auto second = backup(original);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(**second, copy);
+  EXPECT_EQ(read_text(copy), "zweite Fassung");
+  EXPECT_EQ(state_json()["backups"].size(), 1u);
+
+  // The copy itself is red for the AI and never gets a copy of its own.
+  core::reset_state_for_testing();
+  auto snapshot = core::cached_state_snapshot();
+  ASSERT_TRUE(snapshot.ok());
+  EXPECT_EQ(core::resolve_permission(copy, snapshot->permissions, snapshot->items), "red");
+  auto of_copy = backup(copy);
+  ASSERT_TRUE(of_copy.ok());
+  EXPECT_FALSE(*of_copy);
+}
+
+TEST_F(Backups, FolderModeBuildsTheBackupFolderAndRegistersItOnce) {
+  const std::string teal = at("Projekte");
+  const std::string pear = teal + "/Ebene 1/Birne.docx";
+  const std::string list = teal + "/Liste.txt";
+  make_file(pear, "Birne");
+  make_file(list, "Liste");
+  Json state = state_with(teal, {{teal, "teal"}, {core::to_lower(at("Projekte_Backup")), "green"}});
+  state["items"].push_back({{"type", "project"}, {"id", "p1"}, {"name", "P"}, {"folderPaths", {teal + "/"}}});
+  state["items"].push_back({{"type", "project"}, {"id", "p2"}, {"name", "Q"}, {"folderPaths", {at("anders")}}});
+  state["root_folders"] = Json::array();
+  state["backups"] = Json::object();
+  write_state(state);
+
+  std::string log;
+  auto first = backup(pear, &log);
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string root = at("Projekte_Backup");
+  EXPECT_EQ(**first, root + "/Ebene 1_Backup/Birne_Backup.docx");
+  EXPECT_EQ(read_text(**first), "Birne");
+  EXPECT_NE(log.find("[TARVO BACKUP] Backup folder added to project\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[TARVO BACKUP] Backup folder registered: " + root + "\n"), std::string::npos) << log;
+
+  Json after = state_json();
+  const Json item = {{"name", "Projekte_Backup"}, {"path", root}, {"kiActive", true}, {"type", "folder"}};
+  EXPECT_EQ(after["items"][3], item);
+  EXPECT_EQ(after["root_folders"], Json::array({{{"name", "Projekte_Backup"}, {"path", root}, {"kiActive", true}}}));
+  EXPECT_EQ(after["items"][1]["folderPaths"], Json({teal + "/", root}));
+  EXPECT_EQ(after["items"][2]["folderPaths"], Json({at("anders")}));
+  EXPECT_EQ(after["permissions"][root], "teal");
+  EXPECT_FALSE(after["permissions"].contains(core::to_lower(root)));  // the other spelling went
+  EXPECT_EQ(after["backups"][core::to_lower(pear)], **first);
+
+  // A second file of the same folder finds everything in place.
+  auto second = backup(list, &log);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(**second, root + "/Liste_Backup.txt");
+  EXPECT_NE(log.find("[TARVO BACKUP] Backup folder already fully registered, no update needed\n"), std::string::npos)
+      << log;
+  Json last = state_json();
+  EXPECT_EQ(last["items"].size(), 4u);
+  EXPECT_EQ(last["root_folders"].size(), 1u);
+  EXPECT_EQ(last["backups"].size(), 2u);
+}
+
+TEST_F(Backups, NoCopyWhenNoneIsDue) {
+  const std::string share = at("S");
+  make_file(share + "/gruen.txt", "g");
+  make_file(share + "/teal/da.txt", "t");
+  make_file(at("S_Backup/alt_Backup.txt"), "alt");
+  write_state(state_with(share, {{share + "/teal", "teal"}, {share + "/gruen.txt", "green"}},
+                         {{"backups", {{"egal", at("S_Backup/alt_Backup.txt")}}}}));
+  const std::string cases[] = {
+      share + "/gruen.txt",            // no teal entry applies
+      share + "/teal/neu.txt",         // a new file has no original
+      at("S_Backup/alt_Backup.txt"),   // a recorded copy
+  };
+  for (const std::string& path : cases) {
+    auto result = backup(path);
+    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    EXPECT_FALSE(*result) << path;
+  }
+  EXPECT_FALSE(fs::exists(share + "/teal_Backup"));
+}
+
+TEST_F(Backups, SpellingsOfThePathFindTheSameCopy) {
+  const std::string share = at("S");
+  make_file(share + "/Ordner/Datei.txt", "inhalt");
+  write_state(state_with(share, {{share + "/Ordner/Datei.txt", "teal"}}));
+  const std::string spellings[] = {share + "/./Ordner/Datei.txt", share + "/Ordner/../Ordner/Datei.txt",
+                                   share + "//Ordner/Datei.txt"};
+  for (const std::string& path : spellings) {
+    auto result = backup(path);
+    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    ASSERT_TRUE(*result) << path;
+    EXPECT_EQ(core::normalize_path(**result), share + "/Ordner/Datei_Backup.txt") << path;
+    EXPECT_EQ(state_json()["backups"].size(), 1u) << path;
+  }
+}
+
+TEST_F(Backups, ErrorsSayWhichStepFailed) {
+  const std::string share = at("S");
+  const std::string file = share + "/t/a.txt";
+  make_file(file, "a");
+  struct Case {
+    const char* op;
+    const char* suffix;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"mkdir", "t_Backup", "Backup-Ordner erstellen: simulated I/O failure"},
+      {"read", "/t/a.txt", "Backup lesen: simulated I/O failure"},
+      {"replace", "a_Backup.txt", "Backup schreiben: simulated I/O failure"},
+  };
+  for (const Case& c : cases) {
+    write_state(state_with(share, {{share + "/t", "teal"}}));
+    fail_io(c.op, c.suffix);
+    auto result = backup(file);
+    platform::set_io_fault_for_testing(nullptr);
+    ASSERT_FALSE(result.ok()) << c.op;
+    EXPECT_EQ(result.error(), c.want);
+  }
+  EXPECT_EQ(read_text(file), "a");
+
+  write_app_file("tarvo-state.json", "{kaputt");
+  core::reset_state_for_testing();
+  auto broken = backup(file);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_TRUE(broken.error().starts_with("State laden: JSON-Fehler in tarvo-state.json:")) << broken.error();
+}
+
+TEST_F(Backups, StateWarningsNeverUndoAWrittenCopy) {
+  const std::string share = at("S");
+  make_file(share + "/a.txt", "a");
+  write_state(state_with(share, {{share + "/a.txt", "teal"}}, {{"backups", "kein Objekt"}}));
+  std::string log;
+  auto result = backup(share + "/a.txt", &log);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_text(share + "/a_Backup.txt"), "a");
+  EXPECT_NE(log.find("[TARVO BACKUP] Warning: could not save mapping: "), std::string::npos) << log;
+  EXPECT_EQ(state_json()["backups"], "kein Objekt");  // left as it was
+}
+
+TEST_F(Backups, NeverWritesThroughALinkOrOverAUsersFile) {
+  const std::string share = at("S");
+  const std::string outside = at("aussen");
+  make_file(outside + "/ziel.txt", "AUSSEN");
+  fs::create_directories(outside + "/ordner");
+  make_file(share + "/datei.txt", "neu");
+  make_file(share + "/teal/x.txt", "x");
+  make_file(share + "/eigen.txt", "e");
+  make_file(share + "/eigen_Backup.txt", "EIGENE DATEI");
+  make_link(outside + "/ziel.txt", share + "/datei_Backup.txt");
+  make_link(outside + "/ordner", share + "/teal_Backup");
+  write_state(state_with(share, {{share + "/datei.txt", "teal"}, {share + "/eigen.txt", "teal"}, {share + "/teal", "teal"}}));
+
+  struct Case {
+    std::string path;
+    std::string want_prefix;
+  };
+  const Case cases[] = {
+      {share + "/datei.txt", "Backup schreiben: " + share + "/datei_Backup.txt existiert bereits und ist keine Backup-Kopie"},
+      {share + "/eigen.txt", "Backup schreiben: " + share + "/eigen_Backup.txt existiert bereits und ist keine Backup-Kopie"},
+      {share + "/teal/x.txt", "Backup-Ordner erstellen: "},
+  };
+  for (const Case& c : cases) {
+    auto result = backup(c.path);
+    ASSERT_FALSE(result.ok()) << c.path;
+    EXPECT_TRUE(result.error().starts_with(c.want_prefix)) << result.error();
+  }
+  EXPECT_EQ(read_text(outside + "/ziel.txt"), "AUSSEN");
+  EXPECT_EQ(read_text(share + "/eigen_Backup.txt"), "EIGENE DATEI");
+  EXPECT_TRUE(fs::is_empty(outside + "/ordner"));
+}
+
+TEST_F(Backups, ALinkIsBackedUpByWhatItReaches) {
+  const std::string share = at("S");
+  make_file(share + "/teal/echt.txt", "echt");
+  make_link(share + "/teal/echt.txt", share + "/gruen/verweis.txt");
+  make_file(at("aussen/geheim.txt"), "GEHEIM");
+  make_link(at("aussen/geheim.txt"), share + "/teal/hinaus.txt");
+  write_state(state_with(share, {{share + "/teal", "teal"}, {share + "/gruen", "green"}}));
+
+  // Written in a green folder, lying in the teal one: the copy goes where the file is.
+  auto through = backup(share + "/gruen/verweis.txt");
+  ASSERT_TRUE(through.ok()) << through.error();
+  ASSERT_TRUE(*through);
+  EXPECT_EQ(**through, at("S/teal_Backup/echt_Backup.txt"));
+  EXPECT_EQ(read_text(**through), "echt");
+
+  // A link leading out of the share is never read into a copy.
+  auto out = backup(share + "/teal/hinaus.txt");
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error(), "Backup lesen: Zugriff verweigert: " + share + "/teal/hinaus.txt");
+  EXPECT_FALSE(fs::exists(at("S/teal_Backup/hinaus_Backup.txt")));
+}
+
+TEST_F(Backups, ASwappedLinkNeverBringsOutsideContentIntoTheCopy) {
+  const std::string share = at("S");
+  make_file(share + "/teal/ok.txt", "frei");
+  make_file(at("aussen/geheim.txt"), "GEHEIM");
+  write_state(state_with(share, {{share + "/teal", "teal"}}));
+  const std::string race = share + "/teal/race.txt";
+  make_link(share + "/teal/ok.txt", race);
+  const std::string copy = at("S/teal_Backup/race_Backup.txt");
+
+  testing::LinkFlipper flipper(race, share + "/teal/ok.txt", at("aussen/geheim.txt"));
+  int leaked = 0, copied = 0;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 400; ++i) {
+    auto result = make_backup_copy(race);
+    if (result.ok() && *result) ++copied;
+    if (read_text(copy).find("GEHEIM") != std::string::npos) ++leaked;
+  }
+  ::testing::internal::GetCapturedStderr();
+  const int flips = flipper.stop();
+  EXPECT_EQ(leaked, 0);
+  EXPECT_GT(copied, 0);
+  EXPECT_GT(flips, 10);
+}
+
+TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
+  core::install_backup_before_change(backup_before_change);
+  const std::string share = at("S");
+  make_file(share + "/bild.png", "alt");
+  write_state(state_with(share, {{share + "/bild.png", "teal"}}));
+  auto snapshot = core::cached_state_snapshot();
+  ASSERT_TRUE(snapshot.ok());
+  ::testing::internal::CaptureStderr();
+  auto note = core::write_to_target_checked(share + "/bild.png", "neu", *snapshot);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(note.ok()) << note.error();
+  EXPECT_EQ(*note, " [bestehende Datei ersetzt] Backup: " + share + "/bild_Backup.png");
+  EXPECT_EQ(read_text(share + "/bild_Backup.png"), "alt");
+  EXPECT_EQ(read_text(share + "/bild.png"), "neu");
+}
+
+}  // namespace
+}  // namespace tarvo::tools_change

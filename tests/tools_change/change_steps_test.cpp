@@ -1,0 +1,65 @@
+// The level table of the changing tools, the sizes in their answers, and the warning and
+// backup steps every tool shares.
+#include "tools_change/change_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/tools_change/change_fixture.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+TEST(ChangeSteps, WhatEachLevelAllows) {
+  const struct {
+    const char* level;
+    ContentChange content;
+    bool move;
+  } cases[] = {
+      {"green", ContentChange::kChangeItself, true},
+      {"teal", ContentChange::kBackupThenChange, true},
+      {"orange", ContentChange::kOrangeCopy, false},
+      {"yellow", ContentChange::kRefused, false},
+      {"red", ContentChange::kRefused, false},
+      // Levels are compared as exact text.
+      {"Green", ContentChange::kRefused, false},
+      {"", ContentChange::kRefused, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(content_change_for(c.level), c.content);
+    EXPECT_EQ(allows_move_rename_delete(c.level), c.move);
+  }
+}
+
+TEST(ChangeSteps, Sizes) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } cases[] = {{0, "0 B"},          {1023, "1023 B"},       {1024, "1.0 KB"},        {1536, "1.5 KB"},
+               {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {1572864, "1.5 MB"}};
+  for (const auto& c : cases) EXPECT_EQ(format_size(c.bytes), c.text) << c.bytes;
+}
+
+class ChangeStepsState : public testing::ChangeTest {};
+
+TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
+  levels({{"", "orange"}});
+  set_copy_green(dir_ + "/a_Kopie.txt", CopyWarning::kSaveFile);
+  EXPECT_EQ(stored_level(dir_ + "/a_Kopie.txt"), "green");
+
+  // Without a state file the level cannot be stored: only a line on standard error.
+  std::filesystem::remove(state_path());
+  ::testing::internal::CaptureStderr();
+  set_copy_green(dir_ + "/b_Kopie.txt", CopyWarning::kWriteFile);
+  set_copy_green(dir_ + "/b_Kopie.txt", CopyWarning::kCopyFile);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[TARVO MCP] Warning: could not set permission for orange copy: tarvo-state.json nicht gefunden\n"
+            "[TARVO MCP] Warning: could not set permission for copy: tarvo-state.json nicht gefunden\n");
+
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt"), " Backup: /sicherung/t.txt");
+  core::install_backup_before_change(nullptr);
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt"), "");
+}
+
+}  // namespace
+}  // namespace tarvo::tools_change

@@ -1,0 +1,139 @@
+// Putting a backup back over its original, as the desktop command does: the key forms,
+// the answers when something is missing, and the refusals that keep a restore from
+// writing through a link out of the share, over a red file, or from a planted link.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/unicode.h"
+#include "tests/tools_change/backup_fixture.h"
+#include "tools_change/backups.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+class Restore : public testing::BackupTest {
+ protected:
+  // A share S with `original` (content "verdorben") and its copy (content "gut") recorded.
+  void SetUp() override {
+    BackupTest::SetUp();
+    share_ = at("Kunden");
+    original_ = share_ + "/Angebot.docx";
+    copy_ = share_ + "/Angebot_Backup.docx";
+    make_file(original_, "verdorben");
+    make_file(copy_, "gut");
+  }
+  void store(const Json& backups, const Json& permissions = Json::object()) {
+    write_state({{"items", Json::array({{{"name", "K"}, {"path", share_}, {"kiActive", false}, {"type", "folder"}}})},
+                 {"permissions", permissions},
+                 {"backups", backups}});
+  }
+  Result<std::string> restore(const std::string& original) {
+    ::testing::internal::CaptureStdout();
+    auto result = restore_from_backup(original);
+    log_ = ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  std::string share_, original_, copy_, log_;
+};
+
+TEST_F(Restore, CopiesTheBackupBackAndLeavesItInPlace) {
+  store({{core::to_lower(original_), copy_}});
+  fs::permissions(original_, fs::perms::owner_read | fs::perms::owner_write);
+  // Upper case in the given path finds the member stored in lower case (the share is off
+  // for the AI: the restore is the user's own act).
+  auto restored = restore(original_);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(*restored, "Original wiederhergestellt aus Backup:\n" + original_ + " <- " + copy_);
+  EXPECT_EQ(log_, "[TARVO BACKUP] Wiederhergestellt: " + original_ + " <- " + copy_ + "\n");
+  EXPECT_EQ(read_text(original_), "gut");
+  EXPECT_EQ(read_text(copy_), "gut");
+  EXPECT_EQ(fs::status(original_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(state_json()["backups"].size(), 1u);
+  // A second restore writes the same content again.
+  ASSERT_TRUE(restore(original_).ok());
+  EXPECT_EQ(read_text(original_), "gut");
+}
+
+TEST_F(Restore, AnswersWhatIsMissing) {
+  struct Case {
+    const char* name;
+    Json backups;
+    std::string original;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no member", Json::object(), original_, "Kein Backup gefunden fuer: " + original_},
+      {"member not a text", {{core::to_lower(original_), 7}}, original_, "Kein Backup gefunden fuer: " + original_},
+      {"backups not an object", Json::array(), original_, "Kein Backup gefunden fuer: " + original_},
+      {"copy gone", {{core::to_lower(share_ + "/x.txt"), share_ + "/x_Backup.txt"}}, share_ + "/x.txt",
+       "Backup-Datei existiert nicht: " + share_ + "/x_Backup.txt"},
+      {"original gone", {{core::to_lower(share_ + "/weg.docx"), copy_}}, share_ + "/weg.docx",
+       "Original-Datei existiert nicht: " + share_ + "/weg.docx"},
+  };
+  for (const Case& c : cases) {
+    store(c.backups);
+    auto result = restore(c.original);
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.error(), c.want) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(share_ + "/weg.docx"));  // a deleted original is not recreated
+  EXPECT_EQ(read_text(original_), "verdorben");
+
+  fs::remove(state_path());
+  EXPECT_EQ(restore(original_).error(), "tarvo-state.json nicht gefunden");
+  write_app_file("tarvo-state.json", "{kaputt");
+  EXPECT_TRUE(restore(original_).error().starts_with("JSON: ")) << restore(original_).error();
+}
+
+TEST_F(Restore, NeverWritesOutOfTheShareOrOverARedFile) {
+  const std::string outside = at("aussen");
+  make_file(outside + "/ziel.txt", "AUSSEN");
+  make_file(outside + "/geheim.txt", "GEHEIM");
+  make_file(share_ + "/rot.txt", "rot");
+  make_file(share_ + "/.env", "SCHLUESSEL=1");
+  make_link(outside + "/ziel.txt", share_ + "/hinaus.txt");
+  make_file(share_ + "/opfer.txt", "opfer");
+  make_link(outside + "/geheim.txt", share_ + "/opfer_Backup.txt");
+  struct Case {
+    std::string original;
+    std::string want_prefix;
+  };
+  const Case cases[] = {
+      {share_ + "/hinaus.txt", "Original ueberschreiben: Zugriff verweigert"},  // a link leading out
+      {share_ + "/rot.txt", "Original ueberschreiben: Zugriff verweigert"},     // level red
+      {share_ + "/.env", "Original ueberschreiben: Zugriff verweigert"},        // a protected name
+      {outside + "/ziel.txt", "Original ueberschreiben: Zugriff verweigert"},   // no share at all
+      {share_ + "/opfer.txt", "Backup lesen: Too many levels of symbolic links"},  // a planted copy
+  };
+  for (const Case& c : cases) {
+    store({{core::to_lower(c.original), c.original == share_ + "/opfer.txt" ? share_ + "/opfer_Backup.txt" : copy_}},
+          {{share_ + "/rot.txt", "red"}});
+    auto result = restore(c.original);
+    ASSERT_FALSE(result.ok()) << c.original;
+    EXPECT_TRUE(result.error().starts_with(c.want_prefix)) << result.error();
+  }
+  EXPECT_EQ(read_text(outside + "/ziel.txt"), "AUSSEN");
+  EXPECT_EQ(read_text(share_ + "/rot.txt"), "rot");
+  EXPECT_EQ(read_text(share_ + "/.env"), "SCHLUESSEL=1");
+  EXPECT_EQ(read_text(share_ + "/opfer.txt"), "opfer");
+}
+
+TEST_F(Restore, AFailedWriteLeavesTheOriginalWhole) {
+  store({{core::to_lower(original_), copy_}});
+  fail_io("replace", "/Angebot.docx");
+  auto result = restore(original_);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Original ueberschreiben: simulated I/O failure");
+  EXPECT_EQ(read_text(original_), "verdorben");
+  EXPECT_EQ(fs::directory_iterator(share_) == fs::directory_iterator(), false);
+  size_t entries = std::distance(fs::directory_iterator(share_), fs::directory_iterator());
+  EXPECT_EQ(entries, 2u);  // no scratch file stays behind
+}
+
+}  // namespace
+}  // namespace tarvo::tools_change

@@ -1,0 +1,444 @@
+// make_backup_copy, backup_before_change and restore_from_backup.
+#include "tools_change/backups.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/path_forms.h"
+#include "core/permission_store.h"
+#include "core/resolver.h"
+#include "core/shared_file.h"
+#include "core/state_file.h"
+#include "core/state_snapshot.h"
+#include "core/unicode.h"
+#include "platform/files.h"
+#include "platform/safe_open.h"
+#include "platform/safe_write.h"
+#include "tools_change/copy_names.h"
+#include "tools_change/orange_copy.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+constexpr std::string_view kBackupSuffix = "_Backup";
+
+std::vector<std::string> split_components(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    parts.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+// The folder part of a path as written: "/" for a name right below the root, "." for a
+// bare name.
+std::string parent_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string leaf_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+  if (folder.empty() || folder == ".") return std::string(name);
+  return std::string(folder) + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+// Where a backup goes: the text it is known by, and the way to it that is walked on disk
+// (the anchor folder is opened following links, the levels below it never).
+struct BackupPlace {
+  std::string path;
+  std::string anchor;
+  std::vector<std::string> folders;
+  std::string name;
+  std::optional<std::string> teal_folder;  // folder mode: the teal ancestor
+};
+
+std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::string_view folder) {
+  std::optional<std::string> root = backup_root_of(folder);
+  if (!root || normal.size() <= folder.size()) return std::nullopt;
+  std::string_view rest = normal.substr(folder.size());
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+
+  BackupPlace place;
+  place.anchor = parent_of(folder);
+  place.folders.push_back(leaf_of(*root));
+  std::vector<std::string> parts = split_components(rest);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!parts[i].empty()) place.folders.push_back(parts[i] + std::string(kBackupSuffix));
+  }
+  place.name = backup_file_name(parts.back());
+  place.path = *root;
+  for (size_t i = 1; i < place.folders.size(); ++i) place.path = join(place.path, place.folders[i]);
+  place.path = join(place.path, place.name);
+  place.teal_folder = std::string(folder);
+  return place;
+}
+
+// The teal source of a path: file mode (its own entry), folder mode (the nearest
+// ancestor's entry, the root last), or none.
+struct TealSource {
+  std::string normal;
+  std::optional<std::string> folder;  // set: folder mode
+};
+
+std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
+  TealSource source{core::normalize_path(path), std::nullopt};
+  if (has_own_level(source.normal, core::kLevelTeal, permissions)) return source;
+  const std::vector<std::string> parts = split_components(source.normal);
+  std::string ancestor;
+  for (size_t k = parts.size() - 1; k >= 1; --k) {
+    ancestor.clear();
+    for (size_t i = 0; i < k; ++i) ancestor += (i ? "/" : "") + parts[i];
+    if (ancestor.empty() && !source.normal.empty() && source.normal.front() == '/') ancestor = "/";
+    if (!ancestor.empty() && has_own_level(ancestor, core::kLevelTeal, permissions)) {
+      source.folder = ancestor;
+      return source;
+    }
+  }
+  return std::nullopt;
+}
+
+// The form a copy and its original are recorded in: the normal form without empty
+// levels, so that "S//a.txt" and "S/a.txt", which the system opens as one file, are one
+// original with one copy, and the copy is known as a copy by its plain spelling too.
+std::string recorded_form(std::string_view path) {
+  std::string form = core::normalize_path(path);
+  std::string out;
+  for (char c : form) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
+bool names_nothing(const std::string& detail) {
+  return detail == "No such file or directory" || detail == "Not a directory";
+}
+
+// The mapping original -> copy in "backups". A "backups" of another kind is left alone.
+Result<void> record_mapping(const std::string& original, const std::string& copy) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  core::StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  return core::edit_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<void> {
+        core::Json& backups = state["backups"];
+        if (backups.is_null()) backups = core::Json::object();
+        if (!backups.is_object()) return Error("\"backups\" in tarvo-state.json ist kein JSON-Objekt");
+        backups[core::to_lower(recorded_form(original))] = recorded_form(copy);
+        return {};
+      },
+      texts);
+}
+
+// Paths in the state compared as one folder: normal form, lower case, no trailing "/".
+std::string comparable(std::string_view path) {
+  std::string form = core::to_lower(core::normalize_path(path));
+  while (form.size() > 1 && form.back() == '/') form.pop_back();
+  return form;
+}
+
+bool holds_path(const core::Json& list, std::string_view wanted) {
+  for (const core::Json& entry : list) {
+    if (entry.is_string() && comparable(entry.get<std::string>()) == wanted) return true;
+  }
+  return false;
+}
+
+bool has_entry_with_path(const core::Json& list, std::string_view wanted) {
+  for (const core::Json& entry : list) {
+    const std::string* path = entry.is_object() ? core::json_text(entry, "path") : nullptr;
+    if (path && comparable(*path) == wanted) return true;
+  }
+  return false;
+}
+
+// The marker of a registration that found everything in place: nothing is written.
+constexpr std::string_view kAlreadyRegistered = "already registered";
+
+// Makes the backup root of the teal folder a shared folder: an item (and a root folder
+// where that list exists), a path of every project holding the teal folder, and the level
+// "teal" under its one stored spelling. Linux paths keep their "/" separators.
+Result<void> register_backup_root(const std::string& root, const std::string& teal_folder) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  const std::string root_text = core::normalize_path(root);
+  const std::string root_key = comparable(root_text);
+  const std::string folder_key = comparable(teal_folder);
+  const std::string leaf = leaf_of(root_text);
+  const std::string name = leaf.empty() || leaf == "/" ? "Backup" : leaf;
+
+  core::StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  Result<void> edited = core::edit_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<void> {
+        bool changed = false;
+        const core::Json item = {{"name", name}, {"path", root_text}, {"kiActive", true}, {"type", "folder"}};
+        core::Json* items = core::json_array(state, "items");
+        bool added = false;
+        if (!items) {
+          state["items"] = core::Json::array({item});
+          added = true;
+        } else if (!has_entry_with_path(*items, root_key)) {
+          items->push_back(item);
+          added = true;
+        }
+        if (added) {
+          changed = true;
+          core::Json* roots = core::json_array(state, "root_folders");
+          if (roots && !has_entry_with_path(*roots, root_key)) {
+            roots->push_back({{"name", name}, {"path", root_text}, {"kiActive", true}});
+          }
+        }
+        for (core::Json& project : state["items"]) {
+          if (!project.is_object() || core::json_text_or(project, "type") != "project") continue;
+          core::Json* folders = core::json_array(project, "folderPaths");
+          if (!folders || !holds_path(*folders, folder_key) || holds_path(*folders, root_key)) continue;
+          folders->push_back(root_text);
+          std::fputs("[TARVO BACKUP] Backup folder added to project\n", stderr);
+          changed = true;
+        }
+        if (core::Json* permissions = core::json_object(state, "permissions")) {
+          const std::string key = core::to_nfc(root_text);
+          const std::string* level = core::json_text(*permissions, key);
+          if (!level || *level != core::kLevelTeal) {
+            const std::string backslash = core::to_backslash_path(key);
+            for (const std::string& other : {core::to_lower(key), backslash, core::to_lower(backslash)}) {
+              if (other != key) permissions->erase(other);
+            }
+            (*permissions)[key] = core::kLevelTeal;
+            changed = true;
+          }
+        }
+        if (!changed) return Error(std::string(kAlreadyRegistered));
+        return {};
+      },
+      texts);
+  if (!edited && edited.error() == kAlreadyRegistered) {
+    std::fputs("[TARVO BACKUP] Backup folder already fully registered, no update needed\n", stderr);
+    return {};
+  }
+  if (edited) fmt::print(stderr, "[TARVO BACKUP] Backup folder registered: {}\n", root_text);
+  return edited;
+}
+
+// A copy of the snapshot's items with every AI switch on: the restore is the user's own
+// act, so any shared item counts as the share, active or not.
+std::vector<core::SharedItem> all_items_on(std::vector<core::SharedItem> items) {
+  for (core::SharedItem& item : items) item.kiActive = true;
+  return items;
+}
+
+}  // namespace
+
+std::string backup_file_name(std::string_view name) {
+  return orange_copy_path(leaf_of(name), kBackupSuffix);
+}
+
+std::string file_mode_backup_path(std::string_view path) { return orange_copy_path(path, kBackupSuffix); }
+
+std::optional<std::string> backup_root_of(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  const std::string name = leaf_of(folder);
+  if (folder.empty() || folder == "/" || name.empty() || name == "." || name == "..") return std::nullopt;
+  const size_t slash = folder.rfind('/');
+  const std::string parent = slash == std::string_view::npos ? "" : slash == 0 ? "/" : std::string(folder.substr(0, slash));
+  return join(parent, name + std::string(kBackupSuffix));
+}
+
+std::optional<std::string> folder_mode_backup_path(std::string_view normal, std::string_view folder) {
+  std::optional<BackupPlace> place = folder_mode_place(normal, folder);
+  if (!place) return std::nullopt;
+  return place->path;
+}
+
+Result<std::optional<std::string>> make_backup_copy(const std::string& path, std::optional<std::string_view> content) {
+  using Copy = std::optional<std::string>;
+  if (core::is_backup_file(path) || core::is_backup_file(recorded_form(path))) return Copy();
+  Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
+  if (!snapshot) return Error(fmt::format("State laden: {}", snapshot.error()));
+
+  std::optional<TealSource> source = find_teal_source(path, snapshot->permissions);
+  if (!source && !platform::path_exists(path)) return Copy();
+
+  auto opened = core::open_shared_file(path, *snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    if (!platform::path_exists(path) || (denial->reason == core::SharedFileRefusal::kMissing && names_nothing(denial->detail))) {
+      return Copy();
+    }
+    if (!source) return Copy();
+    if (denial->reason != core::SharedFileRefusal::kMissing) {
+      return Error(fmt::format("Backup lesen: Zugriff verweigert: {}", path));
+    }
+    return Error(fmt::format("Backup lesen: {}", denial->detail));
+  }
+  const platform::OpenedFile& original = std::get<core::OpenedSharedFile>(opened).file;
+
+  // Written where the path as given puts it; a link leading into a teal folder from a
+  // place without a level is backed up by where it leads.
+  std::string named = path;
+  if (!source) {
+    source = find_teal_source(original.real_path(), snapshot->permissions);
+    if (!source) return Copy();
+    named = original.real_path();
+  }
+
+  BackupPlace place;
+  if (source->folder) {
+    std::optional<BackupPlace> folder_place = folder_mode_place(source->normal, *source->folder);
+    if (!folder_place) {
+      if (!backup_root_of(*source->folder)) {
+        return Error("Backup-Ordner erstellen: neben dem Wurzelordner ist kein Platz fuer einen Backup-Ordner");
+      }
+      return Error(fmt::format("Backup-Ordner erstellen: kein Dateiname unter {}", *source->folder));
+    }
+    place = std::move(*folder_place);
+  } else {
+    place.path = file_mode_backup_path(named);
+    place.anchor = parent_of(named);
+    place.name = leaf_of(place.path);
+  }
+
+  Result<platform::OpenedFile> anchor = platform::open_file(place.anchor, platform::OpenFor::kReading);
+  if (!anchor) return Error(fmt::format("Backup-Ordner erstellen: {}", anchor.error()));
+  // Beside the original means in the folder that really holds it, or (for a link) in the
+  // share where the link lies; a shared single file has its copy beside it.
+  if (!source->folder && anchor->real_path() != parent_of(original.real_path()) &&
+      !core::is_real_path_in_active_item(anchor->real_path(), snapshot->items)) {
+    return Error(fmt::format("Backup-Ordner erstellen: Zugriff verweigert: {}", place.anchor));
+  }
+  Result<platform::OpenedFile> folder = platform::make_folders_in(*anchor, place.folders);
+  if (!folder) return Error(fmt::format("Backup-Ordner erstellen: {}", folder.error()));
+
+  std::string bytes;
+  if (content) {
+    bytes = std::string(*content);
+  } else {
+    Result<std::string> read = platform::read_opened_file(original);
+    if (!read) return Error(fmt::format("Backup lesen: {}", read.error()));
+    bytes = std::move(*read);
+  }
+
+  // Only an earlier copy is overwritten: a file of the user's that merely carries the
+  // backup's name (or a link planted there) is left alone.
+  Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
+  if (existing || existing.error() != "No such file or directory") {
+    const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
+                              (core::is_backup_file(recorded_form(place.path)) ||
+                               has_own_level(recorded_form(place.path), core::kLevelTeal, snapshot->permissions));
+    if (!earlier_copy) {
+      return Error(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
+                               "um oder verschiebe sie, dann erneut versuchen.",
+                               place.path));
+    }
+  }
+  if (Result<void> written = platform::replace_file_in(*folder, place.name, bytes); !written) {
+    return Error(fmt::format("Backup schreiben: {}", written.error()));
+  }
+  fmt::print(stderr, "[TARVO BACKUP] {} -> {}\n", path, place.path);
+
+  if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::kLevelTeal); !level) {
+    fmt::print(stderr, "[TARVO BACKUP] Warning: could not set permission: {}\n", level.error());
+  }
+  if (Result<void> mapped = record_mapping(path, place.path); !mapped) {
+    fmt::print(stderr, "[TARVO BACKUP] Warning: could not save mapping: {}\n", mapped.error());
+  }
+  if (place.teal_folder) {
+    if (Result<void> registered = register_backup_root(*backup_root_of(*place.teal_folder), *place.teal_folder);
+        !registered) {
+      fmt::print(stderr, "[TARVO BACKUP] Warning: could not register folder: {}\n", registered.error());
+    }
+  }
+  return Copy(place.path);
+}
+
+Result<std::optional<std::string>> backup_before_change(const std::string& path) { return make_backup_copy(path); }
+
+Result<std::string> restore_from_backup(const std::string& original) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  if (!platform::path_exists(*state_path)) return Error("tarvo-state.json nicht gefunden");
+  Result<std::string> text = platform::read_file(*state_path);
+  if (!text) return Error(fmt::format("Lesefehler: {}", text.error()));
+  Result<core::Json> state = core::parse_json(*text);
+  if (!state) return Error(fmt::format("JSON: {}", state.error()));
+
+  std::string key = original;
+  for (char& c : key) {
+    if (c == '\\') c = '/';
+  }
+  key = core::to_lower(key);
+  const core::Json* backups = state->is_object() ? core::json_object(*state, "backups") : nullptr;
+  const std::string* copy = backups ? core::json_text(*backups, key) : nullptr;
+  if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
+  if (!platform::path_exists(*copy)) return Error(fmt::format("Backup-Datei existiert nicht: {}", *copy));
+  if (!platform::path_exists(original)) return Error(fmt::format("Original-Datei existiert nicht: {}", original));
+
+  Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
+  if (!snapshot) return Error(snapshot.error());
+  core::StateSnapshot share = *snapshot;
+  share.items = all_items_on(std::move(share.items));
+
+  // The original: judged on what was opened, and replaced by a rename inside the folder it
+  // really lies in, so no link can carry the content out of the share or over a red file.
+  auto opened = core::open_shared_file(original, share, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    if (denial->reason == core::SharedFileRefusal::kMissing) {
+      return Error(fmt::format("Original ueberschreiben: {}", denial->detail));
+    }
+    return Error(fmt::format("Original ueberschreiben: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe): {}",
+                             original));
+  }
+  const platform::OpenedFile& target = std::get<core::OpenedSharedFile>(opened).file;
+  if (target.kind() != platform::OpenedKind::kFile) {
+    return Error(fmt::format("Original ueberschreiben: Not a regular file"));
+  }
+  // The copy: the name recorded, never a link put in its place, beside the original or
+  // inside the share.
+  Result<platform::OpenedFile> copy_folder = platform::open_file(parent_of(*copy), platform::OpenFor::kReading);
+  if (!copy_folder) return Error(fmt::format("Backup lesen: {}", copy_folder.error()));
+  Result<platform::OpenedFile> backup = platform::open_entry_in(*copy_folder, leaf_of(*copy), platform::OpenFor::kReading);
+  if (!backup) return Error(fmt::format("Backup lesen: {}", backup.error()));
+  if (parent_of(backup->real_path()) != parent_of(target.real_path()) &&
+      !core::is_real_path_in_active_item(backup->real_path(), share.items)) {
+    return Error(fmt::format("Backup lesen: Die Backup-Datei liegt in keinem freigegebenen Ordner: {}", *copy));
+  }
+  Result<std::string> bytes = platform::read_opened_file(*backup);
+  if (!bytes) return Error(fmt::format("Backup lesen: {}", bytes.error()));
+
+  const std::string real_folder = parent_of(target.real_path());
+  Result<platform::OpenedFile> folder = platform::open_file(real_folder, platform::OpenFor::kReading);
+  if (!folder) return Error(fmt::format("Original ueberschreiben: {}", folder.error()));
+  if (folder->real_path() != real_folder) {
+    return Error(fmt::format("Original ueberschreiben: Der Ordner wurde waehrend der Wiederherstellung veraendert: {}",
+                             original));
+  }
+  if (Result<void> written = platform::replace_file_in(*folder, leaf_of(target.real_path()), *bytes); !written) {
+    return Error(fmt::format("Original ueberschreiben: {}", written.error()));
+  }
+  fmt::print(stdout, "[TARVO BACKUP] Wiederhergestellt: {} <- {}\n", original, *copy);
+  std::fflush(stdout);
+  return fmt::format("Original wiederhergestellt aus Backup:\n{} <- {}", original, *copy);
+}
+
+}  // namespace tarvo::tools_change

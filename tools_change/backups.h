@@ -1,0 +1,107 @@
+// The copy kept before a "teal" file is changed, and putting it back. One backup per
+// original: every change of a teal file first overwrites its backup with the content the
+// file has just then; the state's "backups" records original -> copy, and every copy (and
+// a registered backup folder) gets the level "teal", while the resolver keeps each
+// recorded copy "red" for the AI. Two places, both joined with "/":
+//   - file mode (the file has its own "teal" entry): beside the original,
+//     /k/Angebot.docx -> /k/Angebot_Backup.docx;
+//   - folder mode (an ancestor F is "teal"): a sibling folder F_Backup of F, each folder
+//     level on the way suffixed too, /p/Ebene 1/Birne.docx -> /p_Backup/Ebene 1_Backup/
+//     Birne_Backup.docx; that folder becomes a shared item of its own.
+// The original is read through the safe open, judged on what was opened; the copy is
+// written below an opened folder without following links (platform/safe_write.h).
+// The restore runs in the desktop app; the two meet only through tarvo-state.json.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tarvo::tools_change {
+
+// The backup name of a file name: the stem, "_Backup", the extension part, with the
+// stem/extension rule of the orange copy (README -> README_Backup, .gitignore ->
+// .gitignore_Backup, archiv.tar.gz -> archiv.tar_Backup.gz).
+std::string backup_file_name(std::string_view name);
+
+// The file-mode backup of `path`: backup_file_name of its last component, in its folder
+// as written.
+std::string file_mode_backup_path(std::string_view path);
+
+// The folder-mode backup of the normal-form path `normal` below its "teal" ancestor
+// `folder` (a normal-form prefix of `normal`): folder's parent / folder's name + "_Backup"
+// / each folder level of the rest + "_Backup" / backup_file_name of the rest's last
+// component. Empty folder levels ("a//b") name no folder and are skipped. Nothing when
+// `folder` is the root "/" or empty (no place beside it) or `normal` has nothing below it.
+std::optional<std::string> folder_mode_backup_path(std::string_view normal, std::string_view folder);
+
+// The backup root of a "teal" folder: its parent joined with its name + "_Backup";
+// nothing for "/" or "".
+std::optional<std::string> backup_root_of(std::string_view folder);
+
+// Keeps a copy of the file at `path` before it is changed, in this order:
+//   1. a recorded backup copy (core::is_backup_file): Ok(nothing);
+//   2. the state (core::cached_state_snapshot) fails: Err "State laden: {}";
+//   3. the teal source: the path's own entry is "teal" (under its normal form N, N lower-
+//      cased, N's backslash form, that lower-cased): file mode; else the nearest ancestor
+//      of N with such an entry (the root "/" last): folder mode. None for the path as
+//      written: the same search on the real path of the opened file (a link into a teal
+//      folder is backed up like the file it leads to). None at all: Ok(nothing);
+//   4. the file is opened through core::open_shared_file: nothing there ("No such file or
+//      directory", "Not a directory"): Ok(nothing); judged "red" or outside every active
+//      item: Err "Backup lesen: Zugriff verweigert: {path}"; another failure: Err "Backup
+//      lesen: {system text}";
+//   5. the backup path B (above); a teal root "/": Err "Backup-Ordner erstellen: neben dem
+//      Wurzelordner ist kein Platz fuer einen Backup-Ordner";
+//   6. B's folder is opened and its missing levels created, never through a link: Err
+//      "Backup-Ordner erstellen: {}" (file mode: the original's folder must lie in an
+//      active item, "Backup-Ordner erstellen: Zugriff verweigert: {folder}");
+//   7. the bytes: `content` when given, else the opened file's whole content: Err
+//      "Backup lesen: {}" ("Is a directory" for a folder);
+//   8. B replaced atomically: Err "Backup schreiben: {}". An existing entry at B that is
+//      not a backup copy (neither recorded nor with its own "teal" entry), a link
+//      included, is never replaced: Err "Backup schreiben: {B} existiert bereits und ist
+//      keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann erneut
+//      versuchen.";
+//   9. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
+//  10. B's level "teal" (core::set_path_permission); failure: "[TARVO BACKUP] Warning:
+//      could not set permission: {}\n" on standard error;
+//  11. "backups"[lower-cased recorded form of path] = recorded form of B, in
+//      tarvo-state.json, the recorded form being the normal form without empty levels
+//      ("S//a" is recorded as "S/a", as the system opens it; the level of step 10 and
+//      the checks of steps 1 and 8 use that form too); a missing "backups" is created,
+//      one that is no object is left alone; failure:
+//      "[TARVO BACKUP] Warning: could not save mapping: {}\n";
+//  12. folder mode: the backup root registered as a shared folder (item, "root_folders"
+//      when that list exists, every project holding the teal folder, level "teal");
+//      failure: "[TARVO BACKUP] Warning: could not register folder: {}\n";
+//  13. Ok(B).
+// Warnings never turn a written copy into an error.
+Result<std::optional<std::string>> make_backup_copy(const std::string& path,
+                                                    std::optional<std::string_view> content = std::nullopt);
+
+// make_backup_copy without content: the step every changing tool runs before it changes
+// an existing teal file (installed into core/backup_hook.h at start-up).
+Result<std::optional<std::string>> backup_before_change(const std::string& path);
+
+// The desktop command "restore_from_backup": copies the recorded backup of `original`
+// back over it. The key is `original` with every "\" turned into "/", lower-cased.
+// Answers "Original wiederhergestellt aus Backup:\n{original} <- {B}" (and prints
+// "[TARVO BACKUP] Wiederhergestellt: {original} <- {B}\n" to standard output), or one of:
+//   - the error of core::state_file_path; "tarvo-state.json nicht gefunden";
+//     "Lesefehler: {}"; "JSON: {}";
+//   - "Kein Backup gefunden fuer: {original}" (no such member, or not a text);
+//   - "Backup-Datei existiert nicht: {B}"; "Original-Datei existiert nicht: {original}"
+//     (nothing is created);
+//   - "Backup lesen: {}": the copy's last component is a link, it is no regular file, it
+//     lies in no shared item, or it cannot be read;
+//   - "Original ueberschreiben: {}": the original is "red" (protected, excluded, a
+//     backup copy, or reached through a link out of the share) or lies in no shared
+//     item (AI switch on or off), is no regular file, or the write fails.
+// The original is replaced atomically (scratch file, flush, rename), so a failed restore
+// leaves it as it was; the state, the levels and the copy stay unchanged.
+Result<std::string> restore_from_backup(const std::string& original);
+
+}  // namespace tarvo::tools_change

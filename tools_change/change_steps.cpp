@@ -1,0 +1,90 @@
+#include "tools_change/change_steps.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "core/backup_hook.h"
+#include "core/path_forms.h"
+#include "core/permission_store.h"
+#include "core/resolver.h"
+#include "mcp/tool_arguments.h"
+
+namespace tarvo::tools_change {
+
+ContentChange content_change_for(std::string_view level) {
+  if (level == core::kLevelGreen) return ContentChange::kChangeItself;
+  if (level == core::kLevelTeal) return ContentChange::kBackupThenChange;
+  if (level == core::kLevelOrange) return ContentChange::kOrangeCopy;
+  return ContentChange::kRefused;
+}
+
+bool allows_move_rename_delete(std::string_view level) {
+  return level == core::kLevelGreen || level == core::kLevelTeal;
+}
+
+std::optional<std::string> uri_or_path_argument(const core::Json& arguments) {
+  if (auto uri = mcp::text_argument(arguments, "uri")) return uri;
+  return mcp::text_argument(arguments, "path");
+}
+
+std::string decode_change_path(std::string_view raw) {
+  return raw.starts_with("file://") ? core::uri_to_path(raw) : core::decode_path_argument(raw);
+}
+
+void set_copy_green(const std::string& copy_path, CopyWarning warning) {
+  Result<void> stored = core::set_path_permission(copy_path, core::kLevelGreen);
+  if (stored) return;
+  const char* line = "";
+  switch (warning) {
+    case CopyWarning::kWriteFile: line = "[TARVO MCP] Warning: could not set permission for orange copy: {}\n"; break;
+    case CopyWarning::kSaveFile: line = "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}\n"; break;
+    case CopyWarning::kSaveFileChunked: line = "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: {}\n"; break;
+    case CopyWarning::kCopyFile: line = "[TARVO MCP] Warning: could not set permission for copy: {}\n"; break;
+  }
+  std::fputs(fmt::format(fmt::runtime(line), stored.error()).c_str(), stderr);
+}
+
+Result<std::string> backup_before_change_note(const std::string& path) {
+  Result<std::optional<std::string>> copy = core::backup_before_change(path);
+  if (!copy) {
+    std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
+    return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), path));
+  }
+  if (!*copy) return std::string();
+  return fmt::format(" Backup: {}", **copy);
+}
+
+std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const std::string& path,
+                                                                         const core::StateSnapshot& snapshot) {
+  const size_t slash = path.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Invalid argument"};
+  }
+  Result<platform::OpenedFile> folder = platform::open_file(folder_path, platform::OpenFor::kReading);
+  if (!folder) return core::SharedFileDenial{core::SharedFileRefusal::kMissing, folder.error()};
+  if (folder->kind() != platform::OpenedKind::kDirectory) {
+    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Not a directory"};
+  }
+  const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
+  if (!core::is_real_path_in_active_item(real, snapshot.items)) {
+    return core::SharedFileDenial{core::SharedFileRefusal::kOutside, {}};
+  }
+  std::string level = core::stricter_level(core::resolve_target_permission(path, snapshot.permissions, snapshot.items),
+                                           core::resolve_permission_at(path, real, snapshot.permissions, snapshot.items));
+  if (level == core::kLevelRed) return core::SharedFileDenial{core::SharedFileRefusal::kRed, {}};
+  return NewFileSpot{std::move(folder).value(), std::move(name), std::move(level)};
+}
+
+std::string format_size(uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} B", bytes);
+  if (bytes < 1024 * 1024) return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1024.0);
+  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
+
+bool is_missing_error(std::string_view error) { return error == "No such file or directory"; }
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,88 @@
+// The steps every changing tool shares, in the order the tools take them (a tool leaves
+// out what it does not need):
+//   1. the path argument ("uri" before "path" where a tool accepts both); missing: -32602;
+//   2. the path text: "file://" addresses through core::uri_to_path, every other text
+//      through core::decode_path_argument; the result is the path every answer names;
+//   3. the state: the call's snapshot (-32002 with the loader's text when there is none);
+//   4./5. the level (resolve_permission, or resolve_target_permission for a new file)
+//      against the level table below; then what is really opened is judged again
+//      (core/shared_file.h, open_spot_for_new_file here), the stricter level winning;
+//   6. recorded backup copies are refused;
+//   9. orange: the orange copy (tools_change/orange_copy.h) is written instead, and set
+//      green with the tool's warning line when that fails (set_copy_green);
+//  10. teal: the backup before the first write (backup_before_change_note). A failed
+//      backup stops the change: the user's only version is never replaced uncopied;
+//  11. the change itself, through the opened descriptor (platform/opened_writes.h); a
+//      failed file operation is -32004 with an explain_file_error text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/json.h"
+#include "core/shared_file.h"
+#include "core/state_records.h"
+#include "platform/result.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::tools_change {
+
+// What a level lets a tool that changes a file's content do (write_file, save_file,
+// save_file_chunked, patch_text): green changes the file, teal backs it up first, orange
+// writes the orange copy instead, yellow, red and any other text change nothing.
+enum class ContentChange { kChangeItself, kBackupThenChange, kOrangeCopy, kRefused };
+ContentChange content_change_for(std::string_view level);
+
+// Whether a level lets move_file, rename_file and delete_file act: green and teal only
+// (teal without a backup).
+bool allows_move_rename_delete(std::string_view level);
+
+// Step 1: the text argument "uri", else "path"; nothing when neither is a JSON string.
+std::optional<std::string> uri_or_path_argument(const core::Json& arguments);
+
+// Step 2: a path argument as the tool names it from here on.
+std::string decode_change_path(std::string_view raw);
+
+// The tools whose warning line step 9 writes when the copy's level cannot be stored.
+enum class CopyWarning {
+  kWriteFile,        // "[TARVO MCP] Warning: could not set permission for orange copy: {}"
+  kSaveFile,         // "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}" (also patch_text, prepare_for_editing)
+  kSaveFileChunked,  // "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: {}"
+  kCopyFile,         // "[TARVO MCP] Warning: could not set permission for copy: {}"
+};
+
+// Step 9: stores "green" for the copy (core::set_path_permission). A failure is only
+// written to standard error as the tool's line; the change goes on.
+void set_copy_green(const std::string& copy_path, CopyWarning warning);
+
+// Step 10: core::backup_before_change of `path`. The note for the answer: " Backup: {copy}"
+// when a copy was made, "" when none was needed. A failure writes "[TARVO BACKUP] Fehler:
+// {error}" to standard error and is returned as "Backup fehlgeschlagen, Datei nicht
+// geaendert: {error}\nDatei: {path}", which the tool answers as -32004 without changing
+// the file.
+Result<std::string> backup_before_change_note(const std::string& path);
+
+// Where a new file will be created: its folder, opened and judged. `level` is the
+// stricter of resolve_target_permission(path) and the level at the real place (the
+// folder's real path and the name). Denials: kOutside when that real place lies in no
+// active item; kRed when the level there is "red"; kMissing with the system's text when
+// the folder cannot be opened (also "Invalid argument" for a path without a name).
+struct NewFileSpot {
+  platform::OpenedFile folder;
+  std::string name;
+  std::string level;
+};
+std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const std::string& path,
+                                                                         const core::StateSnapshot& snapshot);
+
+// The size of a byte count as the answers show it: below 1024 "{n} B", below 1 MiB
+// "{n/1024 to one decimal} KB", else "{n/1048576 to one decimal} MB" (1536 -> "1.5 KB").
+std::string format_size(uint64_t bytes);
+
+// True when `error` (a system text) means that nothing exists at the path.
+bool is_missing_error(std::string_view error);
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,61 @@
+#include "tools_change/content_bytes.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "core/base64.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+bool is_alphabet(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+Result<std::string> decode_base64_content(std::string_view content) {
+  constexpr std::string_view kDataUrlMark = ";base64,";
+  if (size_t mark = content.find(kDataUrlMark); mark != std::string_view::npos) {
+    content.remove_prefix(mark + kDataUrlMark.size());
+  }
+  std::string cleaned;
+  cleaned.reserve(content.size() + 2);
+  for (char c : content) {
+    if (is_alphabet(c)) cleaned += c;
+  }
+  const size_t kept = cleaned.size();
+  switch (kept % 4) {
+    case 1:
+      return Error(fmt::format(
+          "Base64-Laenge ungueltig: {} Zeichen (Rest 1 mod 4) - es ging mindestens ein Zeichen verloren, die Daten "
+          "kamen beschaedigt an. Bitte erneut senden - fuer Binaerdateien zuverlaessiger: save_file_chunked (mit "
+          "expected_bytes/expected_sha256) oder run_node_script.",
+          kept));
+    case 2: cleaned += "=="; break;
+    case 3: cleaned += "="; break;
+    default: break;
+  }
+  std::optional<std::string> bytes = core::base64_decode(cleaned);
+  if (!bytes) {
+    return Error(fmt::format("Base64-Dekodierung fehlgeschlagen: {} (bereinigte Laenge: {} Zeichen).",
+                             "ungueltige Base64-Daten", kept));
+  }
+  return std::move(*bytes);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,35 @@
+// Copying a whole folder, for moving a folder that cannot simply be renamed (another
+// file system). Only contents are copied: the new files and folders get the times and
+// access rights of anything newly written. Every entry is reached through the safe open
+// and judged on where it really lies, so a link inside the source cannot bring a red or
+// outside file into the copy; the copy is written below the opened destination without
+// following links (platform/safe_write.h).
+#pragma once
+
+#include <string>
+
+#include "core/state_records.h"
+#include "platform/result.h"
+
+namespace tarvo::tools_change {
+
+// Copies the folder `source` into `destination`, in this order:
+//   1. `destination` is created with every missing folder above it and opened; it must
+//      not be "red" and must lie in an active item where it really lies: else
+//      "mkdir {destination}: {system text or 'Zugriff verweigert'}";
+//   2. `source` is opened and judged the same way and listed: "readdir {source}: {}";
+//   3. each entry, in the order the file system lists them, is opened following links
+//      and judged on its real path: "red" or outside every active item gives
+//      "read {entry}: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)"; a
+//      folder (one that is the destination or a folder on the way down, reached again
+//      through a link: "readdir {entry}: Too many levels of symbolic links") is created
+//      in the copy ("mkdir {target}: {}") and copied the same way; anything else is read
+//      whole ("read {entry}: {}", "Not a regular file" for a FIFO or device) and written
+//      by replacing the target's name ("write {target}: {}"); an entry that cannot be
+//      opened: "entry: {}".
+// The first error ends the copy; what was copied before it stays. Paths in the texts are
+// shown as written below `source` and `destination`, invalid UTF-8 replaced.
+Result<void> copy_folder_recursive(const std::string& source, const std::string& destination,
+                                   const core::StateSnapshot& snapshot);
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,63 @@
+#include "tools_read/internal/inactive_walk.h"
+
+#include <vector>
+
+#include "core/name_patterns.h"
+#include "core/resolver.h"
+#include "platform/dir_walk.h"
+#include "platform/real_path.h"
+
+namespace tarvo::tools_read::internal {
+namespace {
+
+class InactiveWalk {
+ public:
+  explicit InactiveWalk(const std::function<bool(const std::string&, const std::string&)>& on_file)
+      : on_file_(on_file) {}
+
+  void walk_from(const std::string& folder) {
+    auto real = platform::real_location(folder);
+    if (!real) return;
+    root_ = *real;
+    walk(folder);
+  }
+
+ private:
+  void walk(const std::string& folder) {
+    auto listing = platform::list_directory(folder);
+    if (!listing) return;
+    for (const platform::FileIdentity& open : path_) {
+      if (open == listing->identity) return;
+    }
+    path_.push_back(listing->identity);
+    const bool ends_in_slash = !folder.empty() && folder.back() == '/';
+    for (const platform::DirEntry& entry : listing->entries) {
+      if (core::is_ignored_name(entry.name)) continue;
+      std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
+      if (core::is_excluded_path(path)) continue;
+      if (entry.is_link) {
+        auto target = platform::real_location(path);
+        if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
+      }
+      if (entry.kind == platform::EntryKind::kDirectory) {
+        walk(path);
+      } else if (on_file_(path, entry.name)) {
+        break;
+      }
+    }
+    path_.pop_back();
+  }
+
+  const std::function<bool(const std::string&, const std::string&)>& on_file_;
+  std::string root_;
+  std::vector<platform::FileIdentity> path_;  // the folders on the current path
+};
+
+}  // namespace
+
+void walk_inactive_folder(const std::string& folder,
+                          const std::function<bool(const std::string& path, const std::string& name)>& on_file) {
+  InactiveWalk(on_file).walk_from(folder);
+}
+
+}  // namespace tarvo::tools_read::internal
