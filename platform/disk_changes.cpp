@@ -272,4 +272,39 @@ DiskStatus copy_entry(const std::string& from, const std::string& to) {
   return copy_regular(from, to, st.st_mode);
 }
 
+Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (!is_single_name(name)) return Error(error_text(EINVAL));
+  const std::string leaf(name);
+  struct stat st {};
+  if (::fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error(error_text(errno));
+  EntryInfo info;
+  info.type = S_ISREG(st.st_mode)   ? EntryType::kFile
+              : S_ISDIR(st.st_mode) ? EntryType::kDirectory
+              : S_ISLNK(st.st_mode) ? EntryType::kLink
+                                    : EntryType::kOther;
+  info.leads_to_directory = info.type == EntryType::kDirectory;
+  if (info.type == EntryType::kLink) {
+    struct stat target {};
+    info.leads_to_directory = ::fstatat(folder.descriptor(), leaf.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+  }
+  return info;
+}
+
+DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
+                     std::string_view to_name) {
+  if (internal::holds_nul(from_name) || internal::holds_nul(to_name)) return nul_error();
+  if (!is_single_name(from_name) || !is_single_name(to_name)) return disk_error(EINVAL);
+  if (int code = injected("rename", joined(from_folder, from_name))) return disk_error(code);
+  const std::string from(from_name), to(to_name);
+  const int from_fd = from_folder.descriptor(), to_fd = to_folder.descriptor();
+  if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  if (errno != EINVAL) return disk_error(errno);
+  // As rename_no_replace: a file system that cannot promise "no replace" is tested first.
+  struct stat st {};
+  if (::fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return disk_error(EEXIST);
+  if (::renameat(from_fd, from.c_str(), to_fd, to.c_str()) != 0) return disk_error(errno);
+  return std::nullopt;
+}
+
 }  // namespace tarvo::platform

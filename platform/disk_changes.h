@@ -87,9 +87,28 @@ bool entry_exists_in(const OpenedFile& folder, std::string_view name);
 // Other kinds (folders, devices, FIFOs) fail with EISDIR or EINVAL.
 DiskStatus copy_entry(const std::string& from, const std::string& to);
 
-// Test seam: when set, rename_no_replace ("rename", its source), remove_entry_tree
-// ("remove", its path) and remove_entry_in ("remove", the folder's real path, "/" and the
-// name) first ask the hook; a non-zero answer is taken as the error number
+// Looking at and renaming names inside folders opened through the safe open
+// (platform/safe_open.h), so that what was judged is what is changed: no link swapped
+// into the path above the folder can move the change elsewhere. `name` is one component.
+//
+// What stands at `name` in the folder, the entry itself (a link is kLink).
+enum class EntryType { kFile, kDirectory, kLink, kOther };
+struct EntryInfo {
+  EntryType type = EntryType::kOther;
+  bool leads_to_directory = false;  // a folder, or a link whose target is one
+};
+// Error: the DiskError of fstatat (ENOENT when nothing stands there).
+Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name);
+// Renames `from_name` in `from_folder` to `to_name` in `to_folder`, never replacing, as
+// rename_no_replace. The fault seam is asked as "rename" with the source's real path
+// (folder's real path, "/", name).
+DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
+                     std::string_view to_name);
+
+// Test seam: when set, rename_no_replace and rename_in ("rename", the source; for
+// rename_in the folder's real path, "/" and the name), remove_entry_tree ("remove", its
+// path) and remove_entry_in ("remove", the folder's real path, "/" and the name) first
+// ask the hook; a non-zero answer is taken as the error number
 // of the call, which then changes nothing. Pass nullptr to clear.
 using DiskFaultHook = int (*)(std::string_view op, const std::string& path);
 void set_disk_fault_for_testing(DiskFaultHook hook);

@@ -72,8 +72,9 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 // read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
 // "write", read_opened_range and opened_metadata of platform/opened_reads.h "read" and
 // "stat", the writers of platform/opened_writes.h "replace", "write", "append" and
-// "truncate", with the opened file's real path) and the path; true makes the call fail with
-// "simulated I/O failure". Pass nullptr to clear.
+// "truncate", with the opened file's real path; create_folder_in asks "mkdir" with the
+// new folder's real path) and the path; true makes the call fail with "simulated I/O
+// failure". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -132,6 +132,38 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
   return adopt(fd);
 }
 
+namespace {
+
+bool is_single_name(const OpenedFile& folder, std::string_view name) {
+  return folder.kind() == OpenedKind::kDirectory && !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, OpenFor access) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (!is_single_name(folder, name)) return system_error(EINVAL);
+  const std::string leaf(name);
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == OpenFor::kReading ? O_RDONLY : O_RDWR);
+  int fd = open_at(folder.descriptor(), leaf.c_str(), flags, 0);
+  if (fd < 0) return system_error(errno);
+  return adopt(fd);
+}
+
+Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (!is_single_name(folder, name)) return system_error(EINVAL);
+  const std::string leaf(name);
+  if (internal::io_fault("mkdir", folder.real_path() + "/" + leaf)) return Error(std::string(internal::kSimulatedFailure));
+  // mkdirat never follows a link in the last component; O_NOFOLLOW keeps a folder swapped
+  // for a link between the two calls from being entered.
+  if (::mkdirat(folder.descriptor(), leaf.c_str(), 0755) != 0) return system_error(errno);
+  int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+  if (fd < 0) return system_error(errno);
+  return adopt(fd);
+}
+
 Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
   if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));

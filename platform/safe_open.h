@@ -73,6 +73,17 @@ Result<OpenedFile> open_file(const std::string& path, OpenFor access);
 // bad name or a folder that is not one.
 Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name);
 
+// Opens the entry `name` (one component, no "/", not "." or "..") of the opened folder,
+// following a link there, as open_file does for a path: the result's real path says where
+// it really lies. Errors as open_file, and "Invalid argument" for a bad name or a folder
+// that is not one.
+Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, OpenFor access);
+
+// Creates a new folder named `name` (one component) in the opened folder, mode 0755 less
+// the umask, and opens it without following a link: an existing entry of that name, a
+// link included, fails with "File exists" and is never entered. Errors as create_file_in.
+Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name);
+
 // Replaces the whole content of a regular file opened for writing, through its
 // descriptor: cuts it to nothing, then writes the bytes from the start. Errors: "Not a
 // regular file"; the system's text (e.g. "Bad file descriptor" for one opened only for

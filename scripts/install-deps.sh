@@ -26,6 +26,9 @@ PACKAGES=(
   libxtst-dev
   # Page tests drive Debian's Chromium through playwright-core.
   chromium
+  # Patched Office documents are parsed by libxml2 and opened by LibreOffice's headless
+  # writer in the tests of patch_text.
+  libxml2-dev libreoffice-writer-nogui
 )
 # The machine's Node.js may come with npm built in; Debian's npm package conflicts
 # with such a build, so npm is only asked for when the command is missing.

@@ -1,9 +1,8 @@
 #include "tools_change/content_bytes.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-
 #include "core/base64.h"
+#include "platform/crypto_library.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -45,9 +44,9 @@ Result<std::string> decode_base64_content(std::string_view content) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  constexpr unsigned int length = SHA256_DIGEST_LENGTH;
+  platform::crypto_library().SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * length);

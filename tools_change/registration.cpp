@@ -7,8 +7,13 @@
 #include "core/backup_hook.h"
 #include "mcp/tool_rows.h"
 #include "tools_change/backups.h"
+#include "tools_change/copy_and_create.h"
 #include "tools_change/delete_file.h"
+#include "tools_change/move_file.h"
+#include "tools_change/patch_text.h"
+#include "tools_change/rename_file.h"
 #include "tools_change/save_file.h"
+#include "tools_change/save_file_chunked.h"
 #include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
@@ -23,7 +28,13 @@ void register_change_tools() {
   const std::vector<std::pair<const char*, mcp::ToolOperation>> tools = {
       {"write_file", handle_write_file},
       {"save_file", handle_save_file},
+      {"copy_file", handle_copy_file},
+      {"create_directory", handle_create_directory},
       {"delete_file", handle_delete_file},
+      {"move_file", handle_move_file},
+      {"rename_file", handle_rename_file},
+      {"save_file_chunked", handle_save_file_chunked},
+      {"patch_text", handle_patch_text},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);

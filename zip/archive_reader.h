@@ -93,6 +93,12 @@ class Archive {
   Result<std::string> read_by_name(std::string_view name) const;
 
   uint64_t max_member_size() const { return max_member_size_; }
+  // Lowers the cap for every later read to `cap` when that is below it; never raises it.
+  // A caller that knows what the members declare can keep a member that lies about its
+  // size from unpacking far past the largest honest one.
+  void lower_member_cap(uint64_t cap) {
+    if (cap < max_member_size_) max_member_size_ = cap;
+  }
 
  private:
   Archive() = default;

@@ -2,6 +2,8 @@
 // that never leaves the folder through a link, copies made anew and never half-kept.
 #include "platform/disk_changes.h"
 
+#include "platform/safe_open.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +109,70 @@ TEST_F(DiskChangesTest, ListingRecordsAndIdentity) {
   ASSERT_TRUE(folder_id && link_id);
   EXPECT_EQ(folder_id->inode, link_id->inode);  // a link leads to its target's identity
   EXPECT_FALSE(path_identity(at("fehlt")));
+}
+
+// Names inside opened folders: what stands there, a rename that never replaces and never
+// leaves the opened folders, and new folders that are never made through a link.
+TEST_F(DiskChangesTest, NamesInOpenedFolders) {
+  fs::create_directory(at("von"));
+  fs::create_directory(at("nach"));
+  fs::create_directory(at("draussen"));
+  std::ofstream(at("von/a")) << "a";
+  std::ofstream(at("nach/b")) << "b";
+  fs::create_symlink(at("nirgends"), at("nach/lose"));
+  fs::create_symlink(at("draussen"), at("nach/link"));
+  auto from = open_file(at("von"), OpenFor::kReading);
+  auto to = open_file(at("nach"), OpenFor::kReading);
+  ASSERT_TRUE(from.ok() && to.ok());
+
+  const struct {
+    const char* name;
+    EntryType type;
+    bool directory;
+  } kinds[] = {{"b", EntryType::kFile, false}, {"lose", EntryType::kLink, false}, {"link", EntryType::kLink, true}};
+  for (const auto& k : kinds) {
+    auto info = entry_info_in(*to, k.name);
+    ASSERT_TRUE(info.ok()) << k.name;
+    EXPECT_EQ(info->type, k.type) << k.name;
+    EXPECT_EQ(info->leads_to_directory, k.directory) << k.name;
+  }
+  EXPECT_FALSE(entry_info_in(*to, "fehlt").ok());
+  EXPECT_FALSE(entry_info_in(*to, "..").ok());
+
+  const struct {
+    const char* to;
+    int code;  // 0: renamed
+  } renames[] = {{"b", EEXIST}, {"lose", EEXIST}, {"link", EEXIST}, {"../x", EINVAL}, {"c", 0}};
+  for (const auto& r : renames) {
+    DiskStatus failed = rename_in(*from, "a", *to, r.to);
+    EXPECT_EQ(failed ? failed->code : 0, r.code) << r.to;
+  }
+  EXPECT_TRUE(fs::exists(at("nach/c")));
+  EXPECT_TRUE(fs::is_empty(at("draussen")));
+
+  // A swapped folder above does not move the change: the opened one is used.
+  fs::rename(at("von"), at("von-alt"));
+  fs::create_symlink(at("draussen"), at("von"));
+  std::ofstream(at("von-alt/d")) << "d";
+  EXPECT_FALSE(rename_in(*from, "d", *to, "d"));
+  EXPECT_TRUE(fs::exists(at("nach/d")));
+
+  // New folders: never through an existing name, a link included.
+  for (const char* taken : {"b", "lose", "link"}) {
+    auto made = create_folder_in(*to, taken);
+    ASSERT_FALSE(made.ok()) << taken;
+    EXPECT_EQ(made.error(), "File exists") << taken;
+  }
+  auto made = create_folder_in(*to, "neu");
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(made->kind(), OpenedKind::kDirectory);
+  EXPECT_EQ(made->real_path(), fs::canonical(at("nach/neu")).string());
+  auto inner = open_in(*made, "..", OpenFor::kReading);
+  EXPECT_FALSE(inner.ok());
+  auto followed = open_in(*to, "link", OpenFor::kReading);
+  ASSERT_TRUE(followed.ok());
+  EXPECT_EQ(followed->real_path(), fs::canonical(at("draussen")).string());
+  EXPECT_TRUE(fs::is_empty(at("draussen")));
 }
 
 }  // namespace

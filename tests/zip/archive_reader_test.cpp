@@ -245,6 +245,19 @@ TEST(ArchiveReader, BombThatLiesAboutItsSizeStopsAtTheCap) {
   EXPECT_EQ(read_or_error(*exact, "full.bin").size(), cap);
 }
 
+// A caller that knows the largest declared size lowers the cap to it; raising is ignored.
+TEST(ArchiveReader, LoweredCapStopsALiarEarlyAndNeverRises) {
+  RawMember bomb = packed_member("bomb.xml", kDeflated, std::string(1 << 20, '\0'));
+  bomb.declared_size = 100;
+  auto archive = Archive::open_memory(build_raw_archive({bomb, packed_member("a.xml", kStored, "12345")}));
+  ASSERT_TRUE(archive.ok());
+  archive->lower_member_cap(200);
+  archive->lower_member_cap(kMaxMemberSize);
+  EXPECT_EQ(archive->max_member_size(), 200u);
+  EXPECT_EQ(read_or_error(*archive, "bomb.xml"), "ERROR: Entpackt zu gross: 'bomb.xml' (mehr als 200 Bytes)");
+  EXPECT_EQ(read_or_error(*archive, "a.xml"), "12345");
+}
+
 TEST(ArchiveReader, OpenFileGivesTheSystemsTextForAMissingFile) {
   auto archive = Archive::open_file("/nonexistent/dir/file.zip");
   ASSERT_FALSE(archive.ok());

@@ -1,0 +1,311 @@
+// move_file and rename_file: the levels that follow a moved or renamed item (its own
+// entry, an inherited level kept, entries below a folder, a sibling with a common name
+// prefix), every refusal in the tools' words, links that lead out and a link flipped
+// during the calls, the copy that stands in for a rename across file systems, and a
+// state file that cannot be read after the item moved.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "core/path_forms.h"
+#include "platform/disk_changes.h"
+#include "platform/files.h"
+#include "tests/support/link_flipper.h"
+#include "tests/tools_change/item_fixture.h"
+#include "tools_change/copy_and_create.h"
+#include "tools_change/level_keys.h"
+#include "tools_change/move_file.h"
+#include "tools_change/rename_file.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+using core::Json;
+namespace fs = std::filesystem;
+
+class MoveRenameTest : public testing::ItemTest {
+ protected:
+  void TearDown() override {
+    platform::set_disk_fault_for_testing(nullptr);
+    platform::set_io_fault_for_testing(nullptr);
+    ItemTest::TearDown();
+  }
+  std::string at(const std::string& relative) const { return dir_ + "/" + relative; }
+  std::string key(const std::string& relative) const { return canonical_level_key(at(relative)); }
+  std::string move(const std::string& from, const std::string& to) {
+    return run(handle_move_file, "move_file", {{"path", from}, {"destination", to}});
+  }
+  std::string rename(const std::string& path, const std::string& new_name) {
+    return run(handle_rename_file, "rename_file", {{"path", path}, {"new_name", new_name}});
+  }
+};
+
+TEST_F(MoveRenameTest, LevelsFollowTheItemAndNeverRise) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> before;  // relative path -> level ("" is the shared folder)
+    bool rename;
+    std::string from, to;  // relative; for a rename `to` is the new name
+    std::vector<std::pair<std::string, std::string>> after;  // stored key -> level
+  };
+  const Case cases[] = {
+      {"own entry moves under the new key", {"a.txt"}, {{"a.txt", "green"}}, false, "a.txt", "Archiv/a.txt",
+       {{key("Archiv/a.txt"), "green"}}},
+      // The Part would store green; the file stays teal.
+      {"inherited teal is kept", {"teal/b.txt"}, {{"teal", "teal"}}, false, "teal/b.txt", "Archiv/b.txt",
+       {{at("teal"), "teal"}, {key("Archiv/b.txt"), "teal"}}},
+      {"entries below a folder move, a sibling with a common prefix stays",
+       {"Projekt/intern/plan.docx", "Projekt2/x.txt"},
+       {{"Projekt", "green"}, {"Projekt/intern/plan.docx", "teal"}, {"Projekt2", "teal"}}, false, "Projekt",
+       "Alt/Projekt",
+       {{key("Alt/Projekt"), "green"}, {key("Alt/Projekt/intern/plan.docx"), "teal"}, {at("Projekt2"), "teal"}}},
+      {"a folder without its own entry keeps its inherited level beside the moved entries",
+       {"Ordner/x.txt"}, {{"Ordner/x.txt", "teal"}}, false, "Ordner", "Neu/Ordner",
+       {{key("Neu/Ordner"), "green"}, {key("Neu/Ordner/x.txt"), "teal"}}},
+      // Another spelling of the same path (backslashes, capitals) is the same entry.
+      {"another spelling moves too", {"c.txt"}, {{"\\C.TXT", "teal"}}, false, "c.txt", "d.txt",
+       {{key("d.txt"), "teal"}}},
+      {"rename keeps an own teal entry", {"t.txt"}, {{"t.txt", "teal"}}, true, "t.txt", "u.txt", {{key("u.txt"), "teal"}}},
+      {"rename keeps an inherited teal", {"teal2/v.txt"}, {{"teal2", "teal"}}, true, "teal2/v.txt", "w.txt",
+       {{at("teal2"), "teal"}, {key("teal2/w.txt"), "teal"}}},
+      {"rename of a folder moves what lies below, not a sibling", {"Alt/x.txt", "Altbestand/y.txt"},
+       {{"Alt", "green"}, {"Alt/x.txt", "teal"}, {"Altbestand", "teal"}}, true, "Alt", "Jetzt",
+       {{key("Jetzt"), "green"}, {key("Jetzt/x.txt"), "teal"}, {at("Altbestand"), "teal"}}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& file : c.files) put(file, c.name);
+    Json permissions = {{dir_, "green"}};
+    for (const auto& [path, level] : c.before) {
+      // A key starting with "\" is another spelling of a path in the shared folder.
+      permissions[path.starts_with("\\") ? core::to_backslash_path(dir_) + path : at(path)] = level;
+    }
+    levels(permissions);
+    const std::string answer = c.rename ? rename(at(c.from), c.to) : move(at(c.from), at(c.to));
+    const std::string landed = c.rename ? at(c.from.substr(0, c.from.rfind('/') + 1) + c.to) : at(c.to);
+    EXPECT_EQ(answer, c.rename ? "Umbenannt: '" + fs::path(c.from).filename().string() + "' → '" + c.to + "'"
+                               : "Verschoben → " + landed)
+        << c.name;
+    EXPECT_TRUE(fs::exists(landed)) << c.name;
+    EXPECT_FALSE(fs::exists(at(c.from))) << c.name;
+    Json expected = {{dir_, "green"}};
+    for (const auto& [stored, level] : c.after) expected[stored] = level;
+    EXPECT_EQ(stored_levels(), expected) << c.name;
+  }
+}
+
+TEST_F(MoveRenameTest, MoveRefusals) {
+  const std::string outside = make_temp_dir("draussen");
+  const std::string inactive = make_temp_dir("inaktiv");
+  std::ofstream(outside + "/fremd.txt") << "fremd";
+  std::ofstream(inactive + "/i.txt") << "i";
+  put("a.txt", "A");
+  put("gelb.txt");
+  put("a.txt.bak");
+  put(".env");
+  put("ziel.txt", "ZIEL");
+  put("Projekt/sub/p.txt");
+  fs::create_directory(at("zielordner"));
+  fs::create_directory(at("gelbordner"));
+  levels({{dir_, "green"}, {at("gelb.txt"), "yellow"}, {at("gelbordner"), "yellow"}, {inactive, "green"}},
+         Json::array({{{"type", "folder"}, {"name", "Aus"}, {"path", inactive}, {"kiActive", false}}}),
+         {{"backups", {{at("a.txt"), at("a.txt.bak")}}}});
+
+  const std::string exists = "⚠ Zielpfad existiert bereits: ";
+  const struct {
+    const char* name;
+    Json arguments;
+    std::string expected;
+  } cases[] = {
+      {"no source", {{"destination", at("b.txt")}}, "-32602 Parameter 'path' oder 'uri' fehlt"},
+      {"no destination", {{"path", at("a.txt")}}, "-32602 Parameter 'destination' fehlt"},
+      {"source outside", {{"path", outside + "/fremd.txt"}, {"destination", at("b.txt")}},
+       "⚠ Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."},
+      {"source in an inactive item", {{"path", inactive + "/i.txt"}, {"destination", at("b.txt")}},
+       "⚠ Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."},
+      {"yellow source", {{"path", at("gelb.txt")}, {"destination", at("b.txt")}}, "⚠ Blockiert: Quelle 'yellow' (min. gruen)."},
+      // A recorded backup resolves red before the backup test.
+      {"backup copy", {{"path", at("a.txt.bak")}, {"destination", at("b.txt")}}, "⚠ Blockiert: Quelle 'red' (min. gruen)."},
+      {"protected name", {{"path", at(".env")}, {"destination", at("env.txt")}}, "⚠ Blockiert: Quelle 'red' (min. gruen)."},
+      {"shared root", {{"path", dir_}, {"destination", at("x")}}, "⚠ Root-Ordner duerfen nicht verschoben werden."},
+      {"shared root spelled with ..", {{"path", at("Projekt/..")}, {"destination", at("x")}},
+       "⚠ Root-Ordner duerfen nicht verschoben werden."},
+      {"missing source", {{"path", at("fehlt.txt")}, {"destination", at("b.txt")}},
+       "⚠ Quelldatei/Ordner nicht gefunden: " + at("fehlt.txt")},
+      {"destination outside", {{"path", at("a.txt")}, {"destination", outside + "/a.txt"}},
+       "⚠ Zielpfad liegt nicht in einem aktiven Tarvo-Ordner."},
+      // The destination is never read as a file address.
+      {"destination as file address", {{"path", at("a.txt")}, {"destination", "file://" + at("b.txt")}},
+       "⚠ Zielpfad liegt nicht in einem aktiven Tarvo-Ordner."},
+      {"destination in a yellow folder", {{"path", at("a.txt")}, {"destination", at("gelbordner/a.txt")}},
+       "⚠ Blockiert: Ziel 'yellow' (min. gruen)."},
+      {"existing file", {{"path", at("a.txt")}, {"destination", at("ziel.txt")}}, exists + at("ziel.txt")},
+      {"existing folder", {{"path", at("a.txt")}, {"destination", at("zielordner")}}, exists + at("zielordner")},
+      {"onto itself", {{"path", at("Projekt")}, {"destination", at("Projekt/")}}, exists + at("Projekt/")},
+      {"folder into itself", {{"path", at("Projekt")}, {"destination", at("Projekt/sub/Projekt")}},
+       "⚠ Ein Ordner kann nicht in sich selbst verschoben werden: " + at("Projekt/sub/Projekt")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(handle_move_file, "move_file", c.arguments), c.expected) << c.name;
+  EXPECT_EQ(testing::file_text(at("a.txt")), "A");
+  EXPECT_EQ(testing::file_text(at("ziel.txt")), "ZIEL");
+  EXPECT_TRUE(fs::exists(at("Projekt/sub/p.txt")));
+  EXPECT_FALSE(fs::exists(at("Projekt/sub/Projekt")));
+  EXPECT_FALSE(fs::exists(outside + "/a.txt"));
+  EXPECT_EQ(stored_levels().size(), 4u);
+
+  // "uri" when "path" is absent, as a file address or percent-encoded; a teal file moves
+  // without a backup.
+  put("mit leer.txt", "L");
+  EXPECT_EQ(run(handle_move_file, "move_file", {{"uri", "file://" + at("mit%20leer.txt")}, {"destination", at("neu/l.txt")}}),
+            "Verschoben → " + at("neu/l.txt"));
+  EXPECT_EQ(run(handle_move_file, "move_file", {{"path", at("neu/l%2Etxt")}, {"destination", at("m.txt")}}),
+            "Verschoben → " + at("m.txt"));
+  EXPECT_EQ(testing::file_text(at("m.txt")), "L");
+}
+
+TEST_F(MoveRenameTest, RenameRefusals) {
+  put("a.txt", "A");
+  put("b.txt", "B");
+  put("gelb.txt");
+  put("a.txt.bak");
+  const std::string outside = make_temp_dir("draussen");
+  std::ofstream(outside + "/fremd.txt") << "fremd";
+  levels({{dir_, "green"}, {at("gelb.txt"), "yellow"}, {at("gesperrt.txt"), "red"}},
+         Json::array(), {{"backups", {{at("a.txt"), at("a.txt.bak")}}}});
+  const std::string separators =
+      "⚠ 'new_name' darf keine Pfad-Separatoren enthalten. Nur den neuen Dateinamen angeben (z.B. 'neuer_name.txt').";
+  const struct {
+    const char* name;
+    Json arguments;
+    std::string expected;
+  } cases[] = {
+      {"no path", {{"new_name", "x"}}, "-32602 Parameter 'path' oder 'uri' fehlt"},
+      {"no new name", {{"path", at("a.txt")}}, "-32602 Parameter 'new_name' fehlt"},
+      {"new name not a text", {{"path", at("a.txt")}, {"new_name", 3}}, "-32602 Parameter 'new_name' fehlt"},
+      {"slash", {{"path", at("a.txt")}, {"new_name", "sub/x.txt"}}, separators},
+      {"backslash", {{"path", at("a.txt")}, {"new_name", "sub\\x.txt"}}, separators},
+      {"empty", {{"path", at("a.txt")}, {"new_name", ""}}, "⚠ Ungueltiger Dateiname."},
+      {"dot", {{"path", at("a.txt")}, {"new_name", "."}}, "⚠ Ungueltiger Dateiname."},
+      {"dot dot", {{"path", at("a.txt")}, {"new_name", ".."}}, "⚠ Ungueltiger Dateiname."},
+      {"outside", {{"path", outside + "/fremd.txt"}, {"new_name", "x"}}, "⚠ Datei liegt nicht in einem aktiven Tarvo-Ordner."},
+      {"yellow", {{"path", at("gelb.txt")}, {"new_name", "x"}}, "⚠ Blockiert: Berechtigung 'yellow' (min. gruen)."},
+      {"backup copy", {{"path", at("a.txt.bak")}, {"new_name", "x"}}, "⚠ Blockiert: Berechtigung 'red' (min. gruen)."},
+      {"shared root", {{"path", dir_}, {"new_name", "x"}}, "⚠ Root-Ordner duerfen nicht umbenannt werden."},
+      {"missing", {{"path", at("fehlt.txt")}, {"new_name", "x"}}, "⚠ Datei/Ordner nicht gefunden: " + at("fehlt.txt")},
+      {"existing name", {{"path", at("a.txt")}, {"new_name", "b.txt"}},
+       "⚠ Eine Datei/Ordner mit dem Namen 'b.txt' existiert bereits in diesem Verzeichnis."},
+      {"its own name", {{"path", at("a.txt")}, {"new_name", "a.txt"}},
+       "⚠ Eine Datei/Ordner mit dem Namen 'a.txt' existiert bereits in diesem Verzeichnis."},
+      // A name the user closed, or a protected one, would lift the item's level there.
+      {"a red name", {{"path", at("a.txt")}, {"new_name", "gesperrt.txt"}}, "⚠ Blockiert: Berechtigung 'red' (min. gruen)."},
+      {"a protected name", {{"path", at("a.txt")}, {"new_name", "id_rsa"}}, "⚠ Blockiert: Berechtigung 'red' (min. gruen)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(handle_rename_file, "rename_file", c.arguments), c.expected) << c.name;
+  EXPECT_EQ(testing::file_text(at("a.txt")), "A");
+  EXPECT_EQ(testing::file_text(at("b.txt")), "B");
+
+  // A trailing space is part of the name; "path" wins over "uri".
+  EXPECT_EQ(run(handle_rename_file, "rename_file", {{"path", at("a.txt")}, {"uri", at("b.txt")}, {"new_name", "c.txt "}}),
+            "Umbenannt: 'a.txt' → 'c.txt '");
+  EXPECT_EQ(testing::file_text(at("c.txt ")), "A");
+  EXPECT_EQ(testing::file_text(at("b.txt")), "B");
+}
+
+TEST_F(MoveRenameTest, LinksLeadingOutAreNeverFollowed) {
+  const std::string outside = make_temp_dir("draussen");
+  std::ofstream(outside + "/geheim.txt") << "GEHEIM";
+  put("a.txt", "A");
+  fs::create_symlink(outside + "/geheim.txt", at("raus.txt"));
+  fs::create_symlink(outside, at("rausordner"));
+  fs::create_symlink(outside + "/fehlt", at("haengt"));
+  levels({{dir_, "green"}, {at("raus.txt"), "green"}, {at("rausordner"), "green"}});
+
+  // A link that leads out lies, for the tools, outside the shared folders.
+  EXPECT_EQ(move(at("raus.txt"), at("hier.txt")), "⚠ Quelldatei liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(rename(at("raus.txt"), "hier.txt"), "⚠ Datei liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(move(at("a.txt"), at("rausordner/a.txt")), "⚠ Zielpfad liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(move(at("a.txt"), at("rausordner/neu/a.txt")), "⚠ Zielpfad liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(move(at("a.txt"), at("haengt/a.txt")), "⚠ Zielpfad liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(rename(at("rausordner/geheim.txt"), "x.txt"), "⚠ Datei liegt nicht in einem aktiven Tarvo-Ordner.");
+  EXPECT_EQ(testing::file_text(outside + "/geheim.txt"), "GEHEIM");
+  EXPECT_EQ(testing::file_text(at("a.txt")), "A");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+TEST_F(MoveRenameTest, AFlippedLinkNeverCarriesAChangeOutside) {
+  const std::string outside = make_temp_dir("draussen");
+  fs::create_directory(at("innen"));
+  std::ofstream(outside + "/b.txt") << "DRAUSSEN";
+  put("innen/b.txt", "innen");
+  put("a.txt", "A");
+  levels({{dir_, "green"}});
+  fs::create_symlink(at("innen"), at("flip"));
+  {
+    testing::LinkFlipper flipper(at("flip"), at("innen"), outside);
+    for (int i = 0; i < 300; ++i) {
+      if (move(at("a.txt"), at("flip/a.txt")).starts_with("Verschoben")) {
+        ASSERT_EQ(move(at("innen/a.txt"), at("a.txt")), "Verschoben → " + at("a.txt"));
+      }
+      if (rename(at("flip/b.txt"), "c.txt").starts_with("Umbenannt")) {
+        ASSERT_EQ(rename(at("innen/c.txt"), "b.txt"), "Umbenannt: 'c.txt' → 'b.txt'");
+      }
+      run(handle_create_directory, "create_directory", {{"path", at("flip/neu/tief")}});
+    }
+    flipper.stop();
+  }
+  EXPECT_EQ(testing::file_text(outside + "/b.txt"), "DRAUSSEN");
+  EXPECT_FALSE(fs::exists(outside + "/a.txt"));
+  EXPECT_FALSE(fs::exists(outside + "/c.txt"));
+  EXPECT_FALSE(fs::exists(outside + "/neu"));
+}
+
+int cross_device(std::string_view op, const std::string&) { return op == "rename" ? EXDEV : 0; }
+
+TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
+  const std::string outside = make_temp_dir("draussen");
+  std::ofstream(outside + "/geheim.txt") << "GEHEIM";
+  put("a.txt", std::string("bin\0ary", 7));
+  put("Projekt/eins.txt", "1");
+  put("Projekt/tief/zwei.txt", "2");
+  put("Mit Link/x.txt");
+  fs::create_symlink(outside + "/geheim.txt", at("Mit Link/raus"));
+  levels({{dir_, "green"}, {at("a.txt"), "teal"}, {at("Projekt/tief"), "teal"}});
+  platform::set_disk_fault_for_testing(cross_device);
+
+  EXPECT_EQ(move(at("a.txt"), at("Archiv/a.txt")), "Verschoben → " + at("Archiv/a.txt"));
+  EXPECT_EQ(testing::file_text(at("Archiv/a.txt")), std::string("bin\0ary", 7));
+  EXPECT_FALSE(fs::exists(at("a.txt")));
+  EXPECT_EQ(move(at("Projekt"), at("Alt/Projekt")), "Verschoben → " + at("Alt/Projekt"));
+  EXPECT_EQ(testing::file_text(at("Alt/Projekt/eins.txt")), "1");
+  EXPECT_EQ(testing::file_text(at("Alt/Projekt/tief/zwei.txt")), "2");
+  EXPECT_FALSE(fs::exists(at("Projekt")));
+  EXPECT_EQ(stored_levels(), Json({{dir_, "green"}, {key("Archiv/a.txt"), "teal"}, {key("Alt/Projekt"), "green"},
+                                   {key("Alt/Projekt/tief"), "teal"}}));
+
+  // A link leading out would bring the outside file in as a plain one.
+  EXPECT_EQ(move(at("Mit Link"), at("Alt/Mit Link")),
+            "-32004 Ordner kopieren fehlgeschlagen: Verknuepfung " + at("Mit Link/raus") +
+                " fuehrt aus den freigegebenen Ordnern");
+  EXPECT_TRUE(fs::exists(at("Mit Link/x.txt")));
+  EXPECT_FALSE(fs::exists(at("Alt/Mit Link")));
+}
+
+TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {
+  put("a.txt", "A");
+  levels({{dir_, "green"}});
+  const mcp::CallRecord call = mcp::build_call_record(
+      Json{{"name", "move_file"}, {"arguments", {{"path", at("a.txt")}, {"destination", at("b.txt")}}}});
+  const std::string state_file = state_path();
+  platform::set_io_fault_for_testing([state_file](std::string_view op, const std::string& path) {
+    return op == "read" && path == state_file;
+  });
+  EXPECT_EQ(testing::outcome_text(handle_move_file(call)), "-32004 State lesen: simulated I/O failure");
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(testing::file_text(at("b.txt")), "A");
+  EXPECT_EQ(stored_levels(), Json({{dir_, "green"}}));
+}
+
+}  // namespace
+}  // namespace tarvo::tools_change

@@ -1,0 +1,96 @@
+#include "tools_change/copy_and_create.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "core/path_forms.h"
+#include "core/permission_store.h"
+#include "core/resolver.h"
+#include "core/shared_file.h"
+#include "mcp/tool_arguments.h"
+#include "tools_change/change_steps.h"
+#include "tools_change/copy_names.h"
+#include "tools_change/file_errors.h"
+#include "tools_change/internal/placed_names.h"
+#include "tools_change/internal/source_checks.h"
+#include "tools_change/orange_copy.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+mcp::ToolOutcome failed(std::string text) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, std::move(text)); }
+
+bool below_orange(std::string_view level) { return level == core::kLevelRed || level == core::kLevelYellow; }
+
+mcp::ToolOutcome copy_blocked(std::string_view level) {
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+}
+
+}  // namespace
+
+mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
+  auto raw = mcp::text_argument(call.arguments, "uri");
+  if (!raw) raw = mcp::text_argument(call.arguments, "path");
+  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const std::string path = decode_change_path(*raw);
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  if (below_orange(written_level)) return copy_blocked(written_level);
+  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return copy_blocked(core::kLevelRed);
+      case core::SharedFileRefusal::kOutside:
+        return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    return mcp::refusal_result(fmt::format("Quelldatei nicht gefunden: {}", path));
+  }
+  const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
+  if (below_orange(source.level)) return copy_blocked(source.level);
+
+  auto bytes = platform::read_opened_file(source.file);
+  if (!bytes) return failed(explain_file_error("Lesen", bytes.error(), path));
+  const std::string copy_path = orange_copy_path(path);
+  auto target = open_orange_copy(copy_path, snapshot);
+  if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
+  if (auto* failure = std::get_if<CopyFailure>(&target)) return failed(failure->text);
+  if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
+    return failed(explain_file_error("Schreiben", written.error(), copy_path));
+
+  if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored)
+    std::fprintf(stderr, "[TARVO MCP] Warning: could not set permission for copy: %s\n", stored.error().c_str());
+  return mcp::text_result(fmt::format("Kopie: {}", copy_path));
+}
+
+mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
+  auto raw = mcp::text_argument(call.arguments, "path");
+  if (!raw) return mcp::missing_argument("path");
+  const std::string path = core::decode_path_argument(*raw);
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  const std::string outside = fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path);
+  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result(outside);
+  const std::string level = core::resolve_target_permission(path, snapshot.permissions, snapshot.items);
+  if (!allows_move_rename_delete(level))
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
+
+  auto ensured = internal::ensure_folder(path, snapshot);
+  if (auto* judged = std::get_if<internal::Judgement>(&ensured)) {
+    if (judged->verdict == internal::Verdict::kOutside) return mcp::refusal_result(outside);
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, path));
+  }
+  if (auto* error = std::get_if<std::string>(&ensured))
+    return failed(fmt::format("Ordner konnte nicht erstellt werden: {}", *error));
+  if (std::get<internal::EnsuredFolder>(ensured).existed)
+    return mcp::text_result(fmt::format("📁 Ordner existiert bereits: {}", path));
+  return mcp::text_result(fmt::format("✅ Ordner erstellt: {}", path));
+}
+
+}  // namespace tarvo::tools_change

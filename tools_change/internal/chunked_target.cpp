@@ -1,0 +1,89 @@
+#include "tools_change/internal/chunked_target.h"
+
+#include <fmt/format.h>
+
+
+#include "core/resolver.h"
+#include "core/shared_file.h"
+#include "core/unicode.h"
+#include "platform/files.h"
+#include "platform/opened_writes.h"
+#include "platform/safe_open.h"
+#include "tools_change/change_steps.h"
+#include "tools_change/copy_names.h"
+#include "tools_change/file_errors.h"
+#include "tools_change/internal/placed_names.h"
+#include "tools_change/orange_copy.h"
+
+namespace tarvo::tools_change::internal {
+namespace {
+
+mcp::ToolOutcome outside(const std::string& path) {
+  return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
+}
+mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
+}
+mcp::ToolOutcome failed(std::string_view error, const std::string& path) {
+  return mcp::tool_error(mcp::RpcCode::kOperationFailed, explain_file_error("Speichern (chunked)", error, path));
+}
+
+}  // namespace
+
+bool digest_matches(std::string_view expected, const std::string& actual) {
+  return core::to_lower(core::trim_white_space(expected)) == actual;
+}
+
+std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, std::string_view level,
+                                                                std::string_view bytes,
+                                                                const core::StateSnapshot& snapshot) {
+  ChunkedWrite done;
+  done.existed = platform::path_exists(full);
+  if (level == core::kLevelOrange) {
+    const std::string copy_path = orange_copy_path(full);
+    auto copy = open_orange_copy(copy_path, snapshot);
+    if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
+    set_copy_green(copy_path, CopyWarning::kSaveFileChunked);
+    auto& opened = std::get<platform::OpenedFile>(copy);
+    // A copy just created is empty; one made before is replaced whole.
+    Result<void> written = opened.size() == 0 ? platform::replace_opened_content(opened, bytes)
+                                              : platform::replace_opened_file_atomically(opened, bytes);
+    if (!written) return failed(written.error(), copy_path);
+    done.copy = copy_path;
+    return done;
+  }
+  const std::string normal = trimmed_normal(full);
+  auto ensured = ensure_folder(folder_of(normal).value_or("/"), snapshot);
+  if (auto* judged = std::get_if<Judgement>(&ensured))
+    return judged->verdict == Verdict::kOutside ? outside(full) : blocked(judged->level, full);
+  if (auto* error = std::get_if<std::string>(&ensured))
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
+  const platform::OpenedFile& folder = std::get<EnsuredFolder>(ensured).folder;
+  const std::string name = last_name(normal);
+  auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
+  if (existing) {
+    const std::string judged = core::stricter_level(
+        level, core::resolve_permission_at(full, existing->real_path(), snapshot.permissions, snapshot.items));
+    if (!allows_move_rename_delete(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
+      return blocked(allows_move_rename_delete(judged) ? core::kLevelRed : judged, full);
+    if (judged == core::kLevelTeal) {
+      Result<std::string> note = backup_before_change_note(full);
+      if (!note) return mcp::tool_error(mcp::RpcCode::kOperationFailed, note.error());
+      done.backup_note = std::move(*note);
+    }
+    if (auto written = platform::replace_opened_file_atomically(*existing, bytes); !written)
+      return failed(written.error(), full);
+    done.existed = true;
+    return done;
+  }
+  Judgement judged = judge_target(full, real_place(folder, name), snapshot);
+  if (judged.verdict == Verdict::kOutside) return outside(full);
+  if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
+  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
+    return failed(written.error(), full);
+  done.existed = false;
+  return done;
+}
+
+}  // namespace tarvo::tools_change::internal

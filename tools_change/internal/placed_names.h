@@ -1,0 +1,67 @@
+// Where the moving and creating tools work: a name inside a folder they opened through the
+// safe open, judged on where that folder really lies. A rename, a move, a new folder or a
+// removal is then made on the folder's descriptor (platform/disk_changes.h), so a link
+// swapped into the path above after the judgement cannot carry the change anywhere else.
+// The written path is judged by the tools first; these judge the real place again.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/state_records.h"
+#include "platform/result.h"
+#include "platform/safe_open.h"
+
+namespace tarvo::tools_change::internal {
+
+// The normal form of `path` without trailing "/" (the root stays "/").
+std::string trimmed_normal(std::string_view path);
+
+// The folder part of a normal path: "/" for "/a", nothing for a path without "/" or "/".
+std::optional<std::string> folder_of(std::string_view normal);
+
+// The last component of a normal path.
+std::string last_name(std::string_view normal);
+
+struct PlacedName {
+  platform::OpenedFile folder;  // the opened folder the name lies in
+  std::string name;             // one component
+  std::string real_path;        // the folder's real path, "/", name
+};
+
+// Opens the folder of `path` (its normal form; links followed) and names the last
+// component in it. Errors: "Konnte Elternverzeichnis nicht ermitteln" for a path without
+// a folder part or last name; the system's text when the folder cannot be opened.
+Result<PlacedName> place_name(std::string_view path);
+
+// The real place of a name in an opened folder.
+std::string real_place(const platform::OpenedFile& folder, std::string_view name);
+
+// How a place that is about to be written (a new name, a new folder) is judged where it
+// really lies: kOutside when it lies in no active item; kLevel when the level, judged as
+// `written` and at `real` (the stricter winning), is neither "green" nor "teal".
+enum class Verdict { kAllowed, kOutside, kLevel };
+struct Judgement {
+  Verdict verdict = Verdict::kAllowed;
+  std::string level;
+};
+Judgement judge_target(std::string_view written, std::string_view real, const core::StateSnapshot& snapshot);
+
+// A folder made sure of: opened, and whether it stood there before.
+struct EnsuredFolder {
+  platform::OpenedFile folder;
+  bool existed = false;
+};
+
+// Opens the folder at `path`, creating it and every missing folder above it. The nearest
+// folder that exists is opened (links followed), the whole new place is judged with
+// judge_target against its real path, and the missing folders are made one by one inside
+// the one opened before, never through a link. Returns the judgement when it refuses
+// (nothing is created), or the system's text when a folder cannot be opened or made
+// ("File exists" for a file or a dangling link standing on the way, "Not a directory").
+std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_view path,
+                                                                  const core::StateSnapshot& snapshot);
+
+}  // namespace tarvo::tools_change::internal

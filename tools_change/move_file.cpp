@@ -1,0 +1,183 @@
+#include "tools_change/move_file.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "mcp/tool_arguments.h"
+#include "platform/dir_walk.h"
+#include "platform/disk_changes.h"
+#include "platform/real_path.h"
+#include "platform/safe_open.h"
+#include "tools_change/change_steps.h"
+#include "tools_change/file_errors.h"
+#include "tools_change/internal/folder_copy.h"
+#include "tools_change/internal/placed_names.h"
+#include "tools_change/internal/source_checks.h"
+#include "tools_change/level_keys.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+constexpr internal::SourceTexts kTexts = {
+    "Quelldatei liegt nicht in einem aktiven Tarvo-Ordner.",
+    "Blockiert: Quelle '{}' (min. gruen).",
+    "Verschieben verweigert: Dies ist eine Backup-Datei. Sie wird automatisch von Tarvo verwaltet.",
+    "Root-Ordner duerfen nicht verschoben werden.",
+    "Quelldatei/Ordner nicht gefunden: {}",
+};
+constexpr const char* kDestinationOutside = "Zielpfad liegt nicht in einem aktiven Tarvo-Ordner.";
+
+mcp::ToolOutcome failed(std::string text) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, std::move(text)); }
+
+mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
+  if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kDestinationOutside);
+  return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level));
+}
+
+bool lies_at_or_below(std::string_view path, std::string_view folder) {
+  return path == folder || (path.starts_with(folder) && path.size() > folder.size() &&
+                            (folder == "/" || path[folder.size()] == '/'));
+}
+
+// Replaces every occurrence of `from` in `text`.
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A folder copy follows links. A link inside the moved folder that leads out of the
+// active items or to a red place would bring that content in as a plain file, and one
+// that leads back up the tree would copy for ever: such a tree is not copied. `opened`
+// is the folder as reached through its descriptor, `written` as the user names it.
+std::optional<std::string> uncopyable_link(const std::string& opened, const std::string& written,
+                                           const core::StateSnapshot& snapshot,
+                                           std::vector<platform::FileIdentity>& on_path) {
+  auto listing = platform::list_directory(opened);
+  if (!listing) return std::nullopt;  // the copy itself reports it
+  for (const platform::FileIdentity& seen : on_path) {
+    if (seen == listing->identity) return fmt::format("Verknuepfung {} fuehrt im Kreis", written);
+  }
+  on_path.push_back(listing->identity);
+  for (const platform::DirEntry& entry : listing->entries) {
+    const std::string inner = opened + "/" + entry.name;
+    const std::string named = written + "/" + entry.name;
+    if (entry.is_link) {
+      auto real = platform::real_location(inner);
+      if (!real || !core::is_real_path_in_active_item(*real, snapshot.items) ||
+          core::resolve_permission_at(named, *real, snapshot.permissions, snapshot.items) == core::kLevelRed)
+        return fmt::format("Verknuepfung {} fuehrt aus den freigegebenen Ordnern", named);
+    }
+    if (entry.kind == platform::EntryKind::kDirectory) {
+      if (auto bad = uncopyable_link(inner, named, snapshot, on_path)) return bad;
+    }
+  }
+  on_path.pop_back();
+  return std::nullopt;
+}
+
+// The move by copying, when the rename failed (another file system).
+mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::string& from,
+                              const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
+                              const core::StateSnapshot& snapshot) {
+  auto opened = platform::open_in(source.place.folder, source.place.name, platform::OpenFor::kReading);
+  if (!opened) return failed(explain_file_error("Lesen", opened.error(), from));
+  // What the name leads to is judged like the name itself.
+  if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
+      !allows_move_rename_delete(core::stricter_level(
+          source.level, core::resolve_permission_at(from, opened->real_path(), snapshot.permissions, snapshot.items))))
+    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::kLevelRed));
+
+  if (opened->kind() == platform::OpenedKind::kDirectory) {
+    const std::string source_fd = opened->descriptor_path();
+    const std::string target_fd = to_folder.descriptor_path() + "/" + to_name;
+    std::vector<platform::FileIdentity> on_path;
+    if (auto bad = uncopyable_link(source_fd, from, snapshot, on_path))
+      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", *bad));
+    // The copy runs on the descriptors' names; its texts name the paths the user knows.
+    if (auto copied = internal::copy_folder_for_move(source_fd, target_fd); !copied) {
+      std::string text = replace_all(copied.error(), target_fd, to);
+      text = replace_all(replace_all(text, source_fd + "/", from + "/"), source_fd + ":", from + ":");
+      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", text));
+    }
+    if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
+      return failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text));
+    return mcp::ToolResult{};
+  }
+
+  auto bytes = platform::read_opened_file(*opened);
+  if (!bytes) return failed(explain_file_error("Lesen", bytes.error(), from));
+  auto created = platform::create_file_in(to_folder, to_name);
+  if (!created) return failed(explain_file_error("Schreiben", created.error(), to));
+  if (auto written = platform::replace_opened_content(*created, *bytes); !written)
+    return failed(explain_file_error("Schreiben", written.error(), to));
+  if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
+    return failed(explain_file_error("Quelldatei loeschen", std::strerror(removed->code), from));
+  return mcp::ToolResult{};
+}
+
+}  // namespace
+
+mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
+  auto raw = mcp::text_argument(call.arguments, "path");
+  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
+  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string from = decode_change_path(*raw);
+  auto raw_destination = mcp::text_argument(call.arguments, "destination");
+  if (!raw_destination) return mcp::missing_argument("destination");
+  const std::string to = core::decode_path_argument(*raw_destination);
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  auto checked = internal::check_source(from, snapshot, kTexts);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return std::move(*answer);
+  const internal::CheckedSource& source = std::get<internal::CheckedSource>(checked);
+
+  if (!core::is_in_active_item(to, snapshot.items)) return mcp::refusal_result(kDestinationOutside);
+  const std::string to_level = core::resolve_target_permission(to, snapshot.permissions, snapshot.items);
+  if (!allows_move_rename_delete(to_level))
+    return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level));
+  const std::string from_normal = internal::trimmed_normal(from);
+  const std::string to_normal = internal::trimmed_normal(to);
+  const std::string exists = fmt::format("Zielpfad existiert bereits: {}", to);
+  if (to_normal == from_normal) return mcp::refusal_result(exists);
+  const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
+  if (lies_at_or_below(to_normal, from_normal)) return mcp::refusal_result(into_itself);
+  const std::optional<std::string> to_folder_path = internal::folder_of(to_normal);
+  const std::string to_name = internal::last_name(to_normal);
+  if (!to_folder_path || to_name.empty()) return failed("Konnte Elternverzeichnis nicht ermitteln");
+
+  // The destination's folder is opened (made first when missing) and judged where it
+  // really lies; the move then works on the two opened folders.
+  if (auto place = internal::place_name(to); place && platform::entry_exists_in(place->folder, place->name))
+    return mcp::refusal_result(exists);
+  auto ensured = internal::ensure_folder(*to_folder_path, snapshot);
+  if (auto* judged = std::get_if<internal::Judgement>(&ensured)) return refuse_target(*judged);
+  if (auto* error = std::get_if<std::string>(&ensured))
+    return failed(fmt::format("Zielordner erstellen fehlgeschlagen: {}", *error));
+  const platform::OpenedFile& to_folder = std::get<internal::EnsuredFolder>(ensured).folder;
+  const std::string to_real = internal::real_place(to_folder, to_name);
+  if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
+    return refuse_target(judged);
+  if (lies_at_or_below(to_real, source.place.real_path)) return mcp::refusal_result(into_itself);
+  if (platform::entry_exists_in(to_folder, to_name)) return mcp::refusal_result(exists);
+
+  if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
+    // Something appeared at the destination meanwhile: it is never replaced or merged into.
+    if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) return mcp::refusal_result(exists);
+    mcp::ToolOutcome copied = move_by_copy(source, from, to_folder, to_name, to, snapshot);
+    if (std::holds_alternative<mcp::JsonRpcError>(copied) || !std::get<mcp::ToolResult>(copied).content.empty())
+      return copied;
+  }
+  if (auto carried = carry_levels(from, to, source.level); !carried) return failed(carried.error());
+  return mcp::text_result(fmt::format("Verschoben → {}", to));
+}
+
+}  // namespace tarvo::tools_change

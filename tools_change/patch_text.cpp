@@ -1,0 +1,186 @@
+#include "tools_change/patch_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <variant>
+
+#include "core/backup_hook.h"
+#include "core/resolver.h"
+#include "core/shared_file.h"
+#include "core/unicode.h"
+#include "mcp/tool_arguments.h"
+#include "platform/opened_writes.h"
+#include "platform/safe_open.h"
+#include "platform/utf8.h"
+#include "tools_change/change_steps.h"
+#include "tools_change/copy_names.h"
+#include "tools_change/file_retry.h"
+#include "tools_change/internal/content_guards.h"
+#include "tools_change/internal/text_replace.h"
+#include "tools_change/office_patch.h"
+#include "tools_change/orange_copy.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+using mcp::RpcCode;
+
+// patch_text's own list of formats it never treats as text.
+constexpr std::array<std::string_view, 37> kRefusedExtensions = {
+    "pdf", "png", "jpg",  "jpeg", "gif",  "bmp", "ico", "webp", "tiff", "tif",   "exe",    "dll", "so",
+    "dylib", "zip", "rar", "7z",  "tar",  "gz",  "bz2", "xz",   "mp3",  "mp4",   "avi",    "mov", "mkv",
+    "wav", "flac", "ogg", "webm", "woff", "woff2", "ttf", "otf", "eot", "sqlite", "db"};
+
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+
+void say(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+
+mcp::ToolOutcome blocked(std::string_view level) {
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+}
+
+mcp::ToolOutcome failed(std::string message) { return mcp::tool_error(RpcCode::kOperationFailed, std::move(message)); }
+
+// The file a call reads and the one it writes.
+struct PatchFile {
+  const platform::OpenedFile& original;
+  const std::string& path;          // P, as every answer names the original
+  std::string copy_path;            // orange: the copy C; else empty
+  bool teal = false;
+  const core::StateSnapshot& snapshot;
+
+  const std::string& target_path() const { return copy_path.empty() ? path : copy_path; }
+};
+
+// Replaces the target whole and answers `answer`: the original itself, or the orange copy,
+// created on first use and set green once it holds the patch (a level set before would
+// let a call that changes nothing make a user's own file of the copy's name green).
+mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation, std::string_view bytes,
+                              std::string answer) {
+  std::optional<platform::OpenedFile> copy;
+  if (!file.copy_path.empty()) {
+    auto opened = open_orange_copy(file.copy_path, file.snapshot);
+    if (auto* refusal = std::get_if<CopyRefusal>(&opened)) return mcp::refusal_result(refusal->text);
+    if (auto* failure = std::get_if<CopyFailure>(&opened)) return failed(failure->text);
+    copy.emplace(std::move(std::get<platform::OpenedFile>(opened)));
+  }
+  const platform::OpenedFile& target = copy ? *copy : file.original;
+  auto written = retry_file_operation(operation, file.target_path(),
+                                      [&] { return platform::replace_opened_file_atomically(target, bytes); });
+  if (!written) return failed(written.error());
+  if (copy) set_copy_green(file.copy_path, CopyWarning::kSaveFile);
+  return mcp::text_result(std::move(answer));
+}
+
+mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view ext, std::string_view search,
+                                       std::string_view replacement) {
+  if (file.teal) {
+    // Without its backup the file stays as it is.
+    auto backup = core::backup_before_change(file.path);
+    if (!backup) {
+      say(fmt::format("[TARVO BACKUP] Fehler bei patch_text: {}\n", backup.error()));
+      return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
+    }
+  }
+  auto bytes = retry_file_operation("patch_text Lesen", file.path, [&] { return platform::read_opened_file(file.original); });
+  if (!bytes) return failed(bytes.error());
+  auto outcome = patch_office_bytes(*bytes, ext, search, replacement);
+  if (!outcome) return failed(outcome.error());
+  if (auto* refusal = std::get_if<DocumentRefusal>(&*outcome)) return mcp::text_result(refusal->text);
+  const PatchedDocument& doc = std::get<PatchedDocument>(*outcome);
+  const std::string_view operation = doc.text_fallback ? "patch_text Schreiben (text-fallback)" : "patch_text Schreiben (ZIP)";
+  std::string orange;
+  if (!file.copy_path.empty())
+    orange = doc.text_fallback ? fmt::format("\nDas Original ist geschuetzt (orange). Kopie: {}", file.copy_path)
+                               : fmt::format("\nOrange-Kopie: {}", file.copy_path);
+  return write_target(file, operation, doc.content, doc.summary + orange);
+}
+
+mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search, std::string_view replacement) {
+  if (file.teal) {
+    auto backup = core::backup_before_change(file.path);
+    if (!backup) {
+      say(fmt::format("[TARVO BACKUP] Fehler bei patch_text (text): {}\n", backup.error()));
+      return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
+    }
+  }
+  auto content = retry_file_operation("patch_text Lesen (Text)", file.path, [&]() -> Result<std::string> {
+    auto bytes = platform::read_opened_file(file.original);
+    if (bytes && !platform::is_valid_utf8(*bytes)) return Error(std::string(kNotUtf8));
+    return bytes;
+  });
+  if (!content) return failed(content.error());
+
+  const SearchPair pair = adapt_line_endings(*content, search, replacement);
+  internal::Replaced replaced = internal::replace_all(*content, pair.search, pair.replacement);
+  if (replaced.count == 0) return mcp::refusal_result(fmt::format("Suchtext '{}' nicht in der Datei gefunden.", search));
+  say(fmt::format("[TARVO MCP] patch_text (text): Original={} Bytes, Neu={} Bytes\n", content->size(),
+                  replaced.text.size()));
+  if (auto refusal = check_result_size(content->size(), replaced.text.size())) return mcp::text_result(*refusal);
+  const std::string orange = file.copy_path.empty() ? "" : fmt::format("\nOrange-Kopie: {}", file.copy_path);
+  return write_target(file, "patch_text Schreiben (Text)", replaced.text,
+                      fmt::format("patch_text: {} Ersetzung(en){}", replaced.count, orange));
+}
+
+}  // namespace
+
+SearchPair adapt_line_endings(std::string_view content, std::string_view search, std::string_view replacement) {
+  const bool adapt = content.find("\r\n") != std::string_view::npos && search.find('\n') != std::string_view::npos &&
+                     search.find('\r') == std::string_view::npos;
+  if (!adapt) return {std::string(search), std::string(replacement)};
+  return {internal::replace_all(search, "\n", "\r\n").text, internal::replace_all(replacement, "\n", "\r\n").text};
+}
+
+mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
+  const core::Json& arguments = call.arguments;
+  std::optional<std::string> raw = uri_or_path_argument(arguments);
+  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  std::optional<std::string> search = mcp::text_argument(arguments, "search");
+  if (!search) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'search' fehlt");
+  std::optional<std::string> replacement = mcp::text_argument(arguments, "replace");
+  if (!replacement) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'replace' fehlt");
+  // An empty text would match between every two characters.
+  if (search->empty()) return mcp::refusal_result("Suchtext ist leer: patch_text braucht einen Text, der ersetzt werden soll.");
+
+  const std::string path = decode_change_path(*raw);
+  if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level);
+  if (core::is_backup_file(path))
+    return mcp::refusal_result(
+        "Bearbeiten verweigert: Dies ist eine Backup-Datei. Verwende 'Original wiederherstellen' in der Tarvo-App.");
+
+  const std::string ext = core::to_lower(internal::extension_as_written(path));
+  // Opened once, for reading only: every write replaces the file through a scratch file.
+  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed: return blocked(core::kLevelRed);
+      case core::SharedFileRefusal::kOutside: return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing: break;
+    }
+    if (is_missing_error(denial->detail)) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+    // Something is there that cannot be opened (no access): the read fails.
+    return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
+                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial->detail, path));
+  }
+  const core::OpenedSharedFile& original = std::get<core::OpenedSharedFile>(opened);
+  const ContentChange change = content_change_for(original.level);
+  if (change == ContentChange::kRefused) return blocked(original.level);
+
+  PatchFile file{original.file, path, {}, change == ContentChange::kBackupThenChange, snapshot};
+  if (change == ContentChange::kOrangeCopy) file.copy_path = orange_copy_path(path);
+
+  if (std::find(kRefusedExtensions.begin(), kRefusedExtensions.end(), ext) != kRefusedExtensions.end())
+    return mcp::refusal_result(fmt::format("patch_text nicht moeglich: .{} ist ein Binaerformat.", ext));
+  if (is_patched_inside(ext)) return patch_office_document(file, ext, *search, *replacement);
+  return patch_plain_text(file, *search, *replacement);
+}
+
+}  // namespace tarvo::tools_change

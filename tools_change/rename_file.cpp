@@ -1,0 +1,74 @@
+#include "tools_change/rename_file.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+#include "core/resolver.h"
+#include "mcp/tool_arguments.h"
+#include "platform/disk_changes.h"
+#include "tools_change/change_steps.h"
+#include "tools_change/file_retry.h"
+#include "tools_change/internal/placed_names.h"
+#include "tools_change/internal/source_checks.h"
+#include "tools_change/level_keys.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+constexpr internal::SourceTexts kTexts = {
+    "Datei liegt nicht in einem aktiven Tarvo-Ordner.",
+    "Blockiert: Berechtigung '{}' (min. gruen).",
+    "Umbenennen verweigert: Dies ist eine Backup-Datei. Sie wird automatisch von Tarvo verwaltet.",
+    "Root-Ordner duerfen nicht umbenannt werden.",
+    "Datei/Ordner nicht gefunden: {}",
+};
+
+}  // namespace
+
+mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
+  auto raw = mcp::text_argument(call.arguments, "path");
+  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
+  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string path = decode_change_path(*raw);
+  auto new_name = mcp::text_argument(call.arguments, "new_name");
+  if (!new_name) return mcp::missing_argument("new_name");
+  if (new_name->find_first_of("/\\") != std::string::npos)
+    return mcp::refusal_result(
+        "'new_name' darf keine Pfad-Separatoren enthalten. Nur den neuen Dateinamen angeben (z.B. 'neuer_name.txt').");
+  if (new_name->empty() || *new_name == "." || *new_name == "..") return mcp::refusal_result("Ungueltiger Dateiname.");
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  auto checked = internal::check_source(path, snapshot, kTexts);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return std::move(*answer);
+  const internal::CheckedSource& source = std::get<internal::CheckedSource>(checked);
+
+  const std::string normal = internal::trimmed_normal(path);
+  const std::string target = *internal::folder_of(normal) == "/" ? "/" + *new_name
+                                                                  : *internal::folder_of(normal) + "/" + *new_name;
+  if (platform::entry_exists_in(source.place.folder, *new_name))
+    return mcp::refusal_result(
+        fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
+  // A new name must not take a place whose level is stricter (a protected name, a path the
+  // user closed before it existed): the item would reach it with its own level.
+  internal::Judgement judged =
+      internal::judge_target(target, internal::real_place(source.place.folder, *new_name), snapshot);
+  if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kTexts.outside);
+  if (judged.verdict == internal::Verdict::kLevel)
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level));
+
+  Result<void> renamed = retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
+    if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
+      return Error(std::strerror(failed->code));
+    return {};
+  });
+  if (!renamed) return mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
+  if (auto carried = carry_levels(path, target, source.level); !carried)
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
+
+  const std::string old_name = internal::last_name(normal);
+  return mcp::text_result(fmt::format("Umbenannt: '{}' → '{}'", old_name.empty() ? path : old_name, *new_name));
+}
+
+}  // namespace tarvo::tools_change
