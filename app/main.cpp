@@ -14,31 +14,36 @@
 #include "platform/module_loader.h"
 #include "platform/streams.h"
 #include "shell/module_api.h"
+#include "tools_change/popup_mode.h"
 #include "tools_change/registration.h"
 #include "tools_image/registration.h"
 #include "tools_read/registration.h"
 
 namespace {
 
-// The shell module beside the executable, or null after one stderr line.
-const tarvo::shell::ShellModule* load_shell_module() {
+// The shell module beside the executable, or null with the reason in `error`.
+const tarvo::shell::ShellModule* load_shell_module(std::string& error) {
   auto module = tarvo::platform::load_module(
       tarvo::platform::module_path_beside_executable(tarvo::shell::kShellModuleFile));
   if (!module) {
-    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << module.error() << "\n";
+    error = module.error();
     return nullptr;
   }
   auto entry = module->function(tarvo::shell::kShellModuleEntry);
   if (!entry) {
-    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: " << entry.error() << "\n";
+    error = entry.error();
     return nullptr;
   }
   auto shell = reinterpret_cast<const tarvo::shell::ShellModule* (*)()>(*entry)();
   if (shell == nullptr || shell->abi != tarvo::shell::kShellModuleAbi) {
-    std::cerr << "[TARVO] Desktop-Modul nicht verfuegbar: falsche Version\n";
+    error = "falsche Version";
     return nullptr;
   }
   return shell;
+}
+
+std::string module_unavailable(const std::string& error) {
+  return "[TARVO] Desktop-Modul nicht verfuegbar: " + error;
 }
 
 }  // namespace
@@ -62,17 +67,19 @@ int main(int argc, char** argv) {
     return tarvo::connect::run_remote_mode(port, std::move(token), tarvo::core::option_value(args, "--allow-host="));
   };
   runners.run_desktop_app = [argc, argv] {
-    const tarvo::shell::ShellModule* shell = load_shell_module();
+    std::string error;
+    const tarvo::shell::ShellModule* shell = load_shell_module(error);
+    if (shell == nullptr) std::cerr << module_unavailable(error) << "\n";
     return shell ? shell->run_desktop_app(argc, argv) : 101;
   };
   runners.run_delete_popup = [](const std::string& lang) {
-    const tarvo::shell::ShellModule* shell = load_shell_module();
-    if (shell == nullptr) return 101;
-    if (shell->run_delete_popup == nullptr) {
-      std::cerr << "[TARVO] Der Modus --delete-popup ist in diesem Build noch nicht verfuegbar.\n";
-      return 101;
-    }
-    return shell->run_delete_popup(lang.c_str());
+    return tarvo::tools_change::run_popup_mode(lang, []() -> tarvo::Result<void> {
+      std::string error;
+      const tarvo::shell::ShellModule* shell = load_shell_module(error);
+      if (shell == nullptr) return tarvo::Error(module_unavailable(error));
+      if (!shell->run_delete_popup(error)) return tarvo::Error(error);
+      return {};
+    });
   };
   return tarvo::core::run_entry(args, runners, std::cout);
 }

@@ -16,10 +16,14 @@ PACKAGES=(
   unzip
   # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # The delete popup's font (the page names DejaVu Sans, not a web font of its own).
+  fonts-dejavu-core
   # The tray icon (StatusNotifierItem with its menu over dbusmenu).
   libayatana-appindicator3-dev
   # Desktop tests run under a virtual display and a private session bus.
   xvfb xauth dbus
+  # The popup test clicks like a mouse (XTest).
+  libxtst-dev
   # Page tests drive Debian's Chromium through playwright-core.
   chromium
   # Patched Office documents are parsed by libxml2 and opened by LibreOffice's headless

@@ -37,4 +37,17 @@ AppContext generate_app_context(PageSet pages) {
   return context;
 }
 
+WindowRecord delete_popup_window() {
+  WindowRecord popup;
+  popup.label = "delete-popup";
+  popup.page = "delete-popup.html";
+  popup.title = "Tarvo";
+  popup.width = popup.min_width = 380;
+  popup.height = popup.min_height = 220;
+  popup.visible = true;
+  popup.resizable = false;
+  popup.always_on_top = true;
+  return popup;
+}
+
 }  // namespace tarvo::shell

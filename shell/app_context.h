@@ -82,4 +82,9 @@ std::string content_security_policy();
 // The context for this page set (the module's own embedded_pages(), or a test's set).
 AppContext generate_app_context(PageSet pages);
 
+// The delete popup's window: "delete-popup" showing delete-popup.html, title "Tarvo",
+// 380×220 (also its minimum), centred, shown at once, not resizable, without a frame,
+// always on top; the rest as the record's defaults.
+WindowRecord delete_popup_window();
+
 }  // namespace tarvo::shell

@@ -12,7 +12,7 @@
 
 namespace tarvo::shell {
 
-inline constexpr uint32_t kShellModuleAbi = 1;
+inline constexpr uint32_t kShellModuleAbi = 2;
 // The module's file name, looked for beside the executable, and its one C entry point.
 inline constexpr const char* kShellModuleFile = "tarvo_shell.so";
 inline constexpr const char* kShellModuleEntry = "tarvo_shell_module";
@@ -33,8 +33,11 @@ struct ShellModule {
   // created hidden) and runs the main loop. Returns the exit code: 101 with one stderr
   // line when GTK cannot start (no display).
   int (*run_desktop_app)(int argc, char** argv);
-  // The delete popup; null while this build has none.
-  int (*run_delete_popup)(const char* lang);
+  // The delete popup's window application: starts GTK, shows the window "delete-popup"
+  // and runs until it has closed (true). False with `error` set when GTK cannot start
+  // (no display) or the window cannot be built. The popup mode around it (lock, debug
+  // log, exit code) is the executable's: tools_change/popup_mode.h.
+  bool (*run_delete_popup)(std::string& error);
   // Opens a shell with `options` after gtk_init; null and `error` set when GTK cannot
   // start. The main window exists, hidden, and is loading its page. One at a time.
   ShellSession* (*open_session)(const ShellSessionOptions& options, std::string& error);

@@ -11,6 +11,7 @@
 #include "shell/command_table.h"
 #include "shell/desktop_start.h"
 #include "shell/internal/desktop_app.h"
+#include "shell/internal/popup_app.h"
 #include "shell/file_pickers.h"
 #include "shell/internal/gtk_file_pickers.h"
 #include "shell/internal/webview_shell.h"
@@ -66,7 +67,7 @@ void emit_event(const char* event, const char* payload_json) {
 const ShellModule kModule = {
     kShellModuleAbi,
     run_desktop_app,
-    nullptr,
+    run_delete_popup,
     open_session,
     [](ShellSession* session, const char* label) -> void* { return shell_window(session, label); },
     [](ShellSession* session, const char* label) -> void* { return shell_view(session, label); },

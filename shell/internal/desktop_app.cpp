@@ -104,20 +104,9 @@ void on_tray_item(const std::string& id) {
 
 // The icon for the window, or null after its stderr line.
 GdkPixbuf* decode_icon() {
-  std::span<const unsigned char> png = embedded_icon_png();
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  GError* error = nullptr;
-  GdkPixbuf* icon = nullptr;
-  if (loader != nullptr && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
-      gdk_pixbuf_loader_close(loader, &error)) {
-    icon = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (icon != nullptr) g_object_ref(icon);
-  }
-  if (icon == nullptr) {
-    std::fprintf(stderr, "[TARVO] Could not load icon file: %s\n", error ? error->message : "kein Bild");
-  }
-  g_clear_error(&error);
-  if (loader != nullptr) g_object_unref(loader);
+  std::string error;
+  GdkPixbuf* icon = decode_embedded_icon(error);
+  if (icon == nullptr) std::fprintf(stderr, "[TARVO] Could not load icon file: %s\n", error.c_str());
   return icon;
 }
 

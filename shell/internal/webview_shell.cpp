@@ -13,6 +13,7 @@
 #include "platform/opener.h"
 #include "shell/grants.h"
 #include "shell/internal/bridge_scripts.h"
+#include "shell/internal/icon.h"
 #include "shell/invoke_handler.h"
 #include "shell/page_set.h"
 
@@ -34,6 +35,7 @@ struct ShellWindow {
 struct ShellSession {
   AppContext context;
   CommandEnv* env = nullptr;
+  CommandHandler handler = invoke_handler;
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows;
 };
@@ -342,7 +344,7 @@ void run_operation(ShellWindow& w, const std::string& op, const Json& args, Repl
   if (op == "core.invoke") {
     Call call{core::json_text_or(args, "command"), Json::object(), std::move(reply)};
     if (const Json* command_args = core::json_member(args, "args")) call.args = *command_args;
-    if (!invoke_handler(call, *w.session->env)) call.reply(Error(command_not_found(call.name)));
+    if (!w.session->handler(call, *w.session->env)) call.reply(Error(command_not_found(call.name)));
     return;
   }
   if (auto granted = check_operation(op); !granted) return reply(Error(granted.error()));
@@ -502,10 +504,13 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
   gtk_window_set_focus_on_map(window, record.focus);
   gtk_window_set_accept_focus(window, TRUE);
-  if (!record.decorations) {
+  if (!record.decorations && record.resizable) {
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_show(titlebar);
     gtk_window_set_titlebar(window, titlebar);
+  } else if (!record.decorations) {
+    // Nothing to resize by: no frame of any kind, so the window is exactly its page.
+    gtk_window_set_decorated(window, FALSE);
   }
   style_window(w->window);
 
@@ -587,7 +592,7 @@ Result<void> make_folder(const std::string& path) {
 }  // namespace
 
 Result<ShellSession*> open_shell(const AppContext& context, const std::string& website_data_dir,
-                                 const std::string& start_page, CommandEnv* env) {
+                                 const std::string& start_page, CommandEnv* env, CommandHandler handler) {
   std::string data_dir = website_data_dir;
   if (data_dir.empty()) {
     auto app_data = core::app_data_dir();
@@ -600,6 +605,7 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
   auto* session = new ShellSession();
   session->context = context;
   session->env = env;
+  session->handler = handler;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (data_dir + "/data").c_str(), "base-cache-directory", (data_dir + "/cache").c_str(),
       nullptr);
@@ -613,6 +619,39 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
   g_session = session;
   create_window(session, context.main_window, start_page.empty() ? context.main_window.page : start_page);
   return session;
+}
+
+Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record) {
+  if (session == nullptr) return Error("Keine Sitzung");
+  if (find_window(session, record.label) != nullptr) {
+    return Error(fmt::format("Fenster '{}' existiert bereits", record.label));
+  }
+  ShellWindow* w = create_window(session, record, record.page);
+  if (w->window == nullptr) return Error(fmt::format("Fenster '{}' konnte nicht erstellt werden", record.label));
+  return GTK_WINDOW(w->window);
+}
+
+bool destroy_window(ShellSession* session, const std::string& label) {
+  ShellWindow* w = find_window(session, label);
+  if (w == nullptr) return false;
+  gtk_widget_destroy(w->window);
+  return true;
+}
+
+GdkPixbuf* decode_embedded_icon(std::string& error) {
+  std::span<const unsigned char> png = embedded_icon_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* failure = nullptr;
+  GdkPixbuf* icon = nullptr;
+  if (loader != nullptr && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &failure) &&
+      gdk_pixbuf_loader_close(loader, &failure)) {
+    icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon != nullptr) g_object_ref(icon);
+  }
+  if (icon == nullptr) error = failure ? failure->message : "kein Bild";
+  g_clear_error(&failure);
+  if (loader != nullptr) g_object_unref(loader);
+  return icon;
 }
 
 GtkWindow* shell_window(ShellSession* session, const std::string& label) {

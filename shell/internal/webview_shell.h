@@ -11,20 +11,38 @@
 #include "core/json.h"
 #include "shell/app_context.h"
 #include "shell/command_table.h"
+#include "shell/invoke_handler.h"
 #include "shell/module_api.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tarvo::shell {
 
 struct ShellWindow;
 
+// Who answers the pages' commands (invoke_handler.h has the contract).
+using CommandHandler = bool (*)(Call& call, CommandEnv& env);
+
 // Opens the web context and the main window of `context` (hidden, loading its page).
-// `website_data_dir` keeps the pages' storage. Requires gtk_init. Error text when the
-// folders cannot be made.
+// `website_data_dir` keeps the pages' storage. The pages' commands go to `handler`.
+// Requires gtk_init. Error text when the folders cannot be made.
 Result<ShellSession*> open_shell(const AppContext& context, const std::string& website_data_dir,
-                                 const std::string& start_page, CommandEnv* env);
+                                 const std::string& start_page, CommandEnv* env,
+                                 CommandHandler handler = invoke_handler);
+
+// A further window of the session, built from `record` and loading its page; shown at
+// once when the record says visible. A record without a frame that cannot be resized
+// gets no frame at all (one that can keeps GTK's resize edges). Error when the session
+// already has a window of that label.
+Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record);
+
+// Destroys the session's window of that label; false when there is none.
+bool destroy_window(ShellSession* session, const std::string& label);
+
+// The program's icon decoded, a new reference; null and `error` set when it cannot be.
+GdkPixbuf* decode_embedded_icon(std::string& error);
 
 GtkWindow* shell_window(ShellSession* session, const std::string& label);
 WebKitWebView* shell_view(ShellSession* session, const std::string& label);

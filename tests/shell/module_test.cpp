@@ -120,16 +120,44 @@ TEST_F(ModuleBoundaryTest, DesktopModesWithoutTheModuleEndWith101) {
   std::string lone = make_temp_dir("lone") + "/tarvo";
   std::filesystem::copy_file(tarvo_binary(), lone);
   std::filesystem::permissions(lone, std::filesystem::perms::owner_all);
-  for (std::vector<std::string> args : {std::vector<std::string>{lone}, {lone, "--delete-popup", "--lang=de"}}) {
-    Child child = spawn(args);
+  const std::string missing = "[TARVO] Desktop-Modul nicht verfuegbar: Das Modul " +
+                              std::filesystem::path(lone).parent_path().string() + "/tarvo_shell.so wurde nicht gefunden.";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{lone}, missing + "\n"},
+      // The popup has started its run when it looks for the module: its own lines come first.
+      {{lone, "--delete-popup", "--lang=fr"},
+       "[TARVO] Popup mode started\n[TARVO] Popup language: fr\nPopup-App Fehler: " + missing + "\n"},
+  };
+  for (const Case& c : cases) {
+    Child child = spawn(c.args);
     close(child.in);
     std::string err = read_all(child.err);
-    EXPECT_EQ(wait_exit(child.pid), 101) << args.size();
-    EXPECT_EQ(err, "[TARVO] Desktop-Modul nicht verfuegbar: Das Modul " +
-                       std::filesystem::path(lone).parent_path().string() + "/tarvo_shell.so wurde nicht gefunden.\n");
+    std::string out = read_all(child.out);
+    EXPECT_EQ(wait_exit(child.pid), 101) << c.args.size();
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(out, "");
     close(child.out);
     close(child.err);
   }
+}
+
+TEST_F(ModuleBoundaryTest, PopupWithoutADisplayEndsWith101AndWritesNothingToStdout) {
+  Child child = spawn({tarvo_binary(), "--delete-popup"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  close(child.in);
+  std::string err = read_all(child.err);
+  std::string out = read_all(child.out);
+  EXPECT_EQ(wait_exit(child.pid), 101);
+  EXPECT_NE(err.find("[TARVO] Popup language: de\nPopup-App Fehler: GTK konnte nicht starten"), std::string::npos)
+      << err;
+  EXPECT_EQ(out, "");
+  // The lock stays and ages out: a popup that never came up holds it for 30 seconds.
+  EXPECT_TRUE(std::filesystem::exists(app_dir() + "/tarvo-popup.lock"));
+  close(child.out);
+  close(child.err);
 }
 
 TEST_F(ModuleBoundaryTest, DesktopAppWithoutADisplayEndsWith101) {

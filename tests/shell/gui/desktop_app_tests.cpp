@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,62 @@ int pixels_of_colour(GdkPixbuf* shot, guint32 colour) {
   return count;
 }
 
+// Whether the window asked to be kept above others (_NET_WM_STATE_ABOVE).
+bool keeps_above(Window window) {
+  Atom state = XInternAtom(xdisplay(), "_NET_WM_STATE", False);
+  Atom above = XInternAtom(xdisplay(), "_NET_WM_STATE_ABOVE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(xdisplay(), window, state, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+          Success || data == nullptr) {
+    return false;
+  }
+  bool found = false;
+  for (unsigned long i = 0; i < count; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == above;
+  XFree(data);
+  return found;
+}
+
+// The centre of the pixels of exactly `colour` in the rows from `top` down, in window
+// coordinates; nothing when there are none.
+std::optional<std::pair<int, int>> centre_of_colour(GdkPixbuf* shot, guint32 colour, int top) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  long sx = 0, sy = 0, n = 0;
+  for (int y = top; y < gdk_pixbuf_get_height(shot); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) != colour) continue;
+      sx += x;
+      sy += y;
+      ++n;
+    }
+  }
+  if (n < 50) return std::nullopt;
+  return std::make_pair(static_cast<int>(sx / n), static_cast<int>(sy / n));
+}
+
+// A left click at a point of the window, as a person's mouse would give it.
+void click_at(Window window, int x, int y) {
+  Window child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(xdisplay(), window, DefaultRootWindow(xdisplay()), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(xdisplay(), -1, root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(xdisplay(), 1, True, 20);
+  XTestFakeButtonEvent(xdisplay(), 1, False, 20);
+  XFlush(xdisplay());
+}
+
+// A process that is gone, or a zombie no one reaped yet.
+bool process_gone(long pid) {
+  std::string stat = read_text(fs::path("/proc") / std::to_string(pid) / "stat");
+  if (stat.empty()) return true;
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] == 'Z';
+}
+
 // One start of the real program, its stderr kept in a file.
 struct Launch {
   GPid pid = 0;
@@ -270,7 +328,7 @@ class DesktopApp : public ::testing::Test {
   fs::path state_file() const { return app_data() / "tarvo-state.json"; }
   void write_state(const std::string& json) { std::ofstream(state_file(), std::ios::binary) << json; }
 
-  Launch& start(std::vector<std::string> args) {
+  Launch& start(std::vector<std::string> args, const fs::path& input = {}) {
     auto run = std::make_unique<Launch>();
     run->stderr_path = home_ / ("stderr-" + std::to_string(runs_.size()) + ".txt");
     std::vector<std::string> argv{std::getenv("TARVO_BINARY")};
@@ -285,11 +343,15 @@ class DesktopApp : public ::testing::Test {
     env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / "cache").c_str(), TRUE);
     int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in_fd = input.empty() ? -1 : g_open(input.c_str(), O_RDONLY, 0);
+    int out_fd = input.empty() ? -1 : g_open("/dev/null", O_WRONLY, 0);
     GError* error = nullptr;
     run->started = Clock::now();
     gboolean spawned = g_spawn_async_with_fds(nullptr, raw_argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                              nullptr, &run->pid, -1, -1, err_fd, &error);
+                                              nullptr, &run->pid, in_fd, out_fd, err_fd, &error);
     g_close(err_fd, nullptr);
+    if (in_fd >= 0) g_close(in_fd, nullptr);
+    if (out_fd >= 0) g_close(out_fd, nullptr);
     g_strfreev(env);
     EXPECT_TRUE(spawned) << (error ? error->message : "");
     g_clear_error(&error);
@@ -375,12 +437,15 @@ TEST_F(DesktopApp, SecondStartRaisesTheFirstAndEndsWithZero) {
   EXPECT_FALSE(first.exited());
   // The second start wrote the heartbeat before it handed over.
   EXPECT_TRUE(fs::exists(app_data() / "tarvo-gui.lock"));
-  // The delete popup is never handed to the running app: it runs as a process of its own
-  // (in this build it reports that it is not available yet).
+  // The delete popup is never handed to the running app: it opens a window of its own
+  // process, and with nothing pending it closes itself and ends with 0.
   Launch& popup = start({"--delete-popup"});
+  ASSERT_TRUE(poll_until([&] { return popup.exited() || shown_window_of(popup.pid) != 0; })) << popup.err();
+  EXPECT_FALSE(popup.exited()) << popup.err();
   ASSERT_TRUE(poll_until([&] { return popup.exited(); })) << popup.err();
-  EXPECT_NE(*popup.exit_code, 0);
-  EXPECT_NE(popup.err().find("--delete-popup"), std::string::npos) << popup.err();
+  EXPECT_EQ(*popup.exit_code, 0) << popup.err();
+  EXPECT_FALSE(first.exited());
+  EXPECT_FALSE(fs::exists(app_data() / "tarvo-popup.lock"));
 }
 
 TEST_F(DesktopApp, ClosingHidesTheWindowAndTheAppLivesOn) {
@@ -472,6 +537,80 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
   EXPECT_TRUE(drawn) << "orange " << pixels_of_colour(shot, kOrange) << ", red " << pixels_of_colour(shot, kRed)
                      << "; see " << artefact << "\n" << app.err();
   g_object_unref(shot);
+}
+
+TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFile) {
+  fs::path shared = home_ / "Geteilt";
+  fs::create_directories(shared);
+  fs::path target = shared / "entwurf.txt";
+  std::ofstream(target) << "weg damit";
+  Json state = {
+      {"items", Json::array({{{"type", "folder"}, {"name", "Geteilt"}, {"path", shared.string()}, {"kiActive", true}}})},
+      {"permissions", {{shared.string(), "green"}}},
+  };
+  write_state(tarvo::core::to_compact_json(state));
+
+  // An AI client's server, fed three lines and then the end of its input.
+  Json call = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+               {"params", {{"name", "tarvo_delete_file"}, {"arguments", {{"path", target.string()}}}}}};
+  const std::string lines =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n" R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + tarvo::core::to_compact_json(call) + "\n";
+  fs::path input = home_ / "mcp-input.txt";
+  std::ofstream(input, std::ios::binary) << lines;
+  Launch& server = start({"--mcp", "--ki=claude"}, input);
+  ASSERT_TRUE(poll_until([&] { return server.exited(); })) << server.err();
+  EXPECT_EQ(*server.exit_code, 0) << server.err();
+
+  std::smatch spawned;
+  std::string debug_log = read_text(app_data() / "popup-debug.log");
+  ASSERT_TRUE(std::regex_search(debug_log, spawned, std::regex(R"(spawned ok, child pid=(\d+))"))) << debug_log;
+  long popup_pid = std::stol(spawned[1]);
+  Window window = 0;
+  ASSERT_TRUE(poll_until([&] { return (window = shown_window_of(popup_pid)) != 0; })) << debug_log;
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(xdisplay(), window, &attributes));
+  EXPECT_EQ(attributes.width, 380);
+  EXPECT_EQ(attributes.height, 220);
+  EXPECT_TRUE(keeps_above(window));
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(xdisplay(), window, DefaultRootWindow(xdisplay()), 0, 0, &x, &y, &child);
+  EXPECT_NEAR(x, (1600 - 380) / 2, 2);  // centred on the 1600×1000 screen
+  EXPECT_NEAR(y, (1000 - 220) / 2, 2);
+
+  // The confirm button is the red block of the action row.
+  constexpr guint32 kConfirmRed = 0xd13438;
+  GdkPixbuf* shot = nullptr;
+  std::optional<std::pair<int, int>> button;
+  bool drawn = poll_until([&] {
+    if (shot != nullptr) g_object_unref(shot);
+    shot = painted_screenshot(window);
+    return shot != nullptr && (button = centre_of_colour(shot, kConfirmRed, 220 - 48)).has_value();
+  });
+  ASSERT_NE(shot, nullptr);
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "delete-popup.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+  ASSERT_TRUE(drawn) << "no confirm button; see " << artefact;
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::exists(app_data() / "tarvo-popup.lock"));
+
+  click_at(window, button->first, button->second);
+  EXPECT_TRUE(poll_until([&] { return !fs::exists(target); })) << read_text(app_data() / "popup-debug.log");
+  // The decision is logged just after the removal.
+  std::string decisions;
+  EXPECT_TRUE(poll_until([&] {
+    decisions = read_text(app_data() / "delete-log.txt");
+    return decisions.find("GELOESCHT | " + target.string()) != std::string::npos;
+  })) << decisions;
+  // After the last request the window closes itself (2 s) and the process ends.
+  EXPECT_TRUE(poll_until([&] { return shown_window_of(popup_pid) == 0 && process_gone(popup_pid); }));
+  EXPECT_FALSE(fs::exists(app_data() / "tarvo-popup.lock"));
+  debug_log = read_text(app_data() / "popup-debug.log");
+  EXPECT_NE(debug_log.find("Popup-Fenster: build ok"), std::string::npos) << debug_log;
+  EXPECT_NE(debug_log.find("===== POPUP-MODUS Ende ====="), std::string::npos) << debug_log;
 }
 
 }  // namespace
