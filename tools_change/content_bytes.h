@@ -1,6 +1,7 @@
 // The bytes a changing tool writes: content that an AI sent as Base64, cleaned of what
 // transports add to it, and the SHA-256 digest the saving tools compare with what the
-// AI expected. Pure functions over memory; nothing here touches a file.
+// AI expected, and the formats never changed as text. Pure functions over memory; nothing
+// here touches a file.
 #pragma once
 
 #include <string>
@@ -27,5 +28,13 @@ Result<std::string> decode_base64_content(std::string_view content);
 
 // The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
+
+// True when the digest an AI expected (white space around it and ASCII case ignored)
+// equals `actual`, a sha256_hex result.
+bool digest_matches(std::string_view expected, const std::string& actual);
+
+// The formats that the text-changing tools never treat as text (by lower-case extension,
+// without the dot): pictures, PDF, programs, archives, media, fonts, databases.
+bool is_uneditable_binary_extension(std::string_view extension);
 
 }  // namespace tarvo::tools_change

@@ -17,6 +17,7 @@
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_change/change_steps.h"
+#include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/file_retry.h"
 #include "tools_change/internal/content_guards.h"
@@ -28,12 +29,6 @@ namespace tarvo::tools_change {
 namespace {
 
 using mcp::RpcCode;
-
-// patch_text's own list of formats it never treats as text.
-constexpr std::array<std::string_view, 37> kRefusedExtensions = {
-    "pdf", "png", "jpg",  "jpeg", "gif",  "bmp", "ico", "webp", "tiff", "tif",   "exe",    "dll", "so",
-    "dylib", "zip", "rar", "7z",  "tar",  "gz",  "bz2", "xz",   "mp3",  "mp4",   "avi",    "mov", "mkv",
-    "wav", "flac", "ogg", "webm", "woff", "woff2", "ttf", "otf", "eot", "sqlite", "db"};
 
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
@@ -177,7 +172,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   PatchFile file{original.file, path, {}, change == ContentChange::kBackupThenChange, snapshot};
   if (change == ContentChange::kOrangeCopy) file.copy_path = orange_copy_path(path);
 
-  if (std::find(kRefusedExtensions.begin(), kRefusedExtensions.end(), ext) != kRefusedExtensions.end())
+  if (is_uneditable_binary_extension(ext))
     return mcp::refusal_result(fmt::format("patch_text nicht moeglich: .{} ist ein Binaerformat.", ext));
   if (is_patched_inside(ext)) return patch_office_document(file, ext, *search, *replacement);
   return patch_plain_text(file, *search, *replacement);

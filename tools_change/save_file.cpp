@@ -90,17 +90,6 @@ const core::SharedItem& choose_item(const std::vector<const core::SharedItem*>& 
 // The expected digest as the caller sent it, without surrounding white space.
 std::string trimmed(std::string_view expected) { return std::string(core::trim_white_space(expected)); }
 
-// A digest compared without regard to ASCII case (`actual` is lower-case already).
-bool digest_matches(std::string_view expected, const std::string& actual) {
-  const std::string_view text = core::trim_white_space(expected);
-  if (text.size() != actual.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != actual[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::string& path,

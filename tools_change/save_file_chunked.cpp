@@ -115,7 +115,7 @@ mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::C
         *session->expected_bytes, bytes->size()));
   if (session->expected_sha256) {
     const std::string digest = sha256_hex(*bytes);
-    if (!internal::digest_matches(*session->expected_sha256, digest))
+    if (!digest_matches(*session->expected_sha256, digest))
       return invalid(fmt::format(
           "Integritaetsfehler (chunked): SHA-256 erwartet {}, erhalten {}. Datei NICHT geschrieben - bitte erneut "
           "senden.",

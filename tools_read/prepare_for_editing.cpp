@@ -14,6 +14,7 @@
 #include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "platform/safe_open.h"
+#include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/orange_copy.h"
@@ -23,13 +24,6 @@
 
 namespace tarvo::tools_read {
 namespace {
-
-// This tool's own list; it differs from is_binary_extension (no doc/docx rows, bz2,
-// xz, mkv, flac, eot, sqlite and db added).
-constexpr std::array<std::string_view, 37> kBinaryExtensions = {
-    "pdf", "png", "jpg",  "jpeg", "gif",  "bmp", "ico", "webp", "tiff", "tif",   "exe",    "dll", "so",
-    "dylib", "zip", "rar", "7z",  "tar",  "gz",  "bz2", "xz",   "mp3",  "mp4",   "avi",    "mov", "mkv",
-    "wav", "flac", "ogg", "webm", "woff", "woff2", "ttf", "otf", "eot", "sqlite", "db"};
 
 constexpr std::string_view kTealBinaryNote =
     "[Binaerdatei: Textextraktion nicht moeglich. Nutze read_file mit content_encoding=base64.]";
@@ -52,7 +46,7 @@ std::string text_of(const platform::OpenedFile& file, const std::string& path, s
     const uint64_t length = note.size();
     return cut_text(std::move(note), length);
   }
-  if (std::find(kBinaryExtensions.begin(), kBinaryExtensions.end(), extension) != kBinaryExtensions.end())
+  if (tools_change::is_uneditable_binary_extension(extension))
     return std::string(binary_note);
   // Only the first 50,000 bytes are kept, however large the text.
   auto head = internal::read_text_head(file, kPrepareTextLimit);

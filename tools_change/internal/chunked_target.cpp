@@ -30,10 +30,6 @@ mcp::ToolOutcome failed(std::string_view error, const std::string& path) {
 
 }  // namespace
 
-bool digest_matches(std::string_view expected, const std::string& actual) {
-  return core::to_lower(core::trim_white_space(expected)) == actual;
-}
-
 std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, std::string_view level,
                                                                 std::string_view bytes,
                                                                 const core::StateSnapshot& snapshot) {

@@ -27,7 +27,4 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
                                                                 std::string_view bytes,
                                                                 const core::StateSnapshot& snapshot);
 
-// A digest compared with the expected text trimmed of white space, ignoring ASCII case.
-bool digest_matches(std::string_view expected, const std::string& actual);
-
 }  // namespace tarvo::tools_change::internal
