@@ -284,7 +284,8 @@ test('the power pill flips the switch and follows the program\'s event', async (
   await page.waitForFunction(() => document.getElementById('tb-power-btn').classList.contains('tarvo-off'));
   assert.equal(readState().tarvo_enabled, false);
   assert.deepEqual(await pill(), [true, 'Pausiert', true]);
-  assert.match(await page.$eval('#toast', (e) => e.textContent), /pausiert/);
+  // The program's own event can flip the pill before the command's answer brings the toast.
+  await page.waitForFunction(() => /pausiert/.test(document.getElementById('toast').textContent));
   await shim.emit('tarvo-enabled-changed', true);
   await page.waitForFunction(() => !document.getElementById('tb-power-btn').classList.contains('tarvo-off'));
   assert.deepEqual(await pill(), [false, 'Aktiv', true]);

@@ -1,6 +1,5 @@
-// The page's texts. t(key) gives the German default of a key and the key itself when
-// there is none; the language engine replaces t and getLang with its own, which fall back
-// to these defaults. Templates carry ${name} placeholders that the callers fill.
+// The page's German texts, the lookup t and the language the profile names. Texts with
+// ${name} placeholders are filled by their callers with tarvoFill.
 var tarvoTextsDe = {
   menu_file: 'Datei', menu_settings: 'Einstellungen', menu_ki: 'KI', menu_help: 'Hilfe',
   menu_help_soon: 'Die Hilfe folgt in Kürze.',
@@ -55,29 +54,46 @@ var tarvoTextsDe = {
   removed_toast: '„${name}“ aus Tarvo entfernt',
 };
 
-// Texts of further languages, by language code and key; page code adds its own keys with
-// tarvoAddTexts. German comes from tarvoTextsDe when a language lacks a key.
+// The texts by language code and key. An entry is a text or a template: a function of
+// positional arguments that returns the text. Page code adds its own keys with
+// tarvoAddTexts; the language engine adds the further languages.
 var translations = window.translations || {};
+translations.de = Object.assign(translations.de || {}, tarvoTextsDe);
+translations.en = translations.en || {};
+
+// A language's own name, as the user picks it and the state stores it, to its code.
+var TARVO_LANG_MAP = {
+  'Deutsch': 'de', 'English': 'en', 'Español': 'es', 'Français': 'fr', 'Italiano': 'it',
+  'Nederlands': 'nl', 'Português': 'pt', 'Polski': 'pl', 'Русский': 'ru', 'Türkçe': 'tr',
+  '日本語': 'ja', '中文': 'zh', '한국어': 'ko', 'हिन्दी': 'hi', 'العربية': 'ar',
+};
 
 function tarvoAddTexts(table) {
   Object.keys(table).forEach(function (lang) {
     var target = translations[lang] || (translations[lang] = {});
-    Object.keys(table[lang]).forEach(function (key) {
-      target[key] = table[lang][key];
-      if (lang === 'de') tarvoTextsDe[key] = table[lang][key];
-    });
+    Object.assign(target, table[lang]);
   });
 }
 
+// The entry of a key in the current language, else English, else German, else the key
+// itself; an empty text counts as missing. A template is called with the arguments.
 function t(key) {
-  var own = translations[getLang()];
-  if (own && typeof own[key] === 'string') return own[key];
-  var text = tarvoTextsDe[key];
-  return typeof text === 'string' ? text : key;
+  var args = Array.prototype.slice.call(arguments, 1);
+  var tables = [translations[getLang()], translations.en, translations.de];
+  for (var i = 0; i < tables.length; i++) {
+    var entry = tables[i] && tables[i][key];
+    if (typeof entry === 'function') return entry.apply(null, args);
+    if (typeof entry === 'string' && entry !== '') return entry;
+  }
+  return key;
 }
 
+// The code of the language the profile names; German when it names none or one the map
+// does not know.
 function getLang() {
-  return 'de';
+  var profile = typeof state !== 'undefined' && state ? state.profile : null;
+  var name = profile && profile.sprache ? profile.sprache : 'Deutsch';
+  return Object.prototype.hasOwnProperty.call(TARVO_LANG_MAP, name) ? TARVO_LANG_MAP[name] : 'de';
 }
 
 // A template's ${name} placeholders filled from `values`; values are inserted as given,
