@@ -152,20 +152,20 @@ test('the teal option stands between orange and green, speaks the page language 
 test('the restore entry appears only for the backup of exactly that path, before the first danger entry', async () => {
   // Two files that differ only in case; the upper-case one is teal and gets a real backup,
   // and so does a file two levels below a teal folder.
-  const upper = write('fall/Bericht.docx', 'alt');
-  const lower = write('fall/bericht.docx', 'klein');
+  const upper = write('fall/Bericht.txt', 'alt');
+  const lower = write('fall/bericht.txt', 'klein');
   const tealFolder = join(root, 'Projekte');
   const deep = write('Projekte/Ebene 1/Birne.txt', 'Birne');
   const items = [
     { type: 'project', id: 'proj-1', name: 'P', folderPaths: [upper, lower], kiActive: true },
     { type: 'folder', name: 'fall', path: dirname(upper), kiActive: true },
-    { type: 'file', name: 'Bericht.docx', path: upper, kiActive: true },
-    { type: 'file', name: 'bericht.docx', path: lower, kiActive: true },
+    { type: 'file', name: 'Bericht.txt', path: upper, kiActive: true },
+    { type: 'file', name: 'bericht.txt', path: lower, kiActive: true },
     { type: 'folder', name: 'Projekte', path: tealFolder, kiActive: true },
   ];
   const stored = await changeThroughServer({ items, permissions: { [upper]: 'teal', [tealFolder]: 'teal' } },
     [[upper, 'neu'], [deep, 'Birne neu']]);
-  assert.equal(stored.backups[upper.toLowerCase()], join(root, 'fall/Bericht_Backup.docx'));
+  assert.equal(stored.backups[upper.toLowerCase()], join(root, 'fall/Bericht_Backup.txt'));
   assert.equal(stored.backups[deep.toLowerCase()], join(root, 'Projekte_Backup/Ebene 1_Backup/Birne_Backup.txt'));
 
   const { page, problems } = await openPage(null, { stored: false });
@@ -175,10 +175,10 @@ test('the restore entry appears only for the backup of exactly that path, before
   const cases = [
     [upper, true],
     [lower, false],  // another file under the same lower-cased key
-    [join(root, 'FALL/Bericht.docx'), false],
+    [join(root, 'FALL/Bericht.txt'), false],
     [deep, true],
     [join(root, 'projekte/Ebene 1/Birne.txt'), false],
-    [join(root, 'fall/Bericht_Backup.docx'), false],  // the copy itself
+    [join(root, 'fall/Bericht_Backup.txt'), false],  // the copy itself
     ['', false],
   ];
   assert.deepEqual(await page.evaluate((list) => list.map(([path]) => [path, hasBackup(path)]), cases), cases);
@@ -203,10 +203,10 @@ test('the restore entry appears only for the backup of exactly that path, before
   // The shared entries' and the project entries' menus.
   const menus = [
     ['showRootContextMenu', ['Projekte', tealFolder], false],
-    ['showRootContextMenu', ['Bericht.docx', upper], true],
-    ['showRootContextMenu', ['bericht.docx', lower], false],
-    ['showProjFolderCtx', ['proj-1', upper, 'Bericht.docx'], true],
-    ['showProjFolderCtx', ['proj-1', lower, 'bericht.docx'], false],
+    ['showRootContextMenu', ['Bericht.txt', upper], true],
+    ['showRootContextMenu', ['bericht.txt', lower], false],
+    ['showProjFolderCtx', ['proj-1', upper, 'Bericht.txt'], true],
+    ['showProjFolderCtx', ['proj-1', lower, 'bericht.txt'], false],
   ];
   for (const [builder, args, offered] of menus) {
     await openMenu(page, builder, await page.evaluate((list) => list.map(encStr), args));
@@ -224,7 +224,7 @@ test('the restore entry appears only for the backup of exactly that path, before
 
   // The folder view's menu: files only, by the folder on view and the name.
   await page.evaluate(() => navigateTo(['Tarvo', 'Projekte', 'Ebene 1']));
-  await page.waitForFunction(() => state.currentPath.length === 4 && !document.querySelector('#content-area .loading-state'));
+  await page.waitForFunction(() => state.currentPath.length === 3 && !document.querySelector('#content-area .loading-state'));
   for (const [name, folder, offered] of [['Birne.txt', false, true], ['Birne.txt', true, false], ['birne.txt', false, false]]) {
     await openMenu(page, 'showFileContextMenu', [await page.evaluate((n) => encStr(n), name), folder]);
     assert.equal((await menuEntries(page)).some((e) => e.startsWith('*')), offered, `${name} ${folder}`);
@@ -322,6 +322,8 @@ test('syncBackups takes the entries and project paths the program added and neve
     excluded: [excluded],
   });
   await page.evaluate((path) => tarvoRemovedPaths.add(path), removed);
+  // The page stores the folder's identity it has just taken; a server writes after that.
+  await storedWhen(appData, (saved) => saved.items?.some((i) => i.path === kept && i.folder_id));
 
   // What a server wrote meanwhile.
   const now = readState();
@@ -349,7 +351,7 @@ test('syncBackups takes the entries and project paths the program added and neve
   ]);
   assert.deepEqual(await page.evaluate(() => state.backups), now.backups);
   // Redrawn: the new entries are rows of the overview.
-  await page.waitForSelector('#content-area .file-row:has-text("Neu_Backup")');
+  await page.waitForSelector('#content-area .file-row:has-text("solo.txt")');
 
   // One run at a time: a second call while the first waits for the state returns at once,
   // and the mark is cleared after a failure too.
