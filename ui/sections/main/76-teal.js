@@ -278,9 +278,8 @@ function syncBackups() {
 function tarvoAddRestoreEntry(menu, path) {
   if (menu.querySelector('.ctx-item[data-restore]')) return;
   var holder = document.createElement('div');
-  holder.innerHTML = '<div class="ctx-divider"></div>' +
-    tarvoContextItem('_restoreFromBackup(\'' + encStr(path) + '\')', tarvoIconRestore, t('ctx_restore_backup'));
-  holder.lastChild.setAttribute('data-restore', '');
+  holder.innerHTML = '<div class="ctx-divider"></div><div class="ctx-item" data-restore onclick="_restoreFromBackup(\'' +
+    encStr(path) + '\')"><span class="ctx-ico">' + tarvoIconRestore + '</span>' + htmlText(t('ctx_restore_backup')) + '</div>';
   var danger = menu.querySelector('.ctx-item.danger');
   while (holder.firstChild) menu.insertBefore(holder.firstChild, danger);
   _posCtx(menu);
@@ -365,6 +364,11 @@ function tarvoTealHelpEntry(green) {
   entry.setAttribute('data-level', 'teal');
   entry.removeAttribute('id');
   entry.querySelectorAll('[id]').forEach(function (element) { element.removeAttribute('id'); });
+  // Green's colour, wherever the entry's styles name it, becomes teal.
+  [entry].concat(Array.prototype.slice.call(entry.querySelectorAll('[style]'))).forEach(function (element) {
+    var css = element.getAttribute('style');
+    if (css && css.indexOf('var(--green)') >= 0) element.setAttribute('style', css.split('var(--green)').join('var(--teal)'));
+  });
   var dot = entry.querySelector('[class*="dot"]');
   if (dot) {
     dot.classList.remove('green');
