@@ -44,7 +44,7 @@ async function changeThroughServer(state, changes) {
 
 // Menu builders and the help drawer's renderer that later page scripts own; until they are
 // there, the test stands in for them (before the page's scripts run, so the page wraps them
-// as it would the real ones). The help stand-in draws the levels in window.__helpLevels.
+// as it would the real ones).
 function standIns() {
   const build = (entries) => {
     closeContextMenu();
@@ -61,7 +61,7 @@ function standIns() {
     renderHelpPanel: () => {
       let body = document.getElementById('help-body');
       if (!body) { body = document.createElement('div'); body.id = 'help-body'; document.body.appendChild(body); }
-      body.innerHTML = (window.__helpLevels || ['red', 'yellow', 'orange', 'green']).map((l) => `<div class="help-level help-ampel-item" ` +
+      body.innerHTML = ['red', 'yellow', 'orange', 'green'].map((l) => `<div class="help-level help-ampel-item" ` +
         `data-level="${l}"><span class="help-ampel-dot" style="background:var(--${l})"></span><div><strong>${l}</strong><p>Text ${l}</p></div></div>`)
         .join('') + '<div style="text-align:center">Tarvo</div>';
     },
@@ -391,30 +391,43 @@ test('syncBackups takes the entries and project paths the program added and neve
 
 test('the help drawer gains the teal entry right after the green one, once', async () => {
   const { page, problems } = await openPage({ items: [] });
+  const title = 'Türkis – Backup';
+  const text = 'Die KI darf die Originaldatei bearbeiten, aber vor jeder Änderung wird automatisch ein Backup erstellt. So kannst ' +
+    'du bei Problemen jederzeit den vorherigen Stand wiederherstellen (Rechtsklick → „Original wiederherstellen“). Es gibt ' +
+    'immer nur ein Backup pro Datei, das bei jeder Änderung aktualisiert wird.';
   const drawn = await page.evaluate(() => {
-    const order = () => Array.from(document.getElementById('help-body').children, (e) => e.dataset.level ?? 'end');
-    const draw = (levels) => { window.__helpLevels = levels; renderHelpPanel(); return order(); };
-    const full = draw(['red', 'yellow', 'orange', 'green']);
+    const levels = () => Array.from(document.querySelectorAll('#help-body .help-level'), (e) => e.dataset.level);
+    const teal = () => document.querySelector('#help-body .help-level[data-level="teal"]');
     renderHelpPanel();
-    const again = order();
-    const teal = document.querySelector('#help-body .help-level[data-level="teal"]');
-    const entry = [teal.querySelector('strong').textContent, teal.querySelector('p').textContent,
-      getComputedStyle(teal.querySelector('.help-ampel-dot')).backgroundColor, teal.className];
+    const first = levels();
+    renderHelpPanel();
+    tarvoAddTealHelp();
+    const entry = teal();
+    const green = document.querySelector('#help-body .help-level[data-level="green"]');
+    const colours = Array.from(entry.querySelectorAll('*'), (e) => getComputedStyle(e).color);
+    const look = { again: levels(), afterGreen: green.nextElementSibling === entry, text: entry.textContent, className: entry.className,
+      dot: getComputedStyle(entry.querySelector('.help-ampel-dot')).backgroundColor,
+      greenColour: colours.includes(getComputedStyle(green.querySelector('.help-ampel-dot')).backgroundColor) };
     state.profile.sprache = 'English';
     renderHelpPanel();
-    const english = document.querySelector('#help-body .help-level[data-level="teal"] strong').textContent;
+    const english = teal().textContent;
     state.profile.sprache = 'Deutsch';
-    return { full, again, entry, english, noGreen: draw(['red', 'yellow']), present: draw(['red', 'teal', 'green']) };
+    renderHelpPanel();
+    // Without a green entry there is no place for teal.
+    teal().remove();
+    document.querySelector('#help-body .help-level[data-level="green"]').remove();
+    tarvoAddTealHelp();
+    return { first, ...look, english, noGreen: levels() };
   });
-  assert.deepEqual(drawn.full, ['red', 'yellow', 'orange', 'green', 'teal', 'end']);
-  assert.deepEqual(drawn.again, drawn.full);
-  assert.deepEqual(drawn.entry, ['Türkis – Backup', 'Die KI darf die Originaldatei bearbeiten, aber vor jeder Änderung wird automatisch ein ' +
-    'Backup erstellt. So kannst du bei Problemen jederzeit den vorherigen Stand wiederherstellen (Rechtsklick → „Original ' +
-    'wiederherstellen“). Es gibt immer nur ein Backup pro Datei, das bei jeder Änderung aktualisiert wird.', 'rgb(0, 128, 128)',
-  'help-level help-ampel-item']);
-  assert.equal(drawn.english, 'Teal – Backup');
-  assert.deepEqual(drawn.noGreen, ['red', 'yellow', 'end']);
-  assert.deepEqual(drawn.present, ['red', 'teal', 'green', 'end']);
+  assert.deepEqual(drawn.first, ['red', 'yellow', 'orange', 'green', 'teal']);
+  assert.deepEqual(drawn.again, drawn.first);
+  assert.equal(drawn.afterGreen, true);
+  assert.equal(drawn.text, title + text);
+  assert.equal(drawn.className, 'help-level help-ampel-item');
+  assert.equal(drawn.dot, 'rgb(0, 128, 128)');
+  assert.equal(drawn.greenColour, false);
+  assert.match(drawn.english, /^Teal – BackupThe AI may edit the original file/);
+  assert.deepEqual(drawn.noGreen, ['red', 'yellow', 'orange']);
   // Every language of the page has both texts.
   const missing = await page.evaluate(() => Object.values(TARVO_LANG_MAP)
     .filter((code) => !(tarvoHelpTable()[code]?.s3_teal_title && tarvoHelpTable()[code]?.s3_teal_text)));
