@@ -20,7 +20,7 @@ function tarvoSetDirection(code) {
   style.textContent = [
     'body, html, input, select, button, textarea { font-family: "Manrope", "Microsoft YaHei", "PingFang SC", "Hiragino Sans",',
     '  "Yu Gothic", "Malgun Gothic", system-ui, "Segoe UI", sans-serif !important; }',
-    '[dir="rtl"] .file-list, [dir="rtl"] .col-header { direction: rtl; }',
+    '[dir="rtl"] .file-list, [dir="rtl"] .col-header, [dir="rtl"] .file-header { direction: rtl; }',
     '[dir="rtl"] .sidebar { border-right: none; border-left: 1px solid var(--border); }',
     '[dir="rtl"] .ctx-menu { direction: rtl; text-align: right; }',
     '.lang-dropdown-wrap { position: relative; width: 100%; }',
