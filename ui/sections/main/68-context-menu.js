@@ -128,7 +128,7 @@ function showAddToProjMenu(event, encodedPath) {
   return tarvoOpenMenu(event, projects.map(function (project) {
     var holds = (project.folderPaths || []).indexOf(path) >= 0;
     var icon = '<span class="ico-project">' + tarvoTypeIcons.project + '</span>';
-    if (holds) return tarvoMenuItem('', icon, project.name + ' ✓', 'ctx-held');
+    if (holds) return tarvoMenuItem('event.stopPropagation()', icon, project.name + ' ✓', 'ctx-held');
     return tarvoMenuItem('closeContextMenu(); _addFolderToProj(\'' + encStr(project.id) + '\', \'' + encStr(path) + '\')',
       icon, project.name);
   }));
@@ -145,6 +145,7 @@ function _copyName(encodedName) {
     field.setAttribute('readonly', '');
     field.style.cssText = 'position:fixed;left:-9999px;top:0;opacity:0';
     document.body.appendChild(field);
+    field.focus();
     field.select();
     try { document.execCommand('copy'); } catch (e) { /* nothing more to try */ }
     field.remove();
