@@ -289,7 +289,7 @@ test('the grip reorders entries and saves; a folder dropped on a project row joi
   assert.deepEqual(await sidebar(page), [['project', 'P1'], ['project', 'P2'], ['file', 'notes']]);
   assert.deepEqual(await page.$$eval('#content-area .fr-name', (n) => n.map((e) => e.textContent)), ['P1', 'P2', 'notes']);
   const p1 = await rowBox(page, 1);
-  await dragGrip(page, 2, { x: p1.x + 30, y: p1.y + p1.height / 2 });
+  await dragGrip(page, 2, { x: p1.x + 30, y: p1.y + 3 });
   await toastIs(page, 'Reihenfolge geändert');
   assert.deepEqual(await page.evaluate(() => state.items.map((i) => [i.name, (i.folderPaths || []).length])),
     [['P2', 0], ['P1', 1], ['Docs', 0], ['notes', 0]]);
@@ -330,7 +330,8 @@ test('files dropped from the file manager are shared; in a project view they joi
   const stored = await saved((s) => s.items.length === 8);
   assert.equal(stored.items.find((i) => i.name === 'Neu').kiActive, true);
   assert.equal(typeof stored.items.find((i) => i.name === 'Neu').folder_id, 'string');
-  // Already shared, in the overview: nothing at all.
+  // Already shared, in the overview: nothing at all (once the hints' delayed save is done).
+  await new Promise((done) => setTimeout(done, 700));
   await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
   await drop([join(root, 'Docs'), join(root, 'Neu')]);
   await new Promise((done) => setTimeout(done, 400));

@@ -4,10 +4,8 @@
 // checks its size and minimum, lets the test page exercise the bridge, the policy and
 // its storage across a restart (a second process), keeps a screenshot, and checks that
 // navigation never leaves the embedded pages.
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -22,6 +20,10 @@
 #include "core/json.h"
 #include "platform/module_loader.h"
 #include "shell/module_api.h"
+
+// X11 after everything else: its macros (None, Bool, Status) clash with other headers.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace tarvo::testing {
 shell::PageSet shell_test_pages();
