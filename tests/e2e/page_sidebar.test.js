@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+import { startShim, launchBrowser, storedWhen, openMainPage, standIn } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -28,31 +28,7 @@ const folder = (name, extra = {}) => ({ type: 'folder', name, path: join(root, n
 const file = (name) => ({ type: 'file', name, path: join(root, name), kiActive: true });
 const project = (id, name, members = []) => ({ type: 'project', id, name, folderPaths: members.map((m) => join(root, m)), kiActive: true });
 
-async function openPage(state) {
-  appData.writeState({ firstStart: false, permissions: {}, ...state });
-  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0 &&
-    !document.querySelector('#content-area .loading-state'));
-  return { page, problems };
-}
-
-// Answers `answers[command]` on the page's side of the bridge (the pickers) and records
-// every command in window.__calls.
-function standIn(page, answers) {
-  return page.evaluate((table) => {
-    const real = window.tarvoInvoke;
-    window.__calls = [];
-    window.tarvoInvoke = function (command, args) {
-      window.__calls.push(command);
-      if (Object.prototype.hasOwnProperty.call(table, command)) return Promise.resolve(table[command]);
-      return real(command, args);
-    };
-  }, answers);
-}
+const openPage = (state) => openMainPage(browser, shim, appData, { permissions: {}, ...state }, { consoleErrors: true });
 
 // The top-level sidebar nodes as [class marker, name].
 const sidebar = (page) => page.$$eval('#sb-items > .tree-node.root', (nodes) => nodes.map((n) => [
