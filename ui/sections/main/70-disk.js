@@ -33,8 +33,11 @@
     });
   });
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
-  table.de.toast_folder_added = 'Ordner hinzugefügt: ${n}';
+  table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };
   table.de.error_prefix = 'Fehler: ';
+  table.en.toast_folder_exists = 'This folder is already in Tarvo';
+  table.en.toast_folder_added = function (n) { return 'Folder added: ' + n; };
+  table.en.error_prefix = 'Error: ';
   tarvoAddTexts(table);
 })();
 
@@ -93,7 +96,7 @@ function addFolderToTarvo() {
       expandedPaths.add(path);
       navigateTo(['Tarvo', name]);
       dismissHints();
-      showToast(tarvoFill(t('toast_folder_added'), { n: name }));
+      showToast(t('toast_folder_added', name));
       return saveState();
     });
   }).catch(function (error) {
