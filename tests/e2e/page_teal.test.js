@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+import { startShim, launchBrowser, storedWhen, openMainPage } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -42,46 +42,7 @@ async function changeThroughServer(state, changes) {
   return readState();
 }
 
-// Menu builders and the help drawer's renderer that later page scripts own; until they are
-// there, the test stands in for them (before the page's scripts run, so the page wraps them
-// as it would the real ones).
-function standIns() {
-  const build = (entries) => {
-    closeContextMenu();
-    const menu = document.createElement('div');
-    menu.className = 'ctx-menu';
-    menu.innerHTML = entries.map(([text, danger]) => `<div class="ctx-item${danger ? ' danger' : ''}">${text}</div>`).join('');
-    document.body.appendChild(menu);
-    contextMenu = menu;
-    return menu;
-  };
-  const own = {
-    showFileContextMenu: () => build([['Öffnen'], ['Name kopieren'], ['Umbenennen'], ['Von Festplatte löschen', true]]),
-    showProjFolderCtx: () => build([['Öffnen'], ['Aus Projekt entfernen', true]]),
-    renderHelpPanel: () => {
-      let body = document.getElementById('help-body');
-      if (!body) { body = document.createElement('div'); body.id = 'help-body'; document.body.appendChild(body); }
-      body.innerHTML = ['red', 'yellow', 'orange', 'green'].map((l) => `<div class="help-level help-ampel-item" ` +
-        `data-level="${l}"><span class="help-ampel-dot" style="background:var(--${l})"></span><div><strong>${l}</strong><p>Text ${l}</p></div></div>`)
-        .join('') + '<div style="text-align:center">Tarvo</div>';
-    },
-  };
-  for (const [name, builder] of Object.entries(own)) {
-    if (typeof window[name] !== 'function') { builder.standIn = true; window[name] = builder; }
-  }
-}
-
-async function openPage(state, { stored = true } = {}) {
-  if (stored) appData.writeState({ firstStart: false, ...state });
-  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await page.addInitScript(standIns);
-  await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && !document.querySelector('#content-area .loading-state'));
-  return { page, problems };
-}
+const openPage = (state) => openMainPage(browser, shim, appData, state, { consoleErrors: true });
 
 // The page's copy of the backups once its first sync has run.
 const synced = (page) => page.waitForFunction(() => Object.keys(state.backups).length > 0);
@@ -168,7 +129,7 @@ test('the restore entry appears only for the backup of exactly that path, before
   assert.equal(stored.backups[upper.toLowerCase()], join(root, 'fall/Bericht_Backup.txt'));
   assert.equal(stored.backups[deep.toLowerCase()], join(root, 'Projekte_Backup/Ebene 1_Backup/Birne_Backup.txt'));
 
-  const { page, problems } = await openPage(null, { stored: false });
+  const { page, problems } = await openPage(readState());
   await synced(page);
 
   // The lookup, as a table: the path as shown on Linux, and keys written on Windows.
@@ -246,7 +207,7 @@ test('restore through the real command: refused, done, kept, failed', async () =
   assert.equal(readFileSync(copy, 'utf8'), 'Original\n');
   assert.equal(readFileSync(original, 'utf8'), 'Entwurf\n');
 
-  const { page, problems } = await openPage(null, { stored: false });
+  const { page, problems } = await openPage(readState());
   await synced(page);
   await page.evaluate(() => {
     window.__restores = [];
@@ -396,6 +357,17 @@ test('the help drawer gains the teal entry right after the green one, once', asy
     'du bei Problemen jederzeit den vorherigen Stand wiederherstellen (Rechtsklick → „Original wiederherstellen“). Es gibt ' +
     'immer nur ein Backup pro Datei, das bei jeder Änderung aktualisiert wird.';
   const drawn = await page.evaluate(() => {
+    if (typeof renderHelpPanel !== 'function') {
+      // The help drawer's own renderer is not there: one that draws the levels as the drawer does.
+      window.renderHelpPanel = () => {
+        let body = document.getElementById('help-body');
+        if (!body) { body = document.createElement('div'); body.id = 'help-body'; document.body.appendChild(body); }
+        body.innerHTML = ['red', 'yellow', 'orange', 'green'].map((l) => `<div class="help-level help-ampel-item" data-level="${l}">` +
+          `<span class="help-ampel-dot" style="background:var(--${l})"></span><div style="color:var(--${l})"><strong>${l}</strong>` +
+          `<p>Text ${l}</p></div></div>`).join('') + '<div style="text-align:center">Tarvo</div>';
+      };
+      tarvoWrapHelpPanel();
+    }
     const levels = () => Array.from(document.querySelectorAll('#help-body .help-level'), (e) => e.dataset.level);
     const teal = () => document.querySelector('#help-body .help-level[data-level="teal"]');
     renderHelpPanel();
