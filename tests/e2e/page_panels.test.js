@@ -50,6 +50,10 @@ test('the Help menu opens the help drawer: its sections in order, the levels as 
     p.querySelector('.ip-body#help-body'), p.querySelector('.ip-footer .ip-btn')].every(Boolean)), true);
   await page.click('#tb-menu-help');
   assert.deepEqual(await openDrawers(page), ['help']);
+  // The close button takes the focus while the drawer slides in, and the page stays in place.
+  await page.waitForFunction(() => document.activeElement === document.querySelector('#panel-help .ip-close'));
+  await page.waitForTimeout(250);
+  assert.deepEqual(await page.evaluate(() => [document.scrollingElement.scrollLeft, document.scrollingElement.scrollTop]), [0, 0]);
   await page.waitForFunction(() => /\d/.test(document.querySelector('#help-body .help-version').textContent));
   const drawn = await page.evaluate(() => {
     const body = document.getElementById('help-body');
@@ -186,6 +190,12 @@ test('the privacy drawer from the help drawer\'s button: German, English, and th
     assert.equal(drawn.url, c.url);
     assert.doesNotMatch(drawn.text, /%APPDATA%|Library\/Application Support|\\studio/);
     if (c.shot) {
+      // Scrolled to the folders, inside the drawer only.
+      await page.evaluate(() => {
+        const body = document.getElementById('privacy-body');
+        const section = body.querySelector('.privacy-place').closest('.ip-section');
+        body.scrollTop += section.getBoundingClientRect().top - body.getBoundingClientRect().top - 8;
+      });
       await page.waitForTimeout(300);
       await page.screenshot({ path: join(shotDir, 'privacy-drawer.png') });
     }
