@@ -246,26 +246,30 @@ function renderHelpPanel() {
 
 tarvoMakeDrawer('help', 'help-body');
 
-// The help drawer owns "help": it closes the drawers it knows and opens its own; any other
-// drawer first closes it.
-window.openPanel = (function (kept) {
-  return function (id) {
-    if (id !== 'help') {
-      closePanel('help');
-      return kept.apply(this, arguments);
-    }
-    ['help', 'ki', 'settings'].forEach(function (other) { closePanel(other); });
-    renderHelpPanel();
-    document.getElementById('panel-help').classList.add('open');
-  };
-})(window.openPanel);
+// The wrappers by which a drawer owns `id`: openPanel(id) first closes the drawers in
+// `closes`, draws it with the renderer of that global name and opens it; any other id
+// first closes it and goes on down the chain; closePanel(id) closes it.
+function tarvoOwnDrawer(id, closes, rendererName) {
+  window.openPanel = (function (kept) {
+    return function (asked) {
+      if (asked !== id) {
+        closePanel(id);
+        return kept.apply(this, arguments);
+      }
+      closes.forEach(function (other) { closePanel(other); });
+      window[rendererName]();
+      document.getElementById('panel-' + id).classList.add('open');
+    };
+  })(window.openPanel);
+  window.closePanel = (function (kept) {
+    return function (asked) {
+      if (asked !== id) return kept.apply(this, arguments);
+      document.getElementById('panel-' + id).classList.remove('open');
+    };
+  })(window.closePanel);
+}
 
-window.closePanel = (function (kept) {
-  return function (id) {
-    if (id !== 'help') return kept.apply(this, arguments);
-    document.getElementById('panel-help').classList.remove('open');
-  };
-})(window.closePanel);
+tarvoOwnDrawer('help', ['help', 'ki', 'settings'], 'renderHelpPanel');
 
 (function takeHelpMenu() {
   var menu = document.getElementById('tb-menu-help');

@@ -164,25 +164,10 @@ function renderPrivacyPanel() {
 
 tarvoMakeDrawer('privacy', 'privacy-body');
 
-// Help, ki, settings and privacy are open one at a time: opening any drawer first closes
-// those four; the privacy drawer is drawn and opened here, every other one further in.
-var TARVO_EXCLUSIVE_DRAWERS = ['help', 'ki', 'settings', 'privacy'];
-
-window.openPanel = (function (kept) {
-  return function (id) {
-    TARVO_EXCLUSIVE_DRAWERS.forEach(function (other) { closePanel(other); });
-    if (id !== 'privacy') return kept.apply(this, arguments);
-    renderPrivacyPanel();
-    document.getElementById('panel-privacy').classList.add('open');
-  };
-})(window.openPanel);
-
-window.closePanel = (function (kept) {
-  return function (id) {
-    if (id !== 'privacy') return kept.apply(this, arguments);
-    document.getElementById('panel-privacy').classList.remove('open');
-  };
-})(window.closePanel);
+// Help, ki, settings and privacy are open one at a time: opening the privacy drawer closes
+// the four first, and every other drawer closes it on its way down the chain, where the
+// help drawer and the core close the other three.
+tarvoOwnDrawer('privacy', ['help', 'ki', 'settings', 'privacy'], 'renderPrivacyPanel');
 
 // The help drawer gets a button to the privacy drawer, right above its closing block.
 window.renderHelpPanel = (function (kept) {
