@@ -62,6 +62,22 @@ function tarvoDrawerSection(title) {
 
 var tarvoDrawerParagraph = 'margin:0 0 8px;font-size:12.5px;line-height:1.55;color:var(--txt2)';
 
+// Appends to `section` a bold title and a paragraph for each [title key, text key] pair,
+// the texts read with `text`.
+function tarvoDrawerEntries(section, text, pairs) {
+  pairs.forEach(function (pair) {
+    section.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;margin:0 0 2px', text(pair[0])));
+    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, text(pair[1])));
+  });
+}
+
+// Appends to `section` one short line per key, led by `mark`.
+function tarvoDrawerLines(section, text, mark, keys) {
+  keys.forEach(function (key) {
+    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph + ';margin:0 0 4px', mark + text(key)));
+  });
+}
+
 var _helpTexts = window._helpTexts || {};
 _helpTexts.de = Object.assign({
   title: 'Hilfe', close: 'Schließen',
@@ -204,10 +220,7 @@ function renderHelpPanel() {
   about.appendChild(para('s1_text'));
 
   var steps = tarvoDrawerSection(_ht('s2_title'));
-  [1, 2, 3].forEach(function (n) {
-    steps.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;margin:0 0 2px', _ht('s2_step' + n + '_title')));
-    steps.appendChild(para('s2_step' + n + '_text'));
-  });
+  tarvoDrawerEntries(steps, _ht, [1, 2, 3].map(function (n) { return ['s2_step' + n + '_title', 's2_step' + n + '_text']; }));
 
   var levels = tarvoDrawerSection(_ht('s3_title'));
   levels.appendChild(para('s3_intro'));
@@ -228,9 +241,7 @@ function renderHelpPanel() {
   local.appendChild(para('s6_text'));
 
   var tips = tarvoDrawerSection(_ht('s7_title'));
-  [1, 2, 3, 4, 5].forEach(function (n) {
-    tips.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph + ';margin:0 0 4px', '• ' + _ht('s7_tip' + n)));
-  });
+  tarvoDrawerLines(tips, _ht, '• ', ['s7_tip1', 's7_tip2', 's7_tip3', 's7_tip4', 's7_tip5']);
 
   var closing = tarvoDrawerElement('div', 'text-align:center;margin:18px 0 6px;padding-top:12px;border-top:1px solid var(--border-lt)');
   closing.appendChild(tarvoDrawerElement('div', 'font-weight:700;font-size:15px;color:var(--accent)', _ht('info_brand')));

@@ -121,15 +121,10 @@ function renderPrivacyPanel() {
   intro.appendChild(para('intro_text'));
 
   var stored = tarvoDrawerSection(_pt('s1_title'));
-  [1, 2, 3].forEach(function (n) {
-    stored.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;margin:0 0 2px', _pt('s1_item' + n + '_title')));
-    stored.appendChild(para('s1_item' + n + '_text'));
-  });
+  tarvoDrawerEntries(stored, _pt, [1, 2, 3].map(function (n) { return ['s1_item' + n + '_title', 's1_item' + n + '_text']; }));
 
   var refused = tarvoDrawerSection(_pt('s2_title'));
-  [1, 2, 3, 4, 5, 6].forEach(function (n) {
-    refused.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph + ';margin:0 0 4px', '✖ ' + _pt('s2_item' + n)));
-  });
+  tarvoDrawerLines(refused, _pt, '✖ ', ['s2_item1', 's2_item2', 's2_item3', 's2_item4', 's2_item5', 's2_item6']);
 
   var reading = tarvoDrawerSection(_pt('s3_title'));
   reading.appendChild(para('s3_text'));
