@@ -137,7 +137,8 @@
     remembered = before;
     setTimeout(guarded(function () {
       var close = document.querySelector('#panel-' + id + ' .ip-close');
-      if (close) close.focus();
+      // The drawer is still sliding in: scrolling it into view would shift the whole page.
+      if (close) close.focus({ preventScroll: true });
     }), 60);
     return result;
   };
