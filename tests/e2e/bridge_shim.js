@@ -35,11 +35,12 @@ export function startShim(pageDir, appData) {
   });
 }
 
-// Debian's Chromium, headless.
+// Debian's Chromium, headless, on a German system unless a page asks for another locale:
+// a first start takes the page's language from the system's.
 export function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--accept-lang=de-DE',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
 }

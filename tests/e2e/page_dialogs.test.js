@@ -186,7 +186,7 @@ test('tooltips: the page draws the title as text below or above its control, and
 
 test('settings panel: sections in order, the knowledge bar, profile save and disconnect', async () => {
   const { page, problems } = await openPage({
-    items: [], kiConnected: true, connectedApps: ['Claude', HOSTILE], profile: { name: 'Ada', beruf: HOSTILE, sprache: 'English' },
+    items: [], kiConnected: true, connectedApps: ['Claude', HOSTILE], profile: { name: 'Ada', beruf: HOSTILE, sprache: 'Deutsch' },
   });
   await page.evaluate(() => { window.getKiIdByName = (name) => (name === 'Claude' ? 'claude' : 'other'); state.disabledKi = ['other']; });
   await page.evaluate(() => openPanel('settings'));
@@ -194,7 +194,7 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   const drawn = await page.evaluate(() => ({
     titles: Array.from(document.querySelectorAll('#settings-body .ip-section-title'), (e) => e.textContent),
     stats: document.getElementById('kb-stats-line').textContent,
-    fields: ['pf-name', 'pf-beruf', 'pf-sprache'].map((id) => document.getElementById(id).value),
+    fields: ['pf-name', 'pf-beruf'].map((id) => document.getElementById(id).value).concat(document.getElementById('lang-dropdown-label').textContent),
     tick: document.getElementById('pf-tooltips').checked,
     chips: Array.from(document.querySelectorAll('.ki-chip'), (c) => [c.querySelector('.ki-chip-name').textContent, c.classList.contains('paused')]),
     code: Array.from(document.querySelectorAll('#settings-body code'), (c) => c.textContent),
@@ -202,7 +202,7 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   }));
   assert.deepEqual(drawn.titles, ['Dein Profil', 'Anzeige', 'Verbundene KI-Apps', 'Wissensspeicher', 'MCP-Server']);
   assert.match(drawn.stats, /^Belegt: .+ \(0 Einträge\)$/);
-  assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'English']);
+  assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'Deutsch']);
   assert.equal(drawn.tick, true);
   assert.deepEqual(drawn.chips, [['Claude', false], [HOSTILE, true]]);
   assert.deepEqual(drawn.code, ['tarvo.exe --mcp-test', 'tarvo.exe --mcp']);

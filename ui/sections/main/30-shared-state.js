@@ -209,10 +209,10 @@ function removeFolderFromTarvo(name) {
     return item && item.type !== 'project' && item.name === name;
   });
   if (index < 0) return Promise.resolve(false);
-  return tarvoAsk(tarvoFill(t('remove_confirm'), { name: name })).then(function (yes) {
+  return tarvoAsk(t('remove_confirm', name)).then(function (yes) {
     if (!yes) return false;
     removeItemFromTarvo(index);
-    showToast(tarvoFill(t('removed_toast'), { name: name }));
+    showToast(t('removed_toast', name));
     return true;
   });
 }

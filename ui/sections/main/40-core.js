@@ -184,7 +184,7 @@ function tarvoOverview() {
       rows.push(tarvoRow('_navProj(\'' + encStr(item.id) + '\')', {
         icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>', folder: true,
         name: item.name, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
-        size: tarvoFill(t('st_items'), { n: count }),
+        size: t('st_items', count),
         end: tarvoAmpelButton(index, TARVO_PROJECT_PREFIX + item.id) +
           tarvoRemoveButton(t('tooltip_proj_delete'), 'deleteProject(decodeURIComponent(\'' + encStr(item.id) + '\'))'),
       }));
@@ -363,26 +363,35 @@ function renderAmpelPopup() {
 
 // ---- Status bar and toast
 
-function updateStatus() {
+// The three texts of the status bar's right group: entries of the current listing (the
+// shared folders and files in the overview and in projects), how many of those are active,
+// and the summed size of every cached listing.
+function tarvoStatusTexts() {
   var shared = getFoldersAndFiles();
   var entries = getCurrentEntries();
-  var files = document.getElementById('st-files');
-  if (files) files.textContent = tarvoFill(t('st_items'), { n: entries ? entries.length : shared.length });
-  var active = document.getElementById('st-active');
-  if (active) {
-    var total = shared.length;
-    var on = shared.filter(function (item) { return item.kiActive !== false; }).length;
-    active.textContent = total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
-      : on === total ? t('st_all_active') : tarvoFill(t('st_some_active'), { a: on, t: total });
-  }
-  var storage = document.getElementById('st-storage');
-  if (storage) {
-    var bytes = 0;
-    Object.keys(state.dirCache).forEach(function (key) {
-      (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
-    });
-    storage.textContent = bytes > 0 ? formatSize(bytes) : '–';
-  }
+  var total = shared.length;
+  var on = shared.filter(function (item) { return item.kiActive !== false; }).length;
+  var bytes = 0;
+  Object.keys(state.dirCache).forEach(function (key) {
+    (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
+  });
+  return {
+    'st-files': t('st_items', entries ? entries.length : total),
+    'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
+      : on === total ? t('st_all_active') : t('st_some_active', on, total),
+    'st-storage': bytes > 0 ? formatSize(bytes) : '–',
+  };
+}
+
+function tarvoWriteStatus(texts) {
+  Object.keys(texts).forEach(function (id) {
+    var element = document.getElementById(id);
+    if (element) element.textContent = texts[id];
+  });
+}
+
+function updateStatus() {
+  tarvoWriteStatus(tarvoStatusTexts());
 }
 
 function showToast(text, isError) {

@@ -28,7 +28,7 @@ function toggleTarvoEnabled() {
     tarvoSetPowerPill(now !== false);
     showToast(t(now !== false ? 'power_toast_on' : 'power_toast_off'));
   }, function (error) {
-    showToast(tarvoFill(t('power_error'), { e: String(error) }), true);
+    showToast(t('power_error', String(error)), true);
   });
 }
 

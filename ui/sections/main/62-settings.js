@@ -18,8 +18,10 @@ tarvoAddTexts({
     settings_ki_connect_now: 'Jetzt verbinden',
     settings_kb_title: 'Wissensspeicher',
     settings_kb_explain: 'Tarvo speichert Wissen aus deinen Projekten lokal auf deinem PC – nicht in der Cloud. Die KI kann Wissen direkt in den Speicher schreiben und lesen.',
-    settings_kb_used: 'Belegt: ${s} (${n} Einträge)', settings_kb_limit: 'Limit: ${m} MB',
-    settings_kb_categories: 'Kategorien: ${c}', settings_kb_search_placeholder: 'Einträge durchsuchen...',
+    settings_kb_used: function (size, count) { return 'Belegt: ' + size + ' (' + count + ' Einträge)'; },
+    settings_kb_limit: function (mb) { return 'Limit: ' + mb + ' MB'; },
+    settings_kb_categories: function (list) { return 'Kategorien: ' + list; },
+    settings_kb_search_placeholder: 'Einträge durchsuchen...',
     settings_kb_show_entries: 'Einträge anzeigen', settings_kb_hide_entries: 'Einträge verbergen',
     settings_kb_no_entries: 'Noch keine Einträge. Die KI speichert automatisch Wissen, wenn du es ihr erlaubst.',
     settings_mcp_title: 'MCP-Server',
@@ -27,7 +29,32 @@ tarvoAddTexts({
     settings_mcp_diagnose: 'Diagnose:', settings_mcp_start: 'Server starten:',
     toast_saved: 'Gespeichert', ki_disconnected: 'KI-Verbindung getrennt',
   },
-  en: { ki_disconnected: 'AI disconnected' },
+  en: {
+    settings_title: 'Settings', settings_close: 'Close', settings_save: 'Save',
+    settings_profile_title: 'Your profile',
+    settings_profile_explain: 'These details are optional. They help the AI understand you better. The data stays on your PC.',
+    settings_name: 'Name', settings_role: 'Job / role', settings_name_placeholder: 'Optional',
+    settings_role_placeholder: 'Optional', settings_lang: 'Language',
+    settings_display_title: 'Display',
+    settings_tooltips_explain: 'Shows short explanations when you move the mouse over buttons. Helpful for getting to know the app.',
+    settings_tooltips_label: 'Show hints on buttons',
+    settings_ki_title: 'Connected AI apps', ki_app_pause: 'Pause AI', ki_app_enable: 'Enable AI',
+    settings_ki_status_hint: 'Restart the AI app if the connection is not active.',
+    settings_ki_change: 'change', settings_ki_disconnect: 'Disconnect', settings_ki_none: 'No AI connected.',
+    settings_ki_connect_now: 'Connect now',
+    settings_kb_title: 'Knowledge store',
+    settings_kb_explain: 'Tarvo stores knowledge from your projects locally on your PC – not in the cloud. The AI can write knowledge into the store and read it directly.',
+    settings_kb_used: function (size, count) { return 'Used: ' + size + ' (' + count + ' entries)'; },
+    settings_kb_limit: function (mb) { return 'Limit: ' + mb + ' MB'; },
+    settings_kb_categories: function (list) { return 'Categories: ' + list; },
+    settings_kb_search_placeholder: 'Search entries...',
+    settings_kb_show_entries: 'Show entries', settings_kb_hide_entries: 'Hide entries',
+    settings_kb_no_entries: 'No entries yet. The AI stores knowledge automatically when you allow it.',
+    settings_mcp_title: 'MCP server',
+    settings_mcp_explain: 'The MCP server lets AI apps reach your Tarvo files – according to your traffic-light settings.',
+    settings_mcp_diagnose: 'Diagnosis:', settings_mcp_start: 'Start server:',
+    toast_saved: 'Saved', ki_disconnected: 'AI disconnected',
+  },
 });
 
 // The store's limit shown in the panel, in MB of 1,048,576 bytes.
@@ -101,10 +128,10 @@ function tarvoKnowledgeSection(stats) {
   });
   var inner = tarvoSettingsExplain(t('settings_kb_explain')) +
     '<div class="kb-usage"><span id="kb-stats-line">' +
-    htmlText(tarvoFill(t('settings_kb_used'), { s: formatSize(size), n: Number(stats.total_entries) || 0 })) + '</span><span>' +
-    htmlText(tarvoFill(t('settings_kb_limit'), { m: TARVO_KB_LIMIT_MB })) + '</span></div>' +
+    htmlText(t('settings_kb_used', formatSize(size), Number(stats.total_entries) || 0)) + '</span><span>' +
+    htmlText(t('settings_kb_limit', TARVO_KB_LIMIT_MB)) + '</span></div>' +
     '<div class="kb-bar"><div class="kb-bar-fill" id="kb-bar-fill" style="width:' + share.toFixed(2) + '%"></div></div>' +
-    (categories.length ? '<div class="kb-cats">' + htmlText(tarvoFill(t('settings_kb_categories'), { c: categories.join(', ') })) + '</div>' : '') +
+    (categories.length ? '<div class="kb-cats">' + htmlText(t('settings_kb_categories', categories.join(', '))) + '</div>' : '') +
     '<div class="kb-tools"><input type="text" id="kb-search-input" placeholder="' + pathAttr(t('settings_kb_search_placeholder')) +
     '" onkeydown="if (event.key === \'Enter\' && typeof _searchKbEntries === \'function\') _searchKbEntries()">' +
     '<button class="btn" id="kb-toggle-btn" onclick="if (typeof _toggleKbEntries === \'function\') _toggleKbEntries()">' +

@@ -37,14 +37,17 @@
   table.de.ctx_add_to_project = 'Zu Projekt hinzufügen';
   table.de.ctx_remove = 'Aus Tarvo entfernen';
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
-  table.de.toast_folder_added = 'Ordner hinzugefügt: ${n}';
+  table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };
   table.de.toast_file_exists = 'Diese Datei ist bereits im Tarvo';
-  table.de.toast_file_added = 'Datei hinzugefügt: ${n}';
-  table.de.toast_files_added = '${n} Dateien hinzugefügt';
+  table.de.toast_file_added = function (n) { return 'Datei hinzugefügt: ' + n; };
+  table.de.toast_files_added = function (n) { return n + ' Dateien hinzugefügt'; };
   table.de.toast_name_copied = 'Name kopiert';
   table.de.proj_new_name = 'Projektname';
-  table.de.proj_created = 'Projekt erstellt: ${n}';
+  table.de.proj_created = function (n) { return 'Projekt erstellt: ' + n; };
   table.de.error_prefix = 'Fehler: ';
+  table.en.toast_folder_exists = 'This folder is already in Tarvo';
+  table.en.toast_folder_added = function (n) { return 'Folder added: ' + n; };
+  table.en.error_prefix = 'Error: ';
   tarvoAddTexts(table);
 })();
 
@@ -105,7 +108,7 @@ function addFolderToTarvo() {
       expandedPaths.add(path);
       navigateTo(['Tarvo', name]);
       dismissHints();
-      showToast(tarvoFill(t('toast_folder_added'), { n: name }));
+      showToast(t('toast_folder_added', name));
       return saveState();
     });
   }).catch(function (error) {
@@ -135,8 +138,8 @@ function addFilesToTarvo() {
       });
     }, Promise.resolve()).then(function () {
       if (!added.length) showToast(t('toast_file_exists'));
-      else if (added.length === 1) showToast(tarvoFill(t('toast_file_added'), { n: added[0].name }));
-      else showToast(tarvoFill(t('toast_files_added'), { n: added.length }));
+      else if (added.length === 1) showToast(t('toast_file_added', added[0].name));
+      else showToast(t('toast_files_added', added.length));
       dismissHints();
       renderAll();
       return saveState();
@@ -385,7 +388,7 @@ function createProject() {
     if (!name) return null;
     state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
     renderAll();
-    showToast(tarvoFill(t('proj_created'), { n: name }));
+    showToast(t('proj_created', name));
     return saveState();
   });
 }

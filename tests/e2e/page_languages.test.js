@@ -1,0 +1,293 @@
+// The main window's languages in headless Chromium over the bridge shim: the lookup's
+// fallback, the compact layers of the further languages, switching without a reload
+// (texts, marked elements, status bar, direction, the code other scripts read), the choice
+// at start from the system's language or the stored one, the settings' language list, and
+// the completion script that only fills what nobody defined.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { makeAppData } from './harness.js';
+import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
+const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
+let appData, shim, browser, docs, notes;
+
+before(async () => {
+  appData = makeAppData();
+  docs = join(appData.root, 'files', 'Docs');
+  mkdirSync(docs, { recursive: true });
+  writeFileSync(join(docs, 'a.txt'), 'abc');
+  notes = join(appData.root, 'files', 'notes.txt');
+  writeFileSync(notes, 'n');
+  shim = await startShim(pageDir, appData);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await shim?.stop();
+  appData?.remove();
+});
+
+// One shared folder the AI may use and one file it may not: "1 of 2" in the status bar.
+function sharedState(extra = {}) {
+  return {
+    items: [
+      { type: 'folder', name: 'Docs', path: docs, kiActive: true },
+      { type: 'file', name: 'notes.txt', path: notes, kiActive: false },
+    ],
+    firstStart: false,
+    ...extra,
+  };
+}
+
+function readState() {
+  return JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
+}
+
+// A fresh page on `stored` (written as it is), once the state has loaded and the start-up
+// choice of the language has been made. `locale` is the system's language the page sees.
+async function openPage(stored, locale = 'de-DE') {
+  appData.writeState(stored);
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 }, locale });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  // When the code other scripts read is first set, after the document was parsed.
+  await page.addInitScript(() => {
+    let code;
+    window.__parsedAt = null;
+    document.addEventListener('DOMContentLoaded', () => { window.__parsedAt = performance.now(); });
+    Object.defineProperty(window, '_appLang', {
+      configurable: true,
+      get: () => code,
+      set: (value) => { if (window.__langSetAt === undefined) window.__langSetAt = performance.now(); code = value; },
+    });
+  });
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && window._appLang !== undefined &&
+    document.querySelector('#content-area').children.length > 0 && !document.querySelector('#content-area .loading-state'));
+  return { page, problems };
+}
+
+const texts = (page) => page.evaluate(() => ({
+  lang: window._appLang,
+  dir: document.documentElement.dir,
+  menu: document.getElementById('tb-menu-settings').textContent,
+  active: document.getElementById('st-active').textContent,
+  files: document.getElementById('st-files').textContent,
+  popup: document.getElementById('ap-title-h').textContent,
+  search: document.getElementById('tarvo-search-input').placeholder,
+  sbTitle: document.getElementById('sb-apps-btn').title,
+  header: document.querySelector('#content-area .file-header')?.textContent ?? '',
+}));
+
+test('lookup: the language, then English, then German, then the key; an empty text counts as missing', async () => {
+  const { page, problems } = await openPage(sharedState({ profile: { sprache: 'Français' } }));
+  const found = await page.evaluate(() => {
+    tarvoAddTexts({
+      fr: { x_all: 'fr', x_fr_empty: '', x_both_empty: '', x_tpl_en: '' },
+      en: { x_all: 'en', x_fr_empty: 'en', x_en_de: 'en', x_both_empty: '', x_tpl_en: (a, b) => `${b}+${a}` },
+      de: { x_all: 'de', x_fr_empty: 'de', x_en_de: 'de', x_both_empty: 'de', x_de: 'de' },
+    });
+    return ['x_all', 'x_fr_empty', 'x_en_de', 'x_both_empty', 'x_de', 'x_nowhere'].map((key) => t(key))
+      .concat([t('x_tpl_en', 1, 2), getLang()]);
+  });
+  assert.deepEqual(found, ['fr', 'en', 'en', 'de', 'de', 'x_nowhere', '2+1', 'fr']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('further languages: pipe layers skip empty values, numbered templates take their arguments in any order', async () => {
+  const { page, problems } = await openPage(sharedState({ profile: { sprache: '한국어' } }));
+  const found = await page.evaluate(() => {
+    tarvoAddTexts({ ko: { x_kept: 'before' } });
+    // Fewer keys than values and an empty value: the extra value is ignored, the empty one keeps the text.
+    tarvoPipeLayer('x_one|x_kept|x_three', { ko: 'eins||drei|zu viel', xx: 'neu' });
+    tarvoNumberedTemplates({ ko: { x_order: '$2 / $1 / $1 / $3' } });
+    return {
+      one: t('x_one'), kept: t('x_kept'), three: t('x_three'), fresh: translations.xx.x_one,
+      order: t('x_order', 'a$2', 'b'),
+      missing: t('x_order'),
+    };
+  });
+  assert.deepEqual(found, { one: 'eins', kept: 'before', three: 'drei', fresh: 'neu', order: 'b / a$2 / $1 / $3', missing: '$2 / $1 / $1 / $3' });
+  // The layers the page brings: Japanese and Turkish put the total first; the file-type words
+  // that read the same everywhere fill only what a language lacks.
+  const shipped = await page.evaluate(() => ['日本語', 'Türkçe', 'Español'].map((name) => {
+    state.profile.sprache = name;
+    return [t('st_some_active', 3, 5), t('ft_sql'), t('menu_settings')];
+  }));
+  assert.deepEqual(shipped, [['5中3がアクティブ', 'SQL', '設定'], ['5 içinden 3', 'SQL', 'Settings'], ['3 of 5 folders active', 'SQL', 'Configuración']]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('switching the language redraws texts, marked elements, status bar and direction without a reload', async () => {
+  const { page, problems } = await openPage(sharedState());
+  await page.evaluate(() => {
+    window.__samePage = true;
+    const keep = document.createElement('span');
+    keep.id = 'x-keep';
+    keep.setAttribute('data-i18n', 'x_no_such_key');
+    keep.textContent = 'Bleibt deutsch';
+    document.body.appendChild(keep);
+  });
+  assert.deepEqual(await texts(page), {
+    lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
+    search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff',
+  });
+  const cases = [
+    { name: 'English', want: { lang: 'en', dir: 'ltr', menu: 'Settings', active: '1 of 2 folders active', files: '2 items', popup: 'Access for the AI',
+      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
+    { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 items', popup: 'Access for the AI',
+      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
+    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '1 of 2 folders active', files: '2 items', popup: 'Access for the AI',
+      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
+    { name: 'Deutsch', want: { lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
+      search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff' } },
+  ];
+  for (const { name, want } of cases) {
+    await page.evaluate((n) => onLangChange(n), name);
+    assert.deepEqual(await texts(page), want, name);
+    if (name === 'العربية') {
+      // Under right to left the file list runs right to left and the sidebar's border changes sides.
+      assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.querySelector('#content-area .file-list')).direction,
+        getComputedStyle(document.getElementById('sidebar')).borderLeftWidth]), ['rtl', '1px']);
+    }
+  }
+  assert.equal(await page.$eval('#x-keep', (e) => e.textContent), 'Bleibt deutsch');
+  assert.equal(await page.evaluate(() => window.__samePage), true);
+  // The choice reaches the state file with the next save, as the own name.
+  await page.evaluate(() => onLangChange('English'));
+  assert.equal((await storedWhen(appData, (saved) => saved.profile?.sprache === 'English')).profile.sprache, 'English');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('first start takes the system language; it is stored only with the next save', async () => {
+  const cases = [
+    { locale: 'fr-CA', name: 'Français', code: 'fr', welcome: 'Welcome to Tarvo' },
+    { locale: 'sv-SE', name: 'English', code: 'en', welcome: 'Welcome to Tarvo' },
+    { locale: 'de-AT', name: 'Deutsch', code: 'de', welcome: 'Willkommen bei Tarvo' },
+  ];
+  for (const { locale, name, code, welcome } of cases) {
+    const { page, problems } = await openPage({ items: [] }, locale);
+    await page.waitForFunction((want) => window._appLang === want, code);
+    // What was drawn before the choice follows it.
+    assert.deepEqual(await page.evaluate(() => [state.profile.sprache, t('welcome_title'),
+      document.getElementById('content-area').textContent.includes(t('welcome_title'))]), [name, welcome, true], locale);
+    assert.equal(readState().profile, undefined, locale);
+    await page.evaluate(() => saveState());
+    assert.equal((await storedWhen(appData, (saved) => saved.profile !== undefined)).profile.sprache, name, locale);
+    assert.deepEqual(problems, [], locale);
+    await page.close();
+  }
+});
+
+test('start: a stored language is taken as soon as the state has loaded; an unknown one gives German', async () => {
+  const { page: spanish } = await openPage(sharedState({ firstStart: undefined, profile: { sprache: 'Español' } }), 'fr-FR');
+  const timing = await spanish.evaluate(() => [window._appLang, state.profile.sprache, window.__langSetAt - window.__parsedAt]);
+  assert.deepEqual(timing.slice(0, 2), ['es', 'Español']);
+  assert.ok(timing[2] < 1500, `the language came ${timing[2]} ms after parsing`);
+  assert.equal(await spanish.$eval('#tb-menu-settings', (e) => e.textContent), 'Configuración');
+  await spanish.close();
+
+  const { page: unknown, problems } = await openPage(sharedState({ profile: { sprache: 'Klingonisch' } }), 'en-US');
+  assert.deepEqual(await texts(unknown), {
+    lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
+    search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff',
+  });
+  assert.equal(await unknown.evaluate(() => state.profile.sprache), 'Klingonisch');
+  assert.deepEqual(problems, []);
+  await unknown.close();
+});
+
+test('the language list: own order, the stored language marked, outside click closes, a row switches', async () => {
+  const { page, problems } = await openPage(sharedState({ profile: { sprache: 'Italiano' } }));
+  await page.evaluate(() => openPanel('settings'));
+  await page.waitForSelector('#lang-dropdown-btn');
+  const list = () => page.evaluate(() => {
+    const box = document.getElementById('lang-dropdown-list');
+    return {
+      shown: getComputedStyle(box).display !== 'none',
+      label: document.getElementById('lang-dropdown-label').textContent,
+      marked: [...box.querySelectorAll('.lang-dropdown-row.current')].map((r) => r.textContent),
+      choice: document.getElementById('pf-sprache') !== null,
+    };
+  });
+  assert.deepEqual(await list(), { shown: false, label: 'Italiano', marked: ['Italiano'], choice: false });
+  assert.deepEqual(await page.$$eval('#lang-dropdown-list .lang-dropdown-row', (rows) => rows.map((r) => r.textContent)), [
+    'Deutsch', 'English', 'العربية', 'Español', 'Français', 'हिन्दी', 'Italiano', '日本語', '한국어', 'Nederlands', 'Polski', 'Português',
+    'Русский', 'Türkçe', '中文']);
+  await page.click('#lang-dropdown-btn');
+  assert.equal((await list()).shown, true);
+  await page.click('#lang-dropdown-btn');
+  assert.equal((await list()).shown, false);
+  // A click elsewhere closes the list and changes nothing.
+  await page.click('#lang-dropdown-btn');
+  await page.click('#panel-settings .ip-section-title');
+  assert.deepEqual(await list(), { shown: false, label: 'Italiano', marked: ['Italiano'], choice: false });
+  assert.equal(await page.evaluate(() => state.profile.sprache), 'Italiano');
+
+  await page.click('#lang-dropdown-btn');
+  await page.click('#lang-dropdown-list .lang-dropdown-row:nth-child(2)');
+  await page.waitForFunction(() => document.querySelector('#panel-settings .ip-header h3').textContent === 'Settings');
+  assert.deepEqual(await page.evaluate(() => [window._appLang, state.profile.sprache]), ['en', 'English']);
+  assert.deepEqual(await list(), { shown: false, label: 'English', marked: ['English'], choice: false });
+  // The list stays inside the window, above the panel's other sections.
+  await page.click('#lang-dropdown-btn');
+  const inside = await page.evaluate(() => {
+    const box = document.getElementById('lang-dropdown-list').getBoundingClientRect();
+    const button = document.getElementById('lang-dropdown-btn').getBoundingClientRect();
+    return [box.height <= 200, box.top - button.bottom, box.width === button.width, box.bottom <= window.innerHeight];
+  });
+  assert.deepEqual(inside, [true, 2, true, true]);
+  await page.screenshot({ path: join(shotDir, 'settings-language-list-en.png') });
+  // Saving the panel keeps the chosen language.
+  await page.click('#settings-save-btn');
+  assert.equal((await storedWhen(appData, (saved) => saved.profile?.sprache === 'English')).profile.sprache, 'English');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('completion fills only undefined keys, warns without a table, and applies the marked elements', async () => {
+  const { page, problems } = await openPage(sharedState());
+  const after = await page.evaluate(async () => {
+    translations.de.search_close = '';
+    translations.en.menu = 'Own menu';
+    delete translations.en.glass;
+    delete translations.de.glass;
+    const tip = document.createElement('button');
+    tip.setAttribute('data-i18n-title', 'search_close');
+    tip.setAttribute('data-i18n-placeholder', 'x_none');
+    document.body.appendChild(tip);
+    await new Promise((done) => {
+      const again = document.createElement('script');
+      again.src = 'i18n-complete.js';
+      again.onload = done;
+      document.body.appendChild(again);
+    });
+    await new Promise((done) => setTimeout(done, 250));
+    return [translations.de.search_close, translations.en.menu, translations.en.glass, translations.de.glass, tip.title, tip.hasAttribute('placeholder'),
+      typeof translations.de.managed_by === 'function' ? translations.de.managed_by('Team Nord') : null];
+  });
+  assert.deepEqual(after, ['', 'Own menu', 'Frosted glass', 'Milchglas', 'Close search', false, 'Verwaltet von Team Nord']);
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  const bare = await browser.newPage();
+  const warnings = [];
+  bare.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+  await bare.goto(shim.url + 'i18n-complete.js');
+  await bare.setContent(`<html><body><script src="${shim.url}i18n-complete.js"></script></body></html>`);
+  await bare.waitForFunction(() => document.readyState === 'complete');
+  assert.equal(warnings.length, 1);
+  assert.match(warnings[0], /i18n-complete/);
+  assert.equal(await bare.evaluate(() => typeof window.applyDataI18n), 'undefined');
+  await bare.close();
+});

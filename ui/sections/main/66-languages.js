@@ -1,0 +1,260 @@
+// The page's languages: switching at once (onLangChange), the language code other scripts
+// read (window._appLang), the choice at start (on the very first start taken from the
+// system's language), right to left for Arabic with a font list that also finds Chinese,
+// Japanese and Korean glyphs, the sidebar buttons' tooltips, the status bar after a switch,
+// and the language list that replaces the settings' plain choice.
+
+// The code of an own name; German for a name the map does not know.
+function tarvoLangCode(name) {
+  return Object.prototype.hasOwnProperty.call(TARVO_LANG_MAP, name) ? TARVO_LANG_MAP[name] : 'de';
+}
+
+function tarvoSetDirection(code) {
+  document.documentElement.dir = code === 'ar' ? 'rtl' : 'ltr';
+}
+
+(function addLanguageStyles() {
+  if (document.getElementById('tarvo-lang-styles')) return;
+  var style = document.createElement('style');
+  style.id = 'tarvo-lang-styles';
+  style.textContent = [
+    'body, html, input, select, button, textarea { font-family: "Manrope", "Microsoft YaHei", "PingFang SC", "Hiragino Sans",',
+    '  "Yu Gothic", "Malgun Gothic", system-ui, "Segoe UI", sans-serif !important; }',
+    '[dir="rtl"] .file-list, [dir="rtl"] .col-header, [dir="rtl"] .file-header { direction: rtl; }',
+    '[dir="rtl"] .sidebar { border-right: none; border-left: 1px solid var(--border); }',
+    '[dir="rtl"] .ctx-menu { direction: rtl; text-align: right; }',
+    '.lang-dropdown-wrap { position: relative; width: 100%; }',
+    '.lang-dropdown-btn { width: 100%; display: flex; align-items: center; justify-content: space-between; gap: 8px;',
+    '  background: var(--surface); border: 1px solid var(--border); border-radius: var(--radius); color: var(--txt);',
+    '  font-size: 13px; text-align: left; padding: 6px 8px; cursor: pointer; }',
+    '.lang-dropdown-btn svg { flex: none; width: 10px; height: 10px; }',
+    '.lang-dropdown-list { position: absolute; top: calc(100% + 2px); left: 0; width: 100%; max-height: 200px;',
+    '  overflow-y: auto; z-index: 2147483647; background: var(--surface); border: 1px solid var(--border);',
+    '  border-radius: var(--radius); box-shadow: 0 6px 20px rgba(0,0,0,.14); }',
+    '.lang-dropdown-row { padding: 6px 10px; font-size: 13px; color: var(--txt); cursor: pointer; }',
+    '.lang-dropdown-row.current { background: color-mix(in srgb, var(--accent) 10%, transparent); }',
+    '.lang-dropdown-row:hover { background: color-mix(in srgb, var(--accent) 8%, transparent); }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+tarvoSetDirection(getLang());
+
+// ---- Sidebar tooltips and status bar
+
+// The sidebar buttons' tooltips per code: a name, an en dash and an explanation.
+var TARVO_SB_TITLES = {
+  de: {
+    ki: 'KI verbinden – erkennt automatisch KI-Apps wie Claude Desktop, ChatGPT oder Copilot.',
+    apps: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.',
+    settings: 'Einstellungen – Sprache, Profil und weitere Optionen anpassen.',
+  },
+  en: {
+    ki: 'Connect AI – auto-detects AI apps like Claude Desktop, ChatGPT or Copilot.',
+    apps: 'Manage MCP apps – register and control external tools for AI.',
+    settings: 'Settings – language, profile and more options.',
+  },
+};
+
+function updateSbTitles() {
+  var row = TARVO_SB_TITLES[window._appLang || 'de'] || TARVO_SB_TITLES.en;
+  [['sb-ki-btn', 'ki'], ['sb-apps-btn', 'apps'], ['sb-settings-btn', 'settings']].forEach(function (pair) {
+    var button = document.getElementById(pair[0]);
+    if (button) button.title = row[pair[1]];
+  });
+}
+
+// The status bar in the current language; on an error the fields keep their texts.
+function updateStatusBar() {
+  try {
+    tarvoWriteStatus(tarvoStatusTexts());
+  } catch (error) {
+    console.error('[TARVO] updateStatusBar:', error);
+  }
+}
+
+// ---- Switching
+
+function tarvoCallIfThere(name) {
+  if (typeof window[name] !== 'function') return undefined;
+  try {
+    return window[name]();
+  } catch (error) {
+    console.error('[TARVO] ' + name + ':', error);
+    return undefined;
+  }
+}
+
+function tarvoAppsPanelOpen() {
+  var panel = document.getElementById('panel-apps');
+  return !!panel && panel.classList.contains('open');
+}
+
+function onLangChange(name) {
+  var code = tarvoLangCode(name);
+  state.profile = state.profile || {};
+  state.profile.sprache = name;
+  tarvoSetDirection(code);
+  ['renderContent', 'renderSidebar', 'renderSettingsPanel', 'updateStatusBar', 'updateBreadcrumb'].forEach(tarvoCallIfThere);
+  scheduleSave();
+  window._appLang = code;
+  tarvoCallIfThere('renderI18nElements');
+  if (tarvoAppsPanelOpen()) tarvoCallIfThere('_refreshAppsPanel');
+  [['tb-menu-file', 'menu_file'], ['tb-menu-settings', 'menu_settings'], ['tb-menu-ki', 'menu_ki'], ['tb-menu-help', 'menu_help']]
+    .forEach(function (pair) {
+      var menu = document.getElementById(pair[0]);
+      if (menu) menu.textContent = t(pair[1]);
+    });
+  updateSbTitles();
+  tarvoCallIfThere('_applyStaticTooltips');
+}
+
+// ---- The language at start
+
+// The own name of a system language code; languages the page does not speak give English.
+function tarvoSystemLangName(tag) {
+  var code = String(tag || '').toLowerCase().split('-')[0] || 'en';
+  var names = Object.keys(TARVO_LANG_MAP);
+  for (var i = 0; i < names.length; i++) {
+    if (TARVO_LANG_MAP[names[i]] === code) return names[i];
+  }
+  return 'English';
+}
+
+function tarvoStartLanguage() {
+  state.profile = state.profile || {};
+  var stored = state.profile.sprache || 'Deutsch';
+  window._appLang = tarvoLangCode(stored);
+  if (state.firstStart === true && stored === 'Deutsch') {
+    var chosen = tarvoSystemLangName(navigator.language);
+    if (chosen !== 'Deutsch') {
+      state.profile.sprache = chosen;
+      window._appLang = tarvoLangCode(chosen);
+      var choice = document.getElementById('pf-sprache');
+      if (choice) choice.value = chosen;
+      var label = document.getElementById('lang-dropdown-label');
+      if (label) label.textContent = chosen;
+      // What is already drawn follows at once, not only at its next drawing.
+      ['renderContent', 'renderSidebar', 'updateStatusBar'].forEach(tarvoCallIfThere);
+    }
+  }
+  tarvoSetDirection(window._appLang);
+  tarvoCallIfThere('updateSbTitles');
+  tarvoCallIfThere('renderI18nElements');
+  if (tarvoAppsPanelOpen()) tarvoCallIfThere('_refreshAppsPanel');
+  tarvoCallIfThere('updateAppsI18n');
+}
+
+// Waits for the stored state (every 100 ms, at most 3 seconds): a stored language other than
+// German, a returning user's state or the loaded state ends the wait at once.
+function tarvoWaitForLanguage() {
+  var polls = 0;
+  (function poll() {
+    var spoken = state.profile && state.profile.sprache;
+    var waiting = (!spoken || spoken === 'Deutsch') && state.firstStart !== false && tarvoStateLoaded !== true;
+    if (waiting && polls < 30) {
+      polls += 1;
+      setTimeout(poll, 100);
+      return;
+    }
+    tarvoStartLanguage();
+  })();
+}
+
+document.addEventListener('DOMContentLoaded', function () {
+  tarvoWaitForLanguage();
+  // The knowledge list's delete buttons get their title once the list has loaded.
+  if (typeof window._loadKnowledgeEntries === 'function') {
+    window._loadKnowledgeEntries = (function (kept) {
+      return function () {
+        return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
+          document.querySelectorAll('.kb-del-btn').forEach(function (button) { button.title = t('delete_entry'); });
+          return result;
+        });
+      };
+    })(window._loadKnowledgeEntries);
+  }
+});
+
+// ---- The language list in the settings
+
+var tarvoChevronDown = '<svg viewBox="0 0 10 10" aria-hidden="true"><path d="M2 3.5l3 3 3-3" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/></svg>';
+
+function tarvoLangListShown(shown) {
+  var list = document.getElementById('lang-dropdown-list');
+  if (list) list.style.display = shown ? 'block' : 'none';
+  var button = document.getElementById('lang-dropdown-btn');
+  if (button) button.setAttribute('aria-expanded', shown ? 'true' : 'false');
+}
+
+// Replaces the plain choice pf-sprache by the page's own list, which stays inside the window.
+function tarvoLanguageList() {
+  var choice = document.getElementById('pf-sprache');
+  if (!choice) return;
+  var stored = state.profile && state.profile.sprache ? state.profile.sprache : 'Deutsch';
+  var wrap = document.createElement('div');
+  wrap.id = 'lang-dropdown-wrap';
+  wrap.className = 'lang-dropdown-wrap';
+  var button = document.createElement('button');
+  button.type = 'button';
+  button.id = 'lang-dropdown-btn';
+  button.className = 'lang-dropdown-btn';
+  button.setAttribute('aria-haspopup', 'listbox');
+  button.setAttribute('aria-expanded', 'false');
+  button.setAttribute('aria-label', t('settings_lang'));
+  var label = document.createElement('span');
+  label.id = 'lang-dropdown-label';
+  label.textContent = stored;
+  button.appendChild(label);
+  button.insertAdjacentHTML('beforeend', tarvoChevronDown);
+  button.addEventListener('click', function (event) {
+    event.stopPropagation();
+    var list = document.getElementById('lang-dropdown-list');
+    tarvoLangListShown(!!list && list.style.display === 'none');
+  });
+  var list = document.createElement('div');
+  list.id = 'lang-dropdown-list';
+  list.className = 'lang-dropdown-list';
+  list.setAttribute('role', 'listbox');
+  list.style.display = 'none';
+  TARVO_LANG_ORDER.forEach(function (name) {
+    var row = document.createElement('div');
+    row.className = 'lang-dropdown-row' + (name === stored ? ' current' : '');
+    row.setAttribute('role', 'option');
+    row.setAttribute('aria-selected', name === stored ? 'true' : 'false');
+    row.setAttribute('lang', TARVO_LANG_MAP[name]);
+    row.textContent = name;
+    row.addEventListener('click', function (event) {
+      event.stopPropagation();
+      label.textContent = name;
+      tarvoLangListShown(false);
+      onLangChange(name);
+    });
+    list.appendChild(row);
+  });
+  wrap.appendChild(button);
+  wrap.appendChild(list);
+  // A label around the list would pass every click in it on to the button.
+  var field = choice.parentNode;
+  if (field && field.tagName === 'LABEL') {
+    var plain = document.createElement('div');
+    plain.className = field.className;
+    while (field.firstChild) plain.appendChild(field.firstChild);
+    field.replaceWith(plain);
+  }
+  choice.replaceWith(wrap);
+}
+
+window.renderSettingsPanel = (function (kept) {
+  return function () {
+    return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
+      tarvoLanguageList();
+      return result;
+    });
+  };
+})(window.renderSettingsPanel);
+
+document.addEventListener('click', function (event) {
+  var wrap = document.getElementById('lang-dropdown-wrap');
+  if (wrap && !(event.target && wrap.contains(event.target))) tarvoLangListShown(false);
+});
