@@ -15,47 +15,40 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-// UTF-8 to UTF-16, an ill-formed sequence becoming U+FFFD; empty when ICU refuses.
-std::u16string to_utf16(std::string_view text) {
-  const IcuLibrary& icu = icu_library();
-  const int32_t size = static_cast<int32_t>(text.size());
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  icu.u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), size, 0xFFFD, nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-  std::u16string out(static_cast<size_t>(length), u'\0');
-  status = U_ZERO_ERROR;
-  icu.u_strFromUTF8WithSub(out.data(), length, nullptr, text.data(), size, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  return out;
-}
-
-std::string to_utf8(std::u16string_view units) {
-  const IcuLibrary& icu = icu_library();
-  const int32_t size = static_cast<int32_t>(units.size());
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  icu.u_strToUTF8WithSub(nullptr, 0, &length, units.data(), size, 0xFFFD, nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-  std::string out(static_cast<size_t>(length), '\0');
-  status = U_ZERO_ERROR;
-  icu.u_strToUTF8WithSub(out.data(), length, nullptr, units.data(), size, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  return out;
-}
-
-// Runs an ICU function that writes UTF-16 into (dest, capacity) twice: once for the
-// length, once to write. Nothing when it fails.
-template <typename Write>
-std::optional<std::u16string> preflighted(Write write) {
+// Runs an ICU function that writes into (dest, capacity) and returns the whole length
+// twice: once for the length, once to write. Nothing when it fails.
+template <typename Text, typename Write>
+std::optional<Text> preflighted(Write write) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = write(nullptr, 0, &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-  std::u16string out(static_cast<size_t>(length), u'\0');
+  Text out(static_cast<size_t>(length), typename Text::value_type());
   status = U_ZERO_ERROR;
   write(out.data(), length, &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
   return out;
+}
+
+// UTF-8 to UTF-16 and back, an ill-formed sequence (or a lone surrogate) becoming
+// U+FFFD; empty when ICU refuses.
+std::u16string to_utf16(std::string_view text) {
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    int32_t length = 0;
+    icu_library().u_strFromUTF8WithSub(dest, capacity, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD,
+                                       nullptr, error);
+    return length;
+  });
+  return out ? std::move(*out) : std::u16string();
+}
+
+std::string to_utf8(std::u16string_view units) {
+  auto out = preflighted<std::string>([&](char* dest, int32_t capacity, UErrorCode* error) {
+    int32_t length = 0;
+    icu_library().u_strToUTF8WithSub(dest, capacity, &length, units.data(), static_cast<int32_t>(units.size()), 0xFFFD,
+                                     nullptr, error);
+    return length;
+  });
+  return out ? std::move(*out) : std::string();
 }
 
 }  // namespace
@@ -70,7 +63,7 @@ std::string to_nfc(std::string_view text) {
   const std::u16string src = to_utf16(text);
   const int32_t size = static_cast<int32_t>(src.size());
   if (icu.unorm2_isNormalized(nfc, src.data(), size, &status) && U_SUCCESS(status)) return std::string(text);
-  auto out = preflighted([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
     return icu.unorm2_normalize(nfc, src.data(), size, dest, capacity, error);
   });
   if (!out) return std::string(text);
@@ -88,7 +81,7 @@ std::string to_lower(std::string_view text) {
   const IcuLibrary& icu = icu_library();
   const std::u16string src = to_utf16(text);
   // The root locale (""): the default case mapping, no language-specific rules.
-  auto out = preflighted([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
     return icu.u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", error);
   });
   return out ? to_utf8(*out) : std::string(text);
