@@ -374,6 +374,25 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
 
 Result<std::optional<std::string>> backup_before_change(const std::string& path) { return make_backup_copy(path); }
 
+namespace {
+
+// Whether `copy` is the backup this very file gets: beside it, or in the backup folder of
+// one of its folders. The state keys backups by the lower-cased path, and on this system
+// that key also names other spellings of the name ("Bericht.txt" and "bericht.txt").
+bool is_backup_of(const std::string& copy, const std::string& path) {
+  const std::string normal = recorded_form(path);
+  const std::string wanted = recorded_form(copy);
+  if (wanted == file_mode_backup_path(normal)) return true;
+  for (std::string folder = parent_of(normal); folder.size() > 1; folder = parent_of(folder)) {
+    if (std::optional<std::string> in_folder = folder_mode_backup_path(normal, folder); in_folder && *in_folder == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<std::string> restore_from_backup(const std::string& original) {
   Result<std::string> state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
@@ -412,6 +431,9 @@ Result<std::string> restore_from_backup(const std::string& original) {
   const platform::OpenedFile& target = std::get<core::OpenedSharedFile>(opened).file;
   if (target.kind() != platform::OpenedKind::kFile) {
     return Error(fmt::format("Original ueberschreiben: Not a regular file"));
+  }
+  if (!is_backup_of(*copy, original) && !is_backup_of(*copy, target.real_path())) {
+    return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
   }
   // The copy: the name recorded, never a link put in its place, beside the original or
   // inside the share.

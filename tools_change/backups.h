@@ -92,7 +92,9 @@ Result<std::optional<std::string>> backup_before_change(const std::string& path)
 // "[TARVO BACKUP] Wiederhergestellt: {original} <- {B}\n" to standard output), or one of:
 //   - the error of core::state_file_path; "tarvo-state.json nicht gefunden";
 //     "Lesefehler: {}"; "JSON: {}";
-//   - "Kein Backup gefunden fuer: {original}" (no such member, or not a text);
+//   - "Kein Backup gefunden fuer: {original}" (no such member, not a text, or a copy
+//     that is not this very file's backup — beside it or in one of its folders' backup
+//     folders, for the path as given or as really opened — but another spelling's);
 //   - "Backup-Datei existiert nicht: {B}"; "Original-Datei existiert nicht: {original}"
 //     (nothing is created);
 //   - "Backup lesen: {}": the copy's last component is a link, it is no regular file, it

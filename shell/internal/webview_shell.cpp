@@ -30,6 +30,8 @@ struct ShellWindow {
   gdouble press_x_root = 0, press_y_root = 0;
   guint32 press_time = 0;
   bool always_on_top = false;
+  // Files from outside are being dragged over the view (their "over" event was sent).
+  bool file_drag = false;
 };
 
 struct ShellSession {
@@ -469,6 +471,57 @@ gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer) {
   }
 }
 
+// --- Files dropped from the file manager ---------------------------------------------
+
+// A drag that offers file addresses and that the web view did not start itself belongs to
+// the page's file-drop events; the handlers below run before WebKit's own and keep such a
+// drag from it. Drags the page starts (a selection, an image) stay with WebKit.
+bool is_file_drag(GtkWidget* view, GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) == view) return false;
+  GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  for (GList* it = gdk_drag_context_list_targets(context); it != nullptr; it = it->next) {
+    if (GDK_POINTER_TO_ATOM(it->data) == uri_list) return true;
+  }
+  return false;
+}
+
+gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if (!is_file_drag(view, context)) return FALSE;
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  if (!w->file_drag) {
+    w->file_drag = true;
+    emit_on_gtk_thread(std::string(kFileDropOverEvent), "null");
+  }
+  return TRUE;
+}
+
+// GTK also sends this right before a drop.
+void on_drag_leave(GtkWidget* view, GdkDragContext*, guint, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if (!w->file_drag) return;
+  w->file_drag = false;
+  g_signal_stop_emission_by_name(view, "drag-leave");
+  emit_on_gtk_thread(std::string(kFileDropLeaveEvent), "null");
+}
+
+gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!is_file_drag(view, context)) return FALSE;
+  gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
+  return TRUE;
+}
+
+void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                           guint time, gpointer) {
+  if (!is_file_drag(view, context)) return;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  gchar** uris = gtk_selection_data_get_uris(selection);
+  Json paths = dropped_paths(uris);
+  g_strfreev(uris);
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  emit_on_gtk_thread(std::string(kFileDropEvent), core::to_compact_json(paths));
+}
+
 // The window's look: no system title bar (a client-side one of zero height keeps GTK's
 // resize edges and shadow), and a semi-opaque tint where the page paints nothing; X11
 // has no blur behind a window, so the tint stands in for the backdrop effects.
@@ -544,6 +597,12 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w.get());
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_view_press), w.get());
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_window_key), w.get());
+  if (record.file_drop) {
+    g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
+    g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w.get());
+    g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w.get());
+    g_signal_connect(w->view, "drag-data-received", G_CALLBACK(on_drag_data_received), w.get());
+  }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   gtk_widget_show(GTK_WIDGET(w->view));
   if (record.visible) gtk_widget_show(w->window);
@@ -662,6 +721,21 @@ GtkWindow* shell_window(ShellSession* session, const std::string& label) {
 WebKitWebView* shell_view(ShellSession* session, const std::string& label) {
   ShellWindow* w = find_window(session, label);
   return w ? w->view : nullptr;
+}
+
+Json dropped_paths(char** uris) {
+  Json paths = Json::array();
+  for (char** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+    // A name that is not UTF-8 cannot travel as JSON text; the drop goes on without it.
+    if (path != nullptr && g_utf8_validate(path, -1, nullptr)) {
+      paths.push_back(path);
+    } else if (path != nullptr) {
+      std::fprintf(stderr, "[TARVO] Abgelegter Pfad ist kein UTF-8 und wird uebergangen\n");
+    }
+    g_free(path);
+  }
+  return paths;
 }
 
 void emit_to_pages(const std::string& event, const Json& payload) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/json.h"
 #include "shell/app_context.h"
@@ -50,6 +51,17 @@ WebKitWebView* shell_view(ShellSession* session, const std::string& label);
 // Runs `work` on the GTK thread: at once when called there, else soon. The way every
 // other thread reaches a window.
 void on_gtk_thread(std::function<void()> work);
+
+// The events of files dragged from outside over a window's page, leaving it again, and
+// dropped on it. "over" and "leave" carry null; the drop carries the absolute paths of
+// the dropped files and folders, in order (file:// addresses decoded; other addresses,
+// and names that are not UTF-8, are left out).
+inline constexpr std::string_view kFileDropOverEvent = "tarvo://file-drop-over";
+inline constexpr std::string_view kFileDropLeaveEvent = "tarvo://file-drop-leave";
+inline constexpr std::string_view kFileDropEvent = "tarvo://file-drop";
+
+// The paths of a NULL-terminated list of dropped addresses, as the drop event sends them.
+Json dropped_paths(char** uris);
 
 // Every page of every window hears the event; callable from any thread.
 void emit_to_pages(const std::string& event, const Json& payload);

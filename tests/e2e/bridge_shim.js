@@ -1,7 +1,7 @@
 // Page tests in headless Chromium over the bridge shim: the shim serves a page folder
 // with the same window.__TARVO__ as the desktop app, backed by the real command handler
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
-// every page test.
+// every page test; openMainPage() and standIn() for those of the main window.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
@@ -56,4 +56,40 @@ export async function storedWhen(appData, done) {
     if (Date.now() >= until) throw new Error(`state file never matched: ${JSON.stringify(saved)}`);
     await new Promise((wake) => setTimeout(wake, 50));
   }
+}
+
+// A fresh main window page on `state` (stored first, with firstStart false), once start-up
+// has drawn it. `problems` collects the page's uncaught errors, and with `consoleErrors`
+// also what it logs as errors.
+export async function openMainPage(browser, shim, appData, state, { consoleErrors = false } = {}) {
+  appData.writeState({ firstStart: false, ...state });
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  if (consoleErrors) page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0 &&
+    !document.querySelector('#content-area .loading-state'));
+  return { page, problems };
+}
+
+// Answers `answers[command]` on the page's side of the bridge instead of the program (an
+// answer {reject} rejects), for what the shim cannot do, such as the system pickers.
+// Records the stood-in calls in window.__stubbed and every command's name in window.__calls.
+export function standIn(page, answers) {
+  return page.evaluate((table) => {
+    const real = window.tarvoInvoke;
+    window.__stubbed = [];
+    window.__calls = [];
+    window.__answers = table;
+    window.tarvoInvoke = function (command, args) {
+      window.__calls.push(command);
+      if (Object.prototype.hasOwnProperty.call(window.__answers, command)) {
+        window.__stubbed.push({ command, args });
+        const answer = window.__answers[command];
+        return answer && answer.reject !== undefined ? Promise.reject(answer.reject) : Promise.resolve(answer);
+      }
+      return real(command, args);
+    };
+  }, answers);
 }

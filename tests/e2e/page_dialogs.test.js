@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+import { startShim, launchBrowser, storedWhen, openMainPage, standIn } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -23,34 +23,7 @@ function write(rel, text = 'x') {
   return path;
 }
 
-
-async function openPage(state) {
-  appData.writeState({ firstStart: false, ...state });
-  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && !document.querySelector('#content-area .loading-state'));
-  return { page, problems };
-}
-
-// Answers `answers[command]` on the page's side of the bridge instead of the program, and
-// records those calls in window.__stubbed.
-function standIn(page, answers) {
-  return page.evaluate((table) => {
-    const real = window.tarvoInvoke;
-    window.__stubbed = [];
-    window.__answers = table;
-    window.tarvoInvoke = function (command, args) {
-      if (Object.prototype.hasOwnProperty.call(window.__answers, command)) {
-        window.__stubbed.push({ command, args });
-        const answer = window.__answers[command];
-        return answer && answer.reject !== undefined ? Promise.reject(answer.reject) : Promise.resolve(answer);
-      }
-      return real(command, args);
-    };
-  }, answers);
-}
+const openPage = (state) => openMainPage(browser, shim, appData, state);
 
 const toast = (page) => page.$eval('#toast', (e) => e.textContent);
 const toastIs = (page, text) => page.waitForFunction((want) => document.getElementById('toast').textContent === want, text);

@@ -90,6 +90,40 @@ TEST_F(Restore, AnswersWhatIsMissing) {
   EXPECT_TRUE(restore(original_).error().starts_with("JSON: ")) << restore(original_).error();
 }
 
+TEST_F(Restore, OnlyThisVeryFilesBackupIsPutBack) {
+  // Two files whose names differ in case share one lower-cased key; the recorded copy is
+  // the backup of one of them only.
+  make_file(share_ + "/Bericht.txt", "gross");
+  make_file(share_ + "/bericht.txt", "klein");
+  make_file(share_ + "/Bericht_Backup.txt", "alt gross");
+  make_file(share_ + "/Ordner/Teil/a.txt", "neu");
+  make_file(share_ + "/Ordner_Backup/Teil_Backup/a_Backup.txt", "alt");
+  struct Case {
+    std::string original;
+    std::string copy;
+    std::string want_content;  // empty: refused
+  };
+  const Case cases[] = {
+      {share_ + "/bericht.txt", share_ + "/Bericht_Backup.txt", ""},
+      {share_ + "/Bericht.txt", share_ + "/Bericht_Backup.txt", "alt gross"},
+      {share_ + "/Ordner/Teil/a.txt", share_ + "/Ordner_Backup/Teil_Backup/a_Backup.txt", "alt"},
+      {share_ + "/Ordner/Teil/a.txt", share_ + "/Bericht_Backup.txt", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string before = read_text(c.original);
+    store({{core::to_lower(c.original), c.copy}});
+    auto result = restore(c.original);
+    if (c.want_content.empty()) {
+      ASSERT_FALSE(result.ok()) << c.original;
+      EXPECT_EQ(result.error(), "Kein Backup gefunden fuer: " + c.original);
+      EXPECT_EQ(read_text(c.original), before);
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(read_text(c.original), c.want_content);
+    }
+  }
+}
+
 TEST_F(Restore, NeverWritesOutOfTheShareOrOverARedFile) {
   const std::string outside = at("aussen");
   make_file(outside + "/ziel.txt", "AUSSEN");

@@ -4,8 +4,8 @@
 // checks its size and minimum, lets the test page exercise the bridge, the policy and
 // its storage across a restart (a second process), keeps a screenshot, and checks that
 // navigation never leaves the embedded pages.
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -15,10 +15,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 #include "platform/module_loader.h"
 #include "shell/module_api.h"
+
+// X11 after everything else: its macros (None, Bool, Status) clash with other headers.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace tarvo::testing {
 shell::PageSet shell_test_pages();
@@ -286,6 +291,83 @@ TEST_F(ShellWindowTest, PickersAndTheOpenerServeThePageCommands) {
   EXPECT_EQ(answer(), "null");
   EXPECT_EQ(opened_addresses(), target + "\n");
 
+  opened.module->close_session(opened.session);
+}
+
+
+// A real drag and drop under the virtual display: a second window plays the file manager
+// and offers files as a list of file:// addresses; the pointer, driven through XTest,
+// drags them onto the page. The page hears "over", "leave" and the drop with the paths.
+TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
+  std::filesystem::create_directories(root_ / "Ablage" / "Bericht.2024");
+  std::ofstream(root_ / "Ablage" / "Grüße & mehr.txt") << "x";
+  const std::vector<std::string> paths = {(root_ / "Ablage" / "Grüße & mehr.txt").string(),
+                                          (root_ / "Ablage" / "Bericht.2024").string()};
+  std::vector<std::string> uris;
+  for (const std::string& path : paths) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    uris.push_back(uri);
+    g_free(uri);
+  }
+  uris.push_back("https://example.org/nur-eine-adresse");  // no file: left out
+
+  Opened opened = open_page("test.html?mode=write&token=drop");
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }));
+  evaluate(opened.view,
+           "window.__drops = []; ['tarvo://file-drop-over', 'tarvo://file-drop-leave', 'tarvo://file-drop'].forEach("
+           "(name) => window.__TARVO__.event.listen(name, (e) => window.__drops.push([name, e.payload]))); 1");
+
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(source), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(source), 200, 120);
+  gtk_window_move(GTK_WINDOW(source), 10, 10);
+  GtkWidget* handle = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(source), handle);
+  GtkTargetEntry offered = {const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &offered, 1, GDK_ACTION_COPY);
+  g_signal_connect(handle, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer list) {
+                     std::vector<gchar*> texts;
+                     for (const std::string& uri : *static_cast<std::vector<std::string>*>(list)) {
+                       texts.push_back(const_cast<gchar*>(uri.c_str()));
+                     }
+                     texts.push_back(nullptr);
+                     gtk_selection_data_set_uris(data, texts.data());
+                   }),
+                   &uris);
+  gtk_widget_show_all(source);
+  pump_for(0.5);
+
+  int view_x = 0, view_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(opened.view)), &view_x, &view_y);
+  const int to_x = view_x + gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)) / 2;
+  const int to_y = view_y + gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)) / 2;
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const auto pointer_to = [&](int px, int py) {
+    XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+    XFlush(x);
+    pump_for(0.03);
+  };
+  pointer_to(110, 70);
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XFlush(x);
+  pump_for(0.1);
+  for (int step = 1; step <= 40; ++step) pointer_to(110 + (to_x - 110) * step / 40, 70 + (to_y - 70) * step / 40);
+  pump_for(0.3);
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XFlush(x);
+  const auto drops = [&] { return evaluate(opened.view, "JSON.stringify(window.__drops)"); };
+  ASSERT_TRUE(pump_until([&] { return drops().find("tarvo://file-drop\",") != std::string::npos; }, 10)) << drops();
+
+  auto heard = tarvo::core::parse_json(drops());
+  ASSERT_TRUE(heard.ok());
+  Json expected = Json::array({Json::array({"tarvo://file-drop-over", nullptr}),
+                               Json::array({"tarvo://file-drop-leave", nullptr}),
+                               Json::array({"tarvo://file-drop", Json(paths)})});
+  EXPECT_EQ(*heard, expected);
+  gtk_widget_destroy(source);
   opened.module->close_session(opened.session);
 }
 

@@ -205,15 +205,13 @@ function tarvoAsk(text) {
 }
 
 function removeFolderFromTarvo(name) {
-  var index = state.items.findIndex(function (item) {
+  var entry = state.items.find(function (item) {
     return item && item.type !== 'project' && item.name === name;
   });
-  if (index < 0) return Promise.resolve(false);
-  return tarvoAsk(t('remove_confirm', name)).then(function (yes) {
+  if (!entry) return Promise.resolve(false);
+  return tarvoAsk(t('confirm_remove_folder', name)).then(function (yes) {
     if (!yes) return false;
-    removeItemFromTarvo(index);
-    showToast(t('removed_toast', name));
-    return true;
+    return Promise.resolve(removeItemFromTarvo(entry.path)).then(function () { return true; });
   });
 }
 

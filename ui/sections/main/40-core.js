@@ -183,10 +183,11 @@ function tarvoOverview() {
       var count = (item.folderPaths || []).length;
       rows.push(tarvoRow('_navProj(\'' + encStr(item.id) + '\')', {
         icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>', folder: true,
+        context: 'showProjContextMenu(event, \'' + encStr(item.id) + '\')',
         name: item.name, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
         size: t('st_items', count),
         end: tarvoAmpelButton(index, TARVO_PROJECT_PREFIX + item.id) +
-          tarvoRemoveButton(t('tooltip_proj_delete'), 'deleteProject(decodeURIComponent(\'' + encStr(item.id) + '\'))'),
+          tarvoRemoveButton(t('tooltip_proj_delete'), 'deleteProject(\'' + encStr(item.id) + '\')'),
       }));
       return;
     }
@@ -235,6 +236,7 @@ function tarvoFolderView(viewPath) {
       icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
       folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
       size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
+      context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ')',
     });
   });
   return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
@@ -252,8 +254,7 @@ function tarvoProjectView(id) {
   if (!project) return '<div class="empty-state"><h3>' + htmlText(t('proj_not_found')) + '</h3></div>';
   var head = '<div class="proj-head"><h2 title="' + pathAttr(project.name) + '">' + htmlText(project.name) + '</h2>' +
     '<button class="btn proj-add-btn" title="' + pathAttr(t('proj_add_desc')) + '" onclick="event.stopPropagation(); ' +
-    'if (typeof toggleProjectAddDropdown === \'function\') toggleProjectAddDropdown(decodeURIComponent(\'' + encStr(project.id) +
-    '\'))">' + tarvoIconPlus + ' ' + htmlText(t('proj_add_item')) + '</button></div>';
+    'toggleProjAddMenu(\'' + encStr(project.id) + '\')">' + tarvoIconPlus + ' ' + htmlText(t('proj_add_item')) + '</button></div>';
   var members = getFoldersAndFiles().filter(function (item) {
     return (project.folderPaths || []).indexOf(item.path) >= 0 && !isExcludedPath(item.path);
   });
@@ -262,9 +263,10 @@ function tarvoProjectView(id) {
     return tarvoRow(tarvoEntryClick(item), {
       icon: item.type === 'folder' ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(item.name),
       folder: item.type === 'folder', name: item.name, second: tarvoKiBadge(item.kiActive !== false),
+      context: 'showProjFolderCtx(event, \'' + encStr(project.id) + '\', \'' + encStr(item.path) + '\', \'' + encStr(item.name) + '\')',
       type: item.type === 'folder' ? t('file_folder') : getFileType(tarvoExtension(item.name)), size: '--',
       end: tarvoAmpelButton(index, item.path) + tarvoRemoveButton(t('remove_from_proj_hint'),
-        'removeFolderFromProject(decodeURIComponent(\'' + encStr(project.id) + '\'), decodeURIComponent(\'' + encStr(item.path) + '\'))'),
+        'removeFolderFromProject(\'' + encStr(project.id) + '\', \'' + encStr(item.path) + '\')'),
     });
   });
   return head + '<div class="file-list">' + tarvoHeaderRow(true) + rows.join('') + '</div>';
@@ -537,6 +539,7 @@ document.addEventListener('DOMContentLoaded', function () {
       toast.classList.remove('show');
     });
   }
+  initResize();
   initDragDrop();
   Promise.resolve(loadState()).then(function (hasEntries) {
     if (!hasEntries) return null;

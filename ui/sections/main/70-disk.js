@@ -32,18 +32,8 @@
       table[lang][key] = Array.isArray(text) ? text.join('\n\n') : text;
     });
   });
-  table.de.ctx_open = 'Öffnen';
-  table.de.ctx_copy_name = 'Name kopieren';
-  table.de.ctx_add_to_project = 'Zu Projekt hinzufügen';
-  table.de.ctx_remove = 'Aus Tarvo entfernen';
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
   table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };
-  table.de.toast_file_exists = 'Diese Datei ist bereits im Tarvo';
-  table.de.toast_file_added = function (n) { return 'Datei hinzugefügt: ' + n; };
-  table.de.toast_files_added = function (n) { return n + ' Dateien hinzugefügt'; };
-  table.de.toast_name_copied = 'Name kopiert';
-  table.de.proj_new_name = 'Projektname';
-  table.de.proj_created = function (n) { return 'Projekt erstellt: ' + n; };
   table.de.error_prefix = 'Fehler: ';
   table.en.toast_folder_exists = 'This folder is already in Tarvo';
   table.en.toast_folder_added = function (n) { return 'Folder added: ' + n; };
@@ -53,8 +43,6 @@
 
 var tarvoIconPencil = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M3 13l.6-2.6 7.6-7.6 2 2-7.6 7.6z M9.8 4.2l2 2" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
 var tarvoIconTrashLines = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.5 4.5h11M6 4.5V2.5h4v2M4 4.5l.8 9.5h6.4l.8-9.5M6.8 7v4.5M9.2 7v4.5" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
-var tarvoIconOpen = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/></svg>';
-var tarvoIconCopy = '<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="5" y="5" width="8.5" height="9" rx="1" fill="none" stroke="currentColor" stroke-width="1.3"/><path d="M3 11V2.5h7.5" fill="none" stroke="currentColor" stroke-width="1.3"/></svg>';
 
 function tarvoErrorText(error) {
   return error && typeof error === 'object' && error.message ? error.message : String(error);
@@ -180,40 +168,24 @@ function _removeFolder(encodedName) {
 
 // ---- The shared entry's context menu
 
-function tarvoContextItem(handler, icon, text, extraClass) {
-  return '<div class="ctx-item' + (extraClass ? ' ' + extraClass : '') + '" onclick="' + handler + '"><span class="ctx-ico">' +
-    icon + '</span>' + htmlText(text) + '</div>';
-}
-
 function showRootContextMenu(event, encodedName, encodedPath) {
-  if (event) { event.preventDefault(); event.stopPropagation(); }
-  closeContextMenu();
   var name = decodeURIComponent(encodedName);
   var path = decodeURIComponent(encodedPath);
-  var item = state.items.find(function (entry) { return entry && entry.type !== 'project' && entry.path === path; });
+  var item = tarvoSharedEntry(path);
   var n = '\'' + encStr(name) + '\'';
   var p = '\'' + encStr(path) + '\'';
   var parts = [];
-  if (item && item.type === 'file') parts.push(tarvoContextItem('closeContextMenu(); _openFile(' + p + ')', tarvoIconOpen, t('ctx_open')));
-  parts.push(tarvoContextItem('closeContextMenu(); _copyName(' + n + ')', tarvoIconCopy, t('ctx_copy_name')));
+  if (item && item.type === 'file') parts.push(tarvoMenuItem('closeContextMenu(); _openFile(' + p + ')', tarvoIconOpen, t('ctx_open')));
+  parts.push(tarvoMenuItem('closeContextMenu(); _copyName(' + n + ')', tarvoIconCopy, t('ctx_copy_name')));
   if (getProjects().length) {
-    parts.push(tarvoContextItem('event.stopPropagation(); closeContextMenu(); if (typeof showAddToProjMenu === \'function\') ' +
-      'showAddToProjMenu(event, decodeURIComponent(' + p + '))', tarvoTypeIcons.project, t('ctx_add_to_project')));
+    parts.push(tarvoMenuItem('showAddToProjMenu(event, ' + p + ')', tarvoTypeIcons.project, t('ctx_add_to_project')));
   }
-  parts.push('<div class="ctx-divider"></div>');
-  parts.push(tarvoContextItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')));
-  parts.push('<div class="ctx-divider"></div>');
-  parts.push(tarvoContextItem('closeContextMenu(); _removeFolder(' + n + ')', tarvoIconTrash, t('ctx_remove')));
-  parts.push(tarvoContextItem('_deleteFromDisk(' + p + ', ' + n + ', true)', tarvoIconTrashLines, t('ctx_delete_both'), 'danger'));
-  var menu = document.createElement('div');
-  menu.className = 'ctx-menu';
-  menu.innerHTML = parts.join('');
-  menu.style.left = (event ? event.clientX : 0) + 'px';
-  menu.style.top = (event ? event.clientY : 0) + 'px';
-  document.body.appendChild(menu);
-  contextMenu = menu;
-  _posCtx(menu);
-  return menu;
+  parts.push(tarvoMenuDivider);
+  parts.push(tarvoMenuItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')));
+  parts.push(tarvoMenuDivider);
+  parts.push(tarvoMenuItem('closeContextMenu(); _removeFolder(' + n + ')', tarvoIconTrash, t('ctx_remove')));
+  parts.push(tarvoMenuItem('_deleteFromDisk(' + p + ', ' + n + ', true)', tarvoIconTrashLines, t('ctx_delete_both'), 'danger'));
+  return tarvoOpenMenu(event, parts);
 }
 
 // ---- Rename
@@ -378,18 +350,6 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
       renderAll();
       return Promise.resolve(saveState()).then(function () { return gone; });
     });
-  });
-}
-
-// ---- Projects
-
-function createProject() {
-  return tarvoPrompt({ message: t('proj_new_name') + ':' }).then(function (name) {
-    if (!name) return null;
-    state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
-    renderAll();
-    showToast(t('proj_created', name));
-    return saveState();
   });
 }
 
