@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   tarvo::tools_image::register_image_tools();
   tarvo::tools_change::register_change_tools();
   tarvo::core::ModeRunners runners;
-  runners.record_ki_handshake = [] { tarvo::mcp::record_ki_handshake(); };
+  runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };
   runners.run_stdio_server = [] {
     tarvo::mcp::run_stdio_server();

@@ -26,26 +26,30 @@ int not_in_this_build(const char* mode) {
 int run_stdio(const std::vector<std::string>& args, const ModeRunners& r) {
   set_current_ki_id(option_value(args, "--ki=").value_or(""));
   std::cerr << fmt::format("[TARVO MCP] Server started - Version {}\n", kBannerVersion);
-  if (r.record_ki_handshake) r.record_ki_handshake();
+  std::future<void> handshake = r.start_ki_handshake ? r.start_ki_handshake() : std::future<void>();
   apps_started() = false;
   if (auto state = state_file_path(); state && r.start_app_watcher) {
     if (!r.start_app_watcher(*state)) return 101;
   }
-  if (auto snapshot = load_state_snapshot(); !snapshot) {
+  // Through the snapshot cache, so the state read here also serves the first request.
+  if (auto snapshot = shared_state_snapshot(); !snapshot) {
     std::cerr << fmt::format("[TARVO APP] State error: {}\n", snapshot.error());
   } else {
     std::vector<AppEntry> enabled;
-    for (AppEntry& app : snapshot->apps) {
-      if (app.enabled) enabled.push_back(std::move(app));
+    for (const AppEntry& app : (*snapshot)->apps) {
+      if (app.enabled) enabled.push_back(app);
     }
     if (r.start_app_processes) r.start_app_processes(std::move(enabled));
   }
-  // Loaded again: the app starts take a while, and the bridges should see the state as
-  // it is once they are done.
-  if (auto snapshot = load_state_snapshot(); snapshot && r.start_social_bridges) r.start_social_bridges(*snapshot);
+  // Asked again: the app starts take a while, and the bridges should see the state as it
+  // is once they are done (the cache reads the file again when it changed meanwhile).
+  if (r.start_social_bridges) {
+    if (auto snapshot = shared_state_snapshot()) r.start_social_bridges(**snapshot);
+  }
   apps_started() = true;
   if (!r.run_stdio_server) return not_in_this_build("--mcp");
   r.run_stdio_server();
+  if (handshake.valid()) handshake.wait();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,12 +47,14 @@ struct TestReportView {
 };
 
 struct ModeRunners {
-  // Stdio server: the handshake note at start, the app watcher (false: it could not be
-  // started, exit 101), the app starts (the enabled entries of a fresh load of the state,
-  // in stored order; returns once every start has finished), the social bridges (a
-  // second fresh load), the loop. The entry loads the state itself, so an unreadable
+  // Stdio server: the handshake note at start (its write may still be running when the
+  // next steps go on; the entry waits for it before it returns), the app watcher (false: it could not be
+  // started, exit 101), the app starts (the enabled entries of the state as loaded now,
+  // in stored order; returns once every start has finished), the social bridges (the
+  // state as it is after the app starts), the loop. The entry loads the state itself,
+  // through the snapshot cache that then serves the first request, so an unreadable
   // state file gives "[TARVO APP] State error: {}" on stderr whether or not apps exist.
-  std::function<void()> record_ki_handshake;
+  std::function<std::future<void>()> start_ki_handshake;
   std::function<bool(const std::string& state_path)> start_app_watcher;
   std::function<void(std::vector<AppEntry> apps)> start_app_processes;
   std::function<void(const StateSnapshot& snapshot)> start_social_bridges;

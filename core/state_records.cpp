@@ -96,6 +96,7 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
   snap.policy_cache = optional_text("policy_cache");
   snap.policy_cache_time = optional_text("policy_cache_time");
   snap.activity_log = activity_log_settings_from_json(state);
+  snap.switches = gate_switches_from_json(state);
   return snap;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gate_switches.h"
 #include "core/json.h"
 
 namespace tarvo::core {
@@ -82,6 +83,7 @@ struct StateSnapshot {
   std::optional<std::string> policy_cache;
   std::optional<std::string> policy_cache_time;
   ActivityLogSettings activity_log;
+  GateSwitches switches;                          // "tarvo_enabled" and "disabled_ki"
   bool operator==(const StateSnapshot&) const = default;
 };
 // The snapshot of a parsed state file. A top level that is not an object gives the

@@ -1,65 +1,135 @@
 #include "core/unicode.h"
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
+#include <optional>
+#include <string>
+
+#include "core/icu_library.h"
 
 namespace tarvo::core {
+namespace {
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Runs an ICU function that writes into (dest, capacity) and returns the whole length
+// twice: once for the length, once to write. Nothing when it fails.
+template <typename Text, typename Write>
+std::optional<Text> preflighted(Write write) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = write(nullptr, 0, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  Text out(static_cast<size_t>(length), typename Text::value_type());
+  status = U_ZERO_ERROR;
+  write(out.data(), length, &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
+  return out;
+}
+
+// UTF-8 to UTF-16 and back, an ill-formed sequence (or a lone surrogate) becoming
+// U+FFFD; empty when ICU refuses.
+std::u16string to_utf16(std::string_view text) {
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    int32_t length = 0;
+    icu_library().u_strFromUTF8WithSub(dest, capacity, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD,
+                                       nullptr, error);
+    return length;
+  });
+  return out ? std::move(*out) : std::u16string();
+}
+
+std::string to_utf8(std::u16string_view units) {
+  auto out = preflighted<std::string>([&](char* dest, int32_t capacity, UErrorCode* error) {
+    int32_t length = 0;
+    icu_library().u_strToUTF8WithSub(dest, capacity, &length, units.data(), static_cast<int32_t>(units.size()), 0xFFFD,
+                                     nullptr, error);
+    return length;
+  });
+  return out ? std::move(*out) : std::string();
+}
+
+}  // namespace
 
 std::string to_nfc(std::string_view text) {
   // ASCII is already in NFC; paths mostly are ASCII and are normalised on every lookup.
-  bool ascii = true;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-  }
-  if (ascii) return std::string(text);
+  if (is_ascii(text)) return std::string(text);
+  const IcuLibrary& icu = icu_library();
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);
   if (U_FAILURE(status)) return std::string(text);
-  icu::UnicodeString src = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (nfc->isNormalized(src, status) && U_SUCCESS(status)) return std::string(text);
-  status = U_ZERO_ERROR;
-  icu::UnicodeString out = nfc->normalize(src, status);
-  if (U_FAILURE(status)) return std::string(text);
-  std::string result;
-  out.toUTF8String(result);
-  return result;
+  const std::u16string src = to_utf16(text);
+  const int32_t size = static_cast<int32_t>(src.size());
+  if (icu.unorm2_isNormalized(nfc, src.data(), size, &status) && U_SUCCESS(status)) return std::string(text);
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    return icu.unorm2_normalize(nfc, src.data(), size, dest, capacity, error);
+  });
+  if (!out) return std::string(text);
+  return to_utf8(*out);
 }
 
 std::string to_lower(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-  }
-  if (ascii) {
+  if (is_ascii(text)) {
     std::string out(text);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
   }
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  // The root locale: the default case mapping, no language-specific rules.
-  s.toLower(icu::Locale::getRoot());
-  std::string out;
-  s.toUTF8String(out);
-  return out;
+  const IcuLibrary& icu = icu_library();
+  const std::u16string src = to_utf16(text);
+  // The root locale (""): the default case mapping, no language-specific rules.
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    return icu.u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", error);
+  });
+  return out ? to_utf8(*out) : std::string(text);
 }
 
-bool is_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t cp) {
+  // ASCII's White_Space characters are TAB, LF, VT, FF, CR and SPACE.
+  if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+  return icu_library().u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
+}
 
 char32_t next_code_point(std::string_view text, size_t& pos) {
-  int32_t i = static_cast<int32_t>(pos);
-  UChar32 c;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-  if (c < 0) {
-    pos = pos + 1;
+  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    pos += 1;
+    return lead;
+  }
+  // The well-formed sequences of the Unicode standard (its table 3-7): no overlong forms,
+  // no surrogates, nothing above U+10FFFF.
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() - pos < length) {
+    pos += 1;
     return 0xFFFD;
   }
-  pos = static_cast<size_t>(i);
-  return static_cast<char32_t>(c);
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(pos + i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+      pos += 1;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  pos += length;
+  return cp;
 }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -1,6 +1,8 @@
 // Unicode text operations on UTF-8, backed by ICU: NFC, the default full lower-casing
 // (no other case folding is used anywhere in the program), White_Space, and the code
 // point walk. Invalid UTF-8 input is treated as U+FFFD where a function must read it.
+// ICU is loaded on first use (core/icu_library.h); ASCII text and the code point walk
+// never need it, so a server whose requests and state are ASCII does not load it.
 #pragma once
 
 #include <string>

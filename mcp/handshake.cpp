@@ -1,7 +1,9 @@
 #include "mcp/handshake.h"
 
+#include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "core/app_paths.h"
 #include "core/json.h"
@@ -29,17 +31,23 @@ void reset_handshake_throttle_for_testing() {
   g_last_attempt.reset();
 }
 
-void record_ki_handshake() {
+namespace {
+
+// Takes this period's write (see record_ki_handshake): the id to write, or nothing when
+// no note is due.
+std::optional<std::string> claim_handshake() {
   const auto& id = core::current_ki_id();
-  if (!id || id->empty()) return;
-  {
-    std::lock_guard lock(g_throttle_mutex);
-    auto now = platform::monotonic_now();
-    if (g_last_attempt && std::chrono::duration_cast<std::chrono::seconds>(now - *g_last_attempt).count() < 30) {
-      return;
-    }
-    g_last_attempt = now;
+  if (!id || id->empty()) return std::nullopt;
+  std::lock_guard lock(g_throttle_mutex);
+  auto now = platform::monotonic_now();
+  if (g_last_attempt && std::chrono::duration_cast<std::chrono::seconds>(now - *g_last_attempt).count() < 30) {
+    return std::nullopt;
   }
+  g_last_attempt = now;
+  return *id;
+}
+
+void write_handshake_note(const std::string& id) {
   std::string path = handshake_file_path();
   const std::string folder = path.substr(0, path.rfind('/'));
   (void)platform::create_directories(folder);
@@ -55,8 +63,26 @@ void record_ki_handshake() {
     if (auto parsed = core::parse_json(*text)) note = std::move(*parsed);
   }
   if (!note.is_object()) return;
-  note[*id] = now;
+  note[id] = now;
   (void)platform::replace_file_atomically(path, core::to_compact_json(note));
+}
+
+}  // namespace
+
+void record_ki_handshake() {
+  if (auto id = claim_handshake()) write_handshake_note(*id);
+}
+
+std::future<void> start_ki_handshake() {
+  auto id = claim_handshake();
+  if (!id) return {};
+  try {
+    return std::async(std::launch::async, [id = std::move(*id)] { write_handshake_note(id); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the note is written here, as record_ki_handshake would.
+    write_handshake_note(*id);
+    return {};
+  }
 }
 
 }  // namespace tarvo::mcp

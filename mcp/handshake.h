@@ -6,6 +6,7 @@
 // entry and a process killed mid-write leaves the old note.
 #pragma once
 
+#include <future>
 #include <string>
 
 namespace tarvo::mcp {
@@ -22,6 +23,14 @@ std::string handshake_file_path();
 // other valid JSON than an object is left as it is; without the lock nothing is written.
 // Reports nothing, never fails.
 void record_ki_handshake();
+
+// The note of a stdio server's start. The 30 s period is taken now, on the caller's
+// thread, so the first request does not write again; the file itself is written on a
+// thread of its own, because replacing it waits for the disk and the answer to the first
+// request does not depend on it. Returns that write's future (its destructor waits for
+// the write), or an invalid future when no note is due or when no thread could be
+// started (the note is then written before returning).
+std::future<void> start_ki_handshake();
 
 // Test seam: forgets this process's last attempt, so the next call writes.
 void reset_handshake_throttle_for_testing();

@@ -1,12 +1,12 @@
 #include "mcp/request_gates.h"
 
-#include "core/gate_switches.h"
 #include "core/policy_checks.h"
 
 namespace tarvo::mcp {
 
 GateDecision evaluate_request_gates(std::string_view ki_id, const RequestState& state) {
-  const core::GateSwitches switches = core::current_gate_switches();
+  // The switches come with the request's snapshot; without one they fail open.
+  const core::GateSwitches switches = state.snapshot() ? state.snapshot()->switches : core::GateSwitches{};
   if (switches.switched_off) return {GateDecision::kSwitchedOff, {}};
   if (!ki_id.empty() && switches.is_paused(ki_id)) return {GateDecision::kKiPaused, {}};
   const std::optional<core::TeamPolicy>& policy = state.policy();

@@ -23,7 +23,8 @@ struct GateDecision {
 
 // The gates for a process whose AI id is `ki_id` ("" when none was given). The pause
 // applies only to a non-empty id; the policy's client list applies to every id, so an
-// empty id is refused when the list is not empty. The policy is the request's
+// empty id is refused when the list is not empty. The switches are those of the
+// request's snapshot (all open without one); the policy is the request's
 // (`state.policy()`), asked only when the first two gates are open.
 GateDecision evaluate_request_gates(std::string_view ki_id, const RequestState& state);
 

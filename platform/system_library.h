@@ -46,8 +46,12 @@ SystemLibrary required_system_library(const std::string& file_name);
 void* required_symbol(const SystemLibrary& library, const char* file_name, const char* name);
 
 #define TARVO_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
-#define TARVO_LIBRARY_BIND(name) \
-  table.name = reinterpret_cast<decltype(table.name)>(::tarvo::platform::required_symbol(library, file_name, #name));
+// The symbol's name is taken after macro expansion: a library whose header renames its
+// functions by version (ICU's u_charType is u_charType_72) is bound by the real name.
+#define TARVO_LIBRARY_SYMBOL_NAME(name) #name
+#define TARVO_LIBRARY_BIND(name)                                                                 \
+  table.name = reinterpret_cast<decltype(table.name)>(                                          \
+      ::tarvo::platform::required_symbol(library, file_name, TARVO_LIBRARY_SYMBOL_NAME(name)));
 // Defines `const Type& accessor()` for the table Type of the library `file` whose
 // functions the list macro FUNCTIONS names.
 #define TARVO_LIBRARY_TABLE(Type, accessor, file, FUNCTIONS)                                           \

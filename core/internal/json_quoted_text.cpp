@@ -1,8 +1,7 @@
 #include "core/internal/json_quoted_text.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-
+#include "core/icu_library.h"
 #include "core/unicode.h"
 
 namespace tarvo::core::internal {
@@ -10,9 +9,10 @@ namespace {
 
 bool shown_as_is(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return true;
+  const IcuLibrary& icu = icu_library();
   // Combining marks are escaped so that they cannot attach to the quotation mark.
-  if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND)) return false;
-  switch (u_charType(static_cast<UChar32>(cp))) {
+  if (icu.u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND)) return false;
+  switch (icu.u_charType(static_cast<UChar32>(cp))) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_SURROGATE:

@@ -1,12 +1,9 @@
 #include "core/internal/team_policy_charset.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
-
 #include <memory>
 #include <utility>
 
+#include "core/icu_library.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core::internal {
@@ -160,36 +157,36 @@ void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args
   if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
   static const UChar kReplacement = 0xFFFD;
   *error = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+  icu_library().ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
 }
 
 struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
+  void operator()(UConverter* converter) const { icu_library().ucnv_close(converter); }
 };
 
 std::optional<std::string> decode_with_icu(std::string_view bytes, const char* icu_name) {
   UErrorCode error = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(icu_name, &error));
+  std::unique_ptr<UConverter, ConverterCloser> converter(icu_library().ucnv_open(icu_name, &error));
   if (U_FAILURE(error) || !converter) return std::nullopt;
-  ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &error);
+  icu_library().ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &error);
   if (U_FAILURE(error)) return std::nullopt;
 
   // Preflight for the length, then convert; ucnv_toUChars resets and flushes each time.
   const int32_t size = static_cast<int32_t>(bytes.size());
-  int32_t length = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), size, &error);
+  int32_t length = icu_library().ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), size, &error);
   if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) return std::nullopt;
   std::u16string units(static_cast<size_t>(length), u'\0');
   error = U_ZERO_ERROR;
-  ucnv_toUChars(converter.get(), units.data(), length, bytes.data(), size, &error);
+  icu_library().ucnv_toUChars(converter.get(), units.data(), length, bytes.data(), size, &error);
   if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
 
   error = U_ZERO_ERROR;
   int32_t utf8_length = 0;
-  u_strToUTF8WithSub(nullptr, 0, &utf8_length, units.data(), length, 0xFFFD, nullptr, &error);
+  icu_library().u_strToUTF8WithSub(nullptr, 0, &utf8_length, units.data(), length, 0xFFFD, nullptr, &error);
   if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) return std::nullopt;
   std::string out(static_cast<size_t>(utf8_length), '\0');
   error = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), utf8_length, nullptr, units.data(), length, 0xFFFD, nullptr, &error);
+  icu_library().u_strToUTF8WithSub(out.data(), utf8_length, nullptr, units.data(), length, 0xFFFD, nullptr, &error);
   if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
   return out;
 }

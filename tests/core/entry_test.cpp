@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <sstream>
 
 #include "core/process_identity.h"
@@ -150,6 +152,27 @@ TEST_F(EntryTest, StdioStartPassesEnabledAppsAndTheBridgesSnapshot) {
   EXPECT_EQ(started, (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(bridges, 1u);
   EXPECT_TRUE(started_before_loop);
+}
+
+TEST_F(EntryTest, StdioStartWaitsForTheHandshakeNoteOnlyAtTheEnd) {
+  ModeRunners r;
+  std::promise<void> release;
+  std::atomic<bool> written = false;
+  bool served_while_writing = false;
+  r.start_ki_handshake = [&] {
+    return std::async(std::launch::async, [&, go = release.get_future()] {
+      go.wait();
+      written = true;
+    });
+  };
+  r.run_stdio_server = [&] {
+    served_while_writing = !written;
+    release.set_value();
+    return 0;
+  };
+  EXPECT_EQ(run(argv({"--mcp"}), r), 0);
+  EXPECT_TRUE(served_while_writing);
+  EXPECT_TRUE(written);
 }
 
 TEST_F(EntryTest, StdioStartWithABrokenStateReportsItAndStillServes) {

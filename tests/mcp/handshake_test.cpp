@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <random>
 #include <set>
 
@@ -93,8 +94,35 @@ TEST_F(HandshakeTest, NoIdNoNote) {
   for (std::optional<std::string> id : {std::optional<std::string>(), std::optional<std::string>("")}) {
     core::set_current_ki_id_for_testing(id);
     record_ki_handshake();
+    EXPECT_FALSE(start_ki_handshake().valid());
     EXPECT_FALSE(platform::path_exists(note_path()));
   }
+}
+
+TEST_F(HandshakeTest, StartNoteIsWrittenAsideAndTakesThePeriod) {
+  write_app_file("ki-handshake.json", "{\"claude\":100}");
+  const int64_t before = platform::unix_seconds();
+  std::future<void> note = start_ki_handshake();
+  ASSERT_TRUE(note.valid());
+  // The period is taken before the call returns, while the note may still be written:
+  // neither a second start nor the first request writes again.
+  EXPECT_FALSE(start_ki_handshake().valid());
+  record_ki_handshake();
+  note.wait();
+  const std::string text = read_text(note_path());
+  ASSERT_TRUE(text.starts_with("{\"claude\":100,\"cursor\":")) << text;
+  const int64_t stamp = std::stoll(text.substr(text.rfind(':') + 1));
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, platform::unix_seconds());
+
+  write_app_file("ki-handshake.json", "{}");
+  platform::advance_clock_for_testing(std::chrono::seconds(29));
+  EXPECT_FALSE(start_ki_handshake().valid());
+  record_ki_handshake();
+  EXPECT_EQ(read_text(note_path()), "{}");
+  platform::advance_clock_for_testing(std::chrono::seconds(1));
+  record_ki_handshake();
+  expect_only_cursor_since(before);
 }
 
 TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
