@@ -139,12 +139,22 @@ function addFilesToTarvo() {
 
 // Reads a folder's listing into the cache under the path as passed; never fails: an error
 // is kept as the folder's error text with an empty listing.
+// Whether the path lies at or below a shared folder or file of the page.
+function tarvoUnderSharedEntry(path) {
+  return getFoldersAndFiles().some(function (item) { return _isSubPath(path, item.path); });
+}
+
+// A listing that arrives after its shared entry was taken out of the app is not kept; a
+// path that was not shared when asked (a folder being added) is kept as it comes.
 function loadDirectoryContents(path) {
+  var shared = tarvoUnderSharedEntry(path);
   return tarvoInvoke('read_directory', { path: path }).then(function (contents) {
+    if (shared && !tarvoUnderSharedEntry(path)) return [];
     state.dirCache[path] = tarvoFilterEntries(contents && contents.entries);
     delete state.dirErrors[path];
     return state.dirCache[path];
   }, function (error) {
+    if (shared && !tarvoUnderSharedEntry(path)) return [];
     state.dirCache[path] = [];
     state.dirErrors[path] = tarvoErrorText(error);
     console.error('[Tarvo] Ordner nicht lesbar:', state.dirErrors[path]);
