@@ -45,6 +45,18 @@ export function launchBrowser() {
   });
 }
 
+// The shim and the browser that one page test file shares, started in its `before` hook
+// on its app-data folder; stopPageSession ends them and removes the folder.
+export async function startPageSession(pageDir, appData) {
+  return { shim: await startShim(pageDir, appData), browser: await launchBrowser() };
+}
+
+export async function stopPageSession({ browser, shim, appData }) {
+  await browser?.close();
+  await shim?.stop();
+  appData?.remove();
+}
+
 // The app-data folder's tarvo-state.json once `done` holds for it; fails after five
 // seconds (the pages save 500 ms after a change).
 export async function storedWhen(appData, done) {

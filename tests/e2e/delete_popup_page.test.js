@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser } from './bridge_shim.js';
+import { startPageSession, stopPageSession } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -19,15 +19,10 @@ before(async () => {
   appData = makeAppData();
   shared = join(appData.root, 'Geteilt');
   mkdirSync(shared);
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 function setState({ language = 'Deutsch', red = [] } = {}) {
   const permissions = { [shared]: 'green' };

@@ -9,7 +9,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -70,15 +70,10 @@ const shows = (page, trail) => page.waitForFunction((want) => document.getElemen
 before(async () => {
   appData = makeAppData();
   tree = makeTree(join(appData.root, 'tree'));
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 test('the page starts without errors, in its load order, with replaceable globals', async () => {
   const { page, problems } = await openPage(baseState());

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen, openMainPage, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -33,15 +33,10 @@ before(async () => {
   appData = makeAppData();
   root = join(appData.root, 'files');
   mkdirSync(root, { recursive: true });
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 test('confirm and input dialogs: both forms, keys, buttons, and names drawn as text', async () => {
   const { page, problems } = await openPage({ items: [] });

@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -23,15 +23,10 @@ before(async () => {
   writeFileSync(join(docs, 'a.txt'), 'abc');
   notes = join(appData.root, 'files', 'notes.txt');
   writeFileSync(notes, 'n');
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 // One shared folder the AI may use and one file it may not: "1 of 2" in the status bar.
 function sharedState(extra = {}) {

@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -16,17 +16,11 @@ const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
 const DRAWERS = ['help', 'ki', 'settings', 'privacy'];
 let appData, shim, browser;
 
-async function openPage(profile = {}) {
+function openPage(profile = {}) {
   const folder = join(appData.root, 'Docs');
   mkdirSync(folder, { recursive: true });
-  appData.writeState({ firstStart: false, items: [{ type: 'folder', name: 'Docs', path: folder, kiActive: true }], profile });
-  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && !document.querySelector('#content-area .loading-state'));
-  return { page, problems };
+  return openMainPage(browser, shim, appData, { items: [{ type: 'folder', name: 'Docs', path: folder, kiActive: true }], profile },
+    { consoleErrors: true });
 }
 
 // The ids of the open drawers, in page order.
@@ -34,15 +28,10 @@ const openDrawers = (page) => page.evaluate(() => Array.from(document.querySelec
 
 before(async () => {
   appData = makeAppData();
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 test('the Help menu opens the help drawer: its sections in order, the levels as entries, the closing block last', async () => {
   const { page, problems } = await openPage();

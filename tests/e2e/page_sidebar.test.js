@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser, storedWhen, openMainPage, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -59,15 +59,10 @@ before(async () => {
   root = join(appData.root, 'files');
   for (const rel of ['Docs/a.txt', 'Docs/Unter/b.txt', 'Docs/Zweit/c.txt', 'Docs2/d.txt', 'docs/e.txt', 'Work/plan.txt',
     'Bilder/x.png', 'notes', 'Bericht.2024/drin.txt', 'Neu/n.txt', 'ohne-endung', 'neu.pdf', `${HOSTILE}/h.txt`]) write(rel);
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 test('the tree: nodes in order, folding, clicks, the AI switch, the empty text', async () => {
   const { page, problems } = await openPage({ items: [

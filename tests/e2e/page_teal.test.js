@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startShim, launchBrowser, storedWhen, openMainPage } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
@@ -63,15 +63,10 @@ before(async () => {
   appData = makeAppData();
   root = join(appData.root, 'files');
   mkdirSync(root, { recursive: true });
-  shim = await startShim(pageDir, appData);
-  browser = await launchBrowser();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
-after(async () => {
-  await browser?.close();
-  await shim?.stop();
-  appData?.remove();
-});
+after(() => stopPageSession({ browser, shim, appData }));
 
 test('the teal option stands between orange and green, speaks the page language and sets teal', async () => {
   const share = join(root, 'wahl');
