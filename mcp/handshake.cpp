@@ -77,7 +77,7 @@ std::future<void> start_ki_handshake() {
   auto id = claim_handshake();
   if (!id) return {};
   try {
-    return std::async(std::launch::async, [id = std::move(*id)] { write_handshake_note(id); });
+    return std::async(std::launch::async, [note_id = *id] { write_handshake_note(note_id); });
   } catch (const std::system_error&) {
     // No thread to be had: the note is written here, as record_ki_handshake would.
     write_handshake_note(*id);
