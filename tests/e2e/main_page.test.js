@@ -240,8 +240,9 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   // A burst of changes is saved once, half a second after the last.
   const saves = await page.evaluate(async () => {
     const fired = [];
+    const writes = [];
     const kept = window.saveState;
-    window.saveState = function () { fired.push(performance.now()); return kept.apply(this, arguments); };
+    window.saveState = function () { fired.push(performance.now()); writes.push(kept.apply(this, arguments)); return writes.at(-1); };
     scheduleSave(); scheduleSave();
     await new Promise((done) => setTimeout(done, 300));
     scheduleSave();
@@ -249,6 +250,8 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
     while (!fired.length) await new Promise((done) => setTimeout(done, 50));
     await new Promise((done) => setTimeout(done, 700));
     window.saveState = kept;
+    // A save still on its way would land in the next test's state file.
+    await Promise.allSettled(writes);
     return { count: fired.length, after: fired[0] - last };
   });
   assert.equal(saves.count, 1);
