@@ -3,13 +3,25 @@
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
 // every page test; openMainPage() and standIn() for those of the main window.
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const shimBinary = process.env.TARVO_BRIDGE_SHIM ?? resolve(here, '../../build/tests/tarvo_bridge_shim');
+// The staged page folder, where screenshots go, and a name that is markup if drawn as such.
+export const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
+export const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
+export const HOSTILE = '<img src=x onerror=window.__pwned=1>';
+
+// Writes `text` to `rel` below `root`, making its folders; returns the path.
+export function writeUnder(root, rel, text = 'x') {
+  const path = join(root, rel);
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, text);
+  return path;
+}
 
 // Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), stop() }.
 export function startShim(pageDir, appData) {

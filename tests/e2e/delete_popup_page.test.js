@@ -6,13 +6,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession } from './bridge_shim.js';
+import { startPageSession, stopPageSession, pageDir } from './bridge_shim.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
 let appData, shim, browser, shared;
 
 before(async () => {

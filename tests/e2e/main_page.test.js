@@ -5,15 +5,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync, renameSync, readdirSync, statSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, dirname } from 'node:path';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE } from './bridge_shim.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
-const HOSTILE = '<img src=x onerror=window.__pwned=1>';
 let appData, shim, browser, tree;
 
 function makeTree(root) {

@@ -5,23 +5,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, dirname } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn, pageDir, shotDir, HOSTILE, writeUnder } from './bridge_shim.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
-const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
-const HOSTILE = '<img src=x onerror=window.__pwned=1>';
 let appData, shim, browser, root;
 
-function write(rel, text = 'x') {
-  const path = join(root, rel);
-  mkdirSync(dirname(path), { recursive: true });
-  writeFileSync(path, text);
-  return path;
-}
+const write = (rel, text) => writeUnder(root, rel, text);
 
 const openPage = (state) => openMainPage(browser, shim, appData, state);
 

@@ -5,14 +5,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
-const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
 const DRAWERS = ['help', 'ki', 'settings', 'privacy'];
 let appData, shim, browser;
 

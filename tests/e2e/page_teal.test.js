@@ -5,24 +5,14 @@
 // lookup for keys written on Windows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { join, dirname } from 'node:path';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, openMainPage } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder } from './bridge_shim.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = process.env.TARVO_UI_DIR ?? resolve(here, '../../build/ui');
-const shotDir = process.env.TARVO_SHOT_DIR ?? resolve(here, '../../build');
-const HOSTILE = '<img src=x onerror=window.__pwned=1>';
 let appData, shim, browser, root;
 
-function write(rel, text = 'x') {
-  const path = join(root, rel);
-  mkdirSync(dirname(path), { recursive: true });
-  writeFileSync(path, text);
-  return path;
-}
+const write = (rel, text) => writeUnder(root, rel, text);
 
 const readState = () => JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
 

@@ -54,6 +54,13 @@ class McpTest : public AppDataTest {
     write_state(value);
     core::invalidate_state_cache();
   }
+  // The level stored for `path` itself in the state file now.
+  static std::string stored_level(const std::string& path) {
+    core::invalidate_state_cache();
+    auto snapshot = core::cached_state_snapshot();
+    auto it = snapshot->permissions.find(path);
+    return it == snapshot->permissions.end() ? "<none>" : it->second;
+  }
   // A policy file; merge its "policy_source" into the state to put it in force.
   std::string policy(const std::string& text) {
     std::string path = make_temp_dir("policy") + "/policy.json";

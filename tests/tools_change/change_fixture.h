@@ -56,13 +56,6 @@ class ChangeTest : public McpTest {
     return handler_for(tool)(mcp::build_call_record({{"name", tool}, {"arguments", std::move(arguments)}}));
   }
   static std::string call_text(const char* tool, core::Json arguments) { return outcome_text(call(tool, std::move(arguments))); }
-  // The level stored for `path` itself in the state file now.
-  static std::string stored_level(const std::string& path) {
-    core::invalidate_state_cache();
-    auto snapshot = core::cached_state_snapshot();
-    auto it = snapshot->permissions.find(path);
-    return it == snapshot->permissions.end() ? "<none>" : it->second;
-  }
   std::string file(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + name).parent_path());
     return shared_file(name, bytes);

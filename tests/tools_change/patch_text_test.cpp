@@ -46,13 +46,6 @@ class PatchTextTest : public testing::McpTest {
   static std::string patch(const std::string& path, const std::string& search, const std::string& replace) {
     return patch(Json{{"path", path}, {"search", search}, {"replace", replace}});
   }
-  // The level stored for `path` in the state file now.
-  std::string stored_level(const std::string& path) {
-    core::invalidate_state_cache();
-    auto snapshot = core::cached_state_snapshot();
-    auto it = snapshot->permissions.find(path);
-    return it == snapshot->permissions.end() ? "<none>" : it->second;
-  }
   std::string dir_;
 };
 

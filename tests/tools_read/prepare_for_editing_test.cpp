@@ -40,13 +40,6 @@ class PrepareTest : public testing::McpTest {
   }
   void levels(Json permissions) { state(items_state({{"permissions", std::move(permissions)}})); }
   static std::string prepare(const std::string& path) { return outcome_text(handle_prepare_for_editing(record_for("prepare_for_editing", {{"path", path}}))); }
-  // The level stored for `path` in the state file now.
-  std::string stored_level(const std::string& path) {
-    core::invalidate_state_cache();
-    auto snapshot = core::cached_state_snapshot();
-    auto it = snapshot->permissions.find(path);
-    return it == snapshot->permissions.end() ? "<none>" : it->second;
-  }
   std::string dir_;
 };
 
