@@ -267,11 +267,18 @@ tarvoNumberedTemplates({
 // The entry of a key in the current language, else English, else German, else the key
 // itself; an empty text counts as missing. A template is called with the arguments.
 function t(key) {
-  var args = Array.prototype.slice.call(arguments, 1);
-  var tables = [translations[getLang()], translations.en, translations.de];
-  for (var i = 0; i < tables.length; i++) {
-    var entry = tables[i] && tables[i][key];
-    if (typeof entry === 'function') return entry.apply(null, args);
+  return tarvoTextIn(translations, key, Array.prototype.slice.call(arguments, 1));
+}
+
+// The entry of `key` in a table by language code (such as translations, or a drawer's own
+// texts) for the current language, else English, else German, else the key itself; an
+// empty text counts as missing, and a template is called with `args`.
+function tarvoTextIn(table, key, args) {
+  var codes = [getLang(), 'en', 'de'];
+  for (var i = 0; i < codes.length; i++) {
+    var texts = table[codes[i]];
+    var entry = texts && texts[key];
+    if (typeof entry === 'function') return entry.apply(null, args || []);
     if (typeof entry === 'string' && entry !== '') return entry;
   }
   return key;
@@ -281,6 +288,10 @@ function t(key) {
 // does not know.
 function getLang() {
   var profile = typeof state !== 'undefined' && state ? state.profile : null;
-  var name = profile && profile.sprache ? profile.sprache : 'Deutsch';
+  return tarvoLangCode(profile && profile.sprache ? profile.sprache : 'Deutsch');
+}
+
+// The code of an own name; German for a name the map does not know.
+function tarvoLangCode(name) {
   return Object.prototype.hasOwnProperty.call(TARVO_LANG_MAP, name) ? TARVO_LANG_MAP[name] : 'de';
 }

@@ -6,18 +6,6 @@
 // entries and blocks relative to those two marks. The drawer helpers here serve the
 // privacy drawer too.
 
-// The entry of `key` in a drawer's own table for the current language, else English, else
-// German, else the key itself; an empty text counts as missing.
-function tarvoDrawerText(table, key) {
-  var codes = [getLang(), 'en', 'de'];
-  for (var i = 0; i < codes.length; i++) {
-    var texts = table[codes[i]];
-    var entry = texts && texts[key];
-    if (typeof entry === 'string' && entry !== '') return entry;
-  }
-  return key;
-}
-
 // An element with an inline style and a plain text; the texts never become markup.
 function tarvoDrawerElement(tag, css, text) {
   var element = document.createElement(tag);
@@ -179,7 +167,7 @@ _helpTexts.en = Object.assign({
 }, _helpTexts.en);
 
 function _ht(key) {
-  return tarvoDrawerText(_helpTexts, key);
+  return tarvoTextIn(_helpTexts, key);
 }
 
 // The program's version as the shell reports it, asked once.

@@ -4,11 +4,6 @@
 // Japanese and Korean glyphs, the sidebar buttons' tooltips, the status bar after a switch,
 // and the language list that replaces the settings' plain choice.
 
-// The code of an own name; German for a name the map does not know.
-function tarvoLangCode(name) {
-  return Object.prototype.hasOwnProperty.call(TARVO_LANG_MAP, name) ? TARVO_LANG_MAP[name] : 'de';
-}
-
 function tarvoSetDirection(code) {
   document.documentElement.dir = code === 'ar' ? 'rtl' : 'ltr';
 }

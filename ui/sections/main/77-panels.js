@@ -104,7 +104,7 @@ var tarvoShieldIcon = '<svg viewBox="0 0 24 24" width="36" height="36" aria-hidd
   'fill="none" stroke="var(--accent)" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/></svg>';
 
 function _pt(key) {
-  return tarvoDrawerText(_privacyTexts, key);
+  return tarvoTextIn(_privacyTexts, key);
 }
 
 function renderPrivacyPanel() {
