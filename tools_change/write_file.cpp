@@ -125,6 +125,9 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
+  // Outside every active item the level is only the default: naming it would send the
+  // caller looking for a level to change, so the place is refused first.
+  if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
   const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level, path);
   if (core::is_backup_file(path)) {

@@ -15,11 +15,13 @@ namespace tarvo::tools_change {
 // decoded path, T the file written: P, or its orange copy):
 //   -32602 "Parameter 'uri' oder 'path' fehlt" ("uri" is tried first), -32602 "Parameter
 //     'content' fehlt"; -32002 the state loader's text;
+//   "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: {P}" when P lies in no active item
+//     (core::is_in_active_item, so also for a link that leads out), and again when what
+//     is opened lies outside;
 //   "⚠ Blockiert: Berechtigung '{L}' (min. orange). Datei: {P}" for a level that is not
 //     green, teal or orange, judged as written and again on what is opened;
 //   "⚠ Schreiben verweigert: Dies ist eine Backup-Datei.\nVerwende 'Original
 //     wiederherstellen' in der Tarvo-App.\nDatei: {P}";
-//   "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: {P}", also for a link that leads out;
 //   "⚠ Datei existiert nicht: {P}\nFuer neue Dateien: save_file nutzen.";
 //   -32004 explain_file_error("Schreiben" / "Oeffnen (append)", error, P) when P cannot be
 //     opened for writing (a folder: "Is a directory");

@@ -131,14 +131,20 @@ void append_row(std::string_view row, const std::vector<std::string_view>& share
   bool any = false;
   // A cell ends where the next "<c " or "<row " begins; rows are already cut apart.
   for (std::string_view cell : pieces_after(row, "<c ")) {
-    size_t v = cell.find("<v>");
-    if (v == std::string_view::npos) continue;
-    auto value = between(cell, v + 3, "</v>");
-    if (!value) continue;
-    if (cell.find("t=\"s\"") != std::string_view::npos) {
-      auto index = parse_index(*value);
-      if (!index || *index >= shared.size()) continue;
-      value = shared[*index];
+    // A text stored in the cell itself ("<is><t>…</t></is>") is read like a shared string;
+    // without one the cell falls through to its "<v>" value like any other.
+    std::optional<std::string_view> value;
+    if (cell.find("t=\"inlineStr\"") != std::string_view::npos) value = shared_string_text(cell);
+    if (!value) {
+      size_t v = cell.find("<v>");
+      if (v == std::string_view::npos) continue;
+      value = between(cell, v + 3, "</v>");
+      if (!value) continue;
+      if (cell.find("t=\"s\"") != std::string_view::npos) {
+        auto index = parse_index(*value);
+        if (!index || *index >= shared.size()) continue;
+        value = shared[*index];
+      }
     }
     if (any) out.append('\t');
     out.append(*value);

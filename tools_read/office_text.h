@@ -42,8 +42,9 @@ Result<std::string> extract_pptx_text(const std::string& path);
 
 // The rows of "xl/worksheets/sheet1.xml", "sheet2.xml", ... up to the first missing
 // number, cell values joined by tabs, shared strings looked up in
-// "xl/sharedStrings.xml" (a missing table is empty), a line "--- Sheet {n} ---" before
-// each sheet from the second on. Further errors:
+// "xl/sharedStrings.xml" (a missing table is empty), an inline-string cell
+// (t="inlineStr") read like a shared string from its own text, a line
+// "--- Sheet {n} ---" before each sheet from the second on. Further errors:
 //   "sharedStrings: {}"  the shared strings are present but cannot be read
 //   "sheet{}: {}"        a worksheet (its number) is present but cannot be read
 Result<std::string> extract_xlsx_text(const std::string& path);

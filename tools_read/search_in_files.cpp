@@ -60,6 +60,9 @@ struct Walk {
   bool limit_reached = false;
   bool timed_out = false;
   bool skipped_large = false;
+  // Files whose content was passed over; each count gets its note line in the answer.
+  uint64_t skipped_binary = 0;
+  uint64_t skipped_not_utf8 = 0;
 };
 
 // One file's content hits appended to walk.hits; false when the hit limit ended the walk.
@@ -99,7 +102,11 @@ Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapsho
       continue;
     }
 
-    if (file.level == "red" || is_binary_extension(file.path)) continue;
+    if (file.level == "red") continue;
+    if (is_binary_extension(file.path)) {
+      ++walk.skipped_binary;
+      continue;
+    }
     // Judged again on what is really opened: a link changed since the listing cannot lead
     // anywhere the listing would not have gone.
     auto opened = core::open_shared_file(file.path, snapshot, platform::OpenFor::kReading);
@@ -113,7 +120,13 @@ Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapsho
     }
     budget -= size;
     auto bytes = platform::read_opened_file(shared->file);
-    if (!bytes || !platform::is_valid_utf8(*bytes)) continue;
+    if (!bytes) continue;
+    if (!platform::is_valid_utf8(*bytes)) {
+      // OpenDocument files carry no binary extension but are Office documents all the
+      // same, which read_file can read.
+      ++(is_office_extension(lower_extension(file.path)) ? walk.skipped_binary : walk.skipped_not_utf8);
+      continue;
+    }
     if (!search_content(file.path, *bytes, matcher, walk)) break;
   }
   return walk;
@@ -144,6 +157,23 @@ std::string join_names(const std::vector<std::string>& names) {
     text += name;
   }
   return text;
+}
+
+// The lines that name the files whose content was not searched, each after a line feed;
+// empty when every file was.
+std::string skipped_notes(const Walk& walk) {
+  std::string notes;
+  if (walk.skipped_binary > 0) {
+    notes += fmt::format(
+        "\nHinweis: {} Datei(en) nicht durchsucht, weil sie Office-Dokumente oder andere Binaerdateien sind - "
+        "read_file liest den Text eines Office-Dokuments.",
+        walk.skipped_binary);
+  }
+  if (walk.skipped_not_utf8 > 0) {
+    notes += fmt::format("\nHinweis: {} Datei(en) nicht durchsucht, weil sie kein gueltiges UTF-8 sind.",
+                         walk.skipped_not_utf8);
+  }
+  return notes;
 }
 
 std::string answer(const SearchRequest& request, const Walk& walk, const core::StateSnapshot& snapshot) {
@@ -203,7 +233,7 @@ mcp::ToolOutcome search_in_files(const mcp::CallRecord& call,
   request.name_only = mcp::bool_argument(call.arguments, "name_only").value_or(false);
 
   const Walk walk = walk_files(request, snapshot, now);
-  return mcp::text_result(answer(request, walk, snapshot));
+  return mcp::text_result(answer(request, walk, snapshot) + skipped_notes(walk));
 }
 
 mcp::ToolOutcome handle_search_in_files(const mcp::CallRecord& call) {

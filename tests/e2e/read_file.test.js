@@ -1,12 +1,14 @@
 // read_file through the official MCP SDK client against "tarvo --mcp": a text file, a
 // picture (answered as an image content item) and a Word document (its extracted text),
-// all from a shared folder set up in the state file, plus a refusal outside it.
+// all from a shared folder set up in the state file, plus a refusal outside it; and
+// workbooks built in the test whose texts are stored in their cells (inline strings).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
+import { zip } from './zip.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -55,6 +57,67 @@ test('the SDK client reads text, a picture and a Word document from a shared fol
     const outside = await read(join(appData.appDir, 'tarvo-state.json'));
     assert.deepEqual(outside.content, [{ type: 'text', text: '⚠ Datei nicht in aktivem Tarvo-Ordner.' }]);
 
+    await client.close();
+  } finally {
+    appData.remove();
+  }
+});
+
+// A workbook of one sheet with these rows, and the shared strings when given.
+function workbook(rows, sharedStrings) {
+  const members = {
+    'xl/worksheets/sheet1.xml': `<worksheet><sheetData>${rows}</sheetData></worksheet>`,
+  };
+  if (sharedStrings) members['xl/sharedStrings.xml'] = `<sst>${sharedStrings}</sst>`;
+  return zip(members);
+}
+
+test('the SDK client reads the texts of workbooks that store them in their cells', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }] });
+    const inline = (text, attributes = '') => `<c t="inlineStr"${attributes}><is>${text}</is></c>`;
+    const cases = [
+      {
+        name: 'inline strings beside numbers',
+        bytes: workbook(
+          `<row r="1">${inline('<t>Rechnung</t>', ' r="A1"')}<c r="B1"><v>120</v></c></row>` +
+            `<row r="2">${inline('<t xml:space="preserve">Miete </t>', ' r="A2" s="1"')}<c r="B2"><v>800</v></c></row>`,
+        ),
+        text: 'Rechnung\t120\nMiete \t800',
+      },
+      {
+        name: 'inline and shared strings in one row',
+        bytes: workbook(`<row r="1"><c t="s"><v>0</v></c>${inline('<t>inline</t>')}</row>`, '<si><t>geteilt</t></si>'),
+        text: 'geteilt\tinline',
+      },
+      {
+        // Of formatted runs the first text counts, as for a shared string.
+        name: 'formatted runs',
+        bytes: workbook(`<row r="1">${inline('<r><rPr><b/></rPr><t>fett</t></r><r><t> normal</t></r>')}</row>`),
+        text: 'fett',
+      },
+      {
+        name: 'a second sheet',
+        bytes: zip({
+          'xl/worksheets/sheet1.xml': `<worksheet><sheetData><row r="1">${inline('<t>eins</t>')}</row></sheetData></worksheet>`,
+          'xl/worksheets/sheet2.xml': `<worksheet><sheetData><row r="1">${inline('<t>zwei</t>')}</row></sheetData></worksheet>`,
+        }),
+        text: 'eins\n\n--- Sheet 2 ---\nzwei',
+      },
+    ];
+
+    const { client } = await connect(appData);
+    for (const [i, c] of cases.entries()) {
+      const path = join(shared, `tabelle${i}.xlsx`);
+      writeFileSync(path, c.bytes);
+      const result = await client.callTool({ name: 'tarvo_read_file', arguments: { path } });
+      assert.notEqual(result.isError, true, c.name);
+      assert.equal(result.content.length, 1, c.name);
+      assert.equal(result.content[0].text, `[Office] tabelle${i}.xlsx (${c.bytes.length} B)\n\n${c.text}`, c.name);
+    }
     await client.close();
   } finally {
     appData.remove();

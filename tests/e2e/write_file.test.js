@@ -1,5 +1,6 @@
 // write_file and save_file through the official MCP SDK client against "tarvo --mcp":
-// what was written is read back with read_file; an orange file gets its copy instead.
+// what was written is read back with read_file; an orange file gets its copy instead; a
+// path outside every shared folder is refused as such before any level.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -39,6 +40,52 @@ test('the SDK client writes and saves files and reads them back', async () => {
     assert.equal(readFileSync(join(shared, 'brief.txt'), 'utf8'), 'Original\n');
     assert.equal(await read(copy), 'Entwurf\n');
 
+    await client.close();
+  } finally {
+    appData.remove();
+  }
+});
+
+test('write_file refuses a path outside every shared folder before any level', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    const outside = join(appData.root, 'draussen');
+    mkdirSync(join(shared, 'gelb'), { recursive: true });
+    mkdirSync(outside);
+    writeFileSync(join(shared, 'gelb', 'liste.txt'), 'gelb\n');
+    writeFileSync(join(shared, 'rot.txt'), 'rot\n');
+    writeFileSync(join(outside, 'alt.txt'), 'draussen\n');
+    appData.writeState({
+      items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green', [join(shared, 'gelb')]: 'yellow', [join(shared, 'rot.txt')]: 'red' },
+    });
+
+    const refusal = (path) => `⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: ${path}`;
+    const level = (name, path) => `⚠ Blockiert: Berechtigung '${name}' (min. orange). Datei: ${path}`;
+    const climb = join(shared, '..', 'draussen', 'alt.txt');
+    const cases = [
+      { name: 'an existing file outside', path: join(outside, 'alt.txt'), text: refusal(join(outside, 'alt.txt')) },
+      { name: 'a missing file outside', path: join(outside, 'neu.txt'), text: refusal(join(outside, 'neu.txt')) },
+      { name: 'climbing out of the share', path: `${shared}/../draussen/alt.txt`, text: refusal(`${shared}/../draussen/alt.txt`) },
+      { name: 'the state file', path: join(appData.appDir, 'tarvo-state.json'), text: refusal(join(appData.appDir, 'tarvo-state.json')) },
+      // Inside a share the level still answers.
+      { name: 'a yellow folder', path: join(shared, 'gelb', 'liste.txt'), text: level('yellow', join(shared, 'gelb', 'liste.txt')) },
+      { name: 'a red file', path: join(shared, 'rot.txt'), text: level('red', join(shared, 'rot.txt')) },
+    ];
+
+    const { client } = await connect(appData);
+    const call = async (name, args) => (await client.callTool({ name, arguments: args })).content;
+    for (const c of cases) {
+      assert.deepEqual(await call('tarvo_write_file', { path: c.path, content: 'neu\n' }), [{ type: 'text', text: c.text }], c.name);
+    }
+    // The same words as save_file's.
+    assert.deepEqual(await call('tarvo_save_file', { path: join(outside, 'alt.txt'), content: 'neu\n' }), [
+      { type: 'text', text: refusal(join(outside, 'alt.txt')) },
+    ]);
+    assert.equal(readFileSync(join(outside, 'alt.txt'), 'utf8'), 'draussen\n');
+    assert.equal(readFileSync(join(shared, 'gelb', 'liste.txt'), 'utf8'), 'gelb\n');
+    assert.equal(readFileSync(climb, 'utf8'), 'draussen\n');
     await client.close();
   } finally {
     appData.remove();

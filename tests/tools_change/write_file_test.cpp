@@ -233,16 +233,19 @@ TEST_F(WriteFileTest, HostileSpellingsAndLinks) {
     std::string path;
     std::string answer;
   } cases[] = {
-      {"link leading out", dir_ + "/raus.txt", "⚠ Blockiert: Berechtigung 'red' (min. orange). Datei: " + dir_ + "/raus.txt"},
+      // Where a path really lies outside every active item, that is the answer, before any
+      // level (as save_file answers).
+      {"link leading out", dir_ + "/raus.txt", "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: " + dir_ + "/raus.txt"},
       {"link to a red file", dir_ + "/zu-rot.txt",
        "⚠ Blockiert: Berechtigung 'red' (min. orange). Datei: " + dir_ + "/zu-rot.txt"},
       {"folder link leading out", dir_ + "/raus-ordner/geheim.txt",
-       "⚠ Blockiert: Berechtigung 'red' (min. orange). Datei: " + dir_ + "/raus-ordner/geheim.txt"},
+       "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: " + dir_ + "/raus-ordner/geheim.txt"},
       {"climbing out", dir_ + "/../" + fs::path(outside).filename().string() + "/geheim.txt",
-       "⚠ Blockiert: Berechtigung 'yellow' (min. orange)."},
+       "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: "},
       {"percent-encoded climb", dir_ + "/%2e%2e/" + fs::path(outside).filename().string() + "/geheim.txt",
-       "⚠ Blockiert: Berechtigung 'yellow' (min. orange)."},
-      {"NUL byte", dir_ + "/g.txt" + std::string(1, '\0') + ".txt", "⚠ Blockiert: Berechtigung 'red' (min. orange)."},
+       "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: "},
+      // Its real place cannot be told, so it counts as outside.
+      {"NUL byte", dir_ + "/g.txt" + std::string(1, '\0') + ".txt", "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: "},
       // Green by its stored level, but its item is switched off.
       {"inactive item", off + "/x.txt", "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: " + off + "/x.txt"},
       {"dot segments inside", dir_ + "/./g.txt", "✅ (4 B)"},

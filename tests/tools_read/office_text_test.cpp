@@ -174,7 +174,17 @@ TEST_F(OfficeTextTest, WorkbookRowsSharedStringsAndSheetGap) {
                "<c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>")}},
        // "<t/>" holds neither a "<t>" nor a "<t " element and adds no entry, so index 4 is
        // the empty text of "<t></t>" and index 5 lies past the end.
-       "mit Attribut\t\tErgebnis\t1\t#DIV/0!"},
+       "mit Attribut\t\tinline\tErgebnis\t1\t#DIV/0!"},
+      {"inline strings read like shared strings",
+       {{"xl/worksheets/sheet1.xml",
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Rechnung</t></is></c><c r=\"B1\"><v>12</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Miete</t></is></c>"
+               // Of formatted runs only the first text counts, as for a shared string.
+               "<c t=\"inlineStr\"><is><r><t>Teil 1</t></r><r><t>Teil 2</t></r></is></c>"
+               "<c t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\"><is><t/></is></c>"
+               // Without a text of its own the cell's value is taken as before.
+               "<c t=\"inlineStr\"><v>alt</v></c></row>")}},
+       "Rechnung\t12\n Miete\tTeil 1\t\talt"},
   };
   for (const Case& c : cases) {
     std::string path = write_doc("w.xlsx", build_zip(c.parts));

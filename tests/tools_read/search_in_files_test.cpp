@@ -40,6 +40,9 @@ constexpr std::string_view kLargeStatus = "unvollstaendig - sehr grosse Dateien 
 constexpr std::string_view kTimedOutNote =
     " (UNVOLLSTAENDIG: die Suche wurde nach acht Sekunden abgebrochen und hat nicht alle Dateien gesehen - bitte mit "
     "'folder' auf einen Ordner eingrenzen und noch einmal suchen)";
+constexpr std::string_view kBinaryNote =
+    "\nHinweis: 1 Datei(en) nicht durchsucht, weil sie Office-Dokumente oder andere Binaerdateien sind - read_file "
+    "liest den Text eines Office-Dokuments.";
 constexpr std::string_view kLargeNote =
     " (unvollstaendig: sehr grosse Dateien wurden uebersprungen - bitte mit 'folder' eingrenzen)";
 
@@ -244,11 +247,48 @@ TEST_F(SearchTest, RedBinaryAndForeignEncodingsAreNotRead) {
   file("utf16.txt", std::string("t\0o\0d\0o\0", 8));
   file("frei.txt", "todo frei");
   share({item("Geteilt", dir_)}, {{"permissions", {{dir_ + "/geheim.txt", "red"}}}});
-  EXPECT_EQ(search({{"query", "todo"}}), "1 Treffer in Inhalten (vollstaendig):\n\n" + dir_ + "/frei.txt:1: todo frei");
+  // The binary and the Latin-1 file are counted in note lines; the red one is not, nor is
+  // the UTF-16 one (its bytes are well-formed UTF-8 that holds no hit).
+  EXPECT_EQ(search({{"query", "todo"}}),
+            "1 Treffer in Inhalten (vollstaendig):\n\n" + dir_ + "/frei.txt:1: todo frei" + std::string(kBinaryNote) +
+                "\nHinweis: 1 Datei(en) nicht durchsucht, weil sie kein gueltiges UTF-8 sind.");
   // A name search lists every level, red included, and binary files.
   const std::string names = search({{"query", "i"}, {"name_only", true}});
   EXPECT_THAT(names, HasSubstr("[red] " + dir_ + "/geheim.txt"));
   EXPECT_THAT(names, HasSubstr("[yellow] " + dir_ + "/bild.png"));
+}
+
+TEST_F(SearchTest, FilesNotSearchedAreCountedInNoteLines) {
+  const std::string utf8_note = "\nHinweis: 1 Datei(en) nicht durchsucht, weil sie kein gueltiges UTF-8 sind.";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    Json arguments;
+    std::string expected;  // {dir} stands for the shared folder
+  };
+  const Case cases[] = {
+      // An OpenDocument file has no binary extension; read and found not UTF-8, it is
+      // still counted as an Office document.
+      {"an OpenDocument file", {{"protokoll.odt", "PK\x03\x04todo\xff"}, {"a.txt", "todo"}}, {{"query", "todo"}},
+       "1 Treffer in Inhalten (vollstaendig):\n\n{dir}/a.txt:1: todo" + std::string(kBinaryNote)},
+      {"an OpenDocument name holding text is searched", {{"notiz.odt", "todo"}}, {{"query", "todo"}},
+       "1 Treffer in Inhalten (vollstaendig):\n\n{dir}/notiz.odt:1: todo"},
+      // Only files that pass the filters are counted.
+      {"an extension filter passing only the document", {{"a.txt", "x"}, {"b.docx", "x"}},
+       {{"query", "x"}, {"file_extension", "docx"}}, "Keine Treffer fuer 'x' (in Inhalten)." + std::string(kBinaryNote)},
+      {"no hits in a folder", {{"z.txt", "x\xff"}, {"bild.png", "x"}}, {{"query", "x"}, {"folder", "Geteilt"}},
+       "Keine Treffer fuer 'x' in 'Geteilt' (in Inhalten)." + std::string(kBinaryNote) + utf8_note},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& [name, bytes] : c.files) file(name, bytes);
+    share({item("Geteilt", dir_)});
+    std::string expected = c.expected;
+    for (size_t at; (at = expected.find("{dir}")) != std::string::npos;) expected.replace(at, 5, dir_);
+    EXPECT_EQ(search(c.arguments), expected);
+  }
 }
 
 TEST_F(SearchTest, NamesInSwitchedOffItems) {
