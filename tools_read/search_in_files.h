@@ -55,13 +55,12 @@ inline constexpr uint64_t kSearchBudgetFloor = 65'536;
 // Content is searched only in files that are not red, have no binary extension, open
 // through the safe open and are well-formed UTF-8. Files with a binary extension (and
 // Office documents that are not UTF-8, such as .odt) and other files that are not UTF-8
-// are counted apart, and every answer of a content search above ends
-// with a line for each count that is not zero, in this order: "\nHinweis: {n} Datei(en)
-// nicht durchsucht, weil sie Office-Dokumente oder andere Binaerdateien sind - read_file
-// liest den Text eines Office-Dokuments." and "\nHinweis: {n} Datei(en) nicht
-// durchsucht, weil sie kein gueltiges UTF-8 sind."; the status word and note stay as
-// above. Red files, files refused by the safe open and unreadable files are skipped
-// without a note.
+// are counted apart, and every answer of a content search above ends with a line for
+// each count that is not zero, in this order: "\nHinweis: {n} Datei(en) nicht
+// durchsucht, weil sie Office-Dokumente oder andere Binaerdateien sind - read_file liest
+// den Text eines Office-Dokuments." and "\nHinweis: {n} Datei(en) nicht durchsucht, weil
+// sie kein gueltiges UTF-8 sind."; the status word and note stay as above. Red files,
+// files refused by the safe open and unreadable files are skipped without a note.
 mcp::ToolOutcome handle_search_in_files(const mcp::CallRecord& call);
 
 // The same, timed by `now` instead of the monotonic clock: the search times out when,

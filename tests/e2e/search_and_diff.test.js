@@ -84,7 +84,8 @@ test('a content search names the files it did not search and keeps its status wo
       join(shared, 'tabelle.xlsx'),
       zip({
         'xl/worksheets/sheet1.xml':
-          '<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Rechnung</t></is></c></row></sheetData></worksheet>',
+          '<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Rechnung</t></is></c></row>' +
+          '</sheetData></worksheet>',
       }),
     );
     appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }] });

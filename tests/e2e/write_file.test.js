@@ -62,22 +62,23 @@ test('write_file refuses a path outside every shared folder before any level', a
     });
 
     const refusal = (path) => `⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: ${path}`;
-    const level = (name, path) => `⚠ Blockiert: Berechtigung '${name}' (min. orange). Datei: ${path}`;
+    const level = (name) => (path) => `⚠ Blockiert: Berechtigung '${name}' (min. orange). Datei: ${path}`;
     const climb = join(shared, '..', 'draussen', 'alt.txt');
     const cases = [
-      { name: 'an existing file outside', path: join(outside, 'alt.txt'), text: refusal(join(outside, 'alt.txt')) },
-      { name: 'a missing file outside', path: join(outside, 'neu.txt'), text: refusal(join(outside, 'neu.txt')) },
-      { name: 'climbing out of the share', path: `${shared}/../draussen/alt.txt`, text: refusal(`${shared}/../draussen/alt.txt`) },
-      { name: 'the state file', path: join(appData.appDir, 'tarvo-state.json'), text: refusal(join(appData.appDir, 'tarvo-state.json')) },
+      { name: 'an existing file outside', path: join(outside, 'alt.txt'), answer: refusal },
+      { name: 'a missing file outside', path: join(outside, 'neu.txt'), answer: refusal },
+      { name: 'climbing out of the share', path: `${shared}/../draussen/alt.txt`, answer: refusal },
+      { name: 'the state file', path: join(appData.appDir, 'tarvo-state.json'), answer: refusal },
       // Inside a share the level still answers.
-      { name: 'a yellow folder', path: join(shared, 'gelb', 'liste.txt'), text: level('yellow', join(shared, 'gelb', 'liste.txt')) },
-      { name: 'a red file', path: join(shared, 'rot.txt'), text: level('red', join(shared, 'rot.txt')) },
+      { name: 'a yellow folder', path: join(shared, 'gelb', 'liste.txt'), answer: level('yellow') },
+      { name: 'a red file', path: join(shared, 'rot.txt'), answer: level('red') },
     ];
 
     const { client } = await connect(appData);
     const call = async (name, args) => (await client.callTool({ name, arguments: args })).content;
     for (const c of cases) {
-      assert.deepEqual(await call('tarvo_write_file', { path: c.path, content: 'neu\n' }), [{ type: 'text', text: c.text }], c.name);
+      const content = await call('tarvo_write_file', { path: c.path, content: 'neu\n' });
+      assert.deepEqual(content, [{ type: 'text', text: c.answer(c.path) }], c.name);
     }
     // The same words as save_file's.
     assert.deepEqual(await call('tarvo_save_file', { path: join(outside, 'alt.txt'), content: 'neu\n' }), [

@@ -1,6 +1,7 @@
 // Office text extraction: XML snippets per document type (split runs, attributes,
-// entities kept, slide and sheet order, sheet gaps), the error texts of each step, and
-// three committed documents laid out as Word, Excel and LibreOffice save them.
+// entities kept, slide and sheet order, sheet gaps, inline strings), the error texts of
+// each step, and three committed documents laid out as Word, Excel and LibreOffice save
+// them.
 #include "tools_read/office_text.h"
 
 #include <gmock/gmock.h>

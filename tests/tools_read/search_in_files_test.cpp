@@ -1,8 +1,9 @@
 // search_in_files: the hit limits and status words of both kinds, the eight-second limit
 // on an injected clock, the byte budget, snippets and line numbers through the tool, the
 // folder and extension filters, name hints from switched-off items (also through link
-// cycles), red and non-UTF-8 files, and links that lead out, fixed or flipped during the
-// search. Files live in temporary shared folders set up through the state file.
+// cycles), red and non-UTF-8 files with the note lines that count the files not searched,
+// and links that lead out, fixed or flipped during the search. Files live in temporary
+// shared folders set up through the state file.
 #include "tools_read/search_in_files.h"
 
 #include <fmt/format.h>
