@@ -88,7 +88,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   EXPECT_EQ(read_text(copy), "erste Fassung");
   EXPECT_NE(log.find("[TARVO BACKUP] " + original + " -> " + copy + "\n"), std::string::npos) << log;
   Json state = state_json();
-  EXPECT_EQ(state["backups"], Json({{core::to_lower(original), copy}}));  // created as an object
+  EXPECT_EQ(state["backups"], Json({{original, copy}}));  // created as an object, keyed as spelled
   EXPECT_EQ(state["permissions"][copy], "teal");
   EXPECT_EQ(state["items"].size(), 1u);  // file mode registers nothing
 
@@ -140,7 +140,7 @@ TEST_F(Backups, FolderModeBuildsTheBackupFolderAndRegistersItOnce) {
   EXPECT_EQ(after["items"][2]["folderPaths"], Json({at("anders")}));
   EXPECT_EQ(after["permissions"][root], "teal");
   EXPECT_FALSE(after["permissions"].contains(core::to_lower(root)));  // the other spelling went
-  EXPECT_EQ(after["backups"][core::to_lower(pear)], **first);
+  EXPECT_EQ(after["backups"][pear], **first);
 
   // A second file of the same folder finds everything in place.
   auto second = backup(list, &log);
