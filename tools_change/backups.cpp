@@ -537,13 +537,15 @@ Result<std::string> restore_from_backup(const std::string& original) {
   for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
-  // The key as the backup writes it; else the lower-cased one of earlier versions, which
-  // also names other spellings of the name and so counts only for this very file's copy.
+  // The key as the backup writes it; else the lower-cased one of earlier versions.
   const core::Json* backups = state->is_object() ? core::json_object(*state, "backups") : nullptr;
   const std::string* copy = backups ? core::json_text(*backups, recorded_form(slashed)) : nullptr;
-  const bool legacy_key = !copy;
   if (!copy && backups) copy = core::json_text(*backups, core::to_lower(slashed));
   if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
+  // A copy without a mark was recorded by an earlier version, under a lower-cased key
+  // that also names other spellings of the name: it counts only for this very file.
+  Result<std::optional<CopyMark>> mark = mark_of(*state, recorded_form(*copy));
+  const bool unmarked = mark && !*mark;
   if (!platform::path_exists(*copy)) return Error(fmt::format("Backup-Datei existiert nicht: {}", *copy));
   if (!platform::path_exists(original)) return Error(fmt::format("Original-Datei existiert nicht: {}", original));
 
@@ -566,7 +568,7 @@ Result<std::string> restore_from_backup(const std::string& original) {
   if (target.kind() != platform::OpenedKind::kFile) {
     return Error(fmt::format("Original ueberschreiben: Not a regular file"));
   }
-  if (legacy_key && !is_backup_of(*copy, original) && !is_backup_of(*copy, target.real_path())) {
+  if (unmarked && !is_backup_of(*copy, original) && !is_backup_of(*copy, target.real_path())) {
     return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
   }
   // The copy: the name recorded, never a link put in its place, beside the original or
@@ -583,8 +585,7 @@ Result<std::string> restore_from_backup(const std::string& original) {
   if (!bytes) return Error(fmt::format("Backup lesen: {}", bytes.error()));
   // A marked copy must still be the file written then, with the bytes written then: a
   // copy replaced or rewritten meanwhile (by anyone but the backup) is never put back.
-  Result<std::optional<CopyMark>> mark = mark_of(*state, recorded_form(*copy));
-  if (!mark || *mark) {
+  if (!unmarked) {
     Result<platform::OpenedMetadata> now = platform::opened_metadata(*backup);
     if (!now) return Error(fmt::format("Backup lesen: {}", now.error()));
     if (!mark || now->identity != (*mark)->identity || sha256_hex(*bytes) != (*mark)->sha256) {

@@ -119,10 +119,10 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
 // "[TARVO BACKUP] Wiederhergestellt: {original} <- {B}\n" to standard output), or one of:
 //   - the error of core::state_file_path; "tarvo-state.json nicht gefunden";
 //     "Lesefehler: {}"; "JSON: {}";
-//   - "Kein Backup gefunden fuer: {original}" (no such member, not a text, or, found
-//     under the lower-cased key, a copy that is not this very file's backup — beside it
-//     or in one of its folders' backup folders, for the path as given or as really
-//     opened — but another spelling's);
+//   - "Kein Backup gefunden fuer: {original}" (no such member, not a text, or an
+//     unmarked copy, recorded by an earlier version under a lower-cased key, that is not
+//     this very file's backup — beside it or in one of its folders' backup folders, for
+//     the path as given or as really opened — but another spelling's);
 //   - "Backup-Datei existiert nicht: {B}"; "Original-Datei existiert nicht: {original}"
 //     (nothing is created);
 //   - "Backup lesen: {}": the copy's last component is a link, it is no regular file, it
