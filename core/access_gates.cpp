@@ -100,7 +100,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     note = " [bestehende Datei ersetzt]";
     if (level == kLevelTeal || opened_level == kLevelTeal) {
       // Without the copy the user's only version would be gone: no backup, no write.
-      Result<std::optional<std::string>> copy = backup_before_change(target);
+      Result<std::optional<std::string>> copy = backup_before_change(target, *existing);
       if (!copy) {
         std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
         return Error(fmt::format("Backup fehlgeschlagen, Datei nicht ersetzt: {}. Ziel: {}", copy.error(), target));

@@ -31,7 +31,8 @@ namespace tarvo::core {
 //      the name), which must be "green" or "teal" (the step-1 text with that level), and
 //      the real path must lie in an active item (the step-2 text). A failed open:
 //      "Schreibfehler: {}" with the system's text;
-//   7. when the target exists and either level is "teal", backup_before_change; when
+//   7. when the target exists and either level is "teal", backup_before_change of the
+//      file opened in step 6 (never the path again); when
 //      that fails, "[TARVO BACKUP] Fehler: {}" goes to standard error and the result is
 //      "Backup fehlgeschlagen, Datei nicht ersetzt: {error}. Ziel: {target}";
 //   8. the write through what was opened (platform/opened_writes.h): an existing file is

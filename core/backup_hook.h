@@ -9,18 +9,22 @@
 #include <string>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::core {
 
-// Copies the file at `path`, about to be replaced, into its backup folder and records it
-// in the state's "backups": the copy's path, nothing when no copy was made (e.g. the path
-// is itself a backup copy), or the error text.
-using BackupBeforeChange = std::function<Result<std::optional<std::string>>(const std::string& path)>;
+// Copies the file about to be replaced, named `path` and already opened and judged by
+// the change as `opened`, into its backup folder and records it in the state's
+// "backups": the copy's path, nothing when no copy was made (e.g. the path is itself a
+// backup copy), or the error text. The copy is made from `opened`, never from what the
+// path leads to by then, so a link swapped meanwhile cannot skip or redirect it.
+using BackupBeforeChange =
+    std::function<Result<std::optional<std::string>>(const std::string& path, const platform::OpenedFile& opened)>;
 
 // Replaces the backup step; nullptr: no copy is made.
 void install_backup_before_change(BackupBeforeChange backup);
 
 // Runs the installed backup step; nothing (no copy) when none is installed.
-Result<std::optional<std::string>> backup_before_change(const std::string& path);
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened);
 
 }  // namespace tarvo::core

@@ -36,6 +36,7 @@ Result<OpenedMetadata> opened_metadata(const OpenedFile& file) {
   meta.size = static_cast<uint64_t>(st.st_size);
   meta.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  meta.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return meta;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dir_walk.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -19,11 +20,13 @@ namespace tarvo::platform {
 Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, size_t length);
 
 // What the opened file's descriptor reports now: its length (a folder's as the file
-// system gives it) and its last modification. Error: the system's text; the fault seam is
+// system gives it), its last modification and which file it is (device and inode, the
+// same whatever name leads to it). Error: the system's text; the fault seam is
 // asked as "stat" with the real path.
 struct OpenedMetadata {
   uint64_t size = 0;
   std::chrono::system_clock::time_point modified;
+  FileIdentity identity;
 };
 Result<OpenedMetadata> opened_metadata(const OpenedFile& file);
 

@@ -74,7 +74,7 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
   return current;
 }
 
-Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   const int dirfd = folder.descriptor();
@@ -89,7 +89,7 @@ Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, st
     fd = ::openat(dirfd, scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || attempt == 8)) return system_error(errno);
   }
-  auto fail = [&](int err) -> Result<void> {
+  auto fail = [&](int err) -> Result<FileIdentity> {
     if (fd >= 0) ::close(fd);
     ::unlinkat(dirfd, scratch.c_str(), 0);
     return system_error(err);
@@ -109,6 +109,8 @@ Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, st
     return fail(errno);
   }
   if (::fsync(fd) != 0) return fail(errno);
+  struct stat written {};
+  if (::fstat(fd, &written) != 0) return fail(errno);
   if (::close(fd) != 0) {
     fd = -1;
     return fail(errno);
@@ -117,7 +119,7 @@ Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, st
   if (::renameat(dirfd, scratch.c_str(), dirfd, leaf.c_str()) != 0) return fail(errno);
   // The new name is on disk only once the folder is.
   ::fsync(dirfd);
-  return {};
+  return FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)};
 }
 
 }  // namespace tarvo::platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dir_walk.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -37,6 +38,8 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
 // folder of that name fails with the system's text ("Is a directory"). The fault seam is
 // asked as "replace" with the folder's real path, "/" and the name. Errors as
 // open_entry_in for a bad name, else the system's text; the scratch file never stays.
-Result<void> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+// Answers the identity of the file written (it keeps it under the name until something
+// else replaces that), so a caller can later tell its own file from one put in its place.
+Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
 
 }  // namespace tarvo::platform

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <map>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,9 +19,12 @@
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
+#include "platform/disk_changes.h"
 #include "platform/files.h"
+#include "platform/opened_reads.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
+#include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/orange_copy.h"
 
@@ -27,6 +32,7 @@ namespace tarvo::tools_change {
 namespace {
 
 constexpr std::string_view kBackupSuffix = "_Backup";
+constexpr std::string_view kMarksKey = "backup_marks";
 
 std::vector<std::string> split_components(std::string_view path) {
   std::vector<std::string> parts;
@@ -132,10 +138,62 @@ bool names_nothing(const std::string& detail) {
   return detail == "No such file or directory" || detail == "Not a directory";
 }
 
-// The mapping original -> copy in "backups". A "backups" of another kind is left alone.
-Result<void> record_mapping(const std::string& original, const std::string& copy) {
+// Whether `copy` (recorded form) is recorded as a copy in "backups", compared exactly: a
+// file that only carries a copy's name, or a case variant of one, is the user's own.
+bool is_recorded_copy(std::string_view copy, const std::map<std::string, std::string>& backups) {
+  for (const auto& [key, value] : backups) {
+    if (recorded_form(value) == copy) return true;
+  }
+  return false;
+}
+
+// Whether a recorded copy lies below the folder `root` (recorded form): then that folder
+// is a backup folder this system made.
+bool holds_recorded_copy(std::string_view root, const std::map<std::string, std::string>& backups) {
+  const std::string below = std::string(root) + "/";
+  for (const auto& [key, value] : backups) {
+    if (recorded_form(value).starts_with(below)) return true;
+  }
+  return false;
+}
+
+// What a copy was when it was written: which file, and the digest of its bytes.
+struct CopyMark {
+  platform::FileIdentity identity;
+  std::string sha256;
+};
+
+core::Json mark_json(const CopyMark& mark) {
+  return {{"device", mark.identity.device}, {"inode", mark.identity.inode}, {"sha256", mark.sha256}};
+}
+
+// The mark of `copy` in a state tree: nothing when "backup_marks" or the member is
+// missing (a copy recorded before copies were marked); an error for a malformed one,
+// which matches no file.
+Result<std::optional<CopyMark>> mark_of(const core::Json& state, const std::string& copy) {
+  const core::Json* marks = state.is_object() ? core::json_object(state, std::string(kMarksKey)) : nullptr;
+  if (!marks) return std::optional<CopyMark>();
+  auto member = marks->find(copy);
+  if (member == marks->end()) return std::optional<CopyMark>();
+  const core::Json& mark = *member;
+  const core::Json* device = mark.is_object() ? core::json_member(mark, "device") : nullptr;
+  const core::Json* inode = mark.is_object() ? core::json_member(mark, "inode") : nullptr;
+  const std::string* sha256 = mark.is_object() ? core::json_text(mark, "sha256") : nullptr;
+  if (!device || !device->is_number_unsigned() || !inode || !inode->is_number_unsigned() || !sha256) {
+    return Error("unlesbare Kennung");
+  }
+  return std::optional<CopyMark>(CopyMark{{device->get<uint64_t>(), inode->get<uint64_t>()}, *sha256});
+}
+
+// The mapping original -> copy in "backups", under the original's recorded form as it is
+// spelled (on this system "Bericht.txt" and "bericht.txt" are two files), and the copy's
+// mark in "backup_marks". A lower-cased key that an earlier version wrote for this very
+// copy gives way to the new one. A "backups" of another kind is left alone.
+Result<void> record_mapping(const std::string& original, const std::string& copy, const CopyMark& mark) {
   Result<std::string> state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
+  const std::string key = recorded_form(original);
+  const std::string value = recorded_form(copy);
   core::StateEditTexts texts;
   texts.missing = "tarvo-state.json nicht gefunden";
   return core::edit_state_file(
@@ -144,7 +202,15 @@ Result<void> record_mapping(const std::string& original, const std::string& copy
         core::Json& backups = state["backups"];
         if (backups.is_null()) backups = core::Json::object();
         if (!backups.is_object()) return Error("\"backups\" in tarvo-state.json ist kein JSON-Objekt");
-        backups[core::to_lower(recorded_form(original))] = recorded_form(copy);
+        const std::string legacy = core::to_lower(key);
+        if (const std::string* old = core::json_text(backups, legacy);
+            legacy != key && old && recorded_form(*old) == value) {
+          backups.erase(legacy);
+        }
+        backups[key] = value;
+        core::Json& marks = state[std::string(kMarksKey)];
+        if (marks.is_null()) marks = core::Json::object();
+        if (marks.is_object()) marks[value] = mark_json(mark);
         return {};
       },
       texts);
@@ -221,9 +287,19 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
         if (core::Json* permissions = core::json_object(state, "permissions")) {
           const std::string key = core::to_nfc(root_text);
           const std::string* level = core::json_text(*permissions, key);
-          if (!level || *level != core::kLevelTeal) {
-            const std::string backslash = core::to_backslash_path(key);
-            for (const std::string& other : {core::to_lower(key), backslash, core::to_lower(backslash)}) {
+          const std::string backslash = core::to_backslash_path(key);
+          const std::string others[] = {core::to_lower(key), backslash, core::to_lower(backslash)};
+          // A level the user stored that is stricter than teal stays: the registration
+          // never opens a folder further than the user did.
+          std::optional<std::string> strictest;
+          for (const std::string& spelling : {key, others[0], others[1], others[2]}) {
+            if (const std::string* stored = core::json_text(*permissions, spelling)) {
+              strictest = strictest ? core::stricter_level(*strictest, *stored) : *stored;
+            }
+          }
+          const bool stricter_stored = strictest && core::stricter_level(*strictest, core::kLevelTeal) != core::kLevelTeal;
+          if (!stricter_stored && (!level || *level != core::kLevelTeal)) {
+            for (const std::string& other : others) {
               if (other != key) permissions->erase(other);
             }
             (*permissions)[key] = core::kLevelTeal;
@@ -240,6 +316,41 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
   }
   if (edited) fmt::print(stderr, "[TARVO BACKUP] Backup folder registered: {}\n", root_text);
   return edited;
+}
+
+// Opens the backup folder `root` (its last component inside the opened `anchor`), never
+// through a link: a new one is made here; an existing one only when it already holds a
+// recorded copy, so a folder of the user's that merely carries the name (a red one, or
+// one never shared) is neither written into nor shared by the registration. A folder
+// made here that then gets no copy is removed again, or it would block every later copy.
+struct BackupRoot {
+  platform::OpenedFile folder;
+  bool made = false;  // made by this call: removed again when the copy fails
+};
+Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const std::string& root,
+                                    const std::map<std::string, std::string>& backups) {
+  const std::string name = leaf_of(root);
+  const auto taken = [&] {
+    return Error(fmt::format("Backup-Ordner erstellen: {} existiert bereits und ist kein Backup-Ordner. Benenne den "
+                             "Ordner um oder verschiebe ihn, dann erneut versuchen.",
+                             root));
+  };
+  Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
+  if (found) {
+    if (found->kind() != platform::OpenedKind::kDirectory || !holds_recorded_copy(recorded_form(root), backups)) {
+      return taken();
+    }
+    return BackupRoot{std::move(*found), false};
+  }
+  if (found.error() != "No such file or directory") {
+    // A link of that name is somebody else's, whatever it leads to.
+    if (found.error() == "Too many levels of symbolic links") return taken();
+    return Error(fmt::format("Backup-Ordner erstellen: {}", found.error()));
+  }
+  Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name);
+  if (!made && made.error() == "File exists") return taken();
+  if (!made) return Error(fmt::format("Backup-Ordner erstellen: {}", made.error()));
+  return BackupRoot{std::move(*made), true};
 }
 
 // A copy of the snapshot's items with every AI switch on: the restore is the user's own
@@ -272,27 +383,35 @@ std::optional<std::string> folder_mode_backup_path(std::string_view normal, std:
   return place->path;
 }
 
-Result<std::optional<std::string>> make_backup_copy(const std::string& path, std::optional<std::string_view> content) {
+Result<std::optional<std::string>> make_backup_copy(const std::string& path, std::optional<std::string_view> content,
+                                                    const platform::OpenedFile* opened) {
   using Copy = std::optional<std::string>;
   if (core::is_backup_file(path) || core::is_backup_file(recorded_form(path))) return Copy();
   Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
   if (!snapshot) return Error(fmt::format("State laden: {}", snapshot.error()));
 
   std::optional<TealSource> source = find_teal_source(path, snapshot->permissions);
-  if (!source && !platform::path_exists(path)) return Copy();
-
-  auto opened = core::open_shared_file(path, *snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    if (!platform::path_exists(path) || (denial->reason == core::SharedFileRefusal::kMissing && names_nothing(denial->detail))) {
-      return Copy();
+  // The file the change holds is the one copied; only a caller without one has it opened
+  // here, and a path that leads nowhere has no original to keep.
+  std::optional<core::OpenedSharedFile> own;
+  if (!opened) {
+    if (!source && !platform::path_exists(path)) return Copy();
+    auto reached = core::open_shared_file(path, *snapshot, platform::OpenFor::kReading);
+    if (const auto* denial = std::get_if<core::SharedFileDenial>(&reached)) {
+      if (!platform::path_exists(path) ||
+          (denial->reason == core::SharedFileRefusal::kMissing && names_nothing(denial->detail))) {
+        return Copy();
+      }
+      if (!source) return Copy();
+      if (denial->reason != core::SharedFileRefusal::kMissing) {
+        return Error(fmt::format("Backup lesen: Zugriff verweigert: {}", path));
+      }
+      return Error(fmt::format("Backup lesen: {}", denial->detail));
     }
-    if (!source) return Copy();
-    if (denial->reason != core::SharedFileRefusal::kMissing) {
-      return Error(fmt::format("Backup lesen: Zugriff verweigert: {}", path));
-    }
-    return Error(fmt::format("Backup lesen: {}", denial->detail));
+    own.emplace(std::move(std::get<core::OpenedSharedFile>(reached)));
+    opened = &own->file;
   }
-  const platform::OpenedFile& original = std::get<core::OpenedSharedFile>(opened).file;
+  const platform::OpenedFile& original = *opened;
 
   // Written where the path as given puts it; a link leading into a teal folder from a
   // place without a level is backed up by where it leads.
@@ -327,9 +446,6 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
       !core::is_real_path_in_active_item(anchor->real_path(), snapshot->items)) {
     return Error(fmt::format("Backup-Ordner erstellen: Zugriff verweigert: {}", place.anchor));
   }
-  Result<platform::OpenedFile> folder = platform::make_folders_in(*anchor, place.folders);
-  if (!folder) return Error(fmt::format("Backup-Ordner erstellen: {}", folder.error()));
-
   std::string bytes;
   if (content) {
     bytes = std::string(*content);
@@ -339,28 +455,41 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
     bytes = std::move(*read);
   }
 
-  // Only an earlier copy is overwritten: a file of the user's that merely carries the
-  // backup's name (or a link planted there) is left alone.
+  std::optional<BackupRoot> root;
+  if (place.teal_folder) {
+    Result<BackupRoot> opened_root = open_backup_root(*anchor, *backup_root_of(*place.teal_folder), snapshot->backups);
+    if (!opened_root) return Error(opened_root.error());
+    root.emplace(std::move(*opened_root));
+  }
+  const auto failed = [&](std::string text) -> Result<Copy> {
+    if (root && root->made) (void)platform::remove_entry_in(*anchor, place.folders.front());
+    return Error(std::move(text));
+  };
+  Result<platform::OpenedFile> folder = root ? platform::make_folders_in(root->folder, std::span(place.folders).subspan(1))
+                                             : platform::make_folders_in(*anchor, {});
+  if (!folder) return failed(fmt::format("Backup-Ordner erstellen: {}", folder.error()));
+
+  // Only a copy this system recorded is overwritten: a file of the user's that merely
+  // carries the backup's name, even one with its own teal entry, or a link planted there
+  // is left alone.
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
   if (existing || existing.error() != "No such file or directory") {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
-                              (core::is_backup_file(recorded_form(place.path)) ||
-                               has_own_level(recorded_form(place.path), core::kLevelTeal, snapshot->permissions));
+                              is_recorded_copy(recorded_form(place.path), snapshot->backups);
     if (!earlier_copy) {
-      return Error(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
-                               "um oder verschiebe sie, dann erneut versuchen.",
-                               place.path));
+      return failed(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
+                                "um oder verschiebe sie, dann erneut versuchen.",
+                                place.path));
     }
   }
-  if (Result<void> written = platform::replace_file_in(*folder, place.name, bytes); !written) {
-    return Error(fmt::format("Backup schreiben: {}", written.error()));
-  }
+  Result<platform::FileIdentity> written = platform::replace_file_in(*folder, place.name, bytes);
+  if (!written) return failed(fmt::format("Backup schreiben: {}", written.error()));
   fmt::print(stderr, "[TARVO BACKUP] {} -> {}\n", path, place.path);
 
   if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::kLevelTeal); !level) {
     fmt::print(stderr, "[TARVO BACKUP] Warning: could not set permission: {}\n", level.error());
   }
-  if (Result<void> mapped = record_mapping(path, place.path); !mapped) {
+  if (Result<void> mapped = record_mapping(path, place.path, CopyMark{*written, sha256_hex(bytes)}); !mapped) {
     fmt::print(stderr, "[TARVO BACKUP] Warning: could not save mapping: {}\n", mapped.error());
   }
   if (place.teal_folder) {
@@ -372,7 +501,9 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   return Copy(place.path);
 }
 
-Result<std::optional<std::string>> backup_before_change(const std::string& path) { return make_backup_copy(path); }
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened) {
+  return make_backup_copy(path, std::nullopt, &opened);
+}
 
 namespace {
 
@@ -402,14 +533,19 @@ Result<std::string> restore_from_backup(const std::string& original) {
   Result<core::Json> state = core::parse_json(*text);
   if (!state) return Error(fmt::format("JSON: {}", state.error()));
 
-  std::string key = original;
-  for (char& c : key) {
+  std::string slashed = original;
+  for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
-  key = core::to_lower(key);
+  // The key as the backup writes it; else the lower-cased one of earlier versions.
   const core::Json* backups = state->is_object() ? core::json_object(*state, "backups") : nullptr;
-  const std::string* copy = backups ? core::json_text(*backups, key) : nullptr;
+  const std::string* copy = backups ? core::json_text(*backups, recorded_form(slashed)) : nullptr;
+  if (!copy && backups) copy = core::json_text(*backups, core::to_lower(slashed));
   if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
+  // A copy without a mark was recorded by an earlier version, under a lower-cased key
+  // that also names other spellings of the name: it counts only for this very file.
+  Result<std::optional<CopyMark>> mark = mark_of(*state, recorded_form(*copy));
+  const bool unmarked = mark && !*mark;
   if (!platform::path_exists(*copy)) return Error(fmt::format("Backup-Datei existiert nicht: {}", *copy));
   if (!platform::path_exists(original)) return Error(fmt::format("Original-Datei existiert nicht: {}", original));
 
@@ -432,7 +568,7 @@ Result<std::string> restore_from_backup(const std::string& original) {
   if (target.kind() != platform::OpenedKind::kFile) {
     return Error(fmt::format("Original ueberschreiben: Not a regular file"));
   }
-  if (!is_backup_of(*copy, original) && !is_backup_of(*copy, target.real_path())) {
+  if (unmarked && !is_backup_of(*copy, original) && !is_backup_of(*copy, target.real_path())) {
     return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
   }
   // The copy: the name recorded, never a link put in its place, beside the original or
@@ -447,6 +583,18 @@ Result<std::string> restore_from_backup(const std::string& original) {
   }
   Result<std::string> bytes = platform::read_opened_file(*backup);
   if (!bytes) return Error(fmt::format("Backup lesen: {}", bytes.error()));
+  // A marked copy must still be the file written then, with the bytes written then: a
+  // copy replaced or rewritten meanwhile (by anyone but the backup) is never put back.
+  if (!unmarked) {
+    Result<platform::OpenedMetadata> now = platform::opened_metadata(*backup);
+    if (!now) return Error(fmt::format("Backup lesen: {}", now.error()));
+    if (!mark || now->identity != (*mark)->identity || sha256_hex(*bytes) != (*mark)->sha256) {
+      return Error(fmt::format(
+          "Backup lesen: Die Backup-Datei wurde nach dem Backup veraendert oder ersetzt und wird nicht "
+          "zurueckgeschrieben: {}",
+          *copy));
+    }
+  }
 
   const std::string real_folder = parent_of(target.real_path());
   Result<platform::OpenedFile> folder = platform::open_file(real_folder, platform::OpenFor::kReading);
@@ -455,12 +603,87 @@ Result<std::string> restore_from_backup(const std::string& original) {
     return Error(fmt::format("Original ueberschreiben: Der Ordner wurde waehrend der Wiederherstellung veraendert: {}",
                              original));
   }
-  if (Result<void> written = platform::replace_file_in(*folder, leaf_of(target.real_path()), *bytes); !written) {
+  if (auto written = platform::replace_file_in(*folder, leaf_of(target.real_path()), *bytes); !written) {
     return Error(fmt::format("Original ueberschreiben: {}", written.error()));
   }
   fmt::print(stdout, "[TARVO BACKUP] Wiederhergestellt: {} <- {}\n", original, *copy);
   std::fflush(stdout);
   return fmt::format("Original wiederhergestellt aus Backup:\n{} <- {}", original, *copy);
+}
+
+namespace {
+
+// The marker of a carry that found nothing to move: nothing is written.
+constexpr std::string_view kNothingToCarry = "nothing to carry";
+
+// `text` moved from `from` to `to` (recorded forms, compared exactly as this system's
+// paths are): itself or what lies below it; nothing for anything else.
+std::optional<std::string> moved_form(std::string_view text, std::string_view from, std::string_view to) {
+  if (text == from) return std::string(to);
+  if (text.size() > from.size() && text.starts_with(from) && text[from.size()] == '/') {
+    return std::string(to) + std::string(text.substr(from.size()));
+  }
+  return std::nullopt;
+}
+
+std::string trimmed_record(std::string_view path) {
+  std::string form = recorded_form(path);
+  while (form.size() > 1 && form.back() == '/') form.pop_back();
+  return form;
+}
+
+}  // namespace
+
+Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
+                           std::string_view real_to) {
+  auto state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  std::vector<std::pair<std::string, std::string>> moves = {{trimmed_record(from), trimmed_record(to)}};
+  if (trimmed_record(real_from) != moves[0].first) moves.emplace_back(trimmed_record(real_from), trimmed_record(real_to));
+  const auto moved = [&](std::string_view text) -> std::optional<std::string> {
+    for (const auto& [old_form, new_form] : moves) {
+      if (auto now = moved_form(text, old_form, new_form)) return now;
+    }
+    return std::nullopt;
+  };
+  // Rewrites the member names (and, with `values`, the text values) of one object; the
+  // moved members are set after every old name is gone, so a moved one wins.
+  const auto carry = [&](core::Json& object, bool values) {
+    bool changed = false;
+    std::vector<std::string> old_names;
+    std::vector<std::pair<std::string, core::Json>> renamed;
+    for (auto member = object.begin(); member != object.end(); ++member) {
+      std::optional<std::string> name = moved(member.key());
+      core::Json value = member.value();
+      std::optional<std::string> text = values && value.is_string() ? moved(recorded_form(value.get<std::string>()))
+                                                                   : std::nullopt;
+      if (!name && !text) continue;
+      if (text) value = *text;
+      old_names.push_back(member.key());
+      renamed.emplace_back(name.value_or(member.key()), std::move(value));
+      changed = true;
+    }
+    for (const std::string& name : old_names) object.erase(name);
+    for (auto& [name, value] : renamed) object[name] = std::move(value);
+    return changed;
+  };
+  core::StateEditTexts texts;
+  texts.missing = "State lesen: tarvo-state.json nicht gefunden";
+  texts.read = "State lesen: {}";
+  texts.parse = "JSON: {}";
+  texts.write = "State speichern: {}";
+  Result<void> edited = core::edit_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<void> {
+        bool changed = false;
+        if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
+        if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);
+        if (!changed) return Error(std::string(kNothingToCarry));
+        return {};
+      },
+      texts);
+  if (!edited && edited.error() == kNothingToCarry) return {};
+  return edited;
 }
 
 }  // namespace tarvo::tools_change

@@ -1,8 +1,11 @@
 // The copy kept before a "teal" file is changed, and putting it back. One backup per
 // original: every change of a teal file first overwrites its backup with the content the
-// file has just then; the state's "backups" records original -> copy, and every copy (and
-// a registered backup folder) gets the level "teal", while the resolver keeps each
-// recorded copy "red" for the AI. Two places, both joined with "/":
+// file has just then; the state's "backups" records original -> copy (keys spelled as the
+// path is, as levels are; lower-cased keys of earlier versions are still read), its
+// "backup_marks" records copy -> {"device", "inode", "sha256"} of what was written, and
+// every copy (and a registered backup folder) gets the level "teal", while the resolver
+// keeps each recorded copy "red" for the AI. A move or rename carries both records with
+// the moved entry (carry_backups). Two places, both joined with "/":
 //   - file mode (the file has its own "teal" entry): beside the original,
 //     /k/Angebot.docx -> /k/Angebot_Backup.docx;
 //   - folder mode (an ancestor F is "teal"): a sibling folder F_Backup of F, each folder
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::tools_change {
 
@@ -49,56 +53,83 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      of N with such an entry (the root "/" last): folder mode. None for the path as
 //      written: the same search on the real path of the opened file (a link into a teal
 //      folder is backed up like the file it leads to). None at all: Ok(nothing);
-//   4. the file is opened through core::open_shared_file: nothing there ("No such file or
-//      directory", "Not a directory"): Ok(nothing); judged "red" or outside every active
-//      item: Err "Backup lesen: Zugriff verweigert: {path}"; another failure: Err "Backup
-//      lesen: {system text}";
+//   4. the original is `opened`, the file the change has opened and judged; without it
+//      the path is opened through core::open_shared_file: nothing there ("No such file
+//      or directory", "Not a directory"): Ok(nothing); judged "red" or outside every
+//      active item: Err "Backup lesen: Zugriff verweigert: {path}"; another failure: Err
+//      "Backup lesen: {system text}";
 //   5. the backup path B (above); a teal root "/": Err "Backup-Ordner erstellen: neben dem
 //      Wurzelordner ist kein Platz fuer einen Backup-Ordner";
-//   6. B's folder is opened and its missing levels created, never through a link: Err
+//   6. the bytes: `content` when given, else the original's whole content: Err "Backup
+//      lesen: {}" ("Is a directory" for a folder);
+//   7. B's folder is opened and its missing levels created, never through a link: Err
 //      "Backup-Ordner erstellen: {}" (file mode: the original's folder must lie in an
-//      active item, "Backup-Ordner erstellen: Zugriff verweigert: {folder}");
-//   7. the bytes: `content` when given, else the opened file's whole content: Err
-//      "Backup lesen: {}" ("Is a directory" for a folder);
+//      active item, "Backup-Ordner erstellen: Zugriff verweigert: {folder}"). Folder
+//      mode: an existing backup root (a link included) that holds no recorded copy is
+//      somebody else's folder and is neither used nor registered: Err "Backup-Ordner
+//      erstellen: {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner
+//      um oder verschiebe ihn, dann erneut versuchen."; a root made here is removed again
+//      when a later step fails;
 //   8. B replaced atomically: Err "Backup schreiben: {}". An existing entry at B that is
-//      not a backup copy (neither recorded nor with its own "teal" entry), a link
-//      included, is never replaced: Err "Backup schreiben: {B} existiert bereits und ist
-//      keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann erneut
-//      versuchen.";
+//      not a recorded copy (a value of "backups", compared exactly), a link or a user's
+//      own teal file included, is never replaced: Err "Backup schreiben: {B} existiert
+//      bereits und ist keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann
+//      erneut versuchen.";
 //   9. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
 //  10. B's level "teal" (core::set_path_permission); failure: "[TARVO BACKUP] Warning:
 //      could not set permission: {}\n" on standard error;
-//  11. "backups"[lower-cased recorded form of path] = recorded form of B, in
+//  11. "backups"[recorded form of path] = recorded form of B, and "backup_marks"[recorded
+//      form of B] = the identity of the file written and the SHA-256 of its bytes, in
 //      tarvo-state.json, the recorded form being the normal form without empty levels
 //      ("S//a" is recorded as "S/a", as the system opens it; the level of step 10 and
-//      the checks of steps 1 and 8 use that form too); a missing "backups" is created,
-//      one that is no object is left alone; failure:
+//      the checks of steps 1 and 8 use that form too); a lower-cased key of an earlier
+//      version naming the same copy is removed; a missing "backups" (or
+//      "backup_marks") is created, one that is no object is left alone; failure:
 //      "[TARVO BACKUP] Warning: could not save mapping: {}\n";
 //  12. folder mode: the backup root registered as a shared folder (item, "root_folders"
-//      when that list exists, every project holding the teal folder, level "teal");
-//      failure: "[TARVO BACKUP] Warning: could not register folder: {}\n";
+//      when that list exists, every project holding the teal folder, level "teal" unless
+//      a stricter level is stored for it in any spelling); failure: "[TARVO BACKUP]
+//      Warning: could not register folder: {}\n";
 //  13. Ok(B).
 // Warnings never turn a written copy into an error.
 Result<std::optional<std::string>> make_backup_copy(const std::string& path,
-                                                    std::optional<std::string_view> content = std::nullopt);
+                                                    std::optional<std::string_view> content = std::nullopt,
+                                                    const platform::OpenedFile* opened = nullptr);
 
-// make_backup_copy without content: the step every changing tool runs before it changes
-// an existing teal file (installed into core/backup_hook.h at start-up).
-Result<std::optional<std::string>> backup_before_change(const std::string& path);
+// make_backup_copy of the file the change has opened, without content: the step every
+// changing tool runs before it changes an existing teal file (installed into
+// core/backup_hook.h at start-up).
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened);
+
+// The backup records that follow a moved or renamed file or folder: every "backups" key
+// and value and every "backup_marks" key that is `from` or lies below it ("/" right after
+// it) now names the same place below `to`, compared in recorded form and exactly (a
+// sibling that merely begins with the same text stays). `real_from`/`real_to` are the
+// same move in real paths, for records written under those. The state file is rewritten
+// (and the snapshot cache emptied) only when something moved. Errors: the error of
+// state_file_path; "State lesen: {}" (also "State lesen: tarvo-state.json nicht
+// gefunden"); "JSON: {}"; "State speichern: {}".
+Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
+                           std::string_view real_to);
 
 // The desktop command "restore_from_backup": copies the recorded backup of `original`
-// back over it. The key is `original` with every "\" turned into "/", lower-cased.
+// back over it. The key is the recorded form of `original` with every "\" turned into
+// "/"; when there is none, that text lower-cased (as earlier versions keyed it).
 // Answers "Original wiederhergestellt aus Backup:\n{original} <- {B}" (and prints
 // "[TARVO BACKUP] Wiederhergestellt: {original} <- {B}\n" to standard output), or one of:
 //   - the error of core::state_file_path; "tarvo-state.json nicht gefunden";
 //     "Lesefehler: {}"; "JSON: {}";
-//   - "Kein Backup gefunden fuer: {original}" (no such member, not a text, or a copy
-//     that is not this very file's backup — beside it or in one of its folders' backup
-//     folders, for the path as given or as really opened — but another spelling's);
+//   - "Kein Backup gefunden fuer: {original}" (no such member, not a text, or an
+//     unmarked copy, recorded by an earlier version under a lower-cased key, that is not
+//     this very file's backup — beside it or in one of its folders' backup folders, for
+//     the path as given or as really opened — but another spelling's);
 //   - "Backup-Datei existiert nicht: {B}"; "Original-Datei existiert nicht: {original}"
 //     (nothing is created);
 //   - "Backup lesen: {}": the copy's last component is a link, it is no regular file, it
-//     lies in no shared item, or it cannot be read;
+//     lies in no shared item, or it cannot be read; "Backup lesen: Die Backup-Datei wurde
+//     nach dem Backup veraendert oder ersetzt und wird nicht zurueckgeschrieben: {B}"
+//     when its mark (identity or digest) no longer matches or is unreadable (a copy
+//     recorded before copies were marked has none and is put back as it is);
 //   - "Original ueberschreiben: {}": the original is "red" (protected, excluded, a
 //     backup copy, or reached through a link out of the share) or lies in no shared
 //     item (AI switch on or off), is no regular file, or the write fails.

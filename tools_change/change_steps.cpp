@@ -46,8 +46,8 @@ void set_copy_green(const std::string& copy_path, CopyWarning warning) {
   std::fputs(fmt::format(fmt::runtime(line), stored.error()).c_str(), stderr);
 }
 
-Result<std::string> backup_before_change_note(const std::string& path) {
-  Result<std::optional<std::string>> copy = core::backup_before_change(path);
+Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened) {
+  Result<std::optional<std::string>> copy = core::backup_before_change(path, opened);
   if (!copy) {
     std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
     return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), path));

@@ -63,7 +63,7 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
     }
     Result<std::string> bytes = platform::read_opened_file(*opened);
     if (!bytes) return Error(fmt::format("read {}: {}", shown(entry_path), bytes.error()));
-    if (Result<void> written = platform::replace_file_in(into, entry.name, *bytes); !written) {
+    if (auto written = platform::replace_file_in(into, entry.name, *bytes); !written) {
       return Error(fmt::format("write {}: {}", shown(target), written.error()));
     }
   }

@@ -15,6 +15,7 @@
 #include "platform/disk_changes.h"
 #include "platform/real_path.h"
 #include "platform/safe_open.h"
+#include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/internal/folder_copy.h"
@@ -177,6 +178,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
       return copied;
   }
   if (auto carried = carry_levels(from, to, source.level); !carried) return failed(carried.error());
+  if (auto carried = carry_backups(from, to, source.place.real_path, to_real); !carried) return failed(carried.error());
   return mcp::text_result(fmt::format("Verschoben → {}", to));
 }
 

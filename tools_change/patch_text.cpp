@@ -75,7 +75,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
                                        std::string_view replacement) {
   if (file.teal) {
     // Without its backup the file stays as it is.
-    auto backup = core::backup_before_change(file.path);
+    auto backup = core::backup_before_change(file.path, file.original);
     if (!backup) {
       say(fmt::format("[TARVO BACKUP] Fehler bei patch_text: {}\n", backup.error()));
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
@@ -97,7 +97,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
 
 mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search, std::string_view replacement) {
   if (file.teal) {
-    auto backup = core::backup_before_change(file.path);
+    auto backup = core::backup_before_change(file.path, file.original);
     if (!backup) {
       say(fmt::format("[TARVO BACKUP] Fehler bei patch_text (text): {}\n", backup.error()));
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));

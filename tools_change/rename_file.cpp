@@ -7,6 +7,7 @@
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/disk_changes.h"
+#include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/file_retry.h"
 #include "tools_change/internal/placed_names.h"
@@ -65,6 +66,10 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   });
   if (!renamed) return mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
   if (auto carried = carry_levels(path, target, source.level); !carried)
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
+  if (auto carried = carry_backups(path, target, source.place.real_path,
+                                   internal::real_place(source.place.folder, *new_name));
+      !carried)
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
 
   const std::string old_name = internal::last_name(normal);

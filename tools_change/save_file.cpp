@@ -241,7 +241,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
 
   std::string backup_note;
   if (existed && !orange && (level == core::kLevelTeal || judged_level == core::kLevelTeal)) {
-    Result<std::string> note = backup_before_change_note(target);
+    Result<std::string> note = backup_before_change_note(target, *existing);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
     backup_note = std::move(*note);
   }

@@ -192,7 +192,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
 
   std::string backup_note;
   if (change == ContentChange::kBackupThenChange) {
-    Result<std::string> note = backup_before_change_note(path);
+    Result<std::string> note = backup_before_change_note(path, original.file);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
     backup_note = std::move(*note);
   }

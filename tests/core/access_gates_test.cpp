@@ -140,7 +140,7 @@ TEST_F(WriteTargetTest, LinksAreJudgedWhereTheyLead) {
 
 TEST_F(WriteTargetTest, NotesAndBackups) {
   std::vector<std::string> backed_up;
-  install_backup_before_change([&](const std::string& path) -> Result<std::optional<std::string>> {
+  install_backup_before_change([&](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
     backed_up.push_back(path);
     return std::optional<std::string>(path + ".bak");
   });
@@ -159,12 +159,12 @@ TEST_F(WriteTargetTest, NotesAndBackups) {
   EXPECT_EQ(file_text(share_ + "/old.png"), "4");
 
   // No copy made (e.g. the path is itself a copy): replaced without a backup note.
-  install_backup_before_change([](const std::string&) { return Result<std::optional<std::string>>(std::nullopt); });
+  install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(std::nullopt); });
   EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "5", snapshot).value(), " [bestehende Datei ersetzt]");
 }
 
 TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
-  install_backup_before_change([](const std::string&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
+  install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
   const StateSnapshot snapshot = load_levels("teal");
   Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot);
   ASSERT_FALSE(written.ok());

@@ -111,8 +111,8 @@ test('the restore entry appears only for the backup of exactly that path, before
   ];
   const stored = await changeThroughServer({ items, permissions: { [upper]: 'teal', [tealFolder]: 'teal' } },
     [[upper, 'neu'], [deep, 'Birne neu']]);
-  assert.equal(stored.backups[upper.toLowerCase()], join(root, 'fall/Bericht_Backup.txt'));
-  assert.equal(stored.backups[deep.toLowerCase()], join(root, 'Projekte_Backup/Ebene 1_Backup/Birne_Backup.txt'));
+  assert.equal(stored.backups[upper], join(root, 'fall/Bericht_Backup.txt'));
+  assert.equal(stored.backups[deep], join(root, 'Projekte_Backup/Ebene 1_Backup/Birne_Backup.txt'));
 
   const { page, problems } = await openPage(readState());
   await synced(page);
@@ -120,7 +120,7 @@ test('the restore entry appears only for the backup of exactly that path, before
   // The lookup, as a table: the path as shown on Linux, and keys written on Windows.
   const cases = [
     [upper, true],
-    [lower, false],  // another file under the same lower-cased key
+    [lower, false],  // a case variant: a file of its own
     [join(root, 'FALL/Bericht.txt'), false],
     [deep, true],
     [join(root, 'projekte/Ebene 1/Birne.txt'), false],
@@ -137,11 +137,24 @@ test('the restore entry appears only for the backup of exactly that path, before
     ['C:\\Kunden\\archiv.tar.gz', { 'c:/kunden/archiv.tar.gz': 'C:/Kunden/archiv.tar_Backup.gz' }, true],
     ['C:\\Kunden\\Angebot.docx', { 'c:/kunden/angebot.docx': '' }, false],
     ['C:\\Kunden\\Angebot.docx', { 'c:/kunden/angebot.docx': 'C:/Anderswo/Angebot_Backup.docx' }, false],
+    // Keys as the backup writes them on Linux: the path as spelled; a marked copy wherever
+    // it moved to with its folder; an unmarked one (an earlier version's lower-cased key,
+    // which also names other spellings) only where this file's backup goes.
+    ['/home/u/Ordner/Bericht.txt', { '/home/u/Ordner/Bericht.txt': '/home/u/Umbenannt/Bericht_Backup.txt' }, true,
+      { '/home/u/Umbenannt/Bericht_Backup.txt': { device: 1, inode: 2, sha256: 'ab' } }],
+    ['/home/u/Ordner/Bericht.txt', { '/home/u/Ordner/Bericht.txt': '/home/u/Umbenannt/Bericht_Backup.txt' }, false],
+    ['/home/u/Ordner/BERICHT.TXT', { '/home/u/Ordner/Bericht.txt': '/home/u/Ordner/Bericht_Backup.txt' }, false],
+    ['/home/u/Bericht.txt', { '/home/u/bericht.txt': '/home/u/Bericht_Backup.txt' }, true],
+    ['/home/u/bericht.txt', { '/home/u/bericht.txt': '/home/u/Bericht_Backup.txt' }, false],
   ];
   const seen = await page.evaluate((list) => {
-    const kept = state.backups;
-    const out = list.map(([path, backups]) => { state.backups = backups; return hasBackup(path); });
-    state.backups = kept;
+    const kept = [state.backups, state.backupMarks];
+    const out = list.map(([path, backups, , marks]) => {
+      state.backups = backups;
+      state.backupMarks = marks || {};
+      return hasBackup(path);
+    });
+    [state.backups, state.backupMarks] = kept;
     return out;
   }, windows);
   assert.deepEqual(seen, windows.map((c) => c[2]));
@@ -227,7 +240,7 @@ test('restore through the real command: refused, done, kept, failed', async () =
   assert.equal(readFileSync(original, 'utf8'), 'Original\n');
   assert.deepEqual(await page.evaluate(() => [window.__restores, '/vorher' in state.dirCache]), [[{ originalPath: original }], false]);
   assert.equal(readFileSync(copy, 'utf8'), 'Original\n');
-  assert.equal(readState().backups[original.toLowerCase()], copy);
+  assert.equal(readState().backups[original], copy);
   await page.click(row, { button: 'right' });
   await page.waitForSelector('.ctx-menu .ctx-item[data-restore]');
   await page.screenshot({ path: join(shotDir, 'teal-restore-menu.png') });
@@ -237,7 +250,7 @@ test('restore through the real command: refused, done, kept, failed', async () =
   // empty copy leaves the recorded backups as they are.
   await page.evaluate(() => { state.backups = {}; currentAmpelFilePath = state.items[1].path; setAmpel('green'); });
   const saved = await storedWhen(appData, (s) => s.permissions?.[original] === 'green');
-  assert.equal(saved.backups[original.toLowerCase()], copy);
+  assert.equal(saved.backups[original], copy);
 
   // A copy deleted on disk: the command's own error follows the toast's text.
   await page.waitForFunction(() => Object.keys(state.backups).length > 0);

@@ -84,8 +84,13 @@ TEST_F(SafeWriteTest, OpensAndCreatesOneLevelAtATimeNeverThroughALink) {
 
 TEST_F(SafeWriteTest, ReplacesByRenameKeepingTheModeAndNeverFollowingALink) {
   ::chmod((base_ + "/share/file.txt").c_str(), 0600);
-  ASSERT_TRUE(replace_file_in(*share_, "file.txt", "neu").ok());
+  auto written = replace_file_in(*share_, "file.txt", "neu");
+  ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(testing::file_text(base_ + "/share/file.txt"), "neu");
+  // The identity answered is the file now under the name.
+  struct stat now {};
+  ASSERT_EQ(::stat((base_ + "/share/file.txt").c_str(), &now), 0);
+  EXPECT_EQ(*written, (FileIdentity{static_cast<uint64_t>(now.st_dev), static_cast<uint64_t>(now.st_ino)}));
   EXPECT_EQ(fs::status(base_ + "/share/file.txt").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 

@@ -12,8 +12,15 @@
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/unicode.h"
+#include "mcp/call_record.h"
+#include "mcp/tool_registry.h"
+#include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/backup_fixture.h"
+#include "tools_change/move_file.h"
+#include "tools_change/rename_file.h"
+#include "tools_change/write_file.h"
+#include "tools_read/file_types.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -88,7 +95,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   EXPECT_EQ(read_text(copy), "erste Fassung");
   EXPECT_NE(log.find("[TARVO BACKUP] " + original + " -> " + copy + "\n"), std::string::npos) << log;
   Json state = state_json();
-  EXPECT_EQ(state["backups"], Json({{core::to_lower(original), copy}}));  // created as an object
+  EXPECT_EQ(state["backups"], Json({{original, copy}}));  // created as an object, keyed as spelled
   EXPECT_EQ(state["permissions"][copy], "teal");
   EXPECT_EQ(state["items"].size(), 1u);  // file mode registers nothing
 
@@ -140,7 +147,7 @@ TEST_F(Backups, FolderModeBuildsTheBackupFolderAndRegistersItOnce) {
   EXPECT_EQ(after["items"][2]["folderPaths"], Json({at("anders")}));
   EXPECT_EQ(after["permissions"][root], "teal");
   EXPECT_FALSE(after["permissions"].contains(core::to_lower(root)));  // the other spelling went
-  EXPECT_EQ(after["backups"][core::to_lower(pear)], **first);
+  EXPECT_EQ(after["backups"][pear], **first);
 
   // A second file of the same folder finds everything in place.
   auto second = backup(list, &log);
@@ -324,6 +331,140 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
   EXPECT_EQ(*note, " [bestehende Datei ersetzt] Backup: " + share + "/bild_Backup.png");
   EXPECT_EQ(read_text(share + "/bild_Backup.png"), "alt");
   EXPECT_EQ(read_text(share + "/bild.png"), "neu");
+}
+
+// A link flipped between a teal file and a green one while write_file runs through it:
+// every change that reaches the teal file comes with its copy, holding what the file had
+// just before. The copy is made from the file the change opened, never by the name again.
+TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) {
+  core::install_backup_before_change(backup_before_change);
+  mcp::install_file_type_service({[](std::string_view p) { return tools_read::mime_for_path(p); },
+                                  [](std::string_view m) { return tools_read::is_text_mime(m); },
+                                  [](std::string_view p) { return tools_read::is_binary_extension(p); }});
+  const std::string share = at("S");
+  const std::string teal = share + "/T/a.txt";
+  make_file(teal, "0");
+  make_file(share + "/G/b.txt", "g");
+  write_state(state_with(share, {{share, "green"}, {share + "/T", "teal"}}));
+  const std::string link = share + "/link.txt";
+  make_link(teal, link);
+  const std::string copy = at("S/T_Backup/a_Backup.txt");
+
+  testing::LinkFlipper flipper(link, teal, share + "/G/b.txt");
+  int teal_changes = 0, without_copy = 0, wrong_copy = 0;
+  std::string before = "0";
+  ::testing::internal::CaptureStderr();
+  for (int i = 1; i <= 1500; ++i) {
+    const std::string content = std::to_string(i);
+    const std::string answer = testing::outcome_text(handle_write_file(
+        mcp::build_call_record({{"name", "write_file"}, {"arguments", {{"path", link}, {"content", content}}}})));
+    const std::string now = read_text(teal);
+    if (now == before) continue;
+    ++teal_changes;
+    if (answer.find(" Backup: " + copy) == std::string::npos) {
+      ++without_copy;
+    } else if (read_text(copy) != before) {
+      ++wrong_copy;
+    }
+    before = now;
+  }
+  ::testing::internal::GetCapturedStderr();
+  const int flips = flipper.stop();
+  EXPECT_EQ(without_copy, 0) << "of " << teal_changes;
+  EXPECT_EQ(wrong_copy, 0) << "of " << teal_changes;
+  EXPECT_GT(teal_changes, 50);
+  EXPECT_GT(flips, 1000);
+}
+
+// The backup folder's name taken by something that is not a backup folder: refused,
+// nothing written into it, nothing registered. A backup folder made by this system is
+// used again, and a level the user stored for it stays when it is stricter than teal.
+TEST_F(Backups, ABackupFolderNeverTakesOverAFolderOfTheUsers) {
+  const std::string share = at("S");
+  make_file(share + "/eigen/a.txt", "a");
+  make_file(share + "/eigen_Backup/privat.txt", "PRIVAT");
+  make_file(share + "/datei/a.txt", "a");
+  make_file(share + "/datei_Backup", "eine Datei");
+  make_file(share + "/link/a.txt", "a");
+  fs::create_directories(at("aussen"));
+  make_link(at("aussen"), share + "/link_Backup");
+  write_state(state_with(share, {{share + "/eigen", "teal"}, {share + "/eigen_Backup", "red"},
+                                 {share + "/datei", "teal"}, {share + "/link", "teal"}}));
+  for (const char* folder : {"eigen", "datei", "link"}) {
+    const std::string root = share + "/" + folder + "_Backup";
+    auto result = backup(share + "/" + folder + "/a.txt");
+    ASSERT_FALSE(result.ok()) << folder;
+    EXPECT_EQ(result.error(), "Backup-Ordner erstellen: " + root +
+                                  " existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder verschiebe "
+                                  "ihn, dann erneut versuchen.");
+  }
+  EXPECT_FALSE(fs::exists(share + "/eigen_Backup/a_Backup.txt"));
+  EXPECT_TRUE(fs::is_empty(at("aussen")));
+  Json state = state_json();
+  EXPECT_EQ(state["permissions"][share + "/eigen_Backup"], "red");
+  EXPECT_EQ(state["items"].size(), 1u);
+  EXPECT_FALSE(state.contains("backups"));
+
+  // Made here, then closed by the user: used again, and its level stays.
+  make_file(share + "/neu/a.txt", "a");
+  make_file(share + "/neu/b.txt", "b");
+  Json levels = state["permissions"];
+  levels[share + "/neu"] = "teal";
+  write_state(state_with(share, levels));
+  ASSERT_TRUE(backup(share + "/neu/a.txt").ok());
+  Json closed = state_json();
+  closed["permissions"][share + "/neu_Backup"] = "red";
+  write_state(closed);
+  auto again = backup(share + "/neu/b.txt");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(read_text(share + "/neu_Backup/b_Backup.txt"), "b");
+  EXPECT_EQ(state_json()["permissions"][share + "/neu_Backup"], "red");
+}
+
+// The records follow a move or rename: the copy stays a recorded copy (red for the AI)
+// under its new name, its original's key and its mark move along, and a sibling whose
+// name merely begins with the same text keeps its own.
+TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
+  const std::string share = at("S");
+  make_file(share + "/K/a.txt", "a");
+  make_file(share + "/Ka/b.txt", "b");
+  make_file(share + "/k/c.txt", "c");
+  write_state(state_with(share, {{share, "green"}, {share + "/K/a.txt", "teal"}, {share + "/Ka/b.txt", "teal"},
+                                 {share + "/k/c.txt", "teal"}}));
+  for (const char* file : {"/K/a.txt", "/Ka/b.txt", "/k/c.txt"}) ASSERT_TRUE(backup(share + file).ok()) << file;
+  const Json before = state_json();
+
+  fs::rename(share + "/K", share + "/L");
+  ASSERT_TRUE(carry_backups(share + "/K", share + "/L", share + "/K", share + "/L").ok());
+  Json after = state_json();
+  EXPECT_EQ(after["backups"], Json({{share + "/L/a.txt", share + "/L/a_Backup.txt"},
+                                    {share + "/Ka/b.txt", share + "/Ka/b_Backup.txt"},
+                                    {share + "/k/c.txt", share + "/k/c_Backup.txt"}}));
+  EXPECT_EQ(after["backup_marks"][share + "/L/a_Backup.txt"], before["backup_marks"][share + "/K/a_Backup.txt"]);
+  EXPECT_FALSE(after["backup_marks"].contains(share + "/K/a_Backup.txt"));
+  EXPECT_EQ(after["backup_marks"][share + "/k/c_Backup.txt"], before["backup_marks"][share + "/k/c_Backup.txt"]);
+  EXPECT_TRUE(core::is_backup_file(share + "/L/a_Backup.txt"));
+
+  // The restore finds the moved copy under the moved original, and it still matches.
+  auto restored = restore_from_backup(share + "/L/a.txt");
+  EXPECT_TRUE(restored.ok()) << restored.error();
+}
+
+// A move through the real tool, spelled through a link to the share: the records are
+// carried by the real paths as well.
+TEST_F(Backups, AMoveSpelledThroughALinkCarriesTheRecordsToo) {
+  const std::string share = at("S");
+  make_file(share + "/K/a.txt", "a");
+  make_link(share, share + "/L");
+  write_state(state_with(share, {{share, "green"}, {share + "/K/a.txt", "teal"}}));
+  ASSERT_TRUE(backup(share + "/K/a.txt").ok());
+  core::reset_state_for_testing();
+  const std::string moved = testing::outcome_text(handle_move_file(mcp::build_call_record(
+      {{"name", "move_file"}, {"arguments", {{"path", share + "/L/K"}, {"destination", share + "/M"}}}})));
+  ASSERT_EQ(moved, "Verschoben → " + share + "/M");
+  Json after = state_json();
+  EXPECT_EQ(after["backups"], Json({{share + "/M/a.txt", share + "/M/a_Backup.txt"}}));
+  EXPECT_TRUE(core::is_backup_file(share + "/M/a_Backup.txt"));
 }
 
 }  // namespace

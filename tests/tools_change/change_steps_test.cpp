@@ -56,9 +56,11 @@ TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
             "[TARVO MCP] Warning: could not set permission for orange copy: tarvo-state.json nicht gefunden\n"
             "[TARVO MCP] Warning: could not set permission for copy: tarvo-state.json nicht gefunden\n");
 
-  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt"), " Backup: /sicherung/t.txt");
+  auto opened = platform::open_file(dir_, platform::OpenFor::kReading);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened), " Backup: /sicherung/t.txt");
   core::install_backup_before_change(nullptr);
-  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt"), "");
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened), "");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/unicode.h"
 #include "tests/tools_change/backup_fixture.h"
@@ -167,6 +169,49 @@ TEST_F(Restore, AFailedWriteLeavesTheOriginalWhole) {
   EXPECT_EQ(fs::directory_iterator(share_) == fs::directory_iterator(), false);
   size_t entries = std::distance(fs::directory_iterator(share_), fs::directory_iterator());
   EXPECT_EQ(entries, 2u);  // no scratch file stays behind
+}
+
+// A copy the backup wrote carries its mark: the restore puts it back only while it is
+// still that file with those bytes. Each row changes the copy another way after the
+// backup; none is put back, and the original stays as it is.
+TEST_F(Restore, ACopyThatNoLongerMatchesItsMarkIsNeverPutBack) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& copy)> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place", [](const std::string& copy) { std::ofstream(copy, std::ios::trunc) << "GEPFLANZT"; }},
+      {"replaced by another file with the same bytes",
+       [](const std::string& copy) {
+         make_file(copy + ".neu", "gut");
+         fs::rename(copy + ".neu", copy);
+       }},
+      {"mark unreadable", [this](const std::string& copy) {
+         Json state = state_json();
+         state["backup_marks"][copy] = "kaputt";
+         write_state(state);
+       }}};
+  for (const Case& c : cases) {
+    write_state({{"items", Json::array({{{"name", "K"}, {"path", share_}, {"kiActive", true}, {"type", "folder"}}})},
+                 {"permissions", {{original_, "teal"}}}});
+    make_file(original_, "gut");
+    fs::remove(copy_);
+    ::testing::internal::CaptureStderr();
+    auto made = make_backup_copy(original_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(made.ok() && *made) << c.name;
+    make_file(original_, "verdorben");
+    ASSERT_TRUE(restore(original_).ok()) << c.name;  // the untouched copy is put back
+    make_file(original_, "verdorben");
+
+    c.change(copy_);
+    auto refused = restore(original_);
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_EQ(refused.error(), "Backup lesen: Die Backup-Datei wurde nach dem Backup veraendert oder ersetzt und wird "
+                               "nicht zurueckgeschrieben: " + copy_)
+        << c.name;
+    EXPECT_EQ(read_text(original_), "verdorben") << c.name;
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     if (!allows_move_rename_delete(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
       return blocked(allows_move_rename_delete(judged) ? core::kLevelRed : judged, full);
     if (judged == core::kLevelTeal) {
-      Result<std::string> note = backup_before_change_note(full);
+      Result<std::string> note = backup_before_change_note(full, *existing);
       if (!note) return mcp::tool_error(mcp::RpcCode::kOperationFailed, note.error());
       done.backup_note = std::move(*note);
     }

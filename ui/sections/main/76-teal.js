@@ -127,6 +127,7 @@ window.renderAmpelPopup = (function (kept) {
 // ---- The page's copy of the backups
 
 state.backups = state.backups || {};
+state.backupMarks = state.backupMarks || {};
 
 // The copy is read from the state file and never sent back: a save with an older copy
 // would drop what a server recorded meanwhile.
@@ -134,6 +135,7 @@ window.tarvoStateForSave = (function (kept) {
   return function () {
     var out = kept.apply(this, arguments);
     delete out.backups;
+    delete out.backupMarks;
     return out;
   };
 })(window.tarvoStateForSave);
@@ -186,13 +188,19 @@ function tarvoBackupPlaces(path) {
   return places;
 }
 
-// True when the page's copy of the backups holds a backup of exactly this file.
+// True when the page's copy of the backups holds a backup of exactly this file: under the
+// path as the backup step records it, or under the lower-cased key of earlier versions.
+// A copy the backup step marked is this file's wherever it moved to; an unmarked one,
+// from an earlier version whose key also names other spellings of the name, only when it
+// lies where this file's backup goes.
 function hasBackup(path) {
   if (typeof path !== 'string' || !path) return false;
   var backups = state.backups || {};
-  var key = path.replace(/\\/g, '/').toLowerCase();
+  var exact = tarvoPlainPath(path);
+  var key = tarvoHas(backups, exact) ? exact : path.replace(/\\/g, '/').toLowerCase();
   var copy = tarvoHas(backups, key) ? backups[key] : null;
   if (typeof copy !== 'string' || !copy) return false;
+  if (tarvoHas(state.backupMarks || {}, tarvoPlainPath(copy))) return true;
   var recorded = tarvoPlainPath(copy);
   var windows = tarvoIsWindowsKey(path) || tarvoIsWindowsKey(copy);
   return tarvoBackupPlaces(path).some(function (place) {
@@ -215,6 +223,8 @@ function syncBackups() {
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
     if (!saved || typeof saved !== 'object') return null;
     if (saved.backups && typeof saved.backups === 'object' && !Array.isArray(saved.backups)) state.backups = saved.backups;
+    var marks = saved.backup_marks;
+    state.backupMarks = marks && typeof marks === 'object' && !Array.isArray(marks) ? marks : {};
     var stored = Array.isArray(saved.items) ? saved.items : [];
     var entries = stored.filter(function (item) {
       return item && typeof item === 'object' && item.type !== 'project' && typeof item.path === 'string' && item.path &&
