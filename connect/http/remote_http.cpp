@@ -68,10 +68,12 @@ class BoundedConnection final : public httplib::Stream {
     previous_ = 0;
     overflow_ = Overflow::none;
     deadline_ = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
-    timed_out_ = false;
+    failed_ = false;
   }
   Overflow overflow() const { return overflow_; }
-  bool timed_out() const { return timed_out_; }
+  // True once a read failed: the deadline or the read timeout passed, or the socket
+  // broke. The connection is not used again.
+  bool failed() const { return failed_; }
 
   // Sends all of `text`, within the write timeout for each part.
   void send_all(std::string_view text) {
@@ -82,7 +84,10 @@ class BoundedConnection final : public httplib::Stream {
     }
   }
 
-  bool is_readable() const override { return next_ < end_ || wait_ms() > 0; }
+  bool is_readable() const override {
+    return next_ < end_ ||
+           platform::wait_readable(fd_, static_cast<int>(wait_ms())) == platform::SocketWait::kReady;
+  }
   bool is_writable() const override {
     return platform::wait_writable(fd_, static_cast<int>(write_timeout_ms_)) == platform::SocketWait::kReady;
   }
@@ -143,10 +148,11 @@ class BoundedConnection final : public httplib::Stream {
   ssize_t fill() {
     const int64_t wait = wait_ms();
     if (wait <= 0 || platform::wait_readable(fd_, static_cast<int>(wait)) != platform::SocketWait::kReady) {
-      if (Clock::now() >= deadline_) timed_out_ = true;
+      failed_ = true;
       return -1;
     }
     const long n = platform::receive_some(fd_, buffer_, sizeof buffer_);
+    if (n < 0) failed_ = true;
     if (n <= 0) return n;
     next_ = 0;
     end_ = static_cast<size_t>(n);
@@ -166,7 +172,7 @@ class BoundedConnection final : public httplib::Stream {
   char previous_ = 0;
   Overflow overflow_ = Overflow::none;
   Clock::time_point deadline_ = Clock::now();
-  bool timed_out_ = false;
+  bool failed_ = false;
 };
 
 // The library's server with each connection read through a BoundedConnection. The
@@ -188,7 +194,7 @@ class BoundedServer final : public httplib::Server {
         connection.send_all("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       }
       if (!ok || closed_by_client || t_close_after_answer || connection.overflow() != BoundedConnection::Overflow::none ||
-          connection.timed_out()) {
+          connection.failed()) {
         break;
       }
     }
