@@ -172,13 +172,29 @@ TEST_F(BoundedPictureWorkTest, ExtremeScalesStayWithinSourceAndTarget) {
 
 TEST_F(BoundedPictureWorkTest, JoiningHoldsOnePictureAtATime) {
   // Four 40-megapixel pictures, each 160 MB as RGBA: held all at once they would need
-  // 640 MB.
+  // 640 MB. Fifty 80-megapixel ones (320 MB each as RGBA) are refused on their headers.
   const std::string large = grey_png("gross.png", 8'000, 5'000);
-  const auto measured = in_child(4096 * kMiB, [&] { return join({{"bilder", {large, large, large, large}}, {"breite", 100}}); });
-  EXPECT_THAT(measured.answer, StartsWith("✅ Zusammengefuegt (4 Bilder untereinander): 100 x 248 Bildpunkte"));
-  EXPECT_LT(measured.peak_bytes, 400 * kMiB);
-  std::cout << "[ figures  ] join 4 x 8000 x 5000 to 100 wide: peak " << measured.peak_bytes / kMiB << " MiB, "
-            << measured.seconds << " s\n";
+  const std::string huge = grey_png("riesig.png", 10'000, 8'000);
+  Json fifty = Json::array();
+  for (int i = 0; i < 50; ++i) fifty.push_back(huge);
+  const struct {
+    const char* name;
+    Json arguments;
+    std::string expected;
+    uint64_t bound;
+  } cases[] = {
+      {"4 x 8000 x 5000 to 100 wide", {{"bilder", {large, large, large, large}}, {"breite", 100}},
+       "✅ Zusammengefuegt (4 Bilder untereinander): 100 x 248 Bildpunkte", 400 * kMiB},
+      {"50 x 10000 x 8000", {{"bilder", fifty}},
+       "⚠ Das Ergebnis waere zu gross (10000 x 400000 Bildpunkte). Grenze: 80 Millionen.", 16 * kMiB},
+  };
+  for (const auto& c : cases) {
+    const auto measured = in_child(4096 * kMiB, [&] { return join(c.arguments); });
+    EXPECT_THAT(measured.answer, StartsWith(c.expected)) << c.name;
+    EXPECT_LT(measured.peak_bytes, c.bound) << c.name;
+    std::cout << "[ figures  ] join " << c.name << ": peak " << measured.peak_bytes / kMiB << " MiB, "
+              << measured.seconds << " s\n";
+  }
 }
 
 // The lazily computed weights and the bounded passes give exactly the results of the
