@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <string_view>
 
 #include "connect/remote_http.h"
 #include "platform/environment.h"
@@ -10,10 +11,16 @@
 
 namespace tarvo::connect {
 
+namespace {
+
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+}  // namespace
+
 int run_remote_mode(uint16_t port, std::optional<std::string> token_option, std::optional<std::string> allowed_host) {
   std::string token = token_option.value_or("");
-  if (token.empty()) token = platform::env_text(kRemoteTokenEnv).value_or("");
-  if (token.empty()) {
+  if (blank(token)) token = platform::env_text(kRemoteTokenEnv).value_or("");
+  if (blank(token)) {
     std::cerr << "[TARVO MCP] Remote server not started: an access token is required (--token= or "
               << kRemoteTokenEnv << ").\n";
     return 2;

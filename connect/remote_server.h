@@ -10,11 +10,15 @@
 // line, from the environment variable TARVO_REMOTE_TOKEN; without one the mode does not
 // start. It is never written to stderr or the activity log.
 //
-// Connections are served by the HTTP library's small pool of threads, each reading its
-// own requests, so a client that stalls only holds its own connection until the read
-// timeout drops it; the messages themselves are handled strictly one after the other
-// under one lock, as the request handler expects. Bodies above kRemoteBodyCap get 413
-// without being kept.
+// A local program without the token can neither fill memory nor block the user's
+// client: a request's line and head are read under caps (kRemoteRequestLineCap,
+// kRemoteHeadCap) before anything is judged, a request must arrive whole within
+// kRemoteRequestSeconds, every answer decided from the head alone closes the connection
+// (only a POST with the token keeps it open), and kRemoteWorkers connections are served
+// at once, each on its own thread, so a few slow clients cannot take every worker. The
+// messages themselves are handled strictly one after the other under one lock, as the
+// request handler expects. Bodies, read only for a POST with the token, above
+// kRemoteBodyCap get 413 without being kept.
 #pragma once
 
 #include <cstddef>
@@ -30,14 +34,25 @@ inline constexpr const char* kRemoteTokenEnv = "TARVO_REMOTE_TOKEN";
 inline constexpr size_t kRemoteBodyCap = 64 * 1024 * 1024;
 // A connection that sends nothing for this long in the middle of a request is closed.
 inline constexpr int kRemoteReadTimeoutSeconds = 10;
+// The request line, each header line (both with their line ends) and the whole head
+// (request line, headers and the blank line) at most; beyond, the connection is
+// answered 414 (line) or 400 (head) and closed, without the rest being read.
+inline constexpr size_t kRemoteRequestLineCap = 8 * 1024;
+inline constexpr size_t kRemoteHeadCap = 64 * 1024;
+// A request must have arrived whole (head and body) this long after its first byte, or
+// its connection is closed.
+inline constexpr int kRemoteRequestSeconds = 30;
+// Connections served at once; further ones wait for a free worker.
+inline constexpr size_t kRemoteWorkers = 64;
 
 struct RemoteServerConfig {
   uint16_t port = 9800;
   RemoteAccess access;
 };
 
-// The mode as the entry starts it: the token is `token_option` when it is not empty,
-// else $TARVO_REMOTE_TOKEN. Without a token: "[TARVO MCP] Remote server not started:
+// The mode as the entry starts it: the token is `token_option` when it is not empty
+// nor blanks only, else $TARVO_REMOTE_TOKEN. Without a token (none, empty or blanks
+// only, which no client could present as its own): "[TARVO MCP] Remote server not started:
 // an access token is required (--token= or TARVO_REMOTE_TOKEN)." on stderr and exit
 // code 2. Otherwise runs the server and answers 0 once it stopped (also when the port
 // could not be bound). An empty `allowed_host` counts as none.

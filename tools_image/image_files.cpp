@@ -43,8 +43,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
-                                   uint64_t* file_size) {
+Result<ImageSource> open_image_source(const std::string& path, const core::StateSnapshot& snapshot) {
   // Judged on what is really opened, then read from that descriptor only.
   auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
   if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
@@ -70,7 +69,6 @@ Result<Picture> open_image_checked(const std::string& path, const core::StateSna
   if (!bytes) return Error(fmt::format("Bild konnte nicht geoeffnet werden: {}", bytes.error()));
   // The file may have grown since it was opened.
   if (bytes->size() > kMaxImageFileBytes) return too_large(bytes->size());
-  if (file_size != nullptr) *file_size = bytes->size();
 
   const ImageFormat format = detect_image_format(*bytes, path);
   auto dimensions = read_image_dimensions(*bytes, format);
@@ -81,9 +79,21 @@ Result<Picture> open_image_checked(const std::string& path, const core::StateSna
     return Error(fmt::format("Bild hat zu viele Bildpunkte ({} x {}). Grenze: 80 Millionen.", dimensions->width,
                              dimensions->height));
   }
-  auto picture = decode_image(*bytes, format, kMaxDecodedBytes);
+  return ImageSource{std::move(*bytes), format, *dimensions};
+}
+
+Result<Picture> decode_image_source(const ImageSource& source) {
+  auto picture = decode_image(source.bytes, source.format, kMaxDecodedBytes);
   if (!picture) return Error(fmt::format("Bild konnte nicht gelesen werden: {}", picture.error()));
   return picture;
+}
+
+Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
+                                   uint64_t* file_size) {
+  auto source = open_image_source(path, snapshot);
+  if (!source) return Error(source.error());
+  if (file_size != nullptr) *file_size = source->bytes.size();
+  return decode_image_source(*source);
 }
 
 std::string image_format_from_path(std::string_view path) {

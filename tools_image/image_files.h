@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/state_records.h"
 #include "platform/result.h"
+#include "tools_image/image_codecs.h"
 #include "tools_image/picture.h"
 
 namespace tarvo::tools_image {
@@ -50,6 +51,17 @@ inline constexpr uint64_t kMaxDecodedBytes = 536'870'912;
 // (the tools that name it take it from here rather than asking the path again).
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
                                    uint64_t* file_size = nullptr);
+
+// The same in two steps, for a tool that judges the work from the header before paying
+// for the pixels: steps 1 to 10 give the file's bytes, format and size from the header;
+// decode_image_source is step 11 on them.
+struct ImageSource {
+  std::string bytes;
+  ImageFormat format = ImageFormat::unknown;
+  Dimensions size;
+};
+Result<ImageSource> open_image_source(const std::string& path, const core::StateSnapshot& snapshot);
+Result<Picture> decode_image_source(const ImageSource& source);
 
 // The output format word of a path: the text after the last dot of its final component
 // (a leading dot of the name does not count), lower-cased; "png" without an extension;

@@ -139,19 +139,23 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   }
   const bool below = *direction == Direction::below;
 
-  std::vector<Picture> pictures;
-  pictures.reserve(paths.size());
+  // Every picture's size comes from its header first: the common size and the canvas
+  // are judged before any pixels are decoded. The pictures are then decoded, brought to
+  // size and placed one at a time, so only one source is held beside the canvas.
+  std::vector<Dimensions> sizes;
+  sizes.reserve(paths.size());
   for (const std::string& path : paths) {
-    auto picture = open_image_checked(path, snapshot);
-    if (!picture) return mcp::refusal_result(picture.error());
-    pictures.push_back(to_rgba8(*picture));
+    auto source = open_image_source(path, snapshot);
+    if (!source) return mcp::refusal_result(source.error());
+    sizes.push_back(source->size);
   }
-  for (const Picture& p : pictures) {
-    if (p.width == 0 || p.height == 0) return mcp::refusal_result("Ein Bild hat keine gueltigen Masse.");
+  for (const Dimensions& size : sizes) {
+    if (size.width == 0 || size.height == 0) return mcp::refusal_result("Ein Bild hat keine gueltigen Masse.");
   }
 
   // The common size: the width below each other, the height side by side.
-  const size_t n = pictures.size();
+  const size_t n = sizes.size();
+  std::vector<Dimensions> placed = sizes;
   std::optional<uint64_t> given = mcp::whole_argument(arguments, below ? "breite" : "hoehe");
   if (given) given = std::min<uint64_t>(*given, kMaxSizeArg);
   const bool match = mcp::bool_argument(arguments, "angleichen").value_or(true);
@@ -160,10 +164,10 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
     if (given) {
       target = *given;
     } else {
-      for (const Picture& p : pictures) target = std::max<uint64_t>(target, below ? p.width : p.height);
+      for (const Dimensions& p : sizes) target = std::max<uint64_t>(target, below ? p.width : p.height);
     }
     if (target == 0) return mcp::refusal_result("Zielmass darf nicht 0 sein.");
-    for (Picture& p : pictures) {
+    for (Dimensions& p : placed) {
       const uint64_t along = below ? p.width : p.height;
       if (along == target) continue;
       const uint64_t across = std::max<uint64_t>(1, target * (below ? p.height : p.width) / along);
@@ -172,9 +176,8 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
       if (across > kMaxImagePixels || target * across > kMaxImagePixels) {
         return mcp::refusal_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
       }
-      const auto w = static_cast<uint32_t>(below ? target : across);
-      const auto h = static_cast<uint32_t>(below ? across : target);
-      p = resample_lanczos3(p, w, h);
+      p.width = static_cast<uint32_t>(below ? target : across);
+      p.height = static_cast<uint32_t>(below ? across : target);
     }
   }
 
@@ -210,7 +213,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   }
 
   uint64_t largest = 0, total = 0;
-  for (const Picture& p : pictures) {
+  for (const Dimensions& p : placed) {
     largest = std::max<uint64_t>(largest, below ? p.width : p.height);
     total += below ? p.height : p.width;
   }
@@ -232,7 +235,17 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   Picture canvas = make_unfilled_picture(static_cast<uint32_t>(width), static_cast<uint32_t>(height), Layout::rgba, 8);
   for (size_t i = 0; i < canvas.pixels.size(); i += 4) std::memcpy(canvas.pixels.data() + i, background.data(), 4);
   uint64_t position = below ? top : left;
-  for (const Picture& p : pictures) {
+  for (size_t i = 0; i < n; ++i) {
+    auto decoded = open_image_checked(paths[i], snapshot);
+    if (!decoded) return mcp::refusal_result(decoded.error());
+    if (decoded->width != sizes[i].width || decoded->height != sizes[i].height) {
+      return mcp::refusal_result(fmt::format("Bild hat sich waehrend der Arbeit geaendert: {}", paths[i]));
+    }
+    Picture p = to_rgba8(*decoded);
+    decoded = Picture{};
+    if (p.width != placed[i].width || p.height != placed[i].height) {
+      p = resample_lanczos3(p, placed[i].width, placed[i].height);
+    }
     const uint64_t size_across = below ? p.width : p.height;
     uint64_t offset = 0;
     if (*alignment == Alignment::centre) offset = (largest - size_across) / 2;

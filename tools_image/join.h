@@ -36,7 +36,8 @@ void composite_over(Picture& canvas, const Picture& picture, uint32_t x, uint32_
 //     ("bilder": its text entries that are not blank, decoded; else a non-blank "path")
 //   "Zu viele Bilder auf einmal (Grenze: 50)."
 //   "Richtung '{word}' kenne ich nicht. Moeglich: untereinander, nebeneinander."
-//   open_image_checked's message of the first picture that fails (each then RGBA 8-bit)
+//   open_image_checked's message of steps 1 to 10 (file, levels, header) of the first
+//     picture that fails; everything up to the canvas below is judged on the headers
 //   "Ein Bild hat keine gueltigen Masse."
 //   common size: "Zielmass darf nicht 0 sein.", "Zielmasse zu gross (Grenze: 80
 //     Millionen Bildpunkte)."
@@ -50,6 +51,9 @@ void composite_over(Picture& canvas, const Picture& picture, uint32_t x, uint32_
 //   "Das Ergebnis waere leer.", "Das Ergebnis waere zu gross ({w} x {h} Bildpunkte).
 //     Grenze: 80 Millionen."
 //   "Ausrichtung '{word}' kenne ich nicht. Moeglich: start, mitte, ende."
+//   then each picture in turn is opened again and decoded (RGBA 8-bit), brought to its
+//   size and placed: open_image_checked's message, or "Bild hat sich waehrend der Arbeit
+//   geaendert: {path}" when its size is no longer the header's
 //   encode_image's message, then write_to_target_checked's refusal
 //   "✅ Zusammengefuegt ({summary}): {w} x {h} Bildpunkte\n  {output} ({format_size})
 //     {writer's note}{JPEG note}"

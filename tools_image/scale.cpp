@@ -33,20 +33,24 @@ std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optiona
 
 mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
-  auto opened = internal::open_source_argument(call);
+  // The work is judged on the header; the pixels are decoded only for a size that passes.
+  auto opened = internal::open_source_file_argument(call);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
-  const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
-  const Picture& picture = source.picture;
-  if (picture.width == 0 || picture.height == 0) return mcp::refusal_result("Bild hat keine gueltigen Masse.");
+  const internal::OpenedSourceFile& source = std::get<internal::OpenedSourceFile>(opened);
+  const Dimensions& header = source.file.size;
+  if (header.width == 0 || header.height == 0) return mcp::refusal_result("Bild hat keine gueltigen Masse.");
 
   const auto size =
-      scaled_size(picture.width, picture.height, side_argument(arguments, "breite"), side_argument(arguments, "hoehe"));
+      scaled_size(header.width, header.height, side_argument(arguments, "breite"), side_argument(arguments, "hoehe"));
   if (!size) return mcp::refusal_result("Bitte 'breite' und/oder 'hoehe' angeben.");
   if (size->width == 0 || size->height == 0) return mcp::refusal_result("Zielmasse duerfen nicht 0 sein.");
   // Each side is checked first, so the product cannot overflow.
   if (size->width > kMaxImagePixels || size->height > kMaxImagePixels || size->width * size->height > kMaxImagePixels) {
     return mcp::refusal_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
   }
+  auto decoded = internal::decode_opened_source(source);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&decoded)) return std::move(*answer);
+  const Picture& picture = std::get<Picture>(decoded);
 
   const std::string output = image_output_path(arguments, source.path, fmt::format("{}px", size->width),
                                                image_format_from_path(source.path));

@@ -25,12 +25,14 @@ std::optional<NewSize> scaled_size(uint32_t width, uint32_t height, std::optiona
 
 // The answer to one call, from its record (the arguments and the request's snapshot). In this order:
 //   error -32602 "Parameter 'path' fehlt"; error -32002 (the snapshot's text);
-//   "⚠ " + open_image_checked's message
+//   "⚠ " + open_image_checked's message of steps 1 to 10 (file, levels, header)
 //   "⚠ Bild hat keine gueltigen Masse."                     a side of the source is 0
 //   "⚠ Bitte 'breite' und/oder 'hoehe' angeben."            neither given (whole numbers;
 //     above 4,294,967,295 only the low 32 bits count)
 //   "⚠ Zielmasse duerfen nicht 0 sein."                     a given 0
 //   "⚠ Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte)." above kMaxImagePixels
+//   "⚠ " + open_image_checked's decoding message (step 11): the sizes above are judged
+//     on the header, so a refused size never has its pixels decoded
 //   output: image_output_path with the suffix word "{new width}px" and the source's
 //     format word, written in the output path's own format; "qualitaet" default 90,
 //     above 100 counts as 100

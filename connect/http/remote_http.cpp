@@ -8,16 +8,200 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <mutex>
 
+#include "platform/connection_socket.h"
 #include "platform/listen_socket.h"
 #include "platform/random.h"
 
 namespace tarvo::connect {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by the head handler when it answered from the head alone: that connection is closed
+// after the answer (the handler runs on the connection's own thread).
+thread_local bool t_close_after_answer = false;
+
+// One connection as the library's request parser reads it, held to our limits. The
+// parser reads a request's head a byte at a time; each byte handed out is counted
+// against the caps until the blank line that ends the head, and every read waits only
+// until the request's deadline. A cap or the deadline passed makes the read fail, so the
+// parser gives up without keeping more.
+class BoundedConnection final : public httplib::Stream {
+ public:
+  enum class Overflow { none, line, head };
+
+  BoundedConnection(socket_t fd, time_t read_timeout_seconds, time_t write_timeout_seconds)
+      : fd_(fd), read_timeout_ms_(read_timeout_seconds * 1000), write_timeout_ms_(write_timeout_seconds * 1000) {}
+
+  // Waits up to `idle_seconds` for the next request's first byte; false when none came,
+  // the peer closed or `running` turned false.
+  bool wait_for_request(time_t idle_seconds, const std::atomic<socket_t>& running) {
+    if (next_ < end_) return true;
+    const auto until = Clock::now() + std::chrono::seconds(idle_seconds);
+    while (running != INVALID_SOCKET && Clock::now() < until) {
+      switch (platform::wait_readable(fd_, 100)) {
+        case platform::SocketWait::kReady:
+          return true;
+        case platform::SocketWait::kFailed:
+          return false;
+        case platform::SocketWait::kTimedOut:
+          break;
+      }
+    }
+    return false;
+  }
+
+  // A request begins: its head is measured from the next byte on, and all of it must
+  // arrive by the deadline.
+  void begin_request() {
+    in_head_ = true;
+    head_bytes_ = 0;
+    line_bytes_ = 0;
+    lines_ = 0;
+    previous_ = 0;
+    overflow_ = Overflow::none;
+    deadline_ = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
+    failed_ = false;
+  }
+  Overflow overflow() const { return overflow_; }
+  // True once a read failed: the deadline or the read timeout passed, or the socket
+  // broke. The connection is not used again.
+  bool failed() const { return failed_; }
+
+  // Sends all of `text`, within the write timeout for each part.
+  void send_all(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t n = write(text.data(), text.size());
+      if (n <= 0) return;
+      text.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  bool is_readable() const override {
+    return next_ < end_ ||
+           platform::wait_readable(fd_, static_cast<int>(wait_ms())) == platform::SocketWait::kReady;
+  }
+  bool is_writable() const override {
+    return platform::wait_writable(fd_, static_cast<int>(write_timeout_ms_)) == platform::SocketWait::kReady;
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (next_ == end_) {
+      const ssize_t filled = fill();
+      if (filled <= 0) return filled;
+    }
+    if (!in_head_) {
+      const size_t n = std::min(size, end_ - next_);
+      std::memcpy(ptr, buffer_ + next_, n);
+      next_ += n;
+      return static_cast<ssize_t>(n);
+    }
+    size_t n = 0;
+    while (n < size && next_ < end_ && in_head_) {
+      const char c = buffer_[next_];
+      ++head_bytes_;
+      ++line_bytes_;
+      if (line_bytes_ > kRemoteRequestLineCap) overflow_ = lines_ == 0 ? Overflow::line : Overflow::head;
+      if (head_bytes_ > kRemoteHeadCap) overflow_ = Overflow::head;
+      if (overflow_ != Overflow::none) return -1;
+      ptr[n++] = c;
+      ++next_;
+      // The parser ends the head at the first line after the request line that is
+      // exactly CR LF.
+      if (c == '\n') {
+        if (lines_ > 0 && line_bytes_ == 2 && previous_ == '\r') in_head_ = false;
+        ++lines_;
+        line_bytes_ = 0;
+      }
+      previous_ = c;
+    }
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return platform::send_some(fd_, ptr, size);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    platform::connection_address(fd_, true, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    platform::connection_address(fd_, false, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  // Milliseconds the next wait for bytes may take: the read timeout, cut at the deadline.
+  int64_t wait_ms() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    return std::clamp<int64_t>(left, 0, read_timeout_ms_);
+  }
+
+  ssize_t fill() {
+    const int64_t wait = wait_ms();
+    if (wait <= 0 || platform::wait_readable(fd_, static_cast<int>(wait)) != platform::SocketWait::kReady) {
+      failed_ = true;
+      return -1;
+    }
+    const long n = platform::receive_some(fd_, buffer_, sizeof buffer_);
+    if (n < 0) failed_ = true;
+    if (n <= 0) return n;
+    next_ = 0;
+    end_ = static_cast<size_t>(n);
+    return n;
+  }
+
+  socket_t fd_;
+  int64_t read_timeout_ms_;
+  int64_t write_timeout_ms_;
+  char buffer_[16 * 1024];
+  size_t next_ = 0;
+  size_t end_ = 0;
+  bool in_head_ = false;
+  size_t head_bytes_ = 0;
+  size_t line_bytes_ = 0;
+  size_t lines_ = 0;
+  char previous_ = 0;
+  Overflow overflow_ = Overflow::none;
+  Clock::time_point deadline_ = Clock::now();
+  bool failed_ = false;
+};
+
+// The library's server with each connection read through a BoundedConnection. The
+// library's own loop reads lines of any length and restarts its timeout at every byte;
+// this one is its keep-alive loop with our limits.
+class BoundedServer final : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    BoundedConnection connection(sock, read_timeout_sec_, write_timeout_sec_);
+    bool ok = false;
+    for (size_t left = keep_alive_max_count_; left > 0; --left) {
+      if (!connection.wait_for_request(keep_alive_timeout_sec_, svr_sock_)) break;
+      connection.begin_request();
+      t_close_after_answer = false;
+      bool closed_by_client = false;
+      ok = process_request(connection, left == 1, closed_by_client, nullptr);
+      // A request line over the cap ends the parser before it can answer.
+      if (!ok && connection.overflow() == BoundedConnection::Overflow::line) {
+        connection.send_all("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      }
+      if (!ok || closed_by_client || t_close_after_answer || connection.overflow() != BoundedConnection::Overflow::none ||
+          connection.failed()) {
+        break;
+      }
+    }
+    platform::close_connection(sock);
+    return ok;
+  }
+};
 
 std::optional<std::string> first_header(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
@@ -34,7 +218,8 @@ void fill(httplib::Response& response, HttpAnswer answer) {
 }
 
 void serve(const RemoteServerConfig& config) {
-  httplib::Server server;
+  BoundedServer server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kRemoteWorkers); };
   server.set_payload_max_length(kRemoteBodyCap);
   server.set_read_timeout(kRemoteReadTimeoutSeconds, 0);
   server.set_write_timeout(kRemoteReadTimeoutSeconds, 0);
@@ -66,7 +251,11 @@ void serve(const RemoteServerConfig& config) {
                      first_header(request, "Authorization")};
     auto answer = answer_request_head(head, config.access);
     if (!answer) return httplib::Server::HandlerResponse::Unhandled;
+    // Only a POST with the token keeps its connection: a client without it cannot hold a
+    // worker past its one request.
+    t_close_after_answer = true;
     fill(response, std::move(*answer));
+    response.set_header("Connection", "close");
     return httplib::Server::HandlerResponse::Handled;
   });
 

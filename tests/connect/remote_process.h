@@ -86,6 +86,7 @@ class RemoteProcess {
   RemoteProcess& operator=(const RemoteProcess&) = delete;
 
   std::string stderr_text() const { return file_text(stderr_path_); }
+  pid_t pid() const { return pid_; }
 
   // Waits (up to 20 s) until stderr holds `text`; false when it never came or the
   // process ended first.

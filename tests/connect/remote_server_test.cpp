@@ -1,15 +1,23 @@
 // The remote mode over real HTTP: this build's tarvo started with "--mcp-remote" on a
 // free loopback port, driven by an HTTP client. One table holds the answers decided by
 // method, path and token; the tests after it cover the session id, the heartbeat file,
-// the options, the refusals of the safe set-up (no token, foreign Host, oversized body,
-// a stalled client) and that the token never reaches stderr.
+// the options, the refusals of the safe set-up (no token or a blank one, foreign Host,
+// oversized body, a stalled client), the bounds a client without the token meets
+// (request line and head caps without memory growth, slow clients that neither block
+// the user nor outlive their deadline) and that the token never reaches stderr.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 #include "core/json.h"
@@ -28,6 +36,64 @@ constexpr const char* kInitialize =
     R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})";
 
 std::string bearer() { return std::string("Bearer ") + kToken; }
+
+// A plain TCP connection to the server, for requests no HTTP client would send.
+class RawConnection {
+ public:
+  explicit RawConnection(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  // False once the server no longer takes bytes.
+  bool send(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // Everything the server sends until it closes the connection (up to `seconds`); `closed`
+  // tells whether it did.
+  std::string receive_all(int seconds, bool* closed = nullptr) {
+    timeval wait{seconds, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string received;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<size_t>(n));
+    if (closed != nullptr) *closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    return received;
+  }
+  // True when the server has closed the connection (looks without waiting).
+  bool closed_by_server() {
+    char byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// Peak resident memory of a process, from /proc.
+uint64_t peak_resident_bytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
 std::string token_path() { return std::string("/mcp/") + kToken; }
 
 class RemoteServerTest : public testing::AppDataTest {
@@ -211,9 +277,19 @@ TEST_F(RemoteServerTest, OptionsTokenAndPort) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
   }
-  // No token, or an empty one, refuses to start.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--token="}}) {
-    RemoteProcess refused(args, {"TARVO_REMOTE_TOKEN"}, root() + "/refused.txt");
+  // No token, an empty one or one of blanks only refuses to start.
+  const struct {
+    std::vector<std::string> args;
+    std::string env;
+  } refusals[] = {
+      {{}, "TARVO_REMOTE_TOKEN"},
+      {{"--token="}, "TARVO_REMOTE_TOKEN"},
+      {{"--token=   "}, "TARVO_REMOTE_TOKEN"},
+      {{"--token= \t "}, "TARVO_REMOTE_TOKEN= \t\n "},
+      {{}, "TARVO_REMOTE_TOKEN=  "},
+  };
+  for (const auto& [args, env] : refusals) {
+    RemoteProcess refused(args, {env}, root() + "/refused.txt");
     EXPECT_EQ(refused.exit_code(), 2);
     EXPECT_EQ(refused.stderr_text(),
               "[TARVO MCP] Remote server not started: an access token is required (--token= or "
@@ -303,14 +379,10 @@ TEST_F(RemoteServerTest, OversizedBodyGets413WithoutStoppingTheServer) {
 
 TEST_F(RemoteServerTest, StalledClientIsDroppedAndDoesNotBlockOthers) {
   ASSERT_TRUE(start()) << stderr_text();
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port_);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  std::string partial = "POST " + token_path() + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"json";
-  ASSERT_EQ(::send(fd, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+  RawConnection stalled(port_);
+  ASSERT_TRUE(stalled.connected());
+  ASSERT_TRUE(stalled.send("POST " + token_path() +
+                           " HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"json"));
 
   // Others are served while that one stalls.
   auto other = post(token_path(), kPing);
@@ -318,15 +390,123 @@ TEST_F(RemoteServerTest, StalledClientIsDroppedAndDoesNotBlockOthers) {
   EXPECT_EQ(other->body, kPong);
 
   // The stalled connection is closed after the read timeout (the answer, if any, is an error).
-  timeval wait{60, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  std::string received;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<size_t>(n));
-  EXPECT_EQ(n, 0) << "the connection was not closed";
+  bool closed = false;
+  const std::string received = stalled.receive_all(60, &closed);
+  EXPECT_TRUE(closed) << "the connection was not closed";
   EXPECT_EQ(received.find(" 200 "), std::string::npos) << received;
-  ::close(fd);
+}
+
+TEST_F(RemoteServerTest, OversizedHeadsAreRefusedWithoutGrowth) {
+  ASSERT_TRUE(start()) << stderr_text();
+  const std::string request_line = "POST " + token_path() + " HTTP/1.1\r\n";
+  const std::string head_end =
+      "Host: localhost\r\nConnection: close\r\nContent-Length: " + std::to_string(std::strlen(kPing)) + "\r\n\r\n";
+  std::string many_headers;
+  while (many_headers.size() <= 64 * 1024) many_headers += "X-Fill: " + std::string(90, 'f') + "\r\n";
+  std::string near_cap_headers;
+  while (near_cap_headers.size() < 60 * 1024) near_cap_headers += "X-Fill: " + std::string(90, 'f') + "\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string answer;  // the start of the answer
+  } rows[] = {
+      {"request line one byte over 8 KiB", "POST /mcp/" + std::string(8 * 1024, 'a'), "HTTP/1.1 414 "},
+      {"request line of 8 KiB with the token",
+       "POST " + token_path() + "?" + std::string(8 * 1024 - token_path().size() - 17, 'q') + " HTTP/1.1\r\n" + head_end +
+           kPing,
+       "HTTP/1.1 200 "},
+      {"header line over 8 KiB", request_line + "X-Big: " + std::string(9 * 1024, 'b') + "\r\n", "HTTP/1.1 400 "},
+      {"headers over 64 KiB", request_line + many_headers, "HTTP/1.1 400 "},
+      {"headers of 60 KiB with the token", request_line + near_cap_headers + head_end + kPing, "HTTP/1.1 200 "},
+      // The token is judged only on a whole head: a head over the cap never gets there.
+      {"no token, over the cap", "POST /mcp HTTP/1.1\r\n" + many_headers, "HTTP/1.1 400 "},
+  };
+  const uint64_t peak_before = peak_resident_bytes(server_->pid());
+  for (const auto& row : rows) {
+    RawConnection connection(port_);
+    ASSERT_TRUE(connection.connected()) << row.name;
+    connection.send(row.bytes);
+    bool closed = false;
+    const std::string answer = connection.receive_all(30, &closed);
+    EXPECT_EQ(answer.substr(0, row.answer.size()), row.answer) << row.name << ": " << answer.substr(0, 200);
+    if (row.answer != "HTTP/1.1 200 ") {
+      EXPECT_TRUE(closed) << row.name;
+    }
+  }
+  // A line of a gigabyte: the server stops reading it after 8 KiB and closes.
+  {
+    RawConnection connection(port_);
+    ASSERT_TRUE(connection.connected());
+    const std::string piece(1 << 20, 'a');
+    size_t sent = 0;
+    if (connection.send("POST /mcp/")) {
+      while (sent < (size_t{1} << 30) && connection.send(piece)) sent += piece.size();
+    }
+    EXPECT_LT(sent, size_t{1} << 30) << "the server read a whole gigabyte";
+  }
+  const uint64_t growth = peak_resident_bytes(server_->pid()) - peak_before;
+  EXPECT_LT(growth, uint64_t{16} << 20);
+  std::cout << "[ figures  ] server peak grew by " << growth / 1024 << " KiB\n";
+  auto after = post(token_path(), kPing);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, kPong);
+}
+
+TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
+  ASSERT_TRUE(start()) << stderr_text();
+  // Sixteen connections, twice the library's usual pool, each sending one header line
+  // every three seconds and never ending its head.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 16; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(slow.back()->send("POST /mcp HTTP/1.1\r\n"));
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> closed{0};
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<double> last_closed_after{0};
+  std::thread dribbler([&] {
+    std::vector<bool> gone(slow.size(), false);
+    while (!stop && closed < static_cast<int>(slow.size())) {
+      for (size_t i = 0; i < slow.size(); ++i) {
+        if (gone[i]) continue;
+        if (slow[i]->closed_by_server() || !slow[i]->send("X-Slow: 1\r\n")) {
+          gone[i] = true;
+          ++closed;
+          last_closed_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
+      }
+      for (int t = 0; t < 30 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  // The user's client with the token is answered meanwhile, as is one without it, whose
+  // connection is closed after its answer.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  httplib::Client user("127.0.0.1", port_);
+  user.set_read_timeout(20, 0);
+  auto answer = user.Post(token_path().c_str(), kPing, "application/json");
+  ASSERT_TRUE(answer) << "the user's client was blocked";
+  EXPECT_EQ(answer->body, kPong);
+  RawConnection stranger(port_);
+  ASSERT_TRUE(stranger.connected());
+  ASSERT_TRUE(stranger.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n"));
+  bool stranger_closed = false;
+  const std::string refusal = stranger.receive_all(20, &stranger_closed);
+  EXPECT_EQ(refusal.substr(0, 13), "HTTP/1.1 404 ") << refusal;
+  EXPECT_NE(refusal.find("Connection: close\r\n"), std::string::npos) << refusal;
+  EXPECT_TRUE(stranger_closed);
+
+  // Each slow connection is closed once its request passed the 30-second deadline.
+  for (int i = 0; i < 600 && closed < static_cast<int>(slow.size()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  dribbler.join();
+  EXPECT_EQ(closed, static_cast<int>(slow.size()));
+  EXPECT_GE(last_closed_after, 29.0);
+  std::cout << "[ figures  ] slow connections closed after " << last_closed_after << " s\n";
 }
 
 }  // namespace

@@ -129,6 +129,40 @@ TEST(Lanczos3, ThreadCountChangesNothing) {
   }
 }
 
+// FNV-1a of the samples, to hold results fixed across changes to how the work is laid out.
+uint64_t digest(const Picture& p) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : p.pixels) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Results of ordinary pictures, recorded from the resampler before its buffers were bounded:
+// every layout, both depths, both orders of the passes, strong and mild shrinking, growing.
+TEST(Lanczos3, ResultsStayAsRecorded) {
+  const struct {
+    uint32_t w, h;
+    Layout layout;
+    unsigned depth;
+    uint32_t nw, nh;
+    uint64_t expected;
+  } cases[] = {
+      {300, 200, Layout::rgba, 8, 97, 411, 7587824712378013977ull},
+      {60, 700, Layout::grey_alpha, 16, 640, 150, 7424492574985748656ull},
+      {1000, 30, Layout::rgb, 8, 250, 300, 3073338405126874449ull},
+      {640, 480, Layout::rgb, 8, 64, 48, 229430761010213148ull},
+      {500, 3, Layout::grey, 8, 1, 1, 4953296397560300852ull},
+      {10, 10, Layout::rgba, 16, 1, 1, 11171217746708084430ull},
+      {3, 900, Layout::grey, 16, 2, 7, 8345614252511146329ull},
+      {7, 5, Layout::rgba, 8, 900, 700, 10703462637547160028ull},
+      {1, 1, Layout::rgb, 8, 40, 3, 5521061460422203635ull},
+      {2000, 1500, Layout::rgba, 8, 1999, 1501, 6184479376563250310ull},
+  };
+  for (const auto& c : cases) {
+    const Picture out = resample_lanczos3(noisy(c.w, c.h, c.layout, c.depth, c.w + c.h), c.nw, c.nh);
+    EXPECT_EQ(digest(out), c.expected) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+  }
+}
+
 TEST(Lanczos3, SameSizeIsACopy) {
   const Picture in = noisy(31, 7, Layout::rgba, 16, 4);
   EXPECT_EQ(resample_lanczos3(in, 31, 7).pixels, in.pixels);
