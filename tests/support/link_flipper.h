@@ -32,7 +32,10 @@ class LinkFlipper {
   ~LinkFlipper() { stop(); }
 
   // Stops the thread; returns how often the link was swapped.
+  // Under load the thread may not have run yet when a short loop of calls ends; it is
+  // given the chance to flip at least twice, so a test never passes without a single swap.
   int stop() {
+    while (!done_.load() && flips_.load() < 2) std::this_thread::yield();
     done_ = true;
     if (thread_.joinable()) thread_.join();
     return flips_.load();
