@@ -1,6 +1,14 @@
 // The settings panel's core: profile, display, the connected AI apps, the knowledge store
 // with its fill bar, and the notes on the MCP server. Later page code adds its own sections
 // by wrapping renderSettingsPanel.
+(function () {
+'use strict';
+
+// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi.
+window._settingsOpenKi = _settingsOpenKi;
+window.renderSettingsPanel = renderSettingsPanel;
+window.saveProfile = saveProfile;
+window.disconnectKi = disconnectKi;
 
 tarvoAddTexts({
   de: {
@@ -102,7 +110,7 @@ function tarvoKiSection() {
   var inner;
   if (state.kiConnected === true && apps.length) {
     var chips = apps.map(function (name) {
-      var id = typeof getKiIdByName === 'function' ? getKiIdByName(name) : '';
+      var id = typeof window.getKiIdByName === 'function' ? window.getKiIdByName(name) : '';
       var paused = !!id && (state.disabledKi || []).indexOf(id) >= 0;
       return '<span class="ki-chip' + (paused ? ' paused' : '') + '"><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
         htmlText(name) + '</span><button class="ki-chip-btn" title="' + pathAttr(t(paused ? 'ki_app_enable' : 'ki_app_pause')) +
@@ -167,7 +175,7 @@ function renderSettingsPanel() {
     return {};
   }).then(function (stats) {
     body.innerHTML = tarvoProfileSection() + tarvoDisplaySection() + tarvoKiSection() + tarvoKnowledgeSection(stats) + tarvoMcpSection();
-    if (kbEntriesVisible && typeof _loadKnowledgeEntries === 'function') return _loadKnowledgeEntries('');
+    if (kbEntriesVisible && typeof window._loadKnowledgeEntries === 'function') return window._loadKnowledgeEntries('');
   });
 }
 
@@ -192,7 +200,8 @@ function disconnectKi() {
   var conn = document.getElementById('st-conn');
   if (conn) conn.textContent = t('st_no_ki');
   scheduleSave();
-  var drawn = renderSettingsPanel();
+  var drawn = window.renderSettingsPanel();
   showToast(t('ki_disconnected'));
   return drawn;
 }
+})();

@@ -2,6 +2,13 @@
 // __tarvoConfirmRich) and the one-line input dialog (tarvoPrompt). Both draw every text
 // they are given as plain text, so a caller can pass a file name as it is: a name such as
 // "<img onerror=…>" is shown literally and never becomes markup.
+(function () {
+'use strict';
+
+// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoConfirm.
+// Variables (assigned below; other files may set them too): tarvoConfirm.
+window.__tarvoConfirmRich = __tarvoConfirmRich;
+window.tarvoPrompt = tarvoPrompt;
 
 tarvoAddTexts({
   de: { km_cancel: 'Abbrechen', km_ok: 'OK', km_delete: 'Löschen' },
@@ -137,7 +144,7 @@ function __tarvoConfirmRich(request) {
   });
 }
 
-var tarvoConfirm = __tarvoConfirmRich;
+window.tarvoConfirm = __tarvoConfirmRich;
 
 // The input dialog: resolves the entered text without surrounding blanks, or null.
 function tarvoPrompt(request) {
@@ -193,3 +200,4 @@ function tarvoUnifyConfirm() {
 
 tarvoUnifyConfirm();
 document.addEventListener('DOMContentLoaded', tarvoUnifyConfirm);
+})();

@@ -5,6 +5,19 @@
 //
 // Nodes carry their entry's index in `state.items` (data-item-idx) and a project its id
 // URI-encoded (data-projid); names reach markup only through htmlText/pathAttr.
+(function () {
+'use strict';
+
+// Published on window: tarvoEntryIcon, renderSidebar, _sidebarFolderClick, toggleTreeNode,
+//   _sidebarProjClick, toggleKiForItem, updateDropZone, initResize.
+window.tarvoEntryIcon = tarvoEntryIcon;
+window.renderSidebar = renderSidebar;
+window._sidebarFolderClick = _sidebarFolderClick;
+window.toggleTreeNode = toggleTreeNode;
+window._sidebarProjClick = _sidebarProjClick;
+window.toggleKiForItem = toggleKiForItem;
+window.updateDropZone = updateDropZone;
+window.initResize = initResize;
 
 tarvoAddTexts({
   de: {
@@ -223,7 +236,7 @@ function _sidebarFolderClick(encodedViewPath, encodedPath) {
   var path = decodeURIComponent(encodedPath);
   if (expandedPaths.has(path)) {
     expandedPaths.delete(path);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   return navigateTo(JSON.parse(decodeURIComponent(encodedViewPath)));
@@ -233,11 +246,11 @@ function toggleTreeNode(encodedPath) {
   var path = decodeURIComponent(encodedPath);
   if (expandedPaths.has(path)) {
     expandedPaths.delete(path);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   expandedPaths.add(path);
-  return Promise.resolve(loadDirectoryContents(path)).catch(function () {}).then(function () { renderSidebar(); });
+  return Promise.resolve(loadDirectoryContents(path)).catch(function () {}).then(function () { window.renderSidebar(); });
 }
 
 function _sidebarProjClick(encodedId) {
@@ -246,7 +259,7 @@ function _sidebarProjClick(encodedId) {
   var v = state.currentPath;
   if (v[0] === 'PROJEKT' && v[1] === id && expandedProjects.has(id)) {
     expandedProjects.delete(id);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   expandedProjects.add(id);
@@ -338,3 +351,4 @@ function initResize() {
     handle.classList.remove('dragging');
   });
 }
+})();

@@ -8,6 +8,18 @@
 // case. On Linux "Bericht.docx" and "bericht.docx" are two files under one such key, so a
 // backup counts as this file's only when its recorded place is the one this very path gives
 // it. The page never writes the backups: only the program's backup step does.
+(function () {
+'use strict';
+
+// Published on window: tarvoHelpTable, hasBackup, syncBackups, _restoreFromBackup,
+//   tarvoAddTealHelp, tarvoWrapHelpPanel, tarvoBackupSyncBusy.
+// Variables (assigned below; other files may set them too): tarvoBackupSyncBusy.
+window.tarvoHelpTable = tarvoHelpTable;
+window.hasBackup = hasBackup;
+window.syncBackups = syncBackups;
+window._restoreFromBackup = _restoreFromBackup;
+window.tarvoAddTealHelp = tarvoAddTealHelp;
+window.tarvoWrapHelpPanel = tarvoWrapHelpPanel;
 
 tarvoAddTexts({
   de: { ap_teal_label: 'Backup', ap_teal_desc: 'KI darf bearbeiten, Backup wird automatisch erstellt', ctx_restore_backup: 'Original wiederherstellen', toast_restored: 'Original wiederhergestellt', toast_restore_failed: 'Wiederherstellung fehlgeschlagen' },
@@ -200,7 +212,7 @@ function hasBackup(path) {
   });
 }
 
-var tarvoBackupSyncBusy = false;
+window.tarvoBackupSyncBusy = false;
 
 // Takes the backups, the shared entries and the project paths the program added from the
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
@@ -465,3 +477,4 @@ window.getPermission = (function (kept) {
     return tarvoWindowsKeyLevel(path);
   };
 })(window.getPermission);
+})();

@@ -1,5 +1,10 @@
 // The page's own hover tooltips in place of the web view's, switched off by
 // state.tooltipsEnabled, and the tooltips of the fixed controls in the page's language.
+(function () {
+'use strict';
+
+// Published on window: _applyStaticTooltips.
+window._applyStaticTooltips = _applyStaticTooltips;
 
 tarvoAddTexts({
   de: {
@@ -126,3 +131,4 @@ document.addEventListener('mouseout', function (event) {
 });
 
 _applyStaticTooltips();
+})();
