@@ -10,9 +10,8 @@
 window.__tarvoConfirmRich = __tarvoConfirmRich;
 window.tarvoPrompt = tarvoPrompt;
 
+// The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({
-  de: { km_cancel: 'Abbrechen', km_ok: 'OK', km_delete: 'Löschen' },
-  en: { km_cancel: 'Cancel', km_ok: 'OK', km_delete: 'Delete' },
   es: { km_cancel: 'Cancelar', km_ok: 'Aceptar', km_delete: 'Eliminar' },
   fr: { km_cancel: 'Annuler', km_ok: 'OK', km_delete: 'Supprimer' },
   it: { km_cancel: 'Annulla', km_ok: 'OK', km_delete: 'Elimina' },

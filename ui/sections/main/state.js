@@ -1,6 +1,7 @@
 // The page's state object and the small helpers every later section uses: escaping for
-// markup, the icons, the lookups on the shared entries. Every operation here is a global
-// that a later section or module may replace; callers always go through the global name.
+// markup, the icons, the lookups on the shared entries. Every operation here is published
+// and may be replaced by a later module; the bridge call tarvoInvoke, which the page tests
+// replace, is called through window even here.
 //
 // Names, paths and error texts come from outside (a file may be called "<b>.txt" on
 // Linux) and reach markup only through htmlText or pathAttr, and inline handlers only as

@@ -6,21 +6,6 @@
 // Published on window: _applyStaticTooltips.
 window._applyStaticTooltips = _applyStaticTooltips;
 
-tarvoAddTexts({
-  de: {
-    tt_add_folder: 'Ordner in den Tarvo legen', tt_share_files: 'Dateien freigeben', tt_create_project: 'Projekt anlegen',
-    tt_connect_ai: 'KI verbinden', tt_settings: 'Einstellungen', tt_share_all: 'Dateien/Ordner freigeben', tt_back: 'Zurück',
-    tt_forward: 'Vorwärts', tt_up: 'Eine Ebene höher', tt_drop: 'Dateien hierher ziehen', tt_ai_status: 'KI-Status',
-    tt_connected_ai: 'Verbundene KI-App', tt_total_size: 'Gesamtgröße', tt_toggle_actions: 'Aktionen ein-/ausblenden',
-  },
-  en: {
-    tt_add_folder: 'Put a folder into Tarvo', tt_share_files: 'Share files', tt_create_project: 'Create project',
-    tt_connect_ai: 'Connect AI', tt_settings: 'Settings', tt_share_all: 'Share files/folders', tt_back: 'Back',
-    tt_forward: 'Forward', tt_up: 'One level up', tt_drop: 'Drag files here', tt_ai_status: 'AI status',
-    tt_connected_ai: 'Connected AI app', tt_total_size: 'Total size', tt_toggle_actions: 'Show/hide actions',
-  },
-});
-
 // The fixed controls and the keys of their tooltips; a control found by a selector.
 var tarvoStaticTooltips = [
   ['.sb-bottom [onclick^="addFolderToTarvo"]', 'tt_add_folder'],
