@@ -61,3 +61,31 @@ test('each published name is listed once and put on window at the top of its sec
     }
   }
 });
+
+// The inline handlers in index.html and in the sections' markup strings call page code by
+// name, which the lint cannot see: each name must be published, installed by another page
+// script (window.x = …, a stand-in), or guarded by typeof in the handler itself.
+test('inline handlers call only names that are on window', () => {
+  const provided = new Set(publishedNames().map((n) => n.name));
+  const scripts = [...fs.readdirSync(path.join(root, 'ui')).filter((f) => f.endsWith('.js')).map((f) => `ui/${f}`),
+    ...fs.readdirSync(path.join(root, 'ui/sections/main')).map((f) => `ui/sections/main/${f}`)];
+  for (const file of scripts) {
+    const text = fs.readFileSync(path.join(root, file), 'utf8');
+    for (const m of text.matchAll(/window\.([A-Za-z_$][\w$]*) = |tarvoDefault\('([\w$]+)'/g)) provided.add(m[1] || m[2]);
+  }
+  const unknown = [];
+  for (const file of ['ui/index.html', ...scripts.filter((f) => f.startsWith('ui/sections/'))]) {
+    const text = fs.readFileSync(path.join(root, file), 'utf8');
+    for (const m of text.matchAll(/\son[a-z]+=(\\?["'])(.*?)\1/g)) {
+      // Pieces joined in from code (' + encStr(path) + ') are not part of the handler.
+      const handler = m[2].replace(/'\s*\+.*?\+\s*\\?'/g, '');
+      for (const call of handler.matchAll(/(^|[^\w$.'])([A-Za-z_$][\w$]*)\s*\(/g)) {
+        const name = call[2];
+        if (name === 'if' || provided.has(name)) continue;
+        if (new RegExp(`typeof ${name.replace(/\$/g, '\\$')} === \\\\?'function`).test(handler)) continue;
+        unknown.push(`${file}: ${name}`);
+      }
+    }
+  }
+  assert.deepEqual(unknown, []);
+});

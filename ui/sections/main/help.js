@@ -84,13 +84,7 @@ function tarvoDrawerLines(section, text, mark, keys) {
 
 // The drawer's own texts (ui/texts/<lang>.json, table "help"); entries another file set
 // earlier win.
-window._helpTexts = window._helpTexts || {};
-(function () {
-  var files = tarvoTextTable('help');
-  Object.keys(files).forEach(function (lang) {
-    _helpTexts[lang] = Object.assign({}, files[lang], _helpTexts[lang]);
-  });
-})();
+window._helpTexts = tarvoFillTexts(window._helpTexts || {}, 'help');
 
 function _ht(key) {
   return tarvoTextIn(_helpTexts, key);

@@ -12,13 +12,7 @@ window.renderPrivacyPanel = renderPrivacyPanel;
 
 // The drawer's own texts (ui/texts/<lang>.json, table "privacy"); entries another file
 // set earlier win.
-window._privacyTexts = window._privacyTexts || {};
-(function () {
-  var files = tarvoTextTable('privacy');
-  Object.keys(files).forEach(function (lang) {
-    _privacyTexts[lang] = Object.assign({}, files[lang], _privacyTexts[lang]);
-  });
-})();
+window._privacyTexts = tarvoFillTexts(window._privacyTexts || {}, 'privacy');
 
 // The places of the data, the same in every language: the app-data folder in the order
 // the program looks for it, and the sealing key outside it.

@@ -6,7 +6,7 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoTextTable, tarvoAddTexts, tarvoPipeLayer, tarvoNumberedTemplates, t,
+// Published on window: tarvoFillTexts, tarvoAddTexts, tarvoPipeLayer, tarvoNumberedTemplates, t,
 //   tarvoTextIn, getLang, tarvoLangCode, translations, TARVO_LANG_MAP, TARVO_LANG_ORDER.
 // Variables (assigned below; other files may set them too): translations, TARVO_LANG_MAP,
 //   TARVO_LANG_ORDER.
@@ -15,7 +15,7 @@ window.tarvoPipeLayer = tarvoPipeLayer;
 window.tarvoNumberedTemplates = tarvoNumberedTemplates;
 window.t = t;
 window.tarvoTextIn = tarvoTextIn;
-window.tarvoTextTable = tarvoTextTable;
+window.tarvoFillTexts = tarvoFillTexts;
 window.getLang = getLang;
 window.tarvoLangCode = tarvoLangCode;
 
@@ -28,6 +28,16 @@ function tarvoTextTable(name) {
     if (files[lang] && files[lang][name]) table[lang] = files[lang][name];
   });
   return table;
+}
+
+// Fills `target`, a drawer's own table by language code, from table `name` of the text
+// files; entries already in `target` (set by a file loaded earlier) win. Returns `target`.
+function tarvoFillTexts(target, name) {
+  var files = tarvoTextTable(name);
+  Object.keys(files).forEach(function (lang) {
+    target[lang] = Object.assign({}, files[lang], target[lang]);
+  });
+  return target;
 }
 
 // The texts by language code and key. An entry is a text, a text with the placeholders
