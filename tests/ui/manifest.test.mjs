@@ -17,7 +17,7 @@ function stage(files) {
     fs.mkdirSync(path.dirname(path.join(dir, 'ui', name)), { recursive: true });
     fs.writeFileSync(path.join(dir, 'ui', name), text);
   }
-  const run = spawnSync('cmake', [`-DSOURCE=${dir}/ui`, `-DOUTPUT=${dir}/out`, '-P', path.join(root, 'cmake/stage_pages.cmake')], { encoding: 'utf8' });
+  const run = spawnSync(process.env.CMAKE_COMMAND || 'cmake', [`-DSOURCE=${dir}/ui`, `-DOUTPUT=${dir}/out`, '-P', path.join(root, 'cmake/stage_pages.cmake')], { encoding: 'utf8' });
   const staged = fs.existsSync(path.join(dir, 'out')) ? fs.readdirSync(path.join(dir, 'out'), { recursive: true }).sort() : [];
   const texts = Object.fromEntries(staged.map((name) => [name, fs.readFileSync(path.join(dir, 'out', name), 'utf8')]));
   fs.rmSync(dir, { recursive: true, force: true });
