@@ -5,6 +5,25 @@
 //
 // Names and paths reach a menu's markup only through htmlText, and its handlers only as
 // encStr arguments.
+(function () {
+'use strict';
+
+// Published on window: closeContextMenu, _posCtx, tarvoMenuItem, tarvoOpenMenu, tarvoProjectById,
+//   tarvoSharedEntry, showProjContextMenu, showFileContextMenu, showProjFolderCtx,
+//   showAddToProjMenu, _copyName, tarvoMenuDivider, tarvoIconOpen, tarvoIconCopy.
+// Variables (assigned below; other files may set them too): tarvoMenuDivider, tarvoIconOpen,
+//   tarvoIconCopy.
+window.closeContextMenu = closeContextMenu;
+window._posCtx = _posCtx;
+window.tarvoMenuItem = tarvoMenuItem;
+window.tarvoOpenMenu = tarvoOpenMenu;
+window.tarvoProjectById = tarvoProjectById;
+window.tarvoSharedEntry = tarvoSharedEntry;
+window.showProjContextMenu = showProjContextMenu;
+window.showFileContextMenu = showFileContextMenu;
+window.showProjFolderCtx = showProjFolderCtx;
+window.showAddToProjMenu = showAddToProjMenu;
+window._copyName = _copyName;
 
 // Where the last menu was opened: a menu opened from a menu entry takes its place.
 var tarvoMenuAt = { x: 0, y: 0 };
@@ -32,7 +51,7 @@ function tarvoMenuItem(handler, icon, text, extraClass) {
     '><span class="ctx-ico">' + icon + '</span>' + htmlText(text) + '</div>';
 }
 
-var tarvoMenuDivider = '<div class="ctx-divider"></div>';
+window.tarvoMenuDivider = '<div class="ctx-divider"></div>';
 
 // Opens a menu of `parts` (entry markup) at the pointer, or where the menu that the event
 // came from stood; closes the open one first.
@@ -63,8 +82,8 @@ function tarvoSharedEntry(path) {
   return state.items.find(function (item) { return item && item.type !== 'project' && item.path === path; }) || null;
 }
 
-var tarvoIconOpen = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/></svg>';
-var tarvoIconCopy = '<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="5" y="5" width="8.5" height="9" rx="1" fill="none" stroke="currentColor" stroke-width="1.3"/><path d="M3 11V2.5h7.5" fill="none" stroke="currentColor" stroke-width="1.3"/></svg>';
+window.tarvoIconOpen = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/></svg>';
+window.tarvoIconCopy = '<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="5" y="5" width="8.5" height="9" rx="1" fill="none" stroke="currentColor" stroke-width="1.3"/><path d="M3 11V2.5h7.5" fill="none" stroke="currentColor" stroke-width="1.3"/></svg>';
 var tarvoMenuIcons = {
   add: '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M8 3v10M3 8h10" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"/></svg>',
   remove: '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M3 8h10" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"/></svg>',
@@ -158,3 +177,4 @@ function _copyName(encodedName) {
   }
   return clipboard.writeText(name).then(done, fallback);
 }
+})();

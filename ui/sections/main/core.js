@@ -2,6 +2,46 @@
 // the three views (overview, shared folder, project), the level button and popup, the
 // status bar, the toast, the drawers, the fixed texts and the first-start hints. Every
 // redraw rebuilds its region from `state`; outside texts pass through htmlText/pathAttr.
+(function () {
+'use strict';
+
+// Published on window: scheduleSave, renderAll, navigateTo, navigate, goBack, goForward, goUp,
+//   updateNavButtons, tarvoClickIsNavigation, _nav, _navProj, updateBreadcrumb, _retryListing,
+//   renderContent, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
+//   renderAmpelPopup, tarvoStatusTexts, tarvoWriteStatus, updateStatus, showToast, openPanel,
+//   closePanel, renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize,
+//   closeWindow.
+window.scheduleSave = scheduleSave;
+window.renderAll = renderAll;
+window.navigateTo = navigateTo;
+window.navigate = navigate;
+window.goBack = goBack;
+window.goForward = goForward;
+window.goUp = goUp;
+window.updateNavButtons = updateNavButtons;
+window.tarvoClickIsNavigation = tarvoClickIsNavigation;
+window._nav = _nav;
+window._navProj = _navProj;
+window.updateBreadcrumb = updateBreadcrumb;
+window._retryListing = _retryListing;
+window.renderContent = renderContent;
+window.getAmpelLabels = getAmpelLabels;
+window._showAmpel = _showAmpel;
+window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
+window.showAmpelPopup = showAmpelPopup;
+window.renderAmpelPopup = renderAmpelPopup;
+window.tarvoStatusTexts = tarvoStatusTexts;
+window.tarvoWriteStatus = tarvoWriteStatus;
+window.updateStatus = updateStatus;
+window.showToast = showToast;
+window.openPanel = openPanel;
+window.closePanel = closePanel;
+window.renderI18nElements = renderI18nElements;
+window.showHints = showHints;
+window.dismissHints = dismissHints;
+window.minimizeWindow = minimizeWindow;
+window.toggleMaximize = toggleMaximize;
+window.closeWindow = closeWindow;
 
 var tarvoSaveTimer = null;
 var tarvoToastTimer = null;
@@ -17,10 +57,10 @@ function scheduleSave() {
 
 function renderAll() {
   renderSidebar();
-  renderContent();
+  window.renderContent();
   updateNavButtons();
   updateStatus();
-  renderI18nElements();
+  window.renderI18nElements();
 }
 
 // ---- Navigation
@@ -217,7 +257,7 @@ function tarvoFolderView(viewPath) {
       tarvoListingsLoading.add(real);
       Promise.resolve(loadDirectoryContents(real)).catch(function () {}).then(function () {
         tarvoListingsLoading.delete(real);
-        renderContent();
+        window.renderContent();
         updateStatus();
       });
     }
@@ -246,7 +286,7 @@ function _retryListing(encodedPath) {
   var real = decodeURIComponent(encodedPath);
   delete state.dirCache[real];
   delete state.dirErrors[real];
-  renderContent();
+  window.renderContent();
 }
 
 function tarvoProjectView(id) {
@@ -322,7 +362,7 @@ function showAmpelPopup(rowIndex, path, button) {
   popup.querySelectorAll('.ap-opt').forEach(function (option) {
     option.classList.toggle('active', option.getAttribute('data-l') === level);
   });
-  renderAmpelPopup();
+  window.renderAmpelPopup();
 
   var saved = { visibility: popup.style.visibility, display: popup.style.display, left: popup.style.left, top: popup.style.top };
   popup.style.visibility = 'hidden';
@@ -351,7 +391,7 @@ function renderAmpelPopup() {
   if (!popup) return;
   var title = document.getElementById('ap-title-h');
   if (title) title.textContent = t('ap_title');
-  var labels = getAmpelLabels();
+  var labels = window.getAmpelLabels();
   popup.querySelectorAll('.ap-opt').forEach(function (option) {
     var level = option.getAttribute('data-l');
     var label = option.querySelector('.ap-label');
@@ -412,9 +452,9 @@ function showToast(text, isError) {
 // ---- Drawers
 
 function openPanel(id) {
-  closePanel('ki');
-  closePanel('settings');
-  if (id === 'ki') renderKiPanel();
+  window.closePanel('ki');
+  window.closePanel('settings');
+  if (id === 'ki') window.renderKiPanel();
   if (id === 'settings') {
     kbEntriesVisible = false;
     renderSettingsPanel();
@@ -554,7 +594,8 @@ document.addEventListener('DOMContentLoaded', function () {
       if (names) names.textContent = state.connectedApps.join(', ');
     }
     renderAll();
-    renderAmpelPopup();
+    window.renderAmpelPopup();
     if (state.firstStart) setTimeout(showHints, 400);
   });
 });
+})();

@@ -1,5 +1,13 @@
 // The apps panel's small confirmation dialog, removing an app and its add form. The
 // dialog draws its text as plain text; its keys are taken before any other handler.
+(function () {
+'use strict';
+
+// Published on window: _appsRemove, _appsShowAdd, _appsHideAdd.
+window._appsRemove = _appsRemove;
+// The add form's buttons call these two from the apps panel's markup.
+window._appsShowAdd = _appsShowAdd;
+window._appsHideAdd = _appsHideAdd;
 
 var tarvoAppsTexts = {
   cancel: 'Abbrechen', remove: 'Entfernen',
@@ -59,11 +67,11 @@ function _appsRemove(name) {
       return tarvoInvoke('get_apps');
     }).then(function () {
       showToast(tarvoAppsText('app_removed', name));
-      if (document.getElementById('apps-body') && typeof _refreshAppsPanel === 'function') _refreshAppsPanel();
+      if (document.getElementById('apps-body') && typeof window._refreshAppsPanel === 'function') window._refreshAppsPanel();
     }).catch(function (error) {
       var text = tarvoErrorText(error);
       showToast('Fehler: ' + text, true);
-      if (typeof tarvoReportErrorAuto === 'function') tarvoReportErrorAuto(text);
+      if (typeof window.tarvoReportErrorAuto === 'function') window.tarvoReportErrorAuto(text);
     });
   });
 }
@@ -81,3 +89,4 @@ function _appsHideAdd() {
     if (field) field.value = '';
   });
 }
+})();

@@ -6,6 +6,23 @@
 // Linux "Docs" and "docs" are two folders, and "Docs2" is a sibling, not a child. Only
 // keys written on Windows (drive letter or backslash) match in any case and with either
 // separator, as the level lookup reads them.
+(function () {
+'use strict';
+
+// Published on window: _isSubPath, _hasFileExtension, tarvoAddingRefused, createProject,
+//   deleteProject, _addFolderToProj, _addFolderToProjectDirect, _addFilesToProjectDirect,
+//   removeFolderFromProject, toggleProjAddMenu, removeItemFromTarvo.
+window._isSubPath = _isSubPath;
+window._hasFileExtension = _hasFileExtension;
+window.tarvoAddingRefused = tarvoAddingRefused;
+window.createProject = createProject;
+window.deleteProject = deleteProject;
+window._addFolderToProj = _addFolderToProj;
+window._addFolderToProjectDirect = _addFolderToProjectDirect;
+window._addFilesToProjectDirect = _addFilesToProjectDirect;
+window.removeFolderFromProject = removeFolderFromProject;
+window.toggleProjAddMenu = toggleProjAddMenu;
+window.removeItemFromTarvo = removeItemFromTarvo;
 
 // True when `path` is `prefix` or lies below it.
 function _isSubPath(path, prefix) {
@@ -221,3 +238,4 @@ function removeItemFromTarvo(path) {
   showToast(t(item.type === 'file' ? 'toast_file_removed' : 'toast_folder_removed', item.name));
   return saveState().then(function () { return true; });
 }
+})();

@@ -1,12 +1,36 @@
 // The page's state object and the small helpers every later section uses: escaping for
-// markup, the icons, the lookups on the shared entries. Every operation here is a global
-// that a later section or module may replace; callers always go through the global name.
+// markup, the icons, the lookups on the shared entries. Every operation here is published
+// and may be replaced by a later module; the bridge call tarvoInvoke, which the page tests
+// replace, is called through window even here.
 //
 // Names, paths and error texts come from outside (a file may be called "<b>.txt" on
 // Linux) and reach markup only through htmlText or pathAttr, and inline handlers only as
 // encStr/encPath arguments, which contain no quote of any kind.
+(function () {
+'use strict';
 
-var state = {
+// Published on window: tarvoInvoke, htmlText, pathAttr, encStr, encPath, getProjects, getFolders,
+//   getFiles, getFoldersAndFiles, getFolderProject, isInAnyProject, state, navHistory,
+//   expandedPaths, expandedProjects, currentAmpelFilePath, contextMenu, kbEntriesVisible,
+//   tarvoClickGuard, tarvoIconWarn, tarvoIconRetry, tarvoIconTrash, tarvoIconPlus, tarvoLevelIcons,
+//   tarvoTypeIcons, tarvoIconLock.
+// Variables (assigned below; other files may set them too): state, navHistory, expandedPaths,
+//   expandedProjects, currentAmpelFilePath, contextMenu, kbEntriesVisible, tarvoClickGuard,
+//   tarvoIconWarn, tarvoIconRetry, tarvoIconTrash, tarvoIconPlus, tarvoLevelIcons, tarvoTypeIcons,
+//   tarvoIconLock.
+window.tarvoInvoke = tarvoInvoke;
+window.htmlText = htmlText;
+window.pathAttr = pathAttr;
+window.encStr = encStr;
+window.encPath = encPath;
+window.getProjects = getProjects;
+window.getFolders = getFolders;
+window.getFiles = getFiles;
+window.getFoldersAndFiles = getFoldersAndFiles;
+window.getFolderProject = getFolderProject;
+window.isInAnyProject = isInAnyProject;
+
+window.state = {
   items: [],
   currentPath: ['Tarvo'],
   permissions: {},
@@ -21,13 +45,13 @@ var state = {
   tooltipsEnabled: true,
 };
 
-var navHistory = { stack: [['Tarvo']], index: 0 };
-var expandedPaths = new Set();
-var expandedProjects = new Set();
-var currentAmpelFilePath = null;
-var contextMenu = null;
-var kbEntriesVisible = false;
-var tarvoClickGuard = { x: 0, y: 0, moved: false };
+window.navHistory = { stack: [['Tarvo']], index: 0 };
+window.expandedPaths = new Set();
+window.expandedProjects = new Set();
+window.currentAmpelFilePath = null;
+window.contextMenu = null;
+window.kbEntriesVisible = false;
+window.tarvoClickGuard = { x: 0, y: 0, moved: false };
 
 function tarvoInvoke(command, args) {
   var bridge = window.__TARVO__;
@@ -59,14 +83,14 @@ function encPath(viewPath) {
 }
 
 // Monochrome icons: they take the colour and size of the surrounding text.
-var tarvoIconWarn = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M8 1.8L15 14H1z" stroke-width="1.4" stroke-linejoin="round"/><path d="M8 6v4M8 11.6v.8" stroke-width="1.4" stroke-linecap="round"/></svg>';
-var tarvoIconRetry = '<svg class="tarvo-icon" style="margin-right:5px" viewBox="0 0 16 16" aria-hidden="true"><path d="M13.5 8A5.5 5.5 0 1 1 11.9 4.1" stroke-width="1.5" stroke-linecap="round"/><path d="M12.5 1.5v3h-3" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/></svg>';
-var tarvoIconLock = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><rect x="3" y="7" width="10" height="7.5" rx="1.2" stroke-width="1.4"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2" stroke-width="1.4"/></svg>';
-var tarvoIconTrash = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.5 4.5h11M6 4.5V2.5h4v2M4 4.5l.8 9.5h6.4l.8-9.5" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
-var tarvoIconPlus = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M8 3v10M3 8h10" stroke-width="1.6" stroke-linecap="round"/></svg>';
+window.tarvoIconWarn = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M8 1.8L15 14H1z" stroke-width="1.4" stroke-linejoin="round"/><path d="M8 6v4M8 11.6v.8" stroke-width="1.4" stroke-linecap="round"/></svg>';
+window.tarvoIconRetry = '<svg class="tarvo-icon" style="margin-right:5px" viewBox="0 0 16 16" aria-hidden="true"><path d="M13.5 8A5.5 5.5 0 1 1 11.9 4.1" stroke-width="1.5" stroke-linecap="round"/><path d="M12.5 1.5v3h-3" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/></svg>';
+window.tarvoIconLock = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><rect x="3" y="7" width="10" height="7.5" rx="1.2" stroke-width="1.4"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2" stroke-width="1.4"/></svg>';
+window.tarvoIconTrash = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.5 4.5h11M6 4.5V2.5h4v2M4 4.5l.8 9.5h6.4l.8-9.5" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
+window.tarvoIconPlus = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M8 3v10M3 8h10" stroke-width="1.6" stroke-linecap="round"/></svg>';
 
 // The white symbols on the level squares.
-var tarvoLevelIcons = {
+window.tarvoLevelIcons = {
   red: '<svg viewBox="0 0 10 10" aria-hidden="true"><path d="M2 2l6 6M8 2L2 8" stroke="currentColor" stroke-width="1.8" stroke-linecap="round"/></svg>',
   yellow: '<svg viewBox="0 0 10 10" aria-hidden="true"><path d="M.8 5C2.2 2.6 3.5 1.8 5 1.8S7.8 2.6 9.2 5C7.8 7.4 6.5 8.2 5 8.2S2.2 7.4.8 5z" fill="none" stroke="currentColor" stroke-width="1.1"/><circle cx="5" cy="5" r="1.4" fill="currentColor"/></svg>',
   orange: '<svg viewBox="0 0 10 10" aria-hidden="true"><rect x="2" y="1.8" width="6" height="7.4" rx=".8" fill="none" stroke="currentColor" stroke-width="1.1"/><rect x="3.6" y=".8" width="2.8" height="1.8" rx=".4" fill="currentColor"/></svg>',
@@ -74,7 +98,7 @@ var tarvoLevelIcons = {
   green: '<svg viewBox="0 0 10 10" aria-hidden="true"><path d="M2 1h4l2 2v6H2z" fill="none" stroke="currentColor" stroke-width="1"/><path d="M3.5 7.2l.3-1.3 2.6-2.6 1 1-2.6 2.6z" fill="currentColor"/></svg>',
 };
 
-var tarvoTypeIcons = {
+window.tarvoTypeIcons = {
   folder: '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M1 3.5C1 2.9 1.4 2.5 2 2.5h4l1.5 1.5H14c.6 0 1 .4 1 1V13c0 .6-.4 1-1 1H2c-.6 0-1-.4-1-1z" fill="currentColor"/></svg>',
   project: '<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="1.5" y="3" width="13" height="10.5" rx="1.5" fill="none" stroke="currentColor" stroke-width="1.3"/><path d="M1.5 6h13M5 3V1.8h6V3" fill="none" stroke="currentColor" stroke-width="1.3"/></svg>',
   doc: '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M3 1h6.5L13 4.5V15H3z" fill="currentColor"/><path d="M5 8h6M5 10.5h6M5 13h4" stroke="#fff" stroke-width="1"/></svg>',
@@ -111,3 +135,4 @@ function getFolderProject(path) {
 function isInAnyProject(path) {
   return getFolderProject(path) !== null;
 }
+})();

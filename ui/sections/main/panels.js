@@ -3,92 +3,16 @@
 // help, ki, settings and privacy closes the other three), the privacy button in the help
 // drawer, and closing those four drawers with a click outside them. The folders named in
 // the drawer are where this program keeps its data on Linux.
+(function () {
+'use strict';
 
-var _privacyTexts = window._privacyTexts || {};
-_privacyTexts.de = Object.assign({
-  title: 'Datenschutz', close: 'Schließen',
-  intro_title: 'Deine Daten bleiben bei dir',
-  intro_text: 'Tarvo läuft ganz auf deinem Computer. Es gibt kein Tarvo-Konto und keinen Tarvo-Server, an den deine ' +
-    'Dateien gehen. Ins Internet geht Tarvo nur für die Suche nach Updates und für Dienste, die du selbst verbindest.',
-  s1_title: 'Was Tarvo speichert',
-  s1_item1_title: 'Einstellungen und Protokoll',
-  s1_item1_text: 'tarvo-state.json hält die Pfade deiner freigegebenen Ordner und Dateien, ihre Ampel-Farben, deine ' +
-    'Projekte, dein Profil und deine Einstellungen; Zugangsdaten zu Cloud- und Social-Media-Konten liegen darin ' +
-    'verschlüsselt. Das Aktivitätsprotokoll hält jeden Zugriff einer KI fest.',
-  s1_item2_title: 'Wissensspeicher',
-  s1_item2_text: 'knowledge.db hält, was eine KI für dich als Wissen ablegt. Unter Einstellungen → Wissensspeicher siehst ' +
-    'und löschst du jeden Eintrag.',
-  s1_item3_title: 'Einträge in deinen KI-Apps',
-  s1_item3_text: 'Verbindest du eine KI-App, trägt Tarvo sich in deren Konfigurationsdatei als MCP-Server ein. Trennst du ' +
-    'die Verbindung, nimmt Tarvo den Eintrag wieder heraus.',
-  s2_title: 'Was Tarvo nicht tut',
-  s2_item1: 'Keine Übertragung deiner Dateien an Server von Tarvo',
-  s2_item2: 'Keine Telemetrie und keine Nutzungsstatistik',
-  s2_item3: 'Kein Konto und keine Anmeldung bei Tarvo',
-  s2_item4: 'Keine Werbung und kein Verkauf von Daten',
-  s2_item5: 'Kein Zugriff einer KI auf gesperrte oder nicht freigegebene Dateien',
-  s2_item6: 'Kein Löschen durch eine KI ohne deine Bestätigung',
-  s3_title: 'Dateien, die eine KI liest',
-  s3_text: 'Liest eine KI eine freigegebene Datei, gibt Tarvo ihren Inhalt an die KI-App weiter. Was die App damit tut, ' +
-    'regeln ihr Anbieter und dessen Datenschutzerklärung.',
-  s3_hint: 'Setze vertrauliche Dateien auf Rot – dann sieht keine KI sie.',
-  s4_title: 'Wo deine Daten liegen',
-  s4_text: 'Alles liegt in einem Ordner; ist APPDATA oder XDG_DATA_HOME gesetzt, liegt er dort. Der Schlüssel, mit dem ' +
-    'Zugangsdaten verschlüsselt werden, liegt getrennt davon (bei gesetztem XDG_CONFIG_HOME dort).',
-  s4_data: 'Daten:', s4_xdg: 'Mit XDG_DATA_HOME:', s4_appdata: 'Mit APPDATA:', s4_key: 'Schlüssel:',
-  s5_title: 'Daten löschen',
-  s5_text: 'Trenne zuerst deine KI-Apps in Tarvo, damit ihre Einträge verschwinden. Lösche dann den Ordner und die ' +
-    'Schlüsseldatei von oben. Kopien und Sicherungen, die Tarvo neben deinen Dateien angelegt hat, löschst du wie jede ' +
-    'andere Datei.',
-  s6_title: 'Deine Rechte',
-  s6_text: 'Nach der DSGVO hast du das Recht auf Auskunft, Berichtigung, Löschung, Einschränkung der Verarbeitung, ' +
-    'Datenübertragbarkeit und Widerspruch. Da Tarvo deine Daten nur auf deinem Computer verarbeitet, übst du die meisten ' +
-    'davon direkt selbst aus.',
-  s6_authority: 'Du kannst dich bei einer Datenschutz-Aufsichtsbehörde beschweren, insbesondere in dem EU-Staat, in dem du lebst.',
-  footer_full: 'Die vollständige Datenschutzerklärung:',
-  footer_url: 'https://tarvo.example.org/datenschutz',
-}, _privacyTexts.de);
-_privacyTexts.en = Object.assign({
-  title: 'Privacy', close: 'Close',
-  intro_title: 'Your data stays with you',
-  intro_text: 'Tarvo runs entirely on your computer. There is no Tarvo account and no Tarvo server that your files go to. ' +
-    'Tarvo goes online only to look for updates and for services you connect yourself.',
-  s1_title: 'What Tarvo stores',
-  s1_item1_title: 'Settings and log',
-  s1_item1_text: 'tarvo-state.json holds the paths of your shared folders and files, their colours, your projects, your ' +
-    'profile and your settings; sign-in data for cloud and social media accounts is kept in it encrypted. The activity ' +
-    'log records every access of an AI.',
-  s1_item2_title: 'Knowledge store',
-  s1_item2_text: 'knowledge.db holds what an AI keeps as knowledge for you. Under Settings → Knowledge store you see and ' +
-    'delete every entry.',
-  s1_item3_title: 'Entries in your AI apps',
-  s1_item3_text: 'When you connect an AI app, Tarvo enters itself into its configuration file as an MCP server. When you ' +
-    'disconnect, Tarvo takes the entry out again.',
-  s2_title: 'What Tarvo does not do',
-  s2_item1: 'No transfer of your files to Tarvo servers',
-  s2_item2: 'No telemetry and no usage statistics',
-  s2_item3: 'No account and no sign-in with Tarvo',
-  s2_item4: 'No advertising and no selling of data',
-  s2_item5: 'No AI access to blocked or unshared files',
-  s2_item6: 'No deleting by an AI without your confirmation',
-  s3_title: 'Files an AI reads',
-  s3_text: 'When an AI reads a shared file, Tarvo passes its content to the AI app. What the app does with it is up to its ' +
-    'provider and their privacy policy.',
-  s3_hint: 'Set confidential files to red – then no AI sees them.',
-  s4_title: 'Where your data lies',
-  s4_text: 'Everything lies in one folder; when APPDATA or XDG_DATA_HOME is set, it lies there. The key that encrypts ' +
-    'sign-in data lies apart from it (under XDG_CONFIG_HOME when that is set).',
-  s4_data: 'Data:', s4_xdg: 'With XDG_DATA_HOME:', s4_appdata: 'With APPDATA:', s4_key: 'Key:',
-  s5_title: 'Deleting your data',
-  s5_text: 'First disconnect your AI apps in Tarvo so that their entries go. Then delete the folder and the key file named ' +
-    'above. Copies and backups that Tarvo made beside your files you delete like any other file.',
-  s6_title: 'Your rights',
-  s6_text: 'Under the GDPR you have the right of access, rectification, erasure, restriction of processing, data ' +
-    'portability and objection. As Tarvo processes your data only on your computer, you exercise most of them directly yourself.',
-  s6_authority: 'You may lodge a complaint with a data protection supervisory authority, in particular in the EU country where you live.',
-  footer_full: 'The full privacy policy:',
-  footer_url: 'https://tarvo.example.org/privacy',
-}, _privacyTexts.en);
+// Published on window: renderPrivacyPanel, _privacyTexts.
+// Variables (assigned below; other files may set them too): _privacyTexts.
+window.renderPrivacyPanel = renderPrivacyPanel;
+
+// The drawer's own texts (ui/texts/<lang>.json, table "privacy"); entries another file
+// set earlier win.
+window._privacyTexts = tarvoFillTexts(window._privacyTexts || {}, 'privacy');
 
 // The places of the data, the same in every language: the app-data folder in the order
 // the program looks for it, and the sealing key outside it.
@@ -198,3 +122,4 @@ document.addEventListener('click', function (event) {
     if (panel && panel.classList.contains('open') && !panel.contains(target)) panel.classList.remove('open');
   });
 }, true);
+})();

@@ -1,20 +1,10 @@
 // The page's own hover tooltips in place of the web view's, switched off by
 // state.tooltipsEnabled, and the tooltips of the fixed controls in the page's language.
+(function () {
+'use strict';
 
-tarvoAddTexts({
-  de: {
-    tt_add_folder: 'Ordner in den Tarvo legen', tt_share_files: 'Dateien freigeben', tt_create_project: 'Projekt anlegen',
-    tt_connect_ai: 'KI verbinden', tt_settings: 'Einstellungen', tt_share_all: 'Dateien/Ordner freigeben', tt_back: 'Zurück',
-    tt_forward: 'Vorwärts', tt_up: 'Eine Ebene höher', tt_drop: 'Dateien hierher ziehen', tt_ai_status: 'KI-Status',
-    tt_connected_ai: 'Verbundene KI-App', tt_total_size: 'Gesamtgröße', tt_toggle_actions: 'Aktionen ein-/ausblenden',
-  },
-  en: {
-    tt_add_folder: 'Put a folder into Tarvo', tt_share_files: 'Share files', tt_create_project: 'Create project',
-    tt_connect_ai: 'Connect AI', tt_settings: 'Settings', tt_share_all: 'Share files/folders', tt_back: 'Back',
-    tt_forward: 'Forward', tt_up: 'One level up', tt_drop: 'Drag files here', tt_ai_status: 'AI status',
-    tt_connected_ai: 'Connected AI app', tt_total_size: 'Total size', tt_toggle_actions: 'Show/hide actions',
-  },
-});
+// Published on window: _applyStaticTooltips.
+window._applyStaticTooltips = _applyStaticTooltips;
 
 // The fixed controls and the keys of their tooltips; a control found by a selector.
 var tarvoStaticTooltips = [
@@ -126,3 +116,4 @@ document.addEventListener('mouseout', function (event) {
 });
 
 _applyStaticTooltips();
+})();

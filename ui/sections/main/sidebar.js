@@ -1,89 +1,22 @@
 // The sidebar: the tree of shared folders, single files and projects in the user's order,
 // its clicks, the AI switch of every entry, the drop zone below the content, the
-// collapsible button block and the width handle. Also the German and English texts of
-// the sidebar, projects, menus and drops.
+// collapsible button block and the width handle.
 //
 // Nodes carry their entry's index in `state.items` (data-item-idx) and a project its id
 // URI-encoded (data-projid); names reach markup only through htmlText/pathAttr.
+(function () {
+'use strict';
 
-tarvoAddTexts({
-  de: {
-    confirm_delete_project: function (n) {
-      return 'Projekt "' + n + '" wirklich löschen?\n\n(Die Ordner bleiben erhalten, nur das Projekt wird entfernt.)';
-    },
-    confirm_remove_folder: function (n) {
-      return '"' + n + '" aus Tarvo entfernen?\n\n(Auf dem Datenträger wird nichts gelöscht.)';
-    },
-    confirm_remove_folder_from_proj: function (n) { return '"' + n + '" aus diesem Projekt entfernen?'; },
-    ctx_add_files: 'Dateien/Ordner hinzufügen',
-    ctx_add_to_project: 'Zu Projekt hinzufügen',
-    ctx_copy_name: 'Name kopieren',
-    ctx_delete_project: 'Projekt löschen',
-    ctx_open: 'Öffnen',
-    ctx_remove: 'Aus Tarvo entfernen',
-    drag_to_sort: 'Ziehen',
-    drop_zone_project: 'Dateien hierher ziehen – oder klicken',
-    drop_zone_root: 'Dateien oder Ordner hierher ziehen',
-    proj_add_files_pc: 'Dateien vom PC…',
-    proj_add_folder_pc: 'Ordner vom PC…',
-    proj_created: function (n) { return 'Projekt erstellt: ' + n; },
-    proj_deleted: function (n) { return 'Projekt gelöscht: ' + n; },
-    proj_empty: 'Noch keine Projekte.',
-    proj_existing_items: 'Aus dem Tarvo:',
-    proj_folder_added: function (n) { return 'Ordner hinzugefügt: ' + n; },
-    proj_folder_removed: 'Ordner aus Projekt entfernt',
-    proj_ki_active: 'KI hat Zugriff – klicken zum Deaktivieren',
-    proj_ki_inactive: 'KI hat KEINEN Zugriff – klicken zum Aktivieren',
-    proj_remove_folder: 'Aus Projekt entfernen',
-    proj_new_name: 'Projektname',
-    sb_no_folders: 'Noch keine Ordner im Tarvo.\nLege unten mit „Ordner in den Tarvo legen“ den ersten hinein.',
-    toast_file_added: function (n) { return 'Datei hinzugefügt: ' + n; },
-    toast_file_exists: 'Diese Datei ist bereits im Tarvo',
-    toast_file_removed: function (n) { return 'Datei entfernt: ' + n; },
-    toast_files_added: function (n) { return n + ' Dateien hinzugefügt'; },
-    toast_folder_removed: function (n) { return 'Ordner entfernt: ' + n; },
-    toast_order_changed: 'Reihenfolge geändert',
-    toast_name_copied: function (n) { return '"' + n + '" kopiert'; },
-  },
-  en: {
-    confirm_delete_project: function (n) {
-      return 'Really delete project "' + n + '"?\n\n(The folders stay shared; only the project is removed.)';
-    },
-    confirm_remove_folder: function (n) {
-      return 'Remove "' + n + '" from Tarvo?\n\n(Nothing is deleted on disk.)';
-    },
-    confirm_remove_folder_from_proj: function (n) { return 'Remove "' + n + '" from this project?'; },
-    ctx_add_files: 'Add files/folders',
-    ctx_add_to_project: 'Add to project',
-    ctx_copy_name: 'Copy name',
-    ctx_delete_project: 'Delete project',
-    ctx_open: 'Open',
-    ctx_remove: 'Remove from Tarvo',
-    drag_to_sort: 'Drag',
-    drop_zone_project: 'Drag files here – or click',
-    drop_zone_root: 'Drag files or folders here',
-    proj_add_files_pc: 'Files from this PC…',
-    proj_add_folder_pc: 'Folder from this PC…',
-    proj_created: function (n) { return 'Project created: ' + n; },
-    proj_deleted: function (n) { return 'Project deleted: ' + n; },
-    proj_empty: 'No projects yet.',
-    proj_existing_items: 'From Tarvo:',
-    proj_folder_added: function (n) { return 'Folder added: ' + n; },
-    proj_folder_removed: 'Folder removed from project',
-    proj_ki_active: 'AI has access – click to deactivate',
-    proj_ki_inactive: 'AI has NO access – click to activate',
-    proj_remove_folder: 'Remove from project',
-    proj_new_name: 'Project name',
-    sb_no_folders: 'No folders in Tarvo yet.\nUse “Put a folder into Tarvo” below to add the first one.',
-    toast_file_added: function (n) { return 'File added: ' + n; },
-    toast_file_exists: 'This file is already in Tarvo',
-    toast_file_removed: function (n) { return 'File removed: ' + n; },
-    toast_files_added: function (n) { return n + ' files added'; },
-    toast_folder_removed: function (n) { return 'Folder removed: ' + n; },
-    toast_order_changed: 'Order changed',
-    toast_name_copied: function (n) { return '"' + n + '" copied'; },
-  },
-});
+// Published on window: tarvoEntryIcon, renderSidebar, _sidebarFolderClick, toggleTreeNode,
+//   _sidebarProjClick, toggleKiForItem, updateDropZone, initResize.
+window.tarvoEntryIcon = tarvoEntryIcon;
+window.renderSidebar = renderSidebar;
+window._sidebarFolderClick = _sidebarFolderClick;
+window.toggleTreeNode = toggleTreeNode;
+window._sidebarProjClick = _sidebarProjClick;
+window.toggleKiForItem = toggleKiForItem;
+window.updateDropZone = updateDropZone;
+window.initResize = initResize;
 
 var tarvoSidebarIcons = {
   grip: '<svg viewBox="0 0 10 16" aria-hidden="true"><circle cx="3" cy="4" r="1.2"/><circle cx="7" cy="4" r="1.2"/><circle cx="3" cy="8" r="1.2"/><circle cx="7" cy="8" r="1.2"/><circle cx="3" cy="12" r="1.2"/><circle cx="7" cy="12" r="1.2"/></svg>',
@@ -223,7 +156,7 @@ function _sidebarFolderClick(encodedViewPath, encodedPath) {
   var path = decodeURIComponent(encodedPath);
   if (expandedPaths.has(path)) {
     expandedPaths.delete(path);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   return navigateTo(JSON.parse(decodeURIComponent(encodedViewPath)));
@@ -233,11 +166,11 @@ function toggleTreeNode(encodedPath) {
   var path = decodeURIComponent(encodedPath);
   if (expandedPaths.has(path)) {
     expandedPaths.delete(path);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   expandedPaths.add(path);
-  return Promise.resolve(loadDirectoryContents(path)).catch(function () {}).then(function () { renderSidebar(); });
+  return Promise.resolve(loadDirectoryContents(path)).catch(function () {}).then(function () { window.renderSidebar(); });
 }
 
 function _sidebarProjClick(encodedId) {
@@ -246,7 +179,7 @@ function _sidebarProjClick(encodedId) {
   var v = state.currentPath;
   if (v[0] === 'PROJEKT' && v[1] === id && expandedProjects.has(id)) {
     expandedProjects.delete(id);
-    renderSidebar();
+    window.renderSidebar();
     return Promise.resolve();
   }
   expandedProjects.add(id);
@@ -338,3 +271,4 @@ function initResize() {
     handle.classList.remove('dragging');
   });
 }
+})();

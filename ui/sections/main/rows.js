@@ -1,5 +1,13 @@
 // Row utilities: the icon of a name, the type text of an entry, the size text of a byte
 // count.
+(function () {
+'use strict';
+
+// Published on window: tarvoExtension, fileIcon, getFileType, formatSize.
+window.tarvoExtension = tarvoExtension;
+window.fileIcon = fileIcon;
+window.getFileType = getFileType;
+window.formatSize = formatSize;
 
 function tarvoExtension(name) {
   var text = String(name);
@@ -49,3 +57,4 @@ function formatSize(bytes) {
   if (n < 1024 * 1024 * 1024) return (n / 1048576).toFixed(1) + ' MB';
   return (n / 1073741824).toFixed(1) + ' GB';
 }
+})();

@@ -1,6 +1,8 @@
 // Rows open files and enter folders on a double click only: a single click selects
 // nothing and opens nothing. Installed after the stand-ins, so it wraps whichever sidebar
 // is in place.
+(function () {
+'use strict';
 
 function tarvoMoveClickToDoubleClick(rows, wanted) {
   rows.forEach(function (row) {
@@ -33,4 +35,4 @@ window.renderSidebar = (function (kept) {
     return result;
   };
 })(window.renderSidebar);
-
+})();

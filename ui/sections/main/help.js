@@ -5,6 +5,22 @@
 // is the body's first block whose inline style centres its text. Later page code inserts
 // entries and blocks relative to those two marks. The drawer helpers here serve the
 // privacy drawer too.
+(function () {
+'use strict';
+
+// Published on window: tarvoDrawerElement, tarvoMakeDrawer, tarvoDrawerFrame, tarvoDrawerSection,
+//   tarvoDrawerEntries, tarvoDrawerLines, _ht, renderHelpPanel, tarvoOwnDrawer,
+//   tarvoDrawerParagraph, _helpTexts.
+// Variables (assigned below; other files may set them too): tarvoDrawerParagraph, _helpTexts.
+window.tarvoDrawerElement = tarvoDrawerElement;
+window.tarvoMakeDrawer = tarvoMakeDrawer;
+window.tarvoDrawerFrame = tarvoDrawerFrame;
+window.tarvoDrawerSection = tarvoDrawerSection;
+window.tarvoDrawerEntries = tarvoDrawerEntries;
+window.tarvoDrawerLines = tarvoDrawerLines;
+window._ht = _ht;
+window.renderHelpPanel = renderHelpPanel;
+window.tarvoOwnDrawer = tarvoOwnDrawer;
 
 // An element with an inline style and a plain text; the texts never become markup.
 function tarvoDrawerElement(tag, css, text) {
@@ -48,7 +64,7 @@ function tarvoDrawerSection(title) {
   return section;
 }
 
-var tarvoDrawerParagraph = 'margin:0 0 8px;font-size:12.5px;line-height:1.55;color:var(--txt2)';
+window.tarvoDrawerParagraph = 'margin:0 0 8px;font-size:12.5px;line-height:1.55;color:var(--txt2)';
 
 // Appends to `section` a bold title and a paragraph for each [title key, text key] pair,
 // the texts read with `text`.
@@ -66,105 +82,9 @@ function tarvoDrawerLines(section, text, mark, keys) {
   });
 }
 
-var _helpTexts = window._helpTexts || {};
-_helpTexts.de = Object.assign({
-  title: 'Hilfe', close: 'Schließen',
-  s1_title: 'Was ist Tarvo?',
-  s1_text: 'Tarvo steht zwischen deinen Dateien und deinen KI-Apps. Du legst Ordner und Dateien in den Tarvo – ' +
-    'kopiert wird dabei nichts – und bestimmst mit einer Ampel-Farbe, wie weit eine KI gehen darf. KI-Apps wie Claude, ' +
-    'ChatGPT, Cursor oder Gemini erreichen die Dateien nur über Tarvo; jeder Zugriff wird im Aktivitätsprotokoll festgehalten.',
-  s2_title: 'Erste Schritte',
-  s2_step1_title: '1. Ordner in den Tarvo legen',
-  s2_step1_text: 'Klicke in der Seitenleiste auf „Ordner in den Tarvo legen“ oder ziehe Ordner und Dateien ins Fenster. ' +
-    'Die Dateien bleiben, wo sie sind.',
-  s2_step2_title: '2. Ampel-Farben setzen',
-  s2_step2_text: 'Klicke auf das farbige Quadrat neben einem Ordner oder einer Datei und wähle, was die KI damit tun darf. ' +
-    'Ohne eigene Wahl gilt „Nur lesen“.',
-  s2_step3_title: '3. KI-App verbinden',
-  s2_step3_text: 'Unter „KI verbinden“ trägt Tarvo sich in die Einstellungen deiner KI-App ein. Starte die App danach neu – ' +
-    'erst dann steht die Verbindung.',
-  s3_title: 'Die Ampel-Farben',
-  s3_intro: 'Jede Farbe sagt, wie weit eine KI mit einer Datei gehen darf:',
-  s3_red_title: 'Rot – Gesperrt',
-  s3_red_text: 'Die KI sieht die Datei nicht; sie erscheint in keiner Liste und in keiner Suche.',
-  s3_yellow_title: 'Gelb – Nur lesen',
-  s3_yellow_text: 'Die KI darf lesen, aber nichts ändern. Das ist die Voreinstellung.',
-  s3_orange_title: 'Orange – Kopie bearbeiten',
-  s3_orange_text: 'Die KI arbeitet an einer Kopie neben dem Original (etwa „Bericht_Kopie.docx“); das Original bleibt unberührt.',
-  s3_green_title: 'Grün – Bearbeiten',
-  s3_green_text: 'Die KI darf die Datei direkt ändern. Löschen darf sie trotzdem nur, wenn du es in einem eigenen Fenster bestätigst.',
-  s3_inherit: 'Eine Farbe, die du einem Ordner oder Projekt gibst, gilt für alles darin – bis du einer Datei oder einem ' +
-    'Unterordner eine eigene Farbe gibst.',
-  s4_title: 'Projekte',
-  s4_text: 'Ein Projekt fasst mehrere Ordner und Dateien unter einem Namen zusammen, auch wenn sie an ganz verschiedenen ' +
-    'Orten liegen.',
-  s4_step1: '1. Klicke in der Seitenleiste auf „Projekt anlegen“ und gib einen Namen ein.',
-  s4_step2: '2. Füge Ordner oder Dateien hinzu: über „Hinzufügen“ in der Projektansicht oder per Ziehen auf das Projekt.',
-  s4_step3: '3. Gib dem Projekt eine Ampel-Farbe und schalte es mit seinem Schalter für die KI ein oder aus.',
-  s5_title: 'Wissensspeicher',
-  s5_text: 'Die KI kann Wissen aus deiner Arbeit – Notizen, Entscheidungen, Zusammenfassungen – in einem Speicher auf deinem ' +
-    'Computer ablegen und später wiederfinden. Unter Einstellungen → Wissensspeicher siehst, durchsuchst und löschst du die Einträge.',
-  s6_title: 'Deine Daten bleiben bei dir',
-  s6_text: 'Tarvo merkt sich nur Pfade, Farben und Einstellungen, und zwar in seinem Ordner auf deinem Computer. Es gibt kein ' +
-    'Tarvo-Konto und keinen Tarvo-Server. Was eine KI liest, geht an die KI-App und ihren Anbieter – darum bestimmst du ' +
-    'mit den Farben, was sie zu sehen bekommt.',
-  s7_title: 'Gut zu wissen',
-  s7_tip1: 'Der Schalter „Aktiv“ oben rechts pausiert den Zugriff aller KI-Apps auf einmal.',
-  s7_tip2: 'Der kleine Schalter neben einem Ordner in der Seitenleiste schaltet nur diesen Ordner für die KI ein oder aus.',
-  s7_tip3: 'Eine KI löscht nie selbst: Jeder Löschwunsch wartet, bis du ihn bestätigst oder ablehnst.',
-  s7_tip4: 'Die Sprache stellst du in den Einstellungen um; Tarvo spricht 15 Sprachen.',
-  s7_tip5: 'Schließt du das Fenster, läuft Tarvo im Infobereich weiter; beendet wird es dort über „Beenden“.',
-  info_brand: 'Tarvo',
-  info_version: 'Version',
-}, _helpTexts.de);
-_helpTexts.en = Object.assign({
-  title: 'Help', close: 'Close',
-  s1_title: 'What is Tarvo?',
-  s1_text: 'Tarvo stands between your files and your AI apps. You put folders and files into Tarvo – nothing is ' +
-    'copied – and a traffic-light colour says how far an AI may go. AI apps such as Claude, ChatGPT, Cursor or Gemini ' +
-    'reach the files only through Tarvo, and every access is recorded in the activity log.',
-  s2_title: 'First steps',
-  s2_step1_title: '1. Put a folder into Tarvo',
-  s2_step1_text: 'Click “Put a folder into Tarvo” in the sidebar, or drag folders and files into the window. The files ' +
-    'stay where they are.',
-  s2_step2_title: '2. Set the colours',
-  s2_step2_text: 'Click the coloured square next to a folder or file and choose what the AI may do with it. Without a ' +
-    'choice of your own, “Read only” applies.',
-  s2_step3_title: '3. Connect an AI app',
-  s2_step3_text: 'Under “Connect AI”, Tarvo enters itself into your AI app’s settings. Restart the app afterwards – only ' +
-    'then is the connection live.',
-  s3_title: 'The traffic-light colours',
-  s3_intro: 'Each colour says how far an AI may go with a file:',
-  s3_red_title: 'Red – Blocked',
-  s3_red_text: 'The AI does not see the file; it appears in no listing and no search.',
-  s3_yellow_title: 'Yellow – Read only',
-  s3_yellow_text: 'The AI may read but change nothing. This is the default.',
-  s3_orange_title: 'Orange – Edit a copy',
-  s3_orange_text: 'The AI works on a copy beside the original (such as “Report_Copy.docx”); the original stays untouched.',
-  s3_green_title: 'Green – Edit',
-  s3_green_text: 'The AI may change the file directly. It may still delete only when you confirm it in a window of its own.',
-  s3_inherit: 'A colour you give a folder or project applies to everything in it – until you give a file or subfolder ' +
-    'a colour of its own.',
-  s4_title: 'Projects',
-  s4_text: 'A project groups several folders and files under one name, even when they lie in quite different places.',
-  s4_step1: '1. Click “Create project” in the sidebar and enter a name.',
-  s4_step2: '2. Add folders or files: with “Add” in the project view, or by dragging them onto the project.',
-  s4_step3: '3. Give the project a colour and switch it on or off for the AI with its switch.',
-  s5_title: 'Knowledge store',
-  s5_text: 'The AI can keep knowledge from your work – notes, decisions, summaries – in a store on your computer and ' +
-    'find it again later. Under Settings → Knowledge store you see, search and delete the entries.',
-  s6_title: 'Your data stays with you',
-  s6_text: 'Tarvo keeps only paths, colours and settings, in its folder on your computer. There is no Tarvo account and no ' +
-    'Tarvo server. What an AI reads goes to the AI app and its provider – which is why the colours decide what it gets to see.',
-  s7_title: 'Good to know',
-  s7_tip1: 'The “Active” switch at the top right pauses the access of all AI apps at once.',
-  s7_tip2: 'The small switch next to a folder in the sidebar turns only that folder on or off for the AI.',
-  s7_tip3: 'An AI never deletes by itself: every delete request waits until you confirm or reject it.',
-  s7_tip4: 'You change the language in the settings; Tarvo speaks 15 languages.',
-  s7_tip5: 'When you close the window, Tarvo keeps running in the system tray; quit it there with “Quit”.',
-  info_brand: 'Tarvo',
-  info_version: 'Version',
-}, _helpTexts.en);
+// The drawer's own texts (ui/texts/<lang>.json, table "help"); entries another file set
+// earlier win.
+window._helpTexts = tarvoFillTexts(window._helpTexts || {}, 'help');
 
 function _ht(key) {
   return tarvoTextIn(_helpTexts, key);
@@ -273,4 +193,5 @@ tarvoOwnDrawer('help', ['help', 'ki', 'settings'], 'renderHelpPanel');
 (function takeHelpMenu() {
   var menu = document.getElementById('tb-menu-help');
   if (menu) menu.setAttribute('onclick', 'openPanel(\'help\')');
+})();
 })();

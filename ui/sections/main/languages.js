@@ -3,6 +3,13 @@
 // system's language), right to left for Arabic with a font list that also finds Chinese,
 // Japanese and Korean glyphs, the sidebar buttons' tooltips, the status bar after a switch,
 // and the language list that replaces the settings' plain choice.
+(function () {
+'use strict';
+
+// Published on window: updateSbTitles, updateStatusBar, onLangChange.
+window.updateSbTitles = updateSbTitles;
+window.updateStatusBar = updateStatusBar;
+window.onLangChange = onLangChange;
 
 function tarvoSetDirection(code) {
   document.documentElement.dir = code === 'ar' ? 'rtl' : 'ltr';
@@ -253,3 +260,4 @@ document.addEventListener('click', function (event) {
   var wrap = document.getElementById('lang-dropdown-wrap');
   if (wrap && !(event.target && wrap.contains(event.target))) tarvoLangListShown(false);
 });
+})();

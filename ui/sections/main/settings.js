@@ -1,61 +1,14 @@
 // The settings panel's core: profile, display, the connected AI apps, the knowledge store
 // with its fill bar, and the notes on the MCP server. Later page code adds its own sections
 // by wrapping renderSettingsPanel.
+(function () {
+'use strict';
 
-tarvoAddTexts({
-  de: {
-    settings_title: 'Einstellungen', settings_close: 'Schließen', settings_save: 'Speichern',
-    settings_profile_title: 'Dein Profil',
-    settings_profile_explain: 'Diese Angaben sind freiwillig. Sie helfen der KI, dich besser zu verstehen. Die Daten bleiben auf deinem PC.',
-    settings_name: 'Name', settings_role: 'Beruf / Rolle', settings_name_placeholder: 'Optional',
-    settings_role_placeholder: 'Optional', settings_lang: 'Sprache',
-    settings_display_title: 'Anzeige',
-    settings_tooltips_explain: 'Zeigt kurze Erklärungen wenn du mit der Maus über Buttons fährst. Hilfreich zum Kennenlernen der App.',
-    settings_tooltips_label: 'Hinweise bei Buttons anzeigen',
-    settings_ki_title: 'Verbundene KI-Apps', ki_app_pause: 'KI pausieren', ki_app_enable: 'KI aktivieren',
-    settings_ki_status_hint: 'Starte die KI-App neu, falls die Verbindung nicht aktiv ist.',
-    settings_ki_change: 'ändern', settings_ki_disconnect: 'Verbindung trennen', settings_ki_none: 'Keine KI verbunden.',
-    settings_ki_connect_now: 'Jetzt verbinden',
-    settings_kb_title: 'Wissensspeicher',
-    settings_kb_explain: 'Tarvo speichert Wissen aus deinen Projekten lokal auf deinem PC – nicht in der Cloud. Die KI kann Wissen direkt in den Speicher schreiben und lesen.',
-    settings_kb_used: function (size, count) { return 'Belegt: ' + size + ' (' + count + ' Einträge)'; },
-    settings_kb_limit: function (mb) { return 'Limit: ' + mb + ' MB'; },
-    settings_kb_categories: function (list) { return 'Kategorien: ' + list; },
-    settings_kb_search_placeholder: 'Einträge durchsuchen...',
-    settings_kb_show_entries: 'Einträge anzeigen', settings_kb_hide_entries: 'Einträge verbergen',
-    settings_kb_no_entries: 'Noch keine Einträge. Die KI speichert automatisch Wissen, wenn du es ihr erlaubst.',
-    settings_mcp_title: 'MCP-Server',
-    settings_mcp_explain: 'Der MCP-Server erlaubt KI-Apps, auf deine Tarvo-Dateien zuzugreifen – gemäß deiner Ampel-Einstellungen.',
-    settings_mcp_diagnose: 'Diagnose:', settings_mcp_start: 'Server starten:',
-    toast_saved: 'Gespeichert', ki_disconnected: 'KI-Verbindung getrennt',
-  },
-  en: {
-    settings_title: 'Settings', settings_close: 'Close', settings_save: 'Save',
-    settings_profile_title: 'Your profile',
-    settings_profile_explain: 'These details are optional. They help the AI understand you better. The data stays on your PC.',
-    settings_name: 'Name', settings_role: 'Job / role', settings_name_placeholder: 'Optional',
-    settings_role_placeholder: 'Optional', settings_lang: 'Language',
-    settings_display_title: 'Display',
-    settings_tooltips_explain: 'Shows short explanations when you move the mouse over buttons. Helpful for getting to know the app.',
-    settings_tooltips_label: 'Show hints on buttons',
-    settings_ki_title: 'Connected AI apps', ki_app_pause: 'Pause AI', ki_app_enable: 'Enable AI',
-    settings_ki_status_hint: 'Restart the AI app if the connection is not active.',
-    settings_ki_change: 'change', settings_ki_disconnect: 'Disconnect', settings_ki_none: 'No AI connected.',
-    settings_ki_connect_now: 'Connect now',
-    settings_kb_title: 'Knowledge store',
-    settings_kb_explain: 'Tarvo stores knowledge from your projects locally on your PC – not in the cloud. The AI can write knowledge into the store and read it directly.',
-    settings_kb_used: function (size, count) { return 'Used: ' + size + ' (' + count + ' entries)'; },
-    settings_kb_limit: function (mb) { return 'Limit: ' + mb + ' MB'; },
-    settings_kb_categories: function (list) { return 'Categories: ' + list; },
-    settings_kb_search_placeholder: 'Search entries...',
-    settings_kb_show_entries: 'Show entries', settings_kb_hide_entries: 'Hide entries',
-    settings_kb_no_entries: 'No entries yet. The AI stores knowledge automatically when you allow it.',
-    settings_mcp_title: 'MCP server',
-    settings_mcp_explain: 'The MCP server lets AI apps reach your Tarvo files – according to your traffic-light settings.',
-    settings_mcp_diagnose: 'Diagnosis:', settings_mcp_start: 'Start server:',
-    toast_saved: 'Saved', ki_disconnected: 'AI disconnected',
-  },
-});
+// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi.
+window._settingsOpenKi = _settingsOpenKi;
+window.renderSettingsPanel = renderSettingsPanel;
+window.saveProfile = saveProfile;
+window.disconnectKi = disconnectKi;
 
 // The store's limit shown in the panel, in MB of 1,048,576 bytes.
 var TARVO_KB_LIMIT_MB = 500;
@@ -102,7 +55,7 @@ function tarvoKiSection() {
   var inner;
   if (state.kiConnected === true && apps.length) {
     var chips = apps.map(function (name) {
-      var id = typeof getKiIdByName === 'function' ? getKiIdByName(name) : '';
+      var id = typeof window.getKiIdByName === 'function' ? window.getKiIdByName(name) : '';
       var paused = !!id && (state.disabledKi || []).indexOf(id) >= 0;
       return '<span class="ki-chip' + (paused ? ' paused' : '') + '"><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
         htmlText(name) + '</span><button class="ki-chip-btn" title="' + pathAttr(t(paused ? 'ki_app_enable' : 'ki_app_pause')) +
@@ -167,7 +120,7 @@ function renderSettingsPanel() {
     return {};
   }).then(function (stats) {
     body.innerHTML = tarvoProfileSection() + tarvoDisplaySection() + tarvoKiSection() + tarvoKnowledgeSection(stats) + tarvoMcpSection();
-    if (kbEntriesVisible && typeof _loadKnowledgeEntries === 'function') return _loadKnowledgeEntries('');
+    if (kbEntriesVisible && typeof window._loadKnowledgeEntries === 'function') return window._loadKnowledgeEntries('');
   });
 }
 
@@ -192,7 +145,8 @@ function disconnectKi() {
   var conn = document.getElementById('st-conn');
   if (conn) conn.textContent = t('st_no_ki');
   scheduleSave();
-  var drawn = renderSettingsPanel();
+  var drawn = window.renderSettingsPanel();
   showToast(t('ki_disconnected'));
   return drawn;
 }
+})();

@@ -5,14 +5,44 @@
 // Paths are compared exactly as Linux names them: "X.txt" and "x.txt" are two files with
 // two levels. Only level keys written on Windows (a drive letter or a backslash) are also
 // matched with either separator and in any case, the way that system names files.
+(function () {
+'use strict';
 
-var tarvoStateLoaded = false;
-var tarvoRemovedPaths = new Set();
+// Published on window: tarvoHas, tarvoLastSegment, tarvoParentPath, tarvoIsBelow,
+//   tarvoIsWindowsKey, tarvoWindowsForm, isExcludedPath, tarvoPolicyForbids, getPermission,
+//   isPermissionInherited, setAmpel, resolveRealPath, getCurrentEntries, tarvoFilterEntries,
+//   tarvoGrabScroll, tarvoApplyScroll, removeFolderFromTarvo, loadState, tarvoStateForSave,
+//   saveState, tarvoStateLoaded, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+// Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoRemovedPaths,
+//   TARVO_PROJECT_PREFIX.
+window.tarvoHas = tarvoHas;
+window.tarvoLastSegment = tarvoLastSegment;
+window.tarvoParentPath = tarvoParentPath;
+window.tarvoIsBelow = tarvoIsBelow;
+window.tarvoIsWindowsKey = tarvoIsWindowsKey;
+window.tarvoWindowsForm = tarvoWindowsForm;
+window.isExcludedPath = isExcludedPath;
+window.tarvoPolicyForbids = tarvoPolicyForbids;
+window.getPermission = getPermission;
+window.isPermissionInherited = isPermissionInherited;
+window.setAmpel = setAmpel;
+window.resolveRealPath = resolveRealPath;
+window.getCurrentEntries = getCurrentEntries;
+window.tarvoFilterEntries = tarvoFilterEntries;
+window.tarvoGrabScroll = tarvoGrabScroll;
+window.tarvoApplyScroll = tarvoApplyScroll;
+window.removeFolderFromTarvo = removeFolderFromTarvo;
+window.loadState = loadState;
+window.tarvoStateForSave = tarvoStateForSave;
+window.saveState = saveState;
+
+window.tarvoStateLoaded = false;
+window.tarvoRemovedPaths = new Set();
 var tarvoStoredPolicy = null;
 // The state file's protected-file settings, read at load; not part of what the page saves.
 var tarvoProtectedConfig = null;
 
-var TARVO_PROJECT_PREFIX = '__project__:';
+window.TARVO_PROJECT_PREFIX = '__project__:';
 
 function tarvoHas(object, key) {
   return object != null && Object.prototype.hasOwnProperty.call(object, key);
@@ -160,7 +190,7 @@ function setAmpel(level) {
   tarvoHideAmpelPopup();
   showToast(getAmpelLabels()[level] || level);
   currentAmpelFilePath = null;
-  saveState();
+  window.saveState();
 }
 
 function resolveRealPath(viewPath) {
@@ -324,7 +354,7 @@ function loadState() {
       });
     }, Promise.resolve(false)).then(function (changed) {
       tarvoStateLoaded = true;
-      if (changed) saveState();
+      if (changed) window.saveState();
       return items.some(function (item) { return item.type !== 'project'; });
     });
   }).catch(function (error) {
@@ -350,7 +380,7 @@ function tarvoStateForSave() {
 
 function saveState() {
   if (!tarvoStateLoaded) return Promise.resolve(false);
-  return tarvoInvoke('save_state', { stateJson: JSON.stringify(tarvoStateForSave()) }).then(function () {
+  return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function () {
     return true;
   }, function (error) {
     var text = String(error);
@@ -359,3 +389,4 @@ function saveState() {
     return false;
   });
 }
+})();

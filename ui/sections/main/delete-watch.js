@@ -1,6 +1,11 @@
 // The main window's watch on the delete requests of AI clients: every 3 seconds it reads
 // the pending list and asks for the confirmation popup whenever the list holds a request
 // it has not seen before. The window shows no delete dialog of its own.
+(function () {
+'use strict';
+
+// Published on window: tarvoCheckPendingDeletes.
+window.tarvoCheckPendingDeletes = tarvoCheckPendingDeletes;
 
 var tarvoDeleteRequestsSeen = new Set();
 
@@ -44,4 +49,5 @@ function tarvoCheckPendingDeletes() {
     tarvoCheckPendingDeletes();
     setInterval(tarvoCheckPendingDeletes, 3000);
   }, 2000);
+})();
 })();

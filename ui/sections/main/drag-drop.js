@@ -2,9 +2,15 @@
 // (and dropping a folder or file onto a project's row), and the files the shell reports
 // as dropped on the window, which are shared (and join the shown project) without a
 // question.
+(function () {
+'use strict';
+
+// Published on window: initDragDrop, drag.
+// Variables (assigned below; other files may set them too): drag.
+window.initDragDrop = initDragDrop;
 
 // The one reorder drag in progress.
-var drag = {
+window.drag = {
   active: false, srcIndex: -1, targetIndex: -1, targetProjId: null, type: 'item',
   ghost: null, indicator: null,
 };
@@ -217,4 +223,5 @@ function _handleExternalDrop(paths) {
     }) : [];
     if (paths.length) _handleExternalDrop(paths);
   }).catch(ignore);
+})();
 })();

@@ -8,10 +8,21 @@
 // case. On Linux "Bericht.docx" and "bericht.docx" are two files under one such key, so a
 // backup counts as this file's only when its recorded place is the one this very path gives
 // it. The page never writes the backups: only the program's backup step does.
+(function () {
+'use strict';
 
+// Published on window: tarvoHelpTable, hasBackup, syncBackups, _restoreFromBackup,
+//   tarvoAddTealHelp, tarvoWrapHelpPanel, tarvoBackupSyncBusy.
+// Variables (assigned below; other files may set them too): tarvoBackupSyncBusy.
+window.tarvoHelpTable = tarvoHelpTable;
+window.hasBackup = hasBackup;
+window.syncBackups = syncBackups;
+window._restoreFromBackup = _restoreFromBackup;
+window.tarvoAddTealHelp = tarvoAddTealHelp;
+window.tarvoWrapHelpPanel = tarvoWrapHelpPanel;
+
+// The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({
-  de: { ap_teal_label: 'Backup', ap_teal_desc: 'KI darf bearbeiten, Backup wird automatisch erstellt', ctx_restore_backup: 'Original wiederherstellen', toast_restored: 'Original wiederhergestellt', toast_restore_failed: 'Wiederherstellung fehlgeschlagen' },
-  en: { ap_teal_label: 'Backup', ap_teal_desc: 'AI may edit, backup is created automatically', ctx_restore_backup: 'Restore original', toast_restored: 'Original restored', toast_restore_failed: 'Restore failed' },
   es: { ap_teal_label: 'Backup', ap_teal_desc: 'IA puede editar, backup automático', ctx_restore_backup: 'Restaurar original', toast_restored: 'Original restaurado', toast_restore_failed: 'Restauración fallida' },
   fr: { ap_teal_label: 'Backup', ap_teal_desc: 'IA peut modifier, backup automatique', ctx_restore_backup: 'Restaurer l\'original', toast_restored: 'Original restauré', toast_restore_failed: 'Restauration échouée' },
   it: { ap_teal_label: 'Backup', ap_teal_desc: 'IA può modificare, backup automatico', ctx_restore_backup: 'Ripristina originale', toast_restored: 'Originale ripristinato', toast_restore_failed: 'Ripristino fallito' },
@@ -208,7 +219,7 @@ function hasBackup(path) {
   });
 }
 
-var tarvoBackupSyncBusy = false;
+window.tarvoBackupSyncBusy = false;
 
 // Takes the backups, the shared entries and the project paths the program added from the
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
@@ -475,3 +486,4 @@ window.getPermission = (function (kept) {
     return tarvoWindowsKeyLevel(path);
   };
 })(window.getPermission);
+})();

@@ -1,6 +1,11 @@
 // The power pill in the title bar: the gateway's on/off switch as the state file holds it.
 // The pill follows the switch at load, after every language change, and whenever the
 // program reports a change ("tarvo-enabled-changed", also from the tray).
+(function () {
+'use strict';
+
+// Published on window: toggleTarvoEnabled.
+window.toggleTarvoEnabled = toggleTarvoEnabled;
 
 var tarvoEnabled = true;
 
@@ -49,3 +54,4 @@ document.addEventListener('DOMContentLoaded', function () {
     }).catch(function () {});
   }
 });
+})();

@@ -1,6 +1,26 @@
 // Adding folders and files, folder listings, opening files, and the changes the user makes
 // on disk from the window: rename and delete, with the page's state kept in step, plus the
 // re-reading of the open folder every 3 seconds and the shared entry's context menu.
+(function () {
+'use strict';
+
+// Published on window: tarvoErrorText, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
+//   addFolderToTarvo, addFilesToTarvo, loadDirectoryContents, openFile, _openFile, _removeFolder,
+//   showRootContextMenu, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
+// Variables (assigned below; other files may set them too): tarvoDeleteWatch.
+window.tarvoErrorText = tarvoErrorText;
+window.tarvoNameOfPath = tarvoNameOfPath;
+window.tarvoFolderIdOf = tarvoFolderIdOf;
+window.tarvoTakeBackPath = tarvoTakeBackPath;
+window.addFolderToTarvo = addFolderToTarvo;
+window.addFilesToTarvo = addFilesToTarvo;
+window.loadDirectoryContents = loadDirectoryContents;
+window.openFile = openFile;
+window._openFile = _openFile;
+window._removeFolder = _removeFolder;
+window.showRootContextMenu = showRootContextMenu;
+window._renameItem = _renameItem;
+window._deleteFromDisk = _deleteFromDisk;
 
 (function addDiskTexts() {
   var keys = ['ctx_rename', 'ctx_delete_disk', 'ctx_delete_both', 'confirm_delete_disk', 'confirm_rename',
@@ -278,7 +298,7 @@ function _renameItem(encodedPath) {
 
 // How long the page waits for a background deletion to finish (the deletion itself gives
 // up after 30 attempts one second apart), and how often it looks.
-var tarvoDeleteWatch = { limitMs: 33000, everyMs: 250 };
+window.tarvoDeleteWatch = { limitMs: 33000, everyMs: 250 };
 
 // Resolves true once nothing stands at `path`, false when something still does after
 // the limit.
@@ -400,4 +420,5 @@ function tarvoRefreshOpenFolder() {
       clearInterval(wait);
     }
   }, 200);
+})();
 })();

@@ -2,10 +2,16 @@
 // __tarvoConfirmRich) and the one-line input dialog (tarvoPrompt). Both draw every text
 // they are given as plain text, so a caller can pass a file name as it is: a name such as
 // "<img onerror=…>" is shown literally and never becomes markup.
+(function () {
+'use strict';
 
+// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoConfirm.
+// Variables (assigned below; other files may set them too): tarvoConfirm.
+window.__tarvoConfirmRich = __tarvoConfirmRich;
+window.tarvoPrompt = tarvoPrompt;
+
+// The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({
-  de: { km_cancel: 'Abbrechen', km_ok: 'OK', km_delete: 'Löschen' },
-  en: { km_cancel: 'Cancel', km_ok: 'OK', km_delete: 'Delete' },
   es: { km_cancel: 'Cancelar', km_ok: 'Aceptar', km_delete: 'Eliminar' },
   fr: { km_cancel: 'Annuler', km_ok: 'OK', km_delete: 'Supprimer' },
   it: { km_cancel: 'Annulla', km_ok: 'OK', km_delete: 'Elimina' },
@@ -137,7 +143,7 @@ function __tarvoConfirmRich(request) {
   });
 }
 
-var tarvoConfirm = __tarvoConfirmRich;
+window.tarvoConfirm = __tarvoConfirmRich;
 
 // The input dialog: resolves the entered text without surrounding blanks, or null.
 function tarvoPrompt(request) {
@@ -193,3 +199,4 @@ function tarvoUnifyConfirm() {
 
 tarvoUnifyConfirm();
 document.addEventListener('DOMContentLoaded', tarvoUnifyConfirm);
+})();

@@ -1,0 +1,175 @@
+// The page's texts by language, the lookup t, the language the profile names, and the
+// compact layers in which the further languages are added to the table. The texts
+// themselves are data: ui/texts/<lang>.json, one file per language, joined into the bundle
+// ahead of this section as window.tarvoTextFiles.<lang> = { page, help, privacy }. A text
+// that takes arguments holds the placeholders $1, $2, … (t('st_some_active', active, total)).
+(function () {
+'use strict';
+
+// Published on window: tarvoFillTexts, tarvoAddTexts, tarvoPipeLayer, tarvoNumberedTemplates, t,
+//   tarvoTextIn, getLang, tarvoLangCode, translations, TARVO_LANG_MAP, TARVO_LANG_ORDER.
+// Variables (assigned below; other files may set them too): translations, TARVO_LANG_MAP,
+//   TARVO_LANG_ORDER.
+window.tarvoAddTexts = tarvoAddTexts;
+window.tarvoPipeLayer = tarvoPipeLayer;
+window.tarvoNumberedTemplates = tarvoNumberedTemplates;
+window.t = t;
+window.tarvoTextIn = tarvoTextIn;
+window.tarvoFillTexts = tarvoFillTexts;
+window.getLang = getLang;
+window.tarvoLangCode = tarvoLangCode;
+
+// One table of the text files, by language code: tarvoTextTable('help').de is the help
+// drawer's German table. A language whose file lacks the table is left out.
+function tarvoTextTable(name) {
+  var files = window.tarvoTextFiles || {};
+  var table = {};
+  Object.keys(files).forEach(function (lang) {
+    if (files[lang] && files[lang][name]) table[lang] = files[lang][name];
+  });
+  return table;
+}
+
+// Fills `target`, a drawer's own table by language code, from table `name` of the text
+// files; entries already in `target` (set by a file loaded earlier) win. Returns `target`.
+function tarvoFillTexts(target, name) {
+  var files = tarvoTextTable(name);
+  Object.keys(files).forEach(function (lang) {
+    target[lang] = Object.assign({}, files[lang], target[lang]);
+  });
+  return target;
+}
+
+// The texts by language code and key. An entry is a text, a text with the placeholders
+// $1, $2, … or a template: a function of positional arguments that returns the text.
+// Page code adds its own keys with tarvoAddTexts; the further languages come as pipe
+// layers and numbered templates below.
+window.translations = window.translations || {};
+tarvoAddTexts(tarvoTextTable('page'));
+
+// A language's own name, as the user picks it and the state stores it, to its code.
+window.TARVO_LANG_MAP = {
+  'Deutsch': 'de', 'English': 'en', 'Español': 'es', 'Français': 'fr', 'Italiano': 'it',
+  'Nederlands': 'nl', 'Português': 'pt', 'Polski': 'pl', 'Русский': 'ru', 'Türkçe': 'tr',
+  '日本語': 'ja', '中文': 'zh', '한국어': 'ko', 'हिन्दी': 'hi', 'العربية': 'ar',
+};
+
+// The order of the language list in the settings.
+window.TARVO_LANG_ORDER = [
+  'Deutsch', 'English', 'العربية', 'Español', 'Français', 'हिन्दी', 'Italiano', '日本語', '한국어',
+  'Nederlands', 'Polski', 'Português', 'Русский', 'Türkçe', '中文',
+];
+
+function tarvoAddTexts(table) {
+  Object.keys(table).forEach(function (lang) {
+    var target = translations[lang] || (translations[lang] = {});
+    Object.assign(target, table[lang]);
+  });
+}
+
+// A pipe layer: the keys joined by "|" and, per language code, the values in the same order
+// joined by "|". Value i goes to key i, for i below the smaller count; an empty value is
+// skipped, so the key keeps the text it had.
+function tarvoPipeLayer(keys, values) {
+  var names = String(keys).split('|');
+  Object.keys(values).forEach(function (lang) {
+    var target = translations[lang] || (translations[lang] = {});
+    var texts = String(values[lang]).split('|');
+    for (var i = 0; i < Math.min(names.length, texts.length); i++) {
+      if (texts[i] !== '') target[names[i]] = texts[i];
+    }
+  });
+}
+
+// A template of the further languages: a text with the placeholders $1, $2, …; argument i
+// replaces the first $i. The text is read once, so an argument that itself contains "$2"
+// stays as it is; a placeholder without an argument stays in the text.
+function tarvoNumberedTemplate(text) {
+  var template = String(text);
+  return function () {
+    var args = arguments;
+    var used = {};
+    return template.replace(/\$([1-9])/g, function (whole, digit) {
+      var index = Number(digit) - 1;
+      if (index >= args.length || used[digit]) return whole;
+      used[digit] = true;
+      return String(args[index]);
+    });
+  };
+}
+
+// Numbered templates per language: { code: { key: '$2 … $1' } }.
+function tarvoNumberedTemplates(table) {
+  Object.keys(table).forEach(function (lang) {
+    var target = translations[lang] || (translations[lang] = {});
+    Object.keys(table[lang]).forEach(function (key) {
+      target[key] = tarvoNumberedTemplate(table[lang][key]);
+    });
+  });
+}
+
+// The further languages: what exists of their texts so far. Missing keys fall back to
+// English, then German.
+var TARVO_FURTHER_LANGS = ['es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
+
+tarvoPipeLayer('menu_settings|ki_off|ft_suffix|loading|path_not_found|projects_nav|drag_to_sort|ki_disconnected', {
+  es: 'Configuración|IA off| archivo|Cargando...|No encontrado|Proyectos|Arrastrar|IA off',
+  ja: '設定|AI無効|ファイル',
+  ar: 'إعدادات|معطل| ملف',
+});
+
+tarvoNumberedTemplates({
+  ja: { st_some_active: '$2中$1がアクティブ' },
+  tr: { st_some_active: '$2 içinden $1' },
+});
+
+// File-type words that read the same in every language, only where a language has none.
+(function neutralFileTypes() {
+  var words = {
+    ft_html: 'HTML', ft_css: 'CSS', ft_json: 'JSON', ft_xml: 'XML', ft_yaml: 'YAML', ft_toml: 'TOML', ft_rust: 'Rust',
+    ft_python: 'Python', ft_java: 'Java', ft_c: 'C', ft_cpp: 'C++', ft_header: 'Header', ft_shell: 'Shell', ft_sql: 'SQL',
+  };
+  TARVO_FURTHER_LANGS.forEach(function (lang) {
+    var target = translations[lang] || (translations[lang] = {});
+    Object.keys(words).forEach(function (key) {
+      if (target[key] === undefined || target[key] === '') target[key] = words[key];
+    });
+  });
+})();
+
+// The entry of a key in the current language, else English, else German, else the key
+// itself; an empty text counts as missing. A template is called with the arguments, and
+// the arguments fill a text's $1, $2, … (as tarvoNumberedTemplate does).
+function t(key) {
+  return tarvoTextIn(translations, key, Array.prototype.slice.call(arguments, 1));
+}
+
+// The entry of `key` in a table by language code (such as translations, or a drawer's own
+// texts) for the current language, else English, else German, else the key itself; an
+// empty text counts as missing, a template is called with `args`, and `args` fill a text's
+// placeholders.
+function tarvoTextIn(table, key, args) {
+  var codes = [getLang(), 'en', 'de'];
+  for (var i = 0; i < codes.length; i++) {
+    var texts = table[codes[i]];
+    var entry = texts && texts[key];
+    if (typeof entry === 'function') return entry.apply(null, args || []);
+    if (typeof entry === 'string' && entry !== '') {
+      return args && args.length ? tarvoNumberedTemplate(entry).apply(null, args) : entry;
+    }
+  }
+  return key;
+}
+
+// The code of the language the profile names; German when it names none or one the map
+// does not know.
+function getLang() {
+  var profile = typeof state !== 'undefined' && state ? state.profile : null;
+  return tarvoLangCode(profile && profile.sprache ? profile.sprache : 'Deutsch');
+}
+
+// The code of an own name; German for a name the map does not know.
+function tarvoLangCode(name) {
+  return Object.prototype.hasOwnProperty.call(TARVO_LANG_MAP, name) ? TARVO_LANG_MAP[name] : 'de';
+}
+})();
