@@ -291,6 +291,64 @@ Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name)
   return info;
 }
 
+namespace {
+
+EntryType entry_type_of(uint32_t mode) {
+  return S_ISREG(mode) ? EntryType::kFile : S_ISDIR(mode) ? EntryType::kDirectory : S_ISLNK(mode) ? EntryType::kLink
+                                                                                                 : EntryType::kOther;
+}
+
+EntryFingerprint fingerprint_of(const struct statx& sx) {
+  EntryFingerprint print;
+  print.type = entry_type_of(sx.stx_mode);
+  print.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+  print.inode = sx.stx_ino;
+  if ((sx.stx_mask & STATX_BTIME) != 0)
+    print.birth_ns = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+  if (print.type != EntryType::kDirectory) {
+    print.size = sx.stx_size;
+    print.modified_ns = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+  }
+  return print;
+}
+
+}  // namespace
+
+Result<EntryFingerprint> entry_fingerprint_in(const OpenedFile& folder, std::string_view name) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (!is_single_name(name)) return Error(error_text(EINVAL));
+  const std::string leaf(name);
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+  struct statx sx {};
+  const int fd = ::openat(folder.descriptor(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Not a folder (ENOTDIR), or a link (ELOOP): described as the entry itself.
+    if (errno != ENOTDIR && errno != ELOOP) return Error(error_text(errno));
+    if (::statx(folder.descriptor(), leaf.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0)
+      return Error(error_text(errno));
+    return fingerprint_of(sx);
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return Error(error_text(err));
+  }
+  DirCloser closer{dir};
+  if (::statx(fd, "", AT_EMPTY_PATH, kWanted, &sx) != 0) return Error(error_text(errno));
+  EntryFingerprint print = fingerprint_of(sx);
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      if (errno != 0) return Error(error_text(errno));
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) ++print.entries;
+  }
+  return print;
+}
+
 DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
                      std::string_view to_name) {
   if (internal::holds_nul(from_name) || internal::holds_nul(to_name)) return nul_error();
