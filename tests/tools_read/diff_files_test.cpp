@@ -238,6 +238,7 @@ TEST_F(DiffFilesTest, LargeFilesAreAnsweredAsTheContentsWouldBeWithoutHoldingThe
   // must be the one diff_contents gives for the same bytes, across block edges, "\r\n",
   // ill-formed UTF-8 (repaired line by line as the whole text would be) and lines longer
   // than a block.
+  state(items_state());
   const std::string many = numbered_lines(1200);
   const std::string long_line(3 << 20, 'L');
   const struct {
