@@ -6,9 +6,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, openSync, writeSync, closeSync } from 'node:fs';
+import { existsSync, readFileSync, openSync, writeSync, closeSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeAppData, connect } from './harness.js';
+import { makeAppData, connect, shareOneFolder } from './harness.js';
 
 const MiB = 1 << 20;
 
@@ -20,12 +20,7 @@ function peakBytes(pid) {
 
 async function withServer(run) {
   const appData = makeAppData();
-  const shared = join(appData.root, 'Geteilt');
-  mkdirSync(shared);
-  appData.writeState({
-    items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
-    permissions: { [shared]: 'green' },
-  });
+  const shared = shareOneFolder(appData);
   const { client, transport } = await connect(appData);
   try {
     await run({ appData, shared, client, pid: transport.pid });

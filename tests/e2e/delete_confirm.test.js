@@ -8,19 +8,14 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync, appendFileSync, utimesSync, statSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeAppData, connect } from './harness.js';
+import { makeAppData, connect, shareOneFolder } from './harness.js';
 import { startShim } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
 test('confirm refuses an entry that is no longer the one filed, and deletes one that is', async () => {
   const appData = makeAppData();
-  const shared = join(appData.root, 'Geteilt');
-  mkdirSync(shared);
-  appData.writeState({
-    items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
-    permissions: { [shared]: 'green' },
-  });
+  const shared = shareOneFolder(appData);
   const at = (name) => join(shared, name);
   const { client } = await connect(appData);
   const shim = await startShim(resolve(here, 'fixtures/shim'), appData);
