@@ -3,6 +3,7 @@
 #include "platform/disk_changes.h"
 
 #include "platform/internal/path_text.h"
+#include "platform/random.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -245,6 +246,51 @@ DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name) {
   if (fd < 0) return disk_error(errno);
   if (auto failed = empty_folder(fd)) return failed;
   if (::unlinkat(dirfd, entry.c_str(), AT_REMOVEDIR) != 0) return disk_error(errno);
+  return std::nullopt;
+}
+
+namespace {
+
+// renameat2 without replacing; where the file system lacks RENAME_NOREPLACE, a plain
+// rename, for names that are our own random ones.
+int rename_beside(int dirfd, const std::string& from, const std::string& to) {
+  if (::renameat2(dirfd, from.c_str(), dirfd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat st {};
+  if (::fstatat(dirfd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view name, const EntryFingerprint& expected) {
+  if (!is_single_name(name)) return disk_error(EINVAL);
+  const std::string entry(name);
+  if (int code = injected("remove", joined(folder, name))) return disk_error(code);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string aside = ".tarvo-delete-";
+  for (unsigned char byte : random_bytes(8)) {
+    aside += kHex[byte >> 4];
+    aside += kHex[byte & 15];
+  }
+  const int dirfd = folder.descriptor();
+  if (int err = rename_beside(dirfd, entry, aside)) return disk_error(err);
+  auto put_back = [&](int code) -> DiskError {
+    if (rename_beside(dirfd, aside, entry) == 0) return disk_error(code);
+    DiskError kept = disk_error(EEXIST);
+    kept.text += ": " + joined(folder, aside);
+    return kept;
+  };
+  auto now = entry_fingerprint_in(folder, aside);
+  if (!now || *now != expected) return put_back(ESTALE);
+  if (now->type != EntryType::kDirectory) {
+    if (::unlinkat(dirfd, aside.c_str(), 0) != 0) return put_back(errno);
+    return std::nullopt;
+  }
+  int fd = ::openat(dirfd, aside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return put_back(errno);
+  if (auto failed = empty_folder(fd)) return put_back(failed->code);
+  if (::unlinkat(dirfd, aside.c_str(), AT_REMOVEDIR) != 0) return put_back(errno);
   return std::nullopt;
 }
 

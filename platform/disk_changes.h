@@ -127,6 +127,17 @@ struct EntryFingerprint {
 // argument (os error 22)" for a bad name).
 Result<EntryFingerprint> entry_fingerprint_in(const OpenedFile& folder, std::string_view name);
 
+// Removes the entry `name` of the opened folder, as remove_entry_in, but only when it is
+// the entry `expected` describes. The entry is first renamed to a hidden name of its own
+// in the same folder (".tarvo-delete-" and 16 hex digits), and that entry is compared and
+// removed: whatever is renamed onto `name` meanwhile is never what is removed. Errors:
+// ENOENT when nothing stands at `name`; ESTALE when the entry there is another one (it is
+// renamed back); EEXIST when it is another one and `name` was taken again meanwhile: it
+// then stays under the hidden name, which the error text ends with ("…: <hidden path>");
+// a removal that fails renames the entry back and gives the system's error. The fault
+// seam is asked as remove_entry_in's.
+DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view name, const EntryFingerprint& expected);
+
 // Test seam: when set, rename_no_replace and rename_in ("rename", the source; for
 // rename_in the folder's real path, "/" and the name), remove_entry_tree ("remove", its
 // path) and remove_entry_in ("remove", the folder's real path, "/" and the name) first

@@ -26,6 +26,7 @@ constexpr std::string_view kNotFound = "Loesch-Antrag nicht gefunden";
 constexpr std::string_view kNoLongerShown =
     "Loeschen verweigert: {} ist nicht mehr der Eintrag, den der Antrag gezeigt hat (inzwischen ersetzt, "
     "veraendert oder anders befuellt). Der Antrag bleibt offen und kann abgelehnt werden.";
+constexpr std::string_view kKeptAside = "Der vorgefundene Eintrag liegt jetzt unter einem verborgenen Namen: ";
 constexpr std::string_view kUnrecorded =
     "Loeschen verweigert: Der Antrag fuer {} haelt nicht fest, welcher Eintrag gezeigt wurde (gestellt von einer "
     "aelteren Version). Bitte ablehnen; die KI kann ihn neu stellen.";
@@ -96,12 +97,22 @@ Result<void> remove_requested(const PendingDeleteRequest& request) {
   if (auto same = still_shown(request, *folder, parts.name); !same) return same;
 
   const char* word = platform::is_directory(path) ? "Ordner loeschen" : "Datei loeschen";
+  // Checked once more in the removal itself, on the entry taken aside: a file renamed
+  // onto the path between the check above and the removal is put back, not removed.
+  std::optional<std::string> differs;
   auto removed = retry_file_operation(word, path, [&]() -> Result<void> {
-    platform::DiskStatus failed = platform::remove_entry_in(*folder, parts.name);
+    platform::DiskStatus failed = platform::remove_entry_in_if_same(*folder, parts.name, *request.shown);
     // Gone meanwhile: what the user wanted has happened.
     if (!failed || failed->code == ENOENT) return {};
+    if (failed->code == ESTALE) differs = fmt::format(kNoLongerShown, path);
+    if (failed->code == EEXIST) {
+      const std::string& text = failed->text;
+      differs = fmt::format("{}\n{}{}", fmt::format(kNoLongerShown, path), kKeptAside, text.substr(text.find(": ") + 2));
+    }
+    if (differs) return {};
     return Error(std::string(std::strerror(failed->code)));
   });
+  if (differs) return Error(*differs);
   return removed;
 }
 

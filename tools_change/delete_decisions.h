@@ -38,6 +38,11 @@ Result<void> append_delete_log(std::string_view path, std::string_view requester
 //      kann abgelehnt werden."   the entry there is not the one filed: another device,
 //      inode or birth time, or for a file or link another size or modification time,
 //      or for a folder another number of entries
+//      The entry is compared once more as it is removed (platform's
+//      remove_entry_in_if_same); one renamed onto the path in between is put back, or,
+//      when the path was taken again meanwhile, left under its hidden name, which the
+//      same text then names on a second line: "Der vorgefundene Eintrag liegt jetzt
+//      unter einem verborgenen Namen: <hidden path>"
 //   "Loeschen verweigert: Der Antrag fuer <path> haelt nicht fest, welcher Eintrag gezeigt
 //      wurde (gestellt von einer aelteren Version). Bitte ablehnen; die KI kann ihn neu
 //      stellen."   a request without `shown`: nothing proves what the user was shown

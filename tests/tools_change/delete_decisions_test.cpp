@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
@@ -241,6 +243,40 @@ TEST_F(DecisionTest, ConfirmDeletesOnlyTheEntryTheRequestShowed) {
     }
     EXPECT_TRUE(pending().empty());
   }
+}
+
+TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
+  // While the user confirms, the AI keeps swapping another file onto the filed name and
+  // back: whatever moment the removal hits, the other file survives.
+  levels({});
+  int deleted = 0, swaps = 0;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    fs::remove_all(at("runde"));
+    file(at("runde/junk.txt"), "junk");
+    file(at("runde/wichtig.txt"), "WICHTIG");
+    const std::string id = filed(at("runde/junk.txt"));
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      std::error_code ec;
+      while (!done.load()) {
+        fs::rename(at("runde/junk.txt"), at("runde/park.txt"), ec);
+        fs::rename(at("runde/wichtig.txt"), at("runde/junk.txt"), ec);
+        fs::rename(at("runde/junk.txt"), at("runde/wichtig.txt"), ec);
+        fs::rename(at("runde/park.txt"), at("runde/junk.txt"), ec);
+        ++swaps;
+      }
+    });
+    const bool ok = confirm_delete(id).ok();
+    done = true;
+    swapper.join();
+    deleted += ok ? 1 : 0;
+    int important = 0;
+    for (const auto& entry : fs::directory_iterator(at("runde")))
+      important += read_text(entry.path().string()) == "WICHTIG" ? 1 : 0;
+    ASSERT_EQ(important, 1) << "attempt " << attempt;
+    if (!ok) (void)reject_delete(id);
+  }
+  std::cout << "[ info ] confirmed: " << deleted << " of 200, " << swaps << " swaps\n";
 }
 
 TEST_F(DecisionTest, ARequestThatRecordsNothingIsNeverConfirmed) {
