@@ -145,6 +145,20 @@ ActivityPaths activity_paths(const Json& args) {
   return {std::move(path), std::move(ziel)};
 }
 
+std::string cap_log_text(std::string_view text) {
+  constexpr std::string_view kEllipsis = "\u2026";
+  if (text.size() <= 2 * kLogTextEdge + kEllipsis.size()) return std::string(text);
+  auto continues = [&](size_t pos) { return (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80; };
+  size_t head = kLogTextEdge;
+  for (int step = 0; step < 3 && head > 0 && continues(head); ++step) --head;
+  size_t tail = text.size() - kLogTextEdge;
+  for (int step = 0; step < 3 && tail < text.size() && continues(tail); ++step) ++tail;
+  std::string out(text.substr(0, head));
+  out += kEllipsis;
+  out += text.substr(tail);
+  return out;
+}
+
 Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   const std::string& tool = call.tool;
   const std::string& path = call.paths.path;
@@ -163,6 +177,9 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
   else if (!summary.empty()) entry["detail"] = summary;
   if (level == "teal" && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
+  for (auto& member : entry.items()) {
+    if (member.value().is_string()) member.value() = cap_log_text(member.value().get<std::string>());
+  }
   return entry;
 }
 

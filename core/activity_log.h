@@ -75,8 +75,18 @@ struct LoggedCall {
 // otherwise not when the log is off, and reads ("gelesen") not when log_reads is off.
 bool should_log_tool_call(std::string_view verb, const ActivityLogSettings& settings, bool forced);
 
+// The bytes an entry keeps of each end of a long text. A call's arguments are the
+// caller's: a path of ten megabytes must not fill the log, rotate it and push every
+// earlier entry out.
+inline constexpr size_t kLogTextEdge = 256;
+
+// `text` when it has at most 2 * kLogTextEdge + 3 bytes; otherwise its first and last
+// kLogTextEdge bytes with "…" between, each end shortened to a whole character (a cut
+// never splits a UTF-8 sequence; at most three bytes of a broken one are given up).
+std::string cap_log_text(std::string_view text);
+
 // The entry for a tools/call, without "h": ts, ki, tool, art, path, level, status and,
-// where they apply, ziel, detail and backup.
+// where they apply, ziel, detail and backup. Every text passes through cap_log_text.
 Json build_activity_entry(const LoggedCall& call, const std::string& ts);
 
 // Logs one answered tools/call as its settings and forcing say; rotates first when the

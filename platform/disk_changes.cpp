@@ -3,6 +3,7 @@
 #include "platform/disk_changes.h"
 
 #include "platform/internal/path_text.h"
+#include "platform/random.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -248,6 +249,51 @@ DiskStatus remove_entry_in(const OpenedFile& folder, std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// renameat2 without replacing; where the file system lacks RENAME_NOREPLACE, a plain
+// rename, for names that are our own random ones.
+int rename_beside(int dirfd, const std::string& from, const std::string& to) {
+  if (::renameat2(dirfd, from.c_str(), dirfd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat st {};
+  if (::fstatat(dirfd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view name, const EntryFingerprint& expected) {
+  if (!is_single_name(name)) return disk_error(EINVAL);
+  const std::string entry(name);
+  if (int code = injected("remove", joined(folder, name))) return disk_error(code);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string aside = ".tarvo-delete-";
+  for (unsigned char byte : random_bytes(8)) {
+    aside += kHex[byte >> 4];
+    aside += kHex[byte & 15];
+  }
+  const int dirfd = folder.descriptor();
+  if (int err = rename_beside(dirfd, entry, aside)) return disk_error(err);
+  auto put_back = [&](int code) -> DiskError {
+    if (rename_beside(dirfd, aside, entry) == 0) return disk_error(code);
+    DiskError kept = disk_error(EEXIST);
+    kept.text += ": " + joined(folder, aside);
+    return kept;
+  };
+  auto now = entry_fingerprint_in(folder, aside);
+  if (!now || *now != expected) return put_back(ESTALE);
+  if (now->type != EntryType::kDirectory) {
+    if (::unlinkat(dirfd, aside.c_str(), 0) != 0) return put_back(errno);
+    return std::nullopt;
+  }
+  int fd = ::openat(dirfd, aside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return put_back(errno);
+  if (auto failed = empty_folder(fd)) return put_back(failed->code);
+  if (::unlinkat(dirfd, aside.c_str(), AT_REMOVEDIR) != 0) return put_back(errno);
+  return std::nullopt;
+}
+
 bool entry_exists_in(const OpenedFile& folder, std::string_view name) {
   if (!is_single_name(name)) return false;
   const std::string entry(name);
@@ -289,6 +335,64 @@ Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name)
     info.leads_to_directory = ::fstatat(folder.descriptor(), leaf.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
   }
   return info;
+}
+
+namespace {
+
+EntryType entry_type_of(uint32_t mode) {
+  return S_ISREG(mode) ? EntryType::kFile : S_ISDIR(mode) ? EntryType::kDirectory : S_ISLNK(mode) ? EntryType::kLink
+                                                                                                 : EntryType::kOther;
+}
+
+EntryFingerprint fingerprint_of(const struct statx& sx) {
+  EntryFingerprint print;
+  print.type = entry_type_of(sx.stx_mode);
+  print.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+  print.inode = sx.stx_ino;
+  if ((sx.stx_mask & STATX_BTIME) != 0)
+    print.birth_ns = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+  if (print.type != EntryType::kDirectory) {
+    print.size = sx.stx_size;
+    print.modified_ns = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+  }
+  return print;
+}
+
+}  // namespace
+
+Result<EntryFingerprint> entry_fingerprint_in(const OpenedFile& folder, std::string_view name) {
+  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
+  if (!is_single_name(name)) return Error(error_text(EINVAL));
+  const std::string leaf(name);
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+  struct statx sx {};
+  const int fd = ::openat(folder.descriptor(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Not a folder (ENOTDIR), or a link (ELOOP): described as the entry itself.
+    if (errno != ENOTDIR && errno != ELOOP) return Error(error_text(errno));
+    if (::statx(folder.descriptor(), leaf.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0)
+      return Error(error_text(errno));
+    return fingerprint_of(sx);
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return Error(error_text(err));
+  }
+  DirCloser closer{dir};
+  if (::statx(fd, "", AT_EMPTY_PATH, kWanted, &sx) != 0) return Error(error_text(errno));
+  EntryFingerprint print = fingerprint_of(sx);
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      if (errno != 0) return Error(error_text(errno));
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) ++print.entries;
+  }
+  return print;
 }
 
 DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,

@@ -105,6 +105,39 @@ Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name)
 DiskStatus rename_in(const OpenedFile& from_folder, std::string_view from_name, const OpenedFile& to_folder,
                      std::string_view to_name);
 
+// What a delete request showed of an entry, so that a later decision can tell whether the
+// entry at that name is still the same one. Taken of the entry itself (a link as the
+// link, never its target): what it is, device and inode, and the birth time where the
+// file system keeps one (an inode number is reused after a deletion); for a file or link
+// its size and modification time; for a folder how many entries it holds.
+struct EntryFingerprint {
+  EntryType type = EntryType::kOther;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::optional<int64_t> birth_ns;  // nanoseconds since 1970
+  uint64_t size = 0;                // files, links and others; 0 for a folder
+  int64_t modified_ns = 0;          // files, links and others; 0 for a folder
+  uint32_t entries = 0;             // folders only: "." and ".." left out
+  bool operator==(const EntryFingerprint&) const = default;
+};
+// The fingerprint of the entry `name` (one component) of the opened folder. A folder is
+// opened without following a link and counted through that descriptor, so the count and
+// the identity belong to the same folder. Error: the system's text with its number
+// ("No such file or directory (os error 2)" when nothing stands there; "Invalid
+// argument (os error 22)" for a bad name).
+Result<EntryFingerprint> entry_fingerprint_in(const OpenedFile& folder, std::string_view name);
+
+// Removes the entry `name` of the opened folder, as remove_entry_in, but only when it is
+// the entry `expected` describes. The entry is first renamed to a hidden name of its own
+// in the same folder (".tarvo-delete-" and 16 hex digits), and that entry is compared and
+// removed: whatever is renamed onto `name` meanwhile is never what is removed. Errors:
+// ENOENT when nothing stands at `name`; ESTALE when the entry there is another one (it is
+// renamed back); EEXIST when it is another one and `name` was taken again meanwhile: it
+// then stays under the hidden name, which the error text ends with ("…: <hidden path>");
+// a removal that fails renames the entry back and gives the system's error. The fault
+// seam is asked as remove_entry_in's.
+DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view name, const EntryFingerprint& expected);
+
 // Test seam: when set, rename_no_replace and rename_in ("rename", the source; for
 // rename_in the folder's real path, "/" and the name), remove_entry_tree ("remove", its
 // path) and remove_entry_in ("remove", the folder's real path, "/" and the name) first

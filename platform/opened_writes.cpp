@@ -5,8 +5,10 @@
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
 #include "platform/internal/write_all.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tarvo::platform {
 namespace {
@@ -32,14 +35,50 @@ struct Fd {
   }
 };
 
+constexpr std::string_view kScratchPrefix = ".tarvo-write-";
+constexpr size_t kScratchHexDigits = 16;
+
 std::string scratch_name() {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = ".tarvo-write-";
+  std::string name(kScratchPrefix);
   for (unsigned char byte : random_bytes(8)) {
     name += kHex[byte >> 4];
     name += kHex[byte & 15];
   }
   return name;
+}
+
+bool is_scratch_name(std::string_view name) {
+  if (!name.starts_with(kScratchPrefix) || name.size() != kScratchPrefix.size() + kScratchHexDigits) return false;
+  for (char c : name.substr(kScratchPrefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A writer killed between creating its scratch file and the rename leaves the file
+// behind. The next write in that folder removes such leftovers: only names of our exact
+// form, only regular files we own (never a link: the entry is looked at, not followed,
+// and unlinkat removes a name, never what it leads to), only those untouched for an
+// hour, so a write running in another process right now keeps its own.
+void remove_stale_scratch_files(int dirfd) {
+  const int listing = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const int64_t cutoff = unix_seconds() - kStaleScratchSeconds;
+  std::vector<std::string> stale;
+  while (const dirent* d = ::readdir(dir)) {
+    if (!is_scratch_name(d->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < cutoff) stale.emplace_back(d->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(dirfd, name.c_str(), 0);
 }
 
 // Opens `folder` (an absolute real path) as a folder and makes sure it is that folder: a
@@ -99,6 +138,7 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
     return Error(std::string(kMovedMeanwhile));
   }
 
+  remove_stale_scratch_files(folder.fd);
   const std::string scratch = scratch_name();
   if (auto written = write_scratch(folder.fd, scratch, bytes, 0600, &now); !written) return written;
   if (::renameat(folder.fd, scratch.c_str(), folder.fd, name.c_str()) != 0) {
@@ -121,6 +161,7 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
   const std::string where = folder.real_path() == "/" ? "/" + leaf : folder.real_path() + "/" + leaf;
   if (internal::io_fault("write", where)) return simulated();
 
+  remove_stale_scratch_files(folder.descriptor());
   const std::string scratch = scratch_name();
   if (auto written = write_scratch(folder.descriptor(), scratch, bytes, 0644, nullptr); !written) return written;
   // Never over an entry that appeared meanwhile (a link planted under the name included).

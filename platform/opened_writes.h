@@ -8,6 +8,11 @@
 // without following any link; when that folder or the name in it no longer leads to the
 // opened file (it was moved or replaced meanwhile), nothing is written. So the rename can
 // only ever replace the entry that was judged.
+//
+// Scratch files are named ".tarvo-write-" and 16 lower-case hex digits. Both whole-file
+// writers first remove, in the folder they write in, scratch files of that exact form
+// that a killed writer left: regular files (never a link) owned by this user and last
+// changed more than kStaleScratchSeconds ago.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,8 @@
 #include "platform/safe_open.h"
 
 namespace tarvo::platform {
+
+inline constexpr int64_t kStaleScratchSeconds = 3600;
 
 // Replaces the whole content of the opened regular file with `bytes`: a scratch file is
 // created in the file's real folder (never through a link), written, given the file's

@@ -12,7 +12,8 @@ namespace {
 
 struct StoredSession {
   ChunkSession session;
-  uint64_t text_bytes = 0;
+  uint64_t text_bytes = 0;  // what it costs: chunk_session_overhead and its chunks' text
+  uint64_t filled = 0;      // slots holding text
   std::chrono::steady_clock::time_point touched;
 };
 
@@ -57,19 +58,30 @@ Error store_full() {
 
 }  // namespace
 
+uint64_t chunk_session_overhead(const std::string& id, const ChunkSession& session) {
+  return session.total_chunks * kChunkSlotBytes + id.size() + session.path.size() + session.level.size() +
+         (session.expected_sha256 ? session.expected_sha256->size() : 0);
+}
+
 Result<void> open_chunk_session(const std::string& id, ChunkSession session, std::string first_chunk) {
   if (session.total_chunks > kMaxTotalChunks)
     return Error(fmt::format("total_chunks {} zu gross (hoechstens {}).", session.total_chunks, kMaxTotalChunks));
   Store& s = store();
   std::lock_guard lock(s.mutex);
   drop_idle(s);
-  if (auto earlier = s.sessions.find(id); earlier != s.sessions.end()) drop(s, earlier);
-  const uint64_t size = first_chunk.size();
+  if (auto earlier = s.sessions.find(id); earlier != s.sessions.end()) {
+    drop(s, earlier);
+  } else if (s.sessions.size() >= kMaxSessions) {
+    return Error(fmt::format(
+        "Zu viele offene Chunk-Sessions (hoechstens {}). Bitte erst laufende Uploads abschliessen.", kMaxSessions));
+  }
+  // Counted before the slots are made: a total_chunks that cannot fit allocates nothing.
+  const uint64_t size = chunk_session_overhead(id, session) + first_chunk.size();
   if (size > s.session_cap) return session_too_large(id);
   if (s.text_bytes + size > s.store_cap) return store_full();
   session.chunks.assign(session.total_chunks, std::nullopt);
   session.chunks[0] = std::move(first_chunk);
-  s.sessions[id] = StoredSession{std::move(session), size, platform::monotonic_now()};
+  s.sessions[id] = StoredSession{std::move(session), size, 1, platform::monotonic_now()};
   s.text_bytes += size;
   return {};
 }
@@ -95,11 +107,10 @@ Result<ChunkProgress> add_chunk(const std::string& id, uint64_t index, std::stri
   }
   s.text_bytes = s.text_bytes - before + text.size();
   stored.text_bytes = session_bytes;
+  if (!slot) ++stored.filled;
   slot = std::move(text);
   stored.touched = platform::monotonic_now();
-  ChunkProgress progress{0, stored.session.total_chunks};
-  for (const auto& chunk : stored.session.chunks) progress.filled += chunk.has_value() ? 1 : 0;
-  return progress;
+  return ChunkProgress{stored.filled, stored.session.total_chunks};
 }
 
 std::optional<ChunkSession> take_chunk_session(const std::string& id) {

@@ -3,9 +3,12 @@
 // live only in this process's memory and never reach the disk.
 //
 // Bounds, so that no client can make the server hold any amount of memory: a session has
-// at most kMaxTotalChunks chunks and kMaxSessionText bytes of chunk text, all sessions
-// together kMaxStoreText; a session that received nothing for kSessionIdle is dropped
-// (checked whenever the store is used; the clock is platform/clock.h's monotonic one).
+// at most kMaxTotalChunks chunks and costs at most kMaxSessionText bytes, all sessions
+// together kMaxStoreText, and at most kMaxSessions are open at once; a session that
+// received nothing for kSessionIdle is dropped (checked whenever the store is used; the
+// clock is platform/clock.h's monotonic one). A session's cost is its chunk text plus
+// what it holds before any text arrives: kChunkSlotBytes for each of its total_chunks
+// slots (empty slots are memory too), and its id, path and expected digest.
 #pragma once
 
 #include <chrono>
@@ -22,6 +25,9 @@ inline constexpr uint64_t kMaxTotalChunks = 100'000;
 inline constexpr uint64_t kMaxSessionText = 128ull << 20;  // 128 MiB of Base64, about 96 MiB of file
 inline constexpr uint64_t kMaxStoreText = 256ull << 20;
 inline constexpr std::chrono::minutes kSessionIdle{30};
+inline constexpr size_t kMaxSessions = 64;
+// A slot's own memory (an optional text) with room for the allocation of a filled one.
+inline constexpr uint64_t kChunkSlotBytes = 64;
 
 struct ChunkSession {
   std::string path;   // the full path placed at chunk 0
@@ -34,9 +40,13 @@ struct ChunkSession {
 
 // Stores `session` (its slots sized to total_chunks, slot 0 holding `first_chunk`) under
 // `id`, dropping an earlier session of that id with all its chunks. Errors (nothing is
-// stored; an earlier session of that id is dropped as well only for the text caps):
+// stored; an earlier session of that id is dropped as well only for the caps):
 //   "total_chunks {n} zu gross (hoechstens 100000)."
+//   "Zu viele offene Chunk-Sessions (hoechstens 64). Bitte erst laufende Uploads
+//    abschliessen."                   a new id while kMaxSessions are open
 //   "Session '{id}' zu gross: mehr als 128 MiB Base64-Text. Datei NICHT geschrieben."
+//                                      the cost with chunk 0 above the session cap, so
+//                                      also a total_chunks whose slots alone cannot fit
 //   "Zu viele offene Chunk-Sessions: zusammen mehr als 256 MiB. Bitte erst laufende
 //    Uploads abschliessen."
 Result<void> open_chunk_session(const std::string& id, ChunkSession session, std::string first_chunk);
@@ -55,7 +65,11 @@ Result<ChunkProgress> add_chunk(const std::string& id, uint64_t index, std::stri
 // Takes the session `id` out of the store; nothing when there is none.
 std::optional<ChunkSession> take_chunk_session(const std::string& id);
 
-// Test seams: forgets every session and puts the text caps back; lowers the two text caps.
+// What `session` stored under `id` costs before any chunk text: its slots, id, path and
+// expected digest.
+uint64_t chunk_session_overhead(const std::string& id, const ChunkSession& session);
+
+// Test seams: forgets every session and puts the text caps back; lowers the two byte caps.
 void reset_chunk_sessions_for_testing();
 void set_chunk_text_caps_for_testing(uint64_t session_text, uint64_t store_text);
 

@@ -23,6 +23,13 @@ namespace tarvo::tools_change {
 namespace {
 
 constexpr std::string_view kNotFound = "Loesch-Antrag nicht gefunden";
+constexpr std::string_view kNoLongerShown =
+    "Loeschen verweigert: {} ist nicht mehr der Eintrag, den der Antrag gezeigt hat (inzwischen ersetzt, "
+    "veraendert oder anders befuellt). Der Antrag bleibt offen und kann abgelehnt werden.";
+constexpr std::string_view kKeptAside = "Der vorgefundene Eintrag liegt jetzt unter einem verborgenen Namen: ";
+constexpr std::string_view kUnrecorded =
+    "Loeschen verweigert: Der Antrag fuer {} haelt nicht fest, welcher Eintrag gezeigt wurde (gestellt von einer "
+    "aelteren Version). Bitte ablehnen; die KI kann ihn neu stellen.";
 
 std::optional<PendingDeleteRequest> find_request(const std::vector<PendingDeleteRequest>& list, const std::string& id) {
   auto it = std::find_if(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return r.id == id; });
@@ -59,8 +66,20 @@ Result<void> judge_again(const std::string& path, const std::string& entry_real)
   return {};
 }
 
+// The entry at the path must still be the one the request showed: an AI that moved a
+// file into a filed empty folder, or renamed another file onto a filed name, must not get
+// it deleted by the user's confirmation.
+Result<void> still_shown(const PendingDeleteRequest& request, const platform::OpenedFile& folder,
+                         std::string_view name) {
+  if (!request.shown) return Error(fmt::format(kUnrecorded, request.path));
+  auto now = platform::entry_fingerprint_in(folder, name);
+  if (!now || *now != *request.shown) return Error(fmt::format(kNoLongerShown, request.path));
+  return {};
+}
+
 // Removes the request's entry; success also when nothing stands there any more.
-Result<void> remove_requested(const std::string& path) {
+Result<void> remove_requested(const PendingDeleteRequest& request) {
+  const std::string& path = request.path;
   const internal::PathParts parts = internal::split_last_component(path);
   if (parts.name.empty() || parts.name == "." || parts.name == "..")
     return Error(fmt::format("Pfad kann nicht geloescht werden: {}", path));
@@ -75,14 +94,25 @@ Result<void> remove_requested(const std::string& path) {
   if (entry_real.back() != '/') entry_real += '/';
   entry_real += parts.name;
   if (auto judged = judge_again(path, entry_real); !judged) return judged;
+  if (auto same = still_shown(request, *folder, parts.name); !same) return same;
 
   const char* word = platform::is_directory(path) ? "Ordner loeschen" : "Datei loeschen";
+  // Checked once more in the removal itself, on the entry taken aside: a file renamed
+  // onto the path between the check above and the removal is put back, not removed.
+  std::optional<std::string> differs;
   auto removed = retry_file_operation(word, path, [&]() -> Result<void> {
-    platform::DiskStatus failed = platform::remove_entry_in(*folder, parts.name);
+    platform::DiskStatus failed = platform::remove_entry_in_if_same(*folder, parts.name, *request.shown);
     // Gone meanwhile: what the user wanted has happened.
     if (!failed || failed->code == ENOENT) return {};
+    if (failed->code == ESTALE) differs = fmt::format(kNoLongerShown, path);
+    if (failed->code == EEXIST) {
+      const std::string& text = failed->text;
+      differs = fmt::format("{}\n{}{}", fmt::format(kNoLongerShown, path), kKeptAside, text.substr(text.find(": ") + 2));
+    }
+    if (differs) return {};
     return Error(std::string(std::strerror(failed->code)));
   });
+  if (differs) return Error(*differs);
   return removed;
 }
 
@@ -108,7 +138,7 @@ Result<std::string> confirm_delete(const std::string& id) {
   std::optional<PendingDeleteRequest> request = find_request(*list, id);
   if (!request) return Error(std::string(kNotFound));
 
-  if (auto removed = remove_requested(request->path); !removed) return Error(removed.error());
+  if (auto removed = remove_requested(*request); !removed) return Error(removed.error());
   // Taken out under the lock only now: a removal may wait, and other processes file
   // requests meanwhile. Another window may have decided it in between; it is gone either way.
   bool dropped = false;

@@ -7,7 +7,8 @@
 // changed since the request (a folder on the way swapped for a link, say): it opens the
 // entry's folder, judges what that folder really is, and removes the entry through the
 // opened folder, so nothing but the judged entry can be reached. A link is removed as a
-// link; its target is never touched.
+// link; its target is never touched. And it deletes only the entry the request showed
+// (its fingerprint, pending_deletes.h): whatever was put at the path since is refused.
 #pragma once
 
 #include <string>
@@ -32,6 +33,19 @@ Result<void> append_delete_log(std::string_view path, std::string_view requester
 //   "Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: <path>";
 //   "Loeschen verweigert: Berechtigung '<level>' (min. gruen). Datei: <path>"; the
 //   backup, shared-root and system-file texts of delete_file without "⚠ ")
+//   "Loeschen verweigert: <path> ist nicht mehr der Eintrag, den der Antrag gezeigt hat
+//      (inzwischen ersetzt, veraendert oder anders befuellt). Der Antrag bleibt offen und
+//      kann abgelehnt werden."   the entry there is not the one filed: another device,
+//      inode or birth time, or for a file or link another size or modification time,
+//      or for a folder another number of entries
+//      The entry is compared once more as it is removed (platform's
+//      remove_entry_in_if_same); one renamed onto the path in between is put back, or,
+//      when the path was taken again meanwhile, left under its hidden name, which the
+//      same text then names on a second line: "Der vorgefundene Eintrag liegt jetzt
+//      unter einem verborgenen Namen: <hidden path>"
+//   "Loeschen verweigert: Der Antrag fuer <path> haelt nicht fest, welcher Eintrag gezeigt
+//      wurde (gestellt von einer aelteren Version). Bitte ablehnen; die KI kann ihn neu
+//      stellen."   a request without `shown`: nothing proves what the user was shown
 //   the failure text of retry_file_operation with "Datei loeschen" or "Ordner loeschen"
 //   (a folder, links followed): busy and access errors are tried five times
 //   <save_pending_deletes's text>

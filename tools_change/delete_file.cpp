@@ -68,11 +68,23 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
   request.path = path;
   request.file_name = internal::request_file_name(path);
   request.requester = "KI-App";
-  auto stamp = platform::query_file_stamp(path);
-  if (!stamp) return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Metadaten: {}", stamp.error()));
-  request.file_size = platform::is_directory(path)
-                          ? fmt::format("Ordner ({} Eintraege)", platform::count_folder_entries(path))
-                          : core::format_size(stamp->size);
+  // The size shown comes from the same look as the fingerprint kept, so that what the
+  // user is shown is what a confirmation will insist on.
+  auto shown = internal::fingerprint_at(path);
+  if (!shown) return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Metadaten: {}", shown.error()));
+  request.shown = *shown;
+  if (shown->type == platform::EntryType::kDirectory) {
+    request.file_size = fmt::format("Ordner ({} Eintraege)", shown->entries);
+  } else if (shown->type != platform::EntryType::kLink) {
+    request.file_size = core::format_size(shown->size);
+  } else {
+    // A link is removed as a link; the user is shown what it leads to.
+    auto stamp = platform::query_file_stamp(path);
+    if (!stamp) return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Metadaten: {}", stamp.error()));
+    request.file_size = platform::is_directory(path)
+                            ? fmt::format("Ordner ({} Eintraege)", platform::count_folder_entries(path))
+                            : core::format_size(stamp->size);
+  }
 
   bool repeated = false;
   const std::string normal = core::normalize_path(path);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "core/app_paths.h"
 #include "core/json.h"
@@ -27,6 +28,55 @@ constexpr std::array<std::pair<const char*, Member>, 6> kMembers = {{
     {"requester", &PendingDeleteRequest::requester},
 }};
 
+constexpr std::array<std::pair<const char*, platform::EntryType>, 4> kKinds = {{
+    {"file", platform::EntryType::kFile},
+    {"folder", platform::EntryType::kDirectory},
+    {"link", platform::EntryType::kLink},
+    {"other", platform::EntryType::kOther},
+}};
+
+std::string shown_to_json(const platform::EntryFingerprint& shown) {
+  std::string kind = "other";
+  for (const auto& [name, type] : kKinds) {
+    if (type == shown.type) kind = name;
+  }
+  std::string out = fmt::format(R"({{"kind":"{}","device":{},"inode":{})", kind, shown.device, shown.inode);
+  if (shown.birth_ns) out += fmt::format(R"(,"birth_ns":{})", *shown.birth_ns);
+  out += fmt::format(R"(,"size":{},"modified_ns":{},"entries":{}}})", shown.size, shown.modified_ns, shown.entries);
+  return out;
+}
+
+// Anything but the written form counts as no record: the request stays, unconfirmable.
+std::optional<platform::EntryFingerprint> shown_from_json(const Json* value) {
+  if (value == nullptr || !value->is_object()) return std::nullopt;
+  platform::EntryFingerprint shown;
+  const Json* kind = core::json_member(*value, "kind");
+  if (kind == nullptr || !kind->is_string()) return std::nullopt;
+  bool known = false;
+  for (const auto& [name, type] : kKinds) {
+    if (kind->get<std::string>() == name) {
+      shown.type = type;
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  auto whole = [&](const char* name, auto& into) {
+    const Json* field = core::json_member(*value, name);
+    if (field == nullptr || !field->is_number_integer()) return false;
+    into = field->get<std::remove_reference_t<decltype(into)>>();
+    return true;
+  };
+  if (!whole("device", shown.device) || !whole("inode", shown.inode) || !whole("size", shown.size) ||
+      !whole("modified_ns", shown.modified_ns) || !whole("entries", shown.entries))
+    return std::nullopt;
+  if (core::json_member(*value, "birth_ns") != nullptr) {
+    int64_t birth = 0;
+    if (!whole("birth_ns", birth)) return std::nullopt;
+    shown.birth_ns = birth;
+  }
+  return shown;
+}
+
 Result<PendingDeleteRequest> request_from_json(const Json& value) {
   if (!value.is_object()) {
     return Error(fmt::format("invalid type: {}, expected struct PendingDeleteRequest", core::describe_json_value(value)));
@@ -38,6 +88,7 @@ Result<PendingDeleteRequest> request_from_json(const Json& value) {
     if (!field->is_string()) return Error(core::describe_text_mismatch(*field));
     request.*member = field->get<std::string>();
   }
+  request.shown = shown_from_json(core::json_member(value, "shown"));
   return request;
 }
 
@@ -56,6 +107,7 @@ std::string pending_deletes_text(const std::vector<PendingDeleteRequest>& list) 
       out += ": ";
       core::append_json_string(out, list[i].*kMembers[m].second);
     }
+    if (list[i].shown) out += ",\n    \"shown\": " + shown_to_json(*list[i].shown);
     out += "\n  }";
   }
   out += "\n]";

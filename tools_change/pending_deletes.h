@@ -9,9 +9,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/disk_changes.h"
 #include "platform/result.h"
 
 namespace tarvo::tools_change {
@@ -24,6 +26,9 @@ struct PendingDeleteRequest {
   std::string file_size;     // "Ordner (N Eintraege)" or core::format_size of the length
   std::string requested_at;  // local "%d.%m.%Y %H:%M:%S"
   std::string requester;     // always "KI-App"
+  // What the request showed, so that a confirmation deletes only that entry. Written as
+  // the member "shown" after the six texts; requests filed by earlier versions have none.
+  std::optional<platform::EntryFingerprint> shown;
   bool operator==(const PendingDeleteRequest&) const = default;
 };
 
@@ -35,21 +40,24 @@ Result<std::string> pending_deletes_path();
 
 // The written form: pretty JSON, two spaces per level, "name": value, members in the
 // order above, "[]" for none, no line feed at the end; only the characters JSON requires
-// are escaped.
+// are escaped. "shown", when there is one, is a compact object on one line:
+// {"kind":"file"|"folder"|"link"|"other","device":N,"inode":N,"size":N,"modified_ns":N,
+// "entries":N} with "birth_ns":N after "inode" where the file system keeps a birth time.
 std::string pending_deletes_text(const std::vector<PendingDeleteRequest>& list);
 
 // The list as stored. A missing file, or one that is empty or white space, is an empty
 // list. Errors: "Pending-Deletes lesen: <system text>"; "Pending-Deletes JSON: <reason>"
 // when the content is not an array of objects that each hold the six members as texts
-// (further members are dropped).
+// (further members are dropped). A "shown" that is missing or not of the form above
+// leaves `shown` empty: such a request can be rejected but not confirmed.
 Result<std::vector<PendingDeleteRequest>> load_pending_deletes();
 
 // Replaces the file with the whole list in the written form. Error
 // "Pending-Deletes speichern: <system text>" (the folder is not created).
 Result<void> save_pending_deletes(const std::vector<PendingDeleteRequest>& list);
 
-// The list as compact JSON text (same members and order), as the pages read it; the
-// loader's errors unchanged.
+// The list as compact JSON text (the six texts in the same order, without "shown"), as
+// the pages read it; the loader's errors unchanged.
 Result<std::string> get_pending_deletes();
 
 // One read-change-write under the lock: loads the list, lets `change` edit it and writes

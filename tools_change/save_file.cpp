@@ -20,6 +20,7 @@
 #include "tools_change/copy_names.h"
 #include "tools_change/file_errors.h"
 #include "tools_change/internal/content_guards.h"
+#include "tools_change/internal/placed_names.h"
 #include "tools_change/orange_copy.h"
 
 namespace tarvo::tools_change {
@@ -188,8 +189,13 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   const size_t slash = target.rfind('/');
   const std::string parent = slash == 0 ? "/" : target.substr(0, slash);
   if (!existing && !platform::is_directory(parent)) {
-    if (Result<void> made = platform::create_directories(parent); !made) {
-      return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", made.error()));
+    // Made one level at a time inside the folder opened and judged before, never through a
+    // link: a link swapped in after the checks above cannot lead the new folders out.
+    auto ensured = internal::ensure_folder(parent, snapshot);
+    if (auto* judged = std::get_if<internal::Judgement>(&ensured))
+      return judged->verdict == internal::Verdict::kOutside ? outside(full) : blocked(judged->level, full);
+    if (auto* error = std::get_if<std::string>(&ensured)) {
+      return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
     }
   }
 

@@ -44,7 +44,10 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 //     wiederherstellen' in der Tarvo-App.\nZielpfad: {F}";
 //   orange: "⚠ Kopie nicht erstellt: …" for a file at T that is no orange copy; T is set
 //     green ("[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}");
-//   -32004 "Unterordner anlegen fehlgeschlagen: {}";
+//   missing folders above T are made one level at a time inside the nearest folder that
+//     exists, opened and judged where it really lies (never through a link): the outside
+//     and level refusals above when that place is not writable, else -32004
+//     "Unterordner anlegen fehlgeschlagen: {}";
 //   "⚠ STOPP: .{ext} ist ein Office-Format (ZIP-Archiv). …\nDatei: {T}" (existing T);
 //   teal and existing: the backup; its failure is -32004 "Backup fehlgeschlagen, Datei
 //     nicht geaendert: …" and nothing is written;

@@ -11,6 +11,7 @@
 #include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
+#include "platform/opened_reads.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
 #include "tools_change/file_retry.h"
@@ -44,19 +45,59 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// FNV-1a over a line's bytes, fed piece by piece.
+constexpr uint64_t kFnvStart = 14695981039346656037ull;
+uint64_t fnv_add(uint64_t hash, std::string_view bytes) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
 // Lines that occur on one side more often than on the other, summed over the distinct
-// lines of that side.
-std::pair<uint64_t, uint64_t> one_sided_counts(const std::vector<std::string_view>& a,
-                                               const std::vector<std::string_view>& b) {
-  std::unordered_map<std::string_view, std::pair<int64_t, int64_t>> counts;
-  for (std::string_view line : a) ++counts[line].first;
-  for (std::string_view line : b) ++counts[line].second;
-  uint64_t only_a = 0, only_b = 0;
-  for (const auto& [line, count] : counts) {
-    if (count.first > count.second) only_a += static_cast<uint64_t>(count.first - count.second);
-    if (count.second > count.first) only_b += static_cast<uint64_t>(count.second - count.first);
+// lines of that side: the rough count of the answer for large files. Lines are counted
+// by a 64-bit hash, so the memory grows with the distinct lines, not with their bytes, and
+// stops growing after kExactLines of them: further distinct lines share a fixed table of
+// counters, where an A line and a B line may meet and cancel (the answer says "~").
+class LineTally {
+ public:
+  void add(uint64_t hash, bool side_a) {
+    auto it = exact_.find(hash);
+    if (it == exact_.end() && exact_.size() < kExactLines) it = exact_.emplace(hash, Counts{}).first;
+    Counts& counts = it != exact_.end() ? it->second : shared(hash);
+    ++(side_a ? counts.a : counts.b);
   }
-  return {only_a, only_b};
+  void add_line(std::string_view line, bool side_a) { add(fnv_add(kFnvStart, line), side_a); }
+  std::pair<uint64_t, uint64_t> one_sided() const {
+    uint64_t only_a = 0, only_b = 0;
+    auto sum = [&](const Counts& c) {
+      if (c.a > c.b) only_a += c.a - c.b;
+      if (c.b > c.a) only_b += c.b - c.a;
+    };
+    for (const auto& entry : exact_) sum(entry.second);
+    for (const Counts& c : overflow_) sum(c);
+    return {only_a, only_b};
+  }
+
+ private:
+  static constexpr size_t kExactLines = size_t{1} << 20;
+  static constexpr size_t kSharedCounters = size_t{1} << 20;
+  struct Counts {
+    uint64_t a = 0, b = 0;
+  };
+  Counts& shared(uint64_t hash) {
+    if (overflow_.empty()) overflow_.resize(kSharedCounters);
+    return overflow_[hash % kSharedCounters];
+  }
+  std::unordered_map<uint64_t, Counts> exact_;
+  std::vector<Counts> overflow_;
+};
+
+std::string too_large_answer(const std::string& name_a, uint64_t lines_a, const std::string& name_b, uint64_t lines_b,
+                             const LineTally& tally) {
+  const auto [only_a, only_b] = tally.one_sided();
+  return fmt::format(
+      "Dateien zu gross fuer zeilenweisen Diff (Limit: {} Zeilen).\n  A: {} ({} Zeilen)\n  B: {} ({} Zeilen)\n  "
+      "Nur in A: ~{} Zeilen\n  Nur in B: ~{} Zeilen",
+      kDiffLineLimit, name_a, lines_a, name_b, lines_b, only_a, only_b);
 }
 
 // The answer text, kept only up to a little past the cut: the rest could be large (long
@@ -163,9 +204,51 @@ std::string line_diff(const std::string& name_a, const std::vector<std::string_v
 
 mcp::ToolOutcome refused(const std::string& message) { return mcp::refusal_result(message); }
 
-// The bytes of one side, or the answer that ends the call.
-std::variant<std::string, mcp::ToolOutcome> read_side(const std::string& path, char side,
-                                                      const core::StateSnapshot& snapshot) {
+// One side, opened and judged, with its length and line count from a first reading.
+struct OpenedSide {
+  platform::OpenedFile file;
+  std::string path;
+  char side;
+  uint64_t bytes = 0;
+  uint64_t lines = 0;
+};
+
+constexpr size_t kBlock = size_t{1} << 20;
+
+// Feeds the side's bytes to `take` a block at a time, each read tried again while another
+// program holds the file. Error: "Lesefehler {side}: " and the retry's text.
+template <class Take>
+Result<void> each_block(const OpenedSide& side, Take&& take) {
+  for (uint64_t offset = 0;;) {
+    auto block = tools_change::retry_file_operation(
+        "read", side.path, [&]() { return platform::read_opened_range(side.file, offset, kBlock); });
+    if (!block) return Error(fmt::format("Lesefehler {}: {}", side.side, block.error()));
+    if (block->empty()) return {};
+    offset += block->size();
+    take(std::string_view(*block));
+  }
+}
+
+// Bytes and lines as split_lines counts them ("\n" ends a line; a last line without one
+// counts too), without holding the content.
+Result<std::pair<uint64_t, uint64_t>> count_lines(const platform::OpenedFile& file) {
+  uint64_t bytes = 0, lines = 0;
+  char last = '\n';
+  for (;;) {
+    auto block = platform::read_opened_range(file, bytes, kBlock);
+    if (!block) return Error(block.error());
+    if (block->empty()) break;
+    bytes += block->size();
+    lines += static_cast<uint64_t>(std::count(block->begin(), block->end(), '\n'));
+    last = block->back();
+  }
+  if (last != '\n') ++lines;
+  return std::pair<uint64_t, uint64_t>{bytes, lines};
+}
+
+// The side opened and counted, or the answer that ends the call.
+std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, char side,
+                                                     const core::StateSnapshot& snapshot) {
   auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
   std::optional<platform::OpenedFile> file;
   if (auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
@@ -184,7 +267,7 @@ std::variant<std::string, mcp::ToolOutcome> read_side(const std::string& path, c
     file.emplace(std::move(std::get<core::OpenedSharedFile>(opened).file));
   }
   // A file that could not be opened is opened again at each try, through the same checks.
-  auto bytes = tools_change::retry_file_operation("read", path, [&]() -> Result<std::string> {
+  auto counted = tools_change::retry_file_operation("read", path, [&]() -> Result<std::pair<uint64_t, uint64_t>> {
     if (!file) {
       auto again = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
       if (auto* denial = std::get_if<core::SharedFileDenial>(&again)) {
@@ -193,12 +276,121 @@ std::variant<std::string, mcp::ToolOutcome> read_side(const std::string& path, c
       }
       file.emplace(std::move(std::get<core::OpenedSharedFile>(again).file));
     }
-    auto read = platform::read_opened_file(*file);
-    if (!read) file.reset();
-    return read;
+    auto count = count_lines(*file);
+    if (!count) file.reset();
+    return count;
   });
-  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler {}: {}", side, bytes.error()));
-  return std::move(bytes).value();
+  if (!counted)
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler {}: {}", side, counted.error()));
+  return OpenedSide{std::move(*file), path, side, counted->first, counted->second};
+}
+
+// Whether both sides hold the same bytes, read a block of each at a time.
+Result<bool> same_bytes(const OpenedSide& a, const OpenedSide& b) {
+  if (a.bytes != b.bytes) return false;
+  for (uint64_t offset = 0;;) {
+    auto read = [&](const OpenedSide& side) -> Result<std::string> {
+      auto block = tools_change::retry_file_operation(
+          "read", side.path, [&]() { return platform::read_opened_range(side.file, offset, kBlock); });
+      if (!block) return Error(fmt::format("Lesefehler {}: {}", side.side, block.error()));
+      return block;
+    };
+    auto block_a = read(a);
+    if (!block_a) return Error(block_a.error());
+    auto block_b = read(b);
+    if (!block_b) return Error(block_b.error());
+    if (*block_a != *block_b) return false;
+    if (block_a->empty()) return true;
+    offset += block_a->size();
+  }
+}
+
+// Counts one side's lines into the tally as diff_contents would split and repair them,
+// holding at most one line: a line longer than kLongLine is hashed as it arrives, raw
+// (its ill-formed sequences, if any, are then not repaired first).
+Result<void> tally_side(const OpenedSide& side, LineTally& tally) {
+  constexpr size_t kLongLine = size_t{1} << 20;
+  std::string carry;
+  std::optional<uint64_t> running;  // the hash so far of a long line
+  bool held_cr = false;             // a long line's last "\r", not yet known to end it
+  auto extend = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    if (!running) {
+      carry.append(piece);
+      if (carry.size() <= kLongLine) return;
+      piece = carry;
+      running = kFnvStart;
+    }
+    if (held_cr) *running = fnv_add(*running, "\r");
+    held_cr = piece.back() == '\r';
+    if (held_cr) piece.remove_suffix(1);
+    *running = fnv_add(*running, piece);
+    if (!carry.empty()) std::string().swap(carry);
+  };
+  auto end_line = [&](std::string_view piece, bool at_newline) {
+    if (running) {
+      if (!piece.empty()) extend(piece);
+      if (held_cr && !at_newline) *running = fnv_add(*running, "\r");
+      tally.add(*running, side.side == 'A');
+      running.reset();
+      held_cr = false;
+      return;
+    }
+    std::string_view line = piece;
+    if (!carry.empty()) line = carry.append(piece);
+    if (at_newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (platform::is_valid_utf8(line)) {
+      tally.add_line(line, side.side == 'A');
+    } else {
+      tally.add_line(platform::to_valid_utf8(line), side.side == 'A');
+    }
+    carry.clear();
+  };
+  auto done = each_block(side, [&](std::string_view block) {
+    for (size_t pos = 0; pos < block.size();) {
+      const size_t nl = block.find('\n', pos);
+      if (nl == std::string_view::npos) {
+        extend(block.substr(pos));
+        break;
+      }
+      end_line(block.substr(pos, nl - pos), true);
+      pos = nl + 1;
+    }
+  });
+  if (!done) return done;
+  if (running || !carry.empty()) end_line({}, false);
+  return {};
+}
+
+// The answer for sides of which one has more lines than the line diff takes, without
+// holding either content.
+mcp::ToolOutcome compare_large(const OpenedSide& a, const OpenedSide& b) {
+  auto failed = [](const std::string& text) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, text); };
+  const std::string name_a = display_name(a.path), name_b = display_name(b.path);
+  auto same = same_bytes(a, b);
+  if (!same) return failed(same.error());
+  if (*same) {
+    return mcp::text_result(fmt::format("Dateien sind identisch.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)", name_a,
+                                        a.bytes, name_b, b.bytes));
+  }
+  if (!is_text_mime(mime_for_path(a.path))) {
+    const uint64_t difference = a.bytes > b.bytes ? a.bytes - b.bytes : b.bytes - a.bytes;
+    return mcp::text_result(fmt::format(
+        "Binaerdateien unterscheiden sich.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)\n  Groessendifferenz: {} Bytes",
+        name_a, a.bytes, name_b, b.bytes, difference));
+  }
+  LineTally tally;
+  if (auto counted = tally_side(a, tally); !counted) return failed(counted.error());
+  if (auto counted = tally_side(b, tally); !counted) return failed(counted.error());
+  return mcp::text_result(too_large_answer(name_a, a.lines, name_b, b.lines, tally));
+}
+
+// The whole content of a side for the line diff.
+Result<std::string> whole(const OpenedSide& side) {
+  auto bytes =
+      tools_change::retry_file_operation("read", side.path, [&]() { return platform::read_opened_file(side.file); });
+  if (!bytes) return Error(fmt::format("Lesefehler {}: {}", side.side, bytes.error()));
+  return bytes;
 }
 
 }  // namespace
@@ -221,11 +413,10 @@ std::string diff_contents(const std::string& path_a, std::string_view a, const s
   if (!platform::is_valid_utf8(b)) b = repaired_b = platform::to_valid_utf8(b);
   const std::vector<std::string_view> lines_a = split_lines(a), lines_b = split_lines(b);
   if (lines_a.size() > kDiffLineLimit || lines_b.size() > kDiffLineLimit) {
-    const auto [only_a, only_b] = one_sided_counts(lines_a, lines_b);
-    return fmt::format(
-        "Dateien zu gross fuer zeilenweisen Diff (Limit: {} Zeilen).\n  A: {} ({} Zeilen)\n  B: {} ({} Zeilen)\n  "
-        "Nur in A: ~{} Zeilen\n  Nur in B: ~{} Zeilen",
-        kDiffLineLimit, name_a, lines_a.size(), name_b, lines_b.size(), only_a, only_b);
+    LineTally tally;
+    for (std::string_view line : lines_a) tally.add_line(line, true);
+    for (std::string_view line : lines_b) tally.add_line(line, false);
+    return too_large_answer(name_a, lines_a.size(), name_b, lines_b.size(), tally);
   }
   return line_diff(name_a, lines_a, name_b, lines_b, context);
 }
@@ -238,12 +429,20 @@ mcp::ToolOutcome handle_diff_files(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const uint64_t context = mcp::whole_argument(call.arguments, "context_lines").value_or(kDefaultContext);
 
-  auto a = read_side(target_a->path, 'A', *call.snapshot);
+  auto a = open_side(target_a->path, 'A', *call.snapshot);
   if (auto* outcome = std::get_if<mcp::ToolOutcome>(&a)) return std::move(*outcome);
-  auto b = read_side(target_b->path, 'B', *call.snapshot);
+  auto b = open_side(target_b->path, 'B', *call.snapshot);
   if (auto* outcome = std::get_if<mcp::ToolOutcome>(&b)) return std::move(*outcome);
-  return mcp::text_result(
-      diff_contents(target_a->path, std::get<std::string>(a), target_b->path, std::get<std::string>(b), context));
+  const OpenedSide& side_a = std::get<OpenedSide>(a);
+  const OpenedSide& side_b = std::get<OpenedSide>(b);
+  // Counted first: files the line diff will not take are compared block by block and
+  // never held whole.
+  if (side_a.lines > kDiffLineLimit || side_b.lines > kDiffLineLimit) return compare_large(side_a, side_b);
+  auto content_a = whole(side_a);
+  if (!content_a) return mcp::tool_error(mcp::RpcCode::kOperationFailed, content_a.error());
+  auto content_b = whole(side_b);
+  if (!content_b) return mcp::tool_error(mcp::RpcCode::kOperationFailed, content_b.error());
+  return mcp::text_result(diff_contents(target_a->path, *content_a, target_b->path, *content_b, context));
 }
 
 }  // namespace tarvo::tools_read

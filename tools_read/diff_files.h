@@ -34,7 +34,13 @@ inline constexpr size_t kDiffAnswerLimit = 50'000;
 //   error -32004 "Lesefehler A: {}" with the text of tools_change::retry_file_operation
 //     for the operation word "read" (a folder: "read fehlgeschlagen: Is a directory\n
 //     Pfad: {path}"); files held by another program are tried five times.
-// (B the same with "B".) Then diff_contents.
+// (B the same with "B".) Both are counted first (lines and bytes, a block at a time).
+// When both have at most kDiffLineLimit lines, both are read whole and compared by
+// diff_contents. Otherwise neither is held: the answers of diff_contents for equal bytes,
+// a binary A and files too large are built from block-wise reading, and the rough counts
+// from a tally of line hashes that holds at most one line of text (its size grows with
+// the distinct lines, up to about a million, then stays fixed); a read failing then is
+// -32004 "Lesefehler {A|B}: " with the retry's text.
 mcp::ToolOutcome handle_diff_files(const mcp::CallRecord& call);
 
 // The comparison of two contents, named by their paths:

@@ -91,6 +91,49 @@ TEST(BuildActivityEntry, AppValuesUpToEightyCharacters) {
   EXPECT_EQ(detail(eighty + "a"), "Felder: Konto");
 }
 
+TEST(CapLogText, KeepsBothEndsAndWholeCharacters) {
+  const std::string a256(256, 'a'), b256(256, 'b');
+  const std::string ellipsis = "\u2026";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"short", "/home/u/a.txt", "/home/u/a.txt"},
+      {"as long as the shortened form", a256 + "xyz" + b256, a256 + "xyz" + b256},
+      {"one byte longer", a256 + "wxyz" + b256, a256 + ellipsis + b256},
+      // "ä" (two bytes) would be cut after its first byte: the head stops before it.
+      {"a character across the head's cut", std::string(255, 'a') + "\u00e4" + std::string(600, 'x'),
+       std::string(255, 'a') + ellipsis + std::string(256, 'x')},
+      // "😀" (four bytes) begins one byte before the tail: the tail starts after it.
+      {"a character across the tail's cut", std::string(600, 'x') + "\U0001F600" + std::string(255, 'b'),
+       std::string(256, 'x') + ellipsis + std::string(255, 'b')},
+      {"ten megabytes", std::string(10 << 20, '/'), std::string(256, '/') + ellipsis + std::string(256, '/')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cap_log_text(c.text), c.expected) << c.name;
+}
+
+TEST(BuildActivityEntry, NoTextOfACallFillsTheLog) {
+  const std::string huge = "/s/" + std::string(10 << 20, 'x');
+  const Json arguments = {{"path", huge}, {"new_name", "/z/" + huge}};
+  LoggedCall call;
+  call.tool = huge;
+  call.verb = "umbenannt";
+  call.ki = huge;
+  call.paths = activity_paths(arguments);
+  call.level = "green";
+  call.outcome = {-32004, "Umbenennen fehlgeschlagen: " + huge};
+  const std::string line = to_compact_json(build_activity_entry(call, "2026-03-01 14:05:09"));
+  EXPECT_LT(line.size(), 4000u);
+  const Json entry = Json::parse(line);
+  for (const char* member : {"tool", "ki", "path", "ziel", "detail"}) {
+    SCOPED_TRACE(member);
+    const std::string text = entry[member];
+    EXPECT_EQ(text.size(), 2 * kLogTextEdge + 3);
+  }
+  EXPECT_TRUE(std::string(entry["path"]).starts_with("/s/xxx"));
+}
+
 TEST(ShouldLog, SettingsAndForcing) {
   struct Case {
     const char* verb;

@@ -3,7 +3,7 @@
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
 // every page test; openMainPage() and standIn() for those of the main window.
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -21,6 +21,28 @@ export function writeUnder(root, rel, text = 'x') {
   mkdirSync(dirname(path), { recursive: true });
   writeFileSync(path, text);
   return path;
+}
+
+// What delete_file records of the entry at `path` (the entry itself, a link as the link),
+// so that a request a test writes straight into pending-deletes.json can be confirmed.
+// The numbers are BigInts: write the list with pendingDeletesText.
+export function shownOf(path) {
+  const st = lstatSync(path, { bigint: true });
+  const kind = st.isFile() ? 'file' : st.isDirectory() ? 'folder' : st.isSymbolicLink() ? 'link' : 'other';
+  const folder = kind === 'folder';
+  return {
+    kind, device: st.dev, inode: st.ino,
+    // Node reports 0 where the file system keeps no birth time; the program then records none.
+    ...(st.birthtimeNs > 0n ? { birth_ns: st.birthtimeNs } : {}),
+    size: folder ? 0n : st.size, modified_ns: folder ? 0n : st.mtimeNs,
+    entries: folder ? BigInt(readdirSync(path).length) : 0n,
+  };
+}
+
+// pending-deletes.json's text for `requests`, BigInts written as plain JSON numbers.
+export function pendingDeletesText(requests) {
+  const text = JSON.stringify(requests, (key, value) => (typeof value === 'bigint' ? `\u0000${value}` : value), 2);
+  return text.replace(/"\\u0000(\d+)"/g, '$1');
 }
 
 // Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), stop() }.

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, pageDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, pageDir, shownOf, pendingDeletesText } from './bridge_shim.js';
 
 let appData, shim, browser, shared;
 
@@ -40,12 +40,12 @@ function request(path, extra = {}) {
 function files(...names) {
   return names.map((name) => {
     writeFileSync(join(shared, name), 'x');
-    return request(join(shared, name));
+    return request(join(shared, name), { shown: shownOf(join(shared, name)) });
   });
 }
 
 const pendingPath = () => join(appData.appDir, 'pending-deletes.json');
-const writePending = (requests) => writeFileSync(pendingPath(), JSON.stringify(requests, null, 2));
+const writePending = (requests) => writeFileSync(pendingPath(), pendingDeletesText(requests));
 const readPending = () => (existsSync(pendingPath()) ? JSON.parse(readFileSync(pendingPath(), 'utf8')) : []);
 
 // The popup page once its first list is drawn. Options: locale, a query, a replacement

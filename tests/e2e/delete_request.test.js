@@ -33,7 +33,9 @@ test('delete_file files a request and leaves the file in place', async () => {
     assert.equal(readFileSync(target, 'utf8'), 'noch da');
     const pending = JSON.parse(readFileSync(join(appData.appDir, 'pending-deletes.json'), 'utf8'));
     assert.equal(pending.length, 1);
-    assert.deepEqual(Object.keys(pending[0]), ['id', 'path', 'file_name', 'file_size', 'requested_at', 'requester']);
+    assert.deepEqual(Object.keys(pending[0]), ['id', 'path', 'file_name', 'file_size', 'requested_at', 'requester', 'shown']);
+    assert.equal(pending[0].shown.kind, 'file');
+    assert.equal(pending[0].shown.size, 7);
     assert.equal(pending[0].path, target);
     assert.equal(pending[0].file_size, '7 B');
     assert.equal(pending[0].requester, 'KI-App');

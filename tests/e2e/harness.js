@@ -29,6 +29,18 @@ export function makeAppData() {
   };
 }
 
+// Makes the folder "Geteilt" in the app-data root and writes a state that shares it,
+// active, at `level`; returns its path.
+export function shareOneFolder(appData, level = 'green') {
+  const shared = join(appData.root, 'Geteilt');
+  mkdirSync(shared);
+  appData.writeState({
+    items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+    permissions: { [shared]: level },
+  });
+  return shared;
+}
+
 // Starts "tarvo --mcp" with the given extra arguments and connects the SDK client
 // (initialize plus the initialized notification). Returns { client, transport, stderr }.
 export async function connect(appData, args = ['--ki=claude']) {

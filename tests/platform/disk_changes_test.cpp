@@ -175,5 +175,45 @@ TEST_F(DiskChangesTest, NamesInOpenedFolders) {
   EXPECT_TRUE(fs::is_empty(at("draussen")));
 }
 
+TEST_F(DiskChangesTest, RemovalOnlyOfTheEntryThatWasDescribed) {
+  auto folder = open_file(dir_, OpenFor::kReading);
+  ASSERT_TRUE(folder.ok());
+  auto print = [&](const char* name) { return *entry_fingerprint_in(*folder, name); };
+  auto removal = [&](const char* name, const EntryFingerprint& expected) {
+    DiskStatus failed = remove_entry_in_if_same(*folder, name, expected);
+    return failed ? failed->code : 0;
+  };
+  // Described and unchanged: removed, a file as a folder tree.
+  std::ofstream(at("datei")) << "abc";
+  EXPECT_EQ(removal("datei", print("datei")), 0);
+  EXPECT_FALSE(fs::exists(at("datei")));
+
+  fs::create_directories(at("ordner/innen"));
+  std::ofstream(at("ordner/innen/x")) << "x";
+  EXPECT_EQ(print("ordner").entries, 1u);
+  EXPECT_EQ(removal("ordner", print("ordner")), 0);
+  EXPECT_FALSE(fs::exists(at("ordner")));
+
+  // Another file renamed onto the name, a file moved into a described empty folder: put
+  // back, nothing removed.
+  std::ofstream(at("alt")) << "alt";
+  const EntryFingerprint old = print("alt");
+  std::ofstream(at("neu")) << "NEU";
+  fs::rename(at("neu"), at("alt"));
+  EXPECT_EQ(removal("alt", old), ESTALE);
+  std::string kept;
+  std::getline(std::ifstream(at("alt")), kept);
+  EXPECT_EQ(kept, "NEU");  // put back under its name
+
+  fs::create_directory(at("leer"));
+  const EntryFingerprint empty = print("leer");
+  std::ofstream(at("leer/wichtig")) << "W";
+  EXPECT_EQ(removal("leer", empty), ESTALE);
+  EXPECT_TRUE(fs::exists(at("leer/wichtig")));
+
+  EXPECT_EQ(removal("fehlt", old), ENOENT);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // "alt" and "leer", nothing hidden
+}
+
 }  // namespace
 }  // namespace tarvo::platform

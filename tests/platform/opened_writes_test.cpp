@@ -4,11 +4,15 @@
 // meanwhile, and appending and cutting back work on the descriptor.
 #include "platform/opened_writes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -170,6 +174,52 @@ TEST_F(OpenedWritesTest, AppendsAndCutsBack) {
   OpenedFile folder = open(dir_, OpenFor::kReading);
   EXPECT_EQ(append_to_opened_file(folder, "x").error(), "Not a regular file");
   EXPECT_EQ(replace_opened_file_atomically(folder, "x").error(), "Not a regular file");
+}
+
+TEST_F(OpenedWritesTest, ScratchFilesLeftByAKilledWriterGoAtTheNextWrite) {
+  // Only what is ours by name, a regular file (never a link, never what it leads to, never
+  // a folder) and untouched for more than an hour; a write running now keeps its own.
+  const std::string ours = ".tarvo-write-0123456789abcdef";
+  const std::string outside = make_temp_dir("outside") + "/ziel.txt";
+  std::ofstream(outside) << "DRAUSSEN";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  auto aged = [&](const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 7200, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::function<void(const std::string&)> make;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"an old scratch file", ours, [&](const std::string& n) { file(n, "halb"); aged(n); }, true},
+      {"a scratch file of now", ".tarvo-write-00000000000000aa", [&](const std::string& n) { file(n, "laeuft"); }, false},
+      {"a link by our name", ".tarvo-write-00000000000000bb",
+       [&](const std::string& n) { fs::create_symlink(outside, dir_ + "/" + n); aged(n); }, false},
+      {"a folder by our name", ".tarvo-write-00000000000000cc",
+       [&](const std::string& n) { fs::create_directory(dir_ + "/" + n); fs::last_write_time(dir_ + "/" + n, old); },
+       false},
+      {"upper-case digits", ".tarvo-write-00000000000000DD", [&](const std::string& n) { file(n, "x"); aged(n); }, false},
+      {"one digit more", ".tarvo-write-00000000000000eee", [&](const std::string& n) { file(n, "x"); aged(n); }, false},
+      {"the user's own file", "tarvo-write-00000000000000ff", [&](const std::string& n) { file(n, "x"); aged(n); },
+       false},
+  };
+  for (const Case& c : cases) c.make(c.entry);
+  const std::string target = file("a.txt", "alt");
+  // Either writer clears the folder it writes in.
+  ASSERT_TRUE(replace_opened_file_atomically(open(target), "neu").ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir_ + "/" + c.entry)), !c.removed);
+  }
+  EXPECT_EQ(file_text(outside), "DRAUSSEN");
+  file(ours, "halb");
+  aged(ours);
+  ASSERT_TRUE(create_file_atomically_in(open(dir_, OpenFor::kReading), "b.txt", "b").ok());
+  EXPECT_FALSE(fs::exists(dir_ + "/" + ours));
 }
 
 }  // namespace

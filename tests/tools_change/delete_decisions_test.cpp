@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/delete_fixture.h"
 #include "tools_change/file_retry.h"
+#include "tools_change/internal/delete_rules.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -32,9 +37,10 @@ class DecisionTest : public DeleteTest {
     const auto list = pending();
     return list.empty() ? "" : list.back().id;
   }
-  // A request put straight into the list, as one filed before the disk changed.
-  std::string waiting(const std::string& path) {
-    PendingDeleteRequest r{"del_" + std::to_string(++serial_), path, "x", "--", "01.01.2026 00:00:00", "KI-App"};
+  // A request put straight into the list, as one filed before the disk changed, showing
+  // `shown` (nothing: as an earlier version filed it).
+  std::string waiting(const std::string& path, std::optional<platform::EntryFingerprint> shown = std::nullopt) {
+    PendingDeleteRequest r{"del_" + std::to_string(++serial_), path, "x", "--", "01.01.2026 00:00:00", "KI-App", shown};
     EXPECT_TRUE(change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
                   list.push_back(r);
                   return true;
@@ -167,6 +173,127 @@ TEST_F(DecisionTest, APathThatNowLeadsElsewhereIsNotDeleted) {
   EXPECT_EQ(log_lines().size(), 0u);
 }
 
+TEST_F(DecisionTest, ConfirmDeletesOnlyTheEntryTheRequestShowed) {
+  levels({});
+  auto refusal = [](const std::string& path) {
+    return "Fehler: Loeschen verweigert: " + path +
+           " ist nicht mehr der Eintrag, den der Antrag gezeigt hat (inzwischen ersetzt, veraendert oder anders "
+           "befuellt). Der Antrag bleibt offen und kann abgelehnt werden.";
+  };
+  struct Case {
+    const char* name;
+    std::string filed;                   // filed through the tool
+    std::function<void()> after_filing;  // what the AI does before the user decides
+    std::string answer;
+    std::string survivor;  // a file that must still hold "WICHTIG" afterwards ("" for none)
+  };
+  const Case cases[] = {
+      {"an empty folder, then a file moved into it", at("leer"),
+       [&] {
+         file(at("wichtig1.txt"), "WICHTIG");
+         fs::rename(at("wichtig1.txt"), at("leer/wichtig1.txt"));
+       },
+       refusal(at("leer")), at("leer/wichtig1.txt")},
+      {"junk filed, then another file renamed onto its name", at("junk2.txt"),
+       [&] {
+         file(at("wichtig2.txt"), "WICHTIG");
+         fs::rename(at("wichtig2.txt"), at("junk2.txt"));
+       },
+       refusal(at("junk2.txt")), at("junk2.txt")},
+      // Same size, same modification time, another file: the identity decides.
+      {"a look-alike of the same size and time", at("junk3.txt"),
+       [&] {
+         file(at("wichtig3.txt"), "WICHTIG");
+         fs::last_write_time(at("wichtig3.txt"), fs::last_write_time(at("junk3.txt")));
+         fs::rename(at("wichtig3.txt"), at("junk3.txt"));
+       },
+       refusal(at("junk3.txt")), at("junk3.txt")},
+      {"the same file, written to meanwhile", at("junk4.txt"), [&] { std::ofstream(at("junk4.txt"), std::ios::app) << "!"; },
+       refusal(at("junk4.txt")), ""},
+      {"a folder link pointed elsewhere", at("verweis"),
+       [&] {
+         fs::remove(at("verweis"));
+         fs::create_symlink(at("ziel-wichtig"), at("verweis"));
+       },
+       refusal(at("verweis")), at("ziel-wichtig/w.txt")},
+      {"an unchanged file", at("junk5.txt"), [] {}, "Datei geloescht: " + at("junk5.txt"), ""},
+      {"an unchanged folder with entries", at("voll"), [] {}, "Datei geloescht: " + at("voll"), ""},
+  };
+  fs::create_directories(at("leer"));
+  for (const char* junk : {"junk2.txt", "junk3.txt", "junk4.txt", "junk5.txt"}) file(at(junk), "junk");
+  fs::last_write_time(at("junk3.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  file(at("ziel-alt/a.txt"));
+  file(at("ziel-wichtig/w.txt"), "WICHTIG");
+  fs::create_symlink(at("ziel-alt"), at("verweis"));
+  file(at("voll/a.txt"));
+  file(at("voll/b/c.txt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = filed(c.filed);
+    c.after_filing();
+    EXPECT_EQ(outcome(confirm_delete(id)), c.answer);
+    if (!c.survivor.empty()) EXPECT_EQ(read_text(c.survivor), "WICHTIG");
+    if (c.answer.starts_with("Fehler")) {
+      // Still pending, and the user can still reject it.
+      ASSERT_EQ(pending().size(), 1u);
+      EXPECT_EQ(pending()[0].id, id);
+      EXPECT_EQ(outcome(reject_delete(id)), "Loesch-Antrag abgelehnt: " + c.filed);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.filed)));
+    }
+    EXPECT_TRUE(pending().empty());
+  }
+}
+
+TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
+  // While the user confirms, the AI keeps swapping another file onto the filed name and
+  // back: whatever moment the removal hits, the other file survives.
+  levels({});
+  int deleted = 0, swaps = 0;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    fs::remove_all(at("runde"));
+    file(at("runde/junk.txt"), "junk");
+    file(at("runde/wichtig.txt"), "WICHTIG");
+    const std::string id = filed(at("runde/junk.txt"));
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      std::error_code ec;
+      while (!done.load()) {
+        fs::rename(at("runde/junk.txt"), at("runde/park.txt"), ec);
+        fs::rename(at("runde/wichtig.txt"), at("runde/junk.txt"), ec);
+        fs::rename(at("runde/junk.txt"), at("runde/wichtig.txt"), ec);
+        fs::rename(at("runde/park.txt"), at("runde/junk.txt"), ec);
+        ++swaps;
+      }
+    });
+    const bool ok = confirm_delete(id).ok();
+    done = true;
+    swapper.join();
+    deleted += ok ? 1 : 0;
+    int important = 0;
+    for (const auto& entry : fs::directory_iterator(at("runde")))
+      important += read_text(entry.path().string()) == "WICHTIG" ? 1 : 0;
+    ASSERT_EQ(important, 1) << "attempt " << attempt;
+    if (!ok) (void)reject_delete(id);
+  }
+  std::cout << "[ info ] confirmed: " << deleted << " of 200, " << swaps << " swaps\n";
+}
+
+TEST_F(DecisionTest, ARequestThatRecordsNothingIsNeverConfirmed) {
+  // Filed by an earlier version: nothing tells what the user was shown, so nothing is
+  // deleted; rejecting works, and a path where nothing stands any more is done.
+  file(at("alt.txt"));
+  levels({});
+  const std::string id = waiting(at("alt.txt"));
+  EXPECT_EQ(outcome(confirm_delete(id)),
+            "Fehler: Loeschen verweigert: Der Antrag fuer " + at("alt.txt") +
+                " haelt nicht fest, welcher Eintrag gezeigt wurde (gestellt von einer aelteren Version). Bitte "
+                "ablehnen; die KI kann ihn neu stellen.");
+  EXPECT_TRUE(fs::exists(at("alt.txt")));
+  ASSERT_EQ(pending().size(), 1u);
+  EXPECT_EQ(outcome(reject_delete(id)), "Loesch-Antrag abgelehnt: " + at("alt.txt"));
+}
+
 TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOutsideFile) {
   file(at("drinnen/opfer.txt"));
   file(outside_ + "/opfer.txt", "VERTRAULICH");
@@ -174,8 +301,10 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
   testing::LinkFlipper flipper(at("kippt"), at("drinnen"), outside_);
   int deleted = 0;
   for (int i = 0; i < 300; ++i) {
-    const std::string id = waiting(at("kippt/opfer.txt"));
-    if (confirm_delete(id).ok()) {
+    // Filed while the link led inside: the request shows the inside file.
+    const std::string id = waiting(at("kippt/opfer.txt"), *internal::fingerprint_at(at("drinnen/opfer.txt")));
+    auto answer = confirm_delete(id);
+    if (answer.ok()) {
       ++deleted;
       file(at("drinnen/opfer.txt"));
     } else {

@@ -55,6 +55,19 @@ TEST_F(PendingDeletesTest, WritesTheListByteForByte) {
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(*loaded, c.list);
   }
+  // What the request showed follows the six texts on one line; the pages never see it.
+  PendingDeleteRequest shown = request("del_1", "/s/a.txt");
+  shown.shown = platform::EntryFingerprint{platform::EntryType::kFile, 2049, 18446744073709551615ull, 1760000000123456789,
+                                           12, 1760000000987654321, 0};
+  ASSERT_TRUE(save_pending_deletes({shown}).ok());
+  EXPECT_EQ(read_text(list_path()),
+            "[\n  {\n    \"id\": \"del_1\",\n    \"path\": \"/s/a.txt\",\n    \"file_name\": \"a.txt\",\n"
+            "    \"file_size\": \"12 B\",\n    \"requested_at\": \"13.06.2026 14:25:01\",\n    \"requester\": \"KI-App\",\n"
+            "    \"shown\": {\"kind\":\"file\",\"device\":2049,\"inode\":18446744073709551615,\"birth_ns\":1760000000123456789,"
+            "\"size\":12,\"modified_ns\":1760000000987654321,\"entries\":0}\n  }\n]");
+  EXPECT_EQ(*load_pending_deletes(), std::vector<PendingDeleteRequest>{shown});
+  EXPECT_EQ(get_pending_deletes()->find("shown"), std::string::npos);
+
   ASSERT_TRUE(save_pending_deletes({request("del_1", "/s/\"x\"")}).ok());
   EXPECT_EQ(*get_pending_deletes(),
             "[{\"id\":\"del_1\",\"path\":\"/s/\\\"x\\\"\",\"file_name\":\"a.txt\",\"file_size\":\"12 B\","
@@ -94,6 +107,29 @@ TEST_F(PendingDeletesTest, ReadsWhatOthersLeftBehind) {
       EXPECT_EQ(read_text(list_path()).find("extra"), std::string::npos);
     }
   }
+  // A request's record of what it showed: kept when whole, else the request stays
+  // without one (it can then be rejected, not confirmed) and the list still loads.
+  const struct {
+    const char* name;
+    std::string shown;
+    bool kept;
+  } records[] = {
+      {"a folder", R"({"kind":"folder","device":1,"inode":2,"size":0,"modified_ns":0,"entries":3})", true},
+      {"no birth time", R"({"kind":"file","device":1,"inode":2,"size":4,"modified_ns":5,"entries":0})", true},
+      {"an unknown kind", R"({"kind":"pipe","device":1,"inode":2,"size":0,"modified_ns":0,"entries":0})", false},
+      {"a member missing", R"({"kind":"file","device":1,"size":4,"modified_ns":5,"entries":0})", false},
+      {"a number as text", R"({"kind":"file","device":"1","inode":2,"size":4,"modified_ns":5,"entries":0})", false},
+      {"not an object", R"("file")", false},
+  };
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.name);
+    write_app_file("pending-deletes.json", "[{" + members + R"(,"shown":)" + r.shown + "}]");
+    auto loaded = load_pending_deletes();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_EQ(loaded->size(), 1u);
+    EXPECT_EQ((*loaded)[0].shown.has_value(), r.kept);
+  }
+
   // A damaged file is never replaced by a change: the change fails with the reader's text.
   write_app_file("pending-deletes.json", "[{");
   bool asked = false;

@@ -118,7 +118,15 @@ TEST_F(ChunkedTest, ArgumentsAndChecksLeaveNothingWritten) {
 TEST_F(ChunkedTest, TheStoreIsBounded) {
   levels({{dir_, "green"}});
   const std::string file = at("gross.bin");
-  set_chunk_text_caps_for_testing(10, 16);
+  // Caps of a few bytes of text above what the sessions cost before any text.
+  auto overhead = [&](uint64_t total) {
+    ChunkSession session;
+    session.path = file;
+    session.level = "green";
+    session.total_chunks = total;
+    return chunk_session_overhead("a", session);
+  };
+  set_chunk_text_caps_for_testing(overhead(3) + 10, 2 * overhead(2) + 16);
   const std::string too_large = "-32602 Session 'a' zu gross: mehr als 128 MiB Base64-Text. Datei NICHT geschrieben.";
   EXPECT_EQ(send("a", 0, 3, std::string(11, 'A'), file), too_large);
   EXPECT_EQ(send("a", 0, 3, "AAAA", file), "Session 'a' gestartet. Chunk 0/2 empfangen (4 Base64-Zeichen).");
@@ -133,6 +141,54 @@ TEST_F(ChunkedTest, TheStoreIsBounded) {
   platform::advance_clock_for_testing(kSessionIdle);
   EXPECT_EQ(send("b", 1, 2, "AAAA", file), "-32602 Session 'b' nicht gefunden. Starte mit chunk_index=0.");
   EXPECT_EQ(send("c", 0, 2, std::string(9, 'A'), file), "Session 'c' gestartet. Chunk 0/1 empfangen (9 Base64-Zeichen).");
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ChunkedTest, EmptySlotsCountAndSessionsAreFew) {
+  levels({{dir_, "green"}});
+  const std::string file = at("gross.bin");
+  auto started = [](const std::string& id, uint64_t total) {
+    return "Session '" + id + "' gestartet. Chunk 0/" + std::to_string(total - 1) + " empfangen (0 Base64-Zeichen).";
+  };
+  const std::string store_full =
+      "-32602 Zu viele offene Chunk-Sessions: zusammen mehr als 256 MiB. Bitte erst laufende Uploads abschliessen.";
+  // Sessions of the largest total_chunks with an empty chunk 0: their slots fill the
+  // store cap long before any text arrives.
+  ChunkSession largest;
+  largest.path = file;
+  largest.level = "green";
+  largest.total_chunks = kMaxTotalChunks;
+  uint64_t held = 0;
+  int opened = 0;
+  for (int i = 0; i < 64; ++i) {
+    const std::string id = "s" + std::to_string(i);
+    const uint64_t cost = chunk_session_overhead(id, largest);
+    const bool fits = held + cost <= kMaxStoreText;
+    EXPECT_EQ(send(id, 0, kMaxTotalChunks, "", file), fits ? started(id, kMaxTotalChunks) : store_full) << id;
+    if (!fits) break;
+    held += cost;
+    ++opened;
+  }
+  EXPECT_LT(opened, 64);
+  EXPECT_GT(opened, 30);
+
+  // The number of sessions is bounded whatever they cost; an open id may start again.
+  reset_chunk_sessions_for_testing();
+  for (size_t i = 0; i < kMaxSessions; ++i) {
+    const std::string id = "k" + std::to_string(i);
+    ASSERT_EQ(send(id, 0, 2, "", file), started(id, 2));
+  }
+  EXPECT_EQ(send("eine-mehr", 0, 2, "", file),
+            "-32602 Zu viele offene Chunk-Sessions (hoechstens 64). Bitte erst laufende Uploads abschliessen.");
+  EXPECT_EQ(send("k0", 0, 2, "", file), started("k0", 2));
+
+  // A total_chunks whose slots alone exceed the session cap is refused before any slot
+  // is made.
+  reset_chunk_sessions_for_testing();
+  set_chunk_text_caps_for_testing(20 * kChunkSlotBytes, kMaxStoreText);
+  EXPECT_EQ(send("t", 0, 20, "", file),
+            "-32602 Session 't' zu gross: mehr als 128 MiB Base64-Text. Datei NICHT geschrieben.");
+  EXPECT_EQ(send("t", 0, 2, "", file), started("t", 2));
   EXPECT_FALSE(fs::exists(file));
 }
 

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "core/base64.h"
+#include "tests/support/link_flipper.h"
 #include "tests/tools_change/change_fixture.h"
 #include "tools_change/content_bytes.h"
 
@@ -229,6 +231,31 @@ TEST_F(SaveFileTest, NewFilesNeverLandOutside) {
   }
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(file_text(dir_ + "/rot.txt"), "rot");
+}
+
+TEST_F(SaveFileTest, MissingFoldersAreMadeInsideWhileALinkOnTheWayFlips) {
+  // The folders a new file needs are made below the folder that was opened and judged,
+  // one level at a time: a link swapped to the outside between the checks and the making
+  // leads nothing out.
+  const std::string outside = make_temp_dir("draussen");
+  fs::create_directories(dir_ + "/drinnen");
+  levels({{"", "green"}});
+  // The link stands before the first call, so no call can make a real folder of its name.
+  fs::create_symlink(outside, dir_ + "/kippt");
+  testing::LinkFlipper flipper(dir_ + "/kippt", dir_ + "/drinnen", outside);
+  int written = 0;
+  constexpr int kCalls = 2000;
+  for (int i = 0; i < kCalls; ++i) {
+    const std::string answer =
+        save({{"path", dir_ + "/kippt/neu" + std::to_string(i) + "/tief/x.txt"}, {"content", "x"}});
+    if (answer.starts_with("✅")) ++written;
+  }
+  const int flips = flipper.stop();
+  EXPECT_GT(flips, kCalls);
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/kippt"));
+  EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
+  EXPECT_GT(written, 0);
+  std::cout << "[ info ] " << written << " of " << kCalls << " written inside, " << flips << " flips\n";
 }
 
 }  // namespace

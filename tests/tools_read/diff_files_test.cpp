@@ -233,5 +233,37 @@ TEST_F(DiffFilesTest, HostileSpellingsAndLinksNeverShowALine) {
   }
 }
 
+TEST_F(DiffFilesTest, LargeFilesAreAnsweredAsTheContentsWouldBeWithoutHoldingThem) {
+  // Files past the line limit are read block by block and never held whole; the answer
+  // must be the one diff_contents gives for the same bytes, across block edges, "\r\n",
+  // ill-formed UTF-8 (repaired line by line as the whole text would be) and lines longer
+  // than a block.
+  state(items_state());
+  const std::string many = numbered_lines(1200);
+  const std::string long_line(3 << 20, 'L');
+  const struct {
+    const char* name;
+    std::string name_a, a, name_b, b;
+  } cases[] = {
+      {"equal", "a.txt", many, "b.txt", many},
+      {"one line more", "a.txt", many, "b.txt", many + "Zeile 1201\n"},
+      {"only one side large", "a.txt", "x\n", "b.txt", many},
+      {"no final line feed", "a.txt", many + "Ende", "b.txt", many + "Ende\r"},
+      {"carriage returns", "a.txt", numbered_lines(1100, "Z\r"), "b.txt", numbered_lines(1100, "Z")},
+      {"ill-formed UTF-8 repaired alike", "a.txt", many + "a\xC3\n\xE2\x82\n", "b.txt", many + "a\xC4\n\xE2\x83\n"},
+      {"lines longer than a block", "a.txt", many + long_line + "\r\n" + long_line + "X\n", "b.txt",
+       long_line + "\n" + many + long_line + "Y"},
+      {"blocks that split lines", "a.txt", std::string(1 << 20, 'q') + "\n" + many, "b.txt",
+       std::string((1 << 20) - 1, 'q') + "\n" + many},
+      {"binary, same size", "a.bin", std::string(3 << 20, '\n'), "b.bin", std::string(3 << 20, '\n').replace(7, 1, "x")},
+      {"binary, other size", "a.bin", many, "b.bin", many + many},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = file("gross/" + c.name_a, c.a), b = file("gross/" + c.name_b, c.b);
+    EXPECT_EQ(diff({{"path_a", a}, {"path_b", b}}), diff_contents(a, c.a, b, c.b, 3));
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::tools_read

@@ -6,6 +6,7 @@
 
 #include "core/resolver.h"
 #include "core/unicode.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::tools_change::internal {
 
@@ -23,6 +24,13 @@ PathParts split_last_component(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {".", std::string(path)};
   return {slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
+
+Result<platform::EntryFingerprint> fingerprint_at(const std::string& path) {
+  const PathParts parts = split_last_component(path);
+  auto folder = platform::open_file(parts.folder, platform::OpenFor::kReading);
+  if (!folder) return Error(folder.error());
+  return platform::entry_fingerprint_in(*folder, parts.name);
 }
 
 std::string request_file_name(std::string_view path) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disk_changes.h"
+#include "platform/result.h"
+
 namespace tarvo::tools_change::internal {
 
 inline constexpr std::string_view kNotInActiveItem = "Datei nicht in aktivem Tarvo-Ordner.";
@@ -31,6 +34,11 @@ std::string request_file_name(std::string_view path);
 // True when the last component, in full Unicode lower case, is one of the program's own
 // files: tarvo-state.json, knowledge.db, pending-deletes.json, delete-log.txt.
 bool is_system_file_name(std::string_view path);
+
+// What a request shows of the entry at `path`: the fingerprint of its last component,
+// taken in its folder opened through the safe open (the folder's links followed, the
+// entry's own not). Errors: the system's text.
+Result<platform::EntryFingerprint> fingerprint_at(const std::string& path);
 
 // Only green and teal may be deleted.
 bool level_allows_delete(std::string_view level);
