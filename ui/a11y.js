@@ -92,9 +92,32 @@
   function visibleRows(scope) {
     return Array.prototype.filter.call(scope.querySelectorAll(ROWS), function (row) { return row.getClientRects().length > 0; });
   }
+
+  // Folding redraws the tree, often only once the folder's listing has come, so the row the
+  // key was pressed on is replaced: its new form is the row with the same click handler in
+  // the same scope, else the row at the same place (folding changes only the rows below).
+  // For a second the focus follows each redraw that dropped it to the page.
+  var refocus = null;
+  function focusAgain(always) {
+    if (!refocus || Date.now() > refocus.until) {
+      refocus = null;
+      return;
+    }
+    var active = document.activeElement;
+    if (!always && active && active !== document.body && active.isConnected) return;
+    var row = refocus.row;
+    if (!row.isConnected) {
+      var scope = refocus.scope.isConnected ? refocus.scope : document;
+      var rows = Array.prototype.slice.call(scope.querySelectorAll(ROWS));
+      row = (refocus.key && rows.find(function (r) { return r.getAttribute('onclick') === refocus.key; })) || rows[refocus.index];
+    }
+    if (row && row !== active) row.focus();
+  }
+  document.addEventListener('mousedown', function () { refocus = null; }, true);
   document.addEventListener('keydown', guarded(function (e) {
     var row = e.target && e.target.matches && e.target.matches(ROWS) ? e.target : null;
     if (!row) return;
+    refocus = null;
     var rows = visibleRows(scopeOf(row));
     var at = rows.indexOf(row);
     var next = null;
@@ -118,10 +141,13 @@
     var open = arrow.classList.contains('open');
     if ((e.key === 'ArrowRight' && !open) || (e.key === 'ArrowLeft' && open)) {
       e.preventDefault();
+      var scope = scopeOf(row);
+      refocus = { row: row, scope: scope, key: row.getAttribute('onclick'),
+        index: Array.prototype.indexOf.call(scope.querySelectorAll(ROWS), row), until: Date.now() + 1000 };
       arrow.click();
       setTimeout(guarded(function () {
         tagAll(document);
-        if (document.contains(row)) row.focus();
+        focusAgain(true);
       }), 50);
     }
   }));
@@ -164,6 +190,7 @@
           if (node.nodeType === 1 && node.parentNode) tagAll(node.parentNode);
         });
       });
+      if (refocus) focusAgain(false);
     })).observe(document.body, { childList: true, subtree: true });
   })();
 })();

@@ -142,6 +142,42 @@ test('tooltips: the page draws the title as text below or above its control, and
   await page.close();
 });
 
+test('the tooltip element is in the page from load, hidden, before anything is hovered', async () => {
+  const { page } = await openPage({ items: [] });
+  assert.deepEqual(await page.evaluate(() => {
+    const tip = document.getElementById('tarvo-tooltip');
+    return tip && [tip.parentNode === document.body, getComputedStyle(tip).display, tip.classList.contains('visible'), tip.textContent];
+  }), [true, 'none', false, '']);
+  await page.close();
+});
+
+test('the AI and settings buttons keep their long tooltips in German and English; the short ones stand in only without them', async () => {
+  const long = {
+    Deutsch: ['KI verbinden – erkennt automatisch KI-Apps wie Claude Desktop, ChatGPT oder Copilot.',
+      'Einstellungen – Sprache, Profil und weitere Optionen anpassen.', 'Ordner in den Tarvo legen'],
+    English: ['Connect AI – auto-detects AI apps like Claude Desktop, ChatGPT or Copilot.',
+      'Settings – language, profile and more options.', 'Put a folder into Tarvo'],
+  };
+  const titles = (page) => page.evaluate(() => ['#sb-ki-btn', '#sb-settings-btn', '.sb-bottom [onclick^="addFolderToTarvo"]']
+    .map((s) => document.querySelector(s).getAttribute('title')));
+  for (const [language, want] of Object.entries(long)) {
+    const { page } = await openPage({ items: [], profile: { sprache: language } });
+    await page.waitForFunction((text) => document.getElementById('sb-ki-btn').title === text, want[0]);
+    assert.deepEqual(await titles(page), want, language);
+    // Every later pass of the static tooltips leaves the long ones alone.
+    await page.evaluate(() => { renderI18nElements(); _applyStaticTooltips(); });
+    assert.deepEqual(await titles(page), want, `${language}, applied again`);
+    await page.close();
+  }
+  // Switching the language takes the other long form; a button without one gets the short text.
+  const { page } = await openPage({ items: [] });
+  await page.evaluate(() => onLangChange('English'));
+  assert.deepEqual(await titles(page), long.English);
+  await page.evaluate(() => { document.getElementById('sb-settings-btn').removeAttribute('title'); _applyStaticTooltips(); });
+  assert.equal(await page.$eval('#sb-settings-btn', (e) => e.title), 'Settings');
+  await page.close();
+});
+
 test('settings panel: sections in order, the knowledge bar, profile save and disconnect', async () => {
   const { page, problems } = await openPage({
     items: [], kiConnected: true, connectedApps: ['Claude', HOSTILE], profile: { name: 'Ada', beruf: HOSTILE, sprache: 'Deutsch' },
@@ -385,6 +421,25 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
     [[], false, ['Tarvo']]);
   assert.equal(await noScript(page), ',0');
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the rename and delete toasts are texts of the name in every language, the name once at the end', async () => {
+  const { page } = await openPage({ items: [] });
+  const name = 'Akte $1 $2 <b>';
+  const texts = await page.evaluate((n) => Object.keys(TARVO_LANG_MAP).map((language) => {
+    state.profile = { ...state.profile, sprache: language };
+    return [TARVO_LANG_MAP[language], t('toast_renamed', n), t('toast_deleted_disk', n)];
+  }), name);
+  assert.equal(texts.length, 15);
+  const byCode = Object.fromEntries(texts.map(([code, ...both]) => [code, both]));
+  assert.deepEqual(byCode.de, [`Umbenannt: ${name}`, `Gelöscht: ${name}`]);
+  assert.deepEqual(byCode.en, [`Renamed: ${name}`, `Deleted: ${name}`]);
+  for (const [code, ...both] of texts) {
+    for (const text of both) {
+      assert.ok(text.endsWith(`: ${name}`) && text.split('Akte').length === 2, `${code}: ${text}`);
+    }
+  }
   await page.close();
 });
 

@@ -74,9 +74,9 @@ test('the Help menu opens the help drawer: its sections in order, the levels as 
   await page.close();
 });
 
-test('opening any drawer closes the other three first', async () => {
+test('opening any drawer, the apps drawer included, closes the others first', async () => {
   const { page, problems } = await openPage();
-  for (const first of DRAWERS) {
+  for (const first of [...DRAWERS, 'apps']) {
     for (const second of [...DRAWERS, 'apps'].filter((id) => id !== first)) {
       await page.evaluate(([a, b]) => { openPanel(a); openPanel(b); }, [first, second]);
       assert.deepEqual(await openDrawers(page), [second], `${first} then ${second}`);

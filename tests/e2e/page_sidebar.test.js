@@ -114,6 +114,33 @@ test('the tree: nodes in order, folding, clicks, the AI switch, the empty text',
   await empty.page.close();
 });
 
+test('keys on a folder row: ArrowRight unfolds it and the focus stays on the row, ArrowLeft folds it again', async () => {
+  const { page, problems } = await openPage({ items: [folder('Docs'), folder('Work')] });
+  const docs = '#sb-items > .tree-node:nth-child(1) > .tree-row';
+  const focused = (p) => p.evaluate(() => {
+    const row = document.activeElement;
+    return row && row.matches('.tree-row') ? [row.querySelector('.tree-name').textContent, row.getAttribute('aria-expanded')] : null;
+  });
+  await page.waitForFunction((sel) => document.querySelector(`${sel} .tree-arrow:not(.empty)`), docs);
+  await page.focus(docs);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelectorAll('#sb-items > .tree-node:nth-child(1) .tree-children .tree-row').length === 2);
+  // The tree was drawn anew: the focus is on the new form of the row, not on the page.
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'true', null, { timeout: 2000 });
+  assert.deepEqual(await focused(page), ['Docs', 'true']);
+  // So the next keys work: down into the first sub-folder and back.
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await focused(page), ['Unter', null]);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => !document.querySelector('#sb-items .tree-children'));
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'false', null, { timeout: 2000 });
+  assert.deepEqual(await focused(page), ['Docs', 'false']);
+  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('projects: create, add through menus and the drop-down, remove, delete; names stay text', async () => {
   const { page, problems } = await openPage({
     items: [folder('Docs'), folder(HOSTILE), file('notes')],

@@ -24,25 +24,25 @@ window._deleteFromDisk = _deleteFromDisk;
 
 (function addDiskTexts() {
   var keys = ['ctx_rename', 'ctx_delete_disk', 'ctx_delete_both', 'confirm_delete_disk', 'confirm_rename',
-    'toast_rename_failed', 'toast_delete_failed', 'toast_renamed', 'toast_deleted_disk'];
+    'toast_rename_failed', 'toast_delete_failed'];
   // Per language: the texts in the order of `keys`; confirm_delete_disk is the warning and
   // the message, joined by a blank line.
   var rows = {
-    de: ['Umbenennen', 'Von Festplatte löschen', 'Aus Tarvo und Festplatte löschen', ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!'], 'Neuer Name:', 'Umbenennen fehlgeschlagen', 'Löschen fehlgeschlagen', 'Umbenannt: ', 'Gelöscht: '],
-    en: ['Rename', 'Delete from disk', 'Delete from Tarvo and disk', ['Permanently delete from disk?', 'This CANNOT be undone!'], 'New name:', 'Rename failed', 'Delete failed', 'Renamed: ', 'Deleted: '],
-    es: ['Renombrar', 'Eliminar del disco', 'Eliminar de Tarvo y disco', ['¿Eliminar permanentemente?', '¡No se puede deshacer!'], 'Nuevo nombre:', 'Error al renombrar', 'Error al eliminar', 'Renombrado: ', 'Eliminado: '],
-    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression', 'Renommé: ', 'Supprimé: '],
-    it: ['Rinomina', 'Elimina dal disco', 'Elimina da Tarvo e disco', ['Eliminare definitivamente?', 'Non reversibile!'], 'Nuovo nome:', 'Rinomina fallita', 'Eliminazione fallita', 'Rinominato: ', 'Eliminato: '],
-    nl: ['Hernoemen', 'Van schijf verwijderen', 'Uit Tarvo en van schijf', ['Definitief verwijderen?', 'Kan niet ongedaan worden!'], 'Nieuwe naam:', 'Hernoemen mislukt', 'Verwijderen mislukt', 'Hernoemd: ', 'Verwijderd: '],
-    pt: ['Renomear', 'Apagar do disco', 'Apagar de Tarvo e disco', ['Apagar permanentemente?', 'Irreversível!'], 'Novo nome:', 'Falha ao renomear', 'Falha ao apagar', 'Renomeado: ', 'Eliminado: '],
-    pl: ['Zmień nazwę', 'Usuń z dysku', 'Usuń z Tarvo i dysku', ['Usunąć trwale?', 'Nie można cofnąć!'], 'Nowa nazwa:', 'Błąd zmiany nazwy', 'Błąd usuwania', 'Zmieniono nazwę: ', 'Usunięto: '],
-    ru: ['Переименовать', 'Удалить с диска', 'Удалить из Tarvo и с диска', ['Удалить навсегда?', 'Невозможно отменить!'], 'Новое имя:', 'Ошибка переименования', 'Ошибка удаления', 'Переименовано: ', 'Удалено: '],
-    tr: ['Yeniden adlandır', 'Diskten sil', 'Tarvoden ve diskten sil', ['Kalıcı olarak sil?', 'Geri alınamaz!'], 'Yeni ad:', 'Yeniden adlandırma başarısız', 'Silme başarısız', 'Yeniden adlandırıldı: ', 'Silindi: '],
-    ja: ['名前変更', 'ディスクから削除', 'Tarvoとディスクから削除', ['完全に削除しますか？', '元に戻せません！'], '新しい名前：', '名前変更失敗', '削除失敗', '名前変更: ', '削除: '],
-    zh: ['重命名', '从磁盘删除', '从Tarvo和磁盘删除', ['永久删除？', '无法撤销！'], '新名称：', '重命名失败', '删除失败', '已重命名: ', '已删除: '],
-    ko: ['이름 변경', '디스크에서 삭제', 'Tarvo과 디스크에서 삭제', ['영구 삭제?', '되돌릴 수 없습니다!'], '새 이름:', '이름 변경 실패', '삭제 실패', '이름 변경: ', '삭제됨: '],
-    hi: ['नाम बदलें', 'डिस्क से हटाएँ', 'Tarvo और डिस्क से हटाएँ', ['स्थायी हटाएँ?', 'पूर्ववत नहीं!'], 'नया नाम:', 'नाम बदलना विफल', 'हटाना विफल', 'नाम बदला: ', 'हटाया: '],
-    ar: ['إعادة تسمية', 'حذف من القرص', 'حذف من Tarvo والقرص', ['حذف نهائي؟', 'لا يمكن التراجع!'], 'اسم جديد:', 'فشل التسمية', 'فشل الحذف', 'تمت إعادة التسمية: ', 'تم الحذف: '],
+    de: ['Umbenennen', 'Von Festplatte löschen', 'Aus Tarvo und Festplatte löschen', ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!'], 'Neuer Name:', 'Umbenennen fehlgeschlagen', 'Löschen fehlgeschlagen'],
+    en: ['Rename', 'Delete from disk', 'Delete from Tarvo and disk', ['Permanently delete from disk?', 'This CANNOT be undone!'], 'New name:', 'Rename failed', 'Delete failed'],
+    es: ['Renombrar', 'Eliminar del disco', 'Eliminar de Tarvo y disco', ['¿Eliminar permanentemente?', '¡No se puede deshacer!'], 'Nuevo nombre:', 'Error al renombrar', 'Error al eliminar'],
+    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression'],
+    it: ['Rinomina', 'Elimina dal disco', 'Elimina da Tarvo e disco', ['Eliminare definitivamente?', 'Non reversibile!'], 'Nuovo nome:', 'Rinomina fallita', 'Eliminazione fallita'],
+    nl: ['Hernoemen', 'Van schijf verwijderen', 'Uit Tarvo en van schijf', ['Definitief verwijderen?', 'Kan niet ongedaan worden!'], 'Nieuwe naam:', 'Hernoemen mislukt', 'Verwijderen mislukt'],
+    pt: ['Renomear', 'Apagar do disco', 'Apagar de Tarvo e disco', ['Apagar permanentemente?', 'Irreversível!'], 'Novo nome:', 'Falha ao renomear', 'Falha ao apagar'],
+    pl: ['Zmień nazwę', 'Usuń z dysku', 'Usuń z Tarvo i dysku', ['Usunąć trwale?', 'Nie można cofnąć!'], 'Nowa nazwa:', 'Błąd zmiany nazwy', 'Błąd usuwania'],
+    ru: ['Переименовать', 'Удалить с диска', 'Удалить из Tarvo и с диска', ['Удалить навсегда?', 'Невозможно отменить!'], 'Новое имя:', 'Ошибка переименования', 'Ошибка удаления'],
+    tr: ['Yeniden adlandır', 'Diskten sil', 'Tarvoden ve diskten sil', ['Kalıcı olarak sil?', 'Geri alınamaz!'], 'Yeni ad:', 'Yeniden adlandırma başarısız', 'Silme başarısız'],
+    ja: ['名前変更', 'ディスクから削除', 'Tarvoとディスクから削除', ['完全に削除しますか？', '元に戻せません！'], '新しい名前：', '名前変更失敗', '削除失敗'],
+    zh: ['重命名', '从磁盘删除', '从Tarvo和磁盘删除', ['永久删除？', '无法撤销！'], '新名称：', '重命名失败', '删除失败'],
+    ko: ['이름 변경', '디스크에서 삭제', 'Tarvo과 디스크에서 삭제', ['영구 삭제?', '되돌릴 수 없습니다!'], '새 이름:', '이름 변경 실패', '삭제 실패'],
+    hi: ['नाम बदलें', 'डिस्क से हटाएँ', 'Tarvo और डिस्क से हटाएँ', ['स्थायी हटाएँ?', 'पूर्ववत नहीं!'], 'नया नाम:', 'नाम बदलना विफल', 'हटाना विफल'],
+    ar: ['إعادة تسمية', 'حذف من القرص', 'حذف من Tarvo والقرص', ['حذف نهائي؟', 'لا يمكن التراجع!'], 'اسم جديد:', 'فشل التسمية', 'فشل الحذف'],
   };
   var table = {};
   Object.keys(rows).forEach(function (lang) {
@@ -51,6 +51,27 @@ window._deleteFromDisk = _deleteFromDisk;
       var text = rows[lang][index];
       table[lang][key] = Array.isArray(text) ? text.join('\n\n') : text;
     });
+  });
+  // The toasts after a rename and a delete take the name for $1 (German and English: the
+  // text files).
+  var named = {
+    es: ['Renombrado: $1', 'Eliminado: $1'],
+    fr: ['Renommé: $1', 'Supprimé: $1'],
+    it: ['Rinominato: $1', 'Eliminato: $1'],
+    nl: ['Hernoemd: $1', 'Verwijderd: $1'],
+    pt: ['Renomeado: $1', 'Eliminado: $1'],
+    pl: ['Zmieniono nazwę: $1', 'Usunięto: $1'],
+    ru: ['Переименовано: $1', 'Удалено: $1'],
+    tr: ['Yeniden adlandırıldı: $1', 'Silindi: $1'],
+    ja: ['名前変更: $1', '削除: $1'],
+    zh: ['已重命名: $1', '已删除: $1'],
+    ko: ['이름 변경: $1', '삭제됨: $1'],
+    hi: ['नाम बदला: $1', 'हटाया: $1'],
+    ar: ['تمت إعادة التسمية: $1', 'تم الحذف: $1'],
+  };
+  Object.keys(named).forEach(function (lang) {
+    table[lang].toast_renamed = named[lang][0];
+    table[lang].toast_deleted_disk = named[lang][1];
   });
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
   table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };
@@ -286,7 +307,7 @@ function _renameItem(encodedPath) {
         state.currentPath = ['Tarvo', freshName].concat(v.slice(2));
       }
       renderAll();
-      showToast(t('toast_renamed') + freshName);
+      showToast(t('toast_renamed', freshName));
       return saveState();
     }, function (error) {
       showToast(t('toast_rename_failed') + ': ' + tarvoErrorText(error), true);
@@ -363,7 +384,7 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
     // given up) before it reports, and the paused shared folder stays paused that long.
     return tarvoInvoke('delete_from_disk', { path: path }).then(function () {
       return tarvoWaitUntilGone(path).then(function (gone) {
-        if (gone) showToast(t('toast_deleted_disk') + name);
+        if (gone) showToast(t('toast_deleted_disk', name));
         else showToast(t('toast_delete_failed') + ': ' + path, true);
         return gone;
       });

@@ -167,7 +167,8 @@ tarvoMakeDrawer('help', 'help-body');
 
 // The wrappers by which a drawer owns `id`: openPanel(id) first closes the drawers in
 // `closes`, draws it with the renderer of that global name and opens it; any other id
-// first closes it and goes on down the chain; closePanel(id) closes it.
+// first closes it and goes on down the chain; closePanel(id) closes it. A renderer that is
+// not loaded leaves the drawer as it is drawn.
 function tarvoOwnDrawer(id, closes, rendererName) {
   window.openPanel = (function (kept) {
     return function (asked) {
@@ -176,7 +177,7 @@ function tarvoOwnDrawer(id, closes, rendererName) {
         return kept.apply(this, arguments);
       }
       closes.forEach(function (other) { closePanel(other); });
-      window[rendererName]();
+      if (typeof window[rendererName] === 'function') window[rendererName]();
       document.getElementById('panel-' + id).classList.add('open');
     };
   })(window.openPanel);

@@ -1,6 +1,6 @@
 // The privacy drawer panel-privacy (made at load, filled by renderPrivacyPanel from the
 // per-language table _privacyTexts), the drawers' shared opening rule (opening any of
-// help, ki, settings and privacy closes the other three), the privacy button in the help
+// help, ki, settings, privacy and apps closes the others), the privacy button in the help
 // drawer, and closing those four drawers with a click outside them. The folders named in
 // the drawer are where this program keeps its data on Linux.
 (function () {
@@ -87,6 +87,10 @@ tarvoMakeDrawer('privacy', 'privacy-body');
 // the four first, and every other drawer closes it on its way down the chain, where the
 // help drawer and the core close the other three.
 tarvoOwnDrawer('privacy', ['help', 'ki', 'settings', 'privacy'], 'renderPrivacyPanel');
+
+// The apps drawer is one of them as well: opening it closes the other four, and opening any
+// other drawer closes it first. Its contents are the apps page code's, when that is loaded.
+tarvoOwnDrawer('apps', ['help', 'ki', 'settings', 'privacy'], '_refreshAppsPanel');
 
 // The help drawer gets a button to the privacy drawer, right above its closing block.
 window.renderHelpPanel = (function (kept) {

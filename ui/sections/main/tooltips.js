@@ -6,13 +6,16 @@
 // Published on window: _applyStaticTooltips.
 window._applyStaticTooltips = _applyStaticTooltips;
 
-// The fixed controls and the keys of their tooltips; a control found by a selector.
+// The fixed controls and the keys of their tooltips; a control found by a selector. The
+// AI and settings buttons carry the long form "name – explanation" in every language
+// (updateSbTitles sets it, the menu tiles read it): their short text only stands in where
+// they have no long one.
 var tarvoStaticTooltips = [
   ['.sb-bottom [onclick^="addFolderToTarvo"]', 'tt_add_folder'],
   ['.sb-bottom [onclick^="addFilesToTarvo"]', 'tt_share_files'],
   ['.sb-bottom [onclick^="createProject"]', 'tt_create_project'],
-  ['.sb-bottom [onclick^="openPanel(\'ki\')"]', 'tt_connect_ai'],
-  ['.sb-bottom [onclick^="openPanel(\'settings\')"]', 'tt_settings'],
+  ['.sb-bottom [onclick^="openPanel(\'ki\')"]', 'tt_connect_ai', 'long'],
+  ['.sb-bottom [onclick^="openPanel(\'settings\')"]', 'tt_settings', 'long'],
   ['.toolbar [onclick*="addFilesToTarvo"]', 'tt_share_all'],
   ['#btn-back', 'tt_back'],
   ['#btn-forward', 'tt_forward'],
@@ -27,8 +30,17 @@ var tarvoStaticTooltips = [
 function _applyStaticTooltips() {
   tarvoStaticTooltips.forEach(function (row) {
     var control = document.querySelector(row[0]);
-    if (control) control.setAttribute('title', t(row[1]));
+    if (!control) return;
+    if (row[2] === 'long' && tarvoHasLongTitle(control)) return;
+    control.setAttribute('title', t(row[1]));
   });
+}
+
+// Whether the control's tooltip is a name, an en dash and an explanation; while its tooltip
+// shows, the title waits in the tooltip's record.
+function tarvoHasLongTitle(control) {
+  var title = control === tarvoTooltip.owner ? tarvoTooltip.title : control.getAttribute('title');
+  return / – \S/.test(title || '');
 }
 
 window.renderI18nElements = (function (kept) {
@@ -114,6 +126,9 @@ document.addEventListener('mouseout', function (event) {
 ['mousedown', 'scroll', 'keydown'].forEach(function (type) {
   document.addEventListener(type, tarvoHideTooltip, true);
 });
+
+// The element is there from the start, so later page code can find it before any hover.
+tarvoTooltipElement();
 
 _applyStaticTooltips();
 })();
