@@ -25,8 +25,9 @@ struct VisibleFile {
 };
 
 // The snapshot's items in order, skipping those whose kiActive is false or whose path is
-// excluded or Tarvo's own: a cloud item gives (its path, resolve_cloud_permission); an existing file
-// gives (its path, resolve_permission); anything else is walked with walk_visible_files.
+// excluded or Tarvo's own: a cloud item gives (its path, resolve_cloud_permission); an
+// existing file gives (its path, resolve_permission); anything else is walked with
+// walk_visible_files.
 // Item paths appear exactly as stored. Nothing is sorted or deduplicated (a file reached
 // through two items is listed twice). Unreadable folders and entries are skipped.
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
