@@ -177,7 +177,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
     if (std::holds_alternative<mcp::JsonRpcError>(copied) || !std::get<mcp::ToolResult>(copied).content.empty())
       return copied;
   }
-  if (auto carried = carry_levels(from, to, source.level); !carried) return failed(carried.error());
+  if (auto carried = carry_levels({from, source.place.real_path, to, to_real}, source.level); !carried) return failed(carried.error());
   if (auto carried = carry_backups(from, to, source.place.real_path, to_real); !carried) return failed(carried.error());
   return mcp::text_result(fmt::format("Verschoben → {}", to));
 }
