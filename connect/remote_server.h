@@ -38,7 +38,7 @@ inline constexpr size_t kRemoteBodyCap = 64 * 1024 * 1024;
 inline constexpr int kRemoteReadTimeoutSeconds = 10;
 // The request line, each header line (both with their line ends) and the whole head
 // (request line, headers and the blank line) at most; beyond, the connection is
-// answered 414 (line) or 400 (head) and closed, without the rest being read.
+// answered 414 (line) or 400 (head) and closed, without the rest being kept.
 inline constexpr size_t kRemoteRequestLineCap = 8 * 1024;
 inline constexpr size_t kRemoteHeadCap = 64 * 1024;
 // A request must have arrived whole (head and body) this long after its first byte, or
