@@ -3,8 +3,10 @@
 // method, path and token; the tests after it cover the session id, the heartbeat file,
 // the options, the refusals of the safe set-up (no token or a blank one, foreign Host,
 // oversized body, a stalled client), the bounds a client without the token meets
-// (request line and head caps without memory growth, slow clients that neither block
-// the user nor outlive their deadline) and that the token never reaches stderr.
+// (request line and head caps without memory growth, a refusal that reaches a client
+// still sending while the read-out before the close stays bounded, slow clients that
+// neither block the user nor outlive their deadline) and that the token never reaches
+// stderr.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
