@@ -10,10 +10,7 @@
 namespace tarvo::connect {
 namespace {
 
-using core::BodyKind;
-using core::command_row;
 using core::CommandEnv;
-using core::CommandRow;
 using core::Json;
 
 Result<Json> start_chatgpt_local_body(CommandEnv&) {
@@ -30,33 +27,34 @@ Result<Json> start_chatgpt_local_body(CommandEnv&) {
   }
 }
 
-std::vector<CommandRow> make_rows() {
-  std::vector<CommandRow> rows;
-  rows.push_back(command_row("start_chatgpt_local", BodyKind::kBlockingTask, start_chatgpt_local_body));
-  rows.push_back(command_row("stop_chatgpt_local", BodyKind::kInline, [](CommandEnv&) -> Result<Json> {
-    stop_chatgpt_local();
-    return Json(nullptr);
-  }));
-  rows.push_back(command_row("get_chatgpt_local_url", BodyKind::kInline, [](CommandEnv&) -> Result<Json> {
-    auto record = chatgpt_local_record();
-    if (!record) return Json(nullptr);
-    return Json(chatgpt_local_address(*record));
-  }));
-  rows.push_back(command_row("is_chatgpt_local_active", BodyKind::kInline,
-                             [](CommandEnv&) -> Result<Json> { return Json(chatgpt_local_record().has_value()); }));
-  rows.push_back(command_row("get_chatgpt_handshake_status", BodyKind::kInline,
-                             [](CommandEnv&) -> Result<Json> { return to_json(get_chatgpt_handshake_status()); }));
-  rows.push_back(command_row("get_chatgpt_stable_url", BodyKind::kInline,
-                             [](CommandEnv&) -> Result<Json> { return Json(chatgpt_stable_url()); }));
-  rows.push_back(command_row("reset_chatgpt_token", BodyKind::kInline,
-                             [](CommandEnv&) -> Result<Json> { return Json(reset_chatgpt_token()); }));
-  return rows;
+Result<Json> get_chatgpt_local_url_body(CommandEnv&) {
+  auto record = chatgpt_local_record();
+  if (!record) return Json(nullptr);
+  return Json(chatgpt_local_address(*record));
 }
 
 }  // namespace
 
-std::span<const CommandRow> page_commands() {
-  static const std::vector<CommandRow> rows = make_rows();
+std::span<const core::CommandRow> page_commands() {
+  using core::BodyKind;
+  using core::command_row;
+  static const core::CommandRow rows[] = {
+      command_row("start_chatgpt_local", BodyKind::kBlockingTask, start_chatgpt_local_body),
+      command_row("stop_chatgpt_local", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> {
+                    stop_chatgpt_local();
+                    return Json(nullptr);
+                  }),
+      command_row("get_chatgpt_local_url", BodyKind::kInline, get_chatgpt_local_url_body),
+      command_row("is_chatgpt_local_active", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(chatgpt_local_record().has_value()); }),
+      command_row("get_chatgpt_handshake_status", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return to_json(get_chatgpt_handshake_status()); }),
+      command_row("get_chatgpt_stable_url", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(chatgpt_stable_url()); }),
+      command_row("reset_chatgpt_token", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(reset_chatgpt_token()); }),
+  };
   return rows;
 }
 
