@@ -7,10 +7,9 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
-
-#include <span>
 
 #include "core/command_rows.h"
 #include "core/json.h"
