@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/knowledge_store.h"
 #include "core/unicode.h"
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
