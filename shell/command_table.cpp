@@ -1,5 +1,7 @@
 #include "shell/command_table.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "core/state_file.h"
@@ -15,6 +17,7 @@
 #include "desktop/command_args.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
+#include "platform/environment.h"
 #include "shell/file_pickers.h"
 #include "tools_change/backups.h"
 #include "tools_change/delete_decisions.h"
@@ -119,6 +122,12 @@ Result<Json> reject_delete_body(const Arguments& args, CommandEnv&) {
 }
 
 Result<Json> get_popup_lang_body(const Arguments&, CommandEnv&) { return Json(core::ui_language_code()); }
+
+Result<Json> get_tarvo_exe_body(const Arguments&, CommandEnv&) {
+  auto own = platform::own_executable_path();
+  if (!own) return Error(fmt::format("Tarvo-Pfad nicht gefunden: {}", own.error()));
+  return Json(*own);
+}
 
 Result<Json> open_delete_popup_body(const Arguments&, CommandEnv&) {
   return command_answer(tools_change::launch_popup_process());
@@ -244,7 +253,7 @@ constexpr CommandRow kCommands[] = {
     {"detect_ki_apps", BodyKind::kInline, {}, nullptr},
     {"generate_mcp_config", BodyKind::kInline, kGenerateMcpConfigArgs, nullptr},
     {"ki_handshakes", BodyKind::kInline, {}, nullptr},
-    {"get_tarvo_exe", BodyKind::kInline, {}, nullptr},
+    {"get_tarvo_exe", BodyKind::kInline, {}, get_tarvo_exe_body},
     {"get_tarvo_startbefehl", BodyKind::kInline, kGetTarvoStartbefehlArgs, nullptr},
     {"write_custom_mcp_config", BodyKind::kInline, kWriteCustomMcpConfigArgs, nullptr},
     {"remove_custom_mcp_config", BodyKind::kInline, kRemoveCustomMcpConfigArgs, nullptr},
