@@ -342,6 +342,7 @@ class DesktopApp : public ::testing::Test {
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / "cache").c_str(), TRUE);
+    for (const auto& [name, value] : extra_env_) env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
     int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in_fd = input.empty() ? -1 : g_open(input.c_str(), O_RDONLY, 0);
     int out_fd = input.empty() ? -1 : g_open("/dev/null", O_WRONLY, 0);
@@ -380,6 +381,7 @@ class DesktopApp : public ::testing::Test {
   }
 
   fs::path home_;
+  std::vector<std::pair<std::string, std::string>> extra_env_;  // for the next starts
   std::vector<std::unique_ptr<Launch>> runs_;
 };
 
@@ -398,6 +400,48 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
   ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }));
   fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-window.png";
   EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+}
+
+// The window as a person sees it, or null.
+GdkPixbuf* window_screenshot(Window window) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
+  GdkPixbuf* shot = foreign == nullptr ? nullptr
+                                       : gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign),
+                                                                    gdk_window_get_height(foreign));
+  if (foreign != nullptr) g_object_unref(foreign);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return shot;
+}
+
+// The first frame a person sees: the window appears only once its page has loaded, in the
+// page's own background colour, and the page's drawing follows at once. The first frame
+// drawn into the mapped window (before it, X shows black) is compared with a blank frame
+// of the empty window's grey: it is the page, or for a moment the page's background.
+TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageCanBeDrawn) {
+  Launch& app = start({});
+  Window window = 0;
+  ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  const auto mapped = Clock::now();
+  GdkPixbuf* first = nullptr;
+  ASSERT_TRUE(poll_until([&] {
+    if (first != nullptr) g_object_unref(first);
+    first = window_screenshot(window);
+    return first != nullptr && pixels_of_colour(first, 0x000000) < 100;
+  }, 5));
+  const int all = gdk_pixbuf_get_width(first) * gdk_pixbuf_get_height(first);
+  EXPECT_LT(pixels_of_colour(first, 0xF4F5F8), all / 100);
+  EXPECT_GT(pixels_of_colour(first, 0xF3F3F3), all / 3);
+  EXPECT_TRUE(gdk_pixbuf_save(first, (fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-first-frame.png").c_str(), "png",
+                              nullptr, nullptr));
+  g_object_unref(first);
+
+  GdkPixbuf* shot = nullptr;
+  ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }, 5));
+  EXPECT_LT(Clock::now() - mapped, std::chrono::seconds(2));
   g_object_unref(shot);
 }
 
@@ -488,6 +532,23 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
   ASSERT_TRUE(click_tray_item(owner, "Quit"));
   ASSERT_TRUE(poll_until([&] { return app.exited(); }));
   EXPECT_EQ(*app.exit_code, 0);
+}
+
+// A first start on an English system: the page takes English and stores it, and the tray
+// built in German before follows without a toggle.
+TEST_F(DesktopApp, TheTrayFollowsTheLanguageTheFirstStartChose) {
+  extra_env_ = {{"LANGUAGE", "en_US:en"}, {"LANG", "en_US.UTF-8"}};
+  Launch& app = start({"--hintergrund"});
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty()) << app.err();
+  using Labels = std::vector<std::string>;
+  EXPECT_TRUE(poll_until([&] { return read_tray_menu(owner).at(0).label == "Open Tarvo"; })) << labels(read_tray_menu(owner))[0];
+  EXPECT_EQ(labels(read_tray_menu(owner)), (Labels{"Open Tarvo", "-", "● Tarvo is active", "-", "Quit"}));
+  auto state = tarvo::core::parse_json(read_text(state_file()));
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ((*state)["profile"]["sprache"], Json("English"));
+  ASSERT_TRUE(click_tray_item(owner, "Quit"));
+  ASSERT_TRUE(poll_until([&] { return app.exited(); }));
 }
 
 TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {

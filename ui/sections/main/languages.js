@@ -136,8 +136,10 @@ function tarvoStartLanguage() {
       if (choice) choice.value = chosen;
       var label = document.getElementById('lang-dropdown-label');
       if (label) label.textContent = chosen;
-      // What is already drawn follows at once, not only at its next drawing.
+      // What is already drawn follows at once, not only at its next drawing; the choice is
+      // stored, so that the program's own texts (the tray menu) follow it too.
       ['renderContent', 'renderSidebar', 'updateStatusBar'].forEach(tarvoCallIfThere);
+      scheduleSave();
     }
   }
   tarvoSetDirection(window._appLang);
