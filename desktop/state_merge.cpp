@@ -319,30 +319,15 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
   return {};
 }
 
-namespace {
-
-// True while the stored state is that of a first start: no file yet, or one without
-// "firstStart": false (every save of the page sets it).
-bool first_start_stored(const std::string& path) {
-  auto bytes = platform::read_file(path);
-  if (!bytes) return true;
-  auto state = core::parse_json(*bytes);
-  if (!state || !state->is_object()) return true;
-  return core::json_bool(*state, "firstStart") != std::optional<bool>(false);
-}
-
-}  // namespace
-
 Result<void> save_state(const std::string& state_json) {
   auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
-  // The tray menu was built in the language stored at start. On a first start the page
-  // chooses the language from the system's and stores it with its first save: the menu
-  // follows that choice at once instead of at the next toggle.
-  const bool first = first_start_stored(*path);
-  const std::string language = first ? core::ui_language_code() : "";
+  // The tray menu is built in the language stored at the time. On a first start the page
+  // chooses the language from the system's and stores it with a later save: the menu
+  // follows a stored language as soon as it changes, not only at the next toggle.
+  const std::string language = core::ui_language_code();
   auto saved = merge_state_from_ui(*path, state_json);
-  if (saved && first && core::ui_language_code() != language) {
+  if (saved && core::ui_language_code() != language) {
     set_tray_menu(kTrayId, tray_menu_entries(tray_menu_texts(core::ui_language_code()), read_tarvo_enabled()));
   }
   return saved;

@@ -534,23 +534,6 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
   EXPECT_EQ(*app.exit_code, 0);
 }
 
-// A first start on an English system: the page takes English and stores it, and the tray
-// built in German before follows without a toggle.
-TEST_F(DesktopApp, TheTrayFollowsTheLanguageTheFirstStartChose) {
-  extra_env_ = {{"LANGUAGE", "en_US:en"}, {"LANG", "en_US.UTF-8"}};
-  Launch& app = start({"--hintergrund"});
-  std::string owner = wait_for_tray(app);
-  ASSERT_FALSE(owner.empty()) << app.err();
-  using Labels = std::vector<std::string>;
-  EXPECT_TRUE(poll_until([&] { return read_tray_menu(owner).at(0).label == "Open Tarvo"; })) << labels(read_tray_menu(owner))[0];
-  EXPECT_EQ(labels(read_tray_menu(owner)), (Labels{"Open Tarvo", "-", "● Tarvo is active", "-", "Quit"}));
-  auto state = tarvo::core::parse_json(read_text(state_file()));
-  ASSERT_TRUE(state.ok());
-  EXPECT_EQ((*state)["profile"]["sprache"], Json("English"));
-  ASSERT_TRUE(click_tray_item(owner, "Quit"));
-  ASSERT_TRUE(poll_until([&] { return app.exited(); }));
-}
-
 TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
   write_state(R"({"tarvo_enabled": false})");
   std::ofstream(app_data() / "knowledge.db", std::ios::binary) << std::string(4096, '\x5a');

@@ -136,10 +136,8 @@ function tarvoStartLanguage() {
       if (choice) choice.value = chosen;
       var label = document.getElementById('lang-dropdown-label');
       if (label) label.textContent = chosen;
-      // What is already drawn follows at once, not only at its next drawing; the choice is
-      // stored, so that the program's own texts (the tray menu) follow it too.
+      // What is already drawn follows at once, not only at its next drawing.
       ['renderContent', 'renderSidebar', 'updateStatusBar'].forEach(tarvoCallIfThere);
-      scheduleSave();
     }
   }
   tarvoSetDirection(window._appLang);
