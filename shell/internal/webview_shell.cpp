@@ -533,6 +533,17 @@ void run_after_load(ShellWindow* w) {
   for (auto& work : waiting) work();
 }
 
+// Runs `work` once the window's page has loaded, or after the limit when it has not by then.
+void after_page_load(ShellWindow* w, std::function<void()> work) {
+  if (w->page_loaded) return work();
+  w->after_load.push_back(std::move(work));
+  if (w->after_load.size() > 1) return;  // a limit is running already
+  g_timeout_add(kPageLoadWaitLimitMs, [](gpointer data) -> gboolean {
+    run_after_load(static_cast<ShellWindow*>(data));
+    return G_SOURCE_REMOVE;
+  }, w);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* w = static_cast<ShellWindow*>(data);
@@ -611,8 +622,9 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   // first frame never shows as a grey box. Afterwards, where the page paints nothing, the
   // window's tint shows through a clear view when a compositor can blend it.
   GdkScreen* screen = gtk_widget_get_screen(w->window);
-  GdkRGBA solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};
-  if (!gdk_rgba_parse(&solid, record.background.c_str())) solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};
+  GdkRGBA solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};  // the window's tint, for a colour GDK cannot read
+  GdkRGBA own;
+  if (gdk_rgba_parse(&own, record.background.c_str())) solid = own;
   w->blended = record.transparent && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
   webkit_web_view_set_background_color(w->view, &solid);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
@@ -632,13 +644,9 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   gtk_widget_show(GTK_WIDGET(w->view));
   if (record.visible) {
     ShellWindow* shown = w.get();
-    shown->after_load.push_back([shown] {
+    after_page_load(shown, [shown] {
       if (shown->window != nullptr) gtk_widget_show(shown->window);
     });
-    g_timeout_add(kPageLoadWaitLimitMs, [](gpointer data) -> gboolean {
-      run_after_load(static_cast<ShellWindow*>(data));
-      return G_SOURCE_REMOVE;
-    }, shown);
   }
   g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<ShellWindow*>(data);
@@ -686,14 +694,7 @@ Result<void> make_folder(const std::string& path) {
 
 void when_page_loaded(ShellSession* session, const std::string& label, std::function<void()> work) {
   ShellWindow* w = find_window(session, label);
-  if (w == nullptr) return;
-  if (w->page_loaded) return work();
-  w->after_load.push_back(std::move(work));
-  if (w->after_load.size() > 1) return;  // a limit is running already
-  g_timeout_add(kPageLoadWaitLimitMs, [](gpointer data) -> gboolean {
-    run_after_load(static_cast<ShellWindow*>(data));
-    return G_SOURCE_REMOVE;
-  }, w);
+  if (w != nullptr) after_page_load(w, std::move(work));
 }
 
 Result<ShellSession*> open_shell(const AppContext& context, const std::string& website_data_dir,
