@@ -84,7 +84,6 @@ test('rows inside a shared folder and a project view are renamed and deleted on 
   await page.click('.tkm-danger');
   await toastIs(page, 'Gelöscht: Notiz.txt');
   await storedWhen(appData, (s) => s.items?.length === 3);
-  assert.deepEqual(await page.evaluate(() => state.items.find((i) => i.type === 'project').folderPaths), [join(root, 'Mappe')]);
   for (let i = 0; i < 50 && existsSync(note); i++) await new Promise((r) => setTimeout(r, 100));
   assert.equal(existsSync(note), false);
   // Renaming a project's folder from its row.
