@@ -1,5 +1,7 @@
 #include "desktop/page_commands.h"
 
+#include <fmt/format.h>
+
 #include "core/state_file.h"
 #include "core/text_forms.h"
 #include "desktop/desktop_commands_activity_log.h"
@@ -11,6 +13,7 @@
 #include "desktop/folder_identity.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
+#include "platform/environment.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -66,6 +69,13 @@ std::span<const CommandRow> page_commands() {
       command_row("save_state", BodyKind::kTask, {"stateJson"},
                   [](CommandEnv&, const string& state_json) { return command_answer(save_state(state_json)); }),
       command_row("load_state", BodyKind::kTask, [](CommandEnv&) { return command_answer(core::load_state()); }),
+      // The settings name the running program in their MCP lines.
+      command_row("get_tarvo_exe", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> {
+                    auto own = platform::own_executable_path();
+                    if (!own) return Error(fmt::format("Tarvo-Pfad nicht gefunden: {}", own.error()));
+                    return Json(*own);
+                  }),
 
       // The knowledge store.
       command_row("knowledge_store", BodyKind::kInline, {"category", "title", "content", "sourceFile", "tags"},

@@ -29,7 +29,9 @@ mcp::ToolOutcome handle_get_file_info(const mcp::CallRecord& call) {
       if (auto scan = internal::scan_text_lines(file, 0, 0)) lines = std::to_string(scan->line_count);
     }
   }
-  return mcp::text_result(fmt::format("{} | {} | {} | Z:{} | {} | {}", target.path, core::format_size(meta->size), mime,
+  // A folder's own record size is an artefact of the file system, not content: it shows as "--".
+  const uint64_t size = file.kind() == platform::OpenedKind::kDirectory ? 0 : meta->size;
+  return mcp::text_result(fmt::format("{} | {} | {} | Z:{} | {} | {}", target.path, core::format_size(size), mime,
                                       lines, core::format_local_datetime(meta->modified), target.opened.level));
 }
 

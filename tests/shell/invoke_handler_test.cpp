@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -84,6 +85,16 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
     EXPECT_EQ(answer.handled, c.handled) << "'" << c.name << "'";
   }
   EXPECT_EQ(command_not_found("Get_x"), "Command Get_x not found");
+}
+
+// The page names the program by this path's last part (the settings panel's MCP lines), so
+// it is the running executable's own, links resolved.
+TEST_F(InvokeHandlerTest, TheExecutableIsTheRunningOne) {
+  Answer answer = call("get_tarvo_exe", Json::object());
+  ASSERT_TRUE(answer.handled);
+  ASSERT_TRUE(answer.ok) << answer.error;
+  const std::string path = answer.value.get<std::string>();
+  EXPECT_EQ(std::filesystem::weakly_canonical("/proc/self/exe"), std::filesystem::path(path));
 }
 
 TEST_F(InvokeHandlerTest, ArgumentsAreRejectedBeforeTheBodyRuns) {
@@ -271,7 +282,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
-                       "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_tarvo_exe", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "get_team_policy_info",

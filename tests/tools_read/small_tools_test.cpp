@@ -98,6 +98,7 @@ TEST_F(SmallToolsTest, FileInfoLine) {
   shared_file("latin1.txt", "K\xe4se");
   shared_file("bild.png", std::string(2048, 'x'));
   fs::create_directory(dir + "/ordner");
+  shared_file("ordner/drin.txt", "inhalt");  // a folder shows no size, whatever it holds
   state(items_state({{"permissions", {{dir + "/bild.png", "green"}}}}));
 
   const std::string date = "[0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]";
@@ -110,7 +111,7 @@ TEST_F(SmallToolsTest, FileInfoLine) {
       {"leer.txt", "-- \\| text/plain \\| Z:0 \\| " + date + " \\| yellow"},
       {"latin1.txt", "4 B \\| text/plain \\| Z:0 \\| " + date + " \\| yellow"},  // not UTF-8
       {"bild.png", "2 KB \\| image/png \\| Z:- \\| " + date + " \\| green"},
-      {"ordner", ".+ \\| application/octet-stream \\| Z:- \\| " + date + " \\| yellow"},
+      {"ordner", "-- \\| application/octet-stream \\| Z:- \\| " + date + " \\| yellow"},
   };
   for (const auto& c : cases) {
     const std::string path = dir + "/" + c.file;

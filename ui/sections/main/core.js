@@ -168,8 +168,10 @@ function updateBreadcrumb() {
   }
   bar.innerHTML = crumbs.map(function (crumb, index) {
     var sep = index > 0 ? '<span class="crumb-sep">›</span>' : '';
-    if (crumb.target === null) return sep + '<span class="crumb current">' + htmlText(crumb.text) + '</span>';
-    return sep + '<span class="crumb" onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
+    // The title shows a name that the bar had to shorten.
+    var title = ' title="' + pathAttr(crumb.text) + '"';
+    if (crumb.target === null) return sep + '<span class="crumb current"' + title + '>' + htmlText(crumb.text) + '</span>';
+    return sep + '<span class="crumb"' + title + ' onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
   }).join('');
 }
 
@@ -276,7 +278,7 @@ function tarvoFolderView(viewPath) {
       icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
       folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
       size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
-      context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ')',
+      context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ', \'' + encStr(entry.path) + '\')',
     });
   });
   return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
@@ -417,7 +419,9 @@ function tarvoStatusTexts() {
   Object.keys(state.dirCache).forEach(function (key) {
     (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
   });
+  var connected = state.kiConnected && state.connectedApps.length;
   return {
+    'st-conn': connected ? state.connectedApps.join(', ') : t('st_no_ki'),
     'st-files': t('st_items', entries ? entries.length : total),
     'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
@@ -589,9 +593,7 @@ document.addEventListener('DOMContentLoaded', function () {
   }).then(function () {
     if (state.kiConnected && state.connectedApps.length) {
       var dot = document.getElementById('st-dot');
-      var names = document.getElementById('st-conn');
       if (dot) dot.className = 'st-dot on';
-      if (names) names.textContent = state.connectedApps.join(', ');
     }
     renderAll();
     window.renderAmpelPopup();

@@ -6,7 +6,7 @@
 
 // Published on window: tarvoErrorText, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
 //   addFolderToTarvo, addFilesToTarvo, loadDirectoryContents, openFile, _openFile, _removeFolder,
-//   showRootContextMenu, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
+//   showRootContextMenu, tarvoDiskMenuEntries, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
 // Variables (assigned below; other files may set them too): tarvoDeleteWatch.
 window.tarvoErrorText = tarvoErrorText;
 window.tarvoNameOfPath = tarvoNameOfPath;
@@ -19,6 +19,7 @@ window.openFile = openFile;
 window._openFile = _openFile;
 window._removeFolder = _removeFolder;
 window.showRootContextMenu = showRootContextMenu;
+window.tarvoDiskMenuEntries = tarvoDiskMenuEntries;
 window._renameItem = _renameItem;
 window._deleteFromDisk = _deleteFromDisk;
 
@@ -235,8 +236,21 @@ function showRootContextMenu(event, encodedName, encodedPath) {
   parts.push(tarvoMenuItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')));
   parts.push(tarvoMenuDivider);
   parts.push(tarvoMenuItem('closeContextMenu(); _removeFolder(' + n + ')', tarvoIconTrash, t('ctx_remove')));
-  parts.push(tarvoMenuItem('_deleteFromDisk(' + p + ', ' + n + ', true)', tarvoIconTrashLines, t('ctx_delete_both'), 'danger'));
+  parts.push(tarvoDeleteEntry(p, n, true));
   return tarvoOpenMenu(event, parts);
+}
+
+function tarvoDeleteEntry(p, n, alsoTarvo) {
+  return tarvoMenuItem('_deleteFromDisk(' + p + ', ' + n + ', ' + alsoTarvo + ')', tarvoIconTrashLines,
+    t(alsoTarvo ? 'ctx_delete_both' : 'ctx_delete_disk'), 'danger');
+}
+
+// The rename and delete entries that the menus of the folder view (alsoTarvo false) and of
+// project views (alsoTarvo true) end with, for the entry at `path` named `name`.
+function tarvoDiskMenuEntries(path, name, alsoTarvo) {
+  var p = '\'' + encStr(path) + '\'';
+  return [tarvoMenuDivider, tarvoMenuItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')),
+    tarvoDeleteEntry(p, '\'' + encStr(name) + '\'', !!alsoTarvo)];
 }
 
 // ---- Rename
