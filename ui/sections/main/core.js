@@ -7,7 +7,7 @@
 
 // Published on window: scheduleSave, renderAll, navigateTo, navigate, goBack, goForward, goUp,
 //   updateNavButtons, tarvoClickIsNavigation, _nav, _navProj, updateBreadcrumb, _retryListing,
-//   renderContent, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
+//   renderContent, tarvoAddRows, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
 //   renderAmpelPopup, tarvoStatusTexts, tarvoWriteStatus, updateStatus, showToast, openPanel,
 //   closePanel, renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize,
 //   closeWindow.
@@ -25,6 +25,7 @@ window._navProj = _navProj;
 window.updateBreadcrumb = updateBreadcrumb;
 window._retryListing = _retryListing;
 window.renderContent = renderContent;
+window.tarvoAddRows = tarvoAddRows;
 window.getAmpelLabels = getAmpelLabels;
 window._showAmpel = _showAmpel;
 window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
@@ -244,6 +245,55 @@ function tarvoOverview() {
   return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
 }
 
+// One row of a folder listing; `index` is its place in the listing.
+function tarvoFolderRow(viewPath, entry, index) {
+  var isDir = entry.entry_type === 'directory';
+  return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
+    : '_openFile(\'' + encStr(entry.path) + '\')', {
+    icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
+    folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
+    size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
+    context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ')',
+  });
+}
+
+// A folder of thousands of entries is drawn in chunks: the first rows at once, the rest a
+// chunk per task, so the page stays responsive and shows its first rows at once. A newer
+// drawing of the content area ends an older one.
+var TARVO_ROW_CHUNK = 200;
+var tarvoRowQueue = { drawing: 0, path: null, viewPath: null, entries: [], next: 0 };
+// The folder whose list the content area shows (null for any other view).
+var tarvoListOnView = null;
+
+// How many rows to draw at once: one chunk, or, when the folder on view is drawn again,
+// enough to reach below where its list is scrolled to, so the scroll position holds.
+function tarvoRowsAtOnce(real) {
+  var list = document.querySelector('#content-area .file-list');
+  var row = list && list.querySelector('.file-row');
+  if (!row || tarvoListOnView !== real || !row.offsetHeight) return TARVO_ROW_CHUNK;
+  return Math.ceil((list.scrollTop + list.clientHeight) / row.offsetHeight) + TARVO_ROW_CHUNK;
+}
+
+// Adds rows (markup) at the end of a list; the new row elements.
+function tarvoAddRows(list, markup) {
+  var before = list.children.length;
+  list.insertAdjacentHTML('beforeend', markup);
+  return Array.prototype.slice.call(list.children, before);
+}
+
+function tarvoDrawMoreRows(drawing) {
+  if (drawing !== tarvoRowQueue.drawing) return;
+  var list = document.querySelector('#content-area .file-list');
+  var queue = tarvoRowQueue;
+  if (!list || queue.next >= queue.entries.length) return;
+  var end = Math.min(queue.next + TARVO_ROW_CHUNK, queue.entries.length);
+  var markup = '';
+  for (var i = queue.next; i < end; i++) markup += tarvoFolderRow(queue.viewPath, queue.entries[i], i);
+  queue.next = end;
+  window.tarvoAddRows(list, markup);
+  if (end < queue.entries.length) setTimeout(function () { tarvoDrawMoreRows(drawing); }, 0);
+}
+
 function tarvoFolderView(viewPath) {
   var real = resolveRealPath(viewPath);
   if (real === null) return '<div class="empty-state"><h3>' + htmlText(t('path_not_found')) + '</h3></div>';
@@ -269,17 +319,15 @@ function tarvoFolderView(viewPath) {
   }
   var folders = entries.filter(function (entry) { return entry.entry_type === 'directory'; });
   var files = entries.filter(function (entry) { return entry.entry_type !== 'directory'; });
-  var rows = folders.concat(files).map(function (entry, index) {
-    var isDir = entry.entry_type === 'directory';
-    return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
-      : '_openFile(\'' + encStr(entry.path) + '\')', {
-      icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
-      folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
-      size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
-      context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ')',
-    });
-  });
-  return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
+  var ordered = folders.concat(files);
+  var atOnce = Math.min(tarvoRowsAtOnce(real), ordered.length);
+  var rows = '';
+  for (var i = 0; i < atOnce; i++) rows += tarvoFolderRow(viewPath, ordered[i], i);
+  tarvoRowQueue.path = real;
+  tarvoRowQueue.viewPath = viewPath;
+  tarvoRowQueue.entries = ordered;
+  tarvoRowQueue.next = atOnce;
+  return '<div class="file-list">' + tarvoHeaderRow(false) + rows + '</div>';
 }
 
 function _retryListing(encodedPath) {
@@ -318,6 +366,8 @@ function renderContent() {
   updateBreadcrumb();
   var v = state.currentPath;
   var html;
+  var drawing = tarvoRowQueue.drawing + 1;
+  tarvoRowQueue = { drawing: drawing, path: null, viewPath: null, entries: [], next: 0 };
   if (v[0] === 'PROJEKT') {
     html = tarvoProjectView(v[1]);
   } else if (!state.items.length) {
@@ -328,6 +378,8 @@ function renderContent() {
     html = tarvoFolderView(v);
   }
   area.innerHTML = html;
+  tarvoListOnView = tarvoRowQueue.path;
+  if (tarvoRowQueue.next < tarvoRowQueue.entries.length) setTimeout(function () { tarvoDrawMoreRows(drawing); }, 0);
   updateDropZone();
 }
 
