@@ -114,7 +114,8 @@ try {
     enter.push(await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
       const look = () => {
-        if (document.querySelector('#content-area .file-row')) {
+        const first = document.querySelector('#content-area .file-row .fr-name');
+        if (first && first.textContent.startsWith('datei-')) {
           requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
         } else {
           requestAnimationFrame(look);

@@ -1,7 +1,7 @@
 // The main window's folder view on a big shared folder, in headless Chromium over the
 // bridge shim: the open folder's refresh never runs twice at once and redraws nothing
-// while the names stay the same, and rows beyond the first chunk arrive as the page
-// draws on, with the markup, menus, level button and keyboard of the first ones.
+// while the names stay the same, and rows beyond the first chunk arrive as the list is
+// scrolled, with the markup, menus, level button and keyboard of the first ones.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -85,13 +85,22 @@ test('the open folder\'s refresh waits for the last reading, and only new names 
   await page.close();
 });
 
-test('a big folder draws its first rows at once and the rest in chunks, each row as the first ones', async () => {
+test('a big folder draws its first rows at once and the rest as the list is scrolled, each row as the first ones', async () => {
   const { page, problems } = await openPage();
-  // Entering draws one chunk at once, not the whole folder.
-  const atOnce = await page.evaluate(() => navigateTo(['Tarvo', 'Gross']).then(() =>
-    document.querySelectorAll('#content-area .file-row').length));
-  assert.ok(atOnce > 0 && atOnce < FILES, `${atOnce} rows at once`);
+  // Entering draws one chunk, not the whole folder, yet the list scrolls as far as the
+  // whole folder reaches.
+  const entered = await page.evaluate(() => navigateTo(['Tarvo', 'Gross']).then(() => {
+    const list = document.querySelector('#content-area .file-list');
+    return { rows: list.querySelectorAll('.file-row').length, height: list.scrollHeight / list.querySelector('.file-row').offsetHeight };
+  }));
+  assert.ok(entered.rows > 0 && entered.rows < FILES, `${entered.rows} rows at once`);
+  assert.ok(entered.height > FILES, `room for ${entered.height} rows`);
+  await page.evaluate(() => {
+    const list = document.querySelector('#content-area .file-list');
+    list.scrollTop = list.scrollHeight;
+  });
   await page.waitForFunction((n) => document.querySelectorAll('#content-area .file-row').length === n, FILES + 1);
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '0px');
 
   // The folder first, then the files in order; a late row carries what the first carry.
   const names = await page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
@@ -130,20 +139,25 @@ test('a big folder draws its first rows at once and the rest in chunks, each row
 test('a redraw of the folder on view keeps its scroll position, however far down', async () => {
   const { page, problems } = await openPage();
   await page.evaluate(() => navigateTo(['Tarvo', 'Gross']));
-  await page.waitForFunction((n) => document.querySelectorAll('#content-area .file-row').length === n, FILES + 1);
+  await page.evaluate(() => {
+    const list = document.querySelector('#content-area .file-list');
+    list.scrollTop = list.scrollHeight / 2;
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length > 400);
   const scrolled = await page.evaluate(() => {
     const list = document.querySelector('#content-area .file-list');
-    list.scrollTop = list.scrollHeight - list.clientHeight - 100;
+    list.scrollTop = list.scrollHeight / 2 + 300;
+    list.dataset.mark = 'before';
     return list.scrollTop;
   });
   writeFileSync(join(big, 'neu.txt'), 'n');
-  await page.waitForFunction((n) => document.querySelectorAll('#content-area .file-row').length === n, FILES + 2, { timeout: 8000 });
+  await page.waitForFunction(() => !document.querySelector('#content-area .file-list').dataset.mark, null, { timeout: 8000 });
   assert.equal(await page.$eval('#content-area .file-list', (list) => list.scrollTop), scrolled);
-  // Another view ends the drawing: left right after its first chunk, the overview holds
-  // only the shared entries.
-  await page.evaluate(() => navigateTo(['Tarvo', 'Klein']).then(() => navigateTo(['Tarvo', 'Gross'])).then(() => navigateTo(['Tarvo'])));
-  await page.waitForTimeout(300);
+  // Another view has no room for rows of the folder: the overview holds only the shared
+  // entries.
+  await page.evaluate(() => navigateTo(['Tarvo']));
   assert.equal(await page.$$eval('#content-area .file-row', (rows) => rows.length), 2);
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '');
   assert.deepEqual(problems, []);
   await page.close();
 });

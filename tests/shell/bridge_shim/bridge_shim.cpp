@@ -55,8 +55,14 @@ Events g_events;
 std::mutex g_calls_mutex;
 Json g_calls = Json::array();
 
-Json answer_json(const tarvo::Result<Json>& answer) {
-  if (answer) return Json{{"ok", true}, {"value", *answer}};
+Json answer_json(tarvo::Result<Json> answer) {
+  if (answer) {
+    // Moved, not copied: a listing of 10,000 entries is some megabytes of nodes.
+    Json message = Json::object();
+    message["ok"] = true;
+    message["value"] = std::move(*answer);
+    return message;
+  }
   return Json{{"ok", false}, {"error", answer.error()}};
 }
 

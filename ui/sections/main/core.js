@@ -257,20 +257,20 @@ function tarvoFolderRow(viewPath, entry, index) {
   });
 }
 
-// A folder of thousands of entries is drawn in chunks: the first rows at once, the rest a
-// chunk per task, so the page stays responsive and shows its first rows at once. A newer
-// drawing of the content area ends an older one.
+// A folder of thousands of entries is drawn as far as the user sees it: the rows down to
+// the bottom of the list's visible part and one chunk more, further ones as the list is
+// scrolled. The rows not drawn yet keep their room as the list's bottom padding, so the
+// scroll bar measures the whole folder.
 var TARVO_ROW_CHUNK = 200;
-var tarvoRowQueue = { drawing: 0, path: null, viewPath: null, entries: [], next: 0 };
+var tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
 // The folder whose list the content area shows (null for any other view).
 var tarvoListOnView = null;
 
-// How many rows to draw at once: one chunk, or, when the folder on view is drawn again,
-// enough to reach below where its list is scrolled to, so the scroll position holds.
-function tarvoRowsAtOnce(real) {
-  var list = document.querySelector('#content-area .file-list');
+// How many rows reach one chunk below the visible part of `list`: one chunk when no row
+// has a height yet.
+function tarvoRowsToBottom(list) {
   var row = list && list.querySelector('.file-row');
-  if (!row || tarvoListOnView !== real || !row.offsetHeight) return TARVO_ROW_CHUNK;
+  if (!row || !row.offsetHeight) return TARVO_ROW_CHUNK;
   return Math.ceil((list.scrollTop + list.clientHeight) / row.offsetHeight) + TARVO_ROW_CHUNK;
 }
 
@@ -281,17 +281,19 @@ function tarvoAddRows(list, markup) {
   return Array.prototype.slice.call(list.children, before);
 }
 
-function tarvoDrawMoreRows(drawing) {
-  if (drawing !== tarvoRowQueue.drawing) return;
+function tarvoDrawVisibleRows() {
   var list = document.querySelector('#content-area .file-list');
   var queue = tarvoRowQueue;
-  if (!list || queue.next >= queue.entries.length) return;
-  var end = Math.min(queue.next + TARVO_ROW_CHUNK, queue.entries.length);
-  var markup = '';
-  for (var i = queue.next; i < end; i++) markup += tarvoFolderRow(queue.viewPath, queue.entries[i], i);
-  queue.next = end;
-  window.tarvoAddRows(list, markup);
-  if (end < queue.entries.length) setTimeout(function () { tarvoDrawMoreRows(drawing); }, 0);
+  if (!list || !queue.entries.length) return;
+  var wanted = Math.min(tarvoRowsToBottom(list), queue.entries.length);
+  if (wanted > queue.next) {
+    var markup = '';
+    for (var i = queue.next; i < wanted; i++) markup += tarvoFolderRow(queue.viewPath, queue.entries[i], i);
+    queue.next = wanted;
+    window.tarvoAddRows(list, markup);
+  }
+  var row = list.querySelector('.file-row');
+  list.style.paddingBottom = row ? (queue.entries.length - queue.next) * row.offsetHeight + 'px' : '';
 }
 
 function tarvoFolderView(viewPath) {
@@ -320,7 +322,9 @@ function tarvoFolderView(viewPath) {
   var folders = entries.filter(function (entry) { return entry.entry_type === 'directory'; });
   var files = entries.filter(function (entry) { return entry.entry_type !== 'directory'; });
   var ordered = folders.concat(files);
-  var atOnce = Math.min(tarvoRowsAtOnce(real), ordered.length);
+  // Drawn again, the folder on view gets at once the rows down to where it was scrolled.
+  var shown = tarvoListOnView === real ? document.querySelector('#content-area .file-list') : null;
+  var atOnce = Math.min(tarvoRowsToBottom(shown), ordered.length);
   var rows = '';
   for (var i = 0; i < atOnce; i++) rows += tarvoFolderRow(viewPath, ordered[i], i);
   tarvoRowQueue.path = real;
@@ -366,8 +370,7 @@ function renderContent() {
   updateBreadcrumb();
   var v = state.currentPath;
   var html;
-  var drawing = tarvoRowQueue.drawing + 1;
-  tarvoRowQueue = { drawing: drawing, path: null, viewPath: null, entries: [], next: 0 };
+  tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
   if (v[0] === 'PROJEKT') {
     html = tarvoProjectView(v[1]);
   } else if (!state.items.length) {
@@ -379,7 +382,11 @@ function renderContent() {
   }
   area.innerHTML = html;
   tarvoListOnView = tarvoRowQueue.path;
-  if (tarvoRowQueue.next < tarvoRowQueue.entries.length) setTimeout(function () { tarvoDrawMoreRows(drawing); }, 0);
+  var list = area.querySelector('.file-list');
+  if (list && tarvoRowQueue.next < tarvoRowQueue.entries.length) {
+    list.addEventListener('scroll', tarvoDrawVisibleRows, { passive: true });
+    tarvoDrawVisibleRows();
+  }
   updateDropZone();
 }
 
