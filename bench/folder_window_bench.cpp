@@ -118,7 +118,7 @@ double web_process_rss_mib() {
     std::ifstream comm(fmt::format("/proc/{}/comm", pid));
     std::string name;
     std::getline(comm, name);
-    if (name.find("WebProcess") == std::string::npos) continue;
+    if (!name.starts_with("WebKitWebProces")) continue;  // the name as /proc shortens it
     std::ifstream status(fmt::format("/proc/{}/status", pid));
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("VmRSS:")) total += std::stod(line.substr(6)) / 1024;

@@ -27,7 +27,7 @@ window.renderContent = (function (kept) {
   };
 })(window.renderContent);
 
-// Rows a big folder adds later, chunk by chunk, take the same double click.
+// Rows a big folder adds later, as its list is scrolled, take the same double click.
 window.tarvoAddRows = (function (kept) {
   return function () {
     var rows = kept.apply(this, arguments);
