@@ -72,6 +72,7 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
   DirectoryContents contents;
   contents.path = path;
   contents.name = last_component(path);
+  contents.entries.reserve(records->size());
   for (platform::FolderRecord& record : *records) {
     if (core::is_ignored_name(record.name)) continue;
     FileEntry entry;
