@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
 #include "tools_change/pending_deletes.h"
@@ -77,7 +77,7 @@ Result<void> remove_requested(const std::string& path) {
   if (auto judged = judge_again(path, entry_real); !judged) return judged;
 
   const char* word = platform::is_directory(path) ? "Ordner loeschen" : "Datei loeschen";
-  auto removed = retry_file_operation(word, path, [&]() -> Result<void> {
+  auto removed = files::retry_file_operation(word, path, [&]() -> Result<void> {
     platform::DiskStatus failed = platform::remove_entry_in(*folder, parts.name);
     // Gone meanwhile: what the user wanted has happened.
     if (!failed || failed->code == ENOENT) return {};

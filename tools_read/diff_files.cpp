@@ -13,8 +13,8 @@
 #include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
-#include "tools_change/file_retry.h"
-#include "tools_read/file_types.h"
+#include "files/file_retry.h"
+#include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
 
 namespace tarvo::tools_read {
@@ -184,7 +184,7 @@ std::variant<std::string, mcp::ToolOutcome> read_side(const std::string& path, c
     file.emplace(std::move(std::get<core::OpenedSharedFile>(opened).file));
   }
   // A file that could not be opened is opened again at each try, through the same checks.
-  auto bytes = tools_change::retry_file_operation("read", path, [&]() -> Result<std::string> {
+  auto bytes = files::retry_file_operation("read", path, [&]() -> Result<std::string> {
     if (!file) {
       auto again = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
       if (auto* denial = std::get_if<core::SharedFileDenial>(&again)) {
@@ -210,7 +210,7 @@ std::string diff_contents(const std::string& path_a, std::string_view a, const s
     return fmt::format("Dateien sind identisch.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)", name_a, a.size(), name_b,
                        b.size());
   }
-  if (!is_text_mime(mime_for_path(path_a))) {
+  if (!files::is_text_mime(files::mime_for_path(path_a))) {
     const uint64_t difference = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
     return fmt::format(
         "Binaerdateien unterscheiden sich.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)\n  Groessendifferenz: {} Bytes",

@@ -20,7 +20,7 @@
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/tools_read/outcome_text.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 #include "tools_read/registration.h"
 #include "zip/archive_writer.h"
 
@@ -301,7 +301,7 @@ TEST_F(ReadFileTest, PicturesAndOtherFilesByKindAndSize) {
     }
     const ToolOutcome outcome = read(path);
     const ToolResult& result = result_of(outcome);
-    const std::string mime = mime_for_path(c.file);
+    const std::string mime = files::mime_for_path(c.file);
     switch (c.kind) {
       case kImage:
         ASSERT_EQ(result.content.size(), 2u) << c.file;
