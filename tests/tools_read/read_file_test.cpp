@@ -202,7 +202,7 @@ TEST_F(ReadFileTest, OfficeTextIsCutAboveFiftyThousandBytes) {
                                     << text.substr(text.size() - std::min<size_t>(60, text.size()));
   }
 
-  const std::string data = std::filesystem::path(__FILE__).parent_path() / "data" / "bericht.docx";
+  const std::string data = std::filesystem::path(__FILE__).parent_path().parent_path() / "files" / "data" / "bericht.docx";
   std::filesystem::copy_file(data, shared_folder() + "/bericht.docx");
   EXPECT_EQ(outcome_text(read(shared_folder() + "/bericht.docx")),
             "[Office] bericht.docx (3 KB)\n\nQuartalsbericht\nDie Rechnung für Müller &amp; Söhne ist fällig.\n"
