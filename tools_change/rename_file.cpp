@@ -9,7 +9,7 @@
 #include "platform/disk_changes.h"
 #include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
 #include "tools_change/level_keys.h"
@@ -59,7 +59,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   if (judged.verdict == internal::Verdict::kLevel)
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level));
 
-  Result<void> renamed = retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
+  Result<void> renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
     if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
       return Error(std::strerror(failed->code));
     return {};

@@ -25,7 +25,7 @@ test('the SDK client reads text, a picture and a Word document from a shared fol
     mkdirSync(shared);
     writeFileSync(join(shared, 'notiz.txt'), 'Grüße aus Tarvo\nZeile 2\n');
     writeFileSync(join(shared, 'punkt.png'), png);
-    copyFileSync(join(here, '../tools_read/data/bericht.docx'), join(shared, 'bericht.docx'));
+    copyFileSync(join(here, '../files/data/bericht.docx'), join(shared, 'bericht.docx'));
     appData.writeState({
       items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
     });

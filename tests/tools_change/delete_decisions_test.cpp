@@ -17,7 +17,7 @@
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/delete_fixture.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 
 namespace tarvo::tools_change {
@@ -27,7 +27,7 @@ class DecisionTest : public DeleteTest {
  protected:
   void TearDown() override {
     platform::set_disk_fault_for_testing(nullptr);
-    retry_pause() = std::chrono::milliseconds(200);
+    files::retry_pause() = std::chrono::milliseconds(200);
     DeleteTest::TearDown();
   }
   // Files a request through the tool and answers its id.
@@ -129,7 +129,7 @@ TEST_F(DecisionTest, ABusyFileLeavesTheRequestWaiting) {
   file(at("gesperrt.txt"));
   levels({});
   const std::string id = filed(at("gesperrt.txt"));
-  retry_pause() = std::chrono::milliseconds(1);
+  files::retry_pause() = std::chrono::milliseconds(1);
   platform::set_disk_fault_for_testing([](std::string_view op, const std::string&) { return op == "remove" ? EBUSY : 0; });
   ::testing::internal::CaptureStderr();
   const std::string answer = outcome(confirm_delete(id));

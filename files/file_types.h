@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 
 // The lower-cased text after the last "." of the path's final component ("/" and "\"
 // separate components; trailing separators are ignored). Empty when there is none: no ".", a name that
@@ -40,4 +40,4 @@ bool is_image_content_mime(std::string_view mime);
 enum class ReadKind { text, office, image, binary };
 ReadKind read_kind_for_path(std::string_view path);
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

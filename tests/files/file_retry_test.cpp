@@ -1,12 +1,12 @@
 // Retrying a file operation that another program holds: how many attempts, which failures
 // wait, and the texts of the two ways it gives up. The size check of a patched file.
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace tarvo::tools_change {
+namespace tarvo::files {
 namespace {
 
 class FileRetry : public ::testing::Test {
@@ -99,4 +99,4 @@ TEST(CheckResultSize, RefusesOnlyALargeFileShrunkBelowAThird) {
 }
 
 }  // namespace
-}  // namespace tarvo::tools_change
+}  // namespace tarvo::files

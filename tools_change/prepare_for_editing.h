@@ -10,7 +10,7 @@
 #include "mcp/call_record.h"
 #include "mcp/tool_result.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::tools_change {
 
 // The text part is cut to this many bytes at a character boundary, with a note.
 inline constexpr uint64_t kPrepareTextLimit = 50'000;
@@ -37,4 +37,4 @@ inline constexpr uint64_t kPrepareTextLimit = 50'000;
 // "\n\n[Gekuerzt: 50000 von {full length} Zeichen]".
 mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call);
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::tools_change

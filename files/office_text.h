@@ -23,7 +23,7 @@
 
 #include "platform/result.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 
 // The paragraphs of "word/document.xml", one per line, empty paragraphs dropped, the
 // whole trimmed of white space. Further errors:
@@ -71,4 +71,4 @@ struct OfficeTextStart {
 Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::string_view lower_ext,
                                                   size_t keep_bytes);
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

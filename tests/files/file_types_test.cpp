@@ -1,11 +1,11 @@
 // The file-type classifiers: the whole MIME table as the tools must answer it, the
 // extension rules (case, dotfiles, trailing dots, folders with dots), the text types,
 // the 38 binary extensions and the way read_file answers each kind.
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 
 #include <gtest/gtest.h>
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 namespace {
 
 TEST(MimeForPath, EveryExtensionOfTheTable) {
@@ -95,4 +95,4 @@ TEST(ReadKindForPath, HowReadFileAnswers) {
 }
 
 }  // namespace
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

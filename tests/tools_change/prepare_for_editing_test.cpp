@@ -2,7 +2,7 @@
 // file really lies), green and teal answered directly without writing, orange through
 // the copy that is set green; the copy never replaces a user's own file of that name;
 // the 50,000-byte text cut; Office, binary and unreadable texts.
-#include "tools_read/prepare_for_editing.h"
+#include "tools_change/prepare_for_editing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "tests/tools_read/outcome_text.h"
 #include "zip/archive_writer.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::tools_change {
 namespace {
 
 using core::Json;
@@ -159,4 +159,4 @@ TEST_F(PrepareTest, TextIsCutAtFiftyThousandBytes) {
 }
 
 }  // namespace
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::tools_change

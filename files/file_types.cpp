@@ -1,4 +1,4 @@
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "core/unicode.h"
 #include "platform/utf8.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 namespace {
 
 using Row = std::pair<std::string_view, std::string_view>;
@@ -119,4 +119,4 @@ ReadKind read_kind_for_path(std::string_view path) {
   return ReadKind::binary;
 }
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

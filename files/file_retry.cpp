@@ -1,8 +1,8 @@
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 
 #include <cstdio>
 
-namespace tarvo::tools_change {
+namespace tarvo::files {
 
 std::chrono::milliseconds& retry_pause() {
   static std::chrono::milliseconds pause{200};
@@ -23,4 +23,4 @@ std::optional<std::string> check_result_size(size_t original_length, size_t new_
   return std::nullopt;
 }
 
-}  // namespace tarvo::tools_change
+}  // namespace tarvo::files

@@ -1,4 +1,4 @@
-#include "tools_read/office_text.h"
+#include "files/office_text.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 #include "platform/utf8.h"
 #include "zip/archive_reader.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 namespace {
 
 // Worded like the text-file read of read_file, so both failures read alike.
@@ -355,4 +355,4 @@ Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::
   return start;
 }
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

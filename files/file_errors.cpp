@@ -1,11 +1,11 @@
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <utility>
 
-namespace tarvo::tools_change {
+namespace tarvo::files {
 namespace {
 
 // The system texts (strerror) with their error numbers.
@@ -49,4 +49,4 @@ std::string explain_file_error(std::string_view operation, std::string_view erro
   return fmt::format("{} fehlgeschlagen: {}\nDatei: {}", operation, error, path);
 }
 
-}  // namespace tarvo::tools_change
+}  // namespace tarvo::files

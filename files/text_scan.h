@@ -11,7 +11,7 @@
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
-namespace tarvo::tools_read::internal {
+namespace tarvo::files {
 
 // Lines end at "\n", and a "\r" right before it belongs to the line end; a last line
 // without "\n" counts, a final "\n" starts no further line; an empty file has none.
@@ -33,4 +33,4 @@ struct TextHead {
 // Errors as scan_text_lines.
 Result<TextHead> read_text_head(const platform::OpenedFile& file, size_t max_bytes);
 
-}  // namespace tarvo::tools_read::internal
+}  // namespace tarvo::files

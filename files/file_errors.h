@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::tools_change {
+namespace tarvo::files {
 
 // Operation words the tools use: "Lesen", "Schreiben", "Oeffnen (append)",
 // "Schreiben (append)", "Kopie erstellen", "Quelldatei loeschen".
@@ -30,4 +30,4 @@ int os_error_code(std::string_view error);
 // busy, locked.
 bool is_held_by_other_program(int code);
 
-}  // namespace tarvo::tools_change
+}  // namespace tarvo::files

@@ -1,4 +1,4 @@
-#include "tools_read/prepare_for_editing.h"
+#include "tools_change/prepare_for_editing.h"
 
 #include <fmt/format.h>
 
@@ -16,13 +16,13 @@
 #include "platform/safe_open.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 #include "tools_change/orange_copy.h"
-#include "tools_read/file_types.h"
-#include "tools_read/internal/text_scan.h"
-#include "tools_read/office_text.h"
+#include "files/file_types.h"
+#include "files/text_scan.h"
+#include "files/office_text.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::tools_change {
 namespace {
 
 constexpr std::string_view kTealBinaryNote =
@@ -37,10 +37,10 @@ std::string cut_text(std::string text, uint64_t full_length) {
 
 // The text part of the answer for the opened file `file`, named `path`.
 std::string text_of(const platform::OpenedFile& file, const std::string& path, std::string_view binary_note) {
-  const std::string extension = lower_extension(path);
-  if (office_extractor_for(extension) != nullptr) {
+  const std::string extension = files::lower_extension(path);
+  if (files::office_extractor_for(extension) != nullptr) {
     // One byte beyond the limit shows where the character at the cut begins.
-    auto text = extract_office_text_start(file.descriptor_path(), extension, kPrepareTextLimit + 1);
+    auto text = files::extract_office_text_start(file.descriptor_path(), extension, kPrepareTextLimit + 1);
     if (text) return cut_text(std::move(text->text), text->full_length);
     std::string note = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
     const uint64_t length = note.size();
@@ -49,7 +49,7 @@ std::string text_of(const platform::OpenedFile& file, const std::string& path, s
   if (tools_change::is_uneditable_binary_extension(extension))
     return std::string(binary_note);
   // Only the first 50,000 bytes are kept, however large the text.
-  auto head = internal::read_text_head(file, kPrepareTextLimit);
+  auto head = files::read_text_head(file, kPrepareTextLimit);
   if (!head) {
     std::string note = fmt::format("[Lesefehler: {}]", head.error());
     const uint64_t length = note.size();
@@ -67,7 +67,7 @@ bool below_orange(std::string_view level) { return level == core::kLevelRed || l
 mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const std::string& path,
                                   const core::StateSnapshot& snapshot) {
   auto bytes = platform::read_opened_file(original);
-  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, tools_change::explain_file_error("Lesen", bytes.error(), path));
+  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.error(), path));
 
   const std::string copy_path = tools_change::orange_copy_path(path);
   auto target = tools_change::open_orange_copy(copy_path, snapshot);
@@ -75,7 +75,7 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
   const platform::OpenedFile& copy = std::get<platform::OpenedFile>(target);
   if (auto written = platform::replace_opened_content(copy, *bytes); !written)
-    return mcp::tool_error(mcp::RpcCode::kOperationFailed, tools_change::explain_file_error("Kopie erstellen", written.error(), copy_path));
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.error(), copy_path));
   bytes->clear();
   bytes->shrink_to_fit();
 
@@ -122,4 +122,4 @@ mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
   return make_orange_copy(file.file, path, snapshot);
 }
 
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::tools_change

@@ -2,7 +2,7 @@
 // entities kept, slide and sheet order, sheet gaps, inline strings), the error texts of
 // each step, and three committed documents laid out as Word, Excel and LibreOffice save
 // them.
-#include "tools_read/office_text.h"
+#include "files/office_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "tests/support/app_data_fixture.h"
 #include "zip/archive_writer.h"
 
-namespace tarvo::tools_read {
+namespace tarvo::files {
 namespace {
 
 using ::testing::StartsWith;
@@ -309,4 +309,4 @@ TEST_F(OfficeTextTest, TheStartIsTheStartOfTheWholeText) {
 }
 
 }  // namespace
-}  // namespace tarvo::tools_read
+}  // namespace tarvo::files

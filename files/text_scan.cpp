@@ -1,4 +1,4 @@
-#include "tools_read/internal/text_scan.h"
+#include "files/text_scan.h"
 
 #include <functional>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "platform/opened_reads.h"
 #include "platform/utf8.h"
 
-namespace tarvo::tools_read::internal {
+namespace tarvo::files {
 namespace {
 
 constexpr size_t kBlockBytes = size_t{1} << 20;
@@ -85,4 +85,4 @@ Result<TextHead> read_text_head(const platform::OpenedFile& file, size_t max_byt
   return text;
 }
 
-}  // namespace tarvo::tools_read::internal
+}  // namespace tarvo::files

@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "platform/result.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 
-namespace tarvo::tools_change {
+namespace tarvo::files {
 
 // The pause between attempts. Tests shorten it; production never touches it.
 std::chrono::milliseconds& retry_pause();
@@ -61,4 +61,4 @@ auto retry_file_operation(std::string_view name, std::string_view path, Op&& op)
 // when the result may be written.
 std::optional<std::string> check_result_size(size_t original_length, size_t new_length);
 
-}  // namespace tarvo::tools_change
+}  // namespace tarvo::files
