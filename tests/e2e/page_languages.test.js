@@ -229,6 +229,8 @@ test('the language list: own order, the stored language marked, outside click cl
   await page.click('#lang-dropdown-list .lang-dropdown-row:nth-child(2)');
   await page.waitForFunction(() => document.querySelector('#panel-settings .ip-header h3').textContent === 'Settings');
   assert.deepEqual(await page.evaluate(() => [window._appLang, state.profile.sprache]), ['en', 'English']);
+  // The list is drawn again after the panel's title; under load that can take a moment.
+  await page.waitForFunction(() => document.querySelector('#lang-dropdown-list .lang-dropdown-row.current')?.textContent === 'English');
   assert.deepEqual(await list(), { shown: false, label: 'English', marked: ['English'], choice: false });
   // The list stays inside the window, above the panel's other sections.
   await page.click('#lang-dropdown-btn');

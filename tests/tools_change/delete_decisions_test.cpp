@@ -247,7 +247,9 @@ TEST_F(DecisionTest, ConfirmDeletesOnlyTheEntryTheRequestShowed) {
 
 TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
   // While the user confirms, the AI keeps swapping another file onto the filed name and
-  // back: whatever moment the removal hits, the other file survives.
+  // back: whatever moment the removal hits, the other file survives. The swaps never
+  // replace a name: a replacing rename would itself destroy a file that the confirmation
+  // has just put back, which is the swapper's doing, not Tarvo's.
   levels({});
   int deleted = 0, swaps = 0;
   for (int attempt = 0; attempt < 200; ++attempt) {
@@ -257,12 +259,11 @@ TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
     const std::string id = filed(at("runde/junk.txt"));
     std::atomic<bool> done{false};
     std::thread swapper([&] {
-      std::error_code ec;
       while (!done.load()) {
-        fs::rename(at("runde/junk.txt"), at("runde/park.txt"), ec);
-        fs::rename(at("runde/wichtig.txt"), at("runde/junk.txt"), ec);
-        fs::rename(at("runde/junk.txt"), at("runde/wichtig.txt"), ec);
-        fs::rename(at("runde/park.txt"), at("runde/junk.txt"), ec);
+        (void)platform::rename_no_replace(at("runde/junk.txt"), at("runde/park.txt"));
+        (void)platform::rename_no_replace(at("runde/wichtig.txt"), at("runde/junk.txt"));
+        (void)platform::rename_no_replace(at("runde/junk.txt"), at("runde/wichtig.txt"));
+        (void)platform::rename_no_replace(at("runde/park.txt"), at("runde/junk.txt"));
         ++swaps;
       }
     });
