@@ -373,7 +373,7 @@ mcp::ToolOutcome compare_large(const OpenedSide& a, const OpenedSide& b) {
     return mcp::text_result(fmt::format("Dateien sind identisch.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)", name_a,
                                         a.bytes, name_b, b.bytes));
   }
-  if (!is_text_mime(mime_for_path(a.path))) {
+  if (!files::is_text_mime(files::mime_for_path(a.path))) {
     const uint64_t difference = a.bytes > b.bytes ? a.bytes - b.bytes : b.bytes - a.bytes;
     return mcp::text_result(fmt::format(
         "Binaerdateien unterscheiden sich.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)\n  Groessendifferenz: {} Bytes",
