@@ -113,7 +113,9 @@
     var input = field();
     if (!input) return;
     var v = viewPath();
-    input.placeholder = v.length > 1 ? v[v.length - 1] + ' durchsuchen' : 'Tarvo durchsuchen';
+    // On the top level the page language's text stands (the markup's own placeholder).
+    var top = text('search_placeholder');
+    input.placeholder = v.length > 1 ? v[v.length - 1] + ' durchsuchen' : (top === 'search_placeholder' ? 'Tarvo durchsuchen' : top);
   }
 
   // Drops the query and any running search; the field is emptied.
