@@ -18,7 +18,9 @@
 // at once, each on its own thread, so a few slow clients cannot take every worker. The
 // messages themselves are handled strictly one after the other under one lock, as the
 // request handler expects. Bodies, read only for a POST with the token, above
-// kRemoteBodyCap get 413 without being kept.
+// kRemoteBodyCap get 413 without being kept. A connection closed after an answer is read
+// out for a bounded time and byte count (kRemoteLingerSeconds, kRemoteLingerBytes) with
+// nothing kept, so the client reads the answer even while it still sends.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +38,17 @@ inline constexpr size_t kRemoteBodyCap = 64 * 1024 * 1024;
 inline constexpr int kRemoteReadTimeoutSeconds = 10;
 // The request line, each header line (both with their line ends) and the whole head
 // (request line, headers and the blank line) at most; beyond, the connection is
-// answered 414 (line) or 400 (head) and closed, without the rest being read.
+// answered 414 (line) or 400 (head) and closed, without the rest being kept.
 inline constexpr size_t kRemoteRequestLineCap = 8 * 1024;
 inline constexpr size_t kRemoteHeadCap = 64 * 1024;
 // A request must have arrived whole (head and body) this long after its first byte, or
 // its connection is closed.
 inline constexpr int kRemoteRequestSeconds = 30;
+// A connection closed after an answer is first read out, what arrives discarded, for at
+// most this long and this many bytes, so that a client still sending its request reads
+// the answer instead of a reset connection.
+inline constexpr int kRemoteLingerSeconds = 5;
+inline constexpr size_t kRemoteLingerBytes = 2 * kRemoteBodyCap;
 // Connections served at once; further ones wait for a free worker.
 inline constexpr size_t kRemoteWorkers = 64;
 

@@ -28,7 +28,11 @@ Result<void> set_path_permission(std::string_view path, std::string_view level) 
 
   const std::string nfc = to_nfc(path);
   // Keys here are stored with "/"; files written on other systems may hold the "\" form,
-  // so both forms and their lower-case forms are cleared.
+  // so both forms are cleared. Their lower-case forms are cleared only where that cannot
+  // lower another file's level: on Linux "/s/red.txt" is another file than "/S/RED.TXT",
+  // and clearing its key while storing a looser level here would hand that file this one.
+  // A path written on Windows names one file in any case.
+  const bool windows_form = !nfc.starts_with('/') && !nfc.starts_with('\\');
   const std::string slash_form = replaced(nfc, '\\', '/');
   const std::string back_form = replaced(nfc, '/', '\\');
   const std::string lower_slash = to_lower(slash_form);
@@ -48,8 +52,10 @@ Result<void> set_path_permission(std::string_view path, std::string_view level) 
           return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
         }
         Json& permissions = *stored;
+        const bool clears_lower = windows_form || level == kLevelRed || level == kLevelYellow;
         for (const std::string& other : {back_form, lower_back, lower_slash}) {
-          if (other != slash_form) permissions.erase(other);
+          if (other == slash_form || (!clears_lower && other != back_form)) continue;
+          permissions.erase(other);
         }
         if (level == kLevelRed || level == kLevelYellow) {
           const std::string below_back = lower_back + "\\";

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "core/app_paths.h"
 #include "core/cloud_paths.h"
 #include "core/internal/active_roots.h"
 #include "core/internal/resolver_forms.h"
@@ -15,6 +16,7 @@
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
+#include "platform/user_seal.h"
 
 namespace tarvo::core {
 namespace {
@@ -133,6 +135,47 @@ bool is_protected_name(std::string_view path) {
   return false;
 }
 
+// Tarvo's own places in lower-cased normal form, each as spelled and where it really
+// lies: the app-data folder (with everything in it) and the sealing key (with the files
+// named after it: its lock, a key being made, keys set aside).
+struct OwnPlaces {
+  std::vector<std::string> folders;
+  std::vector<std::string> keys;
+};
+
+void add_own_place(std::vector<std::string>& places, const std::string& path) {
+  std::vector<std::string> spellings{path};
+  if (Result<std::string> real = platform::real_location(path)) spellings.push_back(std::move(*real));
+  for (const std::string& spelled : spellings) {
+    std::string form = to_lower(normalize_path(spelled));
+    while (form.size() > 1 && form.back() == '/') form.pop_back();
+    if (form.empty() || form == "/" || std::find(places.begin(), places.end(), form) != places.end()) continue;
+    places.push_back(std::move(form));
+  }
+}
+
+// Kept per thread for the folder names they were found from: every listed file is judged
+// against them, and finding where they really lie costs a walk of their folders.
+const OwnPlaces& own_places() {
+  thread_local std::string seen_folder, seen_key;
+  thread_local bool filled = false;
+  thread_local OwnPlaces cached;
+  Result<std::string> folder = app_data_dir();
+  std::optional<std::string> key = platform::user_seal_key_path();
+  std::string folder_text = folder ? *folder : std::string();
+  std::string key_text = key.value_or(std::string());
+  if (!filled || folder_text != seen_folder || key_text != seen_key) {
+    OwnPlaces places;
+    if (!folder_text.empty()) add_own_place(places.folders, folder_text);
+    if (!key_text.empty()) add_own_place(places.keys, key_text);
+    cached = std::move(places);
+    seen_folder = std::move(folder_text);
+    seen_key = std::move(key_text);
+    filled = true;
+  }
+  return cached;
+}
+
 bool is_registered_backup(const std::string& lower_normal) {
   std::set<std::string> backups = current_backup_paths();
   return !backups.empty() && backups.contains(lower_normal);
@@ -147,6 +190,19 @@ PathForms path_forms(std::string_view path) {
   forms.normal = normalize_path(path);
   forms.lower = to_lower(forms.normal);
   return forms;
+}
+
+bool is_own_place_form(std::string_view lower_normal) {
+  while (lower_normal.size() > 1 && lower_normal.back() == '/') lower_normal.remove_suffix(1);
+  const OwnPlaces& places = own_places();
+  for (const std::string& folder : places.folders) {
+    if (lies_within(lower_normal, folder)) return true;
+  }
+  for (const std::string& key : places.keys) {
+    if (lower_normal.starts_with(key) && (lower_normal.size() == key.size() || lower_normal[key.size()] == '.'))
+      return true;
+  }
+  return false;
 }
 
 bool is_excluded_form(std::string_view form) {
@@ -283,7 +339,7 @@ std::optional<std::string> parent_folder(std::string_view path) {
 
 std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms,
                                          const PermissionMap& permissions, const std::vector<SharedItem>& items) {
-  if (is_protected_name(path)) return std::string(kLevelRed);
+  if (is_protected_name(path) || is_own_place_form(forms.lower)) return std::string(kLevelRed);
   if (is_excluded_form(forms.lower)) return std::string(kLevelRed);
   if (is_registered_backup(forms.lower)) return std::string(kLevelRed);
   if (is_cloud_path(path)) return resolve_cloud_permission(path, permissions, items);
@@ -410,6 +466,10 @@ std::string resolve_cloud_permission(std::string_view path, const PermissionMap&
     }
   }
   return std::string(kLevelRed);
+}
+
+bool is_tarvo_own_path(std::string_view path) {
+  return !is_cloud_path(path) && internal::is_own_place_form(internal::path_forms(path).lower);
 }
 
 bool is_excluded_path(std::string_view path) { return internal::is_excluded_form(internal::path_forms(path).lower); }

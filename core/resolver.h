@@ -40,7 +40,9 @@ using PermissionMap = std::map<std::string, std::string>;
 //      stripped of trailing "." and " ", matches a protected-file pattern (the user's own,
 //      lower-cased, then the 34 built-in ones when useDefaults is on; only the built-in
 //      ones before the first load): "red". The name is tried cut at its first ":" (an
-//      alternate data stream suffix) and whole (":" is an ordinary character here);
+//      alternate data stream suffix) and whole (":" is an ordinary character here).
+//      So is a path that is one of Tarvo's own (is_tarvo_own_path): no stored level,
+//      share or setting opens them;
 //   2. the path is excluded (is_excluded_path): "red";
 //   3. the path is a registered backup copy (current_backup_paths): "red";
 //   4. a cloud path: resolve_cloud_permission, nothing below applies;
@@ -97,6 +99,15 @@ std::string resolve_target_permission(std::string_view path, const PermissionMap
 // unless something grants them). No normal or lower-case forms are used here.
 std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
                                      const std::vector<SharedItem>& items);
+
+// True when the path is one of Tarvo's own files: the lower-cased normal form of the path
+// without trailing "/" lies within the app-data folder (core/app_paths.h: the state file,
+// the activity log, the pending deletes, everything written there) or is the sealing key
+// (platform/user_seal.h) or a file named after it followed by "." (its lock, a key being
+// made, keys set aside). Both places are compared as spelled by the environment and where
+// they really lie, in lower case; cloud paths are never Tarvo's own. Lexical for the path
+// itself: callers that follow links judge the real location as well, as the resolver does.
+bool is_tarvo_own_path(std::string_view path);
 
 // True when the lower-cased normal form of the path without trailing "/" equals an entry
 // of current_excluded_paths, or lies below one ("/" right after the entry). An empty form

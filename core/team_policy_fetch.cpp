@@ -6,12 +6,12 @@
 
 #include "core/app_paths.h"
 #include "core/internal/team_policy_charset.h"
-#include "core/internal/team_policy_http.h"
 #include "core/json.h"
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/http_client.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core {
@@ -19,7 +19,10 @@ namespace {
 
 std::optional<std::string> fetch_text(const std::string& source) {
   if (source.starts_with("http://") || source.starts_with("https://")) {
-    auto answer = internal::http_get_policy_document(source);
+    platform::HttpRequest request;
+    request.url = source;
+    request.max_body_bytes = kPolicyMaxBytes;
+    auto answer = platform::http_request(request);
     if (!answer) return std::nullopt;
     if (answer->status < 200 || answer->status > 299) return std::nullopt;
     return internal::decode_http_body(answer->body, answer->content_type);

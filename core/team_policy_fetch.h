@@ -23,9 +23,13 @@ inline constexpr int64_t kPolicyCacheSeconds = 604'800;
 // asked again and the stored text (of any age) serves, as after the failure itself.
 inline constexpr int64_t kPolicyFailureMemorySeconds = 60;
 
+// A policy document longer than this is a failed fetch.
+inline constexpr size_t kPolicyMaxBytes = 16 * 1024 * 1024;
+
 // The document at `source`, or nothing.
-//   - "http://" or "https://" (exact prefix, case counts): a GET with 8 seconds for the
-//     answer and 8 more for the body (redirects followed, to http and https only). An
+//   - "http://" or "https://" (exact prefix, case counts): a GET through
+//     platform/http_client.h with 8 seconds for the answer and 8 more for the body
+//     (redirects followed; https anywhere, plain http only to 127.0.0.1). An
 //     answer whose status lies outside 200-299 is a failed fetch: an error page must not
 //     become the policy. The body is decoded as browsers do (byte-order mark, then the
 //     Content-Type charset, else UTF-8; see internal/team_policy_charset.h).

@@ -42,7 +42,7 @@ class Walker {
       if (is_ignored_name(entry.name)) continue;
       std::string path = folder_ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
       const internal::PathForms forms = internal::path_forms(path);
-      if (internal::is_excluded_form(forms.lower)) continue;
+      if (internal::is_excluded_form(forms.lower) || internal::is_own_place_form(forms.lower)) continue;
 
       std::string entry_real;
       if (entry.is_link) {
@@ -52,6 +52,8 @@ class Walker {
       } else {
         entry_real = real == "/" ? real + entry.name : real + "/" + entry.name;
       }
+      // Tarvo's own files are not shown, also where a link or a linked share leads to them.
+      if (entry_real != forms.normal && internal::is_own_place_form(internal::path_forms(entry_real).lower)) continue;
 
       if (entry.kind == platform::EntryKind::kDirectory) {
         walk(path, entry_real);
@@ -79,7 +81,7 @@ std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
   std::vector<VisibleFile> out;
   Walker walker(snapshot.permissions, snapshot.items, out);
   for (const SharedItem& item : snapshot.items) {
-    if (!item.kiActive || is_excluded_path(item.path)) continue;
+    if (!item.kiActive || is_excluded_path(item.path) || is_tarvo_own_path(item.path)) continue;
     if (is_cloud_path(item.path)) {
       out.push_back({item.path, resolve_cloud_permission(item.path, snapshot.permissions, snapshot.items)});
     } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {

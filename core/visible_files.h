@@ -1,7 +1,8 @@
 // The files an AI may see, each with its level: every file of every active shared item,
 // for the listing, search and test-report code. Folders are walked depth first in the
-// file system's order; build, tool and hidden names (is_ignored_name) and excluded paths
-// are skipped with everything inside them. Levels do not prune: files below a "red"
+// file system's order; build, tool and hidden names (is_ignored_name), excluded paths and
+// Tarvo's own files (is_tarvo_own_path, as written and where they really lie) are skipped
+// with everything inside them. Levels do not prune: files below a "red"
 // folder are listed "red", and the callers decide what to show.
 //
 // Links are followed, with two guards: a folder already on the current path (same device
@@ -24,8 +25,9 @@ struct VisibleFile {
 };
 
 // The snapshot's items in order, skipping those whose kiActive is false or whose path is
-// excluded: a cloud item gives (its path, resolve_cloud_permission); an existing file
-// gives (its path, resolve_permission); anything else is walked with walk_visible_files.
+// excluded or Tarvo's own: a cloud item gives (its path, resolve_cloud_permission); an
+// existing file gives (its path, resolve_permission); anything else is walked with
+// walk_visible_files.
 // Item paths appear exactly as stored. Nothing is sorted or deduplicated (a file reached
 // through two items is listed twice). Unreadable folders and entries are skipped.
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);

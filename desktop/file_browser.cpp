@@ -72,6 +72,7 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
   DirectoryContents contents;
   contents.path = path;
   contents.name = last_component(path);
+  contents.entries.reserve(records->size());
   for (platform::FolderRecord& record : *records) {
     if (core::is_ignored_name(record.name)) continue;
     FileEntry entry;
@@ -79,7 +80,8 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
     entry.name = platform::to_valid_utf8(record.name);
     entry.path = platform::to_valid_utf8(full);
     entry.entry_type = record.is_directory ? "directory" : "file";
-    entry.size = record.size;
+    // A folder's size is the size of its directory entry on Linux (4096): it counts as 0.
+    entry.size = record.is_directory ? 0 : record.size;
     entry.modified = core::format_local_datetime(record.modified);
     if (record.is_directory) {
       entry.children_count = platform::count_folder_entries(full);

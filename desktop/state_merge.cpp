@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/ui_language.h"
+#include "desktop/desktop_hooks.h"
 #include "desktop/policy_access.h"
+#include "desktop/tarvo_switch.h"
 #include "core/state_file.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -319,7 +322,15 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
 Result<void> save_state(const std::string& state_json) {
   auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
-  return merge_state_from_ui(*path, state_json);
+  // The tray menu is built in the language stored at the time. On a first start the page
+  // chooses the language from the system's and stores it with a later save: the menu
+  // follows a stored language as soon as it changes, not only at the next toggle.
+  const std::string language = core::ui_language_code();
+  auto saved = merge_state_from_ui(*path, state_json);
+  if (saved && core::ui_language_code() != language) {
+    set_tray_menu(kTrayId, tray_menu_entries(tray_menu_texts(core::ui_language_code()), read_tarvo_enabled()));
+  }
+  return saved;
 }
 
 }  // namespace tarvo::desktop

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace tarvo::platform {
 namespace {
@@ -67,6 +69,21 @@ void connection_address(int socket_fd, bool peer, std::string& address, int& por
 void close_connection(int socket_fd) {
   ::shutdown(socket_fd, SHUT_RDWR);
   ::close(socket_fd);
+}
+
+void linger_and_close(int socket_fd, size_t max_bytes, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  ::shutdown(socket_fd, SHUT_WR);
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  char discard[16 * 1024];
+  for (size_t discarded = 0; discarded < max_bytes;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0 || wait_readable(socket_fd, static_cast<int>(left)) != SocketWait::kReady) break;
+    const long n = receive_some(socket_fd, discard, std::min(sizeof discard, max_bytes - discarded));
+    if (n <= 0) break;
+    discarded += static_cast<size_t>(n);
+  }
+  close_connection(socket_fd);
 }
 
 }  // namespace tarvo::platform

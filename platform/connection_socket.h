@@ -28,4 +28,12 @@ void connection_address(int socket_fd, bool peer, std::string& address, int& por
 // Shuts the connection down both ways and closes it.
 void close_connection(int socket_fd);
 
+// Closes a connection whose peer may still be sending into it after its answer was
+// written: stops sending (what was written still reaches the peer), reads and discards
+// whatever arrives until the peer closes, `max_bytes` were read or `milliseconds`
+// passed, then closes. Closing at once with unread bytes would reset the connection,
+// and a peer still sending its request would never read the answer. Nothing read is
+// kept.
+void linger_and_close(int socket_fd, size_t max_bytes, int milliseconds);
+
 }  // namespace tarvo::platform

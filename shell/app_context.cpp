@@ -45,6 +45,7 @@ WindowRecord delete_popup_window() {
   popup.width = popup.min_width = 380;
   popup.height = popup.min_height = 220;
   popup.visible = true;
+  popup.background = "#ffffff";
   popup.resizable = false;
   popup.always_on_top = true;
   return popup;

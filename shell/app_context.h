@@ -44,6 +44,7 @@ struct WindowRecord {
   bool visible = false;       // created hidden; the start-up decides when to show it
   bool decorations = false;   // no system frame: the page draws its own title bar
   bool transparent = true;    // where the page paints nothing, the backdrop shows
+  std::string background = "#f3f3f3";  // the page's own background colour, until it paints
   std::vector<std::string> effects;  // backdrop effects, in order of preference
   bool shadow = true;
   bool resizable = true;

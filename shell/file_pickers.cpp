@@ -39,4 +39,14 @@ Result<core::Json> pick_paths(PickKind kind) {
   return paths;
 }
 
+std::span<const core::CommandRow> picker_commands() {
+  using core::BodyKind;
+  using core::CommandEnv;
+  static const core::CommandRow rows[] = {
+      core::command_row("select_folder", BodyKind::kTask, [](CommandEnv&) { return pick_paths(PickKind::kFolder); }),
+      core::command_row("select_files", BodyKind::kTask, [](CommandEnv&) { return pick_paths(PickKind::kFiles); }),
+  };
+  return rows;
+}
+
 }  // namespace tarvo::shell

@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/command_rows.h"
 #include "core/json.h"
 #include "platform/result.h"
 
@@ -34,5 +36,9 @@ void install_file_picker(FilePicker picker);
 // null on cancel; an empty choice is null too). Error "Keine Dateiauswahl verfuegbar"
 // when no picker is installed (a host without a display).
 Result<core::Json> pick_paths(PickKind kind);
+
+// The shell's own page commands as rows (core/command_rows.h): select_folder and
+// select_files, tasks without arguments that answer pick_paths.
+std::span<const core::CommandRow> picker_commands();
 
 }  // namespace tarvo::shell

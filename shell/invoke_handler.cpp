@@ -10,16 +10,21 @@
 namespace tarvo::shell {
 namespace {
 
-// Arguments, then the body; a fault inside the body is answered like an error, because a
-// page call must be answered and the desktop app must live on.
-Result<Json> run_row(const CommandRow& row, const Json& args, CommandEnv& env) {
-  auto taken = internal::take_arguments(row.name, row.args, args);
-  if (!taken) return Error(taken.error());
+// The body with its arguments bound; a fault inside it is answered like an error, because
+// a page call must be answered and the desktop app must live on.
+Result<Json> run_bound(const CommandRow& row, const core::BoundCommand& body, CommandEnv& env) {
   try {
-    return row.body(*taken, env);
+    return body(env);
   } catch (const std::exception& fault) {
     return Error(fmt::format("Interner Fehler im Befehl '{}' abgefangen: {}", row.name, fault.what()));
   }
+}
+
+// Arguments, then the body.
+Result<Json> run_row(const CommandRow& row, const Json& args, CommandEnv& env) {
+  auto bound = row.read(args);
+  if (!bound) return Error(bound.error());
+  return run_bound(row, *bound, env);
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ std::string command_not_found(const std::string& name) { return fmt::format("Com
 
 bool invoke_handler(Call& call, CommandEnv& env) {
   const CommandRow* row = find_command(call.name);
-  if (row == nullptr || row->body == nullptr) return false;
+  if (row == nullptr) return false;
   switch (row->kind) {
     case BodyKind::kInline:
     case BodyKind::kInlineDetached:
@@ -73,9 +78,11 @@ bool invoke_handler(Call& call, CommandEnv& env) {
       // The task takes the arguments; only the body goes to the blocking pool.
       auto moved = std::make_shared<Call>(std::move(call));
       TaskRuntime::instance().spawn([row, &env, moved] {
-        auto taken = internal::take_arguments(row->name, row->args, moved->args);
-        if (!taken) return moved->reply(Error(taken.error()));
-        TaskRuntime::instance().spawn_blocking([row, &env, moved] { moved->reply(run_row(*row, moved->args, env)); });
+        auto bound = row->read(moved->args);
+        if (!bound) return moved->reply(Error(bound.error()));
+        TaskRuntime::instance().spawn_blocking([row, &env, moved, body = std::move(*bound)] {
+          moved->reply(run_bound(*row, body, env));
+        });
       });
       break;
     }

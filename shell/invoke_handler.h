@@ -44,11 +44,11 @@ struct Call {
   Reply reply;
 };
 
-// Handles `call` when its name is in the command table and has a body in this build:
+// Handles `call` when its name is in the command table and has a row in this build:
 // returns true and answers it (inline kinds before returning, task kinds later from the
 // runtime's threads). Otherwise returns false and leaves `call` untouched and unanswered;
 // the caller then rejects it with "Command <name> not found".
-// Answers: the body's result; the argument texts of internal/arguments.h; the body's
+// Answers: the body's result; the argument texts of core/command_args.h; the body's
 // error text; "Interner Fehler im Befehl '<name>' abgefangen: <what>" when a body faults.
 bool invoke_handler(Call& call, CommandEnv& env);
 

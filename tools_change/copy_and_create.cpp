@@ -11,7 +11,7 @@
 #include "mcp/tool_arguments.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
 #include "tools_change/orange_copy.h"
@@ -55,13 +55,13 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (below_orange(source.level)) return copy_blocked(source.level);
 
   auto bytes = platform::read_opened_file(source.file);
-  if (!bytes) return failed(explain_file_error("Lesen", bytes.error(), path));
+  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.error(), path));
   const std::string copy_path = orange_copy_path(path);
   auto target = open_orange_copy(copy_path, snapshot);
   if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
   if (auto* failure = std::get_if<CopyFailure>(&target)) return failed(failure->text);
   if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
-    return failed(explain_file_error("Schreiben", written.error(), copy_path));
+    return failed(files::explain_file_error("Schreiben", written.error(), copy_path));
 
   if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored)
     std::fprintf(stderr, "[TARVO MCP] Warning: could not set permission for copy: %s\n", stored.error().c_str());

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
 #include "tools_change/pending_deletes.h"
@@ -100,7 +100,7 @@ Result<void> remove_requested(const PendingDeleteRequest& request) {
   // Checked once more in the removal itself, on the entry taken aside: a file renamed
   // onto the path between the check above and the removal is put back, not removed.
   std::optional<std::string> differs;
-  auto removed = retry_file_operation(word, path, [&]() -> Result<void> {
+  auto removed = files::retry_file_operation(word, path, [&]() -> Result<void> {
     platform::DiskStatus failed = platform::remove_entry_in_if_same(*folder, parts.name, *request.shown);
     // Gone meanwhile: what the user wanted has happened.
     if (!failed || failed->code == ENOENT) return {};

@@ -17,7 +17,7 @@
 #include "platform/safe_open.h"
 #include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 #include "tools_change/internal/folder_copy.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
@@ -89,7 +89,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
                               const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
                               const core::StateSnapshot& snapshot) {
   auto opened = platform::open_in(source.place.folder, source.place.name, platform::OpenFor::kReading);
-  if (!opened) return failed(explain_file_error("Lesen", opened.error(), from));
+  if (!opened) return failed(files::explain_file_error("Lesen", opened.error(), from));
   // What the name leads to is judged like the name itself.
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
       !allows_move_rename_delete(core::stricter_level(
@@ -114,13 +114,13 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   }
 
   auto bytes = platform::read_opened_file(*opened);
-  if (!bytes) return failed(explain_file_error("Lesen", bytes.error(), from));
+  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.error(), from));
   auto created = platform::create_file_in(to_folder, to_name);
-  if (!created) return failed(explain_file_error("Schreiben", created.error(), to));
+  if (!created) return failed(files::explain_file_error("Schreiben", created.error(), to));
   if (auto written = platform::replace_opened_content(*created, *bytes); !written)
-    return failed(explain_file_error("Schreiben", written.error(), to));
+    return failed(files::explain_file_error("Schreiben", written.error(), to));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
-    return failed(explain_file_error("Quelldatei loeschen", std::strerror(removed->code), from));
+    return failed(files::explain_file_error("Quelldatei loeschen", std::strerror(removed->code), from));
   return mcp::ToolResult{};
 }
 
@@ -177,7 +177,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
     if (std::holds_alternative<mcp::JsonRpcError>(copied) || !std::get<mcp::ToolResult>(copied).content.empty())
       return copied;
   }
-  if (auto carried = carry_levels(from, to, source.level); !carried) return failed(carried.error());
+  if (auto carried = carry_levels({from, source.place.real_path, to, to_real}, source.level); !carried) return failed(carried.error());
   if (auto carried = carry_backups(from, to, source.place.real_path, to_real); !carried) return failed(carried.error());
   return mcp::text_result(fmt::format("Verschoben → {}", to));
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/text_replace.h"
 #include "zip/archive_reader.h"
 #include "zip/archive_writer.h"
@@ -147,7 +147,7 @@ Result<DocumentPatch> patch_as_text(std::string_view original, std::string_view 
         search)}};
   say(fmt::format("[TARVO MCP] patch_text (text-fallback): Original={} Bytes, Neu={} Bytes\n", original.size(),
                   replaced.text.size()));
-  if (auto refusal = check_result_size(original.size(), replaced.text.size())) return DocumentPatch{DocumentRefusal{*refusal}};
+  if (auto refusal = files::check_result_size(original.size(), replaced.text.size())) return DocumentPatch{DocumentRefusal{*refusal}};
   return DocumentPatch{PatchedDocument{std::move(replaced.text),
                                        fmt::format("patch_text: {} Ersetzung(en) (Fallback)", replaced.count), true}};
 }
@@ -280,7 +280,7 @@ Result<DocumentPatch> patch_office_bytes(std::string_view original, std::string_
   if (!bytes) return Error(bytes.error());
   say(fmt::format("[TARVO MCP] patch_text: Original={} Bytes, Neu={} Bytes, Entries={}\n", original.size(),
                   bytes->size(), members.size()));
-  if (auto refusal = check_result_size(original.size(), bytes->size())) return DocumentPatch{DocumentRefusal{*refusal}};
+  if (auto refusal = files::check_result_size(original.size(), bytes->size())) return DocumentPatch{DocumentRefusal{*refusal}};
   return DocumentPatch{PatchedDocument{std::move(bytes).value(), fmt::format("patch_text: {} in {}", total, join(changed, ", ")),
                                        false}};
 }

@@ -7,7 +7,7 @@
 #include "core/path_forms.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -20,7 +20,7 @@ CopyRefusal taken(const std::string& copy_path) {
 }
 
 CopyFailure failure(const std::string& error, const std::string& copy_path) {
-  return CopyFailure{explain_file_error("Kopie erstellen", error, copy_path)};
+  return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path)};
 }
 
 }  // namespace

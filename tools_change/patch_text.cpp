@@ -19,7 +19,7 @@
 #include "tools_change/change_steps.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/content_guards.h"
 #include "tools_change/internal/text_replace.h"
 #include "tools_change/office_patch.h"
@@ -64,7 +64,7 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
     copy.emplace(std::move(std::get<platform::OpenedFile>(opened)));
   }
   const platform::OpenedFile& target = copy ? *copy : file.original;
-  auto written = retry_file_operation(operation, file.target_path(),
+  auto written = files::retry_file_operation(operation, file.target_path(),
                                       [&] { return platform::replace_opened_file_atomically(target, bytes); });
   if (!written) return failed(written.error());
   if (copy) set_copy_green(file.copy_path, CopyWarning::kSaveFile);
@@ -81,7 +81,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
     }
   }
-  auto bytes = retry_file_operation("patch_text Lesen", file.path, [&] { return platform::read_opened_file(file.original); });
+  auto bytes = files::retry_file_operation("patch_text Lesen", file.path, [&] { return platform::read_opened_file(file.original); });
   if (!bytes) return failed(bytes.error());
   auto outcome = patch_office_bytes(*bytes, ext, search, replacement);
   if (!outcome) return failed(outcome.error());
@@ -103,7 +103,7 @@ mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
     }
   }
-  auto content = retry_file_operation("patch_text Lesen (Text)", file.path, [&]() -> Result<std::string> {
+  auto content = files::retry_file_operation("patch_text Lesen (Text)", file.path, [&]() -> Result<std::string> {
     auto bytes = platform::read_opened_file(file.original);
     if (bytes && !platform::is_valid_utf8(*bytes)) return Error(std::string(kNotUtf8));
     return bytes;
@@ -115,7 +115,7 @@ mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search
   if (replaced.count == 0) return mcp::refusal_result(fmt::format("Suchtext '{}' nicht in der Datei gefunden.", search));
   say(fmt::format("[TARVO MCP] patch_text (text): Original={} Bytes, Neu={} Bytes\n", content->size(),
                   replaced.text.size()));
-  if (auto refusal = check_result_size(content->size(), replaced.text.size())) return mcp::text_result(*refusal);
+  if (auto refusal = files::check_result_size(content->size(), replaced.text.size())) return mcp::text_result(*refusal);
   const std::string orange = file.copy_path.empty() ? "" : fmt::format("\nOrange-Kopie: {}", file.copy_path);
   return write_target(file, "patch_text Schreiben (Text)", replaced.text,
                       fmt::format("patch_text: {} Ersetzung(en){}", replaced.count, orange));

@@ -11,6 +11,7 @@
 #include "tools_change/delete_file.h"
 #include "tools_change/move_file.h"
 #include "tools_change/patch_text.h"
+#include "tools_change/prepare_for_editing.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/save_file.h"
 #include "tools_change/save_file_chunked.h"
@@ -35,6 +36,7 @@ void register_change_tools() {
       {"rename_file", handle_rename_file},
       {"save_file_chunked", handle_save_file_chunked},
       {"patch_text", handle_patch_text},
+      {"prepare_for_editing", handle_prepare_for_editing},
   };
   for (const auto& [name, operation] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, operation);

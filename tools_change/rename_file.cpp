@@ -9,7 +9,7 @@
 #include "platform/disk_changes.h"
 #include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
 #include "tools_change/level_keys.h"
@@ -53,19 +53,19 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
         fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
   // A new name must not take a place whose level is stricter (a protected name, a path the
   // user closed before it existed): the item would reach it with its own level.
-  internal::Judgement judged =
-      internal::judge_target(target, internal::real_place(source.place.folder, *new_name), snapshot);
+  const std::string target_real = internal::real_place(source.place.folder, *new_name);
+  internal::Judgement judged = internal::judge_target(target, target_real, snapshot);
   if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kTexts.outside);
   if (judged.verdict == internal::Verdict::kLevel)
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level));
 
-  Result<void> renamed = retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
+  Result<void> renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
     if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
       return Error(std::strerror(failed->code));
     return {};
   });
   if (!renamed) return mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
-  if (auto carried = carry_levels(path, target, source.level); !carried)
+  if (auto carried = carry_levels({path, source.place.real_path, target, target_real}, source.level); !carried)
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
   if (auto carried = carry_backups(path, target, source.place.real_path,
                                    internal::real_place(source.place.folder, *new_name));

@@ -18,7 +18,7 @@
 #include "tools_change/change_steps.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 #include "tools_change/internal/content_guards.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/orange_copy.h"
@@ -37,7 +37,7 @@ mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
 }
 
 mcp::ToolOutcome failed(std::string_view word, std::string_view error, const std::string& path) {
-  return mcp::tool_error(RpcCode::kOperationFailed, explain_file_error(word, error, path));
+  return mcp::tool_error(RpcCode::kOperationFailed, files::explain_file_error(word, error, path));
 }
 
 std::vector<std::string> split_segments(std::string_view text) {

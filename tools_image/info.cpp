@@ -5,7 +5,7 @@
 #include "core/resolver.h"
 #include "core/text_forms.h"
 #include "tools_image/internal/tool_steps.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 
 namespace tarvo::tools_image {
 
@@ -20,7 +20,7 @@ mcp::ToolOutcome handle_bild_info(const mcp::CallRecord& call) {
       core::resolve_permission(source.path, source.snapshot->permissions, source.snapshot->items);
   return mcp::text_result(fmt::format(
       "{}\n  Masse: {} x {} Bildpunkte\n  Seitenverhaeltnis: {}\n  Format: {}\n  Groesse: {}\n  Berechtigung: {}",
-      source.path, picture.width, picture.height, ratio, tools_read::mime_for_path(source.path),
+      source.path, picture.width, picture.height, ratio, files::mime_for_path(source.path),
       core::format_size(source.file_size), level));
 }
 

@@ -14,8 +14,8 @@
 #include "platform/opened_reads.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
-#include "tools_change/file_retry.h"
-#include "tools_read/file_types.h"
+#include "files/file_retry.h"
+#include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
 
 namespace tarvo::tools_read {
@@ -220,7 +220,7 @@ constexpr size_t kBlock = size_t{1} << 20;
 template <class Take>
 Result<void> each_block(const OpenedSide& side, Take&& take) {
   for (uint64_t offset = 0;;) {
-    auto block = tools_change::retry_file_operation(
+    auto block = files::retry_file_operation(
         "read", side.path, [&]() { return platform::read_opened_range(side.file, offset, kBlock); });
     if (!block) return Error(fmt::format("Lesefehler {}: {}", side.side, block.error()));
     if (block->empty()) return {};
@@ -267,7 +267,7 @@ std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, ch
     file.emplace(std::move(std::get<core::OpenedSharedFile>(opened).file));
   }
   // A file that could not be opened is opened again at each try, through the same checks.
-  auto counted = tools_change::retry_file_operation("read", path, [&]() -> Result<std::pair<uint64_t, uint64_t>> {
+  auto counted = files::retry_file_operation("read", path, [&]() -> Result<std::pair<uint64_t, uint64_t>> {
     if (!file) {
       auto again = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
       if (auto* denial = std::get_if<core::SharedFileDenial>(&again)) {
@@ -290,7 +290,7 @@ Result<bool> same_bytes(const OpenedSide& a, const OpenedSide& b) {
   if (a.bytes != b.bytes) return false;
   for (uint64_t offset = 0;;) {
     auto read = [&](const OpenedSide& side) -> Result<std::string> {
-      auto block = tools_change::retry_file_operation(
+      auto block = files::retry_file_operation(
           "read", side.path, [&]() { return platform::read_opened_range(side.file, offset, kBlock); });
       if (!block) return Error(fmt::format("Lesefehler {}: {}", side.side, block.error()));
       return block;
@@ -373,7 +373,7 @@ mcp::ToolOutcome compare_large(const OpenedSide& a, const OpenedSide& b) {
     return mcp::text_result(fmt::format("Dateien sind identisch.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)", name_a,
                                         a.bytes, name_b, b.bytes));
   }
-  if (!is_text_mime(mime_for_path(a.path))) {
+  if (!files::is_text_mime(files::mime_for_path(a.path))) {
     const uint64_t difference = a.bytes > b.bytes ? a.bytes - b.bytes : b.bytes - a.bytes;
     return mcp::text_result(fmt::format(
         "Binaerdateien unterscheiden sich.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)\n  Groessendifferenz: {} Bytes",
@@ -388,7 +388,7 @@ mcp::ToolOutcome compare_large(const OpenedSide& a, const OpenedSide& b) {
 // The whole content of a side for the line diff.
 Result<std::string> whole(const OpenedSide& side) {
   auto bytes =
-      tools_change::retry_file_operation("read", side.path, [&]() { return platform::read_opened_file(side.file); });
+      files::retry_file_operation("read", side.path, [&]() { return platform::read_opened_file(side.file); });
   if (!bytes) return Error(fmt::format("Lesefehler {}: {}", side.side, bytes.error()));
   return bytes;
 }
@@ -402,7 +402,7 @@ std::string diff_contents(const std::string& path_a, std::string_view a, const s
     return fmt::format("Dateien sind identisch.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)", name_a, a.size(), name_b,
                        b.size());
   }
-  if (!is_text_mime(mime_for_path(path_a))) {
+  if (!files::is_text_mime(files::mime_for_path(path_a))) {
     const uint64_t difference = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
     return fmt::format(
         "Binaerdateien unterscheiden sich.\n  A: {} ({} Bytes)\n  B: {} ({} Bytes)\n  Groessendifferenz: {} Bytes",

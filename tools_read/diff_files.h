@@ -31,7 +31,7 @@ inline constexpr size_t kDiffAnswerLimit = 50'000;
 //   "⚠ Datei A nicht in aktivem Tarvo-Ordner: {path}"    outside every active item
 //   error -32001 "Datei A nicht gefunden: {path}"         nothing there ("No such file or
 //                                                          directory", "Not a directory")
-//   error -32004 "Lesefehler A: {}" with the text of tools_change::retry_file_operation
+//   error -32004 "Lesefehler A: {}" with the text of files::retry_file_operation
 //     for the operation word "read" (a folder: "read fehlgeschlagen: Is a directory\n
 //     Pfad: {path}"); files held by another program are tried five times.
 // (B the same with "B".) Both are counted first (lines and bytes, a block at a time).

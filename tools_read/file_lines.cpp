@@ -7,9 +7,9 @@
 #include <string>
 
 #include "mcp/tool_arguments.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
-#include "tools_read/internal/text_scan.h"
+#include "files/text_scan.h"
 
 namespace tarvo::tools_read {
 namespace {
@@ -30,7 +30,7 @@ mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&checked)) return *answer;
   const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
 
-  if (is_binary_extension(target.path)) {
+  if (files::is_binary_extension(target.path)) {
     return mcp::refusal_result(fmt::format(
         "Binaerdatei kann nicht zeilenweise gelesen werden: {}. Verwende read_file stattdessen.", target.path));
   }
@@ -38,7 +38,7 @@ mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
   if (from > 1 && to < from - 1) return mcp::refusal_result(fmt::format("to_line ({}) liegt vor from_line ({}).", to, from));
 
   const uint64_t start = from == 0 ? 0 : from - 1;
-  auto scan = internal::scan_text_lines(target.opened.file, start, to);
+  auto scan = files::scan_text_lines(target.opened.file, start, to);
   if (!scan) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", scan.error()));
   const uint64_t count = scan->line_count;
   const uint64_t end = std::min(count, to);

@@ -12,9 +12,9 @@
 #include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
-#include "tools_read/office_text.h"
+#include "files/office_text.h"
 
 namespace tarvo::tools_read {
 namespace {
@@ -51,7 +51,7 @@ ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& p
   // One byte beyond the limit shows where the character at the cut begins.
   std::string body;
   uint64_t full = 0;
-  if (auto text = extract_office_text_start(file.descriptor_path(), lower_ext, kOfficeTextLimit + 1)) {
+  if (auto text = files::extract_office_text_start(file.descriptor_path(), lower_ext, kOfficeTextLimit + 1)) {
     full = text->full_length;
     body = std::move(text->text);
   } else {
@@ -82,7 +82,7 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
 
   const std::string name = final_component(path);
   const std::string size = core::format_size(bytes->size());
-  const bool as_image = is_image_content_mime(mime) && bytes->size() <= kImageItemLimit;
+  const bool as_image = files::is_image_content_mime(mime) && bytes->size() <= kImageItemLimit;
   std::string base64 = core::base64_encode(*bytes);
   bytes->clear();
   bytes->shrink_to_fit();
@@ -125,14 +125,14 @@ ToolOutcome handle_read_file(const mcp::CallRecord& call) {
   const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
   if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
 
-  const std::string mime = mime_for_path(path);
-  switch (read_kind_for_path(path)) {
-    case ReadKind::text:
+  const std::string mime = files::mime_for_path(path);
+  switch (files::read_kind_for_path(path)) {
+    case files::ReadKind::text:
       return answer_text(file, path);
-    case ReadKind::office:
-      return answer_office(file, path, lower_extension(path));
-    case ReadKind::image:
-    case ReadKind::binary:
+    case files::ReadKind::office:
+      return answer_office(file, path, files::lower_extension(path));
+    case files::ReadKind::image:
+    case files::ReadKind::binary:
       break;
   }
   return answer_bytes(file, path, mime);

@@ -3,14 +3,13 @@
 #include <cassert>
 
 #include "mcp/tool_registry.h"
+#include "files/file_types.h"
 #include "mcp/tool_rows.h"
 #include "tools_read/base64_chunk.h"
 #include "tools_read/diff_files.h"
 #include "tools_read/file_info.h"
 #include "tools_read/file_lines.h"
-#include "tools_read/file_types.h"
 #include "tools_read/list_files.h"
-#include "tools_read/prepare_for_editing.h"
 #include "tools_read/read_file.h"
 #include "tools_read/search_in_files.h"
 #include "tools_read/shared_overview.h"
@@ -19,9 +18,9 @@ namespace tarvo::tools_read {
 
 void register_reading_tools() {
   mcp::install_file_type_service({
-      [](std::string_view path) { return mime_for_path(path); },
-      [](std::string_view mime) { return is_text_mime(mime); },
-      [](std::string_view path) { return is_binary_extension(path); },
+      [](std::string_view path) { return files::mime_for_path(path); },
+      [](std::string_view mime) { return files::is_text_mime(mime); },
+      [](std::string_view path) { return files::is_binary_extension(path); },
   });
   // Every tool works on the record the dispatcher hands it and checks levels and active
   // items itself, on what it really opens.
@@ -35,7 +34,6 @@ void register_reading_tools() {
       {"list_root_folders", handle_list_root_folders},
       {"search_in_files", handle_search_in_files},
       {"diff_files", handle_diff_files},
-      {"prepare_for_editing", handle_prepare_for_editing},
   };
   for (const auto& [name, handler] : tools) {
     [[maybe_unused]] const bool attached = mcp::register_tool_operation(name, handler);

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 #include "tools_read/internal/answer_lines.h"
 #include "tools_read/internal/inactive_walk.h"
 #include "tools_read/internal/line_match.h"
@@ -90,7 +90,7 @@ Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapsho
       break;
     }
     if (!request.folder_filter.empty() && !passes_folder(file.path, request.folder_filter)) continue;
-    if (!request.extension.empty() && lower_extension(file.path) != request.extension) continue;
+    if (!request.extension.empty() && files::lower_extension(file.path) != request.extension) continue;
 
     if (request.name_only) {
       if (core::to_lower(internal::final_component(file.path)).find(request.needle) == std::string::npos) continue;
@@ -103,7 +103,7 @@ Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapsho
     }
 
     if (file.level == "red") continue;
-    if (is_binary_extension(file.path)) {
+    if (files::is_binary_extension(file.path)) {
       ++walk.skipped_binary;
       continue;
     }
@@ -124,7 +124,7 @@ Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapsho
     if (!platform::is_valid_utf8(*bytes)) {
       // OpenDocument files carry no binary extension but are Office documents all the
       // same, which read_file can read.
-      ++(is_office_extension(lower_extension(file.path)) ? walk.skipped_binary : walk.skipped_not_utf8);
+      ++(files::is_office_extension(files::lower_extension(file.path)) ? walk.skipped_binary : walk.skipped_not_utf8);
       continue;
     }
     if (!search_content(file.path, *bytes, matcher, walk)) break;

@@ -184,12 +184,18 @@
   tagAll(document);
   setInterval(sync, 1500);
   guarded(function () {
+    // A row added is tagged itself; anything else has its parent looked through, once per
+    // parent, so a chunk of a thousand rows costs a thousand tags and not a million.
     new MutationObserver(guarded(function (records) {
+      var parents = new Set();
       records.forEach(function (record) {
         record.addedNodes.forEach(function (node) {
-          if (node.nodeType === 1 && node.parentNode) tagAll(node.parentNode);
+          if (node.nodeType !== 1 || !node.parentNode) return;
+          if (node.matches(ROWS)) tagRow(node);
+          else parents.add(node.parentNode);
         });
       });
+      parents.forEach(tagAll);
       if (refocus) focusAgain(false);
     })).observe(document.body, { childList: true, subtree: true });
   })();

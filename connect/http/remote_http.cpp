@@ -183,12 +183,15 @@ class BoundedServer final : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override {
     BoundedConnection connection(sock, read_timeout_sec_, write_timeout_sec_);
     bool ok = false;
+    bool answered = false;  // the loop ended right after a request
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
+      answered = false;
       if (!connection.wait_for_request(keep_alive_timeout_sec_, svr_sock_)) break;
       connection.begin_request();
       t_close_after_answer = false;
       bool closed_by_client = false;
       ok = process_request(connection, left == 1, closed_by_client, nullptr);
+      answered = true;
       // A request line over the cap ends the parser before it can answer.
       if (!ok && connection.overflow() == BoundedConnection::Overflow::line) {
         connection.send_all("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -198,7 +201,15 @@ class BoundedServer final : public httplib::Server {
         break;
       }
     }
-    platform::close_connection(sock);
+    // The client may still be sending the request its answer was decided before (a
+    // refusal from the head, a head over the caps): closing on unread bytes would reset
+    // the connection before it reads the answer. A read that failed (deadline, timeout,
+    // broken socket) leaves nothing worth waiting for.
+    if (answered && !connection.failed()) {
+      platform::linger_and_close(sock, kRemoteLingerBytes, kRemoteLingerSeconds * 1000);
+    } else {
+      platform::close_connection(sock);
+    }
     return ok;
   }
 };
@@ -273,7 +284,13 @@ void serve(const RemoteServerConfig& config) {
     });
     // A declared length above the cap is refused by the library itself (status 413),
     // which skips the body without keeping it; a chunked one is cut off here.
-    if (too_large || response.status == 413) return fill(response, body_too_large_answer());
+    // Either way the rest of the body is not read, so the connection ends with the answer.
+    if (too_large || response.status == 413) {
+      t_close_after_answer = true;
+      fill(response, body_too_large_answer());
+      response.set_header("Connection", "close");
+      return;
+    }
     if (!complete) return fill(response, read_error_answer("the request body ended early"));
     std::lock_guard lock(one_message_at_a_time);
     fill(response, answer_post_body(body, session_id));

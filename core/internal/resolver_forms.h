@@ -19,6 +19,9 @@ struct PathForms {
 
 PathForms path_forms(std::string_view path);
 
+// is_tarvo_own_path on the lower-cased normal form.
+bool is_own_place_form(std::string_view lower_normal);
+
 // is_excluded_path on the lower-cased normal form.
 bool is_excluded_form(std::string_view lower_normal);
 

@@ -56,9 +56,11 @@ void show_main_window(bool unminimise, const char* startup_id = nullptr) {
   gtk_window_present(window);
 }
 
+// After 2 s, or once the page has loaded when that takes longer: the window never shows
+// before its page can draw its first frame.
 void raise_main_window_later() {
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  on_gtk_thread([] { show_main_window(false); });
+  on_gtk_thread([] { when_page_loaded(g_app->session, "main", [] { show_main_window(false); }); });
 }
 
 [[noreturn]] void gui_lock_heartbeat() {

@@ -32,6 +32,11 @@ struct ShellWindow {
   bool always_on_top = false;
   // Files from outside are being dragged over the view (their "over" event was sent).
   bool file_drag = false;
+  // The page has finished loading; until then `after_load` waits (when_page_loaded).
+  bool page_loaded = false;
+  std::vector<std::function<void()>> after_load;
+  // The view turns clear after the load, so that a compositor blends the backdrop.
+  bool blended = false;
 };
 
 struct ShellSession {
@@ -522,6 +527,35 @@ void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint,
   emit_on_gtk_thread(std::string(kFileDropEvent), core::to_compact_json(paths));
 }
 
+void run_after_load(ShellWindow* w) {
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(w->after_load);
+  for (auto& work : waiting) work();
+}
+
+// Runs `work` once the window's page has loaded, or after the limit when it has not by then.
+void after_page_load(ShellWindow* w, std::function<void()> work) {
+  if (w->page_loaded) return work();
+  w->after_load.push_back(std::move(work));
+  if (w->after_load.size() > 1) return;  // a limit is running already
+  g_timeout_add(kPageLoadWaitLimitMs, [](gpointer data) -> gboolean {
+    run_after_load(static_cast<ShellWindow*>(data));
+    return G_SOURCE_REMOVE;
+  }, w);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* w = static_cast<ShellWindow*>(data);
+  if (w->page_loaded) return;
+  w->page_loaded = true;
+  if (w->blended) {
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  run_after_load(w);
+}
+
 // The window's look: no system title bar (a client-side one of zero height keeps GTK's
 // resize edges and shadow), and a semi-opaque tint where the page paints nothing; X11
 // has no blur behind a window, so the tint stands in for the backdrop effects.
@@ -584,13 +618,16 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session->web_context,
                                          "user-content-manager", w->content, "settings", settings, nullptr));
   g_object_unref(settings);
-  // Where the page paints nothing the window's tint shows: through a clear view when a
-  // compositor can blend it, else the view itself is painted in the tint's solid colour.
+  // Until the page has loaded the view shows the page's own background colour, so a slow
+  // first frame never shows as a grey box. Afterwards, where the page paints nothing, the
+  // window's tint shows through a clear view when a compositor can blend it.
   GdkScreen* screen = gtk_widget_get_screen(w->window);
-  GdkRGBA clear = {0, 0, 0, 0};
-  GdkRGBA solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};
-  bool blended = record.transparent && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
-  webkit_web_view_set_background_color(w->view, blended ? &clear : &solid);
+  GdkRGBA solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};  // the window's tint, for a colour GDK cannot read
+  GdkRGBA own;
+  if (gdk_rgba_parse(&own, record.background.c_str())) solid = own;
+  w->blended = record.transparent && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
+  webkit_web_view_set_background_color(w->view, &solid);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   // The content's own minimum is exact; geometry hints would count the frame too.
   gtk_widget_set_size_request(GTK_WIDGET(w->view), record.min_width, record.min_height);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
@@ -605,7 +642,12 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   gtk_widget_show(GTK_WIDGET(w->view));
-  if (record.visible) gtk_widget_show(w->window);
+  if (record.visible) {
+    ShellWindow* shown = w.get();
+    after_page_load(shown, [shown] {
+      if (shown->window != nullptr) gtk_widget_show(shown->window);
+    });
+  }
   g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<ShellWindow*>(data);
                      w->window = nullptr;
@@ -649,6 +691,11 @@ Result<void> make_folder(const std::string& path) {
 }
 
 }  // namespace
+
+void when_page_loaded(ShellSession* session, const std::string& label, std::function<void()> work) {
+  ShellWindow* w = find_window(session, label);
+  if (w != nullptr) after_page_load(w, std::move(work));
+}
 
 Result<ShellSession*> open_shell(const AppContext& context, const std::string& website_data_dir,
                                  const std::string& start_page, CommandEnv* env, CommandHandler handler) {

@@ -33,8 +33,8 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
                                  const std::string& start_page, CommandEnv* env,
                                  CommandHandler handler = invoke_handler);
 
-// A further window of the session, built from `record` and loading its page; shown at
-// once when the record says visible. A record without a frame that cannot be resized
+// A further window of the session, built from `record` and loading its page; shown once
+// its page has loaded (when_page_loaded) when the record says visible. A record without a frame that cannot be resized
 // gets no frame at all (one that can keeps GTK's resize edges). Error when the session
 // already has a window of that label.
 Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record);
@@ -44,6 +44,13 @@ bool destroy_window(ShellSession* session, const std::string& label);
 
 // The program's icon decoded, a new reference; null and `error` set when it cannot be.
 GdkPixbuf* decode_embedded_icon(std::string& error);
+
+// Runs `work` on the GTK thread once the page of that window has loaded (so that its first
+// frame follows at once when the window is shown), or after kPageLoadWaitLimit when the page
+// does not finish loading by then; at once when it has loaded already. Nothing runs when
+// there is no such window.
+inline constexpr int kPageLoadWaitLimitMs = 8000;
+void when_page_loaded(ShellSession* session, const std::string& label, std::function<void()> work);
 
 GtkWindow* shell_window(ShellSession* session, const std::string& label);
 WebKitWebView* shell_view(ShellSession* session, const std::string& label);

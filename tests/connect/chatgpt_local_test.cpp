@@ -10,12 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "connect/chatgpt_commands.h"
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_token.h"
 #include "connect/heartbeat.h"
+#include "connect/page_commands.h"
 #include "platform/clock.h"
 #include "tests/connect/remote_process.h"
+#include "tests/support/command_rows.h"
 
 namespace tarvo::connect {
 namespace {
@@ -27,16 +28,15 @@ unsigned file_mode(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
+Result<core::Json> run(std::string_view name) {
+  core::CommandEnv env;
+  return testing::run_command(page_commands(), name, core::Json::object(), env);
+}
+
 core::Json command(std::string_view name) {
-  for (const ChatgptCommand& c : chatgpt_commands()) {
-    if (c.name == name) {
-      auto answer = c.run(core::Json::object());
-      EXPECT_TRUE(answer) << name << ": " << answer.error();
-      return answer ? *answer : core::Json();
-    }
-  }
-  ADD_FAILURE() << "no command " << name;
-  return core::Json();
+  auto answer = run(name);
+  EXPECT_TRUE(answer) << name << ": " << answer.error();
+  return answer ? *answer : core::Json();
 }
 
 using ChatgptTokenTest = testing::AppDataTest;
@@ -232,12 +232,9 @@ TEST_F(ChatgptLocalTest, StartAgainReplacesTheFirstChild) {
 
 TEST_F(ChatgptLocalTest, StartFailureLeavesTheSlotEmpty) {
   set_chatgpt_local_launch_for_testing(root() + "/no-such-program", port_);
-  for (const ChatgptCommand& c : chatgpt_commands()) {
-    if (c.name != "start_chatgpt_local") continue;
-    auto answer = c.run(core::Json::object());
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Remote-Server konnte nicht gestartet werden: No such file or directory");
-  }
+  auto answer = run("start_chatgpt_local");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "Remote-Server konnte nicht gestartet werden: No such file or directory");
   EXPECT_EQ(command("is_chatgpt_local_active"), false);
 }
 

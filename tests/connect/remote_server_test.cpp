@@ -3,8 +3,10 @@
 // method, path and token; the tests after it cover the session id, the heartbeat file,
 // the options, the refusals of the safe set-up (no token or a blank one, foreign Host,
 // oversized body, a stalled client), the bounds a client without the token meets
-// (request line and head caps without memory growth, slow clients that neither block
-// the user nor outlive their deadline) and that the token never reaches stderr.
+// (request line and head caps without memory growth, a refusal that reaches a client
+// still sending while the read-out before the close stays bounded, slow clients that
+// neither block the user nor outlive their deadline) and that the token never reaches
+// stderr.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -346,7 +348,7 @@ TEST_F(RemoteServerTest, OversizedBodyGets413WithoutStoppingTheServer) {
   // Declared length above the cap.
   std::string big(cap + 1, ' ');
   auto declared = post(token_path(), big);
-  ASSERT_TRUE(declared);
+  ASSERT_TRUE(declared) << httplib::to_string(declared.error());
   EXPECT_EQ(declared->status, 413);
   // Chunked, so the length is only known while reading.
   httplib::Client c = client();
@@ -375,6 +377,59 @@ TEST_F(RemoteServerTest, OversizedBodyGets413WithoutStoppingTheServer) {
   auto read = post(token_path(), under);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 400);
+}
+
+// A connection answered from the head is read out before it is closed, so a client still
+// sending its body reads the answer instead of a reset; the read-out keeps nothing and ends
+// at its byte or time bound for a client that never stops.
+TEST_F(RemoteServerTest, AnswerFromTheHeadReachesAClientStillSendingWithinBounds) {
+  ASSERT_TRUE(start()) << stderr_text();
+  const uint64_t peak_before = peak_resident_bytes(server_->pid());
+  const std::string refused_head = "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: ";
+  {
+    SCOPED_TRACE("honest client sending 8 MiB after its refusal");
+    const std::string body(8u << 20, ' ');
+    RawConnection honest(port_);
+    ASSERT_TRUE(honest.connected());
+    ASSERT_TRUE(honest.send(refused_head + std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_TRUE(honest.send(body)) << "the server reset the connection while the body was sent";
+    bool closed = false;
+    const std::string received = honest.receive_all(30, &closed);
+    EXPECT_EQ(received.rfind("HTTP/1.1 404 ", 0), 0u) << received;
+    EXPECT_TRUE(closed);
+  }
+  const struct {
+    const char* name;
+    size_t piece;                    // bytes sent at a time, without end
+    std::chrono::milliseconds pause;  // between pieces
+  } rows[] = {
+      {"floods past the byte bound", 1u << 20, std::chrono::milliseconds(0)},
+      {"trickles past the time bound", 1024, std::chrono::milliseconds(100)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawConnection hostile(port_);
+    ASSERT_TRUE(hostile.connected());
+    ASSERT_TRUE(hostile.send(refused_head + "999999999999\r\n\r\n"));
+    const std::string piece(row.piece, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    size_t sent = 0;
+    bool cut_off = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      if (!hostile.send(piece)) {
+        cut_off = true;
+        break;
+      }
+      sent += piece.size();
+      std::this_thread::sleep_for(row.pause);
+    }
+    EXPECT_TRUE(cut_off) << "still taking bytes after 60 s";
+    EXPECT_LE(sent, 2 * 64u * 1024 * 1024 + (16u << 20)) << "taken past the byte bound";
+  }
+  auto after = post(token_path(), kPing);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, kPong);
+  EXPECT_LT(peak_resident_bytes(server_->pid()) - peak_before, 16u << 20) << "the read-out kept what it read";
 }
 
 TEST_F(RemoteServerTest, StalledClientIsDroppedAndDoesNotBlockOthers) {

@@ -23,10 +23,17 @@ TEST_F(PermissionStoreTest, StoresOneKeyAndClearsTheOtherForms) {
     const char* level;
     const char* after;  // the resulting "permissions"
   } cases[] = {
-      {"lower-case form replaced", R"({"/home/u/docs/a.txt":"yellow"})", "/home/u/Docs/a.txt", "green",
-       R"({"/home/u/Docs/a.txt":"green"})"},
-      {"backslash forms replaced", R"({"\\home\\u\\Docs\\a.txt":"red","\\home\\u\\docs\\a.txt":"red"})",
-       "/home/u/Docs/a.txt", "teal", R"({"/home/u/Docs/a.txt":"teal"})"},
+      // On Linux the lower-case key names another file, whose level a looser one stored
+      // here must not take away; a stricter one clears it as before.
+      {"a lower-case key of another file stays under a looser level", R"({"/home/u/docs/a.txt":"red"})",
+       "/home/u/Docs/a.txt", "green", R"({"/home/u/Docs/a.txt":"green","/home/u/docs/a.txt":"red"})"},
+      {"lower-case form cleared by yellow", R"({"/home/u/docs/a.txt":"green"})", "/home/u/Docs/a.txt", "yellow",
+       R"({"/home/u/Docs/a.txt":"yellow"})"},
+      {"a Windows path clears its lower-case forms", R"({"c:/docs/a.txt":"red","c:\\docs\\a.txt":"red"})",
+       "C:/Docs/a.txt", "green", R"({"C:/Docs/a.txt":"green"})"},
+      {"the backslash form of the same path replaced",
+       R"({"\\home\\u\\Docs\\a.txt":"red","\\home\\u\\docs\\a.txt":"red"})", "/home/u/Docs/a.txt", "teal",
+       R"({"/home/u/Docs/a.txt":"teal","\\home\\u\\docs\\a.txt":"red"})"},
       {"a backslash argument is stored with /", R"({})", "\\home\\u\\Docs\\a.txt", "orange",
        R"({"/home/u/Docs/a.txt":"orange"})"},
       // Nothing is folded: the "." stays in the key.

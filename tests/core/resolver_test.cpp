@@ -1,14 +1,17 @@
 // The traffic-light resolver: each of its rules in order (protected names, excluded paths,
 // backup copies, cloud paths, own level in every key form, inheritance that stops at
 // shared items, the default), the write-target variant on a real tree, and the
-// membership tests of shared items, links included.
+// membership tests of shared items, links included; Tarvo's own files, red in any share.
 #include "core/resolver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/visible_files.h"
+#include "platform/user_seal.h"
 #include "tests/core/access_fixture.h"
 
 namespace tarvo::core {
@@ -252,6 +255,49 @@ TEST_F(ResolverTest, LinksCountWhereTheyLead) {
   // A shared item reached through a link is shared where it leads.
   make_link(share, base + "/share-link");
   EXPECT_TRUE(is_in_active_item(base + "/share-link/sub/a.txt", {{"Link", base + "/share-link", true}}));
+}
+
+// Tarvo's own files in a green share: the app-data folder with what lies in it and the
+// sealing key with the files named after it, in any case and through a link; a sibling
+// that merely begins with the same text is an ordinary file.
+TEST_F(ResolverTest, TarvosOwnFilesAreRedInAnyShare) {
+  const std::string share = root();
+  const std::string key = platform::user_seal_key_path().value();
+  const std::string key_folder = key.substr(0, key.rfind('/'));
+  make_file(app_dir() + "/tarvo-state.json");
+  make_file(key, std::string(32, 'k'));
+  make_file(share + "/offen.txt");
+  make_link(app_dir(), share + "/daten");
+  const std::vector<SharedItem> items = {{"Alles", share, true}, {"Konfig", key_folder, true}};
+  const PermissionMap permissions = {{share, "green"}, {key_folder, "green"}, {app_dir(), "green"}};
+  const std::string upper_app = share + "/STUDIO.VELMAR.ZUB";
+  expect_levels(permissions, items,
+                {
+                    {app_dir().c_str(), "red"},
+                    {(app_dir() + "/").c_str(), "red"},
+                    {(app_dir() + "/tarvo-state.json").c_str(), "red"},
+                    {(app_dir() + "/pending-deletes.json").c_str(), "red"},  // not there yet: a write
+                    {(share + "/./studio.velmar.zub/x/../tarvo-activity-log.jsonl").c_str(), "red"},
+                    {(upper_app + "/TARVO-STATE.JSON").c_str(), "red"},  // another folder here; red all the same
+                    {(share + "/daten/tarvo-state.json").c_str(), "red"},  // through a link
+                    {key.c_str(), "red"},
+                    {(key + ".lock").c_str(), "red"},
+                    {(key + ".unbrauchbar-1700000000-42").c_str(), "red"},
+                    {(key + "ring").c_str(), "green"},
+                    {(app_dir() + "2/a.txt").c_str(), "green"},
+                    {(share + "/offen.txt").c_str(), "green"},
+                });
+  EXPECT_FALSE(is_tarvo_own_path("gdrive://studio.velmar.zub/a"));
+
+  StateSnapshot snapshot;
+  snapshot.items = items;
+  snapshot.permissions = permissions;
+  const std::vector<VisibleFile> visible = collect_visible_files(snapshot);
+  EXPECT_NE(std::find(visible.begin(), visible.end(), VisibleFile{share + "/offen.txt", "green"}), visible.end());
+  for (const VisibleFile& file : visible) {
+    EXPECT_EQ(file.path.find("studio.velmar.zub"), std::string::npos) << file.path;
+    EXPECT_EQ(file.path.find("/daten/"), std::string::npos) << file.path;
+  }
 }
 
 }  // namespace

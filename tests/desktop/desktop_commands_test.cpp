@@ -1,22 +1,25 @@
-// The desktop commands of the shared state, called through their table as the shell's
-// handler calls them: argument keys and rejections, the state switches, the team-policy
+// The desktop library's command rows of the shared state, called as the shell's handler
+// calls them: argument keys and rejections, the state switches, the team-policy
 // commands, the activity-log commands (listing, pruning, clearing, settings, the chain
 // verdict, a policy that forces the log) and the knowledge-store commands.
-#include "desktop/desktop_commands.h"
+#include "desktop/page_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/activity_log.h"
+#include "core/knowledge_store.h"
 #include "core/text_forms.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_log.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/command_rows.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -28,7 +31,7 @@ using testing::json;
 class DesktopCommandsTest : public testing::DesktopStateTest {
  protected:
   Result<Json> run(std::string_view name, const Json& args = Json::object()) {
-    return run_desktop_command(name, args, context_);
+    return testing::run_command(page_commands(), name, args, context_);
   }
   // The answer of a command that must succeed.
   Json ok(std::string_view name, const Json& args = Json::object()) {
@@ -56,7 +59,7 @@ class DesktopCommandsTest : public testing::DesktopStateTest {
   }
   void force_log(Json extra = Json::object()) { put_policy(R"({"force_activity_log":true})", std::move(extra)); }
 
-  DesktopCommandContext context_;
+  CommandEnv context_;
   std::string policy_file_;
 };
 
@@ -73,17 +76,19 @@ Json entry(int n, const std::string& ts) {
 // ---------------------------------------------------------------------------------
 // The table and the arguments.
 
-TEST_F(DesktopCommandsTest, TableHoldsTheFifteenCommandsByExactName) {
+TEST_F(DesktopCommandsTest, RowsAreFoundByExactName) {
   const char* names[] = {"toggle_terminal_enabled", "set_protected_files_config", "get_team_policy_info",
                          "set_policy_source",       "reload_team_policy",         "write_team_policy",
                          "get_activity_log",        "clear_activity_log",         "get_activity_log_config",
                          "set_activity_log_config", "verify_activity_log",        "knowledge_store",
                          "knowledge_query",         "knowledge_delete",           "knowledge_stats"};
-  EXPECT_EQ(desktop_commands().size(), std::size(names));
-  for (const char* name : names) EXPECT_NE(find_desktop_command(name), nullptr) << name;
-
-  for (const char* name : {"Toggle_terminal_enabled", " knowledge_stats", "load_state", ""}) {
-    EXPECT_EQ(find_desktop_command(name), nullptr) << name;
+  for (const char* name : names) {
+    EXPECT_EQ(std::count_if(page_commands().begin(), page_commands().end(),
+                            [name](const CommandRow& row) { return row.name == name; }),
+              1)
+        << name;
+  }
+  for (const char* name : {"Toggle_terminal_enabled", " knowledge_stats", "get_pending_deletes", ""}) {
     EXPECT_EQ(error(name), fmt::format("Command {} not found", name));
   }
 }

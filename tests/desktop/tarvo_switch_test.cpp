@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "desktop/state_merge.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace tarvo::desktop {
@@ -162,4 +163,35 @@ TEST_F(TarvoSwitchTest, OnlyJsonFalseSwitchesTarvoOff) {
 }
 
 }  // namespace
+// The tray is built in the language stored at the time; a first start's choice, stored by a
+// later save of the page, reaches it at once. A save that keeps the language leaves it.
+TEST_F(TarvoSwitchTest, ASaveThatChangesTheStoredLanguageRebuildsTheTray) {
+  const struct {
+    const char* stored;  // nullptr: no file yet
+    const char* saved;
+    std::vector<std::string> texts;  // of the new menu; empty: no rebuild
+  } cases[] = {
+      {nullptr, R"({"firstStart": false, "profile": {"sprache": "English"}})",
+       {"Open Tarvo", "", "● Tarvo is active", "", "Quit"}},
+      {R"({"firstStart": true, "tarvo_enabled": false})", R"({"firstStart": false, "profile": {"sprache": "Français"}})",
+       {"Ouvrir Tarvo", "", "○ Tarvo est en pause", "", "Quitter"}},
+      {R"({"profile": {"sprache": "English"}})", R"({"profile": {"sprache": "English"}, "items": []})", {}},
+      {nullptr, R"({"firstStart": false})", {}},  // German before and after
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    std::filesystem::remove(state_path());
+    if (c.stored != nullptr) write_state(json(c.stored));
+    RecordingDesktop desktop(state_path());
+    ::testing::internal::CaptureStdout();
+    auto result = save_state(c.saved);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.ok()) << result.error();
+    std::vector<std::string> texts;
+    for (const TrayMenuEntry& entry : desktop.menu) texts.push_back(entry.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(desktop.calls.size(), c.texts.empty() ? 0u : 1u);
+  }
+}
+
 }  // namespace tarvo::desktop

@@ -288,8 +288,9 @@ test('the power pill flips the switch and follows the program\'s event', async (
 });
 
 test('the status bar counts entries, active ones and the cached sizes', async () => {
-  // The sizes of every entry of the shared folders' listings (a folder's own size included).
-  const listed = ['Docs', 'Work'].flatMap((f) => readdirSync(join(tree, f)).map((n) => statSync(join(tree, f, n)).size));
+  // The sizes of the files in the shared folders' listings; a folder counts nothing.
+  const listed = ['Docs', 'Work'].flatMap((f) => readdirSync(join(tree, f)).map((n) => statSync(join(tree, f, n)))
+    .map((s) => (s.isDirectory() ? 0 : s.size)));
   const total = listed.reduce((a, b) => a + b, 0);
   const stored = total < 1024 ? `${total} B` : `${Math.round(total / 1024)} KB`;
   const rows = [

@@ -199,7 +199,8 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'Deutsch']);
   assert.equal(drawn.tick, true);
   assert.deepEqual(drawn.chips, [['Claude', false], [HOSTILE, true]]);
-  assert.deepEqual(drawn.code, ['tarvo.exe --mcp-test', 'tarvo.exe --mcp']);
+  // The program as it runs: here the shim's own executable.
+  assert.deepEqual(drawn.code, ['tarvo_bridge_shim --mcp-test', 'tarvo_bridge_shim --mcp']);
   assert.deepEqual(drawn.footer, ['Schließen', 'Speichern']);
   await page.screenshot({ path: join(shotDir, 'settings-panel.png') });
   await page.$eval('.kb-bar', (bar) => bar.scrollIntoView());

@@ -137,7 +137,7 @@ test('switching the language redraws texts, marked elements, status bar and dire
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
     { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 items', popup: 'Access for the AI',
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
-    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '1 of 2 folders active', files: '2 items', popup: 'Access for the AI',
+    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '\u20681\u2069 of \u20682\u2069 folders active', files: '\u20682\u2069 items', popup: 'Access for the AI',
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
     { name: 'Deutsch', want: { lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
       search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff' } },
@@ -229,6 +229,8 @@ test('the language list: own order, the stored language marked, outside click cl
   await page.click('#lang-dropdown-list .lang-dropdown-row:nth-child(2)');
   await page.waitForFunction(() => document.querySelector('#panel-settings .ip-header h3').textContent === 'Settings');
   assert.deepEqual(await page.evaluate(() => [window._appLang, state.profile.sprache]), ['en', 'English']);
+  // The list is drawn again after the panel's title; under load that can take a moment.
+  await page.waitForFunction(() => document.querySelector('#lang-dropdown-list .lang-dropdown-row.current')?.textContent === 'English');
   assert.deepEqual(await list(), { shown: false, label: 'English', marked: ['English'], choice: false });
   // The list stays inside the window, above the panel's other sections.
   await page.click('#lang-dropdown-btn');

@@ -217,7 +217,7 @@ test('projects: create, add through menus and the drop-down, remove, delete; nam
   assert.equal(await page.evaluate((i) => getProjects().find((p) => p.id === i).folderPaths.length, id), 4);
   await page.evaluate(() => { window.__answer = true; });
   await page.click('#content-area .file-row:nth-of-type(2)', { button: 'right' });
-  assert.deepEqual(await page.$$eval('.ctx-menu .ctx-item', (items) => items.map((i) => i.textContent)), ['Öffnen', 'Aus Projekt entfernen']);
+  assert.deepEqual(await page.$$eval('.ctx-menu .ctx-item', (items) => items.map((i) => i.textContent)), ['Öffnen', 'Aus Projekt entfernen', 'Umbenennen', 'Aus Tarvo und Festplatte löschen']);
   await page.click('.ctx-menu .ctx-item.danger');
   await toastIs(page, 'Ordner aus Projekt entfernt');
   assert.deepEqual(await page.evaluate(() => window.__asked), ['"Docs" aus diesem Projekt entfernen?', '"Docs" aus diesem Projekt entfernen?']);

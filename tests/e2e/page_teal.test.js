@@ -232,13 +232,19 @@ test('restore through the real command: refused, done, kept, failed', async () =
   assert.deepEqual(await page.evaluate(() => window.__restores), []);
   assert.equal(readFileSync(original, 'utf8'), 'Entwurf\n');
 
-  // Confirmed: the original is back, the listings are read again, the copy and its record stay.
-  await page.evaluate(() => { state.dirCache['/vorher'] = []; });
+  // Confirmed: the original is back, the copy and its record stay. Only the listing that
+  // shows the file is read again; the others (the sidebar's unfold arrows) stay.
+  await page.evaluate((folder) => {
+    state.dirCache['/vorher'] = [];
+    state.dirCache[folder].forEach((entry) => { entry.stale = true; });
+  }, dirname(original));
   await chooseRestore();
   await page.click('.tkm-ok');
   await toastIs(page, 'Original wiederhergestellt');
   assert.equal(readFileSync(original, 'utf8'), 'Original\n');
-  assert.deepEqual(await page.evaluate(() => [window.__restores, '/vorher' in state.dirCache]), [[{ originalPath: original }], false]);
+  assert.deepEqual(await page.evaluate((folder) => [window.__restores, '/vorher' in state.dirCache,
+    state.dirCache[folder].map((entry) => [entry.name, !!entry.stale])], dirname(original)),
+  [[{ originalPath: original }], true, [['Brief.txt', false], ['Brief_Backup.txt', false]]]);
   assert.equal(readFileSync(copy, 'utf8'), 'Original\n');
   assert.equal(readState().backups[original], copy);
   await page.click(row, { button: 'right' });

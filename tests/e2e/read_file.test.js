@@ -25,7 +25,7 @@ test('the SDK client reads text, a picture and a Word document from a shared fol
     mkdirSync(shared);
     writeFileSync(join(shared, 'notiz.txt'), 'Grüße aus Tarvo\nZeile 2\n');
     writeFileSync(join(shared, 'punkt.png'), png);
-    copyFileSync(join(here, '../tools_read/data/bericht.docx'), join(shared, 'bericht.docx'));
+    copyFileSync(join(here, '../files/data/bericht.docx'), join(shared, 'bericht.docx'));
     appData.writeState({
       items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
     });
@@ -53,8 +53,10 @@ test('the SDK client reads text, a picture and a Word document from a shared fol
       },
     ]);
 
-    // Outside every shared item: a refusal as text, not an error.
-    const outside = await read(join(appData.appDir, 'tarvo-state.json'));
+    // Outside every shared item: a refusal as text, not an error. (Tarvo's own state file
+    // would be refused as red before that.)
+    writeFileSync(join(appData.root, 'draussen.txt'), 'draussen');
+    const outside = await read(join(appData.root, 'draussen.txt'));
     assert.deepEqual(outside.content, [{ type: 'text', text: '⚠ Datei nicht in aktivem Tarvo-Ordner.' }]);
 
     await client.close();

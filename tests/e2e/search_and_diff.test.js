@@ -79,7 +79,7 @@ test('a content search names the files it did not search and keeps its status wo
     mkdirSync(shared);
     writeFileSync(join(shared, 'notiz.txt'), 'Rechnung bezahlt\n');
     // Both documents hold the word, but their content is not searched.
-    copyFileSync(join(here, '../tools_read/data/bericht.docx'), join(shared, 'bericht.docx'));
+    copyFileSync(join(here, '../files/data/bericht.docx'), join(shared, 'bericht.docx'));
     writeFileSync(
       join(shared, 'tabelle.xlsx'),
       zip({

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/knowledge_store.h"
 #include "core/unicode.h"
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
@@ -131,6 +132,10 @@ TEST_F(FileCommandsTest, ReadDirectoryListsAsThePagesDrawIt) {
     EXPECT_EQ(e["extension"], expected[i].extension);
     EXPECT_EQ(e["children_count"], expected[i].children);
     EXPECT_TRUE(std::regex_match(e["modified"].get<std::string>(), time_form)) << e["modified"];
+    // A folder has no size of its own (not its directory entry's), shown as "--".
+    if (e["entry_type"] == "directory") {
+      EXPECT_EQ(e["size"], 0);
+    }
   }
   EXPECT_EQ(entries[4]["size"], 5);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -84,6 +85,16 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
     EXPECT_EQ(answer.handled, c.handled) << "'" << c.name << "'";
   }
   EXPECT_EQ(command_not_found("Get_x"), "Command Get_x not found");
+}
+
+// The page names the program by this path's last part (the settings panel's MCP lines), so
+// it is the running executable's own, links resolved.
+TEST_F(InvokeHandlerTest, TheExecutableIsTheRunningOne) {
+  Answer answer = call("get_tarvo_exe", Json::object());
+  ASSERT_TRUE(answer.handled);
+  ASSERT_TRUE(answer.ok) << answer.error;
+  const std::string path = answer.value.get<std::string>();
+  EXPECT_EQ(std::filesystem::weakly_canonical("/proc/self/exe"), std::filesystem::path(path));
 }
 
 TEST_F(InvokeHandlerTest, ArgumentsAreRejectedBeforeTheBodyRuns) {
@@ -246,43 +257,52 @@ TEST(Reply, AnswersExactlyOnce) {
   EXPECT_EQ(heard, (std::vector<std::string>{"1", "Command select_folder ended without an answer"}));
 }
 
-TEST(CommandTable, HoldsTheNinetyCommandsInOrder) {
-  auto table = command_table();
-  ASSERT_EQ(table.size(), 90u);
-  EXPECT_EQ(table.front().name, "select_folder");
-  EXPECT_EQ(table[36].name, "restore_from_backup");
-  EXPECT_EQ(table.back().name, "install_update");
-  std::set<std::string_view> names;
-  std::vector<std::string_view> wired;
-  for (const CommandRow& row : table) {
-    EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
-    for (const internal::ArgSpec& arg : row.args) {
-      EXPECT_EQ(arg.key.find('_'), std::string_view::npos) << row.name << "." << arg.key;
+TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
+  auto names = command_names();
+  ASSERT_EQ(names.size(), 90u);
+  EXPECT_EQ(names.front(), "select_folder");
+  EXPECT_EQ(names[36], "restore_from_backup");
+  EXPECT_EQ(names.back(), "install_update");
+  const std::set<std::string_view> listed(names.begin(), names.end());
+  EXPECT_EQ(listed.size(), names.size()) << "a name listed twice";
+  // Every row a library hands in names a listed command, and no name has two rows.
+  std::set<std::string_view> rowed;
+  for (const CommandRow* row : library_rows()) {
+    EXPECT_TRUE(listed.contains(row->name)) << "not listed: " << row->name;
+    EXPECT_TRUE(rowed.insert(row->name).second) << "twice: " << row->name;
+    for (std::string_view key : row->keys) {
+      EXPECT_EQ(key.find('_'), std::string_view::npos) << row->name << "." << key;
     }
-    if (row.body != nullptr) wired.push_back(row.name);
+  }
+  std::vector<std::string_view> wired;
+  for (std::string_view name : names) {
+    if (find_command(name) != nullptr) wired.push_back(name);
   }
   EXPECT_EQ(wired, (std::vector<std::string_view>{
                        "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
-                       "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_tarvo_exe", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "get_team_policy_info",
-                       "set_policy_source", "reload_team_policy", "write_team_policy", "get_activity_log",
-                       "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
+                       "set_policy_source", "reload_team_policy", "write_team_policy", "start_chatgpt_local",
+                       "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
+                       "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
+                       "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
                        "verify_activity_log"}));
+  EXPECT_EQ(wired.size(), rowed.size());
   struct Kind {
     std::string_view name;
     BodyKind kind;
   };
   const Kind kinds[] = {
       {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kInline},
-      {"delete_from_disk", BodyKind::kInlineDetached}, {"test_app", BodyKind::kBlockingTask},
-      {"run_setup", BodyKind::kTask},              {"save_state", BodyKind::kTask},
+      {"delete_from_disk", BodyKind::kInlineDetached}, {"save_state", BodyKind::kTask},
       // The policy commands may wait for the policy's address: never on the window's thread.
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
       {"set_policy_source", BodyKind::kInline},
+      {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }

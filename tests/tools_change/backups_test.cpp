@@ -20,7 +20,7 @@
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/write_file.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -338,9 +338,9 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
 // just before. The copy is made from the file the change opened, never by the name again.
 TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) {
   core::install_backup_before_change(backup_before_change);
-  mcp::install_file_type_service({[](std::string_view p) { return tools_read::mime_for_path(p); },
-                                  [](std::string_view m) { return tools_read::is_text_mime(m); },
-                                  [](std::string_view p) { return tools_read::is_binary_extension(p); }});
+  mcp::install_file_type_service({[](std::string_view p) { return files::mime_for_path(p); },
+                                  [](std::string_view m) { return files::is_text_mime(m); },
+                                  [](std::string_view p) { return files::is_binary_extension(p); }});
   const std::string share = at("S");
   const std::string teal = share + "/T/a.txt";
   make_file(teal, "0");

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/app_data_fixture.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -56,16 +56,16 @@ TEST_F(StoredLanguageTest, SuffixFollowsTheStoredProfile) {
 }
 
 TEST(ExplainFileError, WordsEachKindOfFailure) {
-  EXPECT_EQ(explain_file_error("Lesen", "Text file busy", "/d/a.docx"),
+  EXPECT_EQ(files::explain_file_error("Lesen", "Text file busy", "/d/a.docx"),
             "Lesen fehlgeschlagen: Die Datei ist von einem anderen Programm gesperrt (z.B. Word, Excel).\nBitte die "
             "Datei dort zuerst schliessen und erneut versuchen.\nDatei: /d/a.docx\n(OS-Fehler 26)");
-  EXPECT_EQ(explain_file_error("Kopie erstellen", "Permission denied", "/d/a_Kopie.txt"),
+  EXPECT_EQ(files::explain_file_error("Kopie erstellen", "Permission denied", "/d/a_Kopie.txt"),
             "Kopie erstellen fehlgeschlagen: Zugriff verweigert. Moeglicherweise ist die Datei von einem anderen "
             "Programm geoeffnet oder schreibgeschuetzt.\nBitte pruefen und erneut versuchen.\nDatei: "
             "/d/a_Kopie.txt\n(OS-Fehler 13)");
-  EXPECT_EQ(explain_file_error("Lesen", "No such file or directory", "/d/x"),
+  EXPECT_EQ(files::explain_file_error("Lesen", "No such file or directory", "/d/x"),
             "Lesen fehlgeschlagen: No such file or directory\nDatei: /d/x");
-  EXPECT_EQ(explain_file_error("Lesen", "stream did not contain valid UTF-8", "/d/x"),
+  EXPECT_EQ(files::explain_file_error("Lesen", "stream did not contain valid UTF-8", "/d/x"),
             "Lesen fehlgeschlagen: stream did not contain valid UTF-8\nDatei: /d/x");
 }
 

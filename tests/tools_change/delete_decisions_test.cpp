@@ -17,7 +17,7 @@
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/delete_fixture.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 
 namespace tarvo::tools_change {
@@ -27,7 +27,7 @@ class DecisionTest : public DeleteTest {
  protected:
   void TearDown() override {
     platform::set_disk_fault_for_testing(nullptr);
-    retry_pause() = std::chrono::milliseconds(200);
+    files::retry_pause() = std::chrono::milliseconds(200);
     DeleteTest::TearDown();
   }
   // Files a request through the tool and answers its id.
@@ -129,7 +129,7 @@ TEST_F(DecisionTest, ABusyFileLeavesTheRequestWaiting) {
   file(at("gesperrt.txt"));
   levels({});
   const std::string id = filed(at("gesperrt.txt"));
-  retry_pause() = std::chrono::milliseconds(1);
+  files::retry_pause() = std::chrono::milliseconds(1);
   platform::set_disk_fault_for_testing([](std::string_view op, const std::string&) { return op == "remove" ? EBUSY : 0; });
   ::testing::internal::CaptureStderr();
   const std::string answer = outcome(confirm_delete(id));
@@ -247,7 +247,9 @@ TEST_F(DecisionTest, ConfirmDeletesOnlyTheEntryTheRequestShowed) {
 
 TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
   // While the user confirms, the AI keeps swapping another file onto the filed name and
-  // back: whatever moment the removal hits, the other file survives.
+  // back: whatever moment the removal hits, the other file survives. The swaps never
+  // replace a name: a replacing rename would itself destroy a file that the confirmation
+  // has just put back, which is the swapper's doing, not Tarvo's.
   levels({});
   int deleted = 0, swaps = 0;
   for (int attempt = 0; attempt < 200; ++attempt) {
@@ -257,12 +259,11 @@ TEST_F(DecisionTest, AFileSwappedOntoTheNameWhileConfirmingIsNeverDeleted) {
     const std::string id = filed(at("runde/junk.txt"));
     std::atomic<bool> done{false};
     std::thread swapper([&] {
-      std::error_code ec;
       while (!done.load()) {
-        fs::rename(at("runde/junk.txt"), at("runde/park.txt"), ec);
-        fs::rename(at("runde/wichtig.txt"), at("runde/junk.txt"), ec);
-        fs::rename(at("runde/junk.txt"), at("runde/wichtig.txt"), ec);
-        fs::rename(at("runde/park.txt"), at("runde/junk.txt"), ec);
+        (void)platform::rename_no_replace(at("runde/junk.txt"), at("runde/park.txt"));
+        (void)platform::rename_no_replace(at("runde/wichtig.txt"), at("runde/junk.txt"));
+        (void)platform::rename_no_replace(at("runde/junk.txt"), at("runde/wichtig.txt"));
+        (void)platform::rename_no_replace(at("runde/park.txt"), at("runde/junk.txt"));
         ++swaps;
       }
     });

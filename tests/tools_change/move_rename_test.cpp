@@ -33,7 +33,7 @@ class MoveRenameTest : public testing::ItemTest {
     ItemTest::TearDown();
   }
   std::string at(const std::string& relative) const { return dir_ + "/" + relative; }
-  std::string key(const std::string& relative) const { return canonical_level_key(at(relative)); }
+  std::string key(const std::string& relative) const { return core::normalize_path(at(relative)); }
   std::string move(const std::string& from, const std::string& to) {
     return run(handle_move_file, "move_file", {{"path", from}, {"destination", to}});
   }
@@ -65,9 +65,12 @@ TEST_F(MoveRenameTest, LevelsFollowTheItemAndNeverRise) {
       {"a folder without its own entry keeps its inherited level beside the moved entries",
        {"Ordner/x.txt"}, {{"Ordner/x.txt", "teal"}}, false, "Ordner", "Neu/Ordner",
        {{key("Neu/Ordner"), "green"}, {key("Neu/Ordner/x.txt"), "teal"}}},
-      // Another spelling of the same path (backslashes, capitals) is the same entry.
-      {"another spelling moves too", {"c.txt"}, {{"\\C.TXT", "teal"}}, false, "c.txt", "d.txt",
+      // The backslash form of the same path is the same entry; a key in another case is
+      // another file's here (C.TXT beside c.txt) and stays.
+      {"the backslash form moves too", {"c.txt"}, {{"\\c.txt", "teal"}}, false, "c.txt", "d.txt",
        {{key("d.txt"), "teal"}}},
+      {"a key in another case stays", {"e.txt"}, {{"\\E.TXT", "teal"}}, false, "e.txt", "f.txt",
+       {{core::to_backslash_path(dir_) + "\\E.TXT", "teal"}, {key("f.txt"), "green"}}},
       {"rename keeps an own teal entry", {"t.txt"}, {{"t.txt", "teal"}}, true, "t.txt", "u.txt", {{key("u.txt"), "teal"}}},
       {"rename keeps an inherited teal", {"teal2/v.txt"}, {{"teal2", "teal"}}, true, "teal2/v.txt", "w.txt",
        {{at("teal2"), "teal"}, {key("teal2/w.txt"), "teal"}}},

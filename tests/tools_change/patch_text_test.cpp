@@ -17,7 +17,7 @@
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/office_documents.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -32,11 +32,11 @@ class PatchTextTest : public testing::McpTest {
  protected:
   void SetUp() override {
     McpTest::SetUp();
-    retry_pause() = std::chrono::milliseconds(0);
+    files::retry_pause() = std::chrono::milliseconds(0);
     dir_ = shared_folder();
   }
   void TearDown() override {
-    retry_pause() = std::chrono::milliseconds(200);
+    files::retry_pause() = std::chrono::milliseconds(200);
     McpTest::TearDown();
   }
   void levels(Json permissions) { state(items_state({{"permissions", std::move(permissions)}})); }

@@ -15,7 +15,7 @@
 #include "core/text_forms.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/tools_read/outcome_text.h"
-#include "tools_change/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tarvo::tools_read {
 namespace {
@@ -132,12 +132,12 @@ class DiffFilesTest : public testing::McpTest {
  protected:
   void SetUp() override {
     McpTest::SetUp();
-    tools_change::retry_pause() = std::chrono::milliseconds(1);
+    files::retry_pause() = std::chrono::milliseconds(1);
     dir_ = fs::canonical(shared_folder()).string();
     outside_ = fs::canonical(make_temp_dir("draussen")).string();
   }
   void TearDown() override {
-    tools_change::retry_pause() = std::chrono::milliseconds(200);
+    files::retry_pause() = std::chrono::milliseconds(200);
     McpTest::TearDown();
   }
   std::string file(const std::string& relative, const std::string& bytes) {

@@ -20,7 +20,7 @@
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/tools_read/outcome_text.h"
-#include "tools_read/file_types.h"
+#include "files/file_types.h"
 #include "tools_read/registration.h"
 #include "zip/archive_writer.h"
 
@@ -202,7 +202,7 @@ TEST_F(ReadFileTest, OfficeTextIsCutAboveFiftyThousandBytes) {
                                     << text.substr(text.size() - std::min<size_t>(60, text.size()));
   }
 
-  const std::string data = std::filesystem::path(__FILE__).parent_path() / "data" / "bericht.docx";
+  const std::string data = std::filesystem::path(__FILE__).parent_path().parent_path() / "files" / "data" / "bericht.docx";
   std::filesystem::copy_file(data, shared_folder() + "/bericht.docx");
   EXPECT_EQ(outcome_text(read(shared_folder() + "/bericht.docx")),
             "[Office] bericht.docx (3 KB)\n\nQuartalsbericht\nDie Rechnung für Müller &amp; Söhne ist fällig.\n"
@@ -301,7 +301,7 @@ TEST_F(ReadFileTest, PicturesAndOtherFilesByKindAndSize) {
     }
     const ToolOutcome outcome = read(path);
     const ToolResult& result = result_of(outcome);
-    const std::string mime = mime_for_path(c.file);
+    const std::string mime = files::mime_for_path(c.file);
     switch (c.kind) {
       case kImage:
         ASSERT_EQ(result.content.size(), 2u) << c.file;

@@ -13,6 +13,7 @@
 #include "mcp/request_handler.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
+#include "tools_change/registration.h"
 #include "tools_read/registration.h"
 
 namespace tarvo::tools_read {
@@ -29,6 +30,7 @@ class ReadingToolsHostileTest : public testing::McpTest {
   void SetUp() override {
     McpTest::SetUp();
     register_reading_tools();
+    tools_change::register_change_tools();
     share_ = fs::canonical(shared_folder()).string();
     outside_ = fs::canonical(make_temp_dir("outside")).string();
   }

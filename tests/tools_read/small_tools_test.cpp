@@ -15,11 +15,11 @@
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/tools_read/outcome_text.h"
+#include "tools_change/prepare_for_editing.h"
 #include "tools_read/base64_chunk.h"
 #include "tools_read/file_info.h"
 #include "tools_read/file_lines.h"
 #include "tools_read/list_files.h"
-#include "tools_read/prepare_for_editing.h"
 #include "tools_read/shared_overview.h"
 
 namespace tarvo::tools_read {
@@ -98,6 +98,7 @@ TEST_F(SmallToolsTest, FileInfoLine) {
   shared_file("latin1.txt", "K\xe4se");
   shared_file("bild.png", std::string(2048, 'x'));
   fs::create_directory(dir + "/ordner");
+  shared_file("ordner/drin.txt", "inhalt");  // a folder shows no size, whatever it holds
   state(items_state({{"permissions", {{dir + "/bild.png", "green"}}}}));
 
   const std::string date = "[0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]";
@@ -110,7 +111,7 @@ TEST_F(SmallToolsTest, FileInfoLine) {
       {"leer.txt", "-- \\| text/plain \\| Z:0 \\| " + date + " \\| yellow"},
       {"latin1.txt", "4 B \\| text/plain \\| Z:0 \\| " + date + " \\| yellow"},  // not UTF-8
       {"bild.png", "2 KB \\| image/png \\| Z:- \\| " + date + " \\| green"},
-      {"ordner", ".+ \\| application/octet-stream \\| Z:- \\| " + date + " \\| yellow"},
+      {"ordner", "-- \\| application/octet-stream \\| Z:- \\| " + date + " \\| yellow"},
   };
   for (const auto& c : cases) {
     const std::string path = dir + "/" + c.file;
@@ -252,7 +253,7 @@ TEST_F(SmallToolsTest, ToolsAnswerOnTheRecordsSnapshot) {
       {"read_file_lines", handle_read_file_lines, {{"path", path}}},
       {"list_projects", handle_list_projects, Json::object()},
       {"list_root_folders", handle_list_root_folders, Json::object()},
-      {"prepare_for_editing", handle_prepare_for_editing, {{"path", path}}},
+      {"prepare_for_editing", tools_change::handle_prepare_for_editing, {{"path", path}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);

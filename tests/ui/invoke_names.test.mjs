@@ -30,7 +30,9 @@ function invokedNames(text) {
 
 test('every command a page invokes is in the command table', () => {
   const table = fs.readFileSync(path.join(root, 'shell/command_table.cpp'), 'utf8');
-  const rows = new Set([...table.matchAll(/^\s*\{"([a-z_]+)", BodyKind::/gm)].map((m) => m[1]));
+  // The table's ordered list of names, which the handler walks.
+  const list = table.match(/kCommandNames\[\] = \{([^}]*)\}/);
+  const rows = new Set(list ? [...list[1].matchAll(/"([a-z_]+)"/g)].map((m) => m[1]) : []);
   assert.ok(rows.size > 50, 'the command table was read');
   const unknown = [];
   let count = 0;

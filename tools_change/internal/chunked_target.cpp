@@ -11,7 +11,7 @@
 #include "platform/safe_open.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
-#include "tools_change/file_errors.h"
+#include "files/file_errors.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/orange_copy.h"
 
@@ -25,7 +25,7 @@ mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 mcp::ToolOutcome failed(std::string_view error, const std::string& path) {
-  return mcp::tool_error(mcp::RpcCode::kOperationFailed, explain_file_error("Speichern (chunked)", error, path));
+  return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Speichern (chunked)", error, path));
 }
 
 }  // namespace

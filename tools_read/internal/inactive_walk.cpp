@@ -17,7 +17,7 @@ class InactiveWalk {
 
   void walk_from(const std::string& folder) {
     auto real = platform::real_location(folder);
-    if (!real) return;
+    if (!real || core::is_tarvo_own_path(*real)) return;
     root_ = *real;
     walk(folder);
   }
@@ -34,10 +34,11 @@ class InactiveWalk {
     for (const platform::DirEntry& entry : listing->entries) {
       if (core::is_ignored_name(entry.name)) continue;
       std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
-      if (core::is_excluded_path(path)) continue;
+      if (core::is_excluded_path(path) || core::is_tarvo_own_path(path)) continue;
       if (entry.is_link) {
         auto target = platform::real_location(path);
         if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
+        if (core::is_tarvo_own_path(*target)) continue;
       }
       if (entry.kind == platform::EntryKind::kDirectory) {
         walk(path);

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/desktop_hooks.h"
@@ -54,8 +55,14 @@ Events g_events;
 std::mutex g_calls_mutex;
 Json g_calls = Json::array();
 
-Json answer_json(const tarvo::Result<Json>& answer) {
-  if (answer) return Json{{"ok", true}, {"value", *answer}};
+Json answer_json(tarvo::Result<Json> answer) {
+  if (answer) {
+    // Moved, not copied: a listing of 10,000 entries is some megabytes of nodes.
+    Json message = Json::object();
+    message["ok"] = true;
+    message["value"] = std::move(*answer);
+    return message;
+  }
   return Json{{"ok", false}, {"error", answer.error()}};
 }
 
@@ -97,6 +104,15 @@ Json run_call(const Json& message, shell::CommandEnv& env) {
   return answer_json(future.get());
 }
 
+// The content type an answer is sent with. cpp-httplib compresses text, JSON and SVG
+// answers with Brotli at its highest quality whenever the browser accepts that (seconds
+// of CPU for a listing of 10,000 entries); the desktop app's scheme sends them plain, and
+// so does the shim: a type with a charset parameter is one the library leaves alone.
+std::string plain_type(std::string_view type) {
+  bool textual = type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
+  return textual ? std::string(type) + "; charset=utf-8" : std::string(type);
+}
+
 // The HTML page with the bridge loaded first, as the desktop app injects it.
 std::string with_bridge(std::string html) {
   const std::string tag = "<script src=\"/__tarvo/bridge.js\"></script>";
@@ -130,12 +146,12 @@ int main(int argc, char** argv) {
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_default_headers({{"Content-Security-Policy", csp}, {"Cache-Control", "no-store"}});
   server.Get("/__tarvo/bridge.js", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::string(shell::kHttpTransportScript) + "\n" + shell::kBridgeScript, "text/javascript");
+    res.set_content(std::string(shell::kHttpTransportScript) + "\n" + shell::kBridgeScript, plain_type("text/javascript"));
   });
   server.Post("/__tarvo/call", [&env](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);
     Json answer = message ? run_call(*message, env) : Json{{"ok", false}, {"error", "Ungueltiger Aufruf"}};
-    res.set_content(tarvo::core::to_compact_json(answer), "application/json");
+    res.set_content(tarvo::core::to_compact_json(answer), plain_type("application/json"));
   });
   server.Get("/__tarvo/calls", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(g_calls_mutex);
@@ -182,7 +198,7 @@ int main(int argc, char** argv) {
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::string type(shell::page_content_type("/" + relative));
     if (type == "text/html") bytes = with_bridge(std::move(bytes));
-    res.set_content(bytes, type);
+    res.set_content(bytes, plain_type(type));
   });
 
   int port = server.bind_to_any_port("127.0.0.1");

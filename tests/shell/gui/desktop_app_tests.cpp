@@ -342,6 +342,7 @@ class DesktopApp : public ::testing::Test {
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / "cache").c_str(), TRUE);
+    for (const auto& [name, value] : extra_env_) env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
     int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in_fd = input.empty() ? -1 : g_open(input.c_str(), O_RDONLY, 0);
     int out_fd = input.empty() ? -1 : g_open("/dev/null", O_WRONLY, 0);
@@ -380,6 +381,7 @@ class DesktopApp : public ::testing::Test {
   }
 
   fs::path home_;
+  std::vector<std::pair<std::string, std::string>> extra_env_;  // for the next starts
   std::vector<std::unique_ptr<Launch>> runs_;
 };
 
@@ -398,6 +400,45 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
   ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }));
   fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-window.png";
   EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+}
+
+// The window as a person sees it, or null.
+GdkPixbuf* window_screenshot(Window window) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
+  GdkPixbuf* shot = foreign == nullptr ? nullptr
+                                       : gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign),
+                                                                    gdk_window_get_height(foreign));
+  if (foreign != nullptr) g_object_unref(foreign);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return shot;
+}
+
+// The first frame a person sees: the window appears only once its page has loaded, and
+// the page's drawing follows within moments of mapping instead of seconds later.
+TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageCanBeDrawn) {
+  Launch& app = start({});
+  Window window = 0;
+  ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  const auto mapped = Clock::now();
+  GdkPixbuf* first = nullptr;
+  ASSERT_TRUE(poll_until([&] {
+    if (first != nullptr) g_object_unref(first);
+    first = window_screenshot(window);
+    return first != nullptr && pixels_of_colour(first, 0x000000) < 100;
+  }, 5));
+  // Kept for a look: on a busy machine it can still be the window's plain colour for a
+  // moment, before the view draws.
+  EXPECT_TRUE(gdk_pixbuf_save(first, (fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-first-frame.png").c_str(), "png",
+                              nullptr, nullptr));
+  g_object_unref(first);
+
+  GdkPixbuf* shot = nullptr;
+  ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }, 5));
+  EXPECT_LT(Clock::now() - mapped, std::chrono::seconds(2));
   g_object_unref(shot);
 }
 

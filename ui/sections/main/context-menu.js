@@ -100,20 +100,24 @@ function showProjContextMenu(event, encodedId) {
 }
 
 // A row of the folder view: a folder opens by navigating into it, a file through the
-// system, under the current folder's real path.
-function showFileContextMenu(event, encodedName, isFolder) {
+// system, under the current folder's real path (or the entry's own path where the row
+// passes it); both can be renamed and deleted from disk.
+function showFileContextMenu(event, encodedName, isFolder, encodedPath) {
   var name = decodeURIComponent(encodedName);
+  var folder = resolveRealPath(state.currentPath);
+  var path = encodedPath !== undefined ? decodeURIComponent(encodedPath)
+    : folder === null ? null : folder.replace(/\/+$/, '') + '/' + name;
   var open;
   if (isFolder === true || isFolder === 'true') {
     open = '_nav(\'' + encPath(state.currentPath.concat([name])) + '\')';
   } else {
-    var folder = resolveRealPath(state.currentPath);
-    open = folder === null ? '' : '_openFile(\'' + encStr(folder.replace(/\/+$/, '') + '/' + name) + '\')';
+    open = path === null ? '' : '_openFile(\'' + encStr(path) + '\')';
   }
-  return tarvoOpenMenu(event, [
+  var parts = [
     tarvoMenuItem('closeContextMenu(); ' + open, tarvoIconOpen, t('ctx_open')),
     tarvoMenuItem('closeContextMenu(); _copyName(\'' + encStr(name) + '\')', tarvoIconCopy, t('ctx_copy_name')),
-  ]);
+  ];
+  return tarvoOpenMenu(event, path === null ? parts : parts.concat(tarvoDiskMenuEntries(path, name, false)));
 }
 
 // A row of the project view.
@@ -127,7 +131,7 @@ function showProjFolderCtx(event, encodedProjectId, encodedPath, encodedName) {
     tarvoMenuDivider,
     tarvoMenuItem('closeContextMenu(); removeFolderFromProject(\'' + encStr(decodeURIComponent(encodedProjectId)) + '\', \'' +
       encStr(path) + '\')', tarvoMenuIcons.remove, t('proj_remove_folder'), 'danger'),
-  ]);
+  ].concat(tarvoDiskMenuEntries(path, decodeURIComponent(encodedName), true)));
 }
 
 // One entry per project; a project that already holds the path is dimmed, marked " ✓" and

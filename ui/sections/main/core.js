@@ -7,7 +7,7 @@
 
 // Published on window: scheduleSave, renderAll, navigateTo, navigate, goBack, goForward, goUp,
 //   updateNavButtons, tarvoClickIsNavigation, _nav, _navProj, updateBreadcrumb, _retryListing,
-//   renderContent, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
+//   renderContent, tarvoAddRows, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
 //   renderAmpelPopup, tarvoStatusTexts, tarvoWriteStatus, updateStatus, showToast, openPanel,
 //   closePanel, renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize,
 //   closeWindow.
@@ -25,6 +25,7 @@ window._navProj = _navProj;
 window.updateBreadcrumb = updateBreadcrumb;
 window._retryListing = _retryListing;
 window.renderContent = renderContent;
+window.tarvoAddRows = tarvoAddRows;
 window.getAmpelLabels = getAmpelLabels;
 window._showAmpel = _showAmpel;
 window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
@@ -168,8 +169,10 @@ function updateBreadcrumb() {
   }
   bar.innerHTML = crumbs.map(function (crumb, index) {
     var sep = index > 0 ? '<span class="crumb-sep">›</span>' : '';
-    if (crumb.target === null) return sep + '<span class="crumb current">' + htmlText(crumb.text) + '</span>';
-    return sep + '<span class="crumb" onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
+    // The title shows a name that the bar had to shorten.
+    var title = ' title="' + pathAttr(crumb.text) + '"';
+    if (crumb.target === null) return sep + '<span class="crumb current"' + title + '>' + htmlText(crumb.text) + '</span>';
+    return sep + '<span class="crumb"' + title + ' onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
   }).join('');
 }
 
@@ -244,6 +247,57 @@ function tarvoOverview() {
   return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
 }
 
+// One row of a folder listing; `index` is its place in the listing.
+function tarvoFolderRow(viewPath, entry, index) {
+  var isDir = entry.entry_type === 'directory';
+  return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
+    : '_openFile(\'' + encStr(entry.path) + '\')', {
+    icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
+    folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
+    size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
+    context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ', \'' + encStr(entry.path) + '\')',
+  });
+}
+
+// A folder of thousands of entries is drawn as far as the user sees it: the rows down to
+// the bottom of the list's visible part and one chunk more, further ones as the list is
+// scrolled. The rows not drawn yet keep their room as the list's bottom padding, so the
+// scroll bar measures the whole folder.
+var TARVO_ROW_CHUNK = 200;
+var tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
+// The folder whose list the content area shows (null for any other view).
+var tarvoListOnView = null;
+
+// How many rows reach one chunk below the visible part of `list`: one chunk when no row
+// has a height yet.
+function tarvoRowsToBottom(list) {
+  var row = list && list.querySelector('.file-row');
+  if (!row || !row.offsetHeight) return TARVO_ROW_CHUNK;
+  return Math.ceil((list.scrollTop + list.clientHeight) / row.offsetHeight) + TARVO_ROW_CHUNK;
+}
+
+// Adds rows (markup) at the end of a list; the new row elements.
+function tarvoAddRows(list, markup) {
+  var before = list.children.length;
+  list.insertAdjacentHTML('beforeend', markup);
+  return Array.prototype.slice.call(list.children, before);
+}
+
+function tarvoDrawVisibleRows() {
+  var list = document.querySelector('#content-area .file-list');
+  var queue = tarvoRowQueue;
+  if (!list || !queue.entries.length) return;
+  var wanted = Math.min(tarvoRowsToBottom(list), queue.entries.length);
+  if (wanted > queue.next) {
+    var markup = '';
+    for (var i = queue.next; i < wanted; i++) markup += tarvoFolderRow(queue.viewPath, queue.entries[i], i);
+    queue.next = wanted;
+    window.tarvoAddRows(list, markup);
+  }
+  var row = list.querySelector('.file-row');
+  list.style.paddingBottom = row ? (queue.entries.length - queue.next) * row.offsetHeight + 'px' : '';
+}
+
 function tarvoFolderView(viewPath) {
   var real = resolveRealPath(viewPath);
   if (real === null) return '<div class="empty-state"><h3>' + htmlText(t('path_not_found')) + '</h3></div>';
@@ -269,17 +323,17 @@ function tarvoFolderView(viewPath) {
   }
   var folders = entries.filter(function (entry) { return entry.entry_type === 'directory'; });
   var files = entries.filter(function (entry) { return entry.entry_type !== 'directory'; });
-  var rows = folders.concat(files).map(function (entry, index) {
-    var isDir = entry.entry_type === 'directory';
-    return tarvoRow(isDir ? '_nav(\'' + encPath(viewPath.concat([entry.name])) + '\')'
-      : '_openFile(\'' + encStr(entry.path) + '\')', {
-      icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
-      folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
-      size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
-      context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ')',
-    });
-  });
-  return '<div class="file-list">' + tarvoHeaderRow(false) + rows.join('') + '</div>';
+  var ordered = folders.concat(files);
+  // Drawn again, the folder on view gets at once the rows down to where it was scrolled.
+  var shown = tarvoListOnView === real ? document.querySelector('#content-area .file-list') : null;
+  var atOnce = Math.min(tarvoRowsToBottom(shown), ordered.length);
+  var rows = '';
+  for (var i = 0; i < atOnce; i++) rows += tarvoFolderRow(viewPath, ordered[i], i);
+  tarvoRowQueue.path = real;
+  tarvoRowQueue.viewPath = viewPath;
+  tarvoRowQueue.entries = ordered;
+  tarvoRowQueue.next = atOnce;
+  return '<div class="file-list">' + tarvoHeaderRow(false) + rows + '</div>';
 }
 
 function _retryListing(encodedPath) {
@@ -318,6 +372,7 @@ function renderContent() {
   updateBreadcrumb();
   var v = state.currentPath;
   var html;
+  tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
   if (v[0] === 'PROJEKT') {
     html = tarvoProjectView(v[1]);
   } else if (!state.items.length) {
@@ -328,6 +383,12 @@ function renderContent() {
     html = tarvoFolderView(v);
   }
   area.innerHTML = html;
+  tarvoListOnView = tarvoRowQueue.path;
+  var list = area.querySelector('.file-list');
+  if (list && tarvoRowQueue.next < tarvoRowQueue.entries.length) {
+    list.addEventListener('scroll', tarvoDrawVisibleRows, { passive: true });
+    tarvoDrawVisibleRows();
+  }
   updateDropZone();
 }
 
@@ -417,7 +478,9 @@ function tarvoStatusTexts() {
   Object.keys(state.dirCache).forEach(function (key) {
     (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
   });
+  var connected = state.kiConnected && state.connectedApps.length;
   return {
+    'st-conn': connected ? state.connectedApps.join(', ') : t('st_no_ki'),
     'st-files': t('st_items', entries ? entries.length : total),
     'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
@@ -589,9 +652,7 @@ document.addEventListener('DOMContentLoaded', function () {
   }).then(function () {
     if (state.kiConnected && state.connectedApps.length) {
       var dot = document.getElementById('st-dot');
-      var names = document.getElementById('st-conn');
       if (dot) dot.className = 'st-dot on';
-      if (names) names.textContent = state.connectedApps.join(', ');
     }
     renderAll();
     window.renderAmpelPopup();

@@ -6,7 +6,7 @@
 
 // Published on window: tarvoErrorText, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
 //   addFolderToTarvo, addFilesToTarvo, loadDirectoryContents, openFile, _openFile, _removeFolder,
-//   showRootContextMenu, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
+//   showRootContextMenu, tarvoDiskMenuEntries, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
 // Variables (assigned below; other files may set them too): tarvoDeleteWatch.
 window.tarvoErrorText = tarvoErrorText;
 window.tarvoNameOfPath = tarvoNameOfPath;
@@ -19,6 +19,7 @@ window.openFile = openFile;
 window._openFile = _openFile;
 window._removeFolder = _removeFolder;
 window.showRootContextMenu = showRootContextMenu;
+window.tarvoDiskMenuEntries = tarvoDiskMenuEntries;
 window._renameItem = _renameItem;
 window._deleteFromDisk = _deleteFromDisk;
 
@@ -235,8 +236,21 @@ function showRootContextMenu(event, encodedName, encodedPath) {
   parts.push(tarvoMenuItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')));
   parts.push(tarvoMenuDivider);
   parts.push(tarvoMenuItem('closeContextMenu(); _removeFolder(' + n + ')', tarvoIconTrash, t('ctx_remove')));
-  parts.push(tarvoMenuItem('_deleteFromDisk(' + p + ', ' + n + ', true)', tarvoIconTrashLines, t('ctx_delete_both'), 'danger'));
+  parts.push(tarvoDeleteEntry(p, n, true));
   return tarvoOpenMenu(event, parts);
+}
+
+function tarvoDeleteEntry(p, n, alsoTarvo) {
+  return tarvoMenuItem('_deleteFromDisk(' + p + ', ' + n + ', ' + alsoTarvo + ')', tarvoIconTrashLines,
+    t(alsoTarvo ? 'ctx_delete_both' : 'ctx_delete_disk'), 'danger');
+}
+
+// The rename and delete entries that the menus of the folder view (alsoTarvo false) and of
+// project views (alsoTarvo true) end with, for the entry at `path` named `name`.
+function tarvoDiskMenuEntries(path, name, alsoTarvo) {
+  var p = '\'' + encStr(path) + '\'';
+  return [tarvoMenuDivider, tarvoMenuItem('_renameItem(' + p + ')', tarvoIconPencil, t('ctx_rename')),
+    tarvoDeleteEntry(p, '\'' + encStr(name) + '\'', !!alsoTarvo)];
 }
 
 // ---- Rename
@@ -404,30 +418,48 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
   });
 }
 
-// ---- The open folder is read again every 3 seconds
+// ---- The open folder is read again 3 seconds after its last reading answered
 
+// Only added, removed and renamed entries redraw the view: a change of size or time of an
+// existing entry does not.
 function tarvoNamesOf(entries) {
   return (entries || []).map(function (entry) { return entry && entry.name; }).sort();
 }
 
+function tarvoSameNames(before, after) {
+  var a = tarvoNamesOf(before);
+  var b = tarvoNamesOf(after);
+  return a.length === b.length && a.every(function (name, i) { return name === b[i]; });
+}
+
+// One reading at a time: a call while one runs gets that one's promise.
+var tarvoRefreshRunning = null;
+
 function tarvoRefreshOpenFolder() {
+  if (tarvoRefreshRunning) return tarvoRefreshRunning;
   var v = state && state.currentPath;
   if (!v || v.length < 2 || v[0] === 'PROJEKT') return Promise.resolve(false);
   var real = resolveRealPath(v);
   if (real === null) return Promise.resolve(false);
-  return tarvoInvoke('read_directory', { path: real }).then(function (contents) {
+  tarvoRefreshRunning = tarvoInvoke('read_directory', { path: real }).then(function (contents) {
     var entries = contents && Array.isArray(contents.entries) ? contents.entries : [];
     if (typeof tarvoFilterEntries === 'function') entries = tarvoFilterEntries(entries);
-    var before = tarvoNamesOf(state.dirCache[real]);
-    var after = tarvoNamesOf(entries);
-    if (before.length === after.length && before.every(function (name, i) { return name === after[i]; })) return false;
+    if (tarvoSameNames(state.dirCache[real], entries)) return false;
     var scroll = tarvoGrabScroll();
     state.dirCache[real] = entries;
     delete state.dirErrors[real];
     renderAll();
     tarvoApplyScroll(scroll);
     return true;
-  }).catch(function () { return false; });
+  }).catch(function () { return false; }).then(function (changed) {
+    tarvoRefreshRunning = null;
+    return changed;
+  });
+  return tarvoRefreshRunning;
+}
+
+function tarvoRefreshAfterPause() {
+  setTimeout(function () { tarvoRefreshOpenFolder().then(tarvoRefreshAfterPause); }, 3000);
 }
 
 (function startFolderRefresh() {
@@ -436,7 +468,7 @@ function tarvoRefreshOpenFolder() {
     var bridge = window.__TARVO__;
     if (bridge && bridge.core && typeof bridge.core.invoke === 'function') {
       clearInterval(wait);
-      setInterval(tarvoRefreshOpenFolder, 3000);
+      tarvoRefreshAfterPause();
     } else if (++looks >= 31) {
       clearInterval(wait);
     }

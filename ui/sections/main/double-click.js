@@ -27,6 +27,16 @@ window.renderContent = (function (kept) {
   };
 })(window.renderContent);
 
+// Rows a big folder adds later, as its list is scrolled, take the same double click.
+window.tarvoAddRows = (function (kept) {
+  return function () {
+    var rows = kept.apply(this, arguments);
+    tarvoMoveClickToDoubleClick(rows.filter(function (row) { return !row.classList.contains('is-folder'); }), /^_openFile\(/);
+    tarvoMoveClickToDoubleClick(rows.filter(function (row) { return row.classList.contains('is-folder'); }), /^_nav(Proj)?\(/);
+    return rows;
+  };
+})(window.tarvoAddRows);
+
 window.renderSidebar = (function (kept) {
   return function () {
     var result = kept.apply(this, arguments);

@@ -141,6 +141,7 @@ function tarvoStartLanguage() {
     }
   }
   tarvoSetDirection(window._appLang);
+  tarvoCallIfThere('updateStatusBar');
   tarvoCallIfThere('updateSbTitles');
   tarvoCallIfThere('renderI18nElements');
   if (tarvoAppsPanelOpen()) tarvoCallIfThere('_refreshAppsPanel');

@@ -94,10 +94,20 @@ function tarvoKnowledgeSection(stats) {
   return tarvoSettingsSection(t('settings_kb_title'), inner);
 }
 
-function tarvoMcpSection() {
+// The MCP lines name the program as it runs here: the last part of the running executable's
+// path, "tarvo" when the shell cannot tell it.
+function tarvoExeName() {
+  return tarvoInvoke('get_tarvo_exe').then(function (path) {
+    return String(path || '').split(/[\\/]/).pop() || 'tarvo';
+  }, function () {
+    return 'tarvo';
+  });
+}
+
+function tarvoMcpSection(exe) {
   return tarvoSettingsSection(t('settings_mcp_title'), tarvoSettingsExplain(t('settings_mcp_explain')) +
-    '<div class="set-code-line">' + htmlText(t('settings_mcp_diagnose')) + ' <code>tarvo.exe --mcp-test</code></div>' +
-    '<div class="set-code-line">' + htmlText(t('settings_mcp_start')) + ' <code>tarvo.exe --mcp</code></div>');
+    '<div class="set-code-line">' + htmlText(t('settings_mcp_diagnose')) + ' <code>' + htmlText(exe + ' --mcp-test') + '</code></div>' +
+    '<div class="set-code-line">' + htmlText(t('settings_mcp_start')) + ' <code>' + htmlText(exe + ' --mcp') + '</code></div>');
 }
 
 function _settingsOpenKi() {
@@ -114,12 +124,14 @@ function renderSettingsPanel() {
   var buttons = panel ? panel.querySelectorAll('.ip-footer .ip-btn') : [];
   if (buttons[0]) buttons[0].textContent = t('settings_close');
   if (buttons[1]) buttons[1].textContent = t('settings_save');
-  return tarvoInvoke('knowledge_stats').then(function (stats) {
-    return stats && typeof stats === 'object' ? stats : {};
+  var stats = tarvoInvoke('knowledge_stats').then(function (answer) {
+    return answer && typeof answer === 'object' ? answer : {};
   }, function () {
     return {};
-  }).then(function (stats) {
-    body.innerHTML = tarvoProfileSection() + tarvoDisplaySection() + tarvoKiSection() + tarvoKnowledgeSection(stats) + tarvoMcpSection();
+  });
+  return Promise.all([stats, tarvoExeName()]).then(function (found) {
+    body.innerHTML = tarvoProfileSection() + tarvoDisplaySection() + tarvoKiSection() + tarvoKnowledgeSection(found[0]) +
+      tarvoMcpSection(found[1]);
     if (kbEntriesVisible && typeof window._loadKnowledgeEntries === 'function') return window._loadKnowledgeEntries('');
   });
 }

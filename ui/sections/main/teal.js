@@ -334,9 +334,10 @@ function tarvoWithRestoreEntry(kept, pathOf) {
 var tarvoRestoreMenus = {
   showRootContextMenu: function (event, encodedName, encodedPath) { return decodeURIComponent(encodedPath); },
   showProjFolderCtx: function (event, encodedId, encodedPath) { return decodeURIComponent(encodedPath); },
-  // Files only: the folder on view and the name.
-  showFileContextMenu: function (event, encodedName, isFolder) {
+  // Files only: the row's path, or the folder on view and the name.
+  showFileContextMenu: function (event, encodedName, isFolder, encodedPath) {
     if (isFolder === true || isFolder === 'true' || isFolder === 1 || isFolder === '1') return null;
+    if (encodedPath !== undefined) return decodeURIComponent(encodedPath);
     var folder = resolveRealPath(state.currentPath);
     if (folder === null) return null;
     return folder.replace(/\/+$/, '') + '/' + decodeURIComponent(encodedName);
@@ -364,9 +365,15 @@ function _restoreFromBackup(encodedPath) {
     if (yes !== true) return false;
     return tarvoInvoke('restore_from_backup', { originalPath: path }).then(function () {
       showToast(t('toast_restored'));
-      Object.keys(state.dirCache).forEach(function (key) { delete state.dirCache[key]; });
-      renderAll();
-      return true;
+      // Only the listings that show the file are read again; the others (and with them the
+      // sidebar's unfold arrows) stay.
+      var showing = Object.keys(state.dirCache).filter(function (key) {
+        return (state.dirCache[key] || []).some(function (entry) { return entry && entry.path === path; });
+      });
+      return Promise.all(showing.map(function (key) { return loadDirectoryContents(key); })).then(function () {
+        renderAll();
+        return true;
+      });
     }, function (error) {
       showToast(t('toast_restore_failed') + ': ' + tarvoErrorText(error), true);
       return false;

@@ -141,7 +141,17 @@ tarvoNumberedTemplates({
 // itself; an empty text counts as missing. A template is called with the arguments, and
 // the arguments fill a text's $1, $2, … (as tarvoNumberedTemplate does).
 function t(key) {
-  return tarvoTextIn(translations, key, Array.prototype.slice.call(arguments, 1));
+  return tarvoTextIn(translations, key, tarvoIsolated(Array.prototype.slice.call(arguments, 1)));
+}
+
+// In a right-to-left page every value set into a text (a name, a number, a size) keeps its
+// own direction: it stands between the marks FSI and PDI, the text form of an isolated
+// element, so "12 KB" or a name of Latin letters and brackets is not turned around.
+function tarvoIsolated(args) {
+  if (document.documentElement.dir !== 'rtl') return args;
+  return args.map(function (arg) {
+    return typeof arg === 'string' || typeof arg === 'number' ? '\u2068' + arg + '\u2069' : arg;
+  });
 }
 
 // The entry of `key` in a table by language code (such as translations, or a drawer's own

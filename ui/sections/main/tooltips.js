@@ -25,6 +25,9 @@ var tarvoStaticTooltips = [
   ['#st-conn', 'tt_connected_ai'],
   ['#st-storage', 'tt_total_size'],
   ['#sb-toggle-bar', 'tt_toggle_actions'],
+  ['.tb-ctrl[onclick^="minimizeWindow"]', 'tt_minimize'],
+  ['.tb-ctrl[onclick^="toggleMaximize"]', 'tt_maximize'],
+  ['.tb-ctrl[onclick^="closeWindow"]', 'tt_close'],
 ];
 
 function _applyStaticTooltips() {

@@ -1,0 +1,148 @@
+#include "desktop/page_commands.h"
+
+#include <fmt/format.h>
+
+#include "core/state_file.h"
+#include "core/text_forms.h"
+#include "desktop/desktop_commands_activity_log.h"
+#include "desktop/desktop_commands_knowledge.h"
+#include "desktop/desktop_commands_policy.h"
+#include "desktop/desktop_commands_state.h"
+#include "desktop/disk_commands.h"
+#include "desktop/file_browser.h"
+#include "desktop/folder_identity.h"
+#include "desktop/state_merge.h"
+#include "desktop/tarvo_switch.h"
+#include "platform/environment.h"
+
+namespace tarvo::desktop {
+namespace {
+
+using core::BodyKind;
+using core::command_answer;
+using core::command_row;
+using core::CommandEnv;
+using core::CommandRow;
+using core::Json;
+using std::optional;
+using std::string;
+
+}  // namespace
+
+std::span<const CommandRow> page_commands() {
+  static const CommandRow rows[] = {
+      // The file browser and the folder identity.
+      command_row("read_directory", BodyKind::kInline, {"path"}, [](CommandEnv&, const string& path) -> Result<Json> {
+        auto contents = read_directory(path);
+        if (!contents) return Error(contents.error());
+        return to_json(*contents);
+      }),
+      command_row("open_file", BodyKind::kTask, {"path"},
+                  [](CommandEnv&, const string& path) { return command_answer(open_file(path)); }),
+      command_row("format_size", BodyKind::kInline, {"bytes"},
+                  [](CommandEnv&, const uint64_t& bytes) -> Result<Json> { return Json(core::format_size(bytes)); }),
+      command_row("check_path", BodyKind::kInline, {"path"},
+                  [](CommandEnv&, const string& path) -> Result<Json> { return to_json(check_path(path)); }),
+      command_row("get_folder_id", BodyKind::kInline, {"path"},
+                  [](CommandEnv&, const string& path) -> Result<Json> { return get_folder_id(path); }),
+      command_row("find_renamed_path_by_id", BodyKind::kInline, {"path", "folderId"},
+                  [](CommandEnv&, const string& path, const string& folder_id) -> Result<Json> {
+                    return find_renamed_path_by_id(path, folder_id);
+                  }),
+      command_row("create_directory", BodyKind::kInline, {"path"},
+                  [](CommandEnv&, const string& path) { return command_answer(create_directory(path)); }),
+
+      // The switches and the pages' state file.
+      command_row("toggle_tarvo_enabled", BodyKind::kInline, {"enabled"},
+                  [](CommandEnv&, const bool& enabled) { return command_answer(toggle_tarvo_enabled(enabled)); }),
+      command_row("toggle_terminal_enabled", BodyKind::kInline, {"enabled"},
+                  [](CommandEnv&, const bool& enabled) { return command_answer(toggle_terminal_enabled(enabled)); }),
+      command_row("set_protected_files_config", BodyKind::kInline, {"patterns", "useDefaults", "ignored"},
+                  [](CommandEnv&, const std::vector<string>& patterns, const bool& use_defaults,
+                     const std::vector<string>& ignored) {
+                    core::ProtectedFilesConfig config;
+                    config.patterns = patterns;
+                    config.useDefaults = use_defaults;
+                    config.ignored = ignored;
+                    return command_answer(set_protected_files_config(config));
+                  }),
+      command_row("save_state", BodyKind::kTask, {"stateJson"},
+                  [](CommandEnv&, const string& state_json) { return command_answer(save_state(state_json)); }),
+      command_row("load_state", BodyKind::kTask, [](CommandEnv&) { return command_answer(core::load_state()); }),
+      // The settings name the running program in their MCP lines.
+      command_row("get_tarvo_exe", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> {
+                    auto own = platform::own_executable_path();
+                    if (!own) return Error(fmt::format("Tarvo-Pfad nicht gefunden: {}", own.error()));
+                    return Json(*own);
+                  }),
+
+      // The knowledge store.
+      command_row("knowledge_store", BodyKind::kInline, {"category", "title", "content", "sourceFile", "tags"},
+                  [](CommandEnv& env, const string& category, const string& title, const string& content,
+                     const optional<string>& source_file, const string& tags) {
+                    core::KnowledgeEntry entry;
+                    entry.category = category;
+                    entry.title = title;
+                    entry.content = content;
+                    entry.source_file = source_file;
+                    entry.tags = tags;
+                    return command_answer(knowledge_store(env.knowledge, entry));
+                  }),
+      command_row("knowledge_query", BodyKind::kInline, {"search", "category", "limit"},
+                  [](CommandEnv& env, const string& search, const optional<string>& category,
+                     const optional<uint64_t>& limit) -> Result<Json> {
+                    auto entries = knowledge_query(env.knowledge, search, category, limit);
+                    if (!entries) return Error(entries.error());
+                    Json out = Json::array();
+                    for (const core::KnowledgeEntry& entry : *entries) out.push_back(core::knowledge_entry_to_json(entry));
+                    return out;
+                  }),
+      command_row("knowledge_delete", BodyKind::kInline, {"id"},
+                  [](CommandEnv& env, const int64_t& id) { return command_answer(knowledge_delete(env.knowledge, id)); }),
+      command_row("knowledge_stats", BodyKind::kInline,
+                  [](CommandEnv& env) { return command_answer(knowledge_stats(env.knowledge)); }),
+
+      // On disk.
+      command_row("delete_from_disk", BodyKind::kInlineDetached, {"path"},
+                  [](CommandEnv&, const string& path) { return command_answer(delete_from_disk(path)); }),
+      command_row("rename_on_disk", BodyKind::kInline, {"oldPath", "newName"},
+                  [](CommandEnv&, const string& old_path, const string& new_name) {
+                    return command_answer(rename_on_disk(old_path, new_name));
+                  }),
+      command_row("move_on_disk", BodyKind::kInline, {"sourcePath", "destDir"},
+                  [](CommandEnv&, const string& source_path, const string& dest_dir) {
+                    return command_answer(move_on_disk(source_path, dest_dir));
+                  }),
+
+      // The team policy.
+      command_row("get_team_policy_info", BodyKind::kBlockingTask,
+                  [](CommandEnv&) -> Result<Json> { return Json(get_team_policy_info()); }),
+      command_row("set_policy_source", BodyKind::kInline, {"source"},
+                  [](CommandEnv&, const string& source) -> Result<Json> { return Json(set_policy_source(source)); }),
+      command_row("reload_team_policy", BodyKind::kBlockingTask,
+                  [](CommandEnv&) -> Result<Json> { return Json(reload_team_policy()); }),
+      command_row("write_team_policy", BodyKind::kInline, {"path", "content"},
+                  [](CommandEnv&, const string& path, const string& content) -> Result<Json> {
+                    return Json(write_team_policy(path, content));
+                  }),
+
+      // The activity log.
+      command_row("get_activity_log", BodyKind::kInline, {"limit"},
+                  [](CommandEnv&, const optional<uint64_t>& limit) { return command_answer(get_activity_log(limit)); }),
+      command_row("clear_activity_log", BodyKind::kInline,
+                  [](CommandEnv&) { return command_answer(clear_activity_log()); }),
+      command_row("get_activity_log_config", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(get_activity_log_config()); }),
+      command_row("set_activity_log_config", BodyKind::kInline, {"keepdays", "logreads", "enabled", "loglang"},
+                  [](CommandEnv&, const optional<uint64_t>& keep_days, const optional<bool>& log_reads,
+                     const optional<bool>& enabled, const optional<string>& log_lang) {
+                    return command_answer(set_activity_log_config({keep_days, log_reads, enabled, log_lang}));
+                  }),
+      command_row("verify_activity_log", BodyKind::kInline,
+                  [](CommandEnv&) { return command_answer(verify_activity_log()); }),
+  };
+  return rows;
+}
+
+}  // namespace tarvo::desktop

@@ -1,0 +1,163 @@
+// The main window's folder view on a big shared folder, in headless Chromium over the
+// bridge shim: the open folder's refresh never runs twice at once and redraws nothing
+// while the names stay the same, and rows beyond the first chunk arrive as the list is
+// scrolled, with the markup, menus, level button and keyboard of the first ones.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir } from './bridge_shim.js';
+
+const FILES = 1000;  // several chunks of rows
+let appData, shim, browser, big, small;
+
+const fileName = (i) => `datei-${String(i).padStart(4, '0')}.txt`;
+
+before(async () => {
+  appData = makeAppData();
+  big = join(appData.root, 'Gross');
+  small = join(appData.root, 'Klein');
+  mkdirSync(join(big, 'Unterordner'), { recursive: true });
+  mkdirSync(small);
+  for (let i = 0; i < FILES; ++i) writeFileSync(join(big, fileName(i)), 'x'.repeat(i % 50));
+  writeFileSync(join(small, 'eins.txt'), '1');
+  ({ shim, browser } = await startPageSession(pageDir, appData));
+});
+
+after(() => stopPageSession({ browser, shim, appData }));
+
+const openPage = () => openMainPage(browser, shim, appData, {
+  items: [
+    { type: 'folder', name: 'Gross', path: big, kiActive: true },
+    { type: 'folder', name: 'Klein', path: small, kiActive: true },
+  ],
+  permissions: {},
+}, { consoleErrors: true });
+
+// Wraps the page's bridge call: read_directory answers `delayMs` late, and the page
+// records how many readings ran, how many at most at once, and how many have answered.
+function countReadings(page, delayMs) {
+  return page.evaluate((delay) => {
+    const real = window.tarvoInvoke;
+    window.__reads = { started: 0, answered: 0, running: 0, most: 0 };
+    window.tarvoInvoke = function (command, args) {
+      if (command !== 'read_directory') return real(command, args);
+      const reads = window.__reads;
+      reads.started += 1;
+      reads.running += 1;
+      reads.most = Math.max(reads.most, reads.running);
+      return new Promise((wake) => setTimeout(wake, delay)).then(() => real(command, args)).finally(() => {
+        reads.running -= 1;
+        reads.answered += 1;
+      });
+    };
+  }, delayMs);
+}
+
+const readingsAnswered = (page) => page.evaluate(() => window.__reads.answered);
+const waitForReadings = (page, count, timeout = 15000) =>
+  page.waitForFunction((n) => window.__reads.answered >= n, count, { timeout });
+
+test('the open folder\'s refresh waits for the last reading, and only new names redraw', async () => {
+  const { page, problems } = await openPage();
+  await page.evaluate(() => navigateTo(['Tarvo', 'Klein']));
+  await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'eins.txt');
+
+  // Readings that take longer than the pause between them never overlap; the refresh goes on.
+  await countReadings(page, 4000);
+  await waitForReadings(page, 2, 20000);
+  assert.deepEqual(await page.evaluate(() => window.__reads.most), 1);
+
+  // Nothing new: the drawn rows stay the very same elements, also when sizes change.
+  await countReadings(page, 0);
+  await page.evaluate(() => { document.querySelector('#content-area .file-row').dataset.mark = 'kept'; });
+  writeFileSync(join(small, 'eins.txt'), 'länger als vorher');
+  const seen = await readingsAnswered(page);
+  await waitForReadings(page, seen + 2);
+  assert.equal(await page.$eval('#content-area .file-row', (row) => row.dataset.mark), 'kept');
+
+  // A new name redraws the list.
+  writeFileSync(join(small, 'zwei.txt'), '2');
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2, null, { timeout: 8000 });
+  assert.equal(await page.$eval('#content-area .file-row', (row) => row.dataset.mark ?? null), null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a big folder draws its first rows at once and the rest as the list is scrolled, each row as the first ones', async () => {
+  const { page, problems } = await openPage();
+  // Entering draws one chunk, not the whole folder, yet the list scrolls as far as the
+  // whole folder reaches.
+  const entered = await page.evaluate(() => navigateTo(['Tarvo', 'Gross']).then(() => {
+    const list = document.querySelector('#content-area .file-list');
+    return { rows: list.querySelectorAll('.file-row').length, height: list.scrollHeight / list.querySelector('.file-row').offsetHeight };
+  }));
+  assert.ok(entered.rows > 0 && entered.rows < FILES, `${entered.rows} rows at once`);
+  assert.ok(entered.height > FILES, `room for ${entered.height} rows`);
+  await page.evaluate(() => {
+    const list = document.querySelector('#content-area .file-list');
+    list.scrollTop = list.scrollHeight;
+  });
+  await page.waitForFunction((n) => document.querySelectorAll('#content-area .file-row').length === n, FILES + 1);
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '0px');
+
+  // The folder first, then the files in order; a late row carries what the first carry.
+  const names = await page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(names, ['Unterordner', ...Array.from({ length: FILES }, (_, i) => fileName(i))]);
+  const markup = (nth) => page.$eval(`#content-area .file-row:nth-of-type(${nth})`, (row) => ({
+    handlers: [row.hasAttribute('onclick'), /^window\.getSelection\(\)\.removeAllRanges\(\); _openFile\(/.test(row.getAttribute('ondblclick') ?? ''),
+      /^showFileContextMenu\(event, /.test(row.getAttribute('oncontextmenu') ?? '')],
+    tabindex: row.getAttribute('tabindex'),
+    title: row.querySelector('.fr-name').getAttribute('title'),
+    cells: row.children.length,
+    level: !!row.querySelector('.ampel .ampel-sq[data-l="yellow"]'),
+  }));
+  const first = await markup(3);
+  const late = await markup(FILES + 2);
+  assert.deepEqual(first, { ...late, title: fileName(0) });
+  assert.equal(late.title, fileName(FILES - 1));
+  assert.deepEqual(late.handlers, [false, true, true]);
+  assert.equal(late.tabindex, '0');
+
+  // Its context menu, its level popup and the arrow keys work on a late row as well.
+  const lateRow = `#content-area .file-row:nth-of-type(${FILES + 1})`;  // the last but one
+  await page.click(lateRow, { button: 'right' });
+  assert.ok((await page.$$eval('.ctx-menu .ctx-item', (items) => items.length)) > 0);
+  await page.keyboard.press('Escape');
+  await page.click(`${lateRow} .ampel`);
+  assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), true);
+  await page.click('#ap .ap-opt[data-l="red"]');
+  await page.waitForFunction((row) => document.querySelector(`${row} .ampel-sq`)?.getAttribute('data-l') === 'red', lateRow);
+  await page.focus(lateRow);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.evaluate(() => document.activeElement.querySelector('.fr-name').textContent), fileName(FILES - 1));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a redraw of the folder on view keeps its scroll position, however far down', async () => {
+  const { page, problems } = await openPage();
+  await page.evaluate(() => navigateTo(['Tarvo', 'Gross']));
+  await page.evaluate(() => {
+    const list = document.querySelector('#content-area .file-list');
+    list.scrollTop = list.scrollHeight / 2;
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length > 400);
+  const scrolled = await page.evaluate(() => {
+    const list = document.querySelector('#content-area .file-list');
+    list.scrollTop = list.scrollHeight / 2 + 300;
+    list.dataset.mark = 'before';
+    return list.scrollTop;
+  });
+  writeFileSync(join(big, 'neu.txt'), 'n');
+  await page.waitForFunction(() => !document.querySelector('#content-area .file-list').dataset.mark, null, { timeout: 8000 });
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.scrollTop), scrolled);
+  // Another view has no room for rows of the folder: the overview holds only the shared
+  // entries.
+  await page.evaluate(() => navigateTo(['Tarvo']));
+  assert.equal(await page.$$eval('#content-area .file-row', (rows) => rows.length), 2);
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

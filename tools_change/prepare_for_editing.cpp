@@ -1,0 +1,125 @@
+#include "tools_change/prepare_for_editing.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/cloud_paths.h"
+#include "core/permission_store.h"
+#include "core/resolver.h"
+#include "core/shared_file.h"
+#include "core/text_forms.h"
+#include "platform/safe_open.h"
+#include "tools_change/content_bytes.h"
+#include "tools_change/copy_names.h"
+#include "files/file_errors.h"
+#include "tools_change/orange_copy.h"
+#include "files/file_types.h"
+#include "files/text_scan.h"
+#include "files/office_text.h"
+
+namespace tarvo::tools_change {
+namespace {
+
+constexpr std::string_view kTealBinaryNote =
+    "[Binaerdatei: Textextraktion nicht moeglich. Nutze read_file mit content_encoding=base64.]";
+constexpr std::string_view kCopyBinaryNote = "[Binaerdatei: Textextraktion nicht moeglich. Kopie wurde erstellt.]";
+
+std::string cut_text(std::string text, uint64_t full_length) {
+  if (full_length <= kPrepareTextLimit) return text;
+  return core::cut_at_char_boundary(text, kPrepareTextLimit) +
+         fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kPrepareTextLimit, full_length);
+}
+
+// The text part of the answer for the opened file `file`, named `path`.
+std::string text_of(const platform::OpenedFile& file, const std::string& path, std::string_view binary_note) {
+  const std::string extension = files::lower_extension(path);
+  if (files::office_extractor_for(extension) != nullptr) {
+    // One byte beyond the limit shows where the character at the cut begins.
+    auto text = files::extract_office_text_start(file.descriptor_path(), extension, kPrepareTextLimit + 1);
+    if (text) return cut_text(std::move(text->text), text->full_length);
+    std::string note = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
+    const uint64_t length = note.size();
+    return cut_text(std::move(note), length);
+  }
+  if (tools_change::is_uneditable_binary_extension(extension))
+    return std::string(binary_note);
+  // Only the first 50,000 bytes are kept, however large the text.
+  auto head = files::read_text_head(file, kPrepareTextLimit);
+  if (!head) {
+    std::string note = fmt::format("[Lesefehler: {}]", head.error());
+    const uint64_t length = note.size();
+    return cut_text(std::move(note), length);
+  }
+  return cut_text(std::move(head->head), head->total);
+}
+
+mcp::ToolOutcome blocked(std::string_view level) {
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+}
+
+bool below_orange(std::string_view level) { return level == core::kLevelRed || level == core::kLevelYellow; }
+
+mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const std::string& path,
+                                  const core::StateSnapshot& snapshot) {
+  auto bytes = platform::read_opened_file(original);
+  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.error(), path));
+
+  const std::string copy_path = tools_change::orange_copy_path(path);
+  auto target = tools_change::open_orange_copy(copy_path, snapshot);
+  if (auto* refusal = std::get_if<tools_change::CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
+  if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
+  const platform::OpenedFile& copy = std::get<platform::OpenedFile>(target);
+  if (auto written = platform::replace_opened_content(copy, *bytes); !written)
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.error(), copy_path));
+  bytes->clear();
+  bytes->shrink_to_fit();
+
+  if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored) {
+    std::fprintf(stderr, "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: %s\n", stored.error().c_str());
+  }
+  return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(copy, copy_path, kCopyBinaryNote)));
+}
+
+}  // namespace
+
+mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
+  const mcp::CallTarget* target = call.target("uri");
+  if (target == nullptr) target = call.target("path");
+  if (target == nullptr) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const std::string& path = target->path;
+  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  // The level as written decides first, so a missing file in a red folder is refused as
+  // red. The record judges cloud-looking texts by the cloud rules; this file is local.
+  const std::string written_level = core::is_cloud_path(path)
+                                        ? core::resolve_permission(path, snapshot.permissions, snapshot.items)
+                                        : target->level;
+  if (below_orange(written_level)) return blocked(written_level);
+
+  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
+    switch (denial->reason) {
+      case core::SharedFileRefusal::kRed:
+        return blocked(core::kLevelRed);
+      case core::SharedFileRefusal::kOutside:
+        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
+      case core::SharedFileRefusal::kMissing:
+        break;
+    }
+    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+  }
+  const core::OpenedSharedFile& file = std::get<core::OpenedSharedFile>(opened);
+  if (below_orange(file.level)) return blocked(file.level);
+
+  if (file.level == core::kLevelTeal || file.level == core::kLevelGreen)
+    return mcp::text_result(fmt::format("Datei (direkt bearbeitbar): {}\n---\n{}", path, text_of(file.file, path, kTealBinaryNote)));
+  return make_orange_copy(file.file, path, snapshot);
+}
+
+}  // namespace tarvo::tools_change
