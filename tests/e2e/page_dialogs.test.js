@@ -99,11 +99,11 @@ test('tooltips: the page draws the title as text below or above its control, and
   assert.deepEqual(await page.evaluate(() => ['#btn-back', '#btn-forward', '#btn-up', '#drop-zone', '#st-storage']
     .map((s) => document.querySelector(s).getAttribute('title'))), ['Zurück', 'Vorwärts', 'Eine Ebene höher', 'Dateien hierher ziehen', 'Gesamtgröße']);
   await page.evaluate((text) => {
-    for (const [id, top] of [['tip-top', 40], ['tip-bottom', 600]]) {
+    for (const [id, top] of [['tip-top', 60], ['tip-bottom', 600]]) {
       const box = document.createElement('div');
       box.id = id;
       box.title = text;
-      box.style.cssText = `position:fixed;left:880px;top:${top}px;width:30px;height:14px`;
+      box.style.cssText = `position:fixed;left:880px;top:${top}px;width:30px;height:14px;z-index:5`;
       document.body.appendChild(box);
     }
   }, `${HOSTILE}\nZeile 2`);

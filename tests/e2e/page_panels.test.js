@@ -33,7 +33,7 @@ test('the Help menu opens the help drawer: its sections in order, the levels as 
   const { page, problems } = await openPage();
   assert.equal(await page.$eval('#panel-help', (p) => [p.querySelector('.ip-header h3'), p.querySelector('.ip-header .ip-close'),
     p.querySelector('.ip-body#help-body'), p.querySelector('.ip-footer .ip-btn')].every(Boolean)), true);
-  await page.click('#tb-menu-help');
+  await page.$eval('#tb-menu-help', (menu) => menu.click()); // hidden under the tab bar, kept for the Help tile
   assert.deepEqual(await openDrawers(page), ['help']);
   // The close button takes the focus while the drawer slides in, and the page stays in place.
   await page.waitForFunction(() => document.activeElement === document.querySelector('#panel-help .ip-close'));
@@ -93,12 +93,12 @@ test('a click outside closes the open drawer; menus, sidebar buttons, the level 
   // Targets whose own click handler would open something else lose it, so that only the
   // outside-click rule decides.
   await page.evaluate(() => {
-    for (const id of ['tb-menu-ki', 'sb-apps-btn']) document.getElementById(id).removeAttribute('onclick');
+    for (const id of ['tb-menu-ki', 'sb-settings-btn']) document.getElementById(id).removeAttribute('onclick');
     document.getElementById('ap').classList.add('show');
   });
   const cases = [
     { drawer: 'help', click: '#tb-menu-ki', stays: true },
-    { drawer: 'privacy', click: '#sb-apps-btn svg', stays: true },
+    { drawer: 'privacy', click: '#sb-settings-btn svg', stays: true },
     { drawer: 'settings', click: '#ap .ap-title', stays: true },
     { drawer: 'ki', click: '.tkm-ok', dialog: true, stays: true },
     { drawer: 'help', click: '#help-body', stays: true },
@@ -115,7 +115,7 @@ test('a click outside closes the open drawer; menus, sidebar buttons, the level 
     await page.evaluate((id) => closePanel(id), c.drawer);
   }
   // A real click on the file area closes it as well.
-  await page.click('#tb-menu-help');
+  await page.$eval('#tb-menu-help', (menu) => menu.click()); // hidden under the tab bar, kept for the Help tile
   await page.mouse.click(400, 300);
   assert.deepEqual(await openDrawers(page), []);
   assert.deepEqual(problems, []);
@@ -146,7 +146,7 @@ test('the privacy drawer from the help drawer\'s button: German, English, and th
     if (c.blank) {
       await page.evaluate(() => { _privacyTexts.en.title = ''; delete _privacyTexts.en.s6_title; delete _privacyTexts.de.s6_title; });
     }
-    await page.click('#tb-menu-help');
+    await page.$eval('#tb-menu-help', (menu) => menu.click()); // hidden under the tab bar, kept for the Help tile
     assert.equal(await page.$eval('#panel-help .ip-header h3', (h) => h.textContent), c.help, c.sprache);
     // The button stands right above the help drawer's closing block.
     assert.equal(await page.$eval('#help-body .help-privacy', (b) => [b.textContent, b.nextElementSibling.textContent.startsWith('Tarvo'),

@@ -1,0 +1,278 @@
+// The tab bar, the menu page, the themes and the glass of the main window, in headless
+// Chromium over the bridge shim with the real commands: the glass densities per theme and
+// slider value (with the older stored words), the theme set before anything is drawn, the
+// remembered tab, tab registration, the tiles borrowing their buttons, the embedded pages'
+// ways back and the protected-files view left on a tab switch.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+
+let appData, shim, browser;
+
+before(async () => {
+  appData = makeAppData();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
+});
+
+after(() => stopPageSession({ browser, shim, appData }));
+
+// A page whose storage writes are recorded in window.__writes from the very start, and
+// which notes the theme attribute when parsing ends and when content is first drawn.
+async function openPage(stored = {}) {
+  const context = await browser.newContext({ viewport: { width: 920, height: 620 } });
+  await context.addInitScript((entries) => {
+    if (!sessionStorage.getItem('__seeded')) {
+      sessionStorage.setItem('__seeded', '1');
+      localStorage.clear();
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    }
+    window.__writes = [];
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (this === window.localStorage) window.__writes.push([key, String(value)]);
+      return set.call(this, key, value);
+    };
+    // Before any listener of the page runs at the end of parsing, and before the content
+    // area is first filled, the theme must be in place.
+    const theme = () => document.documentElement.getAttribute('data-tarvo-theme');
+    document.addEventListener('DOMContentLoaded', () => {
+      window.__parsedTheme = theme();
+      new MutationObserver((changes, observer) => {
+        if (window.__drawnTheme === undefined) window.__drawnTheme = theme();
+        observer.disconnect();
+      }).observe(document.getElementById('content-area'), { childList: true });
+    });
+  }, stored);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  appData.writeState({ firstStart: false, items: [] });
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.getElementById('kt-tabs'));
+  return { page, problems, close: () => context.close() };
+}
+
+const bodyClasses = (page) => page.evaluate(() => Array.from(document.body.classList).filter((c) => c.startsWith('kt-')).sort());
+const activeTab = (page) => page.$eval('#kt-tabs [aria-selected="true"]', (b) => b.id);
+
+test('the glass densities follow the slider per theme, with the older words and the clamp', async () => {
+  const { page, problems, close } = await openPage();
+  const cases = [
+    // theme, stored value, band, area, content, tab, title bar, blur, txt2, txt3
+    ['hell', '0', '.050', '.408', '.260', '.402', '.010', '16px', null, null],
+    ['hell', '55', '.415', '.780', '.552', '.760', '.083', '26px', null, null],
+    ['hell', '100', '.713', '.950', '.790', '.942', '.143', '35px', null, null],
+    ['dunkel', '0', '.195', '.577', '.376', '.345', '.355', '20px', 'rgb(205,208,212)', 'rgb(185,188,192)'],
+    ['dunkel', '55', '.480', '.827', '.604', '.520', '.640', '28px', 'rgb(184,187,191)', 'rgb(162,165,169)'],
+    ['dunkel', '100', '.713', '.950', '.790', '.607', '.873', '35px', 'rgb(167,170,174)', 'rgb(143,146,150)'],
+    // The older stage words, the default for absent, empty and non-numbers, the clamp.
+    ['hell', 'aus', '.713', '.950', '.790', '.942', '.143', '35px', null, null],
+    ['hell', 'mittel', '.415', '.780', '.552', '.760', '.083', '26px', null, null],
+    ['hell', null, '.415', '.780', '.552', '.760', '.083', '26px', null, null],
+    ['hell', '', '.415', '.780', '.552', '.760', '.083', '26px', null, null],
+    ['hell', 'viel', '.415', '.780', '.552', '.760', '.083', '26px', null, null],
+    ['hell', '150', '.713', '.950', '.790', '.942', '.143', '35px', null, null],
+    ['hell', '-5', '.050', '.408', '.260', '.402', '.010', '16px', null, null],
+    ['dunkel', '-5', '.195', '.577', '.376', '.345', '.355', '20px', 'rgb(205,208,212)', 'rgb(185,188,192)'],
+  ];
+  for (const [theme, stored, ...want] of cases) {
+    const got = await page.evaluate(([t, value]) => {
+      if (value === null) localStorage.removeItem('tarvo_glass');
+      else localStorage.setItem('tarvo_glass', value);
+      window.TarvoUI.setTheme(t);
+      const s = document.documentElement.style;
+      const trim = (v) => v.replace(/^0\./, '.');
+      return [...['--a-band', '--a-area', '--a-content', '--a-tab', '--a-balken'].map((n) => trim(s.getPropertyValue(n))),
+        s.getPropertyValue('--glass-blur'), s.getPropertyValue('--txt2') || null, s.getPropertyValue('--txt3') || null];
+    }, [theme, stored]);
+    assert.deepEqual(got, want, `${theme} ${stored}`);
+  }
+  // "dick" and "duenn" map to 85 and 25: the same as storing the numbers.
+  const same = await page.evaluate(() => {
+    const of = (value) => { localStorage.setItem('tarvo_glass', value); window.TarvoUI.setTheme('dunkel'); return document.documentElement.style.cssText; };
+    return [of('dick') === of('85'), of('duenn') === of('25')];
+  });
+  assert.deepEqual(same, [true, true]);
+  // The slider stores its value as text and changes the glass without redrawing the menu.
+  await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+  const slider = await page.$('#kt-menu-view input[type="range"]');
+  await slider.evaluate((s) => { s.value = '0'; s.dispatchEvent(new Event('input')); });
+  assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_glass')), '0');
+  assert.equal(await slider.evaluate((s) => s.isConnected), true);
+  assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a-balken')), '0.355');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the theme is set before the page is parsed and drawn, and follows the system only for "system"', async () => {
+  for (const [stored, scheme, want] of [['dunkel', 'light', 'dunkel'], ['hell', 'dark', 'hell'], [null, 'dark', 'dunkel'], ['quatsch', 'light', 'hell']]) {
+    const { page, close } = await openPage(stored === null ? {} : { tarvo_theme: stored });
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('kt-tabs'));
+    await page.waitForFunction(() => window.__drawnTheme !== undefined);
+    assert.deepEqual(await page.evaluate(() => [window.__parsedTheme, window.__drawnTheme]), [want, want], `stored ${stored}, system ${scheme}`);
+    await page.emulateMedia({ colorScheme: scheme === 'dark' ? 'light' : 'dark' });
+    const follows = stored === null || stored === 'quatsch';
+    const next = follows ? (want === 'hell' ? 'dunkel' : 'hell') : want;
+    // The change reaches the page as an event; a theme that does not follow stays put.
+    await page.waitForTimeout(200);
+    await page.waitForFunction((t) => document.documentElement.getAttribute('data-tarvo-theme') === t, next, { timeout: 2000 });
+    await close();
+  }
+  // One picture per theme for a look at it.
+  for (const theme of ['hell', 'dunkel']) {
+    const { page, close } = await openPage({ tarvo_theme: theme, tarvo_tab: 'menue' });
+    await page.waitForFunction(() => document.querySelector('#kt-menu-view .kt-mv-tile'));
+    await page.screenshot({ path: join(shotDir, `page_theme_${theme}.png`) });
+    await close();
+  }
+});
+
+test('the remembered tab is restored without being stored; a choice is stored', async () => {
+  let { page, problems, close } = await openPage({ tarvo_tab: 'apps' });
+  assert.equal(await activeTab(page), 'kt-tab-apps');
+  assert.deepEqual(await bodyClasses(page), ['kt-view-apps']);
+  assert.equal(await page.$eval('#panel-apps', (p) => p.classList.contains('open')), true);
+  assert.deepEqual(await page.evaluate(() => window.__writes.filter(([k]) => k === 'tarvo_tab')), []);
+
+  // A click stores the choice; Files leaves the apps drawer closed.
+  await page.click('#kt-tab-dateien');
+  assert.deepEqual(await bodyClasses(page), []);
+  assert.equal(await page.$eval('#panel-apps', (p) => p.classList.contains('open')), false);
+  assert.deepEqual(await page.evaluate(() => window.__writes.filter(([k]) => k === 'tarvo_tab')), [['tarvo_tab', 'dateien']]);
+  await page.evaluate(() => window.TarvoUI.switchTab('menue', false));
+  assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_tab')), 'dateien');
+
+  // Keys: arrows wrap, Alt+letter by the physical key, Ctrl+Tab wraps to the first tab.
+  await page.focus('#kt-tab-menue');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await activeTab(page), 'kt-tab-apps');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'kt-tab-apps');
+  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'µ', code: 'KeyM', altKey: true, bubbles: true })));
+  assert.equal(await activeTab(page), 'kt-tab-menue');
+  await page.keyboard.press('Alt+d');
+  assert.equal(await activeTab(page), 'kt-tab-dateien');
+  await page.evaluate(() => window.TarvoUI.switchTab('apps'));
+  await page.keyboard.press('Control+Tab');
+  assert.equal(await activeTab(page), 'kt-tab-menue');
+  assert.deepEqual(problems, []);
+  await close();
+
+  // An id that is not registered at start (a tab added later) starts on Files.
+  ({ page, close } = await openPage({ tarvo_tab: 'team' }));
+  assert.equal(await activeTab(page), 'kt-tab-dateien');
+  await close();
+});
+
+test('addTab registers an id once, at the end, with a label function and an empty symbol', async () => {
+  const { page, problems, close } = await openPage();
+  const tabs = await page.evaluate(() => {
+    const shown = [];
+    window.TarvoUI.addTab({ id: 'team', label: 'Team', taste: 't', an: () => shown.push('an'), aus: () => {} });
+    window.TarvoUI.addTab({ id: 'team', label: 'Zweites Team' });
+    window.TarvoUI.addTab({ label: 'ohne id' });
+    window.TarvoUI.addTab();
+    const record = window.TarvoUI.tabs[window.TarvoUI.tabs.length - 1];
+    window.TarvoUI.switchTab('team');
+    return {
+      ids: window.TarvoUI.tabs.map((t) => t.id), label: typeof record.label === 'function' ? record.label() : null,
+      bar: Array.from(document.querySelectorAll('#kt-tabs .kt-tab'), (b) => [b.id, b.textContent]),
+      icon: document.querySelector('#kt-tab-team svg') !== null, shown,
+    };
+  });
+  assert.deepEqual(tabs, {
+    ids: ['menue', 'dateien', 'apps', 'team'], label: 'Team',
+    bar: [['kt-tab-menue', ''], ['kt-tab-dateien', 'Dateien'], ['kt-tab-apps', 'Apps'], ['kt-tab-team', 'Team']],
+    icon: true, shown: ['an'],
+  });
+  assert.equal(await page.$eval('#kt-tab-menue', (b) => [b.title, b.getAttribute('aria-label')].join('|')), 'Menü|Menü');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('menu tiles borrow text, tooltip and click of their buttons and carry the AI warning', async () => {
+  const { page, problems, close } = await openPage({ tarvo_tab: 'menue' });
+  const tiles = () => page.$$eval('#kt-menu-view .kt-mv-tile', (all) => all.map((t) => [
+    t.querySelector('.kt-mv-title').textContent, t.querySelector('.kt-mv-sub')?.textContent ?? null, t.classList.contains('kt-mv-warn')]));
+  const conn = await page.$eval('#st-conn', (s) => s.textContent.trim());
+  assert.deepEqual(await tiles(), [
+    ['Einstellungen', 'Sprache, Profil und weitere Optionen anpassen.', false],
+    ['KI verbinden', conn, false],
+    ['Protokoll', 'Was die KI gelesen und geändert hat', false],
+    ['Hilfe ↗', '', false],
+    ['Ansicht', null, false],
+    ['Milchglas', null, false],
+  ]);
+
+  // A borrowed button that appears later (the protected files), a changed label and an AI
+  // connection that needs attention show on the next refresh; the click is the button's.
+  await page.evaluate(() => {
+    const button = document.createElement('button');
+    button.id = 'sb-protected-btn';
+    button.title = 'Geschützte Dateien – Dateien, die die KI nie sieht.';
+    button.textContent = 'Geschützte Dateien';
+    button.onclick = () => { window.__protectedClicks = (window.__protectedClicks || 0) + 1; };
+    document.getElementById('sidebar').appendChild(button);
+    document.getElementById('sb-btn-settings').textContent = 'Optionen';
+    window.TARVO_KI_ACHTUNG = () => [{ id: 'a', name: 'Claude', text: 'x' }, { id: 'b', name: '<b>Cursor</b>', text: 'y' }];
+    window.TARVO_MENU_REFRESH();
+  });
+  const now = await tiles();
+  assert.deepEqual(now[0], ['Optionen', 'Sprache, Profil und weitere Optionen anpassen.', false]);
+  assert.deepEqual(now[1], ['KI verbinden', 'Claude, <b>Cursor</b> muss neu verbunden werden', true]);
+  assert.deepEqual(now[3], ['Geschützte Dateien', 'Dateien, die die KI nie sieht.', false]);
+  assert.equal(await page.$eval('#kt-menu-view .kt-mv-warn', (t) => t.getAttribute('aria-label')),
+    'KI verbinden — Claude, <b>Cursor</b> muss neu verbunden werden');
+  await page.click('#kt-menu-view .kt-mv-tile:nth-child(4)');
+  assert.equal(await page.evaluate(() => window.__protectedClicks), 1);
+  await page.evaluate(() => { window.TARVO_KI_ACHTUNG = () => []; window.TARVO_MENU_REFRESH(); });
+  assert.equal((await tiles())[1][2], false);
+
+  // The theme buttons: the stored wish is pressed; a click changes theme and wish.
+  await page.click('#kt-menu-view .kt-seg-btn[data-theme="dunkel"]');
+  assert.equal(await page.evaluate(() => [localStorage.getItem('tarvo_theme'), window.TarvoUI.theme()].join()), 'dunkel,dunkel');
+  assert.equal(await page.$eval('#kt-menu-view .kt-seg-btn.aktiv', (b) => [b.dataset.theme, b.getAttribute('aria-pressed')].join()), 'dunkel,true');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('embedded pages return to the menu by their back button, close button and Escape; a tab switch leaves the protected view', async () => {
+  const { page, problems, close } = await openPage({ tarvo_tab: 'menue' });
+  const openSettings = async () => {
+    await page.click('#kt-menu-view .kt-mv-tile:nth-child(1)');
+    assert.deepEqual(await bodyClasses(page), ['kt-mp', 'kt-mp-settings', 'kt-view-menu']);
+    await page.waitForSelector('#panel-settings .ip-header > .kt-back');
+  };
+  const atOverview = () => page.waitForFunction(() => !document.body.classList.contains('kt-mp') &&
+    !document.getElementById('panel-settings').classList.contains('open'));
+
+  await openSettings();
+  assert.equal(await page.$eval('#panel-settings', (p) => p.classList.contains('open')), true);
+  assert.equal(await page.$eval('#panel-settings .kt-back', (b) => b.textContent), 'Menü');
+  await page.click('#panel-settings .kt-back');
+  await atOverview();
+
+  await openSettings();
+  await page.click('#panel-settings .ip-close');
+  await atOverview();
+  assert.equal(await page.$eval('#kt-menu-view', (v) => getComputedStyle(v).display), 'block');
+
+  await openSettings();
+  await page.keyboard.press('Escape');
+  await atOverview();
+
+  // The protected-files view ends with any tab switch, through pfClosePanel.
+  await page.evaluate(() => {
+    window.__pfClosed = 0;
+    window.pfClosePanel = () => { window.__pfClosed += 1; };
+    document.body.classList.add('kt-vp');
+    window.TarvoUI.switchTab('dateien');
+  });
+  assert.deepEqual(await bodyClasses(page), []);
+  assert.equal(await page.evaluate(() => window.__pfClosed), 1);
+  assert.deepEqual(problems, []);
+  await close();
+});
