@@ -242,6 +242,8 @@ test('restore through the real command: refused, done, kept, failed', async () =
   await page.click('.tkm-ok');
   await toastIs(page, 'Original wiederhergestellt');
   assert.equal(readFileSync(original, 'utf8'), 'Original\n');
+  // The folder's listing is read again after the toast; under load that can take a moment.
+  await page.waitForFunction((folder) => (state.dirCache[folder] || []).every((entry) => !entry.stale), dirname(original));
   assert.deepEqual(await page.evaluate((folder) => [window.__restores, '/vorher' in state.dirCache,
     state.dirCache[folder].map((entry) => [entry.name, !!entry.stale])], dirname(original)),
   [[{ originalPath: original }], true, [['Brief.txt', false], ['Brief_Backup.txt', false]]]);
