@@ -192,9 +192,8 @@ void request_close(Window window) {
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 
-// The window as a person sees it; null until something of the page is painted (more than
-// a handful of colours).
-GdkPixbuf* painted_screenshot(Window window) {
+// The window as a person sees it, or null.
+GdkPixbuf* window_screenshot(Window window) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);
   GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
@@ -203,6 +202,13 @@ GdkPixbuf* painted_screenshot(Window window) {
                                                                     gdk_window_get_height(foreign));
   if (foreign != nullptr) g_object_unref(foreign);
   gdk_x11_display_error_trap_pop_ignored(display);
+  return shot;
+}
+
+// The window as a person sees it; null until something of the page is painted (more than
+// a handful of colours).
+GdkPixbuf* painted_screenshot(Window window) {
+  GdkPixbuf* shot = window_screenshot(window);
   if (shot == nullptr) return nullptr;
   int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
@@ -403,18 +409,6 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
   g_object_unref(shot);
 }
 
-// The window as a person sees it, or null.
-GdkPixbuf* window_screenshot(Window window) {
-  GdkDisplay* display = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(display);
-  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
-  GdkPixbuf* shot = foreign == nullptr ? nullptr
-                                       : gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign),
-                                                                    gdk_window_get_height(foreign));
-  if (foreign != nullptr) g_object_unref(foreign);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return shot;
-}
 
 // The first frame a person sees: the window appears only once its page has loaded, and
 // the page's drawing follows within moments of mapping instead of seconds later.
