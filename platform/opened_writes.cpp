@@ -1,11 +1,12 @@
-// Scratch file, fsync, rename: openat/renameat on the real folder's descriptor.
+// The opened file's real folder, checked to still hold it, and the scratch write there.
 #include "platform/opened_writes.h"
 
+#include "platform/system_error.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
+#include "platform/internal/scratch_write.h"
 #include "platform/internal/write_all.h"
-#include "platform/random.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::string_view kMovedMeanwhile = "the file was moved or replaced while it was being written";
 
-Error system_error(int err) { return Error(std::strerror(err)); }
 Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 
 // Closes a descriptor when it goes out of scope.
@@ -31,16 +31,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-std::string scratch_name() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = ".tarvo-write-";
-  for (unsigned char byte : random_bytes(8)) {
-    name += kHex[byte >> 4];
-    name += kHex[byte & 15];
-  }
-  return name;
-}
 
 // Opens `folder` (an absolute real path) as a folder and makes sure it is that folder: a
 // component swapped for a link since it was resolved leads elsewhere, which its
@@ -54,24 +44,6 @@ Result<int> open_real_folder(const std::string& folder) {
     return Error(std::string(kMovedMeanwhile));
   }
   return fd;
-}
-
-// Writes the scratch file in the folder and flushes it; on failure it is removed again.
-Result<void> write_scratch(int dirfd, const std::string& scratch, std::string_view bytes, mode_t mode,
-                           const struct stat* like) {
-  Fd out{::openat(dirfd, scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-  if (out.fd < 0) return system_error(errno);
-  Result<void> done = internal::write_all_at(out.fd, bytes, 0);
-  if (done && like) {
-    // Owner and group are kept where the system lets us (a file of ours, a group we are
-    // in); otherwise the new file is ours, as any file we create. The mode is set after
-    // the owner, since a change of owner may clear set-id bits.
-    [[maybe_unused]] int owned = ::fchown(out.fd, like->st_uid, like->st_gid);
-    if (::fchmod(out.fd, like->st_mode & 07777) != 0) done = system_error(errno);
-  }
-  if (done && ::fsync(out.fd) != 0) done = system_error(errno);
-  if (!done) ::unlinkat(dirfd, scratch.c_str(), 0);
-  return done;
 }
 
 std::string parent_of_real(const std::string& real) {
@@ -90,7 +62,7 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
   if (now.st_nlink == 0) return Error(std::string(kMovedMeanwhile));
 
   auto opened = open_real_folder(parent_of_real(real));
-  if (!opened) return Error(opened.error());
+  if (!opened) return opened.failure();
   Fd folder{*opened};
   const std::string name = real.substr(real.rfind('/') + 1);
   struct stat entry {};
@@ -99,15 +71,9 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
     return Error(std::string(kMovedMeanwhile));
   }
 
-  const std::string scratch = scratch_name();
-  if (auto written = write_scratch(folder.fd, scratch, bytes, 0600, &now); !written) return written;
-  if (::renameat(folder.fd, scratch.c_str(), folder.fd, name.c_str()) != 0) {
-    int err = errno;
-    ::unlinkat(folder.fd, scratch.c_str(), 0);
-    return system_error(err);
-  }
-  // The rename itself is on disk only once the folder is.
-  ::fsync(folder.fd);
+  Result<FileIdentity> written = internal::write_through_scratch(
+      {.folder = folder.fd, .name = name, .bytes = bytes, .seam_path = real});
+  if (!written) return written.failure();
   return {};
 }
 
@@ -121,24 +87,13 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
   const std::string where = folder.real_path() == "/" ? "/" + leaf : folder.real_path() + "/" + leaf;
   if (internal::io_fault("write", where)) return simulated();
 
-  const std::string scratch = scratch_name();
-  if (auto written = write_scratch(folder.descriptor(), scratch, bytes, 0644, nullptr); !written) return written;
   // Never over an entry that appeared meanwhile (a link planted under the name included).
-  int renamed = ::renameat2(folder.descriptor(), scratch.c_str(), folder.descriptor(), leaf.c_str(), RENAME_NOREPLACE);
-  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without RENAME_NOREPLACE: a hard link fails the same way on an
-    // existing name.
-    renamed = ::linkat(folder.descriptor(), scratch.c_str(), folder.descriptor(), leaf.c_str(), 0);
-    if (renamed == 0) {
-      ::unlinkat(folder.descriptor(), scratch.c_str(), 0);
-    }
-  }
-  if (renamed != 0) {
-    int err = errno;
-    ::unlinkat(folder.descriptor(), scratch.c_str(), 0);
-    return system_error(err);
-  }
-  ::fsync(folder.descriptor());
+  Result<FileIdentity> written = internal::write_through_scratch({.folder = folder.descriptor(),
+                                                                  .name = leaf,
+                                                                  .bytes = bytes,
+                                                                  .rename = internal::RenameRule::kNoReplace,
+                                                                  .seam_path = where});
+  if (!written) return written.failure();
   return {};
 }
 

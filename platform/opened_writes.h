@@ -26,7 +26,8 @@ namespace tarvo::platform {
 // keep the old content. Errors (the file is then unchanged and no scratch file is left):
 // "Not a regular file"; "the file was moved or replaced while it was being written";
 // the system's text ("Permission denied" for a folder we may not write, "No space left
-// on device", …). The fault seam is asked as "replace" with the real path.
+// on device", …). The fault seam is asked as "replace" with the real path (and then at
+// each scratch step, files.h).
 Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
 
 // Creates the file `name` (one component, as create_file_in) in the opened folder with

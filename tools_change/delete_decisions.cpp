@@ -11,6 +11,7 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
+#include "platform/system_error.h"
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
@@ -66,7 +67,7 @@ Result<void> remove_requested(const std::string& path) {
     return Error(fmt::format("Pfad kann nicht geloescht werden: {}", path));
   auto folder = platform::open_file(parts.folder, platform::OpenFor::kReading);
   if (!folder) {
-    if (folder.error() == std::strerror(ENOENT) || folder.error() == std::strerror(ENOTDIR)) return {};
+    if (folder.error_kind() == ErrorKind::kNotFound || folder.error_kind() == ErrorKind::kNotFolder) return {};
     return Error(fmt::format("Datei loeschen fehlgeschlagen: {}\nPfad: {}", folder.error(), path));
   }
   if (folder->kind() != platform::OpenedKind::kDirectory || !platform::entry_exists_in(*folder, parts.name)) return {};
@@ -81,7 +82,7 @@ Result<void> remove_requested(const std::string& path) {
     platform::DiskStatus failed = platform::remove_entry_in(*folder, parts.name);
     // Gone meanwhile: what the user wanted has happened.
     if (!failed || failed->code == ENOENT) return {};
-    return Error(std::string(std::strerror(failed->code)));
+    return platform::system_error(failed->code);
   });
   return removed;
 }
