@@ -18,12 +18,13 @@ namespace tarvo::core {
 enum class SharedFileRefusal {
   kRed,      // the level is "red"
   kOutside,  // not inside an active shared item
-  kMissing,  // nothing that can be opened there; `detail` holds the system's text
+  kMissing,  // nothing that can be opened there; `detail` holds the system's text, `kind` its kind
 };
 
 struct SharedFileDenial {
   SharedFileRefusal reason;
   std::string detail;
+  ErrorKind kind = ErrorKind::kOther;
 };
 
 struct OpenedSharedFile {

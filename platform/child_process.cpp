@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -83,14 +84,14 @@ Result<uint32_t> start_detached_process(const std::string& program, const std::v
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Error(std::strerror(errno));
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return system_error(errno);
 
   pid_t middle = ::fork();
   if (middle < 0) {
     int err = errno;
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    return Error(std::strerror(err));
+    return system_error(err);
   }
   if (middle == 0) {
     ::close(pipe_fds[0]);
@@ -113,9 +114,9 @@ Result<uint32_t> start_detached_process(const std::string& program, const std::v
   do second = ::read(pipe_fds[0], &failed, sizeof failed);
   while (second < 0 && errno == EINTR);
   ::close(pipe_fds[0]);
-  if (first != static_cast<ssize_t>(sizeof started)) return Error(std::strerror(ECHILD));
-  if (started.pid < 0) return Error(std::strerror(started.error));
-  if (second == static_cast<ssize_t>(sizeof failed)) return Error(std::strerror(failed.error));
+  if (first != static_cast<ssize_t>(sizeof started)) return system_error(ECHILD);
+  if (started.pid < 0) return system_error(started.error);
+  if (second == static_cast<ssize_t>(sizeof failed)) return system_error(failed.error);
   return static_cast<uint32_t>(started.pid);
 }
 
@@ -149,7 +150,7 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
   int err = posix_spawn(&pid, args[0], &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return Error(std::strerror(err));
+  if (err != 0) return system_error(err);
 
   // The child is ours and not yet reaped, so its number still names it here.
   int pidfd = open_pidfd(pid);
@@ -157,7 +158,7 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
     int open_err = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    return Error(std::strerror(open_err));
+    return system_error(open_err);
   }
   ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   return ChildProcess(static_cast<uint32_t>(pid), pidfd);

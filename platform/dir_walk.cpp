@@ -1,5 +1,6 @@
 // Folder listing with entry kinds and the folder's identity, on opendir/readdir.
 #include "platform/dir_walk.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/path_text.h"
 
@@ -30,13 +31,13 @@ struct DirCloser {
 Result<DirListing> list_directory(const std::string& path) {
   if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return Error(std::strerror(errno));
+  if (dir == nullptr) return system_error(errno);
   DirCloser closer{dir};
   const int fd = ::dirfd(dir);
 
   DirListing listing;
   struct stat own {};
-  if (::fstat(fd, &own) != 0) return Error(std::strerror(errno));
+  if (::fstat(fd, &own) != 0) return system_error(errno);
   listing.identity = {static_cast<uint64_t>(own.st_dev), static_cast<uint64_t>(own.st_ino)};
 
   for (;;) {

@@ -1,6 +1,7 @@
 // Folder records, identities and the file browser's changes on disk, on the *at() calls
 // so that a deletion walks folders by descriptor and never follows a link.
 #include "platform/disk_changes.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/path_text.h"
 #include "platform/random.h"
@@ -130,7 +131,7 @@ DiskStatus copy_regular(const std::string& from, const std::string& to, mode_t m
 Result<std::vector<FolderRecord>> read_folder_records(const std::string& path) {
   if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return Error(error_text(errno));
+  if (dir == nullptr) return Error(error_text(errno), error_kind_of(errno));
   DirCloser closer{dir};
   const int fd = ::dirfd(dir);
   std::vector<FolderRecord> records;
@@ -320,10 +321,10 @@ DiskStatus copy_entry(const std::string& from, const std::string& to) {
 
 Result<EntryInfo> entry_info_in(const OpenedFile& folder, std::string_view name) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
-  if (!is_single_name(name)) return Error(error_text(EINVAL));
+  if (!is_single_name(name)) return Error(error_text(EINVAL), error_kind_of(EINVAL));
   const std::string leaf(name);
   struct stat st {};
-  if (::fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error(error_text(errno));
+  if (::fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error(error_text(errno), error_kind_of(errno));
   EntryInfo info;
   info.type = S_ISREG(st.st_mode)   ? EntryType::kFile
               : S_ISDIR(st.st_mode) ? EntryType::kDirectory

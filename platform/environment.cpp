@@ -1,4 +1,5 @@
 #include "platform/environment.h"
+#include "platform/system_error.h"
 
 #include <unistd.h>
 
@@ -47,8 +48,8 @@ std::optional<std::string> user_config_dir() {
 Result<std::string> own_executable_path() {
   std::string out(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", out.data(), out.size());
-  if (n < 0) return Error(std::strerror(errno));
-  if (static_cast<size_t>(n) >= out.size()) return Error(std::strerror(ENAMETOOLONG));
+  if (n < 0) return system_error(errno);
+  if (static_cast<size_t>(n) >= out.size()) return system_error(ENAMETOOLONG);
   out.resize(static_cast<size_t>(n));
   return out;
 }

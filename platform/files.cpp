@@ -2,6 +2,9 @@
 
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
+#include "platform/internal/scratch_write.h"
+#include "platform/internal/write_all.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 
 namespace tarvo::platform {
 namespace {
@@ -22,26 +24,13 @@ IoFaultHook g_fault_hook;
 
 bool fault(std::string_view op, const std::string& path) { return internal::io_fault(op, path); }
 
-Error system_error(int err) { return Error(std::strerror(err)); }
 Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync, mode_t mode = 0644) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return system_error(errno);
-  auto written = write_all(fd, bytes);
+  auto written = internal::write_all_at(fd, bytes, 0);
   if (written && sync && ::fsync(fd) != 0) written = system_error(errno);
   if (::close(fd) != 0 && written) written = system_error(errno);
   return written;
@@ -95,39 +84,34 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
   return write_fd_file(path, bytes, flush_to_disk);
 }
 
-static Result<void> replace_with_mode(const std::string& path, std::string_view bytes, mode_t mode,
-                                     bool keep_old_mode) {
+namespace {
+
+// Opens the folder `path` lies in (links on the way followed, as any path is) and writes
+// the file's name there through the scratch write.
+Result<void> replace_by_path(const std::string& path, std::string_view bytes, internal::ModeRule mode) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("replace", path)) return simulated();
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string scratch = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  // A scratch file left by a crash could carry a wider mode; start from none.
-  ::unlink(scratch.c_str());
-  if (auto w = write_fd_file(scratch, bytes, true, mode); !w) {
-    ::unlink(scratch.c_str());
-    return w;
-  }
-  // The replacement must not widen who may read the file (a 0600 file stays 0600). A
-  // private file never takes over the mode of what it replaces: it stays 0600.
-  if (struct stat old {}; keep_old_mode && ::stat(path.c_str(), &old) == 0 && ::chmod(scratch.c_str(), old.st_mode & 07777) != 0) {
-    int err = errno;
-    ::unlink(scratch.c_str());
-    return system_error(err);
-  }
-  if (::rename(scratch.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(scratch.c_str());
-    return system_error(err);
-  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return system_error(EISDIR);
+  int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return system_error(errno);
+  Result<FileIdentity> written =
+      internal::write_through_scratch({.folder = dirfd, .name = name, .bytes = bytes, .mode = mode, .seam_path = path});
+  ::close(dirfd);
+  if (!written) return written.failure();
   return {};
 }
 
+}  // namespace
+
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
-  return replace_with_mode(path, bytes, 0644, true);
+  return replace_by_path(path, bytes, internal::ModeRule::kKeepReplaced);
 }
 
 Result<void> replace_private_file(const std::string& path, std::string_view bytes) {
-  return replace_with_mode(path, bytes, 0600, false);
+  return replace_by_path(path, bytes, internal::ModeRule::kPrivate);
 }
 
 Result<void> rename_file(const std::string& from, const std::string& to) {

@@ -28,7 +28,10 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
 
 // Writes the bytes to a scratch file beside `path`, flushes them to disk and renames the
 // scratch file over `path`, so readers see the old or the new content, never a mix. A
-// replaced file keeps its permission bits; a new one gets 0644 less the umask.
+// replaced regular file keeps its permission bits and, where the system lets us, its
+// owner and group; a new one (or one put in place of a link, which is replaced itself,
+// never written through) gets 0644 less the umask. The folder is not created; a failure
+// leaves the old file whole and no scratch file behind.
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
 
 // The same for a file that holds a secret (an access token): the scratch file is created
@@ -74,7 +77,10 @@ Result<FileStamp> query_file_stamp(const std::string& path);
 // "stat", the writers of platform/opened_writes.h "replace", "write", "append" and
 // "truncate", with the opened file's real path; create_folder_in asks "mkdir" with the
 // new folder's real path) and the path; true makes the call fail with "simulated I/O
-// failure". Pass nullptr to clear.
+// failure". Every whole-file replacement (the two above, the writers of opened_writes.h
+// and replace_file_in of safe_write.h) then also asks, with the same path, before each
+// step of its scratch file: "scratch_create", "scratch_write", "scratch_mode" (only when a
+// regular file is replaced), "scratch_sync" and "scratch_rename". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -1,4 +1,5 @@
 #include "platform/opened_reads.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/io_fault.h"
 
@@ -19,7 +20,7 @@ Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, s
     ssize_t n = ::pread(file.descriptor(), bytes.data() + filled, length - filled, static_cast<off_t>(offset + filled));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error(std::strerror(errno));
+      return system_error(errno);
     }
     if (n == 0) break;
     filled += static_cast<size_t>(n);
@@ -31,7 +32,7 @@ Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, s
 Result<OpenedMetadata> opened_metadata(const OpenedFile& file) {
   if (internal::io_fault("stat", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   struct stat st {};
-  if (::fstat(file.descriptor(), &st) != 0) return Error(std::strerror(errno));
+  if (::fstat(file.descriptor(), &st) != 0) return system_error(errno);
   OpenedMetadata meta;
   meta.size = static_cast<uint64_t>(st.st_size);
   meta.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(

@@ -9,10 +9,10 @@
 // opened file (it was moved or replaced meanwhile), nothing is written. So the rename can
 // only ever replace the entry that was judged.
 //
-// Scratch files are named ".tarvo-write-" and 16 lower-case hex digits. Both whole-file
-// writers first remove, in the folder they write in, scratch files of that exact form
-// that a killed writer left: regular files (never a link) owned by this user and last
-// changed more than kStaleScratchSeconds ago.
+// Scratch files are named ".tarvo-write-" and 16 lower-case hex digits. Every whole-file
+// writer first removes, in the folder it writes in, scratch files of that exact form that
+// a killed writer left: regular files (never a link) owned by this user and last changed
+// more than an hour ago.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,6 @@
 
 namespace tarvo::platform {
 
-inline constexpr int64_t kStaleScratchSeconds = 3600;
-
 // Replaces the whole content of the opened regular file with `bytes`: a scratch file is
 // created in the file's real folder (never through a link), written, given the file's
 // permission bits (a private 0600 file stays 0600) and, where the system lets us, its
@@ -33,7 +31,8 @@ inline constexpr int64_t kStaleScratchSeconds = 3600;
 // keep the old content. Errors (the file is then unchanged and no scratch file is left):
 // "Not a regular file"; "the file was moved or replaced while it was being written";
 // the system's text ("Permission denied" for a folder we may not write, "No space left
-// on device", …). The fault seam is asked as "replace" with the real path.
+// on device", …). The fault seam is asked as "replace" with the real path (and then at
+// each scratch step, files.h).
 Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
 
 // Creates the file `name` (one component, as create_file_in) in the opened folder with

@@ -1,6 +1,7 @@
 // real_location: lstat and readlink component by component, so that a dangling link is
 // followed to where a write through it would create its file.
 #include "platform/real_path.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
@@ -41,7 +42,7 @@ void push_components(std::string_view text, std::deque<std::string>& out, bool a
 Result<std::string> working_folder() {
   std::vector<char> buf(4096);
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return Error(std::strerror(errno));
+    if (errno != ERANGE) return system_error(errno);
     buf.resize(buf.size() * 2);
   }
   return std::string(buf.data());
@@ -50,12 +51,12 @@ Result<std::string> working_folder() {
 }  // namespace
 
 Result<std::string> real_location(const std::string& path) {
-  if (path.empty()) return Error(std::strerror(ENOENT));
+  if (path.empty()) return system_error(ENOENT);
   if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   std::deque<std::string> pending;
   if (path.front() != '/') {
     auto cwd = working_folder();
-    if (!cwd) return Error(cwd.error());
+    if (!cwd) return cwd.failure();
     push_components(*cwd, pending, false);
   }
   push_components(path, pending, false);
@@ -82,12 +83,12 @@ Result<std::string> real_location(const std::string& path) {
     if (!missing) {
       struct stat st {};
       if (::lstat(candidate.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return Error(std::strerror(errno));
+        if (errno != ENOENT && errno != ENOTDIR) return system_error(errno);
         missing = true;
       } else if (S_ISLNK(st.st_mode)) {
-        if (++links > kMaxLinks) return Error(std::strerror(ELOOP));
+        if (++links > kMaxLinks) return system_error(ELOOP);
         auto target = internal::read_link(candidate);
-        if (!target) return Error(target.error());
+        if (!target) return target.failure();
         if (!target->empty() && target->front() == '/') {
           resolved.clear();
           starts.clear();

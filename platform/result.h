@@ -1,7 +1,9 @@
 // Result<T>: a value or a German error text, the one way errors cross a library's edge.
 // Modelled on absl::StatusOr and llvm::Expected; std::expected is C++23. Every library
 // of Tarvo uses it, so it lives at the bottom of the stack. A Result is never empty: it
-// holds either the value or the text, and asking for the wrong one is a programmer error.
+// holds either the value or the error, and asking for the wrong one is a programmer error.
+// An error carries a small kind beside its text, so a caller that must tell "nothing
+// there" from "no access" branches on the kind; the text is only ever shown.
 #pragma once
 
 #include <cassert>
@@ -11,10 +13,26 @@
 
 namespace tarvo {
 
-// The failure side: a text for people (German where the system speaks German).
+// What kind of failure an error is, where the system's code tells it (platform sets it
+// from errno, see error_kind_of); every other error is kOther.
+enum class ErrorKind {
+  kNotFound,   // nothing of that name (ENOENT)
+  kNotFolder,  // a name on the way is no folder (ENOTDIR)
+  kExists,     // something already has that name (EEXIST, ENOTEMPTY)
+  kAccess,     // not allowed (EACCES, EPERM, EROFS)
+  kBusy,       // held by someone else (EBUSY, ETXTBSY, EAGAIN)
+  kNoSpace,    // the disk or the quota is full (ENOSPC, EDQUOT)
+  kInvalid,    // a name or argument that cannot work (EINVAL, ENAMETOOLONG, and ELOOP:
+               // a link where none may be followed)
+  kOther,
+};
+
+// The failure side: a text for people (German where the system speaks German) and its kind.
 struct Error {
   std::string message;
-  explicit Error(std::string text) : message(std::move(text)) {}
+  ErrorKind kind = ErrorKind::kOther;
+  explicit Error(std::string text, ErrorKind error_kind = ErrorKind::kOther)
+      : message(std::move(text)), kind(error_kind) {}
 };
 
 template <class T>
@@ -36,6 +54,10 @@ class [[nodiscard]] Result {
 
   // The error text; only valid when !ok().
   const std::string& error() const { assert(!ok()); return std::get<1>(v_).message; }
+  // The error's kind; only valid when !ok().
+  ErrorKind error_kind() const { assert(!ok()); return std::get<1>(v_).kind; }
+  // The whole error, to pass it on with its kind; only valid when !ok().
+  const Error& failure() const { assert(!ok()); return std::get<1>(v_); }
 
   T value_or(T fallback) const { return ok() ? std::get<0>(v_) : std::move(fallback); }
 
@@ -48,14 +70,16 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { assert(failed_); return error_; }
+  const std::string& error() const { assert(failed_); return error_.message; }
+  ErrorKind error_kind() const { assert(failed_); return error_.kind; }
+  const Error& failure() const { assert(failed_); return error_; }
 
  private:
-  std::string error_;
+  Error error_{std::string()};
   bool failed_ = false;
 };
 

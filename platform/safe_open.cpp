@@ -1,6 +1,7 @@
 // The safe open: openat2 (RESOLVE_NO_MAGICLINKS) where the kernel has it, else openat,
 // then the descriptor's own path from /proc/self/fd.
 #include "platform/safe_open.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/adopt.h"
 #include "platform/internal/io_fault.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::string_view kNoPlace = "the opened file has no place in the file system";
 
-Error system_error(int err) { return Error(std::strerror(err)); }
 
 // Kernels before 5.6 (and some sandboxes) have no openat2; remembered after the first try.
 std::atomic<bool> g_no_openat2{false};

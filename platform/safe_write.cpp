@@ -1,10 +1,12 @@
-// open_entry_in, make_folders_in and replace_file_in over openat, mkdirat and renameat.
+// open_entry_in and make_folders_in over openat and mkdirat; replace_file_in through the
+// scratch write.
 #include "platform/safe_write.h"
+#include "platform/system_error.h"
 
 #include "platform/internal/adopt.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
-#include "platform/random.h"
+#include "platform/internal/scratch_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 namespace tarvo::platform {
 namespace {
 
-Error system_error(int err) { return Error(std::strerror(err)); }
 
 bool is_component(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -77,49 +78,8 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
 Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
-  const int dirfd = folder.descriptor();
-  const std::string leaf(name);
-
-  std::string scratch;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    std::string suffix;
-    for (unsigned char byte : random_bytes(6)) suffix += "0123456789abcdef"[byte % 16];
-    scratch = "." + leaf.substr(0, 200) + ".tarvo-" + suffix;
-    fd = ::openat(dirfd, scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno != EEXIST || attempt == 8)) return system_error(errno);
-  }
-  auto fail = [&](int err) -> Result<FileIdentity> {
-    if (fd >= 0) ::close(fd);
-    ::unlinkat(dirfd, scratch.c_str(), 0);
-    return system_error(err);
-  };
-
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  // The replacement must not widen who may read the file (a 0600 file stays 0600).
-  if (struct stat old {}; ::fstatat(dirfd, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
-                          ::fchmod(fd, old.st_mode & 07777) != 0) {
-    return fail(errno);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  struct stat written {};
-  if (::fstat(fd, &written) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail(errno);
-  }
-  fd = -1;
-  if (::renameat(dirfd, scratch.c_str(), dirfd, leaf.c_str()) != 0) return fail(errno);
-  // The new name is on disk only once the folder is.
-  ::fsync(dirfd);
-  return FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)};
+  return internal::write_through_scratch(
+      {.folder = folder.descriptor(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
 }
 
 }  // namespace tarvo::platform

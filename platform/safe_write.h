@@ -33,10 +33,11 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
 // Replaces (or creates) the file `name` in the opened folder with `bytes`: a scratch file
 // in the same folder is written, flushed to disk and renamed over the name, so readers
 // see the old content or the new one, never a mix, and a full disk leaves the old file
-// whole. A replaced regular file keeps its permission bits; a new file gets 0644 less the
-// umask. Whatever else had the name (a link among them) is replaced, never followed; a
-// folder of that name fails with the system's text ("Is a directory"). The fault seam is
-// asked as "replace" with the folder's real path, "/" and the name. Errors as
+// whole. A replaced regular file keeps its permission bits and, where the system lets us,
+// its owner and group; a new file gets 0644 less the umask. Whatever else had the name (a
+// link among them) is replaced, never followed; a folder of that name fails with the
+// system's text ("Is a directory"). The fault seam is asked as "replace" with the
+// folder's real path, "/" and the name (and then at each scratch step, files.h). Errors as
 // open_entry_in for a bad name, else the system's text; the scratch file never stays.
 // Answers the identity of the file written (it keeps it under the name until something
 // else replaces that), so a caller can later tell its own file from one put in its place.

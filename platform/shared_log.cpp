@@ -1,4 +1,5 @@
 #include "platform/shared_log.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +12,6 @@
 namespace tarvo::platform {
 namespace {
 
-Error system_error(int err) { return Error(std::strerror(err)); }
 
 bool is_blank(std::string_view line) {
   for (char c : line) {
@@ -106,7 +106,7 @@ Result<std::string> read_last_line(const std::string& path, const std::function<
     auto chunk = read_at(fd, start, static_cast<size_t>(size - start));
     if (!chunk) {
       ::close(fd);
-      return Error(chunk.error());
+      return chunk.failure();
     }
     std::string_view text = *chunk;
     size_t end = text.size();

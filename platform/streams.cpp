@@ -1,4 +1,5 @@
 #include "platform/streams.h"
+#include "platform/system_error.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ Result<void> write_to_stream(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error(std::strerror(errno));
+      return system_error(errno);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }

@@ -134,8 +134,9 @@ std::string recorded_form(std::string_view path) {
   return out;
 }
 
-bool names_nothing(const std::string& detail) {
-  return detail == "No such file or directory" || detail == "Not a directory";
+bool names_nothing(const core::SharedFileDenial& denial) {
+  return denial.reason == core::SharedFileRefusal::kMissing &&
+         (denial.kind == ErrorKind::kNotFound || denial.kind == ErrorKind::kNotFolder);
 }
 
 // Whether `copy` (recorded form) is recorded as a copy in "backups", compared exactly: a
@@ -342,13 +343,14 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
     }
     return BackupRoot{std::move(*found), false};
   }
-  if (found.error() != "No such file or directory") {
-    // A link of that name is somebody else's, whatever it leads to.
-    if (found.error() == "Too many levels of symbolic links") return taken();
+  if (found.error_kind() != ErrorKind::kNotFound) {
+    // A link of that name is somebody else's, whatever it leads to (open_entry_in refuses
+    // it as kInvalid; the name itself is always a fit one here).
+    if (found.error_kind() == ErrorKind::kInvalid) return taken();
     return Error(fmt::format("Backup-Ordner erstellen: {}", found.error()));
   }
   Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name);
-  if (!made && made.error() == "File exists") return taken();
+  if (!made && made.error_kind() == ErrorKind::kExists) return taken();
   if (!made) return Error(fmt::format("Backup-Ordner erstellen: {}", made.error()));
   return BackupRoot{std::move(*made), true};
 }
@@ -399,7 +401,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
     auto reached = core::open_shared_file(path, *snapshot, platform::OpenFor::kReading);
     if (const auto* denial = std::get_if<core::SharedFileDenial>(&reached)) {
       if (!platform::path_exists(path) ||
-          (denial->reason == core::SharedFileRefusal::kMissing && names_nothing(denial->detail))) {
+          names_nothing(*denial)) {
         return Copy();
       }
       if (!source) return Copy();
@@ -473,7 +475,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   // carries the backup's name, even one with its own teal entry, or a link planted there
   // is left alone.
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
-  if (existing || existing.error() != "No such file or directory") {
+  if (existing || existing.error_kind() != ErrorKind::kNotFound) {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
                               is_recorded_copy(recorded_form(place.path), snapshot->backups);
     if (!earlier_copy) {

@@ -62,12 +62,12 @@ std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const s
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
-    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Invalid argument"};
+    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Invalid argument", ErrorKind::kInvalid};
   }
   Result<platform::OpenedFile> folder = platform::open_file(folder_path, platform::OpenFor::kReading);
-  if (!folder) return core::SharedFileDenial{core::SharedFileRefusal::kMissing, folder.error()};
+  if (!folder) return core::SharedFileDenial{core::SharedFileRefusal::kMissing, folder.error(), folder.error_kind()};
   if (folder->kind() != platform::OpenedKind::kDirectory) {
-    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Not a directory"};
+    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Not a directory", ErrorKind::kNotFolder};
   }
   const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
   if (!core::is_real_path_in_active_item(real, snapshot.items)) {
@@ -85,6 +85,8 @@ std::string format_size(uint64_t bytes) {
   return fmt::format("{:.1f} MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
 
-bool is_missing_error(std::string_view error) { return error == "No such file or directory"; }
+bool is_missing(const core::SharedFileDenial& denial) {
+  return denial.reason == core::SharedFileRefusal::kMissing && denial.kind == ErrorKind::kNotFound;
+}
 
 }  // namespace tarvo::tools_change

@@ -83,7 +83,8 @@ std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const s
 // "{n/1024 to one decimal} KB", else "{n/1048576 to one decimal} MB" (1536 -> "1.5 KB").
 std::string format_size(uint64_t bytes);
 
-// True when `error` (a system text) means that nothing exists at the path.
-bool is_missing_error(std::string_view error);
+// True when the denial says that nothing exists at the path (not a folder on the way
+// that is no folder, not a name that cannot be opened).
+bool is_missing(const core::SharedFileDenial& denial);
 
 }  // namespace tarvo::tools_change

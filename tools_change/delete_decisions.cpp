@@ -11,6 +11,7 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
+#include "platform/system_error.h"
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
@@ -85,7 +86,7 @@ Result<void> remove_requested(const PendingDeleteRequest& request) {
     return Error(fmt::format("Pfad kann nicht geloescht werden: {}", path));
   auto folder = platform::open_file(parts.folder, platform::OpenFor::kReading);
   if (!folder) {
-    if (folder.error() == std::strerror(ENOENT) || folder.error() == std::strerror(ENOTDIR)) return {};
+    if (folder.error_kind() == ErrorKind::kNotFound || folder.error_kind() == ErrorKind::kNotFolder) return {};
     return Error(fmt::format("Datei loeschen fehlgeschlagen: {}\nPfad: {}", folder.error(), path));
   }
   if (folder->kind() != platform::OpenedKind::kDirectory || !platform::entry_exists_in(*folder, parts.name)) return {};
@@ -110,7 +111,7 @@ Result<void> remove_requested(const PendingDeleteRequest& request) {
       differs = fmt::format("{}\n{}{}", fmt::format(kNoLongerShown, path), kKeptAside, text.substr(text.find(": ") + 2));
     }
     if (differs) return {};
-    return Error(std::string(std::strerror(failed->code)));
+    return platform::system_error(failed->code);
   });
   if (differs) return Error(*differs);
   return removed;

@@ -9,7 +9,6 @@
 
 #include "core/resolver.h"
 #include "platform/dir_walk.h"
-#include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "platform/utf8.h"
@@ -72,26 +71,23 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
 
 }  // namespace
 
-Result<void> copy_folder_recursive(const std::string& source, const std::string& destination,
-                                   const core::StateSnapshot& snapshot) {
-  if (Result<void> made = platform::create_directories(destination); !made) {
-    return Error(fmt::format("mkdir {}: {}", shown(destination), made.error()));
-  }
-  Result<platform::OpenedFile> into = platform::open_file(destination, platform::OpenFor::kReading);
+Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::string& source,
+                                   const platform::OpenedFile& into_folder, const std::string& name,
+                                   const std::string& destination, const core::StateSnapshot& snapshot) {
+  const std::string names[] = {name};
+  Result<platform::OpenedFile> into = platform::make_folders_in(into_folder, names);
   if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()));
   if (!admitted(destination, *into, snapshot)) return Error(fmt::format("mkdir {}: {}", shown(destination), kBlocked));
 
-  Result<platform::OpenedFile> from = platform::open_file(source, platform::OpenFor::kReading);
-  if (!from) return Error(fmt::format("readdir {}: {}", shown(source), from.error()));
-  if (!admitted(source, *from, snapshot)) return Error(fmt::format("readdir {}: {}", shown(source), kBlocked));
-  if (from->kind() != platform::OpenedKind::kDirectory) {
+  if (!admitted(source, from, snapshot)) return Error(fmt::format("readdir {}: {}", shown(source), kBlocked));
+  if (from.kind() != platform::OpenedKind::kDirectory) {
     return Error(fmt::format("readdir {}: Not a directory", shown(source)));
   }
 
   // The destination is never copied into itself: a destination below the source is met
   // as a folder already on the way.
-  CopyRun run{snapshot, {into->real_path(), from->real_path()}};
-  return copy_into(run, source, *from, destination, *into);
+  CopyRun run{snapshot, {into->real_path(), from.real_path()}};
+  return copy_into(run, source, from, destination, *into);
 }
 
 }  // namespace tarvo::tools_change

@@ -1,5 +1,5 @@
 // Copying a whole folder, for moving a folder that cannot simply be renamed (another
-// file system). Only contents are copied: the new files and folders get the times and
+// file system): the one folder copy of the changing tools. Only contents are copied: the new files and folders get the times and
 // access rights of anything newly written. Every entry is reached through the safe open
 // and judged on where it really lies, so a link inside the source cannot bring a red or
 // outside file into the copy; the copy is written below the opened destination without
@@ -10,14 +10,17 @@
 
 #include "core/state_records.h"
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::tools_change {
 
-// Copies the folder `source` into `destination`, in this order:
-//   1. `destination` is created with every missing folder above it and opened; it must
-//      not be "red" and must lie in an active item where it really lies: else
-//      "mkdir {destination}: {system text or 'Zugriff verweigert'}";
-//   2. `source` is opened and judged the same way and listed: "readdir {source}: {}";
+// Copies the opened folder `from` (named `source` as the user wrote it) to the folder
+// `name` in the opened folder `into_folder` (named `destination`), in this order:
+//   1. `name` is made in `into_folder` (an existing folder of that name is used, a link of
+//      that name is never followed) and must not be "red" and must lie in an active item
+//      where it really lies: else "mkdir {destination}: {system text or 'Zugriff
+//      verweigert'}";
+//   2. `from` is judged the same way and listed: "readdir {source}: {}";
 //   3. each entry, in the order the file system lists them, is opened following links
 //      and judged on its real path: "red" or outside every active item gives
 //      "read {entry}: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)"; a
@@ -29,7 +32,8 @@ namespace tarvo::tools_change {
 //      opened: "entry: {}".
 // The first error ends the copy; what was copied before it stays. Paths in the texts are
 // shown as written below `source` and `destination`, invalid UTF-8 replaced.
-Result<void> copy_folder_recursive(const std::string& source, const std::string& destination,
-                                   const core::StateSnapshot& snapshot);
+Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::string& source,
+                                   const platform::OpenedFile& into_folder, const std::string& name,
+                                   const std::string& destination, const core::StateSnapshot& snapshot);
 
 }  // namespace tarvo::tools_change

@@ -15,10 +15,11 @@
 #include "platform/disk_changes.h"
 #include "platform/real_path.h"
 #include "platform/safe_open.h"
+#include "platform/system_error.h"
 #include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
 #include "files/file_errors.h"
-#include "tools_change/internal/folder_copy.h"
+#include "tools_change/folder_copy.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/internal/source_checks.h"
 #include "tools_change/level_keys.h"
@@ -45,13 +46,6 @@ mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
 bool lies_at_or_below(std::string_view path, std::string_view folder) {
   return path == folder || (path.starts_with(folder) && path.size() > folder.size() &&
                             (folder == "/" || path[folder.size()] == '/'));
-}
-
-// Replaces every occurrence of `from` in `text`.
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // A folder copy follows links. A link inside the moved folder that leads out of the
@@ -97,17 +91,11 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
     return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::kLevelRed));
 
   if (opened->kind() == platform::OpenedKind::kDirectory) {
-    const std::string source_fd = opened->descriptor_path();
-    const std::string target_fd = to_folder.descriptor_path() + "/" + to_name;
     std::vector<platform::FileIdentity> on_path;
-    if (auto bad = uncopyable_link(source_fd, from, snapshot, on_path))
+    if (auto bad = uncopyable_link(opened->descriptor_path(), from, snapshot, on_path))
       return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", *bad));
-    // The copy runs on the descriptors' names; its texts name the paths the user knows.
-    if (auto copied = internal::copy_folder_for_move(source_fd, target_fd); !copied) {
-      std::string text = replace_all(copied.error(), target_fd, to);
-      text = replace_all(replace_all(text, source_fd + "/", from + "/"), source_fd + ":", from + ":");
-      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", text));
-    }
+    if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot); !copied)
+      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()));
     if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
       return failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text));
     return mcp::ToolResult{};
@@ -120,7 +108,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   if (auto written = platform::replace_opened_content(*created, *bytes); !written)
     return failed(files::explain_file_error("Schreiben", written.error(), to));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
-    return failed(files::explain_file_error("Quelldatei loeschen", std::strerror(removed->code), from));
+    return failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code).message, from));
   return mcp::ToolResult{};
 }
 

@@ -51,7 +51,7 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   const auto& denial = std::get<core::SharedFileDenial>(existing);
   if (denial.reason != core::SharedFileRefusal::kMissing) return taken(copy_path);
   // Anything there that cannot be opened for writing (a folder, no access) is no copy.
-  if (denial.detail != "No such file or directory") return failure(denial.detail, copy_path);
+  if (denial.kind != ErrorKind::kNotFound) return failure(denial.detail, copy_path);
 
   const size_t slash = copy_path.rfind('/');
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : copy_path.substr(0, slash);

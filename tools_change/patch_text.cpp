@@ -160,7 +160,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
       case core::SharedFileRefusal::kOutside: return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
       case core::SharedFileRefusal::kMissing: break;
     }
-    if (is_missing_error(denial->detail)) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+    if (is_missing(*denial)) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
     // Something is there that cannot be opened (no access): the read fails.
     return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
                               is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial->detail, path));

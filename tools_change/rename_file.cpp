@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/disk_changes.h"
+#include "platform/system_error.h"
 #include "tools_change/backups.h"
 #include "tools_change/change_steps.h"
 #include "files/file_retry.h"
@@ -61,7 +61,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
 
   Result<void> renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
     if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
-      return Error(std::strerror(failed->code));
+      return platform::system_error(failed->code);
     return {};
   });
   if (!renamed) return mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());

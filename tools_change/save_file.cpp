@@ -216,7 +216,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
       const auto& denial = std::get<core::SharedFileDenial>(opened);
       if (denial.reason == core::SharedFileRefusal::kRed) return blocked(core::kLevelRed, full);
       if (denial.reason == core::SharedFileRefusal::kOutside) return outside(full);
-      if (!is_missing_error(denial.detail)) return failed(append_asked ? "Oeffnen (append)" : "Speichern", denial.detail, target);
+      if (!is_missing(denial)) return failed(append_asked ? "Oeffnen (append)" : "Speichern", denial.detail, target);
       auto made = open_spot_for_new_file(target, snapshot);
       if (auto* refused = std::get_if<core::SharedFileDenial>(&made)) {
         if (refused->reason == core::SharedFileRefusal::kRed) return blocked(core::kLevelRed, full);

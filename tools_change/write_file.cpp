@@ -148,7 +148,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
       case core::SharedFileRefusal::kOutside: return outside(path);
       case core::SharedFileRefusal::kMissing: break;
     }
-    if (is_missing_error(denial->detail)) {
+    if (is_missing(*denial)) {
       return mcp::refusal_result(fmt::format("Datei existiert nicht: {}\nFuer neue Dateien: save_file nutzen.", path));
     }
     return failed(append ? "Oeffnen (append)" : "Schreiben", denial->detail, path);

@@ -260,7 +260,7 @@ std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, ch
       case core::SharedFileRefusal::kMissing:
         break;
     }
-    if (denial->detail == "No such file or directory" || denial->detail == "Not a directory") {
+    if (denial->kind == ErrorKind::kNotFound || denial->kind == ErrorKind::kNotFolder) {
       return mcp::tool_error(mcp::RpcCode::kUnavailable, fmt::format("Datei {} nicht gefunden: {}", side, path));
     }
   } else {

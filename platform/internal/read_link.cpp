@@ -1,6 +1,8 @@
 // readlink with a buffer that grows until the whole target fits.
 #include "platform/internal/read_link.h"
 
+#include "platform/system_error.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,7 @@ Result<std::string> read_link(const std::string& path) {
   std::vector<char> buf(256);
   for (;;) {
     ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return Error(std::strerror(errno));
+    if (n < 0) return system_error(errno);
     if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
     buf.resize(buf.size() * 2);
   }

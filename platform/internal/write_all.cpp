@@ -1,5 +1,7 @@
 #include "platform/internal/write_all.h"
 
+#include "platform/system_error.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +14,7 @@ Result<void> write_all_at(int fd, std::string_view bytes, off_t offset) {
     ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error(std::strerror(errno));
+      return system_error(errno);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
     offset += n;

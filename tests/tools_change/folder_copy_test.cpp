@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "core/state_snapshot.h"
+#include "platform/files.h"
+#include "platform/safe_open.h"
 #include "tests/tools_change/backup_fixture.h"
 
 namespace tarvo::tools_change {
@@ -25,6 +27,17 @@ class FolderCopy : public testing::BackupTest {
     EXPECT_TRUE(snapshot.ok());
     return snapshot.ok() ? *snapshot : core::StateSnapshot{};
   }
+  // Copies S/`from` to `to` (below the test folder) as the move does: the source and the
+  // destination's folder opened first.
+  Result<void> copy(const std::string& from, const std::string& to, const core::StateSnapshot& snapshot) {
+    auto source = platform::open_file(at(from), platform::OpenFor::kReading);
+    const fs::path target(at(to));
+    fs::create_directories(target.parent_path());
+    auto folder = platform::open_file(target.parent_path().string(), platform::OpenFor::kReading);
+    EXPECT_TRUE(source.ok() && folder.ok()) << from << " " << to;
+    if (!source || !folder) return Error("not opened");
+    return copy_folder_recursive(*source, at(from), *folder, target.filename().string(), at(to), snapshot);
+  }
 };
 
 TEST_F(FolderCopy, CopiesEveryLevel) {
@@ -33,7 +46,7 @@ TEST_F(FolderCopy, CopiesEveryLevel) {
   fs::create_directories(at("S/quelle/leer"));
   make_link(at("S/quelle/a.txt"), at("S/quelle/verweis.txt"));  // a link inside the share is copied as content
   const auto snapshot = share();
-  ASSERT_TRUE(copy_folder_recursive(at("S/quelle"), at("S/neu/ziel"), snapshot).ok());
+  ASSERT_TRUE(copy("S/quelle", "S/neu/ziel", snapshot).ok());
   EXPECT_EQ(read_text(at("S/neu/ziel/a.txt")), "A");
   EXPECT_EQ(read_text(at("S/neu/ziel/unter/b.bin")), std::string("B\0B", 3));
   EXPECT_TRUE(fs::is_directory(at("S/neu/ziel/leer")));
@@ -64,7 +77,7 @@ TEST_F(FolderCopy, StopsAtWhatMayNotBeCopied) {
     fs::create_directories(at("S/q"));
     c.arrange();
     const auto snapshot = share({{at("S/q/rot.txt"), "red"}});
-    Result<void> copied = copy_folder_recursive(at("S/q"), at("S/z"), snapshot);
+    Result<void> copied = copy("S/q", "S/z", snapshot);
     ASSERT_FALSE(copied.ok()) << c.name;
     EXPECT_TRUE(copied.error().starts_with(c.want_prefix)) << c.name << ": " << copied.error();
     for (const auto& entry : fs::recursive_directory_iterator(at("S/z"))) {
@@ -83,13 +96,13 @@ TEST_F(FolderCopy, FailsBeforeReadingWhenTheDestinationCannotBeMade) {
     read = read || op == "read";
     return op == "mkdir" && path.ends_with("/z");
   });
-  Result<void> copied = copy_folder_recursive(at("S/q"), at("S/z"), snapshot);
+  Result<void> copied = copy("S/q", "S/z", snapshot);
   ASSERT_FALSE(copied.ok());
   EXPECT_EQ(copied.error(), "mkdir " + at("S/z") + ": simulated I/O failure");
   EXPECT_FALSE(read);
   platform::set_io_fault_for_testing(nullptr);
 
-  Result<void> outside = copy_folder_recursive(at("S/q"), at("aussen/z"), snapshot);
+  Result<void> outside = copy("S/q", "aussen/z", snapshot);
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error(), "mkdir " + at("aussen/z") + ": Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)");
 }

@@ -2,7 +2,8 @@
 // entry, an inherited level kept, entries below a folder, a sibling with a common name
 // prefix), every refusal in the tools' words, links that lead out and a link flipped
 // during the calls, the copy that stands in for a rename across file systems, and a
-// state file that cannot be read after the item moved.
+// state file that cannot be read after the item moved; a link planted at a copied folder's
+// destination is never written through.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -293,6 +294,34 @@ TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
                 " fuehrt aus den freigegebenen Ordnern");
   EXPECT_TRUE(fs::exists(at("Mit Link/x.txt")));
   EXPECT_FALSE(fs::exists(at("Alt/Mit Link")));
+}
+
+// Where the rename below plants its link, and where the link leads.
+std::string g_planted;
+std::string g_outside;
+
+// A rename across file systems, and meanwhile a link to a folder outside appears at the
+// destination (between the check that nothing stands there and the copy).
+int cross_device_with_planted_link(std::string_view op, const std::string&) {
+  if (op != "rename") return 0;
+  std::error_code ignored;
+  fs::create_directory_symlink(g_outside, g_planted, ignored);
+  return EXDEV;
+}
+
+TEST_F(MoveRenameTest, ACopiedFolderNeverGoesThroughALinkPlantedAtTheDestination) {
+  const std::string outside = make_temp_dir("draussen");
+  put("Projekt/eins.txt", "1");
+  levels({{dir_, "green"}});
+  const std::string planted = at("Alt/Projekt");
+  g_planted = planted;
+  g_outside = outside;
+  platform::set_disk_fault_for_testing(cross_device_with_planted_link);
+  EXPECT_EQ(move(at("Projekt"), at("Alt/Projekt")),
+            "-32004 Ordner kopieren fehlgeschlagen: mkdir " + at("Alt/Projekt") + ": Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(testing::file_text(at("Projekt/eins.txt")), "1");
 }
 
 TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {

@@ -10,7 +10,6 @@ namespace tarvo::tools_change::internal {
 namespace {
 
 constexpr std::string_view kNoParent = "Konnte Elternverzeichnis nicht ermitteln";
-constexpr std::string_view kMissing = "No such file or directory";
 
 }  // namespace
 
@@ -39,10 +38,11 @@ Result<PlacedName> place_name(std::string_view path) {
   const std::string normal = trimmed_normal(path);
   const std::optional<std::string> folder_path = folder_of(normal);
   const std::string name = last_name(normal);
-  if (!folder_path || name.empty() || name == "." || name == "..") return Error(std::string(kNoParent));
+  if (!folder_path || name.empty() || name == "." || name == "..") return Error(std::string(kNoParent), ErrorKind::kInvalid);
   auto folder = platform::open_file(*folder_path, platform::OpenFor::kReading);
-  if (!folder) return Error(folder.error());
-  if (folder->kind() != platform::OpenedKind::kDirectory) return Error("Not a directory");
+  // The name cannot be reached: whatever the reason, it names nothing for the tools.
+  if (!folder) return Error(folder.error(), ErrorKind::kNotFound);
+  if (folder->kind() != platform::OpenedKind::kDirectory) return Error("Not a directory", ErrorKind::kNotFound);
   std::string real = real_place(*folder, name);
   return PlacedName{std::move(*folder), name, std::move(real)};
 }
@@ -71,7 +71,7 @@ std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_vi
       base.emplace(std::move(*opened));
       break;
     }
-    if (opened.error() != kMissing) return opened.error();
+    if (opened.error_kind() != ErrorKind::kNotFound) return opened.error();
     std::optional<std::string> up = folder_of(candidate);
     if (!up) return opened.error();
     missing.push_back(last_name(candidate));

@@ -32,8 +32,9 @@ struct PlacedName {
 };
 
 // Opens the folder of `path` (its normal form; links followed) and names the last
-// component in it. Errors: "Konnte Elternverzeichnis nicht ermitteln" for a path without
-// a folder part or last name; the system's text when the folder cannot be opened.
+// component in it. Errors: "Konnte Elternverzeichnis nicht ermitteln" (kind kInvalid) for
+// a path without a folder part or last name; the system's text (kind kNotFound, whatever
+// the system's kind) when the folder cannot be opened or is no folder.
 Result<PlacedName> place_name(std::string_view path);
 
 // The real place of a name in an opened folder.

@@ -34,7 +34,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
 
   auto place = place_name(path);
   if (!place) {
-    if (place.error() == "Konnte Elternverzeichnis nicht ermitteln")
+    if (place.error_kind() == ErrorKind::kInvalid)
       return mcp::tool_error(mcp::RpcCode::kOperationFailed, place.error());
     return mcp::refusal_result(fmt::format(fmt::runtime(texts.missing), path));
   }

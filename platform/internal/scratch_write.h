@@ -1,0 +1,63 @@
+// The one way platform writes a whole file: a scratch file in the folder that will hold
+// it is written, given its mode (and owner), flushed to disk and renamed to the file's
+// name, and then the folder is flushed too, so readers and a crash see the old content or
+// the new one, never a mix, and a failure at any step leaves the old file whole and no
+// scratch file behind. The public writers (files.h, opened_writes.h, safe_write.h) judge
+// which folder and name they may write and call this for the rest.
+//
+// Scratch files are named kScratchPrefix and 16 lower-case hex digits, in the folder of
+// the file written; nothing else of that name is ever made. The scratch file is created
+// without following a link and exclusively (a name taken meanwhile is skipped for
+// another), and the rename replaces a link at the name itself, never what it leads to.
+// Every write first removes, in its folder, scratch files of that exact form that a killed
+// writer left: regular files (never a link) owned by this user and last changed more than
+// kStaleScratchSeconds ago.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dir_walk.h"
+#include "platform/result.h"
+
+namespace tarvo::platform::internal {
+
+inline constexpr std::string_view kScratchPrefix = ".tarvo-write-";
+inline constexpr size_t kScratchHexDigits = 16;
+inline constexpr int64_t kStaleScratchSeconds = 3600;
+
+enum class ModeRule {
+  // A replaced regular file keeps its permission bits (a 0600 file stays 0600) and, where
+  // the system lets us, its owner and group; a new file (or one replacing a link or other
+  // entry) gets 0644 less the umask.
+  kKeepReplaced,
+  // Mode 0600 (less the umask) from the moment the scratch file exists, whatever is
+  // replaced: for a file that holds a secret.
+  kPrivate,
+};
+
+enum class RenameRule {
+  kReplace,    // over whatever has the name (a folder fails: "Is a directory")
+  kNoReplace,  // only when nothing has the name, else "File exists"
+};
+
+struct ScratchWrite {
+  int folder = -1;               // descriptor of the folder the file lies in
+  std::string_view name;         // the file's name in it, one component (the caller checked it)
+  std::string_view bytes;        // the whole new content
+  ModeRule mode = ModeRule::kKeepReplaced;
+  RenameRule rename = RenameRule::kReplace;
+  std::string_view seam_path;    // the path the fault seam is asked with at each step
+};
+
+// Writes as the head says and answers the identity of the file now under the name.
+// Errors: the system's text with its kind ("No space left on device", "Permission
+// denied", "File exists" for kNoReplace, …). The fault seam (files.h) is asked, with
+// `seam_path`, before each step: "scratch_create", "scratch_write", "scratch_mode",
+// "scratch_sync" and "scratch_rename"; a fault fails that step with "simulated I/O
+// failure" as the system's failure would.
+Result<FileIdentity> write_through_scratch(const ScratchWrite& write);
+
+}  // namespace tarvo::platform::internal

@@ -1,0 +1,33 @@
+// error_kind_of and system_error over errno and strerror.
+#include "platform/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace tarvo::platform {
+
+ErrorKind error_kind_of(int code) {
+  switch (code) {
+    case ENOENT: return ErrorKind::kNotFound;
+    case ENOTDIR: return ErrorKind::kNotFolder;
+    case EEXIST:
+    case ENOTEMPTY: return ErrorKind::kExists;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ErrorKind::kAccess;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return ErrorKind::kBusy;
+    case ENOSPC:
+    case EDQUOT: return ErrorKind::kNoSpace;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case ELOOP: return ErrorKind::kInvalid;
+    default: return ErrorKind::kOther;
+  }
+}
+
+Error system_error(int code) { return Error(std::strerror(code), error_kind_of(code)); }
+
+}  // namespace tarvo::platform

@@ -1,0 +1,18 @@
+// The system's error numbers turned into our errors: the system's own text (as strerror
+// gives it) and the kind callers branch on (platform/result.h). Every failure of a system
+// call that platform passes on is made here, so the text and the kind always agree.
+#pragma once
+
+#include "platform/result.h"
+
+namespace tarvo::platform {
+
+// The kind of the system's error number `code` (an errno value); kOther for any number
+// the kinds do not name, and for 0.
+ErrorKind error_kind_of(int code);
+
+// The error for the system's error number `code`: its text (e.g. "No such file or
+// directory") and error_kind_of(code).
+Error system_error(int code);
+
+}  // namespace tarvo::platform
