@@ -11,7 +11,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libbz2-dev libzstd-dev
   # The picture tools' decoders and encoders.
-  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsodium-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
+  # Signatures of downloaded updates (minisign, Ed25519).
+  libsodium-dev
   # bench/read_file_bench compares read_file of Word documents with `unzip -p`.
   unzip
   # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.
