@@ -6,12 +6,15 @@
 
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_token.h"
+#include "connect/ki_clients.h"
+#include "connect/own_connections.h"
 
 namespace tarvo::connect {
 namespace {
 
 using core::CommandEnv;
 using core::Json;
+using std::string;
 
 Result<Json> start_chatgpt_local_body(CommandEnv&) {
   // The worker runs on the shell's pool; a fault there reaches the page as this
@@ -33,12 +36,55 @@ Result<Json> get_chatgpt_local_url_body(CommandEnv&) {
   return Json(chatgpt_local_address(*record));
 }
 
+template <class Row>
+Json json_rows(const std::vector<Row>& rows) {
+  Json out = Json::array();
+  for (const Row& row : rows) out.push_back(to_json(row));
+  return out;
+}
+
 }  // namespace
 
 std::span<const core::CommandRow> page_commands() {
   using core::BodyKind;
+  using core::command_answer;
   using core::command_row;
   static const core::CommandRow rows[] = {
+      // The known AI clients' entries and pause switches.
+      command_row("toggle_ki_enabled", BodyKind::kInline, {"kiId", "enabled"},
+                  [](CommandEnv&, const string& ki_id, const bool& enabled) {
+                    return command_answer(toggle_ki_enabled(ki_id, enabled));
+                  }),
+      command_row("detect_ki_apps", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return json_rows(detect_ki_apps()); }),
+      command_row("generate_mcp_config", BodyKind::kInline, {"kiId"},
+                  [](CommandEnv&, const string& ki_id) { return command_answer(generate_mcp_config(ki_id)); }),
+      command_row("ki_handshakes", BodyKind::kInline, [](CommandEnv&) -> Result<Json> { return ki_handshakes(); }),
+      command_row("detect_preexisting_access", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return json_rows(detect_preexisting_access()); }),
+      command_row("remove_preexisting_access", BodyKind::kInline, {"kiId", "serverName"},
+                  [](CommandEnv&, const string& ki_id, const string& server_name) {
+                    return command_answer(remove_preexisting_access(ki_id, server_name));
+                  }),
+
+      // Own AI connections (the executable's path itself is the desktop's get_tarvo_exe).
+      command_row("get_tarvo_startbefehl", BodyKind::kInline, {"kiId"},
+                  [](CommandEnv&, const string& ki_id) -> Result<Json> {
+                    auto exe = tarvo_exe_path();
+                    if (!exe) return Error(exe.error());
+                    return to_json(build_startbefehl(*exe, ki_id));
+                  }),
+      command_row("write_custom_mcp_config", BodyKind::kInline, {"configPath", "kiId", "fmt", "serverKey", "extra"},
+                  [](CommandEnv&, const string& config_path, const string& ki_id, const string& fmt,
+                     const string& server_key, const string& extra) {
+                    return command_answer(write_custom_mcp_config(config_path, ki_id, fmt, server_key, extra));
+                  }),
+      command_row("remove_custom_mcp_config", BodyKind::kInline, {"configPath", "fmt", "serverKey"},
+                  [](CommandEnv&, const string& config_path, const string& fmt, const string& server_key) {
+                    return command_answer(remove_custom_mcp_config(config_path, fmt, server_key));
+                  }),
+
+      // ChatGPT's local mode, handshake and token.
       command_row("start_chatgpt_local", BodyKind::kBlockingTask, start_chatgpt_local_body),
       command_row("stop_chatgpt_local", BodyKind::kInline,
                   [](CommandEnv&) -> Result<Json> {

@@ -1,6 +1,6 @@
-// The connect library's page commands as rows (core/command_rows.h): ChatGPT's local
-// mode, its handshake status and its token. None takes arguments (whatever the pages
-// send is ignored); start_chatgpt_local is a task whose work runs on the pool for
+// The connect library's page commands as rows (core/command_rows.h): the AI clients'
+// entries and pause switches, own AI connections, ChatGPT's local mode, its handshake
+// status and its token. start_chatgpt_local is a task whose work runs on the pool for
 // blocking work, the others run inline. The desktop shell lists the names in its order.
 #pragma once
 
@@ -10,7 +10,18 @@
 
 namespace tarvo::connect {
 
-// The rows and their answers:
+// The rows and their answers (ki_clients.h and own_connections.h say the texts):
+//   toggle_ki_enabled {kiId, enabled}       -> null
+//   detect_ki_apps                          -> array of KiAppInfo, six rows in table order
+//   generate_mcp_config {kiId}              -> the success text
+//   ki_handshakes                           -> the handshake note's value, or {}
+//   detect_preexisting_access               -> array of PreexistingAccess
+//   remove_preexisting_access {kiId, serverName} -> "Server '{}' aus {} entfernt."
+//   get_tarvo_startbefehl {kiId}            -> StartBefehl
+//   write_custom_mcp_config {configPath, kiId, fmt, serverKey, extra} -> configPath
+//   remove_custom_mcp_config {configPath, fmt, serverKey} -> configPath, or ""
+// ChatGPT's local mode, token and handshake take no arguments (whatever the pages send is
+// ignored):
 //   start_chatgpt_local          -> the local address, or the worker's error text;
 //                                   "Local-Server-Worker abgebrochen: <what>" when the
 //                                   worker faults

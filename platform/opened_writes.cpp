@@ -76,7 +76,8 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
   return {};
 }
 
-Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                       bool owner_only) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
   if (folder.kind() != OpenedKind::kDirectory || name.empty() || name == "." || name == ".." ||
       name.find('/') != std::string_view::npos) {
@@ -90,6 +91,8 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
   Result<FileIdentity> written = internal::write_through_scratch({.folder = folder.descriptor(),
                                                                   .name = leaf,
                                                                   .bytes = bytes,
+                                                                  .mode = owner_only ? internal::ModeRule::kPrivate
+                                                                                     : internal::ModeRule::kKeepReplaced,
                                                                   .rename = internal::RenameRule::kNoReplace,
                                                                   .seam_path = where});
   if (!written) return written.failure();

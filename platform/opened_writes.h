@@ -38,9 +38,12 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
 // Creates the file `name` (one component, as create_file_in) in the opened folder with
 // `bytes` as its content, mode 0644 less the umask: written to a scratch file, flushed and
 // renamed to `name` only when no entry of that name exists (a link of that name is never
-// followed or replaced: "File exists"). Errors as above and as create_file_in; the fault
-// seam is asked as "write" with the folder's real path joined with the name.
-Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+// followed or replaced: "File exists"). With `owner_only` the file is readable and
+// writable by its owner alone (mode 0600) from the moment it exists, for a copy of a file
+// that may hold secrets. Errors as above and as create_file_in; the fault seam is asked as
+// "write" with the folder's real path joined with the name.
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                       bool owner_only = false);
 
 // Writes `bytes` at the current end of the opened regular file (opened for writing).
 // Errors: "Not a regular file"; the system's text. A failure part-way leaves what was

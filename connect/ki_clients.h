@@ -1,0 +1,114 @@
+// The six known AI clients and the server entry "tarvo" in each client's own file: the
+// client table, the writers of the entry (JSON for claude, copilot, cursor and gemini,
+// TOML for codex; ChatGPT connects over HTTP instead), the per-client pause switch
+// "disabled_ki" in the state file, the detection of installed clients, the handshake
+// note and the other file-access MCP servers a client already has. All of it runs in the
+// desktop app as page commands; the pause itself is enforced by the MCP server's gate.
+// Client files are read and written through client_files.h (backup before the first
+// change, scratch file and rename, links only into the home folder).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/result.h"
+
+namespace tarvo::connect {
+
+// One row of the client table.
+struct KiClient {
+  std::string id;    // "--ki=<id>", "disabled_ki", ki-handshake.json, the pages
+  std::string name;  // display name in messages
+  std::string path;  // the client's configuration file; "" for chatgpt
+};
+
+// The six rows, always in this order, with their Linux places (home = $HOME, config =
+// $XDG_CONFIG_HOME when absolute, else home + "/.config"):
+//   claude  "Claude Desktop"            config/Claude/claude_desktop_config.json
+//   chatgpt "ChatGPT"                   ""
+//   codex   "Codex"                     home/.codex/config.toml
+//   copilot "GitHub Copilot (VS Code)"  config/Code/User/mcp.json
+//   cursor  "Cursor"                    home/.cursor/mcp.json
+//   gemini  "Gemini CLI"                home/.gemini/settings.json
+// Error "HOME nicht gesetzt" (config_home_dir of client_files.h).
+Result<std::vector<KiClient>> ki_client_table();
+
+// One row of detect_ki_apps, members in this order.
+struct KiAppInfo {
+  std::string id;
+  std::string name;
+  bool installed = false;
+  std::string config_path;
+  bool config_exists = false;
+  bool zub_configured = false;  // the file's text holds "tarvo" or "velmar-zub"
+};
+core::Json to_json(const KiAppInfo& info);
+
+// One file-access MCP server of another maker found in a client's file, members in this
+// order. The names come from foreign files: the pages show them as text only.
+struct PreexistingAccess {
+  std::string ki_id;
+  std::string ki_name;
+  std::string server_name;
+  std::string server_command;
+  std::vector<std::string> server_args;
+  std::string config_path;
+};
+core::Json to_json(const PreexistingAccess& access);
+
+// Sets the entry "tarvo" in the parsed root of a JSON client file: "tarvo" removed from
+// "mcpServers" and "servers", `section` created when missing, its "velmar-zub" removed
+// and "tarvo" set to {"args": ["--mcp", "--ki=<id>"], "command": exe} plus "type":
+// "stdio" when `with_type`. Error "{section} ist kein Objekt" (root unchanged then only
+// when the section was the first thing touched; the caller writes nothing on error).
+Result<void> set_client_json_entry(core::Json& root, std::string_view section, bool with_type, std::string_view id,
+                                   std::string_view exe);
+
+// The new text of Codex's config.toml: every line of the tables [mcp_servers.tarvo] and
+// [mcp_servers.tarvo.*] removed (CR before LF dropped), runs of blank lines at the end cut
+// to one, then the three lines of the section with `exe` between double quotation marks
+// (backslash and quotation mark escaped, control characters as \uXXXX).
+std::string codex_config_text(std::string_view old_text, std::string_view exe);
+
+// Writes the entry for the client `ki_id` with the running executable as "command".
+// Success: "MCP-Verbindung fuer {name} eingerichtet.\nConfig-Datei: {path}\n\nBitte
+// starte {name} neu." Errors: "Unbekannte KI-App: {}"; "HOME nicht gesetzt"; "Konnte
+// Tarvo-Pfad nicht ermitteln: {}"; the ChatGPT text (nothing touched); "Konnte Verzeichnis
+// nicht erstellen: {}"; "Konnte Config nicht lesen: {}" (also for a link leading out of
+// the home folder); the long "kein gueltiges JSON" text (the file unchanged, its text
+// saved once to the backup); "Config ist kein JSON-Objekt"; "{} ist kein Objekt";
+// "Sicherung fehlgeschlagen: {}" (nothing written); "Konnte Config nicht schreiben: {}".
+// The file's text is copied to "<path>.tarvo-backup" before the first change; an
+// existing backup is never overwritten.
+Result<std::string> generate_mcp_config(const std::string& ki_id);
+
+// Pauses (`enabled` false: the id appended once) or resumes (every copy removed) the
+// client in the state's "disabled_ki", then writes the client's entry again (its result
+// ignored; entries are never removed here). Errors: the error of state_file_path;
+// "Lesefehler: {}"; "JSON-Fehler: {}" (also for a top level that is not an object);
+// "Schreibfehler: {}"; nothing is written then.
+Result<void> toggle_ki_enabled(const std::string& ki_id, bool enabled);
+
+// The six rows in table order; never fails (without HOME every row is not installed and
+// has no path).
+std::vector<KiAppInfo> detect_ki_apps();
+
+// The value held in ki-handshake.json, whatever its kind; an empty object for a missing
+// or unreadable file or text that is not JSON.
+core::Json ki_handshakes();
+
+// The file-access servers of other makers in the JSON files of the clients, in table
+// order and then by section ("mcpServers", "servers") and name. Unreadable files are
+// skipped; never fails.
+std::vector<PreexistingAccess> detect_preexisting_access();
+
+// Removes the server `server_name` (exact) from "mcpServers" and "servers" of the
+// client's file, after a backup. Success: "Server '{}' aus {} entfernt.". Errors:
+// "Unbekannte KI-App: {}"; "HOME nicht gesetzt"; "Config-Datei nicht gefunden: {}";
+// "Config lesen: {}"; "JSON parsen: {}"; "Server '{}' nicht in {} gefunden" (file
+// unchanged); "Sicherung fehlgeschlagen: {}"; "Config schreiben: {}".
+Result<std::string> remove_preexisting_access(const std::string& ki_id, const std::string& server_name);
+
+}  // namespace tarvo::connect
