@@ -35,7 +35,8 @@ struct KiClient {
 // Error "HOME nicht gesetzt" (config_home_dir of client_files.h).
 Result<std::vector<KiClient>> ki_client_table();
 
-// One row of detect_ki_apps, members in this order.
+// One row of detect_ki_apps, the members id, name, installed, config_path, config_exists,
+// zub_configured (the bridge's objects keep their members in byte order).
 struct KiAppInfo {
   std::string id;
   std::string name;
@@ -46,8 +47,9 @@ struct KiAppInfo {
 };
 core::Json to_json(const KiAppInfo& info);
 
-// One file-access MCP server of another maker found in a client's file, members in this
-// order. The names come from foreign files: the pages show them as text only.
+// One file-access MCP server of another maker found in a client's file, the members
+// ki_id, ki_name, server_name, server_command, server_args, config_path. The names come
+// from foreign files: the pages show them as text only.
 struct PreexistingAccess {
   std::string ki_id;
   std::string ki_name;

@@ -1,0 +1,497 @@
+// The AI clients' entries: the JSON and TOML writers on fixtures, byte for byte, with the
+// backup rule; the pause switch in the state file; detection of installed clients and of
+// other makers' file-access servers over a temporary HOME; and the careful writer under
+// links, unset HOME and modes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "connect/client_files.h"
+#include "connect/ki_clients.h"
+#include "connect/page_commands.h"
+#include "core/json.h"
+#include "platform/environment.h"
+#include "tests/support/app_data_fixture.h"
+#include "tests/support/command_rows.h"
+
+namespace tarvo::connect {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+unsigned file_mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string exe() { return *platform::own_executable_path(); }
+
+// The pretty JSON text of a string as the writers put it.
+std::string quoted(const std::string& text) {
+  std::string out;
+  core::append_json_string(out, text);
+  return out;
+}
+
+// A temporary HOME with the configuration folder at HOME/.config, over the app-data
+// folder of AppDataTest.
+class ClientFilesTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    const char* home = std::getenv("HOME");
+    had_home_ = home != nullptr;
+    if (had_home_) saved_home_ = home;
+    home_ = fs::canonical(make_temp_dir("home")).string();
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
+    AppDataTest::TearDown();
+  }
+  std::string claude_path() const { return home_ + "/.config/Claude/claude_desktop_config.json"; }
+  std::string home_;
+
+ private:
+  std::string saved_home_;
+  bool had_home_ = false;
+};
+
+TEST_F(ClientFilesTest, ClientTableHasTheLinuxPlaces) {
+  auto table = ki_client_table();
+  ASSERT_TRUE(table) << table.error();
+  const std::vector<std::vector<std::string>> expected = {
+      {"claude", "Claude Desktop", home_ + "/.config/Claude/claude_desktop_config.json"},
+      {"chatgpt", "ChatGPT", ""},
+      {"codex", "Codex", home_ + "/.codex/config.toml"},
+      {"copilot", "GitHub Copilot (VS Code)", home_ + "/.config/Code/User/mcp.json"},
+      {"cursor", "Cursor", home_ + "/.cursor/mcp.json"},
+      {"gemini", "Gemini CLI", home_ + "/.gemini/settings.json"},
+  };
+  ASSERT_EQ(table->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*table)[i].id, expected[i][0]);
+    EXPECT_EQ((*table)[i].name, expected[i][1]);
+    EXPECT_EQ((*table)[i].path, expected[i][2]);
+  }
+  // A relative XDG_CONFIG_HOME is not a folder: ~/.config stands.
+  setenv("XDG_CONFIG_HOME", "relative/conf", 1);
+  EXPECT_EQ((*ki_client_table())[0].path, expected[0][2]);
+}
+
+TEST_F(ClientFilesTest, JsonEntriesAreWrittenByteForByte) {
+  const std::string command = "\"command\": " + quoted(exe());
+  struct Row {
+    const char* name;
+    const char* id;
+    const char* old_text;  // nullptr: no file (and no folder)
+    std::string expected;  // the whole file afterwards
+  } rows[] = {
+      {"new file and folder", "claude", nullptr,
+       "{\n  \"mcpServers\": {\n    \"tarvo\": {\n      \"args\": [\n        \"--mcp\",\n        \"--ki=claude\"\n"
+       "      ],\n      " + command + "\n    }\n  }\n}"},
+      {"white space only counts as empty", "gemini", " \n\t ",
+       "{\n  \"mcpServers\": {\n    \"tarvo\": {\n      \"args\": [\n        \"--mcp\",\n        \"--ki=gemini\"\n"
+       "      ],\n      " + command + "\n    }\n  }\n}"},
+      // "velmar-zub" goes, the other server stays, every object comes out sorted, and the
+      // entry has "type" for cursor.
+      {"old key removed, members sorted", "cursor",
+       R"({"z": 1, "mcpServers": {"velmar-zub": {"command": "old"}, "other": {"command": "o", "args": []}}, "a": {"y": [], "b": {}}, "ü": "x"})",
+       "{\n  \"a\": {\n    \"b\": {},\n    \"y\": []\n  },\n  \"mcpServers\": {\n    \"other\": {\n      \"args\": [],\n"
+       "      \"command\": \"o\"\n    },\n    \"tarvo\": {\n      \"args\": [\n        \"--mcp\",\n"
+       "        \"--ki=cursor\"\n      ],\n      " + command + ",\n      \"type\": \"stdio\"\n    }\n  },\n"
+       "  \"z\": 1,\n  \"ü\": \"x\"\n}"},
+      // Copilot keeps its servers under "servers": an entry under the other key goes.
+      {"entry under the other key removed", "copilot", R"({"mcpServers": {"tarvo": {"command": "x"}, "keep": 1}})",
+       "{\n  \"mcpServers\": {\n    \"keep\": 1\n  },\n  \"servers\": {\n    \"tarvo\": {\n      \"args\": [\n"
+       "        \"--mcp\",\n        \"--ki=copilot\"\n      ],\n      " + command + ",\n      \"type\": \"stdio\"\n"
+       "    }\n  }\n}"},
+  };
+  auto table = *ki_client_table();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(home_ + "/.config");
+    fs::remove_all(home_ + "/.cursor");
+    fs::remove_all(home_ + "/.gemini");
+    const KiClient& client = *std::find_if(table.begin(), table.end(), [&](auto& c) { return c.id == row.id; });
+    if (row.old_text != nullptr) put(client.path, row.old_text);
+    auto done = generate_mcp_config(row.id);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(*done, "MCP-Verbindung fuer " + client.name + " eingerichtet.\nConfig-Datei: " + client.path +
+                         "\n\nBitte starte " + client.name + " neu.");
+    EXPECT_EQ(testing::file_text(client.path), row.expected);
+    auto reread = core::parse_json(testing::file_text(client.path));
+    EXPECT_TRUE(reread) << "our reader takes what we wrote";
+    // A backup of what was there before the first change; none for a file that had no text.
+    const bool had_text = row.old_text != nullptr && row.old_text[0] != ' ';
+    EXPECT_EQ(testing::file_text(client.path + ".tarvo-backup"), had_text ? row.old_text : "<missing>");
+  }
+}
+
+TEST_F(ClientFilesTest, JsonWriterRefusals) {
+  struct Row {
+    const char* name;
+    const char* id;
+    const char* old_text;
+    const char* error_start;
+    bool backup;
+  } rows[] = {
+      {"section not an object", "gemini", R"({"mcpServers": [1]})", "mcpServers ist kein Objekt", false},
+      {"root not an object", "claude", "[1, 2]", "Config ist kein JSON-Objekt", false},
+      {"trailing comma", "claude", "{\"mcpServers\": {},}\n",
+       "Die Konfigurationsdatei von Claude Desktop ist kein gueltiges JSON (", true},
+      {"comments", "cursor", "// mine\n{}", "Die Konfigurationsdatei von Cursor ist kein gueltiges JSON (", true},
+  };
+  auto table = *ki_client_table();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KiClient& client = *std::find_if(table.begin(), table.end(), [&](auto& c) { return c.id == row.id; });
+    fs::remove(client.path + ".tarvo-backup");
+    put(client.path, row.old_text);
+    auto done = generate_mcp_config(row.id);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().rfind(row.error_start, 0), 0u) << done.error();
+    EXPECT_EQ(testing::file_text(client.path), row.old_text);
+    EXPECT_EQ(testing::file_text(client.path + ".tarvo-backup"), row.backup ? row.old_text : "<missing>");
+    if (row.backup) {
+      EXPECT_NE(done.error().find("Eine Sicherung liegt unter: " + client.path + ".tarvo-backup. "),
+                std::string::npos);
+      EXPECT_TRUE(done.error().ends_with("Datei: " + client.path)) << done.error();
+      // A second attempt on a changed broken file leaves the first backup alone.
+      put(client.path, "{,}");
+      EXPECT_FALSE(generate_mcp_config(row.id));
+      EXPECT_EQ(testing::file_text(client.path + ".tarvo-backup"), row.old_text);
+    }
+  }
+}
+
+TEST_F(ClientFilesTest, BackupIsTakenOnceAndModeIsKept) {
+  put(claude_path(), R"({"mine": true})");
+  ::chmod(claude_path().c_str(), 0600);
+  ASSERT_TRUE(generate_mcp_config("claude"));
+  EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), R"({"mine": true})");
+  EXPECT_EQ(file_mode(claude_path()), 0600u);
+  EXPECT_EQ(file_mode(claude_path() + ".tarvo-backup"), 0600u);
+  const std::string first = testing::file_text(claude_path());
+  ASSERT_TRUE(generate_mcp_config("claude"));
+  EXPECT_EQ(testing::file_text(claude_path()), first);
+  EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), R"({"mine": true})");
+  // No scratch file stays in the client's folder.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(claude_path()).parent_path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(ClientFilesTest, ExecutablePathWithBackslashesAndQuotesInJson) {
+  Json root = Json::object();
+  ASSERT_TRUE(set_client_json_entry(root, "mcpServers", false, "claude", "C:\\Tarvo \"x\"\\t.exe"));
+  EXPECT_NE(core::to_pretty_json(root).find(R"("command": "C:\\Tarvo \"x\"\\t.exe")"), std::string::npos);
+}
+
+TEST_F(ClientFilesTest, TomlSectionReplacesOurTables) {
+  const std::string section = "[mcp_servers.tarvo]\ncommand = \"/opt/tarvo\"\nargs = [\"--mcp\", \"--ki=codex\"]\n";
+  struct Row {
+    const char* name;
+    std::string old_text;
+    std::string expected;
+  } rows[] = {
+      {"empty", "", section},
+      {"white space only", " \n\n\t\n", section},
+      {"only our section", "[mcp_servers.tarvo]\ncommand = \"old\"\n", section},
+      {"ours first", "[mcp_servers.tarvo]\ncommand = \"old\"\n\n[other]\nx = 1\n", "[other]\nx = 1\n\n" + section},
+      {"ours last", "model = \"o3\"\n\n[mcp_servers.tarvo]\ncommand = \"old\"\nargs = []\n",
+       "model = \"o3\"\n\n" + section},
+      {"ours in the middle with a sub-table",
+       "a = 1\n[mcp_servers.tarvo]\ncommand = \"old\"\n[mcp_servers.tarvo.env]\nKEY = \"v\"\n  [third]\ny = 2\n",
+       "a = 1\n  [third]\ny = 2\n\n" + section},
+      {"similar names stay", "[mcp_servers.tarvox]\nc = 1\n[mcp_servers.other]\nd = 2\n",
+       "[mcp_servers.tarvox]\nc = 1\n[mcp_servers.other]\nd = 2\n\n" + section},
+      // CR before LF goes; blank lines at the end shrink to the one before the section.
+      {"CRLF lines", "a = 1\r\n\r\n\r\n[mcp_servers.tarvo]\r\ncommand = \"x\"\r\n", "a = 1\n\n" + section},
+      {"no final line feed", "a = 1", "a = 1\n\n" + section},
+      {"indented own header", "b = 2\n  [mcp_servers.tarvo]\n  command = \"x\"\n", "b = 2\n\n" + section},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(codex_config_text(row.old_text, "/opt/tarvo"), row.expected);
+  }
+  // T4: backslashes doubled first, then quotation marks escaped; control characters as \u.
+  EXPECT_EQ(codex_config_text("", "C:\\Program Files\\Tarvo \"x\"\n.exe"),
+            "[mcp_servers.tarvo]\ncommand = \"C:\\\\Program Files\\\\Tarvo \\\"x\\\"\\u000A.exe\"\n"
+            "args = [\"--mcp\", \"--ki=codex\"]\n");
+}
+
+TEST_F(ClientFilesTest, CodexFileGetsBackupOnlyWhenItHadText) {
+  const std::string path = home_ + "/.codex/config.toml";
+  ASSERT_TRUE(generate_mcp_config("codex"));
+  EXPECT_EQ(testing::file_text(path), codex_config_text("", exe()));
+  EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), "<missing>");
+  put(path, "model = \"o3\"\r\n");
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(generate_mcp_config("codex"));
+  EXPECT_EQ(testing::file_text(path), "model = \"o3\"\n\n" + codex_config_text("", exe()));
+  EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), "model = \"o3\"\r\n");
+  EXPECT_EQ(file_mode(path), 0640u);
+}
+
+TEST_F(ClientFilesTest, UnknownIdsChatgptAndMissingHome) {
+  auto unknown = generate_mcp_config("Claude");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "Unbekannte KI-App: Claude");
+  auto chatgpt = generate_mcp_config("chatgpt");
+  ASSERT_FALSE(chatgpt);
+  EXPECT_EQ(chatgpt.error(), "ChatGPT wird ueber den Assistenten im KI-Fenster eingerichtet, nicht ueber eine Datei.");
+
+  for (const char* home : std::initializer_list<const char*>{"", "relative", nullptr}) {
+    SCOPED_TRACE(home ? home : "unset");
+    if (home) setenv("HOME", home, 1); else unsetenv("HOME");
+    auto done = generate_mcp_config("gemini");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), "HOME nicht gesetzt");
+    EXPECT_FALSE(fs::exists("/.gemini"));
+    auto removed = remove_preexisting_access("gemini", "x");
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), "HOME nicht gesetzt");
+    auto rows = detect_ki_apps();
+    ASSERT_EQ(rows.size(), 6u);
+    for (const KiAppInfo& info : rows) {
+      EXPECT_FALSE(info.installed);
+      EXPECT_EQ(info.config_path, "");
+    }
+    EXPECT_TRUE(detect_preexisting_access().empty());
+  }
+}
+
+TEST_F(ClientFilesTest, LinkedConfigIsWrittenAtItsTargetOnlyInsideHome) {
+  // A dotfiles set-up: the client's file is a link to a file kept elsewhere in home.
+  const std::string kept = home_ + "/dotfiles/claude.json";
+  put(kept, R"({"mine": 1})");
+  fs::create_directories(fs::path(claude_path()).parent_path());
+  fs::create_symlink(kept, claude_path());
+  auto done = generate_mcp_config("claude");
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_TRUE(fs::is_symlink(claude_path()));
+  EXPECT_NE(testing::file_text(kept).find("\"--ki=claude\""), std::string::npos);
+  EXPECT_EQ(testing::file_text(kept + ".tarvo-backup"), R"({"mine": 1})");
+
+  // A link out of home: refused, the target untouched, nothing written beside it.
+  const std::string outside_dir = make_temp_dir("outside");
+  const std::string outside = outside_dir + "/settings.json";
+  put(outside, "{}");
+  fs::create_directories(home_ + "/.gemini");
+  fs::create_symlink(outside, home_ + "/.gemini/settings.json");
+  auto refused = generate_mcp_config("gemini");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("ausserhalb deines Benutzerordners"), std::string::npos) << refused.error();
+  EXPECT_EQ(testing::file_text(outside), "{}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_dir), fs::directory_iterator()), 1);
+
+  // A folder of the path that leads out of home is judged the same for a new file.
+  fs::create_directory_symlink(outside_dir, home_ + "/.cursor");
+  auto through_folder = generate_mcp_config("cursor");
+  ASSERT_FALSE(through_folder);
+  EXPECT_NE(through_folder.error().find("ausserhalb deines Benutzerordners"), std::string::npos);
+  EXPECT_FALSE(fs::exists(outside_dir + "/mcp.json"));
+
+  // A link planted at the backup's name is never followed: the backup is left out.
+  fs::remove(outside);
+  const std::string codex = home_ + "/.codex/config.toml";
+  put(codex, "a = 1\n");
+  fs::create_symlink(outside, codex + ".tarvo-backup");
+  ASSERT_TRUE(generate_mcp_config("codex"));
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_symlink(codex + ".tarvo-backup"));
+
+  // A dangling link as the client's file: nothing is created at its target.
+  fs::remove(claude_path());
+  fs::create_symlink(outside_dir + "/new.json", claude_path());
+  EXPECT_FALSE(generate_mcp_config("claude"));
+  EXPECT_FALSE(fs::exists(outside_dir + "/new.json"));
+}
+
+TEST_F(ClientFilesTest, ToggleKeepsOneEntryAndRewritesTheClientFile) {
+  write_state({{"items", {{{"name", "Docs"}}}}, {"disabled_ki", {"cursor", 3}}});
+  core::CommandEnv env;
+  auto toggle = [&](const char* id, bool enabled) {
+    return testing::run_command(page_commands(), "toggle_ki_enabled", {{"kiId", id}, {"enabled", enabled}}, env);
+  };
+  ASSERT_TRUE(toggle("claude", false));
+  ASSERT_TRUE(toggle("claude", false));
+  ASSERT_TRUE(toggle("chatgpt", false));  // no file for chatgpt; the list still changes
+  Json state = *core::parse_json(testing::file_text(state_path()));
+  EXPECT_EQ(state["disabled_ki"], Json({"cursor", 3, "claude", "chatgpt"}));
+  EXPECT_EQ(state["items"], Json({{{"name", "Docs"}}}));
+  // The entry is written in both directions and never removed.
+  EXPECT_NE(testing::file_text(claude_path()).find("\"--ki=claude\""), std::string::npos);
+
+  write_state({{"disabled_ki", {"claude", "x", "claude"}}});
+  auto answer = toggle("claude", true);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Json(nullptr));
+  EXPECT_EQ(core::parse_json(testing::file_text(state_path()))->at("disabled_ki"), Json({"x"}));
+  EXPECT_TRUE(fs::exists(claude_path()));
+
+  // A state file that cannot be read as JSON is not written.
+  write_app_file("tarvo-state.json", "{broken");
+  auto broken = toggle("claude", false);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind("JSON-Fehler: ", 0), 0u) << broken.error();
+  EXPECT_EQ(testing::file_text(state_path()), "{broken");
+  write_app_file("tarvo-state.json", "[1]");
+  EXPECT_FALSE(toggle("claude", false));
+  EXPECT_EQ(testing::file_text(state_path()), "[1]");
+  auto missing = testing::run_command(page_commands(), "toggle_ki_enabled", {{"kiId", "claude"}}, env);
+  EXPECT_FALSE(missing);
+}
+
+TEST_F(ClientFilesTest, DetectionOverATemporaryHome) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> folders;  // made below HOME
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> installed;  // ids
+    std::vector<std::string> configured;
+  } rows[] = {
+      {"nothing", {}, {}, {}, {}},
+      {"folders only", {".config/Claude", ".codex", ".config/Code", ".cursor", ".gemini"}, {},
+       {"claude", "codex", "copilot", "cursor", "gemini"}, {}},
+      {"Cursor's other folder", {".config/Cursor"}, {}, {"cursor"}, {}},
+      {"files with and without our entry", {},
+       {{".config/Claude/claude_desktop_config.json", R"({"mcpServers":{"tarvo":{}}})"},
+        {".gemini/settings.json", R"({"mcpServers":{"velmar-zub":{}}})"},
+        {".cursor/mcp.json", R"({"mcpServers":{"Tarvo":{}}})"},  // the test is case-sensitive
+        {".codex/config.toml", "[mcp_servers.tarvo]\n"}},
+       {"claude", "codex", "cursor", "gemini"},
+       {"claude", "codex", "gemini"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& entry : fs::directory_iterator(home_)) fs::remove_all(entry.path());
+    for (const std::string& folder : row.folders) fs::create_directories(home_ + "/" + folder);
+    for (const auto& [file, text] : row.files) put(home_ + "/" + file, text);
+    core::CommandEnv env;
+    auto answer = testing::run_command(page_commands(), "detect_ki_apps", Json::object(), env);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), 6u);
+    const std::vector<std::string> ids = {"claude", "chatgpt", "codex", "copilot", "cursor", "gemini"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const Json& info = (*answer)[i];
+      EXPECT_EQ(info["id"], ids[i]);
+      const bool installed = std::count(row.installed.begin(), row.installed.end(), ids[i]) > 0;
+      const bool configured = std::count(row.configured.begin(), row.configured.end(), ids[i]) > 0;
+      EXPECT_EQ(info["installed"], installed) << ids[i];
+      EXPECT_EQ(info["zub_configured"], configured) << ids[i];
+      const std::string path = info["config_path"];
+      EXPECT_EQ(info["config_exists"], !path.empty() && fs::exists(path)) << ids[i];
+    }
+  }
+}
+
+TEST_F(ClientFilesTest, PreexistingAccessIsFoundAndRemovedAfterABackup) {
+  const std::string fs_args = R"(["-y", "@modelcontextprotocol/server-filesystem", "/home/x"])";
+  const std::string claude = R"({"mcpServers": {
+      "Tarvo-Files": {"command": "npx", "args": )" + fs_args + R"(},
+      "docs": {"command": "npx", "args": )" + fs_args + R"(},
+      "zub": {"command": "mcp-filesystem"},
+      "Local-Files": {"command": 5},
+      "web": {"command": "/usr/bin/Server-FileSystem-X", "args": ["A", 1]},
+      "notes": {"command": "node", "args": ["notes.js"]}},
+    "servers": {"My FS-Server": {}}})";
+  put(claude_path(), claude);
+  put(home_ + "/.gemini/settings.json", R"({"mcpServers": {"files": {"args": ["ghcr.io/mcp/filesystem"]}}})");
+  put(home_ + "/.cursor/mcp.json", "{broken");  // skipped silently
+  put(home_ + "/.codex/config.toml", "[mcp_servers.filesystem]\n");  // TOML is never read here
+
+  core::CommandEnv env;
+  auto found = testing::run_command(page_commands(), "detect_preexisting_access", Json::object(), env);
+  ASSERT_TRUE(found);
+  std::vector<std::string> names;
+  for (const Json& access : *found) names.push_back(access["ki_id"].get<std::string>() + "/" +
+                                                    access["server_name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"claude/Local-Files", "claude/docs", "claude/web",
+                                             "claude/My FS-Server", "gemini/files"}));
+  EXPECT_EQ((*found)[1].dump(),
+            Json({{"ki_id", "claude"}, {"ki_name", "Claude Desktop"}, {"server_name", "docs"},
+                  {"server_command", "npx"}, {"server_args", Json::parse(fs_args)}, {"config_path", claude_path()}})
+                .dump());
+  EXPECT_EQ((*found)[0]["server_command"], "");
+  EXPECT_EQ((*found)[2]["server_args"], Json({"A"}));
+
+  auto remove = [&](const char* id, const char* name) {
+    return testing::run_command(page_commands(), "remove_preexisting_access", {{"kiId", id}, {"serverName", name}},
+                                env);
+  };
+  auto not_there = remove("claude", "DOCS");
+  ASSERT_FALSE(not_there);
+  EXPECT_EQ(not_there.error(), "Server 'DOCS' nicht in " + claude_path() + " gefunden");
+  EXPECT_EQ(testing::file_text(claude_path()), claude);
+  EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), "<missing>");
+
+  auto removed = remove("claude", "docs");
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(*removed, "Server 'docs' aus " + claude_path() + " entfernt.");
+  EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), claude);
+  Json after = *core::parse_json(testing::file_text(claude_path()));
+  EXPECT_FALSE(after["mcpServers"].contains("docs"));
+  EXPECT_TRUE(after["mcpServers"].contains("Tarvo-Files"));
+  EXPECT_TRUE(remove("claude", "My FS-Server"));  // also from "servers"
+  EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), claude);
+
+  EXPECT_EQ(remove("copilot", "x").error(), "Config-Datei nicht gefunden: " + home_ + "/.config/Code/User/mcp.json");
+  EXPECT_EQ(remove("cursor", "x").error().rfind("JSON parsen: ", 0), 0u);
+  EXPECT_EQ(remove("nobody", "x").error(), "Unbekannte KI-App: nobody");
+  EXPECT_EQ(remove("chatgpt", "x").error(), "Config-Datei nicht gefunden: ");
+}
+
+TEST_F(ClientFilesTest, HandshakeNoteIsPassedOnOrEmpty) {
+  core::CommandEnv env;
+  auto read = [&] { return *testing::run_command(page_commands(), "ki_handshakes", Json::object(), env); };
+  EXPECT_EQ(read(), Json::object());
+  write_app_file("ki-handshake.json", R"({"claude": 1700000000, "x": "y"})");
+  EXPECT_EQ(read(), Json({{"claude", 1700000000}, {"x", "y"}}));
+  write_app_file("ki-handshake.json", "[1]");
+  EXPECT_EQ(read(), Json({1}));
+  write_app_file("ki-handshake.json", "{not json");
+  EXPECT_EQ(read(), Json::object());
+}
+
+TEST_F(ClientFilesTest, HomeFormsAreExpanded) {
+  struct Row {
+    const char* written;
+    std::string expanded;
+  } rows[] = {
+      {"~/.hermes/config.yaml", home_ + "/.hermes/config.yaml"},
+      {"~", home_},
+      {"$HOME/a.json", home_ + "/a.json"},
+      {"${HOME}/a.json", home_ + "/a.json"},
+      {"$XDG_CONFIG_HOME/zed/settings.json", home_ + "/.config/zed/settings.json"},
+      {"${XDG_CONFIG_HOME}/x", home_ + "/.config/x"},
+      {"~user/a", "~user/a"},
+      {"$HOMEDIR/a", "$HOMEDIR/a"},
+      {"/abs/~/x", "/abs/~/x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    auto expanded = expand_home_forms(row.written);
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(*expanded, row.expanded);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(*expand_home_forms("$XDG_CONFIG_HOME/x"), home_ + "/.config/x");
+  unsetenv("HOME");
+  EXPECT_EQ(expand_home_forms("~/x").error(), "HOME nicht gesetzt");
+  EXPECT_EQ(*expand_home_forms("/etc/x"), "/etc/x");
+}
+
+}  // namespace
+}  // namespace tarvo::connect

@@ -1,0 +1,244 @@
+// Own AI connections: the JSON entry with its extras, the YAML map and list blocks edited
+// line by line, the start command, and the two commands over real files (home forms,
+// backup once, nothing created when removing from no file).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "connect/own_connections.h"
+#include "connect/page_commands.h"
+#include "core/json.h"
+#include "platform/environment.h"
+#include "tests/support/app_data_fixture.h"
+#include "tests/support/command_rows.h"
+
+namespace tarvo::connect {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+void put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(OwnConnectionsTest, JsonEntryWithItsExtras) {
+  const std::string entry_core = "      \"args\": [\n        \"--mcp\",\n        \"--ki=custom_1\"\n      ],\n"
+                                 "      \"command\": \"/opt/t\"";
+  struct Row {
+    const char* name;
+    const char* old_text;
+    const char* key;
+    const char* extra;
+    std::string expected;
+  } rows[] = {
+      {"new file, context_servers with env", "", "context_servers", "env",
+       "{\n  \"context_servers\": {\n    \"tarvo\": {\n" + entry_core + ",\n      \"env\": {}\n    }\n  }\n}"},
+      {"jan", "  ", "mcpServers", "jan",
+       "{\n  \"mcpServers\": {\n    \"tarvo\": {\n      \"active\": true,\n" + entry_core +
+           ",\n      \"env\": {}\n    }\n  }\n}"},
+      {"cline", "{}", "mcpServers", "cline",
+       "{\n  \"mcpServers\": {\n    \"tarvo\": {\n" + entry_core.substr(0, entry_core.find("      \"command\"")) +
+           "      \"autoApprove\": [],\n      \"command\": \"/opt/t\",\n      \"disabled\": false\n    }\n  }\n}"},
+      {"stdio adds nothing in JSON", "{}", "servers", "stdio",
+       "{\n  \"servers\": {\n    \"tarvo\": {\n" + entry_core + "\n    }\n  }\n}"},
+      // Old entries go from every known section, even when another key is named.
+      {"velmar-zub removed elsewhere", R"({"mcpServers": {"velmar-zub": 1, "tarvo": 2, "x": 3}})", "servers", "",
+       "{\n  \"mcpServers\": {\n    \"x\": 3\n  },\n  \"servers\": {\n    \"tarvo\": {\n" + entry_core +
+           "\n    }\n  }\n}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto text = own_json_text(row.old_text, row.key, row.extra, "/opt/t", "custom_1", false);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, row.expected);
+  }
+
+  struct Refusal {
+    const char* old_text;
+    const char* key;
+    const char* error_start;
+  } refusals[] = {
+      {"{\"a\": 1,}", "mcpServers", "MANUELL: Die Datei ist kein einfaches JSON ("},
+      {"[]", "mcpServers", "MANUELL: Die Datei enthaelt kein JSON-Objekt."},
+      {R"({"servers": "x"})", "servers", "MANUELL: \"servers\" ist kein Objekt."},
+  };
+  for (const Refusal& row : refusals) {
+    SCOPED_TRACE(row.old_text);
+    auto text = own_json_text(row.old_text, row.key, "", "/opt/t", "custom_1", false);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().rfind(row.error_start, 0), 0u) << text.error();
+  }
+  EXPECT_TRUE(own_json_text("{\"a\": 1,}", "x", "", "/opt/t", "custom_1", false).error().ends_with(
+      "). Tarvo aendert sie nicht."));
+
+  // Removing: the key is not consulted; empty text stays; a non-object is written back.
+  EXPECT_EQ(*own_json_text(R"({"context_servers": {"tarvo": 1, "y": 2}, "servers": {"velmar-zub": 1}})", "other", "",
+                           "", "", true),
+            "{\n  \"context_servers\": {\n    \"y\": 2\n  },\n  \"servers\": {}\n}");
+  EXPECT_EQ(*own_json_text(" \n", "x", "", "", "", true), " \n");
+  EXPECT_EQ(*own_json_text("[1,2]", "x", "", "", "", true), "[\n  1,\n  2\n]");
+  EXPECT_EQ(own_json_text("{", "x", "", "", "", true).error().rfind("MANUELL: kein einfaches JSON (", 0), 0u);
+}
+
+TEST(OwnConnectionsTest, YamlBlocksAreEditedLineByLine) {
+  const std::string map_block =
+      "  tarvo:\n    command: '/opt/t'\n    args:\n      - '--mcp'\n      - '--ki=custom_h'\n";
+  const std::string map_typed =
+      "  tarvo:\n    type: stdio\n    command: '/opt/t'\n    args:\n      - '--mcp'\n      - '--ki=custom_h'\n";
+  const std::string list_block = "  - name: Tarvo\n    type: stdio\n    command: '/opt/t'\n    args:\n"
+                                 "      - '--mcp'\n      - '--ki=custom_h'\n";
+  struct Row {
+    const char* name;
+    std::string old_text;
+    const char* section;
+    bool list_form;
+    bool with_type;
+    bool remove;
+    std::string expected;
+  } rows[] = {
+      {"empty file", "", "mcp_servers", false, false, false, "mcp_servers:\n" + map_block},
+      {"no header: blank line, header, block", "# hermes\nmodel: x", "mcp_servers", false, true, false,
+       "# hermes\nmodel: x\n\nmcp_servers:\n" + map_typed},
+      {"no header after a blank last line", "model: x\n\n", "mcp_servers", false, false, false,
+       "model: x\n\nmcp_servers:\n" + map_block},
+      // The old entry and its deeper lines go, comments and other servers before and
+      // after stay with their indentation, the next top-level key ends the section.
+      {"map entry between others",
+       "# mine\nmcp_servers:\n  # first\n  other:\n    command: a\n  tarvo:\n    command: 'old'\n    args:\n"
+       "      - x\n\n  later:\n      deep: 1\nmodel: y\n  tarvo:\n",
+       "mcp_servers", false, false, false,
+       "# mine\nmcp_servers:\n" + map_block +
+           "  # first\n  other:\n    command: a\n  later:\n      deep: 1\nmodel: y\n  tarvo:\n"},
+      {"map form compares exactly", "s:\n  Tarvo:\n    command: x\n", "s", false, false, false,
+       "s:\n" + map_block + "  Tarvo:\n    command: x\n"},
+      {"list item in any case, nested lines gone",
+       "mcpServers:\n  - name: TARVO\n    command: old\n    args:\n      - a\n  - name: fs\n    command: b\n",
+       "mcpServers", true, true, false, "mcpServers:\n" + list_block + "  - name: fs\n    command: b\n"},
+      {"header with trailing blanks is found", "mcpServers:   \r\n  - name: x\r\n", "mcpServers", true, true,
+       false, "mcpServers:   \n" + list_block + "  - name: x\n"},
+      // A header with an inline value is no header: a second section follows.
+      {"inline value is no header", "mcpServers: []\n", "mcpServers", true, true, false,
+       "mcpServers: []\n\nmcpServers:\n" + list_block},
+      {"indented header is no header", "a:\n  mcpServers:\n", "mcpServers", true, true, false,
+       "a:\n  mcpServers:\n\nmcpServers:\n" + list_block},
+      {"remove keeps an empty section's header", "x: 1\nmcpServers:\n  - name: tarvo\n    type: stdio\n", "mcpServers",
+       true, true, true, "x: 1\nmcpServers:\n"},
+      {"remove without header changes nothing", "x: 1", "mcpServers", true, true, true, "x: 1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(write_yaml_mcp_entry(row.old_text, row.section, "/opt/t", "custom_h", row.list_form, row.with_type,
+                                   row.remove),
+              row.expected);
+  }
+  EXPECT_EQ(yaml_mcp_block("/o'p/t", "custom_'x", false, false)[1], "    command: '/o''p/t'");
+  EXPECT_EQ(yaml_mcp_block("/o'p/t", "custom_'x", false, false)[4], "      - '--ki=custom_''x'");
+  EXPECT_EQ(leading_indent("\t  x"), 3u);
+  EXPECT_EQ(join_lines({}), "\n");
+  EXPECT_EQ(join_lines({"a", ""}), "a\n");
+}
+
+// A temporary HOME for the commands.
+class OwnConnectionFilesTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    const char* home = std::getenv("HOME");
+    had_home_ = home != nullptr;
+    if (had_home_) saved_home_ = home;
+    home_ = fs::canonical(make_temp_dir("home")).string();
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
+    AppDataTest::TearDown();
+  }
+  Result<Json> run(std::string_view name, const Json& args) {
+    core::CommandEnv env;
+    return testing::run_command(page_commands(), name, args, env);
+  }
+  std::string home_;
+
+ private:
+  std::string saved_home_;
+  bool had_home_ = false;
+};
+
+TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
+  const std::string exe = *platform::own_executable_path();
+  auto write = [&](const std::string& path, const char* fmt, const char* key, const char* extra) {
+    return run("write_custom_mcp_config",
+               {{"configPath", path}, {"kiId", "custom_h"}, {"fmt", fmt}, {"serverKey", key}, {"extra", extra}});
+  };
+  // "~" is what a Linux user types; the answer is the path as given.
+  auto written = write("~/.hermes/config.yaml", "yaml", "mcp_servers", "");
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, "~/.hermes/config.yaml");
+  const std::string yaml = home_ + "/.hermes/config.yaml";
+  EXPECT_EQ(testing::file_text(yaml), write_yaml_mcp_entry("", "mcp_servers", exe, "custom_h", false, false, false));
+  EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "<missing>");  // nothing to keep yet
+
+  put(yaml, "model: x\n");
+  ASSERT_TRUE(write("$HOME/.hermes/config.yaml", "yaml", "mcp_servers", "stdio"));
+  EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "model: x\n");
+  EXPECT_NE(testing::file_text(yaml).find("    type: stdio\n"), std::string::npos);
+  ASSERT_TRUE(write(yaml, "yaml", "mcp_servers", ""));
+  EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "model: x\n");  // the first backup stays
+
+  auto removed = run("remove_custom_mcp_config", {{"configPath", yaml}, {"fmt", "yaml"}, {"serverKey", "mcp_servers"}});
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(*removed, yaml);
+  EXPECT_EQ(testing::file_text(yaml), "model: x\n\nmcp_servers:\n");
+
+  // JSON below $XDG_CONFIG_HOME, a refusal leaves the file and makes no backup.
+  ASSERT_TRUE(write("$XDG_CONFIG_HOME/zed/settings.json", "json", "context_servers", "env"));
+  const std::string zed = home_ + "/.config/zed/settings.json";
+  EXPECT_EQ(core::parse_json(testing::file_text(zed))->at("context_servers").at("tarvo").at("command"), exe);
+  put(zed, "// comment\n{}");
+  auto refused = write(zed, "json", "context_servers", "");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("MANUELL: Die Datei ist kein einfaches JSON (", 0), 0u);
+  EXPECT_EQ(testing::file_text(zed), "// comment\n{}");
+  EXPECT_EQ(testing::file_text(zed + ".tarvo-backup"), "<missing>");
+
+  // Removing from no file answers "" and creates nothing.
+  auto nothing = run("remove_custom_mcp_config", {{"configPath", home_ + "/none/x.json"}, {"fmt", "json"}, {"serverKey", "s"}});
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(*nothing, "");
+  EXPECT_FALSE(fs::exists(home_ + "/none"));
+  EXPECT_EQ(*run("remove_custom_mcp_config", {{"configPath", "  "}, {"fmt", "json"}, {"serverKey", "s"}}), "");
+
+  EXPECT_EQ(write("  ", "json", "s", "").error(), "MANUELL: Kein Pfad angegeben.");
+  auto broken_id = run("write_custom_mcp_config", {{"configPath", yaml}, {"kiId", "x\n  evil: 1"}, {"fmt", "yamlList"},
+                                                   {"serverKey", "mcpServers"}, {"extra", ""}});
+  ASSERT_FALSE(broken_id);
+  EXPECT_EQ(broken_id.error().rfind("MANUELL: ", 0), 0u);
+  EXPECT_EQ(testing::file_text(yaml), "model: x\n\nmcp_servers:\n");
+  EXPECT_FALSE(run("write_custom_mcp_config", {{"configPath", yaml}, {"kiId", "x"}}));  // missing arguments
+
+  // A folder in the way of the file's folder.
+  put(home_ + "/blocker", "");
+  EXPECT_EQ(write(home_ + "/blocker/sub/x.json", "json", "s", "").error().rfind("Ordner konnte nicht angelegt werden: ", 0),
+            0u);
+  unsetenv("HOME");
+  EXPECT_EQ(write("~/x.json", "json", "s", "").error(), "HOME nicht gesetzt");
+}
+
+TEST_F(OwnConnectionFilesTest, StartCommand) {
+  auto start = run("get_tarvo_startbefehl", {{"kiId", "custom_7"}});
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->dump(), Json({{"args", {"--mcp", "--ki=custom_7"}},
+                                 {"bruecke", false},
+                                 {"command", *platform::own_executable_path()},
+                                 {"env_path", nullptr}})
+                               .dump());
+  EXPECT_FALSE(run("get_tarvo_startbefehl", Json::object()));
+}
+
+}  // namespace
+}  // namespace tarvo::connect
