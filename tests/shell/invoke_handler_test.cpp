@@ -77,8 +77,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"get-activity-log-config", false},
       {"", false},
       {"nope", false},
-      {"detect_ki_apps", false},       // a row whose library is not in this build
-      {"get_apps", false},  // likewise
+      {"get_apps", false},  // a row whose library is not in this build
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -281,11 +280,12 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
   EXPECT_EQ(wired, (std::vector<std::string_view>{
                        "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
-                       "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
-                       "get_tarvo_exe", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "toggle_terminal_enabled", "toggle_ki_enabled", "set_protected_files_config", "save_state",
+                       "load_state", "detect_ki_apps", "generate_mcp_config", "ki_handshakes", "get_tarvo_exe",
+                       "get_tarvo_startbefehl", "write_custom_mcp_config", "remove_custom_mcp_config", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
-                       "get_team_policy_info",
+                       "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
@@ -303,6 +303,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
       {"set_policy_source", BodyKind::kInline},
       {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
+      // The AI clients' files are written inline, as the page expects an answer at once.
+      {"toggle_ki_enabled", BodyKind::kInline}, {"write_custom_mcp_config", BodyKind::kInline},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }
