@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "connect/client_files.h"
 #include "connect/ki_clients.h"
 #include "connect/page_commands.h"
 #include "core/json.h"
 #include "platform/environment.h"
-#include "tests/support/app_data_fixture.h"
+#include "tests/connect/home_fixture.h"
 #include "tests/support/command_rows.h"
 
 namespace tarvo::connect {
@@ -28,10 +26,6 @@ unsigned file_mode(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
-void put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string exe() { return *platform::own_executable_path(); }
 
@@ -42,29 +36,9 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// A temporary HOME with the configuration folder at HOME/.config, over the app-data
-// folder of AppDataTest.
-class ClientFilesTest : public testing::AppDataTest {
+class ClientFilesTest : public testing::HomeTest {
  protected:
-  void SetUp() override {
-    AppDataTest::SetUp();
-    const char* home = std::getenv("HOME");
-    had_home_ = home != nullptr;
-    if (had_home_) saved_home_ = home;
-    home_ = fs::canonical(make_temp_dir("home")).string();
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
-    AppDataTest::TearDown();
-  }
   std::string claude_path() const { return home_ + "/.config/Claude/claude_desktop_config.json"; }
-  std::string home_;
-
- private:
-  std::string saved_home_;
-  bool had_home_ = false;
 };
 
 TEST_F(ClientFilesTest, ClientTableHasTheLinuxPlaces) {
@@ -124,7 +98,7 @@ TEST_F(ClientFilesTest, JsonEntriesAreWrittenByteForByte) {
     fs::remove_all(home_ + "/.cursor");
     fs::remove_all(home_ + "/.gemini");
     const KiClient& client = *std::find_if(table.begin(), table.end(), [&](auto& c) { return c.id == row.id; });
-    if (row.old_text != nullptr) put(client.path, row.old_text);
+    if (row.old_text != nullptr) testing::put_file(client.path, row.old_text);
     auto done = generate_mcp_config(row.id);
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(*done, "MCP-Verbindung fuer " + client.name + " eingerichtet.\nConfig-Datei: " + client.path +
@@ -157,7 +131,7 @@ TEST_F(ClientFilesTest, JsonWriterRefusals) {
     SCOPED_TRACE(row.name);
     const KiClient& client = *std::find_if(table.begin(), table.end(), [&](auto& c) { return c.id == row.id; });
     fs::remove(client.path + ".tarvo-backup");
-    put(client.path, row.old_text);
+    testing::put_file(client.path, row.old_text);
     auto done = generate_mcp_config(row.id);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().rfind(row.error_start, 0), 0u) << done.error();
@@ -168,7 +142,7 @@ TEST_F(ClientFilesTest, JsonWriterRefusals) {
                 std::string::npos);
       EXPECT_TRUE(done.error().ends_with("Datei: " + client.path)) << done.error();
       // A second attempt on a changed broken file leaves the first backup alone.
-      put(client.path, "{,}");
+      testing::put_file(client.path, "{,}");
       EXPECT_FALSE(generate_mcp_config(row.id));
       EXPECT_EQ(testing::file_text(client.path + ".tarvo-backup"), row.old_text);
     }
@@ -176,7 +150,7 @@ TEST_F(ClientFilesTest, JsonWriterRefusals) {
 }
 
 TEST_F(ClientFilesTest, BackupIsTakenOnceAndModeIsKept) {
-  put(claude_path(), R"({"mine": true})");
+  testing::put_file(claude_path(), R"({"mine": true})");
   ::chmod(claude_path().c_str(), 0600);
   ASSERT_TRUE(generate_mcp_config("claude"));
   EXPECT_EQ(testing::file_text(claude_path() + ".tarvo-backup"), R"({"mine": true})");
@@ -236,7 +210,7 @@ TEST_F(ClientFilesTest, CodexFileGetsBackupOnlyWhenItHadText) {
   ASSERT_TRUE(generate_mcp_config("codex"));
   EXPECT_EQ(testing::file_text(path), codex_config_text("", exe()));
   EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), "<missing>");
-  put(path, "model = \"o3\"\r\n");
+  testing::put_file(path, "model = \"o3\"\r\n");
   ::chmod(path.c_str(), 0640);
   ASSERT_TRUE(generate_mcp_config("codex"));
   EXPECT_EQ(testing::file_text(path), "model = \"o3\"\n\n" + codex_config_text("", exe()));
@@ -275,7 +249,7 @@ TEST_F(ClientFilesTest, UnknownIdsChatgptAndMissingHome) {
 TEST_F(ClientFilesTest, LinkedConfigIsWrittenAtItsTargetOnlyInsideHome) {
   // A dotfiles set-up: the client's file is a link to a file kept elsewhere in home.
   const std::string kept = home_ + "/dotfiles/claude.json";
-  put(kept, R"({"mine": 1})");
+  testing::put_file(kept, R"({"mine": 1})");
   fs::create_directories(fs::path(claude_path()).parent_path());
   fs::create_symlink(kept, claude_path());
   auto done = generate_mcp_config("claude");
@@ -287,7 +261,7 @@ TEST_F(ClientFilesTest, LinkedConfigIsWrittenAtItsTargetOnlyInsideHome) {
   // A link out of home: refused, the target untouched, nothing written beside it.
   const std::string outside_dir = make_temp_dir("outside");
   const std::string outside = outside_dir + "/settings.json";
-  put(outside, "{}");
+  testing::put_file(outside, "{}");
   fs::create_directories(home_ + "/.gemini");
   fs::create_symlink(outside, home_ + "/.gemini/settings.json");
   auto refused = generate_mcp_config("gemini");
@@ -306,7 +280,7 @@ TEST_F(ClientFilesTest, LinkedConfigIsWrittenAtItsTargetOnlyInsideHome) {
   // A link planted at the backup's name is never followed: the backup is left out.
   fs::remove(outside);
   const std::string codex = home_ + "/.codex/config.toml";
-  put(codex, "a = 1\n");
+  testing::put_file(codex, "a = 1\n");
   fs::create_symlink(outside, codex + ".tarvo-backup");
   ASSERT_TRUE(generate_mcp_config("codex"));
   EXPECT_FALSE(fs::exists(outside));
@@ -378,7 +352,7 @@ TEST_F(ClientFilesTest, DetectionOverATemporaryHome) {
     SCOPED_TRACE(row.name);
     for (const auto& entry : fs::directory_iterator(home_)) fs::remove_all(entry.path());
     for (const std::string& folder : row.folders) fs::create_directories(home_ + "/" + folder);
-    for (const auto& [file, text] : row.files) put(home_ + "/" + file, text);
+    for (const auto& [file, text] : row.files) testing::put_file(home_ + "/" + file, text);
     core::CommandEnv env;
     auto answer = testing::run_command(page_commands(), "detect_ki_apps", Json::object(), env);
     ASSERT_TRUE(answer);
@@ -407,10 +381,10 @@ TEST_F(ClientFilesTest, PreexistingAccessIsFoundAndRemovedAfterABackup) {
       "web": {"command": "/usr/bin/Server-FileSystem-X", "args": ["A", 1]},
       "notes": {"command": "node", "args": ["notes.js"]}},
     "servers": {"My FS-Server": {}}})";
-  put(claude_path(), claude);
-  put(home_ + "/.gemini/settings.json", R"({"mcpServers": {"files": {"args": ["ghcr.io/mcp/filesystem"]}}})");
-  put(home_ + "/.cursor/mcp.json", "{broken");  // skipped silently
-  put(home_ + "/.codex/config.toml", "[mcp_servers.filesystem]\n");  // TOML is never read here
+  testing::put_file(claude_path(), claude);
+  testing::put_file(home_ + "/.gemini/settings.json", R"({"mcpServers": {"files": {"args": ["ghcr.io/mcp/filesystem"]}}})");
+  testing::put_file(home_ + "/.cursor/mcp.json", "{broken");  // skipped silently
+  testing::put_file(home_ + "/.codex/config.toml", "[mcp_servers.filesystem]\n");  // TOML is never read here
 
   core::CommandEnv env;
   auto found = testing::run_command(page_commands(), "detect_preexisting_access", Json::object(), env);

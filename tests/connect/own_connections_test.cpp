@@ -3,15 +3,13 @@
 // backup once, nothing created when removing from no file).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "connect/own_connections.h"
 #include "connect/page_commands.h"
 #include "core/json.h"
 #include "platform/environment.h"
-#include "tests/support/app_data_fixture.h"
+#include "tests/connect/home_fixture.h"
 #include "tests/support/command_rows.h"
 
 namespace tarvo::connect {
@@ -20,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using core::Json;
 
-void put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 TEST(OwnConnectionsTest, JsonEntryWithItsExtras) {
   const std::string entry_core = "      \"args\": [\n        \"--mcp\",\n        \"--ki=custom_1\"\n      ],\n"
@@ -142,31 +136,12 @@ TEST(OwnConnectionsTest, YamlBlocksAreEditedLineByLine) {
   EXPECT_EQ(join_lines({"a", ""}), "a\n");
 }
 
-// A temporary HOME for the commands.
-class OwnConnectionFilesTest : public testing::AppDataTest {
+class OwnConnectionFilesTest : public testing::HomeTest {
  protected:
-  void SetUp() override {
-    AppDataTest::SetUp();
-    const char* home = std::getenv("HOME");
-    had_home_ = home != nullptr;
-    if (had_home_) saved_home_ = home;
-    home_ = fs::canonical(make_temp_dir("home")).string();
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
-    AppDataTest::TearDown();
-  }
   Result<Json> run(std::string_view name, const Json& args) {
     core::CommandEnv env;
     return testing::run_command(page_commands(), name, args, env);
   }
-  std::string home_;
-
- private:
-  std::string saved_home_;
-  bool had_home_ = false;
 };
 
 TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
@@ -183,7 +158,7 @@ TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
   EXPECT_EQ(testing::file_text(yaml), write_yaml_mcp_entry("", "mcp_servers", exe, "custom_h", false, false, false));
   EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "<missing>");  // nothing to keep yet
 
-  put(yaml, "model: x\n");
+  testing::put_file(yaml, "model: x\n");
   ASSERT_TRUE(write("$HOME/.hermes/config.yaml", "yaml", "mcp_servers", "stdio"));
   EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "model: x\n");
   EXPECT_NE(testing::file_text(yaml).find("    type: stdio\n"), std::string::npos);
@@ -199,7 +174,7 @@ TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
   ASSERT_TRUE(write("$XDG_CONFIG_HOME/zed/settings.json", "json", "context_servers", "env"));
   const std::string zed = home_ + "/.config/zed/settings.json";
   EXPECT_EQ(core::parse_json(testing::file_text(zed))->at("context_servers").at("tarvo").at("command"), exe);
-  put(zed, "// comment\n{}");
+  testing::put_file(zed, "// comment\n{}");
   auto refused = write(zed, "json", "context_servers", "");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().rfind("MANUELL: Die Datei ist kein einfaches JSON (", 0), 0u);
@@ -222,9 +197,26 @@ TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
   EXPECT_FALSE(run("write_custom_mcp_config", {{"configPath", yaml}, {"kiId", "x"}}));  // missing arguments
 
   // A folder in the way of the file's folder.
-  put(home_ + "/blocker", "");
+  testing::put_file(home_ + "/blocker", "");
   EXPECT_EQ(write(home_ + "/blocker/sub/x.json", "json", "s", "").error().rfind("Ordner konnte nicht angelegt werden: ", 0),
             0u);
+  // A file reached through a link out of home is neither written nor backed up; one
+  // whose link stays inside home is written at its target.
+  const std::string outside_dir = fs::canonical(make_temp_dir("outside")).string();
+  testing::put_file(outside_dir + "/lm.json", "{}");
+  fs::create_symlink(outside_dir + "/lm.json", home_ + "/lm.json");
+  auto out_of_home = write("~/lm.json", "json", "mcpServers", "");
+  ASSERT_FALSE(out_of_home);
+  EXPECT_EQ(out_of_home.error(), "Datei nicht lesbar: Die Datei " + home_ + "/lm.json fuehrt ueber einen Verweis nach " +
+                                     outside_dir + "/lm.json, ausserhalb deines Benutzerordners. Tarvo schreibt dort nicht.");
+  EXPECT_EQ(testing::file_text(outside_dir + "/lm.json"), "{}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_dir), fs::directory_iterator()), 1);
+  EXPECT_FALSE(run("remove_custom_mcp_config", {{"configPath", home_ + "/lm.json"}, {"fmt", "json"}, {"serverKey", "s"}}));
+  fs::create_symlink("../.hermes/config.yaml", home_ + "/.config/hermes.yaml");
+  ASSERT_TRUE(write(home_ + "/.config/./hermes.yaml", "yaml", "mcp_servers", ""));
+  EXPECT_TRUE(fs::is_symlink(home_ + "/.config/hermes.yaml"));
+  EXPECT_NE(testing::file_text(yaml).find("  tarvo:\n"), std::string::npos);
+
   unsetenv("HOME");
   EXPECT_EQ(write("~/x.json", "json", "s", "").error(), "HOME nicht gesetzt");
 }

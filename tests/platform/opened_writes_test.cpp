@@ -159,6 +159,10 @@ TEST_F(OpenedWritesTest, CreatesOnlyWhereNothingIsYet) {
   EXPECT_EQ(file_text(dir_ + "/neu.txt"), "hallo");
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_EQ(entries(), 2u);
+
+  // A copy that may hold secrets is the owner's alone, whatever the umask lets through.
+  ASSERT_TRUE(create_file_atomically_in(folder, "kopie.txt", "geheim", /*owner_only=*/true).ok());
+  EXPECT_EQ(fs::status(dir_ + "/kopie.txt").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(OpenedWritesTest, AppendsAndCutsBack) {
