@@ -59,11 +59,6 @@ Result<void> judge_place(const std::string& path, const std::string& written, co
       path, real));
 }
 
-std::string parent_of(const std::string& absolute) {
-  const size_t slash = absolute.rfind('/');
-  return slash == 0 ? "/" : absolute.substr(0, slash);
-}
-
 std::string name_of(const std::string& absolute) { return absolute.substr(absolute.rfind('/') + 1); }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -79,6 +74,12 @@ bool is_form(const std::string& path, std::string_view form, std::string& rest) 
 }
 
 }  // namespace
+
+std::string parent_folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 Result<std::string> home_dir() {
   auto home = platform::env_text("HOME");
@@ -132,7 +133,7 @@ Result<ClientFile> ClientFile::open(const std::string& path) {
   if (opened.error_kind() != ErrorKind::kNotFound) return opened.failure();
 
   // Nothing has the name: the folder that will hold the new file is judged instead.
-  const std::string folder_written = parent_of(*written);
+  const std::string folder_written = parent_folder(*written);
   auto folder = platform::open_file(folder_written, platform::OpenFor::kReading);
   if (!folder) return folder.failure();
   if (auto judged = judge_place(path, folder_written, folder->real_path()); !judged) return judged.failure();
@@ -147,7 +148,7 @@ Result<ClientFile> ClientFile::open(const std::string& path) {
 Result<void> ClientFile::backup() const {
   if (!file_) return {};
   // The backup lies beside the real file, in the folder that really holds it now.
-  const std::string folder_path = parent_of(real_path_);
+  const std::string folder_path = parent_folder(real_path_);
   auto folder = platform::open_file(folder_path, platform::OpenFor::kReading);
   if (!folder) return folder.failure();
   if (folder->real_path() != folder_path) return Error("the file was moved or replaced while it was being written");

@@ -32,6 +32,10 @@ Result<std::string> config_home_dir();
 // config_home_dir(); any other text comes back unchanged. Error: that of home_dir().
 Result<std::string> expand_home_forms(const std::string& path);
 
+// The folder part of `path` (before its last "/"; "/" for a file in the root), or "" when
+// the path has none.
+std::string parent_folder(const std::string& path);
+
 // One client file as it was found when opened.
 class ClientFile {
  public:

@@ -44,12 +44,6 @@ Result<KiClient> find_client(const std::string& ki_id) {
   return *std::find_if(table->begin(), table->end(), [&](const KiClient& c) { return c.id == ki_id; });
 }
 
-std::string parent_folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 Result<void> make_parent_folder(const std::string& path) {
   const std::string folder = parent_folder(path);
   if (folder.empty() || platform::is_directory(folder)) return {};

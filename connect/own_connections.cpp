@@ -55,12 +55,6 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-std::string parent_folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The new text for `fmt`, shared by writing and removing.
 Result<std::string> new_text(std::string_view old_text, const std::string& fmt, const std::string& server_key,
                              const std::string& extra, const std::string& exe, const std::string& ki_id, bool remove) {
