@@ -63,8 +63,8 @@ core::Json to_json(const PreexistingAccess& access);
 // Sets the entry "tarvo" in the parsed root of a JSON client file: "tarvo" removed from
 // "mcpServers" and "servers", `section` created when missing, its "velmar-zub" removed
 // and "tarvo" set to {"args": ["--mcp", "--ki=<id>"], "command": exe} plus "type":
-// "stdio" when `with_type`. Error "{section} ist kein Objekt" (root unchanged then only
-// when the section was the first thing touched; the caller writes nothing on error).
+// "stdio" when `with_type`. Error "{section} ist kein Objekt" (the root may then have
+// lost its old "tarvo" entries; the caller writes nothing).
 Result<void> set_client_json_entry(core::Json& root, std::string_view section, bool with_type, std::string_view id,
                                    std::string_view exe);
 
