@@ -94,23 +94,29 @@ std::optional<std::string> tunnel_address_in_line(const std::string& line, const
 
 void read_tunnel_url(platform::PipeEnd pipe, const std::string& domain,
                      const std::function<void(std::optional<std::string>)>& found) {
-  std::optional<std::string> address;
-  {
-    platform::LineReader reader(pipe.descriptor(), 8192, kMaxLineBytes);
-    std::string line;
-    for (;;) {
-      auto status = reader.next(line);
-      if (status == platform::LineReader::Status::kTooLong) continue;
-      if (status != platform::LineReader::Status::kLine) break;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!platform::is_valid_utf8(line)) break;
-      address = tunnel_address_in_line(line, domain);
-      if (address) break;
+  platform::LineReader reader(pipe.descriptor(), 8192, kMaxLineBytes);
+  std::string line;
+  bool told = false;
+  bool readable = true;  // false after a line that is not UTF-8: the rest is only drained
+  for (;;) {
+    auto status = reader.next(line);
+    if (status == platform::LineReader::Status::kTooLong) continue;
+    if (status != platform::LineReader::Status::kLine) break;
+    if (told || !readable) continue;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!platform::is_valid_utf8(line)) {
+      readable = false;
+      told = true;
+      found(std::nullopt);
+      continue;
+    }
+    if (auto address = tunnel_address_in_line(line, domain)) {
+      told = true;
+      found(std::move(address));
     }
   }
-  pipe = platform::PipeEnd();  // closed before the worker hears of it
-  found(std::move(address));
+  if (!told) found(std::nullopt);
 }
 
 Result<std::string> chatgpt_tunnel_worker() {

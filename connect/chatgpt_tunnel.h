@@ -47,9 +47,11 @@ std::optional<ChatgptTunnel> chatgpt_tunnel_record();
 std::optional<std::string> tunnel_address_in_line(const std::string& line, const std::string& domain);
 
 // Reads the client's error output (8,192-byte buffer, lines split at "\n", a trailing
-// "\r" removed) until a line yields an address, the output ends, a read fails or a line
-// is not UTF-8; then closes the pipe and calls `found` once, with the address or nothing.
-// Later output is not read.
+// "\r" removed) and calls `found` once: with the address of the first line that yields
+// one, or with nothing when the output ends, a read fails or a line is not UTF-8 first.
+// After that the output is still read, and dropped, until it ends: a client whose error
+// output is closed dies of SIGPIPE at its next log line. Returns when the output ends
+// (the client ended), closing the pipe.
 void read_tunnel_url(platform::PipeEnd pipe, const std::string& domain,
                      const std::function<void(std::optional<std::string>)>& found);
 

@@ -49,6 +49,13 @@ bool exists(const std::string& path) {
 
 bool process_gone(uint32_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
 
+// Running, not a zombie that waits to be reaped.
+bool process_running(uint32_t pid) {
+  std::string stat = testing::file_text("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
 void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   ::chmod(path.c_str(), mode);
@@ -320,13 +327,15 @@ class ChatgptTunnelTest : public testing::AppDataTest {
 };
 
 // Prints its arguments to $FAKE_CLIENT_ARGS, the address framed by bars and blanks to
-// stderr as the real client does, and stays up.
+// stderr as the real client does, goes on logging for a while (a closed pipe would kill
+// it with SIGPIPE) and stays up.
 const char* kAnnouncingClient =
     "#!/bin/sh\n"
     "printf '%s\\n' \"$@\" > \"$FAKE_CLIENT_ARGS\"\n"
     "echo 'INF Requesting new quick Tunnel on tunnel.test...' >&2\n"
     "echo 'INF +------------------------------------------+' >&2\n"
     "echo 'INF |  https://quiet-river-1234.tunnel.test     |' >&2\n"
+    "for i in 1 2 3 4 5 6; do echo \"INF later line $i\" >&2; sleep 0.1; done\n"
     "exec sleep 300\n";
 
 TEST_F(ChatgptTunnelTest, StartSharesTheServerAndStopReaps) {
@@ -351,6 +360,9 @@ TEST_F(ChatgptTunnelTest, StartSharesTheServerAndStopReaps) {
                                                port_));
   auto tunnel = chatgpt_tunnel_record();
   ASSERT_TRUE(tunnel);
+  // Still up after its later log lines: its error output is drained, not closed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_TRUE(process_running(tunnel->tunnel_pid));
   EXPECT_EQ(read_text("/proc/" + std::to_string(tunnel->server_pid) + "/cmdline").find(token), std::string::npos);
   EXPECT_EQ(read_text("/proc/" + std::to_string(tunnel->tunnel_pid) + "/cmdline").find(token), std::string::npos);
 
