@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 #include "connect/chatgpt_token.h"
 #include "connect/heartbeat.h"
@@ -13,10 +11,8 @@
 namespace tarvo::connect {
 namespace {
 
+using internal::kMaskedToken;
 using internal::RemoteUser;
-
-// The token never reaches a log; the address line shows this in its place.
-constexpr const char* kMaskedToken = "********";
 
 }  // namespace
 
@@ -39,7 +35,6 @@ Result<std::string> chatgpt_local_worker() {
   std::string token = read_or_create_chatgpt_token();
   auto server = internal::hold_remote_server(RemoteUser::kLocal, token);
   if (!server) return Error(server.error());
-  if (server->started) std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ChatgptLocalServer record{server->pid, server->port, token};
   std::cerr << fmt::format("[TARVO] ChatGPT Local Mode aktiv: {}\n",
                            chatgpt_local_address({record.pid, record.port, kMaskedToken}));

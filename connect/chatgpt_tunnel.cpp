@@ -20,11 +20,11 @@
 namespace tarvo::connect {
 namespace {
 
+using internal::kMaskedToken;
 using internal::RemoteUser;
 
 constexpr core::OutsideSetting kDomainSetting{"quick_tunnel_domain", "TARVO_QUICK_TUNNEL_DOMAIN",
                                               "trycloudflare.com"};
-constexpr const char* kMaskedToken = "********";
 // A line longer than this is passed over; the address line is short.
 constexpr size_t kMaxLineBytes = 64 * 1024;
 
@@ -124,7 +124,6 @@ Result<std::string> chatgpt_tunnel_worker() {
   std::string token = read_or_create_chatgpt_token();
   auto server = internal::hold_remote_server(RemoteUser::kTunnel, token);
   if (!server) return Error(server.error());
-  if (server->started) std::this_thread::sleep_for(std::chrono::milliseconds(800));
   auto fail = [](std::string text) -> Result<std::string> {
     internal::release_remote_server(RemoteUser::kTunnel);
     return Error(std::move(text));

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "connect/chatgpt_local.h"
 #include "connect/remote_server.h"
@@ -35,8 +37,9 @@ void set_remote_server_launch_for_testing(std::string executable, uint16_t port)
   g_test_port = g_test_executable.empty() ? 0 : port;
 }
 
-Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& token) {
-  std::lock_guard lock(g_mutex);
+namespace {
+
+Result<SharedServer> hold_locked(RemoteUser user, const std::string& token) {
   if (g_server && g_server->child.running() && g_server->token == token) {
     g_server->users |= bit(user);
     return SharedServer{g_server->pid, g_server->port, g_server->token, false};
@@ -60,6 +63,17 @@ Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& toke
   uint32_t pid = child->pid();
   g_server.emplace(Server{std::move(*child), pid, port, token, users | bit(user)});
   return SharedServer{pid, port, token, true};
+}
+
+}  // namespace
+
+Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& token) {
+  Result<SharedServer> held = [&] {
+    std::lock_guard lock(g_mutex);
+    return hold_locked(user, token);
+  }();
+  if (held && held->started) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  return held;
 }
 
 bool release_remote_server(RemoteUser user) {

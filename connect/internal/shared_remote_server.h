@@ -17,6 +17,9 @@ namespace tarvo::connect::internal {
 
 enum class RemoteUser : unsigned { kLocal = 1, kTunnel = 2 };
 
+// The token never reaches a log; address lines show this in its place.
+inline constexpr const char* kMaskedToken = "********";
+
 struct SharedServer {
   uint32_t pid = 0;
   uint16_t port = 0;
@@ -26,7 +29,8 @@ struct SharedServer {
 
 // Holds the server for `user`, starting this executable with "--mcp-remote",
 // "--port=9801", "--ki=chatgpt" (the token in the environment, output discarded) unless
-// a live server with `token` already runs. Errors: "Tarvo-Pfad nicht gefunden: {}",
+// a live server with `token` already runs; after a new start it waits 0.8 s (outside the
+// mutex) without checking the child, so that the server is listening. Errors: "Tarvo-Pfad nicht gefunden: {}",
 // "Remote-Server konnte nicht gestartet werden: {}" (the system's text); the user then
 // holds nothing.
 Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& token);

@@ -296,33 +296,26 @@ TEST(TunnelAddressLine, FramedAddressesAndOtherLines) {
   }
 }
 
-class ChatgptTunnelTest : public testing::AppDataTest {
+class ChatgptTunnelTest : public testing::RemoteModesTest {
  protected:
   void SetUp() override {
-    AppDataTest::SetUp();
-    ASSERT_FALSE(testing::tarvo_binary().empty()) << "TARVO_BINARY is not set";
-    port_ = testing::free_loopback_port();
-    set_chatgpt_local_launch_for_testing(testing::tarvo_binary(), port_);
+    RemoteModesTest::SetUp();
     ::setenv("TARVO_QUICK_TUNNEL_DOMAIN", "tunnel.test", 1);
     args_file_ = root() + "/client-args";
     ::setenv("FAKE_CLIENT_ARGS", args_file_.c_str(), 1);
   }
   void TearDown() override {
-    stop_chatgpt_tunnel();
-    stop_chatgpt_local();
-    set_chatgpt_local_launch_for_testing("", 0);
     set_tunnel_address_limit_for_testing(std::chrono::milliseconds(0));
     ::unsetenv("TARVO_QUICK_TUNNEL_DOMAIN");
     ::unsetenv("TARVO_CLOUDFLARED_SHA256");
     ::unsetenv("FAKE_CLIENT_ARGS");
-    AppDataTest::TearDown();
+    RemoteModesTest::TearDown();
   }
   // Puts `script` in place as the client, with its digest as the expected one.
   void install_client(const std::string& script) {
     write_file(cloudflared_path(), script, 0755);
     ::setenv("TARVO_CLOUDFLARED_SHA256", sha256_of(script).c_str(), 1);
   }
-  uint16_t port_ = 0;
   std::string args_file_;
 };
 
