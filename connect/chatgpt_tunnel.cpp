@@ -152,7 +152,12 @@ Result<std::string> chatgpt_tunnel_worker() {
   auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
   auto arrived = promise->get_future();
   std::string domain = core::outside_setting(kDomainSetting).value_or("");
-  std::thread(read_tunnel_url, client->take_stderr(), domain,
+  platform::PipeEnd errors = client->take_stderr();
+  if (!errors.is_open()) {
+    client->kill_and_reap();
+    return fail("Kein stderr von cloudflared");
+  }
+  std::thread(read_tunnel_url, std::move(errors), domain,
               [promise](std::optional<std::string> address) { promise->set_value(std::move(address)); })
       .detach();
   std::optional<std::string> address;
