@@ -2,34 +2,17 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <iostream>
-#include <mutex>
-#include <thread>
 
 #include "connect/chatgpt_token.h"
 #include "connect/heartbeat.h"
-#include "connect/remote_server.h"
-#include "platform/child_process.h"
-#include "platform/environment.h"
+#include "connect/internal/shared_remote_server.h"
 
 namespace tarvo::connect {
 namespace {
 
-struct Slot {
-  ChatgptLocalServer record;
-  platform::ChildProcess child;
-};
-
-// The token never reaches a log; the address line shows this in its place.
-constexpr const char* kMaskedToken = "********";
-
-std::mutex g_slot_mutex;
-std::optional<Slot> g_slot;
-
-std::mutex g_launch_mutex;
-std::string g_test_executable;
-uint16_t g_test_port = 0;
+using internal::kMaskedToken;
+using internal::RemoteUser;
 
 }  // namespace
 
@@ -38,63 +21,28 @@ std::string chatgpt_local_address(const ChatgptLocalServer& server) {
 }
 
 std::optional<ChatgptLocalServer> chatgpt_local_record() {
-  std::lock_guard lock(g_slot_mutex);
-  if (!g_slot) return std::nullopt;
-  return g_slot->record;
+  auto held = internal::held_remote_server(RemoteUser::kLocal);
+  if (!held) return std::nullopt;
+  return ChatgptLocalServer{held->pid, held->port, std::move(held->token)};
 }
 
 void set_chatgpt_local_launch_for_testing(std::string executable, uint16_t port) {
-  std::lock_guard lock(g_launch_mutex);
-  g_test_executable = std::move(executable);
-  g_test_port = g_test_executable.empty() ? 0 : port;
+  internal::set_remote_server_launch_for_testing(std::move(executable), port);
 }
 
 Result<std::string> chatgpt_local_worker() {
   stop_chatgpt_local();
-  uint16_t port = kChatgptLocalPort;
-  std::string executable;
-  {
-    std::lock_guard lock(g_launch_mutex);
-    if (!g_test_executable.empty()) {
-      executable = g_test_executable;
-      port = g_test_port;
-    }
-  }
   std::string token = read_or_create_chatgpt_token();
-  if (executable.empty()) {
-    auto own = platform::own_executable_path();
-    if (!own) return Error(fmt::format("Tarvo-Pfad nicht gefunden: {}", own.error()));
-    executable = *own;
-  }
-  auto child = platform::ChildProcess::start(
-      {executable, "--mcp-remote", fmt::format("--port={}", port), "--ki=chatgpt"}, {{kRemoteTokenEnv, token}});
-  if (!child) return Error(fmt::format("Remote-Server konnte nicht gestartet werden: {}", child.error()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-
-  ChatgptLocalServer record{child->pid(), port, token};
-  std::string address = chatgpt_local_address(record);
+  auto server = internal::hold_remote_server(RemoteUser::kLocal, token);
+  if (!server) return Error(server.error());
+  ChatgptLocalServer record{server->pid, server->port, token};
   std::cerr << fmt::format("[TARVO] ChatGPT Local Mode aktiv: {}\n",
                            chatgpt_local_address({record.pid, record.port, kMaskedToken}));
-  std::optional<Slot> replaced;
-  {
-    std::lock_guard lock(g_slot_mutex);
-    replaced = std::move(g_slot);
-    g_slot.emplace(Slot{std::move(record), std::move(*child)});
-  }
-  // Ending the child of a start that overlapped this one, outside the lock.
-  replaced.reset();
-  return address;
+  return chatgpt_local_address(record);
 }
 
 void stop_chatgpt_local() {
-  {
-    std::lock_guard lock(g_slot_mutex);
-    if (g_slot) {
-      g_slot->child.kill_and_reap();
-      g_slot.reset();
-      std::cerr << "[TARVO] ChatGPT Local Mode gestoppt.\n";
-    }
-  }
+  if (internal::release_remote_server(RemoteUser::kLocal)) std::cerr << "[TARVO] ChatGPT Local Mode gestoppt.\n";
   reset_heartbeat();
 }
 

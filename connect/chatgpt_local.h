@@ -1,11 +1,11 @@
 // The local mode of the desktop app: this executable started as a child in remote mode
-// on port 9801, reachable only from this machine, and remembered in one process-wide
-// slot so that it can be stopped again and its address shown. The child gets the token
-// through the environment (kRemoteTokenEnv), never on its command line, where every
-// local user could read it. It is ended through the kept process handle and reaped,
-// never by a bare process number that may by then name another process.
-// The slot has one mutex, held only while a record is taken out or put in (and while
-// the taken child is ended); the tunnel's record is separate and never held with it.
+// on port 9801, reachable only from this machine, and remembered so that it can be
+// stopped again and its address shown. The child gets the token through the environment
+// (kRemoteTokenEnv), never on its command line, where every local user could read it.
+// It is ended through the kept process handle and reaped, never by a bare process number
+// that may by then name another process. The public tunnel serves the same child: the
+// mode that starts second reuses it, and a stop keeps it while the other mode still
+// needs it (connect/internal/shared_remote_server.h, whose mutex is the slot's).
 #pragma once
 
 #include <cstdint>
@@ -34,18 +34,19 @@ std::string chatgpt_local_address(const ChatgptLocalServer& server);
 std::optional<ChatgptLocalServer> chatgpt_local_record();
 
 // Starts the local server: stops what the slot holds (which also resets the heartbeat),
-// reads or creates the token, starts this executable with "--mcp-remote",
-// "--port=9801", "--ki=chatgpt" (the token in the environment; output discarded),
-// waits 0.8 s without checking the child, writes "[TARVO] ChatGPT Local Mode aktiv: {}"
-// with the address, its token masked, to stderr, puts the record into the slot and
-// answers the address. A record that another start put in meanwhile is replaced and its
-// child ended. Errors: "Tarvo-Pfad nicht gefunden: {}", "Remote-Server konnte nicht
-// gestartet werden: {}" (the system's text); the slot then stays empty.
+// reads or creates the token, holds the shared server (started as "--mcp-remote",
+// "--port=9801", "--ki=chatgpt", the token in the environment, output discarded, unless
+// the tunnel's server with this token already runs), waits 0.8 s after a new start
+// without checking the child, writes "[TARVO] ChatGPT Local Mode aktiv: {}" with the
+// address, its token masked, to stderr and answers the address. Errors: "Tarvo-Pfad
+// nicht gefunden: {}", "Remote-Server konnte nicht gestartet werden: {}" (the system's
+// text); the slot then stays empty.
 Result<std::string> chatgpt_local_worker();
 
-// Takes the record out of the slot; when there was one, kills and reaps its child and
-// writes "[TARVO] ChatGPT Local Mode gestoppt." to stderr. Always resets the heartbeat
-// file, also without a record.
+// Takes the record out of the slot; when there was one, lets go of the shared server
+// (its child is killed and reaped unless the tunnel still needs it) and writes "[TARVO]
+// ChatGPT Local Mode gestoppt." to stderr. Always resets the heartbeat file, also
+// without a record.
 void stop_chatgpt_local();
 
 // What the pages show as ChatGPT's handshake status; members in this order.
@@ -62,8 +63,9 @@ core::Json to_json(const ChatgptHandshakeStatus& status);
 // The heartbeat file (connect/heartbeat.h) and the slot, read now.
 ChatgptHandshakeStatus get_chatgpt_handshake_status();
 
-// Test seam: the program and port the worker starts instead of this executable on 9801
-// (a test binary is not tarvo, and 9801 may be taken). An empty path restores both.
+// Test seam: the program and port the shared server is started with instead of this
+// executable on 9801, for both modes (a test binary is not tarvo, and 9801 may be
+// taken). An empty path restores both.
 void set_chatgpt_local_launch_for_testing(std::string executable, uint16_t port);
 
 }  // namespace tarvo::connect

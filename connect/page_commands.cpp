@@ -6,6 +6,8 @@
 
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_token.h"
+#include "connect/chatgpt_tunnel.h"
+#include "connect/cloudflared.h"
 #include "connect/ki_clients.h"
 #include "connect/own_connections.h"
 
@@ -16,18 +18,47 @@ using core::CommandEnv;
 using core::Json;
 using std::string;
 
-Result<Json> start_chatgpt_local_body(CommandEnv&) {
-  // The worker runs on the shell's pool; a fault there reaches the page as this
-  // command's own text.
+// A blocking worker's answer, or `what` with the fault's description when it faults.
+template <class Worker>
+Result<Json> run_worker(const char* what, Worker worker) {
   try {
+    return worker();
+  } catch (const std::exception& fault) {
+    return Error(fmt::format("{}: {}", what, fault.what()));
+  } catch (...) {
+    return Error(fmt::format("{}: unbekannter Fehler", what));
+  }
+}
+
+// The workers run on the shell's pool; a fault there reaches the page as the command's
+// own text.
+Result<Json> start_chatgpt_local_body(CommandEnv&) {
+  return run_worker("Local-Server-Worker abgebrochen", []() -> Result<Json> {
     auto address = chatgpt_local_worker();
     if (!address) return Error(address.error());
     return Json(*address);
-  } catch (const std::exception& fault) {
-    return Error(fmt::format("Local-Server-Worker abgebrochen: {}", fault.what()));
-  } catch (...) {
-    return Error("Local-Server-Worker abgebrochen: unbekannter Fehler");
-  }
+  });
+}
+
+Result<Json> start_chatgpt_tunnel_body(CommandEnv&) {
+  return run_worker("Tunnel-Worker abgebrochen", []() -> Result<Json> {
+    auto address = chatgpt_tunnel_worker();
+    if (!address) return Error(address.error());
+    return Json(*address);
+  });
+}
+
+Result<Json> download_cloudflared_body(CommandEnv&) {
+  return run_worker("Download-Worker abgebrochen", []() -> Result<Json> {
+    if (auto ensured = ensure_cloudflared(); !ensured) return Error(ensured.error());
+    return Json(nullptr);
+  });
+}
+
+Result<Json> get_chatgpt_tunnel_url_body(CommandEnv&) {
+  auto record = chatgpt_tunnel_record();
+  if (!record) return Json(nullptr);
+  return Json(chatgpt_tunnel_address(*record));
 }
 
 Result<Json> get_chatgpt_local_url_body(CommandEnv&) {
@@ -83,6 +114,20 @@ std::span<const core::CommandRow> page_commands() {
                   [](CommandEnv&, const string& config_path, const string& fmt, const string& server_key) {
                     return command_answer(remove_custom_mcp_config(config_path, fmt, server_key));
                   }),
+
+      // The tunnel client and the public tunnel.
+      command_row("check_cloudflared", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(check_cloudflared()); }),
+      command_row("download_cloudflared", BodyKind::kBlockingTask, download_cloudflared_body),
+      command_row("start_chatgpt_tunnel", BodyKind::kBlockingTask, start_chatgpt_tunnel_body),
+      command_row("stop_chatgpt_tunnel", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> {
+                    stop_chatgpt_tunnel();
+                    return Json(nullptr);
+                  }),
+      command_row("get_chatgpt_tunnel_url", BodyKind::kInline, get_chatgpt_tunnel_url_body),
+      command_row("is_chatgpt_tunnel_active", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return Json(chatgpt_tunnel_record().has_value()); }),
 
       // ChatGPT's local mode, handshake and token.
       command_row("start_chatgpt_local", BodyKind::kBlockingTask, start_chatgpt_local_body),

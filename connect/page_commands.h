@@ -1,6 +1,7 @@
 // The connect library's page commands as rows (core/command_rows.h): the AI clients'
-// entries and pause switches, own AI connections, ChatGPT's local mode, its handshake
-// status and its token. start_chatgpt_local is a task whose work runs on the pool for
+// entries and pause switches, own AI connections, the tunnel client and the public tunnel,
+// ChatGPT's local mode, its handshake status and its token. download_cloudflared,
+// start_chatgpt_tunnel and start_chatgpt_local are tasks whose work runs on the pool for
 // blocking work, the others run inline. The desktop shell lists the names in its order.
 #pragma once
 
@@ -20,8 +21,16 @@ namespace tarvo::connect {
 //   get_tarvo_startbefehl {kiId}            -> StartBefehl
 //   write_custom_mcp_config {configPath, kiId, fmt, serverKey, extra} -> configPath
 //   remove_custom_mcp_config {configPath, fmt, serverKey} -> configPath, or ""
-// ChatGPT's local mode, token and handshake take no arguments (whatever the pages send is
-// ignored):
+// The tunnel, ChatGPT's local mode, token and handshake take no arguments (whatever the
+// pages send is ignored):
+//   check_cloudflared            -> bool: the client is in place and its digest matches
+//   download_cloudflared         -> null, or ensure_cloudflared's error text;
+//                                   "Download-Worker abgebrochen: <what>" on a fault
+//   start_chatgpt_tunnel         -> the public address, or the worker's error text;
+//                                   "Tunnel-Worker abgebrochen: <what>" on a fault
+//   stop_chatgpt_tunnel          -> null
+//   get_chatgpt_tunnel_url       -> "{tunnel address}/mcp/{token}" or null
+//   is_chatgpt_tunnel_active     -> bool: the tunnel's slot holds a record
 //   start_chatgpt_local          -> the local address, or the worker's error text;
 //                                   "Local-Server-Worker abgebrochen: <what>" when the
 //                                   worker faults

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -122,20 +124,54 @@ Result<uint32_t> start_detached_process(const std::string& program, const std::v
 
 Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
                                          const std::vector<std::pair<std::string, std::string>>& extra_env) {
+  ChildOptions options;
+  options.extra_env = extra_env;
+  return start(argv, options);
+}
+
+Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
   if (argv.empty()) return Error("no program given");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> env_text = child_environment(extra_env);
+  std::vector<std::string> env_text = child_environment(options.extra_env);
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
+  const std::string& program = options.program.empty() ? argv[0] : options.program;
+
+  // Both ends close at exec in every child; the one dup2'ed onto 1 or 2 loses that flag.
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  auto close_pipes = [&] {
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  if ((options.pipe_stdout && ::pipe2(out_pipe, O_CLOEXEC) != 0) ||
+      (options.pipe_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0)) {
+    int err = errno;
+    close_pipes();
+    return system_error(err);
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (options.pipe_stdout) {
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (options.pipe_stderr) {
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  // dup2 onto the same number clears close-on-exec for the child only (glibc 2.29 on).
+  if (options.keep_descriptor > 2) {
+    posix_spawn_file_actions_adddup2(&actions, options.keep_descriptor, options.keep_descriptor);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -147,10 +183,16 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int err = posix_spawn(&pid, args[0], &actions, &attr, args.data(), env.data());
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return system_error(err);
+  if (err != 0) {
+    close_pipes();
+    return system_error(err);
+  }
+  // The write ends belong to the child now; our copies would keep the pipes open.
+  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
 
   // The child is ours and not yet reaped, so its number still names it here.
   int pidfd = open_pidfd(pid);
@@ -158,20 +200,30 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
     int open_err = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    if (err_pipe[0] >= 0) ::close(err_pipe[0]);
     return system_error(open_err);
   }
   ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
-  return ChildProcess(static_cast<uint32_t>(pid), pidfd);
+  ChildProcess child(static_cast<uint32_t>(pid), pidfd);
+  child.stdout_ = PipeEnd(out_pipe[0]);
+  child.stderr_ = PipeEnd(err_pipe[0]);
+  return child;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)), pidfd_(std::exchange(other.pidfd_, -1)) {}
+    : pid_(std::exchange(other.pid_, 0)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     kill_and_reap();
     pid_ = std::exchange(other.pid_, 0);
     pidfd_ = std::exchange(other.pidfd_, -1);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
   }
   return *this;
 }
@@ -197,6 +249,51 @@ void ChildProcess::kill_and_reap() {
   ::close(pidfd_);
   pidfd_ = -1;
   pid_ = 0;
+}
+
+int ChildProcess::wait_for_exit() {
+  if (pidfd_ < 0) return -1;
+  siginfo_t info{};
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
+  }
+  ::close(pidfd_);
+  pidfd_ = -1;
+  pid_ = 0;
+  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+PipeEnd::PipeEnd(PipeEnd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+PipeEnd::~PipeEnd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> find_program_on_path(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    // An empty entry would mean the working folder: never searched.
+    if (folder.empty() || folder.front() != '/') continue;
+    std::string candidate = std::string(folder) + "/" + name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tarvo::platform

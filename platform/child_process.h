@@ -1,12 +1,14 @@
 // Child processes that a Tarvo process starts and later ends itself: the program path
 // and its arguments run directly (no shell), in a process group of their own, with
-// standard input, output and error on /dev/null. A ChildProcess owns its child: it keeps
+// standard input on /dev/null and standard output and error on /dev/null or, when asked,
+// on a pipe that the caller reads. A ChildProcess owns its child: it keeps
 // a pidfd and never waits for the child until it ends it, so the number it signals can
 // never have been handed to another process in between. Destroying a ChildProcess that
 // still owns a child ends that child.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,44 @@
 #include "platform/result.h"
 
 namespace tarvo::platform {
+
+// The read end of a pipe from a child. Moves only; closes the descriptor when destroyed.
+class PipeEnd {
+ public:
+  PipeEnd() = default;
+  explicit PipeEnd(int fd) : fd_(fd) {}
+  PipeEnd(PipeEnd&& other) noexcept;
+  PipeEnd& operator=(PipeEnd&& other) noexcept;
+  PipeEnd(const PipeEnd&) = delete;
+  PipeEnd& operator=(const PipeEnd&) = delete;
+  ~PipeEnd();
+  int descriptor() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// How ChildProcess::start runs a child beyond its argument vector.
+struct ChildOptions {
+  // The file that runs; empty: argv[0]. A program checked through an open descriptor is
+  // run as that descriptor's path ("/proc/self/fd/N") with `keep_descriptor` N, so that
+  // exactly the checked file runs, whatever its name leads to by then.
+  std::string program;
+  // Set or replaced in the parent's environment; values that must not appear on a
+  // command line (tokens) travel this way.
+  std::vector<std::pair<std::string, std::string>> extra_env;
+  bool pipe_stdout = false;  // standard output on a pipe (take_stdout), else /dev/null
+  bool pipe_stderr = false;  // standard error on a pipe (take_stderr), else /dev/null
+  // A descriptor of ours that stays open in the child under the same number (a script
+  // run through /proc/self/fd/N is read by its interpreter through it); -1: none.
+  int keep_descriptor = -1;
+};
+
+// The path of the first executable regular file named `name` (no "/") in the absolute
+// folders of $PATH, in order (an empty or relative entry, which would mean the working
+// folder, is passed over); nothing when there is none or PATH is unset.
+std::optional<std::string> find_program_on_path(const std::string& name);
 
 class ChildProcess {
  public:
@@ -23,6 +63,8 @@ class ChildProcess {
   // reset to their defaults in the child. Error: the system's text.
   static Result<ChildProcess> start(const std::vector<std::string>& argv,
                                     const std::vector<std::pair<std::string, std::string>>& extra_env = {});
+  // The same with `options` (above). Error: the system's text.
+  static Result<ChildProcess> start(const std::vector<std::string>& argv, const ChildOptions& options);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -41,10 +83,21 @@ class ChildProcess {
   // child has ended and reaps it. Does nothing once the child was ended; never fails.
   void kill_and_reap();
 
+  // Waits until the child ends on its own and reaps it: its exit code, or 128 plus the
+  // signal that ended it; -1 when it was already ended here.
+  int wait_for_exit();
+
+  // The read ends of the pipes asked for in ChildOptions, handed over once (an empty
+  // PipeEnd afterwards or when none was asked for).
+  PipeEnd take_stdout() { return std::move(stdout_); }
+  PipeEnd take_stderr() { return std::move(stderr_); }
+
  private:
   ChildProcess(uint32_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   uint32_t pid_ = 0;
   int pidfd_ = -1;
+  PipeEnd stdout_;
+  PipeEnd stderr_;
 };
 
 // Starts `program` (a path; PATH is not searched) with `argv` (argv[0] included) and the

@@ -107,6 +107,13 @@ Result<void> append_to_opened_file(const OpenedFile& file, std::string_view byte
   return internal::write_all_at(file.descriptor(), bytes, now.st_size);
 }
 
+Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode) {
+  if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
+  if (internal::io_fault("chmod", file.real_path())) return simulated();
+  if (::fchmod(file.descriptor(), static_cast<mode_t>(mode & 07777)) != 0) return system_error(errno);
+  return {};
+}
+
 Result<void> set_opened_file_length(const OpenedFile& file, uint64_t length) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
   if (internal::io_fault("truncate", file.real_path())) return simulated();

@@ -45,6 +45,11 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
 Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
                                        bool owner_only = false);
 
+// Sets the permission bits of the opened regular file to `mode` (for example 0755 for a
+// program that was checked before it may run), through its descriptor. Errors: "Not a
+// regular file"; the system's text. The fault seam is asked as "chmod" with the real path.
+Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode);
+
 // Writes `bytes` at the current end of the opened regular file (opened for writing).
 // Errors: "Not a regular file"; the system's text. A failure part-way leaves what was
 // written. The fault seam is asked as "append" with the real path.

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "connect/chatgpt_local.h"
+#include "connect/chatgpt_tunnel.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/tarvo_switch.h"
 #include "mcp/app_registry.h"
@@ -31,6 +33,8 @@ TrayOutcome on_tray_menu_event(std::string_view id) {
     return TrayOutcome::kNothing;
   }
   if (id == "quit") {
+    connect::stop_chatgpt_tunnel();
+    connect::stop_chatgpt_local();
     mcp::stop_all_app_processes();
     return TrayOutcome::kQuit;
   }

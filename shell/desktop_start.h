@@ -36,8 +36,8 @@ enum class TrayOutcome {
 //               with the opposite (its result is ignored: a failure is not shown, the
 //               tray line still names the value asked for) and writes
 //               "[TARVO TRAY] Toggle → <true|false>" to stderr. -> kNothing.
-//   "quit"   -> stops this process's app processes (the remote server and tunnel join
-//               here when they exist) -> kQuit.
+//   "quit"   -> stops the public tunnel, then the local mode (their children ended and
+//               reaped), then this process's app processes -> kQuit.
 //   other    -> kNothing.
 TrayOutcome on_tray_menu_event(std::string_view id);
 

@@ -135,23 +135,7 @@ TEST_F(ChatgptTokenTest, HeartbeatRecordCountsAndStampsHandshakes) {
   EXPECT_EQ(second.last_method, "tools/list");
 }
 
-class ChatgptLocalTest : public testing::AppDataTest {
- protected:
-  void SetUp() override {
-    AppDataTest::SetUp();
-    // Without it the worker would start this test binary itself, which runs these tests
-    // again.
-    ASSERT_FALSE(testing::tarvo_binary().empty()) << "TARVO_BINARY is not set";
-    port_ = testing::free_loopback_port();
-    set_chatgpt_local_launch_for_testing(testing::tarvo_binary(), port_);
-  }
-  void TearDown() override {
-    stop_chatgpt_local();
-    set_chatgpt_local_launch_for_testing("", 0);
-    AppDataTest::TearDown();
-  }
-  uint16_t port_ = 0;
-};
+using ChatgptLocalTest = testing::RemoteModesTest;
 
 TEST_F(ChatgptLocalTest, StartStatusAndStop) {
   EXPECT_TRUE(command("get_chatgpt_local_url").is_null());

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "connect/chatgpt_local.h"
+#include "connect/chatgpt_tunnel.h"
 #include "tests/support/app_data_fixture.h"
 
 extern char** environ;
@@ -41,6 +43,26 @@ inline std::string tarvo_binary() {
   const char* path = std::getenv("TARVO_BINARY");
   return path != nullptr ? path : "";
 }
+
+// A test of the desktop side's remote modes: their shared server is this build's tarvo
+// on a free port (without the seam the worker would start the test binary itself, which
+// runs these tests again; and 9801 may be taken). Both modes are stopped afterwards.
+class RemoteModesTest : public AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    ASSERT_FALSE(tarvo_binary().empty()) << "TARVO_BINARY is not set";
+    port_ = free_loopback_port();
+    connect::set_chatgpt_local_launch_for_testing(tarvo_binary(), port_);
+  }
+  void TearDown() override {
+    connect::stop_chatgpt_tunnel();
+    connect::stop_chatgpt_local();
+    connect::set_chatgpt_local_launch_for_testing("", 0);
+    AppDataTest::TearDown();
+  }
+  uint16_t port_ = 0;
+};
 
 class RemoteProcess {
  public:

@@ -45,7 +45,8 @@ export function pendingDeletesText(requests) {
   return text.replace(/"\\u0000(\d+)"/g, '$1');
 }
 
-// Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), stop() }.
+// Starts the shim on a free loopback port for `pageDir`; resolves to { url, pid, child, stderr(), calls(),
+// emit(), stop() }.
 export function startShim(pageDir, appData) {
   const child = spawn(shimBinary, [pageDir], { env: appData.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
@@ -61,7 +62,13 @@ export function startShim(pageDir, appData) {
           stderr: () => stderr,
           calls: async () => (await fetch(line + '__tarvo/calls')).json(),
           emit: (event, payload) => fetch(line + '__tarvo/emit', { method: 'POST', body: JSON.stringify({ event, payload }) }),
-          stop: () => new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); }),
+          pid: child.pid,
+          child,
+          stop: () => new Promise((done) => {
+            if (child.exitCode !== null || child.signalCode !== null) return done();
+            child.once('exit', done);
+            child.kill('SIGTERM');
+          }),
         });
       }
     });

@@ -286,7 +286,9 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
-                       "set_policy_source", "reload_team_policy", "write_team_policy", "start_chatgpt_local",
+                       "set_policy_source", "reload_team_policy", "write_team_policy", "check_cloudflared",
+                       "download_cloudflared", "start_chatgpt_tunnel", "stop_chatgpt_tunnel",
+                       "get_chatgpt_tunnel_url", "is_chatgpt_tunnel_active", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
@@ -305,6 +307,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
       // The AI clients' files are written inline, as the page expects an answer at once.
       {"toggle_ki_enabled", BodyKind::kInline}, {"write_custom_mcp_config", BodyKind::kInline},
+      {"download_cloudflared", BodyKind::kBlockingTask}, {"start_chatgpt_tunnel", BodyKind::kBlockingTask},
+      {"check_cloudflared", BodyKind::kInline},           {"get_chatgpt_tunnel_url", BodyKind::kInline},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }

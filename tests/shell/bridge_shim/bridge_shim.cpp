@@ -12,10 +12,18 @@
 //   GET  /__tarvo/calls                     -> [{op, args}] of the shell operations so far
 //   POST /__tarvo/emit    {event, payload}  -> every page hears it
 //   GET  /__tarvo/events                    -> the event stream the bridge listens to
+//   POST /__tarvo/tray    {id}              -> the tray item's outcome ("nothing", "show",
+//                                              "quit"); after "quit" the shim ends with 0
+//
+// With TARVO_BINARY and TARVO_SHIM_REMOTE_PORT set, the remote server of the local mode
+// and the tunnel is that binary on that port (the shim itself has no remote mode, and
+// 9801 may be taken).
 #include <httplib.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -25,10 +33,12 @@
 #include <string_view>
 #include <vector>
 
+#include "connect/chatgpt_local.h"
 #include "desktop/desktop_hooks.h"
 #include "core/json.h"
 #include "core/knowledge_store.h"
 #include "shell/app_context.h"
+#include "shell/desktop_start.h"
 #include "shell/grants.h"
 #include "shell/internal/bridge_scripts.h"
 #include "shell/invoke_handler.h"
@@ -140,6 +150,12 @@ int main(int argc, char** argv) {
   hooks.emit_event = [](const std::string& event, const Json& payload) { g_events.push(event, payload); };
   tarvo::desktop::install_desktop_shell_hooks(std::move(hooks));
 
+  const char* remote_binary = std::getenv("TARVO_BINARY");
+  const char* remote_port = std::getenv("TARVO_SHIM_REMOTE_PORT");
+  if (remote_binary != nullptr && remote_port != nullptr) {
+    tarvo::connect::set_chatgpt_local_launch_for_testing(remote_binary, static_cast<uint16_t>(std::atoi(remote_port)));
+  }
+
   httplib::Server server;
   // A browser holds several keep-alive connections and the event stream open, each on a
   // worker: the default eight would leave calls from the test waiting.
@@ -166,6 +182,23 @@ int main(int argc, char** argv) {
     const Json* payload = tarvo::core::json_member(*message, "payload");
     g_events.push(tarvo::core::json_text_or(*message, "event"), payload ? *payload : Json(nullptr));
     res.set_content("null", "application/json");
+  });
+  server.Post("/__tarvo/tray", [](const httplib::Request& req, httplib::Response& res) {
+    auto message = tarvo::core::parse_json(req.body);
+    std::string id = message ? tarvo::core::json_text_or(*message, "id") : "";
+    shell::TrayOutcome outcome = shell::on_tray_menu_event(id);
+    const char* word = outcome == shell::TrayOutcome::kQuit         ? "quit"
+                       : outcome == shell::TrayOutcome::kShowWindow ? "show"
+                                                                    : "nothing";
+    res.set_content(tarvo::core::to_compact_json(Json(word)), "application/json");
+    if (outcome == shell::TrayOutcome::kQuit) {
+      // As the desktop app ends after "quit", once this answer is on its way.
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::fflush(nullptr);
+        std::_Exit(0);
+      }).detach();
+    }
   });
   server.Get("/__tarvo/events", [](const httplib::Request&, httplib::Response& res) {
     auto next = std::make_shared<size_t>(0);

@@ -1,0 +1,191 @@
+#include "connect/cloudflared.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <string_view>
+
+#include "connect/internal/app_folder.h"
+#include "core/outside_settings.h"
+#include "platform/child_process.h"
+#include "platform/crypto_library.h"
+#include "platform/files.h"
+#include "platform/http_client.h"
+#include "platform/opened_writes.h"
+#include "platform/streams.h"
+
+namespace tarvo::connect {
+namespace {
+
+constexpr core::OutsideSetting kHostSetting{"cloudflared_download_host", "TARVO_CLOUDFLARED_HOST",
+                                            "https://github.com"};
+constexpr core::OutsideSetting kDigestSetting{"cloudflared_sha256", "TARVO_CLOUDFLARED_SHA256", nullptr};
+constexpr uint64_t kMinBytes = 1'000'000;
+constexpr uint64_t kMaxBytes = 200'000'000;
+
+bool plausible(uint64_t size) { return size > kMinBytes && size < kMaxBytes; }
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  platform::crypto_library().SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  return fmt::format("{:02x}", fmt::join(digest, digest + SHA256_DIGEST_LENGTH, ""));
+}
+
+// The expected digest in lower case, or the text saying why there is none.
+Result<std::string> expected_digest() {
+  auto value = core::outside_setting(kDigestSetting);
+  if (!value) {
+    return Error(
+        "Erwartete SHA-256 von cloudflared ist nicht gesetzt (Einstellung cloudflared_sha256 oder "
+        "TARVO_CLOUDFLARED_SHA256)");
+  }
+  std::string digest = *value;
+  std::transform(digest.begin(), digest.end(), digest.begin(),
+                 [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
+  bool hex = digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+             });
+  if (!hex) return Error(fmt::format("Erwartete SHA-256 von cloudflared ist ungueltig: {}", *value));
+  return digest;
+}
+
+std::string scratch_path() { return cloudflared_path() + ".download"; }
+
+// Checks the scratch file and, when it matches, makes it executable and puts it in place.
+Result<void> install_scratch() {
+  const std::string scratch = scratch_path();
+  auto opened = open_verified_cloudflared(scratch);
+  if (!opened) return Error(opened.error());
+  if (auto mode = platform::set_opened_file_mode(*opened, 0755); !mode) {
+    (void)platform::remove_file(scratch);
+    return Error(fmt::format("Konnte cloudflared nicht speichern: {}", mode.error()));
+  }
+  if (auto moved = platform::rename_file(scratch, cloudflared_path()); !moved) {
+    (void)platform::remove_file(scratch);
+    return Error(fmt::format("Konnte cloudflared nicht speichern: {}", moved.error()));
+  }
+  return {};
+}
+
+// curl from PATH: true when it fetched a plausible file with a status of 200 to 299.
+bool fetch_with_curl(const std::string& address) {
+  auto curl = platform::find_program_on_path("curl");
+  if (!curl) return false;
+  const std::string scratch = scratch_path();
+  (void)platform::remove_file(scratch);
+  platform::ChildOptions options;
+  options.pipe_stdout = true;
+  auto child = platform::ChildProcess::start(
+      {*curl, "-L", "--silent", "--show-error", "--write-out", "%{http_code}", "-o", scratch, address}, options);
+  if (!child) return false;
+  // The status is all curl writes to its output; anything longer is not one.
+  platform::PipeEnd out = child->take_stdout();
+  platform::LineReader reader(out.descriptor(), 64, 64);
+  std::string status;
+  std::string line;
+  while (reader.next(line) == platform::LineReader::Status::kLine) status += line;
+  int exit_code = child->wait_for_exit();
+  bool ok_status = status.size() == 3 && status[0] == '2';
+  auto stamp = platform::file_stamp(scratch);
+  if (exit_code == 0 && ok_status && stamp && plausible(stamp->size)) return true;
+  (void)platform::remove_file(scratch);
+  return false;
+}
+
+Result<void> fetch_in_process(const std::string& address) {
+  platform::HttpRequest request;
+  request.url = address;
+  // 120 s in all: the answer's head, then the body.
+  request.answer_limit = std::chrono::seconds(30);
+  request.body_limit = std::chrono::seconds(90);
+  request.max_body_bytes = kMaxBytes;
+  auto response = platform::http_request(request);
+  if (!response) {
+    if (response.error().starts_with("HTTP-Client konnte nicht erstellt werden")) {
+      return Error(fmt::format("HTTP-Client Fehler: {}", response.error()));
+    }
+    return Error(fmt::format("Download fehlgeschlagen: {}", response.error()));
+  }
+  // The size first, so that a short error page is named by its size.
+  if (!plausible(response->body.size())) {
+    return Error(fmt::format("Download mit unplausibler Groesse: {} Bytes", response->body.size()));
+  }
+  if (response->status < 200 || response->status > 299) {
+    return Error(fmt::format("Download fehlgeschlagen: HTTP-Status {}", response->status));
+  }
+  const std::string scratch = scratch_path();
+  (void)platform::remove_file(scratch);
+  if (auto written = platform::write_file(scratch, response->body); !written) {
+    (void)platform::remove_file(scratch);
+    return Error(fmt::format("Konnte cloudflared nicht speichern: {}", written.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string cloudflared_path() { return internal::app_folder_file("cloudflared"); }
+
+Result<std::string> cloudflared_download_address() {
+  std::string host = core::outside_setting(kHostSetting).value_or("");
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  std::string_view rest = host;
+  bool https = rest.starts_with("https://") && rest.size() > 8;
+  bool loopback = false;
+  if (rest.starts_with("http://127.0.0.1")) {
+    std::string_view after = rest.substr(16);
+    loopback = after.empty() || after.front() == ':' || after.front() == '/';
+  }
+  if (!https && !loopback) return Error(fmt::format("Ungueltige Download-Adresse: {}", host));
+  return fmt::format("{}/cloudflare/cloudflared/releases/download/{}/cloudflared-linux-amd64", host,
+                     kCloudflaredVersion);
+}
+
+bool cloudflared_size_plausible(const std::string& path) {
+  auto stamp = platform::file_stamp(path);
+  return stamp && plausible(stamp->size);
+}
+
+Result<platform::OpenedFile> open_verified_cloudflared(const std::string& path) {
+  auto expected = expected_digest();
+  if (!expected) return Error(expected.error());
+  auto opened = platform::open_file(path, platform::OpenFor::kReading);
+  if (!opened) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", opened.error()));
+  auto bytes = platform::read_opened_file(*opened);
+  if (!bytes) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", bytes.error()));
+  std::string actual = sha256_hex(*bytes);
+  if (actual != *expected) {
+    (void)platform::remove_file(path);
+    return Error(fmt::format("Hash-Mismatch: erwartet={}, tatsaechlich={}. Datei geloescht.", *expected, actual));
+  }
+  return std::move(*opened);
+}
+
+Result<void> verify_cloudflared(const std::string& path) {
+  auto opened = open_verified_cloudflared(path);
+  if (!opened) return Error(opened.error());
+  return {};
+}
+
+bool check_cloudflared() { return platform::path_exists(cloudflared_path()) && verify_cloudflared(cloudflared_path()); }
+
+Result<void> ensure_cloudflared() {
+  if (auto expected = expected_digest(); !expected) return Error(expected.error());
+  const std::string path = cloudflared_path();
+  if (platform::path_exists(path)) {
+    auto verified = verify_cloudflared(path);
+    if (verified) return {};
+    std::cerr << fmt::format("[TARVO] cloudflared lokal hash-mismatch: {}, neu laden\n", verified.error());
+    (void)platform::remove_file(path);
+  }
+  auto address = cloudflared_download_address();
+  if (!address) return Error(address.error());
+  (void)platform::create_directories(internal::folder_of(path));
+  if (fetch_with_curl(*address)) return install_scratch();
+  if (auto fetched = fetch_in_process(*address); !fetched) return fetched;
+  return install_scratch();
+}
+
+}  // namespace tarvo::connect
