@@ -42,6 +42,10 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
 // seam is asked as "write" with the folder's real path joined with the name.
 Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
 
+// Sets the permission bits of the opened file (e.g. 0755 for a program). Errors: the
+// system's text. The fault seam is asked as "mode" with the real path.
+Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode);
+
 // Writes `bytes` at the current end of the opened regular file (opened for writing).
 // Errors: "Not a regular file"; the system's text. A failure part-way leaves what was
 // written. The fault seam is asked as "append" with the real path.
