@@ -282,7 +282,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "select_folder", "select_files", "read_directory", "open_file", "format_size", "check_path",
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
-                       "get_tarvo_exe", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_tarvo_exe", "get_autostart", "set_autostart", "knowledge_store", "knowledge_query",
+                       "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "get_team_policy_info",
@@ -290,7 +291,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
-                       "verify_activity_log"}));
+                       "verify_activity_log", "check_for_update", "install_update"}));
   EXPECT_EQ(wired.size(), rowed.size());
   struct Kind {
     std::string_view name;
@@ -303,6 +304,9 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
       {"set_policy_source", BodyKind::kInline},
       {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
+      // Autostart reads one small file; updates wait for the release server and the download.
+      {"get_autostart", BodyKind::kInline}, {"set_autostart", BodyKind::kInline},
+      {"check_for_update", BodyKind::kBlockingTask}, {"install_update", BodyKind::kBlockingTask},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }
