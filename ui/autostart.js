@@ -113,12 +113,20 @@ function langCode() {
   return String(code || 'de');
 }
 
-// The table's entry for the language, for its first two letters, else English.
-function tableFor(table, code) {
-  if (table[code]) return table[code];
-  var two = code.slice(0, 2).toLowerCase();
-  return table[two] || table.en;
+// A text of a section's own table (language code -> key -> text) in the page's language:
+// the language's entry, else that of its first two letters, else English; a key missing
+// there falls back to English, then German, then the key itself. Each {name} of `vars` is
+// replaced wherever it stands. update-notice.js looks its texts up here too.
+function tarvoSectionText(table, key, vars) {
+  var code = langCode();
+  var row = table[code] || table[code.slice(0, 2).toLowerCase()] || table.en;
+  var text = row[key] != null ? row[key] : table.en[key] != null ? table.en[key] : table.de[key] != null ? table.de[key] : key;
+  text = String(text);
+  Object.keys(vars || {}).forEach(function (name) { text = text.split('{' + name + '}').join(String(vars[name])); });
+  return text;
 }
+window.tarvoSectionText = tarvoSectionText;
+window.tarvoSectionLang = langCode;
 
 function osName() {
   var agent = navigator.userAgent || '';
@@ -127,26 +135,14 @@ function osName() {
   return 'Linux';
 }
 
-function tx(key) {
-  var row = tableFor(AUTOSTART_TEXTS, langCode());
-  var text = row[key] != null ? row[key] : AUTOSTART_TEXTS.en[key] != null ? AUTOSTART_TEXTS.en[key] :
-    AUTOSTART_TEXTS.de[key] != null ? AUTOSTART_TEXTS.de[key] : key;
-  return String(text).split('{os}').join(osName());
-}
+function tx(key) { return tarvoSectionText(AUTOSTART_TEXTS, key, { os: osName() }); }
 
 function escapeHtml(text) {
   return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
 function invoke(command, args) {
-  try {
-    if (typeof window.tarvoInvoke === 'function') return Promise.resolve(window.tarvoInvoke(command, args));
-    var bridge = window.__TARVO__;
-    if (!bridge || !bridge.core) return Promise.reject('Keine Verbindung zum Programm');
-    return Promise.resolve(bridge.core.invoke(command, args || {}));
-  } catch (e) {
-    return Promise.reject(e);
-  }
+  return Promise.resolve().then(function () { return window.tarvoInvoke(command, args); });
 }
 
 function ensureStyle() {

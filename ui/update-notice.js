@@ -84,34 +84,13 @@ var ARROW_ICON = function (size) {
 
 var runningVersion = '';
 
-function langCode() {
-  var code = window._appLang;
-  if (!code && typeof window.getLang === 'function') {
-    try { code = window.getLang(); } catch (e) { code = ''; }
-  }
-  return String(code || 'de');
-}
-
-function tx(key, vars) {
-  var code = langCode();
-  var row = UPDATE_TEXTS[code] || UPDATE_TEXTS[code.slice(0, 2).toLowerCase()] || UPDATE_TEXTS.en;
-  var text = row[key] != null ? row[key] : UPDATE_TEXTS.en[key] != null ? UPDATE_TEXTS.en[key] :
-    UPDATE_TEXTS.de[key] != null ? UPDATE_TEXTS.de[key] : key;
-  text = String(text);
-  Object.keys(vars || {}).forEach(function (name) { text = text.split('{' + name + '}').join(String(vars[name])); });
-  return text;
-}
+function langCode() { return window.tarvoSectionLang(); }
+function tx(key, vars) { return window.tarvoSectionText(UPDATE_TEXTS, key, vars); }
 
 function hasBridge() { return !!(window.__TARVO__ && window.__TARVO__.core); }
 
 function invoke(command, args) {
-  try {
-    if (typeof window.tarvoInvoke === 'function') return Promise.resolve(window.tarvoInvoke(command, args));
-    if (!hasBridge()) return Promise.reject('Keine Verbindung zum Programm');
-    return Promise.resolve(window.__TARVO__.core.invoke(command, args || {}));
-  } catch (e) {
-    return Promise.reject(e);
-  }
+  return Promise.resolve().then(function () { return window.tarvoInvoke(command, args); });
 }
 
 function storageGet(key) {
