@@ -4,6 +4,7 @@
 
 #include "core/state_file.h"
 #include "core/text_forms.h"
+#include "desktop/autostart.h"
 #include "desktop/desktop_commands_activity_log.h"
 #include "desktop/desktop_commands_knowledge.h"
 #include "desktop/desktop_commands_policy.h"
@@ -13,6 +14,7 @@
 #include "desktop/folder_identity.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
+#include "desktop/updater.h"
 #include "platform/environment.h"
 
 namespace tarvo::desktop {
@@ -76,6 +78,15 @@ std::span<const CommandRow> page_commands() {
                     if (!own) return Error(fmt::format("Tarvo-Pfad nicht gefunden: {}", own.error()));
                     return Json(*own);
                   }),
+
+      // Autostart.
+      command_row("get_autostart", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<Json> { return to_json(read_autostart_status()); }),
+      command_row("set_autostart", BodyKind::kInline, {"enabled"}, [](CommandEnv&, const bool& enabled) -> Result<Json> {
+        auto status = set_autostart(enabled);
+        if (!status) return Error(status.error());
+        return to_json(*status);
+      }),
 
       // The knowledge store.
       command_row("knowledge_store", BodyKind::kInline, {"category", "title", "content", "sourceFile", "tags"},
@@ -141,6 +152,10 @@ std::span<const CommandRow> page_commands() {
                   }),
       command_row("verify_activity_log", BodyKind::kInline,
                   [](CommandEnv&) { return command_answer(verify_activity_log()); }),
+
+      // Updates (both ask the endpoint; the download may take minutes).
+      command_row("check_for_update", BodyKind::kBlockingTask, [](CommandEnv&) { return check_for_update(); }),
+      command_row("install_update", BodyKind::kBlockingTask, [](CommandEnv&) { return install_update(); }),
   };
   return rows;
 }

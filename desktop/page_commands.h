@@ -1,8 +1,8 @@
 // The desktop library's page commands as rows (core/command_rows.h): the file browser,
 // the folder identity, the commands on disk, the on/off switch and the shared-state
-// switches, the pages' state file, the knowledge store, the team policy and the activity
-// log. The bodies live in the headers this library names below; the desktop shell lists
-// the names in its order and runs each row as its kind says.
+// switches, the pages' state file, the knowledge store, the team policy, the activity
+// log, autostart and updates. The bodies live in the headers this library names below;
+// the desktop shell lists the names in its order and runs each row as its kind says.
 #pragma once
 
 #include <span>

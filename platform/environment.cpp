@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace tarvo::platform {
@@ -43,6 +44,42 @@ std::optional<std::string> roaming_data_dir() {
 std::optional<std::string> user_config_dir() {
   if (auto xdg = absolute_env("XDG_CONFIG_HOME")) return xdg;
   return home_subdir(".config");
+}
+
+std::optional<std::string> user_download_dir() {
+  if (auto xdg = absolute_env("XDG_DOWNLOAD_DIR")) return xdg;
+  auto home = env_text("HOME");
+  if (auto config = user_config_dir()) {
+    if (auto text = read_file(*config + "/user-dirs.dirs")) {
+      constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+      size_t start = 0;
+      while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string_view line(text->data() + start, end - start);
+        start = end + 1;
+        if (line.rfind(kKey, 0) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+        std::string value(line.substr(kKey.size(), line.size() - kKey.size() - 1));
+        if (value.rfind("$HOME/", 0) == 0 && home && !home->empty()) value = *home + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
+      }
+    }
+  }
+  return home_subdir("Downloads");
+}
+
+Result<std::vector<std::string>> own_arguments() {
+  auto text = read_file("/proc/self/cmdline");
+  if (!text) return Error(text.error(), text.error_kind());
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\0', start);
+    if (end == std::string::npos) end = text->size();
+    arguments.emplace_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  return arguments;
 }
 
 Result<std::string> own_executable_path() {

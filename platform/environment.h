@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -22,6 +23,16 @@ std::optional<std::string> roaming_data_dir();
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and absolute, else
 // $HOME/.config; nothing without either. Creates nothing.
 std::optional<std::string> user_config_dir();
+
+// The user's download folder: $XDG_DOWNLOAD_DIR when set and absolute, else the line
+// XDG_DOWNLOAD_DIR="…" of user-dirs.dirs in the configuration folder ("$HOME/" at its
+// start stands for the home folder; a relative one is ignored), else $HOME/Downloads;
+// nothing without any of them. Creates nothing.
+std::optional<std::string> user_download_dir();
+
+// The arguments this process was started with, argv[0] included (from /proc/self/cmdline).
+// Error: the system's text.
+Result<std::vector<std::string>> own_arguments();
 
 // The absolute path of the running executable (links resolved). Error: the system's
 // text.

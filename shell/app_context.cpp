@@ -2,15 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/product_info.h"
+
 namespace tarvo::shell {
-namespace {
-
-// The release key's public half. This one was made for development builds; a release
-// build replaces it with the key the releases are signed with.
-constexpr const char* kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRkIzQTI2MUM1Q0ZCQUY2RApSV1J0ci90Y0hDWTYreDJabmRoM0VVeG1VZUYvWTNHeDlSU2l3b3R3SmxqWHROK29mUjkvM1Bhego=";
-
-}  // namespace
 
 std::string content_security_policy() {
   return fmt::format(
@@ -31,8 +25,8 @@ AppContext generate_app_context(PageSet pages) {
   main.min_height = 420;
   main.effects = {"acrylic", "mica", "blur"};
   context.content_security_policy = content_security_policy();
-  context.update.endpoints = {fmt::format("{}/releases/latest.json", kMakerOrigin)};
-  context.update.public_key = kUpdatePublicKey;
+  context.update.endpoints = {core::kUpdateEndpoint};
+  context.update.public_key = core::kUpdatePublicKey;
   context.pages = pages;
   return context;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/product_info.h"
 #include "shell/page_set.h"
 
 namespace tarvo::shell {
@@ -24,7 +25,7 @@ inline constexpr std::string_view kMakerOrigin = "https://example.org";
 
 struct ProductIdentity {
   std::string name = "Tarvo";
-  std::string version = "1.1.2";
+  std::string version = core::kAppVersion;
   std::string identifier = "studio.velmar.zub";
   std::string short_name = "tarvo";
   std::string authors = "Velmar";

@@ -19,7 +19,9 @@ export function makeAppData() {
   return {
     root,
     appDir,
-    env: { APPDATA: root, XDG_CONFIG_HOME: configDir, HOME: process.env.HOME ?? root, PATH: process.env.PATH },
+    // The pages' quiet update check asks a closed port of this machine, never the web.
+    env: { APPDATA: root, XDG_CONFIG_HOME: configDir, HOME: process.env.HOME ?? root, PATH: process.env.PATH,
+      TARVO_UPDATE_ENDPOINT: 'http://127.0.0.1:9/releases/latest.json', TARVO_UPDATE_TEST_LOOPBACK: '1' },
     writeState(state) {
       writeFileSync(join(appDir, 'tarvo-state.json'), JSON.stringify(state, null, 2));
     },

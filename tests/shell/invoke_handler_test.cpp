@@ -282,7 +282,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "get_folder_id", "find_renamed_path_by_id", "create_directory", "toggle_tarvo_enabled",
                        "toggle_terminal_enabled", "toggle_ki_enabled", "set_protected_files_config", "save_state",
                        "load_state", "detect_ki_apps", "generate_mcp_config", "ki_handshakes", "get_tarvo_exe",
-                       "get_tarvo_startbefehl", "write_custom_mcp_config", "remove_custom_mcp_config", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
+                       "get_tarvo_startbefehl", "write_custom_mcp_config", "remove_custom_mcp_config", "get_autostart",
+                       "set_autostart", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
@@ -292,7 +293,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
-                       "verify_activity_log"}));
+                       "verify_activity_log", "check_for_update", "install_update"}));
   EXPECT_EQ(wired.size(), rowed.size());
   struct Kind {
     std::string_view name;
@@ -309,6 +310,9 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       {"toggle_ki_enabled", BodyKind::kInline}, {"write_custom_mcp_config", BodyKind::kInline},
       {"download_cloudflared", BodyKind::kBlockingTask}, {"start_chatgpt_tunnel", BodyKind::kBlockingTask},
       {"check_cloudflared", BodyKind::kInline},           {"get_chatgpt_tunnel_url", BodyKind::kInline},
+      // Autostart reads one small file; updates wait for the release server and the download.
+      {"get_autostart", BodyKind::kInline}, {"set_autostart", BodyKind::kInline},
+      {"check_for_update", BodyKind::kBlockingTask}, {"install_update", BodyKind::kBlockingTask},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }

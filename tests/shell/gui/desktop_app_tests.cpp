@@ -348,6 +348,9 @@ class DesktopApp : public ::testing::Test {
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
     env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / "cache").c_str(), TRUE);
+    // The quiet update check 8 s after start asks a closed port of this machine, never the web.
+    env = g_environ_setenv(env, "TARVO_UPDATE_ENDPOINT", "http://127.0.0.1:9/releases/latest.json", TRUE);
+    env = g_environ_setenv(env, "TARVO_UPDATE_TEST_LOOPBACK", "1", TRUE);
     for (const auto& [name, value] : extra_env_) env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
     int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in_fd = input.empty() ? -1 : g_open(input.c_str(), O_RDONLY, 0);
