@@ -121,10 +121,4 @@ Result<void> set_opened_file_length(const OpenedFile& file, uint64_t length) {
   return {};
 }
 
-Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode) {
-  if (internal::io_fault("mode", file.real_path())) return simulated();
-  if (::fchmod(file.descriptor(), static_cast<mode_t>(mode & 07777)) != 0) return system_error(errno);
-  return {};
-}
-
 }  // namespace tarvo::platform

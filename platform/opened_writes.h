@@ -50,9 +50,6 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
 // regular file"; the system's text. The fault seam is asked as "chmod" with the real path.
 Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode);
 
-// Sets the permission bits of the opened file (e.g. 0755 for a program). Errors: the
-// system's text. The fault seam is asked as "mode" with the real path.
-Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode);
 
 // Writes `bytes` at the current end of the opened regular file (opened for writing).
 // Errors: "Not a regular file"; the system's text. A failure part-way leaves what was
