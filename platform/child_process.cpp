@@ -120,9 +120,78 @@ Result<uint32_t> start_detached_process(const std::string& program, const std::v
   return static_cast<uint32_t>(started.pid);
 }
 
+namespace {
+
+// Where the started child's standard streams go.
+struct ChildStreams {
+  int input = -1;   // the child's end of a pipe for its standard input; -1: /dev/null
+  int output = -1;  // likewise for standard output
+  bool inherit_error = false;  // standard error: the parent's own, else /dev/null
+};
+
+}  // namespace
+
+struct ChildProcess::Launch {
+  static Result<ChildProcess> start(const std::vector<std::string>& argv,
+                                    const std::vector<std::pair<std::string, std::string>>& extra_env,
+                                    const ChildStreams& streams, bool search_path);
+};
+
+namespace {
+
+// Pipe ends left open in the parent by a failed start.
+void close_pair(int fds[2]) {
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+
 Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
                                          const std::vector<std::pair<std::string, std::string>>& extra_env) {
-  if (argv.empty()) return Error("no program given");
+  return Launch::start(argv, extra_env, ChildStreams{}, false);
+}
+
+Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
+                                     const std::vector<std::pair<std::string, std::string>>& extra_env) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe2(to_child, O_CLOEXEC) != 0) return system_error(errno);
+  if (::pipe2(from_child, O_CLOEXEC) != 0) {
+    int err = errno;
+    close_pair(to_child);
+    return system_error(err);
+  }
+  ChildStreams streams{to_child[0], from_child[1], true};
+  auto started = ChildProcess::Launch::start(argv, extra_env, streams, true);
+  // The child's ends belong to the child now (or to nobody): only ours stay open here.
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (!started) {
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    return started.failure();
+  }
+  return PipedChild{std::move(*started), PipeEnd(to_child[1]), PipeEnd(from_child[0])};
+}
+
+PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void PipeEnd::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<ChildProcess> ChildProcess::Launch::start(const std::vector<std::string>& argv,
+                                                 const std::vector<std::pair<std::string, std::string>>& extra_env,
+                                                 const ChildStreams& streams, bool search_path) {
+  if (argv.empty() || argv[0].empty()) return Error("no program given");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -133,9 +202,18 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // dup2 clears close-on-exec on the copy, so only the child's own ends reach it.
+  if (streams.input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.input, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (streams.output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.output, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (!streams.inherit_error) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -147,7 +225,10 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int err = posix_spawn(&pid, args[0], &actions, &attr, args.data(), env.data());
+  // posix_spawnp searches PATH for a name without "/" and, unlike execvp, never hands a
+  // file it cannot execute to /bin/sh.
+  int err = search_path ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data())
+                        : posix_spawn(&pid, args[0], &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return system_error(err);
@@ -184,6 +265,13 @@ bool ChildProcess::running() const {
   // WNOWAIT: only look; the child stays unreaped, so its number stays reserved.
   if (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
   return info.si_pid == 0;
+}
+
+void ChildProcess::kill_group() {
+  if (pidfd_ < 0) return;
+  send_to_pidfd(pidfd_, SIGKILL);
+  // Not reaped yet, so the group's number still names this child's group.
+  ::killpg(static_cast<pid_t>(pid_), SIGKILL);
 }
 
 void ChildProcess::kill_and_reap() {

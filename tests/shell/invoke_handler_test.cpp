@@ -78,7 +78,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"", false},
       {"nope", false},
       {"detect_ki_apps", false},       // a row whose library is not in this build
-      {"get_apps", false},  // likewise
+      {"test_app", false},  // likewise
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -284,7 +284,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "toggle_terminal_enabled", "set_protected_files_config", "save_state", "load_state",
                        "get_tarvo_exe", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
-                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
+                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup", "get_apps",
+                       "add_app", "remove_app", "toggle_app", "get_app_permissions", "set_app_permissions",
                        "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
