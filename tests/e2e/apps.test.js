@@ -12,33 +12,21 @@ import { makeAppData, connect } from './harness.js';
 const here = dirname(fileURLToPath(import.meta.url));
 const peer = (name) => resolve(here, 'node_modules/@modelcontextprotocol', name, 'dist/index.js');
 
-// The children of a process, from /proc.
-function childrenOf(pid) {
+// Every process as [pid, ppid, pgrp], from /proc (zombies included).
+function processes() {
   const out = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const [ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(1, 2);
-      if (Number(ppid) === pid) out.push(Number(name));
+      const [, ppid, pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      out.push([Number(name), Number(ppid), Number(pgrp)]);
     } catch { /* gone meanwhile */ }
   }
   return out;
 }
-
-// The processes of a process group, from /proc (zombies included).
-function groupMembers(group) {
-  const out = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const pgrp = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
-      if (pgrp === group) out.push(Number(name));
-    } catch { /* gone meanwhile */ }
-  }
-  return out;
-}
+const childrenOf = (pid) => processes().filter(([, ppid]) => ppid === pid).map(([child]) => child);
+const groupMembers = (group) => processes().filter(([, , pgrp]) => pgrp === group).map(([pid]) => pid);
 
 test('the first tools/list holds the tools of two apps, and the end of the client ends them', async () => {
   const appData = makeAppData();
