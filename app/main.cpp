@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/app_processes.h"
 #include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
@@ -56,8 +57,12 @@ int main(int argc, char** argv) {
   tarvo::tools_read::register_reading_tools();
   tarvo::tools_image::register_image_tools();
   tarvo::tools_change::register_change_tools();
+  tarvo::apps::install_app_processes();
   tarvo::core::ModeRunners runners;
   runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
+  runners.start_app_processes = [](std::vector<tarvo::core::AppEntry> apps) {
+    tarvo::apps::start_app_processes(std::move(apps));
+  };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };
   runners.run_stdio_server = [] {
     tarvo::mcp::run_stdio_server();

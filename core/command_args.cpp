@@ -19,6 +19,14 @@ template <>
 std::string describe_mismatch<int64_t>(const Json& value) { return describe_i64_mismatch(value); }
 template <>
 std::string describe_mismatch<std::vector<std::string>>(const Json& value) { return describe_texts_mismatch(value); }
+template <>
+std::string describe_mismatch<std::map<std::string, std::string>>(const Json& value) {
+  return describe_text_map_mismatch(value);
+}
+template <>
+std::string describe_mismatch<std::map<std::string, bool>>(const Json& value) {
+  return describe_bool_map_mismatch(value);
+}
 
 Error invalid(std::string_view command, std::string_view key, const std::string& description) {
   return Error(fmt::format("invalid args `{}` for command `{}`: {}", key, command, description));
@@ -74,6 +82,14 @@ Result<void> read_command_arg(std::string_view c, const Json& a, std::string_vie
 }
 Result<void> read_command_arg(std::string_view c, const Json& a, std::string_view k, std::vector<std::string>& into) {
   return read_required(c, a, k, into);
+}
+
+Result<void> read_command_arg(std::string_view c, const Json& a, std::string_view k, std::map<std::string, bool>& into) {
+  return read_required(c, a, k, into);
+}
+Result<void> read_command_arg(std::string_view c, const Json& a, std::string_view k,
+                              std::optional<std::map<std::string, std::string>>& into) {
+  return read_optional(c, a, k, into);
 }
 
 }  // namespace tarvo::core

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ namespace tarvo::core {
 
 // Reads the argument `key` of `command` from `args` (an object as the pages send it; any
 // other value has no keys) into `into`, one overload per kind: bool, text, uint64_t,
-// int64_t and a list of texts; a std::optional of one of them is an optional argument
+// int64_t, a list of texts and an object of texts or of booleans (a std::map by name); a
+// std::optional of one of them is an optional argument
 // (absent or null leave it empty). Errors:
 //   - "invalid args `<key>` for command `<command>`: command <command> missing required
 //     key <key>" when a required key is absent;
@@ -35,6 +37,8 @@ Result<void> read_command_arg(std::string_view command, const Json& args, std::s
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::vector<std::string>& into);
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
+                              std::map<std::string, bool>& into);
+Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::optional<bool>& into);
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::optional<std::string>& into);
@@ -42,6 +46,8 @@ Result<void> read_command_arg(std::string_view command, const Json& args, std::s
                               std::optional<uint64_t>& into);
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::optional<int64_t>& into);
+Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
+                              std::optional<std::map<std::string, std::string>>& into);
 
 // A command's answer from what its body returned: null for a body without a value, else
 // the value; an error text as it stands.

@@ -70,4 +70,20 @@ std::string describe_texts_mismatch(const Json& value) {
   return "";
 }
 
+std::string describe_text_map_mismatch(const Json& value) {
+  if (!value.is_object()) return invalid_type(value, "a map");
+  for (const auto& [name, element] : value.items()) {
+    if (!element.is_string()) return invalid_type(element, "a string");
+  }
+  return "";
+}
+
+std::string describe_bool_map_mismatch(const Json& value) {
+  if (!value.is_object()) return invalid_type(value, "a map");
+  for (const auto& [name, element] : value.items()) {
+    if (!element.is_boolean()) return invalid_type(element, "a boolean");
+  }
+  return "";
+}
+
 }  // namespace tarvo::core

@@ -22,5 +22,7 @@ std::string describe_text_mismatch(const Json& value);
 std::string describe_u64_mismatch(const Json& value);
 std::string describe_i64_mismatch(const Json& value);
 std::string describe_texts_mismatch(const Json& value);  // a sequence of strings
+std::string describe_text_map_mismatch(const Json& value);  // a map of strings
+std::string describe_bool_map_mismatch(const Json& value);  // a map of booleans
 
 }  // namespace tarvo::core

@@ -130,7 +130,7 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
 }
 
 Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
-  if (argv.empty()) return Error("no program given");
+  if (argv.empty() || argv[0].empty()) return Error("no program given");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -141,14 +141,16 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
   const std::string& program = options.program.empty() ? argv[0] : options.program;
 
   // Both ends close at exec in every child; the one dup2'ed onto 1 or 2 loses that flag.
+  int in_pipe[2] = {-1, -1};
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
   auto close_pipes = [&] {
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       if (fd >= 0) ::close(fd);
     }
   };
-  if ((options.pipe_stdout && ::pipe2(out_pipe, O_CLOEXEC) != 0) ||
+  if ((options.pipe_stdin && ::pipe2(in_pipe, O_CLOEXEC) != 0) ||
+      (options.pipe_stdout && ::pipe2(out_pipe, O_CLOEXEC) != 0) ||
       (options.pipe_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0)) {
     int err = errno;
     close_pipes();
@@ -157,7 +159,11 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.pipe_stdin) {
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   if (options.pipe_stdout) {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   } else {
@@ -165,7 +171,7 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
   }
   if (options.pipe_stderr) {
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  } else {
+  } else if (!options.inherit_stderr) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
   // dup2 onto the same number clears close-on-exec for the child only (glibc 2.29 on).
@@ -183,14 +189,16 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), env.data());
+  int err = options.search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attr, args.data(), env.data())
+                                : posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {
     close_pipes();
     return system_error(err);
   }
-  // The write ends belong to the child now; our copies would keep the pipes open.
+  // The child's ends belong to the child now; our copies would keep the pipes open.
+  if (in_pipe[0] >= 0) ::close(in_pipe[0]);
   if (out_pipe[1] >= 0) ::close(out_pipe[1]);
   if (err_pipe[1] >= 0) ::close(err_pipe[1]);
 
@@ -200,12 +208,14 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
     int open_err = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
-    if (err_pipe[0] >= 0) ::close(err_pipe[0]);
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) {
+      if (fd >= 0) ::close(fd);
+    }
     return system_error(open_err);
   }
   ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   ChildProcess child(static_cast<uint32_t>(pid), pidfd);
+  child.stdin_ = PipeEnd(in_pipe[1]);
   child.stdout_ = PipeEnd(out_pipe[0]);
   child.stderr_ = PipeEnd(err_pipe[0]);
   return child;
@@ -214,6 +224,7 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
       pidfd_(std::exchange(other.pidfd_, -1)),
+      stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
 
@@ -222,6 +233,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     kill_and_reap();
     pid_ = std::exchange(other.pid_, 0);
     pidfd_ = std::exchange(other.pidfd_, -1);
+    stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
     stderr_ = std::move(other.stderr_);
   }
@@ -236,6 +248,13 @@ bool ChildProcess::running() const {
   // WNOWAIT: only look; the child stays unreaped, so its number stays reserved.
   if (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
   return info.si_pid == 0;
+}
+
+void ChildProcess::kill_group() {
+  if (pidfd_ < 0) return;
+  send_to_pidfd(pidfd_, SIGKILL);
+  // Not reaped yet, so the group's number still names this child's group.
+  ::killpg(static_cast<pid_t>(pid_), SIGKILL);
 }
 
 void ChildProcess::kill_and_reap() {
@@ -272,8 +291,26 @@ PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
   return *this;
 }
 
-PipeEnd::~PipeEnd() {
+PipeEnd::~PipeEnd() { close(); }
+
+void PipeEnd::close() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
+                                     const std::vector<std::pair<std::string, std::string>>& extra_env) {
+  ChildOptions options;
+  options.extra_env = extra_env;
+  options.pipe_stdin = true;
+  options.pipe_stdout = true;
+  options.inherit_stderr = true;
+  options.search_path = true;
+  auto started = ChildProcess::start(argv, options);
+  if (!started) return started.failure();
+  PipeEnd input = started->take_stdin();
+  PipeEnd output = started->take_stdout();
+  return PipedChild{std::move(*started), std::move(input), std::move(output)};
 }
 
 std::optional<std::string> find_program_on_path(const std::string& name) {

@@ -1,7 +1,7 @@
-// Child processes that a Tarvo process starts and later ends itself: the program path
-// and its arguments run directly (no shell), in a process group of their own, with
-// standard input on /dev/null and standard output and error on /dev/null or, when asked,
-// on a pipe that the caller reads. A ChildProcess owns its child: it keeps
+// Child processes that a Tarvo process starts and later ends itself: the program and its
+// arguments run directly (no shell ever parses them), in a process group of their own,
+// with standard input, output and error on /dev/null or, when asked, on pipes towards the
+// caller (start_piped_child for an app's input and output). A ChildProcess owns its child: it keeps
 // a pidfd and never waits for the child until it ends it, so the number it signals can
 // never have been handed to another process in between. Destroying a ChildProcess that
 // still owns a child ends that child.
@@ -17,7 +17,8 @@
 
 namespace tarvo::platform {
 
-// The read end of a pipe from a child. Moves only; closes the descriptor when destroyed.
+// One end of a pipe towards a child, owned: closed when destroyed. Opened close-on-exec,
+// so no other child started meanwhile inherits it. Moves only.
 class PipeEnd {
  public:
   PipeEnd() = default;
@@ -28,7 +29,9 @@ class PipeEnd {
   PipeEnd& operator=(const PipeEnd&) = delete;
   ~PipeEnd();
   int descriptor() const { return fd_; }
+  int fd() const { return fd_; }  // -1 once closed
   bool is_open() const { return fd_ >= 0; }
+  void close();
 
  private:
   int fd_ = -1;
@@ -43,8 +46,13 @@ struct ChildOptions {
   // Set or replaced in the parent's environment; values that must not appear on a
   // command line (tokens) travel this way.
   std::vector<std::pair<std::string, std::string>> extra_env;
+  bool pipe_stdin = false;   // standard input on a pipe (take_stdin), else /dev/null
   bool pipe_stdout = false;  // standard output on a pipe (take_stdout), else /dev/null
   bool pipe_stderr = false;  // standard error on a pipe (take_stderr), else /dev/null
+  bool inherit_stderr = false;  // without pipe_stderr: the parent's own standard error
+  // A program name without "/" is looked up in the folders of PATH (posix_spawnp, which
+  // never hands a file it cannot execute to /bin/sh); a name with blanks is one name.
+  bool search_path = false;
   // A descriptor of ours that stays open in the child under the same number (a script
   // run through /proc/self/fd/N is read by its interpreter through it); -1: none.
   int keep_descriptor = -1;
@@ -87,8 +95,14 @@ class ChildProcess {
   // signal that ended it; -1 when it was already ended here.
   int wait_for_exit();
 
+  // Sends SIGKILL to the child and its process group without waiting: the child stays
+  // unreaped (its number reserved) until kill_and_reap or the destructor. For a caller
+  // that must end a child at once but reaps it later on another thread. Never fails.
+  void kill_group();
+
   // The read ends of the pipes asked for in ChildOptions, handed over once (an empty
   // PipeEnd afterwards or when none was asked for).
+  PipeEnd take_stdin() { return std::move(stdin_); }
   PipeEnd take_stdout() { return std::move(stdout_); }
   PipeEnd take_stderr() { return std::move(stderr_); }
 
@@ -96,9 +110,26 @@ class ChildProcess {
   ChildProcess(uint32_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   uint32_t pid_ = 0;
   int pidfd_ = -1;
+  PipeEnd stdin_;
   PipeEnd stdout_;
   PipeEnd stderr_;
 };
+
+// A child started with pipes: its standard input is written through `input`, its
+// standard output read through `output`; its standard error is the parent's own.
+struct PipedChild {
+  ChildProcess process;
+  PipeEnd input;
+  PipeEnd output;
+};
+
+// Starts the program `argv[0]` with `argv` directly, never through a shell: a name
+// without "/" is looked up in the folders of PATH (a name with blanks is one program
+// name), one with "/" is taken as a path. Environment as ChildProcess::start; own process
+// group; ignored signals reset. Error: the system's text (e.g. "No such file or directory"
+// when no such program is found, "Permission denied" when it cannot be executed).
+Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
+                                     const std::vector<std::pair<std::string, std::string>>& extra_env = {});
 
 // Starts `program` (a path; PATH is not searched) with `argv` (argv[0] included) and the
 // parent's environment as a process that outlives this one and owes it nothing: in a

@@ -549,13 +549,12 @@ test('the apps panel asks with its own dialog before an app is removed', async (
     window.tarvoReportErrorAuto = (text) => window.__reports.push(text);
     window._refreshAppsPanel = () => { window.__redrawn += 1; };
   });
-  // The apps' own commands belong to their module: until it is there the program answers
-  // that it has none, which shows the failure path; the success path answers on the page.
+  // The program's own remove_app answers the success path; a stand-in shows the failure.
   const cases = [
     { key: 'Escape', toast: null },
     { click: true, toast: null },
-    { key: 'Enter', toast: 'Fehler: Command remove_app not found', reports: 1, redrawn: 0 },
-    { click: '.apps-confirm-ok', stand: { remove_app: null, get_apps: [] }, toast: `"${HOSTILE}" entfernt.`, reports: 1, redrawn: 1 },
+    { key: 'Enter', toast: `"${HOSTILE}" entfernt.`, reports: 0, redrawn: 1 },
+    { click: '.apps-confirm-ok', stand: { remove_app: { reject: 'Schreibfehler' } }, toast: 'Fehler: Schreibfehler', reports: 1, redrawn: 1 },
   ];
   for (const c of cases) {
     if (c.stand) await standIn(page, c.stand);

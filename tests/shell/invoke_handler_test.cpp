@@ -77,7 +77,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"get-activity-log-config", false},
       {"", false},
       {"nope", false},
-      {"get_apps", false},  // a row whose library is not in this build
+      {"test_app", false},  // a row whose library is not in this build
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -285,7 +285,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "get_tarvo_startbefehl", "write_custom_mcp_config", "remove_custom_mcp_config", "get_autostart",
                        "set_autostart", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
-                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
+                       "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup", "get_apps",
+                       "add_app", "remove_app", "toggle_app", "get_app_permissions", "set_app_permissions",
                        "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "check_cloudflared",
                        "download_cloudflared", "start_chatgpt_tunnel", "stop_chatgpt_tunnel",

@@ -1,0 +1,247 @@
+// The app commands as the desktop shell runs them, over a temporary state file: a table of
+// calls on a stored state with the answer and the file afterwards, the byte form of a
+// written entry, sealed and masked env values, and the files that cannot be read.
+#include "apps/app_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "apps/page_commands.h"
+#include "core/sealing.h"
+#include "tests/support/app_data_fixture.h"
+#include "tests/support/command_rows.h"
+
+namespace tarvo::apps {
+namespace {
+
+using core::Json;
+
+Json parsed(const std::string& text) {
+  auto value = core::parse_json(text);
+  EXPECT_TRUE(value.ok()) << text;
+  return value ? *value : Json();
+}
+
+class AppEntriesTest : public testing::AppDataTest {
+ protected:
+  Result<Json> run(std::string_view name, const Json& args = Json::object()) {
+    return testing::run_command(page_commands(), name, args, env_);
+  }
+  // The state file parsed, or nothing when there is none.
+  std::optional<Json> stored() const {
+    if (!std::filesystem::exists(state_path())) return std::nullopt;
+    return parsed(read_text(state_path()));
+  }
+
+  core::CommandEnv env_;
+};
+
+const Json kApp = {{"name", "Mail"}, {"command", "node"}, {"args", {"server.js"}}, {"enabled", true}, {"env", Json::object()}};
+
+TEST_F(AppEntriesTest, CommandsOnAStoredState) {
+  struct Case {
+    const char* what;
+    std::optional<Json> before;  // nothing: no state file
+    const char* command;
+    Json args;
+    Result<Json> answer;
+    std::optional<Json> after;  // nothing: still no state file
+  };
+  const Json mail_and_foo = {{"apps", {kApp, {{"name", "foo"}, {"command", "x"}}}}, {"items", Json::array()}};
+  const Case cases[] = {
+      {"a second add of one name replaces the entry and moves it to the end", Json{{"apps", {kApp, {{"name", "B"}, {"command", "b"}}}}},
+       "add_app", {{"name", "Mail"}, {"command", "npx"}, {"args", {"-y", "mail"}}}, Json(nullptr),
+       Json{{"apps", {{{"name", "B"}, {"command", "b"}},
+                      {{"name", "Mail"}, {"command", "npx"}, {"args", {"-y", "mail"}}, {"enabled", true}, {"env", Json::object()}}}}}},
+      // Names are compared exactly: "Foo" beside "foo" is a second app.
+      {"add keeps an entry whose name differs in case", mail_and_foo, "add_app",
+       {{"name", "Foo"}, {"command", "y"}, {"args", Json::array()}, {"env", nullptr}}, Json(nullptr),
+       Json{{"apps", {kApp, {{"name", "foo"}, {"command", "x"}},
+                      {{"name", "Foo"}, {"command", "y"}, {"args", Json::array()}, {"enabled", true}, {"env", Json::object()}}}},
+            {"items", Json::array()}}},
+      {"add on a missing file creates it with the entry alone", std::nullopt, "add_app",
+       {{"name", "Mail"}, {"command", "node"}, {"args", {"server.js"}}}, Json(nullptr), Json{{"apps", {kApp}}}},
+      {"add while apps holds an object stores nothing", Json{{"apps", {{"x", 1}}}}, "add_app",
+       {{"name", "Mail"}, {"command", "node"}, {"args", Json::array()}}, Json(nullptr), Json{{"apps", {{"x", 1}}}}},
+      {"add on a top level that is no object", Json::array({1}), "add_app",
+       {{"name", "Mail"}, {"command", "node"}, {"args", Json::array()}}, Error("Invalid state"), Json::array({1})},
+      {"toggle on a missing file", std::nullopt, "toggle_app", {{"name", "Mail"}, {"enabled", false}},
+       Error("State not found"), std::nullopt},
+      {"toggle of an unknown name changes nothing", mail_and_foo, "toggle_app", {{"name", "mail"}, {"enabled", false}},
+       Json(nullptr), mail_and_foo},
+      {"toggle adds a missing member", Json{{"apps", {{{"name", "foo"}, {"command", "x"}}}}}, "toggle_app",
+       {{"name", "foo"}, {"enabled", true}}, Json(nullptr), Json{{"apps", {{{"name", "foo"}, {"command", "x"}, {"enabled", true}}}}}},
+      {"remove on a missing file succeeds and creates nothing", std::nullopt, "remove_app", {{"name", "Mail"}},
+       Json(nullptr), std::nullopt},
+      {"remove leaves the app's switches", Json{{"apps", {kApp}}, {"app_permissions", {{"Mail", {{"send", false}}}}}},
+       "remove_app", {{"name", "Mail"}}, Json(nullptr),
+       Json{{"apps", Json::array()}, {"app_permissions", {{"Mail", {{"send", false}}}}}}},
+      {"remove on a top level that is no object writes it back", Json::array({1}), "remove_app", {{"name", "Mail"}},
+       Json(nullptr), Json::array({1})},
+      {"get_apps without a file", std::nullopt, "get_apps", Json::object(), Json::array(), std::nullopt},
+      {"get_apps when apps is no array", Json{{"apps", "x"}}, "get_apps", Json::object(), Json::array(), Json{{"apps", "x"}}},
+      {"get_apps answers further members and odd elements as stored", Json{{"apps", {1, {{"name", "A"}, {"extra", true}}}}},
+       "get_apps", Json::object(), Json::array({1, {{"name", "A"}, {"extra", true}}}),
+       Json{{"apps", {1, {{"name", "A"}, {"extra", true}}}}}},
+      {"get_app_permissions without a file", std::nullopt, "get_app_permissions", Json::object(), Json::object(), std::nullopt},
+      {"get_app_permissions answers the settings beside the apps",
+       Json{{"app_permissions", {{"Mail", {{"__ask_first", true}}}, {"__settings", {{"notify_blocked", true}}}}}},
+       "get_app_permissions", Json::object(),
+       Json{{"Mail", {{"__ask_first", true}}}, {"__settings", {{"notify_blocked", true}}}},
+       Json{{"app_permissions", {{"Mail", {{"__ask_first", true}}}, {"__settings", {{"notify_blocked", true}}}}}}},
+      {"get_app_permissions of another kind as stored", Json{{"app_permissions", 7}}, "get_app_permissions",
+       Json::object(), Json(7), Json{{"app_permissions", 7}}},
+      {"set with empty perms allows every tool", Json{{"app_permissions", {{"Mail", {{"send", false}}}}}},
+       "set_app_permissions", {{"name", "Mail"}, {"perms", Json::object()}}, Json(nullptr),
+       Json{{"app_permissions", {{"Mail", Json::object()}}}}},
+      {"set replaces what the name held, no merging", Json{{"app_permissions", {{"Mail", {{"send", false}, {"read", false}}}}}},
+       "set_app_permissions", {{"name", "Mail"}, {"perms", {{"read", true}, {"__ask_first", true}}}}, Json(nullptr),
+       Json{{"app_permissions", {{"Mail", {{"read", true}, {"__ask_first", true}}}}}}},
+      {"set when app_permissions holds an array", Json{{"app_permissions", Json::array()}}, "set_app_permissions",
+       {{"name", "__settings"}, {"perms", {{"notify_blocked", true}}}}, Json(nullptr),
+       Json{{"app_permissions", {{"__settings", {{"notify_blocked", true}}}}}}},
+      {"set on a missing file creates it", std::nullopt, "set_app_permissions", {{"name", "A"}, {"perms", {{"t", false}}}},
+       Json(nullptr), Json{{"app_permissions", {{"A", {{"t", false}}}}}}},
+      {"set on a top level that is no object", Json("x"), "set_app_permissions", {{"name", "A"}, {"perms", Json::object()}},
+       Error("Invalid state"), Json("x")},
+      // Arguments are read before the body runs: nothing is written.
+      {"an env value that is no text", std::nullopt, "add_app",
+       {{"name", "A"}, {"command", "c"}, {"args", Json::array()}, {"env", {{"X", 1}}}},
+       Error("invalid args `env` for command `add_app`: invalid type: integer `1`, expected a string"), std::nullopt},
+      {"perms that are no object", std::nullopt, "set_app_permissions", {{"name", "A"}, {"perms", Json::array()}},
+       Error("invalid args `perms` for command `set_app_permissions`: invalid type: sequence, expected a map"), std::nullopt},
+      {"a switch that is no boolean", std::nullopt, "set_app_permissions", {{"name", "A"}, {"perms", {{"t", "no"}}}},
+       Error("invalid args `perms` for command `set_app_permissions`: invalid type: string \"no\", expected a boolean"),
+       std::nullopt},
+      {"a missing name", std::nullopt, "remove_app", Json::object(),
+       Error("invalid args `name` for command `remove_app`: command remove_app missing required key name"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(state_path());
+    if (c.before) write_state(*c.before);
+    Result<Json> answer = run(c.command, c.args);
+    ASSERT_EQ(answer.ok(), c.answer.ok()) << (answer ? core::to_compact_json(*answer) : answer.error());
+    if (answer) {
+      EXPECT_EQ(*answer, *c.answer);
+    } else {
+      EXPECT_EQ(answer.error(), c.answer.error());
+    }
+    EXPECT_EQ(stored(), c.after);
+  }
+}
+
+// Every object's members in ascending byte order, two-space indentation.
+TEST_F(AppEntriesTest, AnEntryIsWrittenWithItsMembersInByteOrder) {
+  ASSERT_TRUE(run("add_app", {{"name", "Mail"}, {"command", "node"}, {"args", {"a", "b"}}, {"env", {{"Z", "1"}, {"B", "2"}}}}).ok());
+  EXPECT_EQ(read_text(state_path()),
+            "{\n"
+            "  \"apps\": [\n"
+            "    {\n"
+            "      \"args\": [\n"
+            "        \"a\",\n"
+            "        \"b\"\n"
+            "      ],\n"
+            "      \"command\": \"node\",\n"
+            "      \"enabled\": true,\n"
+            "      \"env\": {\n"
+            "        \"B\": \"2\",\n"
+            "        \"Z\": \"1\"\n"
+            "      },\n"
+            "      \"name\": \"Mail\"\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+}
+
+TEST_F(AppEntriesTest, SecretValuesAreSealedAndNeverReachThePages) {
+  const std::string already = core::seal_secret("earlier");
+  ASSERT_TRUE(already.starts_with("enc:v1:"));
+  ASSERT_TRUE(run("add_app", {{"name", "Mail"},
+                              {"command", "node"},
+                              {"args", Json::array()},
+                              {"env",
+                               {{"API_KEY", "k-123"}, {"PATH", "/usr/bin"}, {"github_token", already},
+                                {"Passphrase", ""}, {"MONKEY_MODE", "on"}}}})
+                  .ok());
+  Json env = (*stored())["apps"][0]["env"];
+  EXPECT_TRUE(env["API_KEY"].get<std::string>().starts_with("enc:v1:"));
+  EXPECT_EQ(core::unseal_secret(env["API_KEY"].get<std::string>()), "k-123");
+  EXPECT_EQ(env["github_token"], already);  // sealed once, never twice
+  EXPECT_EQ(env["Passphrase"], "");         // nothing to seal
+  EXPECT_TRUE(env["MONKEY_MODE"].get<std::string>().starts_with("enc:v1:"));  // holds KEY
+  EXPECT_EQ(env["PATH"], "/usr/bin");
+
+  Json listed = *run("get_apps");
+  EXPECT_EQ(listed[0]["env"], (Json{{"API_KEY", "********"}, {"PATH", "/usr/bin"}, {"github_token", "********"},
+                                   {"Passphrase", ""}, {"MONKEY_MODE", "********"}}));
+
+  // The page stores the app again with what it read: the masked values keep the stored
+  // secrets, a new value replaces one.
+  ASSERT_TRUE(run("add_app", {{"name", "Mail"},
+                              {"command", "node"},
+                              {"args", Json::array()},
+                              {"env", {{"API_KEY", "********"}, {"github_token", "new"}, {"PATH", "/bin"}}}})
+                  .ok());
+  env = (*stored())["apps"][0]["env"];
+  EXPECT_EQ(core::unseal_secret(env["API_KEY"].get<std::string>()), "k-123");
+  EXPECT_EQ(core::unseal_secret(env["github_token"].get<std::string>()), "new");
+  EXPECT_EQ(env["PATH"], "/bin");
+
+  // A stored plain value of a secret name (written before sealing existed) is masked too,
+  // and a sealed value of a plain name is opened.
+  write_state({{"apps", {{{"name", "A"}, {"env", {{"TOKEN", "plain"}, {"HOST", core::seal_secret("h")}, {"N", 3}}}}}}});
+  EXPECT_EQ((*run("get_apps"))[0]["env"], (Json{{"TOKEN", "********"}, {"HOST", "h"}, {"N", 3}}));
+}
+
+TEST_F(AppEntriesTest, AFileThatCannotBeReadIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"apps\": [", "EOF while parsing a list at line 1 column 10"},
+      {"not UTF-8", "{\"apps\": \"\xff\"}", "stream did not contain valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_app_file("tarvo-state.json", c.bytes);
+    for (const char* command : {"get_apps", "get_app_permissions"}) {
+      auto answer = run(command);
+      ASSERT_FALSE(answer.ok());
+      EXPECT_EQ(answer.error(), c.error);
+    }
+    auto added = run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}});
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.error(), c.error);
+    EXPECT_FALSE(run("remove_app", {{"name", "A"}}).ok());
+    EXPECT_EQ(read_text(state_path()), c.bytes);
+  }
+  // A folder where the file belongs: the system's text.
+  std::filesystem::remove(state_path());
+  std::filesystem::create_directory(state_path());
+  auto answer = run("toggle_app", {{"name", "A"}, {"enabled", true}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Is a directory");
+}
+
+// A link in the file's place is read through; the write replaces the link by a file and
+// leaves its target as it was.
+TEST_F(AppEntriesTest, AStateFileThatIsALink) {
+  const std::string target = make_temp_dir("target") + "/elsewhere.json";
+  {
+    std::ofstream(target) << R"({"apps": []})";
+  }
+  std::filesystem::create_symlink(target, state_path());
+  ASSERT_TRUE(run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}}).ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(state_path()));
+  EXPECT_EQ((*stored())["apps"].size(), 1u);
+  EXPECT_EQ(read_text(target), R"({"apps": []})");
+}
+
+}  // namespace
+}  // namespace tarvo::apps
