@@ -94,10 +94,10 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
 
 TEST_F(WriteTargetTest, RefusesABackupCopy) {
   // The tables were filled before the copy was registered, so the level alone would let
-  // it through: the check of the bookkeeping itself refuses it.
-  const StateSnapshot snapshot = load_levels("green");
-  write_state(json(R"({"backups":{"k":")" + share_ + R"(/old.png"}})"));
-  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, effective_team_policy());
+  // it through: the request's snapshot, which records the copy, refuses it.
+  StateSnapshot snapshot = load_levels("green");
+  snapshot.backups["k"] = share_ + "/old.png";
+  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, std::nullopt);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: " + share_ + "/old.png");
   EXPECT_EQ(file_text(share_ + "/old.png"), "old");
