@@ -49,7 +49,7 @@ LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& sn
 }
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
-                                            const StateSnapshot& snapshot) {
+                                            const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy) {
   const std::string level = resolve_target_permission(target, snapshot.permissions, snapshot.items);
   if (level != kLevelGreen && level != kLevelTeal) {
     return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level, target));
@@ -57,10 +57,10 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   if (!is_in_active_item(target, snapshot.items)) {
     return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
   }
-  if (is_backup_file(target)) {
+  if (is_backup_file(target, snapshot)) {
     return Error(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
   }
-  if (std::optional<RpcFailure> refusal = check_team_policy(target, "create")) {
+  if (std::optional<RpcFailure> refusal = check_team_policy(policy, {target}, "create")) {
     return Error(refusal->message);
   }
   if (std::optional<std::string> parent = parent_of(target); parent && !platform::path_exists(*parent)) {
@@ -119,9 +119,9 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   return note;
 }
 
-std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing) {
-  Result<StateSnapshot> snapshot = load_state_snapshot();
-  if (!snapshot) return RpcFailure{kStateNotLoadable, snapshot.error()};
+std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
+                                             std::string_view snapshot_error) {
+  if (snapshot == nullptr) return RpcFailure{kStateNotLoadable, std::string(snapshot_error)};
 
   const std::string level = resolve_permission(path, snapshot->permissions, snapshot->items);
   if (level == kLevelYellow) {

@@ -12,6 +12,7 @@
 
 #include "core/rpc_failure.h"
 #include "core/state_records.h"
+#include "core/team_policy.h"
 #include "platform/result.h"
 
 namespace tarvo::core {
@@ -22,8 +23,9 @@ namespace tarvo::core {
 //      "Blockiert: Ziel hat Berechtigung '{L}' (noetig: gruen oder teal). Ziel: {target}";
 //   2. is_in_active_item (which also refuses a target that a link leads out of every
 //      active item), else "Ziel liegt nicht in einem aktiven Tarvo-Ordner: {target}";
-//   3. not a backup copy, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
-//   4. check_team_policy(target, "create") permits, else the refusal's message;
+//   3. not a backup copy of `snapshot`, else "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {target}";
+//   4. check_team_policy(policy, {target}, "create") permits (`policy`: the one in force
+//      for the request), else the refusal's message;
 //   5. the target's parent folder exists, else "Zielordner existiert nicht: {parent}";
 //   6. the target is opened (platform/safe_open.h) before anything changes: an existing
 //      file for writing, else its folder; what was opened is judged again with
@@ -54,18 +56,20 @@ LocalPathVerdict judge_local_path(std::string_view path, std::string_view level,
 LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot);
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
-                                            const StateSnapshot& snapshot);
+                                            const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy);
 
-// The gate for a tool call on a cloud path. Loads the state afresh (not the cache) and
-// resolves the path (resolve_permission, so protected names, excluded paths and backup
+// The gate for a tool call on a cloud path, judged on the request's snapshot (`snapshot`
+// null when the state could not be loaded, `snapshot_error` then the loader's text): the
+// path is resolved (resolve_permission, so protected names, excluded paths and backup
 // copies stay "red" on cloud paths too). Nothing when access is allowed: reading with
 // "orange", "teal" or "green", writing with "teal" or "green". Otherwise:
-//   - -32000 with the loader's text when the state cannot be loaded;
+//   - -32000 with the loader's text when there is no snapshot;
 //   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
 //     hinzufuegen: {path}" for "red", and for a level text that is none of the five;
 //   - -32003 "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad:
 //     {path}" for "yellow" (inside a shared cloud folder, but nothing granted);
 //   - -32003 "Nur-Lesen. Schreiben nicht erlaubt fuer: {path}" when writing with "orange".
-std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing);
+std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
+                                             std::string_view snapshot_error);
 
 }  // namespace tarvo::core

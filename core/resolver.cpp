@@ -474,11 +474,10 @@ bool is_tarvo_own_path(std::string_view path) {
 
 bool is_excluded_path(std::string_view path) { return internal::is_excluded_form(internal::path_forms(path).lower); }
 
-bool is_backup_file(std::string_view path) {
-  auto snapshot = shared_state_snapshot();
-  if (!snapshot || (*snapshot)->backups.empty()) return false;
+bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
+  if (snapshot.backups.empty()) return false;
   const std::string form = to_lower(normalize_path(path));
-  for (const auto& [key, copy] : (*snapshot)->backups) {
+  for (const auto& [key, copy] : snapshot.backups) {
     if (to_lower(normalize_path(copy)) == form) return true;
   }
   return false;

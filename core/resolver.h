@@ -115,9 +115,9 @@ bool is_tarvo_own_path(std::string_view path);
 bool is_excluded_path(std::string_view path);
 
 // True when the path, in lower-cased normal form, is one of the backup copies (the values
-// of the snapshot's `backups`, compared in the same form). Takes the snapshot through
-// cached_state_snapshot; false when that fails or there are no backups.
-bool is_backup_file(std::string_view path);
+// of `snapshot`'s `backups`, compared in the same form): a tool passes its request's
+// snapshot, so the same call never sees two versions of the state.
+bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path lies inside a shared item whose kiActive is true. Lexically, its
 // normal form equals the item's normal form or continues it with "/" (an item

@@ -18,7 +18,7 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
   }
 
   Result<platform::OpenedFile> opened = platform::open_file(path, access);
-  if (!opened) return SharedFileDenial{SharedFileRefusal::kMissing, opened.error(), opened.error_kind()};
+  if (!opened) return SharedFileDenial{SharedFileRefusal::kMissing, opened.error(), opened.error_kind(), opened.failure().code};
 
   const std::string& real = opened->real_path();
   std::string level = resolve_permission_at(path, real, snapshot.permissions, snapshot.items);

@@ -6,7 +6,9 @@
 // a path was refused, the tools word it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "core/state_records.h"
@@ -25,6 +27,10 @@ struct SharedFileDenial {
   SharedFileRefusal reason;
   std::string detail;
   ErrorKind kind = ErrorKind::kOther;
+  int code = 0;  // kMissing: the system's error number, where one caused it
+
+  // kMissing: the open's error as it came (text, kind and number).
+  Error failure() const { return Error(detail, kind, code); }
 };
 
 struct OpenedSharedFile {
@@ -43,5 +49,39 @@ struct OpenedSharedFile {
 // is the one that holds when the disk changes in between.
 std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::string& path, const StateSnapshot& snapshot,
                                                                   platform::OpenFor access);
+
+// How a tool words each refusal of a shared file: `red` and `outside` for those reasons,
+// `missing` for kMissing (the denial's detail and kind say what the system reported).
+// Every tool keeps its own texts; this only keeps the reasons and their order in one place.
+template <class Answer>
+struct DenialAnswers {
+  std::function<Answer()> red;
+  std::function<Answer()> outside;
+  std::function<Answer(const SharedFileDenial&)> missing;
+};
+
+// The tool's answer to a denial.
+template <class Answer>
+Answer answer_denial(const SharedFileDenial& denial, const DenialAnswers<Answer>& answers) {
+  switch (denial.reason) {
+    case SharedFileRefusal::kRed: return answers.red();
+    case SharedFileRefusal::kOutside: return answers.outside();
+    case SharedFileRefusal::kMissing: break;
+  }
+  return answers.missing(denial);
+}
+
+// open_shared_file with its denial turned into the tool's answer: the opened file, or the
+// answer (index 1).
+template <class Answer>
+std::variant<OpenedSharedFile, Answer> open_shared_file_or(const std::string& path, const StateSnapshot& snapshot,
+                                                           platform::OpenFor access,
+                                                           const DenialAnswers<Answer>& answers) {
+  auto opened = open_shared_file(path, snapshot, access);
+  if (const auto* denial = std::get_if<SharedFileDenial>(&opened)) {
+    return std::variant<OpenedSharedFile, Answer>(std::in_place_index<1>, answer_denial(*denial, answers));
+  }
+  return std::variant<OpenedSharedFile, Answer>(std::in_place_index<0>, std::get<OpenedSharedFile>(std::move(opened)));
+}
 
 }  // namespace tarvo::core

@@ -39,8 +39,8 @@ Result<void> write_state_file(const std::string& path, const Json& tree) {
   return {};
 }
 
-Result<void> edit_state_file(const std::string& path, const StateChange& change,
-                             const StateEditTexts& texts) {
+Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
+                                    const StateEditTexts& texts) {
   std::string text = "{}";
   if (platform::path_exists(path)) {
     auto read = read_text(path);
@@ -56,8 +56,22 @@ Result<void> edit_state_file(const std::string& path, const StateChange& change,
   // Setting a member on an array or a number would throw; such a file is left alone.
   if (!state.is_object()) return with(texts.parse, kNotAnObject);
 
-  if (auto changed = change(state); !changed) return changed;
+  Result<StateEdit> changed = update(state);
+  if (!changed || *changed == StateEdit::kUnchanged) return changed;
   if (auto written = write_state_file(path, state); !written) return with(texts.write, written.error());
+  return StateEdit::kChanged;
+}
+
+Result<void> edit_state_file(const std::string& path, const StateChange& change,
+                             const StateEditTexts& texts) {
+  Result<StateEdit> edited = update_state_file(
+      path,
+      [&](Json& state) -> Result<StateEdit> {
+        if (Result<void> changed = change(state); !changed) return changed.failure();
+        return StateEdit::kChanged;
+      },
+      texts);
+  if (!edited) return edited.failure();
   return {};
 }
 

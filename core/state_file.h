@@ -48,6 +48,17 @@ using StateChange = std::function<Result<void>(Json& state)>;
 Result<void> edit_state_file(const std::string& path, const StateChange& change,
                              const StateEditTexts& texts = {});
 
+// What an update found: kChanged writes the tree back, kUnchanged leaves the file as it is
+// (nothing needed changing).
+enum class StateEdit { kChanged, kUnchanged };
+using StateUpdate = std::function<Result<StateEdit>(Json& state)>;
+
+// edit_state_file for a change that may find nothing to do: the same reading, texts and
+// errors; the file is written only when `update` answers kChanged, and the answer is
+// returned.
+Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
+                                    const StateEditTexts& texts = {});
+
 // Sets the top-level member `key` of the state file to the JSON text `text`, replacing
 // any earlier value, and empties the snapshot cache. Errors: the error of
 // state_file_path; "tarvo-state.json nicht gefunden" (the file is not created);

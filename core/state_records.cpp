@@ -75,6 +75,7 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
   }
 
   snap.permissions = json_text_map(state, "permissions");
+  if (const Json* switches = json_member(state, "app_permissions")) snap.app_permissions = *switches;
   snap.backups = json_text_map(state, "backups");
   for (const std::string& path : json_text_elements(state, "excluded")) {
     if (!path.empty()) snap.excluded.push_back(path);

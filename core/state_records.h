@@ -69,8 +69,8 @@ struct ActivityLogSettings {
 };
 ActivityLogSettings activity_log_settings_from_json(const Json& state);
 
-// The parsed view of tarvo-state.json. `protected_files` and `app_permissions` are not
-// here: they go only into the process-wide tables (state_tables.h).
+// The parsed view of tarvo-state.json. `protected_files` is not here: it goes only into
+// the process-wide tables (state_tables.h).
 struct StateSnapshot {
   std::vector<SharedItem> items;                  // in file order
   std::vector<Project> projects;                  // in file order
@@ -84,6 +84,7 @@ struct StateSnapshot {
   std::optional<std::string> policy_cache_time;
   ActivityLogSettings activity_log;
   GateSwitches switches;                          // "tarvo_enabled" and "disabled_ki"
+  Json app_permissions = Json::object();          // "app_permissions" unchanged, any kind; {} when missing
   bool operator==(const StateSnapshot&) const = default;
 };
 // The snapshot of a parsed state file. A top level that is not an object gives the

@@ -27,7 +27,8 @@ void report_retry(std::string_view name, int attempt, std::string_view error);
 constexpr int kFileAttempts = 5;
 
 // Runs op (returning platform::Result<T>) up to five times. A failure that another program
-// may cause (no access, busy, locked) is reported on standard error and retried after 200 ms;
+// may cause (no access, busy, locked: is_held_by_other_program of the error's system
+// number) is reported on standard error and retried after 200 ms;
 // the fifth such failure ends with
 //   "{name} fehlgeschlagen: Die Datei/der Ordner wird von einem anderen Programm verwendet.
 //    \nBitte alle Programme schliessen die auf die Datei zugreifen und erneut versuchen.
@@ -40,7 +41,7 @@ auto retry_file_operation(std::string_view name, std::string_view path, Op&& op)
     auto result = op();
     if (result.ok()) return result;
     const std::string& error = result.error();
-    const int code = os_error_code(error);
+    const int code = result.failure().code;
     if (!is_held_by_other_program(code)) {
       return Error(fmt::format("{} fehlgeschlagen: {}\nPfad: {}", name, error, path));
     }

@@ -1,5 +1,7 @@
 #include "mcp/call_record.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "core/access_gates.h"
@@ -19,6 +21,9 @@ namespace tarvo::mcp {
 namespace {
 
 std::function<std::optional<std::vector<std::string>>()> g_allowed_source;
+
+constexpr const char* kRedText = "Zugriff verweigert (rot).";
+constexpr const char* kOutsideText = "Datei nicht in aktivem Tarvo-Ordner.";
 
 std::string decoded(const std::string& raw, PathForm form) {
   if (form == PathForm::kUriOrDecoded && raw.starts_with("file://")) return core::uri_to_path(raw);
@@ -70,6 +75,11 @@ const CallTarget* CallRecord::target(std::string_view argument) const {
   return nullptr;
 }
 
+const CallTarget* CallRecord::target(std::string_view argument, std::string_view otherwise) const {
+  const CallTarget* first = target(argument);
+  return first != nullptr ? first : target(otherwise);
+}
+
 CallRecord build_call_record(const core::Json& params, std::optional<std::string> ki, const RequestState& state) {
   CallRecord call;
   call.ki = std::move(ki);
@@ -86,11 +96,20 @@ CallRecord build_call_record(const core::Json& params, std::optional<std::string
     for (const PathArgument& argument : call.row->paths) {
       if (argument.name.empty()) break;
       const std::string key(argument.name);
-      auto raw = text_argument(call.arguments, key.c_str());
-      if (!raw) continue;
-      CallTarget target{key, *raw, decoded(*raw, argument.form), {}};
-      target.level = level_in(call.snapshot.get(), target.path);
-      call.targets.push_back(std::move(target));
+      auto add = [&](const std::string& raw) {
+        CallTarget target{key, raw, decoded(raw, argument.form), {}};
+        target.level = level_in(call.snapshot.get(), target.path);
+        call.targets.push_back(std::move(target));
+      };
+      if (!argument.list) {
+        if (auto raw = text_argument(call.arguments, key.c_str())) add(*raw);
+        continue;
+      }
+      const core::Json* list = core::json_member(call.arguments, key.c_str());
+      if (list == nullptr || !list->is_array()) continue;
+      for (const core::Json& element : *list) {
+        if (element.is_string()) add(element.get_ref<const std::string&>());
+      }
     }
   }
   return call;
@@ -111,12 +130,21 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
                                              ? core::judge_local_path(target->path, snapshot)
                                              : core::judge_local_path(target->path, target->level, snapshot);
   switch (verdict) {
-    case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result("Zugriff verweigert (rot)."));
-    case core::LocalPathVerdict::kOutsideActiveItems:
-      return ToolOutcome(refusal_result("Datei nicht in aktivem Tarvo-Ordner."));
+    case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result(kRedText));
+    case core::LocalPathVerdict::kOutsideActiveItems: return ToolOutcome(refusal_result(kOutsideText));
     case core::LocalPathVerdict::kAllowed: break;
   }
   return target;
+}
+
+core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path) {
+  return {
+      [] { return ToolOutcome(refusal_result(kRedText)); },
+      [] { return ToolOutcome(refusal_result(kOutsideText)); },
+      [path](const core::SharedFileDenial&) {
+        return ToolOutcome(refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
+      },
+  };
 }
 
 core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome) {

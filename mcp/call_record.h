@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/activity_log.h"
+#include "core/shared_file.h"
 #include "core/json.h"
 #include "core/state_records.h"
 #include "core/team_policy.h"
@@ -67,9 +68,14 @@ struct CallRecord {
   std::string snapshot_error;                        // the loader's text, when null
   std::optional<core::TeamPolicy> policy;            // the team policy in force for this request
   std::vector<CallTarget> targets;                   // the row's path arguments that were sent as texts, in row order
+                                                     // (a list argument: one target per text element, in its order)
 
-  // The target of `argument`, or null when the row names no such path or it was not sent as a text.
+  // The target of `argument` (the first, for a list), or null when the row names no such
+  // path or it was not sent as a text.
   const CallTarget* target(std::string_view argument) const;
+  // The target of `argument`, else that of `otherwise`: for the tools that take a file as
+  // "path" or "uri", whichever they prefer first.
+  const CallTarget* target(std::string_view argument, std::string_view otherwise) const;
 };
 
 // The record of one tools/call: `params` as the request carries them, `ki` the process's
@@ -89,6 +95,12 @@ CallRecord build_call_record(const core::Json& params);
 // ("⚠ Datei nicht in aktivem Tarvo-Ordner."). The target when every check passes, else
 // the answer.
 std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecord& call, const char* argument = "path");
+
+// The answers of the tools that read one local file when what they open is refused (the
+// preamble's texts): "⚠ Zugriff verweigert (rot).", "⚠ Datei nicht in aktivem
+// Tarvo-Ordner." and, for anything that cannot be opened (links followed, so a dangling
+// link too), "⚠ Datei nicht gefunden: {path}".
+core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path);
 
 // The activity log's view of an answered call: tool, verb (the row's), client id, the
 // logged path with the level the record already resolved for it (resolved here only when

@@ -116,18 +116,14 @@ JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::str
   // Served only from active shared items, like every file tool, and judged on what is
   // really opened. Whether anything exists is told only after the level and the item
   // allow it: outside the shares the answer must not reveal what is on the disk.
-  auto opened = core::open_shared_file(path, *state.snapshot(), platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return error_response(request.id, RpcCode::kBlocked, "Zugriff verweigert (rot)");
-      case core::SharedFileRefusal::kOutside:
-        return error_response(request.id, RpcCode::kBlocked, "Datei nicht in aktivem Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    return error_response(request.id, RpcCode::kUnavailable, fmt::format("Datei nicht gefunden: {}", path));
-  }
+  auto opened = core::open_shared_file_or<JsonRpcResponse>(
+      path, *state.snapshot(), platform::OpenFor::kReading,
+      {[&] { return error_response(request.id, RpcCode::kBlocked, "Zugriff verweigert (rot)"); },
+       [&] { return error_response(request.id, RpcCode::kBlocked, "Datei nicht in aktivem Tarvo-Ordner."); },
+       [&](const core::SharedFileDenial&) {
+         return error_response(request.id, RpcCode::kUnavailable, fmt::format("Datei nicht gefunden: {}", path));
+       }});
+  if (auto* answer = std::get_if<JsonRpcResponse>(&opened)) return std::move(*answer);
   const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
 
   const FileTypeService& types = file_type_service();
@@ -187,7 +183,7 @@ std::optional<JsonRpcResponse> handle_request(const JsonRpcRequest& request) {
   if (method == "ping") return result_response(request.id, Json::object());
   if (method.starts_with("notifications/")) return std::nullopt;
   if (method == "prompts/list") return result_response(request.id, Json{{"prompts", Json::array()}});
-  if (method == "tools/list") return result_response(request.id, build_tool_list());
+  if (method == "tools/list") return result_response(request.id, build_tool_list(state));
   if (method == "tools/call") return tools_call(request, state);
   if (method == "resources/list") return result_response(request.id, Json{{"resources", Json::array()}});
   if (method == "resources/read") return resources_read(request, state);

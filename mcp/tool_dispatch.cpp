@@ -38,8 +38,9 @@ std::optional<JsonRpcError> policy(const CallRecord& call, const std::vector<std
   return std::nullopt;
 }
 
-std::optional<JsonRpcError> cloud_level(const std::string& path, bool for_writing) {
-  if (auto refusal = core::check_cloud_access(path, for_writing)) return JsonRpcError{refusal->code, refusal->message, {}};
+std::optional<JsonRpcError> cloud_level(const CallRecord& call, const std::string& path, bool for_writing) {
+  if (auto refusal = core::check_cloud_access(path, for_writing, call.snapshot.get(), call.snapshot_error))
+    return JsonRpcError{refusal->code, refusal->message, {}};
   return std::nullopt;
 }
 
@@ -76,7 +77,7 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
     }
     case Route::kReadFile:
       if (cloud) {
-        if (auto e = cloud_level(raw, false)) return *e;
+        if (auto e = cloud_level(call, raw, false)) return *e;
         return run_cloud(clouds.read_file, raw);
       }
       return op(call);
@@ -94,7 +95,7 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
     case Route::kSave: {
       const char* rule = call.row->route == Route::kWrite ? "write" : "create";
       if (cloud) {
-        if (auto e = cloud_level(raw, true)) return *e;
+        if (auto e = cloud_level(call, raw, true)) return *e;
         if (auto e = policy(call, {raw}, rule)) return *e;
         return run_cloud(clouds.write_file, raw, text_argument(args, "content").value_or(""));
       }
@@ -129,7 +130,7 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
     }
     case Route::kPatch:
       if (cloud) {
-        if (auto e = cloud_level(raw, true)) return *e;
+        if (auto e = cloud_level(call, raw, true)) return *e;
       }
       if (auto e = policy(call, {raw}, "write")) return *e;
       // The local editor would take "dropbox://x" for a relative path here.
@@ -141,7 +142,7 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
       return op(call);
     case Route::kCreateDirectory:
       if (cloud) {
-        if (auto e = cloud_level(raw, true)) return *e;
+        if (auto e = cloud_level(call, raw, true)) return *e;
         if (auto e = policy(call, {raw}, "create")) return *e;
         return run_cloud(clouds.create_directory, raw);
       }
@@ -149,7 +150,7 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
       return with_path_and_snapshot(op, call);
     case Route::kDelete:
       if (cloud) {
-        if (auto e = cloud_level(raw, true)) return *e;
+        if (auto e = cloud_level(call, raw, true)) return *e;
         if (auto e = policy(call, {raw}, "delete")) return *e;
         return run_cloud(clouds.delete_file, raw);
       }

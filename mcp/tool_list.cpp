@@ -22,8 +22,11 @@ struct {
   AppToolSwitch is_app_tool_enabled;
 } g_policy;
 
-bool app_tool_enabled(const std::string& app, const std::string& tool) {
-  return g_policy.is_app_tool_enabled ? g_policy.is_app_tool_enabled(app, tool) : core::is_app_tool_enabled(app, tool);
+bool app_tool_enabled(const RequestState& state, const std::string& app, const std::string& tool) {
+  if (g_policy.is_app_tool_enabled) return g_policy.is_app_tool_enabled(app, tool);
+  const std::optional<core::Json> user_switches =
+      state.snapshot() ? std::optional<core::Json>(state.snapshot()->app_permissions) : std::nullopt;
+  return core::app_tool_switch(state.policy(), user_switches, app, tool);
 }
 
 // The annotations for a tool name before publishing: app tools by their name's ending,
@@ -63,13 +66,13 @@ std::string app_key(const std::string& app_name) {
 }
 
 // The allowed app tools, renamed, sorted by name and without repeated names.
-std::vector<Json> app_tool_list() {
+std::vector<Json> app_tool_list(const RequestState& state) {
   std::vector<Json> tools;
   for (const RunningAppTools& app : running_app_tools()) {
     const std::string key = app_key(app.name);
     for (const Json& tool : app.tools) {
       const std::string tool_name = core::json_text_or(tool, "name");
-      if (!app_tool_enabled(app.name, tool_name)) continue;
+      if (!app_tool_enabled(state, app.name, tool_name)) continue;
       Json copy = tool;
       if (copy.is_object()) {
         copy["name"] = "app_" + key + "_" + tool_name;
@@ -95,14 +98,15 @@ Json single_tool_list(std::string name, std::string description) {
 }
 
 Json gated_tool_list(std::string_view ki_id) {
-  const GateDecision gates = evaluate_request_gates(ki_id, RequestState());
+  const RequestState state;
+  const GateDecision gates = evaluate_request_gates(ki_id, state);
   switch (gates.kind) {
     case GateDecision::kSwitchedOff: return paused_tool_list();
     case GateDecision::kKiPaused: return ki_paused_tool_list();
     case GateDecision::kKiNotAllowed: return ki_blocked_tool_list(gates.allowed_ki);
     case GateDecision::kOpen: break;
   }
-  return build_tool_list();
+  return build_tool_list(state);
 }
 
 }  // namespace
@@ -114,13 +118,15 @@ Json tool_annotations(bool read_only, bool destructive, bool idempotent, bool op
               {"openWorldHint", open_world}};
 }
 
-Json build_tool_list() {
+Json build_tool_list(const RequestState& state) {
   Json tools = Json::array();
   for (const ToolDescriptor& tool : own_tool_catalogue()) tools.push_back(Json(tool));
-  for (Json& tool : app_tool_list()) tools.push_back(std::move(tool));
+  for (Json& tool : app_tool_list(state)) tools.push_back(std::move(tool));
   for (Json& tool : tools) publish(tool);
   return Json{{"tools", std::move(tools)}};
 }
+
+Json build_tool_list() { return build_tool_list(RequestState()); }
 
 Json paused_tool_list() {
   return single_tool_list("tarvo_pausiert",

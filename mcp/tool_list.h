@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "mcp/call_record.h"
 #include "mcp/tool_catalogue.h"
 
 namespace tarvo::mcp {
@@ -23,7 +24,11 @@ core::Json tool_annotations(bool read_only, bool destructive, bool idempotent, b
 // {"tools": [...]}: the own tools in catalogue order, then the allowed app tools, renamed
 // "app_<app key>_<tool>" (app key: the registry name lower-cased, spaces as "_"),
 // described "[<registry name>] <text>", sorted by name, equal names kept once (the
-// earliest); then every object element published. Never fails.
+// earliest); then every object element published. An app tool is listed when its switch
+// is on under the request's state: the team policy in force and the snapshot's
+// "app_permissions" (core::app_tool_switch). Never fails.
+core::Json build_tool_list(const RequestState& state);
+// The same with a fresh RequestState: for callers outside request handling (tests).
 core::Json build_tool_list();
 
 // The answers of the closed gates: {"tools": [one descriptor]} with name, description

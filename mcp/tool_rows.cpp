@@ -16,6 +16,9 @@ constexpr PathArgument kPath{"path"};
 constexpr PathArgument kFolder{"folder"};
 constexpr PathArgument kDestination{"destination"};
 constexpr PathArgument kZiel{"ziel"};
+// The tools that also take the file as a URI: "file://" texts in either argument.
+constexpr PathArgument kUri{"uri", PathForm::kUriOrDecoded};
+constexpr PathArgument kPathOrUri{"path", PathForm::kUriOrDecoded};
 
 // Reading tools publish readOnlyHint and idempotentHint; delete, move and rename are
 // destructive. Rows in the order of the published list; run_node_script is never
@@ -24,18 +27,16 @@ constexpr PathArgument kZiel{"ziel"};
 constexpr ToolRow kRows[] = {
   //  name                     route                      verb                  read  destr paths
   {"tarvo_hilfe",            Route::kHelp,            "sonstige",           true,  false, {}},
-  {"write_file",             Route::kWrite,           "geaendert",          false, false, {kPath}},
+  {"write_file",             Route::kWrite,           "geaendert",          false, false, {kUri, kPathOrUri}},
   {"create_directory",       Route::kCreateDirectory, "erstellt",           false, false, {kPath}},
-  {"delete_file",            Route::kDelete,          "geloescht",          false, true,  {kPath}},
+  {"delete_file",            Route::kDelete,          "geloescht",          false, true,  {kPathOrUri, kUri}},
   // The source may come as a file URI in "uri" or "path".
-  {"copy_file",              Route::kCopy,            "kopiert",            false, false,
-   {PathArgument{"uri", PathForm::kUriOrDecoded}, PathArgument{"path", PathForm::kUriOrDecoded}, kDestination}},
-  {"move_file",              Route::kMove,            "verschoben",         false, true,  {kPath, kDestination}},
-  {"rename_file",            Route::kRename,          "umbenannt",          false, true,  {kPath}},
+  {"copy_file",              Route::kCopy,            "kopiert",            false, false, {kUri, kPathOrUri, kDestination}},
+  {"move_file",              Route::kMove,            "verschoben",         false, true,  {kPathOrUri, kUri, kDestination}},
+  {"rename_file",            Route::kRename,          "umbenannt",          false, true,  {kPathOrUri, kUri}},
   // The file may come as a file URI in "uri" or "path".
-  {"prepare_for_editing",    Route::kPrepare,         "geaendert",          false, false,
-   {PathArgument{"uri", PathForm::kUriOrDecoded}, PathArgument{"path", PathForm::kUriOrDecoded}}},
-  {"patch_text",             Route::kPatch,           "geaendert",          false, false, {kPath}},
+  {"prepare_for_editing",    Route::kPrepare,         "geaendert",          false, false, {kUri, kPathOrUri}},
+  {"patch_text",             Route::kPatch,           "geaendert",          false, false, {kUri, kPathOrUri}},
   {"save_file",              Route::kSave,            "erstellt",           false, false, {kPath}},
   {"list_files",             Route::kListFiles,       "gelesen",            true,  false, {kFolder}},
   {"bild_info",              Route::kPicture,         "gelesen",            true,  false, {kPath}},
@@ -43,7 +44,8 @@ constexpr ToolRow kRows[] = {
   {"bild_skalieren",         Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
   {"bild_ecken_abrunden",    Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
   {"bild_konvertieren",      Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_zusammenfuegen",    Route::kNoGate,          "erstellt",           false, false, {kPath, kZiel}},
+  {"bild_zusammenfuegen",    Route::kNoGate,          "erstellt",           false, false,
+   {PathArgument{"bilder", PathForm::kDecoded, true}, kPath, kZiel}},
   {"save_file_chunked",      Route::kSaveChunked,     "erstellt",           false, false, {kPath}},
   {"read_file",              Route::kReadFile,        "gelesen",            true,  false, {kPath}},
   {"read_file_base64_chunk", Route::kLocalPath,       "gelesen",            true,  false, {kPath}},

@@ -62,9 +62,12 @@ enum class Route {
 // or, where the tool accepts a file URI, "file://" texts through core::uri_to_path first.
 enum class PathForm { kDecoded, kUriOrDecoded };
 
+// A path argument of a row. `list`: the argument is an array whose text elements each
+// name a path (elements of another kind are skipped); a text sent there names none.
 struct PathArgument {
   std::string_view name;
   PathForm form = PathForm::kDecoded;
+  bool list = false;
 };
 
 struct ToolRow {

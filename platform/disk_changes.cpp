@@ -279,7 +279,8 @@ DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view na
   auto put_back = [&](int code) -> DiskError {
     if (rename_beside(dirfd, aside, entry) == 0) return disk_error(code);
     DiskError kept = disk_error(EEXIST);
-    kept.text += ": " + joined(folder, aside);
+    kept.kept_at = joined(folder, aside);
+    kept.text += ": " + kept.kept_at;
     return kept;
   };
   auto now = entry_fingerprint_in(folder, aside);

@@ -23,6 +23,8 @@ struct DiskError {
   int code = 0;
   // "<strerror> (os error <code>)", or the NUL-byte text for a path holding NUL.
   std::string text;
+  // remove_entry_in_if_same's EEXIST: the path the entry was left under; else empty.
+  std::string kept_at;
 };
 // Success, or the DiskError of the first call that failed.
 using DiskStatus = std::optional<DiskError>;
@@ -133,7 +135,8 @@ Result<EntryFingerprint> entry_fingerprint_in(const OpenedFile& folder, std::str
 // removed: whatever is renamed onto `name` meanwhile is never what is removed. Errors:
 // ENOENT when nothing stands at `name`; ESTALE when the entry there is another one (it is
 // renamed back); EEXIST when it is another one and `name` was taken again meanwhile: it
-// then stays under the hidden name, which the error text ends with ("…: <hidden path>");
+// then stays under the hidden name, which the error text ends with ("…: <hidden path>")
+// and `kept_at` holds;
 // a removal that fails renames the entry back and gives the system's error. The fault
 // seam is asked as remove_entry_in's.
 DiskStatus remove_entry_in_if_same(const OpenedFile& folder, std::string_view name, const EntryFingerprint& expected);

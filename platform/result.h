@@ -27,12 +27,15 @@ enum class ErrorKind {
   kOther,
 };
 
-// The failure side: a text for people (German where the system speaks German) and its kind.
+// The failure side: a text for people (German where the system speaks German), its kind,
+// and the system's error number where one caused it (platform::system_error sets it; 0
+// otherwise), for the few answers that name that number.
 struct Error {
   std::string message;
   ErrorKind kind = ErrorKind::kOther;
-  explicit Error(std::string text, ErrorKind error_kind = ErrorKind::kOther)
-      : message(std::move(text)), kind(error_kind) {}
+  int code = 0;
+  explicit Error(std::string text, ErrorKind error_kind = ErrorKind::kOther, int system_code = 0)
+      : message(std::move(text)), kind(error_kind), code(system_code) {}
 };
 
 template <class T>

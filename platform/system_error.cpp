@@ -28,6 +28,6 @@ ErrorKind error_kind_of(int code) {
   }
 }
 
-Error system_error(int code) { return Error(std::strerror(code), error_kind_of(code)); }
+Error system_error(int code) { return Error(std::strerror(code), error_kind_of(code), code); }
 
 }  // namespace tarvo::platform

@@ -12,7 +12,7 @@ namespace tarvo::platform {
 ErrorKind error_kind_of(int code);
 
 // The error for the system's error number `code`: its text (e.g. "No such file or
-// directory") and error_kind_of(code).
+// directory"), error_kind_of(code) and the number itself.
 Error system_error(int code);
 
 }  // namespace tarvo::platform

@@ -239,9 +239,6 @@ bool has_entry_with_path(const core::Json& list, std::string_view wanted) {
   return false;
 }
 
-// The marker of a registration that found everything in place: nothing is written.
-constexpr std::string_view kAlreadyRegistered = "already registered";
-
 // Makes the backup root of the teal folder a shared folder: an item (and a root folder
 // where that list exists), a path of every project holding the teal folder, and the level
 // "teal" under its one stored spelling. Linux paths keep their "/" separators.
@@ -256,9 +253,10 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
 
   core::StateEditTexts texts;
   texts.missing = "tarvo-state.json nicht gefunden";
-  Result<void> edited = core::edit_state_file(
+  // A registration that finds everything in place writes nothing.
+  Result<core::StateEdit> edited = core::update_state_file(
       *state_path,
-      [&](core::Json& state) -> Result<void> {
+      [&](core::Json& state) -> Result<core::StateEdit> {
         bool changed = false;
         const core::Json item = {{"name", name}, {"path", root_text}, {"kiActive", true}, {"type", "folder"}};
         core::Json* items = core::json_array(state, "items");
@@ -307,16 +305,16 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
             changed = true;
           }
         }
-        if (!changed) return Error(std::string(kAlreadyRegistered));
-        return {};
+        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
       },
       texts);
-  if (!edited && edited.error() == kAlreadyRegistered) {
+  if (!edited) return edited.failure();
+  if (*edited == core::StateEdit::kUnchanged) {
     std::fputs("[TARVO BACKUP] Backup folder already fully registered, no update needed\n", stderr);
     return {};
   }
-  if (edited) fmt::print(stderr, "[TARVO BACKUP] Backup folder registered: {}\n", root_text);
-  return edited;
+  fmt::print(stderr, "[TARVO BACKUP] Backup folder registered: {}\n", root_text);
+  return {};
 }
 
 // Opens the backup folder `root` (its last component inside the opened `anchor`), never
@@ -388,9 +386,9 @@ std::optional<std::string> folder_mode_backup_path(std::string_view normal, std:
 Result<std::optional<std::string>> make_backup_copy(const std::string& path, std::optional<std::string_view> content,
                                                     const platform::OpenedFile* opened) {
   using Copy = std::optional<std::string>;
-  if (core::is_backup_file(path) || core::is_backup_file(recorded_form(path))) return Copy();
   Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
   if (!snapshot) return Error(fmt::format("State laden: {}", snapshot.error()));
+  if (core::is_backup_file(path, *snapshot) || core::is_backup_file(recorded_form(path), *snapshot)) return Copy();
 
   std::optional<TealSource> source = find_teal_source(path, snapshot->permissions);
   // The file the change holds is the one copied; only a caller without one has it opened
@@ -405,10 +403,10 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
         return Copy();
       }
       if (!source) return Copy();
-      if (denial->reason != core::SharedFileRefusal::kMissing) {
-        return Error(fmt::format("Backup lesen: Zugriff verweigert: {}", path));
-      }
-      return Error(fmt::format("Backup lesen: {}", denial->detail));
+      auto refused = [&] { return Error(fmt::format("Backup lesen: Zugriff verweigert: {}", path)); };
+      return core::answer_denial<Error>(*denial, {refused, refused, [](const core::SharedFileDenial& missing) {
+                                                   return Error(fmt::format("Backup lesen: {}", missing.detail));
+                                                 }});
     }
     own.emplace(std::move(std::get<core::OpenedSharedFile>(reached)));
     opened = &own->file;
@@ -558,14 +556,15 @@ Result<std::string> restore_from_backup(const std::string& original) {
 
   // The original: judged on what was opened, and replaced by a rename inside the folder it
   // really lies in, so no link can carry the content out of the share or over a red file.
-  auto opened = core::open_shared_file(original, share, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    if (denial->reason == core::SharedFileRefusal::kMissing) {
-      return Error(fmt::format("Original ueberschreiben: {}", denial->detail));
-    }
+  auto refused = [&] {
     return Error(fmt::format("Original ueberschreiben: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe): {}",
                              original));
-  }
+  };
+  auto opened = core::open_shared_file_or<Error>(original, share, platform::OpenFor::kReading,
+                                                 {refused, refused, [](const core::SharedFileDenial& missing) {
+                                                    return Error(fmt::format("Original ueberschreiben: {}", missing.detail));
+                                                  }});
+  if (auto* answer = std::get_if<Error>(&opened)) return std::move(*answer);
   const platform::OpenedFile& target = std::get<core::OpenedSharedFile>(opened).file;
   if (target.kind() != platform::OpenedKind::kFile) {
     return Error(fmt::format("Original ueberschreiben: Not a regular file"));
@@ -614,9 +613,6 @@ Result<std::string> restore_from_backup(const std::string& original) {
 }
 
 namespace {
-
-// The marker of a carry that found nothing to move: nothing is written.
-constexpr std::string_view kNothingToCarry = "nothing to carry";
 
 // `text` moved from `from` to `to` (recorded forms, compared exactly as this system's
 // paths are): itself or what lies below it; nothing for anything else.
@@ -674,18 +670,18 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
   texts.read = "State lesen: {}";
   texts.parse = "JSON: {}";
   texts.write = "State speichern: {}";
-  Result<void> edited = core::edit_state_file(
+  // A carry that finds nothing to move writes nothing.
+  Result<core::StateEdit> edited = core::update_state_file(
       *state_path,
-      [&](core::Json& state) -> Result<void> {
+      [&](core::Json& state) -> Result<core::StateEdit> {
         bool changed = false;
         if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
         if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);
-        if (!changed) return Error(std::string(kNothingToCarry));
-        return {};
+        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
       },
       texts);
-  if (!edited && edited.error() == kNothingToCarry) return {};
-  return edited;
+  if (!edited) return edited.failure();
+  return {};
 }
 
 }  // namespace tarvo::tools_change

@@ -24,15 +24,6 @@ bool allows_move_rename_delete(std::string_view level) {
   return level == core::kLevelGreen || level == core::kLevelTeal;
 }
 
-std::optional<std::string> uri_or_path_argument(const core::Json& arguments) {
-  if (auto uri = mcp::text_argument(arguments, "uri")) return uri;
-  return mcp::text_argument(arguments, "path");
-}
-
-std::string decode_change_path(std::string_view raw) {
-  return raw.starts_with("file://") ? core::uri_to_path(raw) : core::decode_path_argument(raw);
-}
-
 void set_copy_green(const std::string& copy_path, CopyWarning warning) {
   Result<void> stored = core::set_path_permission(copy_path, core::kLevelGreen);
   if (stored) return;
@@ -62,10 +53,10 @@ std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const s
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
-    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Invalid argument", ErrorKind::kInvalid};
+    return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Invalid argument", ErrorKind::kInvalid, 0};
   }
   Result<platform::OpenedFile> folder = platform::open_file(folder_path, platform::OpenFor::kReading);
-  if (!folder) return core::SharedFileDenial{core::SharedFileRefusal::kMissing, folder.error(), folder.error_kind()};
+  if (!folder) return core::SharedFileDenial{core::SharedFileRefusal::kMissing, folder.error(), folder.error_kind(), folder.failure().code};
   if (folder->kind() != platform::OpenedKind::kDirectory) {
     return core::SharedFileDenial{core::SharedFileRefusal::kMissing, "Not a directory", ErrorKind::kNotFolder};
   }

@@ -1,8 +1,10 @@
 // The steps every changing tool shares, in the order the tools take them (a tool leaves
 // out what it does not need):
-//   1. the path argument ("uri" before "path" where a tool accepts both); missing: -32602;
-//   2. the path text: "file://" addresses through core::uri_to_path, every other text
-//      through core::decode_path_argument; the result is the path every answer names;
+//   1. the path target of the call record ("uri" before "path" where a tool accepts both);
+//      missing: -32602;
+//   2. the path the record decoded ("file://" addresses through core::uri_to_path where the
+//      tool's row allows them, every other text through core::decode_path_argument) is the
+//      path every answer names;
 //   3. the state: the call's snapshot (-32002 with the loader's text when there is none);
 //   4./5. the level (resolve_permission, or resolve_target_permission for a new file)
 //      against the level table below; then what is really opened is judged again
@@ -39,12 +41,6 @@ ContentChange content_change_for(std::string_view level);
 // Whether a level lets move_file, rename_file and delete_file act: green and teal only
 // (teal without a backup).
 bool allows_move_rename_delete(std::string_view level);
-
-// Step 1: the text argument "uri", else "path"; nothing when neither is a JSON string.
-std::optional<std::string> uri_or_path_argument(const core::Json& arguments);
-
-// Step 2: a path argument as the tool names it from here on.
-std::string decode_change_path(std::string_view raw);
 
 // The tools whose warning line step 9 writes when the copy's level cannot be stored.
 enum class CopyWarning {

@@ -30,38 +30,31 @@ mcp::ToolOutcome copy_blocked(std::string_view level) {
 }  // namespace
 
 mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
-  auto raw = mcp::text_argument(call.arguments, "uri");
-  if (!raw) raw = mcp::text_argument(call.arguments, "path");
-  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
-  const std::string path = decode_change_path(*raw);
+  const mcp::CallTarget* named = call.target("uri", "path");
+  if (named == nullptr) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const std::string& path = named->path;
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
   const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
   if (below_orange(written_level)) return copy_blocked(written_level);
-  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return copy_blocked(core::kLevelRed);
-      case core::SharedFileRefusal::kOutside:
-        return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    return mcp::refusal_result(fmt::format("Quelldatei nicht gefunden: {}", path));
-  }
+  auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
+      path, snapshot, platform::OpenFor::kReading,
+      {[] { return copy_blocked(core::kLevelRed); },
+       [] { return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."); },
+       [&](const core::SharedFileDenial&) { return mcp::refusal_result(fmt::format("Quelldatei nicht gefunden: {}", path)); }});
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
   if (below_orange(source.level)) return copy_blocked(source.level);
 
   auto bytes = platform::read_opened_file(source.file);
-  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.error(), path));
+  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), path));
   const std::string copy_path = orange_copy_path(path);
   auto target = open_orange_copy(copy_path, snapshot);
   if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
   if (auto* failure = std::get_if<CopyFailure>(&target)) return failed(failure->text);
   if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
-    return failed(files::explain_file_error("Schreiben", written.error(), copy_path));
+    return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
 
   if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored)
     std::fprintf(stderr, "[TARVO MCP] Warning: could not set permission for copy: %s\n", stored.error().c_str());
@@ -69,9 +62,9 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
 }
 
 mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
-  auto raw = mcp::text_argument(call.arguments, "path");
-  if (!raw) return mcp::missing_argument("path");
-  const std::string path = core::decode_path_argument(*raw);
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::missing_argument("path");
+  const std::string& path = target->path;
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 

@@ -60,7 +60,7 @@ Result<void> judge_again(const std::string& path, const std::string& entry_real)
       core::resolve_permission_at(path, entry_real, snapshot->permissions, snapshot->items));
   if (!internal::level_allows_delete(level))
     return Error(fmt::format("Loeschen verweigert: {}", internal::level_refusal(level, path)));
-  if (core::is_backup_file(path) || core::is_backup_file(entry_real)) return Error(std::string(internal::kBackupRefusal));
+  if (core::is_backup_file(path, *snapshot) || core::is_backup_file(entry_real, *snapshot)) return Error(std::string(internal::kBackupRefusal));
   if (core::is_shared_root(path, snapshot->items) || core::is_shared_root(entry_real, snapshot->items))
     return Error(std::string(internal::kRootRefusal));
   if (internal::is_system_file_name(path)) return Error(std::string(internal::kSystemFileRefusal));
@@ -107,8 +107,7 @@ Result<void> remove_requested(const PendingDeleteRequest& request) {
     if (!failed || failed->code == ENOENT) return {};
     if (failed->code == ESTALE) differs = fmt::format(kNoLongerShown, path);
     if (failed->code == EEXIST) {
-      const std::string& text = failed->text;
-      differs = fmt::format("{}\n{}{}", fmt::format(kNoLongerShown, path), kKeptAside, text.substr(text.find(": ") + 2));
+      differs = fmt::format("{}\n{}{}", fmt::format(kNoLongerShown, path), kKeptAside, failed->kept_at);
     }
     if (differs) return {};
     return platform::system_error(failed->code);

@@ -48,10 +48,9 @@ void stamp_request(PendingDeleteRequest& request, const std::vector<PendingDelet
 }  // namespace
 
 mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
-  auto raw = mcp::text_argument(call.arguments, "path");
-  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
-  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
-  const std::string path = raw->starts_with("file://") ? core::uri_to_path(*raw) : core::decode_path_argument(*raw);
+  const mcp::CallTarget* target = call.target("path", "uri");
+  if (target == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string& path = target->path;
 
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
@@ -59,7 +58,7 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
     return mcp::tool_error(RpcCode::kBlocked, std::string(internal::kNotInActiveItem));
   const std::string level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
   if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path));
-  if (core::is_backup_file(path)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
+  if (core::is_backup_file(path, snapshot)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
   if (!platform::path_exists(path)) return mcp::refusal_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));
   if (core::is_shared_root(path, snapshot.items)) return mcp::refusal_result(std::string(internal::kRootRefusal));
   if (internal::is_system_file_name(path)) return mcp::refusal_result(std::string(internal::kSystemFileRefusal));

@@ -83,7 +83,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
                               const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
                               const core::StateSnapshot& snapshot) {
   auto opened = platform::open_in(source.place.folder, source.place.name, platform::OpenFor::kReading);
-  if (!opened) return failed(files::explain_file_error("Lesen", opened.error(), from));
+  if (!opened) return failed(files::explain_file_error("Lesen", opened.failure(), from));
   // What the name leads to is judged like the name itself.
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
       !allows_move_rename_delete(core::stricter_level(
@@ -102,26 +102,25 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   }
 
   auto bytes = platform::read_opened_file(*opened);
-  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.error(), from));
+  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), from));
   auto created = platform::create_file_in(to_folder, to_name);
-  if (!created) return failed(files::explain_file_error("Schreiben", created.error(), to));
+  if (!created) return failed(files::explain_file_error("Schreiben", created.failure(), to));
   if (auto written = platform::replace_opened_content(*created, *bytes); !written)
-    return failed(files::explain_file_error("Schreiben", written.error(), to));
+    return failed(files::explain_file_error("Schreiben", written.failure(), to));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
-    return failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code).message, from));
+    return failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from));
   return mcp::ToolResult{};
 }
 
 }  // namespace
 
 mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
-  auto raw = mcp::text_argument(call.arguments, "path");
-  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
-  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
-  const std::string from = decode_change_path(*raw);
-  auto raw_destination = mcp::text_argument(call.arguments, "destination");
-  if (!raw_destination) return mcp::missing_argument("destination");
-  const std::string to = core::decode_path_argument(*raw_destination);
+  const mcp::CallTarget* named = call.target("path", "uri");
+  if (named == nullptr) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string& from = named->path;
+  const mcp::CallTarget* destination = call.target("destination");
+  if (destination == nullptr) return mcp::missing_argument("destination");
+  const std::string& to = destination->path;
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 

@@ -19,7 +19,7 @@ CopyRefusal taken(const std::string& copy_path) {
       copy_path)};
 }
 
-CopyFailure failure(const std::string& error, const std::string& copy_path) {
+CopyFailure failure(const Error& error, const std::string& copy_path) {
   return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path)};
 }
 
@@ -51,19 +51,19 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   const auto& denial = std::get<core::SharedFileDenial>(existing);
   if (denial.reason != core::SharedFileRefusal::kMissing) return taken(copy_path);
   // Anything there that cannot be opened for writing (a folder, no access) is no copy.
-  if (denial.kind != ErrorKind::kNotFound) return failure(denial.detail, copy_path);
+  if (denial.kind != ErrorKind::kNotFound) return failure(denial.failure(), copy_path);
 
   const size_t slash = copy_path.rfind('/');
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : copy_path.substr(0, slash);
   const std::string name = slash == std::string::npos ? copy_path : copy_path.substr(slash + 1);
   auto folder = platform::open_file(folder_path, platform::OpenFor::kReading);
-  if (!folder) return failure(folder.error(), copy_path);
+  if (!folder) return failure(folder.failure(), copy_path);
   const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot.permissions, snapshot.items) == core::kLevelRed)
     return taken(copy_path);
   auto made = platform::create_file_in(*folder, name);
-  if (!made) return failure(made.error(), copy_path);
+  if (!made) return failure(made.failure(), copy_path);
   if (created) *created = true;
   return std::move(*made);
 }

@@ -132,8 +132,8 @@ SearchPair adapt_line_endings(std::string_view content, std::string_view search,
 
 mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
-  std::optional<std::string> raw = uri_or_path_argument(arguments);
-  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const mcp::CallTarget* target = call.target("uri", "path");
+  if (target == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
   std::optional<std::string> search = mcp::text_argument(arguments, "search");
   if (!search) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'search' fehlt");
   std::optional<std::string> replacement = mcp::text_argument(arguments, "replace");
@@ -141,30 +141,28 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   // An empty text would match between every two characters.
   if (search->empty()) return mcp::refusal_result("Suchtext ist leer: patch_text braucht einen Text, der ersetzt werden soll.");
 
-  const std::string path = decode_change_path(*raw);
+  const std::string& path = target->path;
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
   const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level);
-  if (core::is_backup_file(path))
+  if (core::is_backup_file(path, snapshot))
     return mcp::refusal_result(
         "Bearbeiten verweigert: Dies ist eine Backup-Datei. Verwende 'Original wiederherstellen' in der Tarvo-App.");
 
   const std::string ext = core::to_lower(internal::extension_as_written(path));
   // Opened once, for reading only: every write replaces the file through a scratch file.
-  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed: return blocked(core::kLevelRed);
-      case core::SharedFileRefusal::kOutside: return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing: break;
-    }
-    if (is_missing(*denial)) return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
+  core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
+  refusals.red = [] { return blocked(core::kLevelRed); };
+  refusals.missing = [&](const core::SharedFileDenial& denial) {
+    if (is_missing(denial)) return mcp::ToolOutcome(mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
     // Something is there that cannot be opened (no access): the read fails.
     return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
-                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial->detail, path));
-  }
+                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail, path));
+  };
+  auto opened = core::open_shared_file_or(path, snapshot, platform::OpenFor::kReading, refusals);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& original = std::get<core::OpenedSharedFile>(opened);
   const ContentChange change = content_change_for(original.level);
   if (change == ContentChange::kRefused) return blocked(original.level);

@@ -67,7 +67,7 @@ bool below_orange(std::string_view level) { return level == core::kLevelRed || l
 mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const std::string& path,
                                   const core::StateSnapshot& snapshot) {
   auto bytes = platform::read_opened_file(original);
-  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.error(), path));
+  if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.failure(), path));
 
   const std::string copy_path = tools_change::orange_copy_path(path);
   auto target = tools_change::open_orange_copy(copy_path, snapshot);
@@ -75,7 +75,7 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
   const platform::OpenedFile& copy = std::get<platform::OpenedFile>(target);
   if (auto written = platform::replace_opened_content(copy, *bytes); !written)
-    return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.error(), copy_path));
+    return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.failure(), copy_path));
   bytes->clear();
   bytes->shrink_to_fit();
 
@@ -102,18 +102,10 @@ mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
                                         : target->level;
   if (below_orange(written_level)) return blocked(written_level);
 
-  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return blocked(core::kLevelRed);
-      case core::SharedFileRefusal::kOutside:
-        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
-  }
+  core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
+  refusals.red = [] { return blocked(core::kLevelRed); };
+  auto opened = core::open_shared_file_or(path, snapshot, platform::OpenFor::kReading, refusals);
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& file = std::get<core::OpenedSharedFile>(opened);
   if (below_orange(file.level)) return blocked(file.level);
 

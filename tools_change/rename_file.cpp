@@ -28,10 +28,9 @@ constexpr internal::SourceTexts kTexts = {
 }  // namespace
 
 mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
-  auto raw = mcp::text_argument(call.arguments, "path");
-  if (!raw) raw = mcp::text_argument(call.arguments, "uri");
-  if (!raw) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
-  const std::string path = decode_change_path(*raw);
+  const mcp::CallTarget* named = call.target("path", "uri");
+  if (named == nullptr) return mcp::tool_error(mcp::RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
+  const std::string& path = named->path;
   auto new_name = mcp::text_argument(call.arguments, "new_name");
   if (!new_name) return mcp::missing_argument("new_name");
   if (new_name->find_first_of("/\\") != std::string::npos)

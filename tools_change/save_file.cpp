@@ -36,7 +36,7 @@ mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 
-mcp::ToolOutcome failed(std::string_view word, std::string_view error, const std::string& path) {
+mcp::ToolOutcome failed(std::string_view word, const Error& error, const std::string& path) {
   return mcp::tool_error(RpcCode::kOperationFailed, files::explain_file_error(word, error, path));
 }
 
@@ -134,8 +134,8 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 
 mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
-  std::optional<std::string> raw = mcp::text_argument(arguments, "path");
-  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' fehlt");
+  const mcp::CallTarget* named = call.target("path");
+  if (named == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' fehlt");
   std::optional<std::string> content = mcp::text_argument(arguments, "content");
   if (!content) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'content' fehlt");
   const std::string encoding = mcp::text_argument(arguments, "content_encoding").value_or("text");
@@ -143,7 +143,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   const std::string folder_hint = mcp::text_argument(arguments, "folder_hint").value_or("");
   const std::optional<std::string> expected_sha256 = mcp::text_argument(arguments, "expected_sha256");
   const std::optional<uint64_t> expected_bytes = mcp::whole_argument(arguments, "expected_bytes");
-  const std::string path = core::decode_path_argument(*raw);
+  const std::string& path = named->path;
 
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
@@ -159,7 +159,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   if (change == ContentChange::kRefused || (change == ContentChange::kOrangeCopy && !full_exists)) {
     return blocked(level, full);
   }
-  if (core::is_backup_file(full)) {
+  if (core::is_backup_file(full, snapshot)) {
     return mcp::refusal_result(fmt::format(
         "Speichern verweigert: Dies ist eine Backup-Datei.\nVerwende 'Original wiederherstellen' in der Tarvo-App.\n"
         "Zielpfad: {}",
@@ -213,16 +213,16 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
       judged_level = file->level;
       existing.emplace(std::move(file->file));
     } else {
+      core::DenialAnswers<mcp::ToolOutcome> refusals{
+          [&] { return blocked(core::kLevelRed, full); }, [&] { return outside(full); },
+          [&](const core::SharedFileDenial& denial) {
+            return failed(append_asked ? "Oeffnen (append)" : "Speichern", denial.failure(), target);
+          }};
       const auto& denial = std::get<core::SharedFileDenial>(opened);
-      if (denial.reason == core::SharedFileRefusal::kRed) return blocked(core::kLevelRed, full);
-      if (denial.reason == core::SharedFileRefusal::kOutside) return outside(full);
-      if (!is_missing(denial)) return failed(append_asked ? "Oeffnen (append)" : "Speichern", denial.detail, target);
+      if (!is_missing(denial)) return core::answer_denial(denial, refusals);
       auto made = open_spot_for_new_file(target, snapshot);
-      if (auto* refused = std::get_if<core::SharedFileDenial>(&made)) {
-        if (refused->reason == core::SharedFileRefusal::kRed) return blocked(core::kLevelRed, full);
-        if (refused->reason == core::SharedFileRefusal::kOutside) return outside(full);
-        return failed("Speichern", refused->detail, target);
-      }
+      refusals.missing = [&](const core::SharedFileDenial& refused) { return failed("Speichern", refused.failure(), target); };
+      if (auto* refused = std::get_if<core::SharedFileDenial>(&made)) return core::answer_denial(*refused, refusals);
       spot.emplace(std::move(std::get<NewFileSpot>(made)));
       // The copy's own level is green now; the snapshot of this call predates it.
       if (!orange) judged_level = spot->level;
@@ -293,7 +293,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
 
   if (append) {
     if (Result<void> written = platform::append_to_opened_file(*existing, bytes); !written) {
-      return failed("Schreiben (append)", written.error(), target);
+      return failed("Schreiben (append)", written.failure(), target);
     }
     if (expected_sha256) {
       Result<std::string> whole = platform::read_opened_file(*existing);
@@ -311,10 +311,10 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
     }
   } else if (existed) {
     if (Result<void> written = platform::replace_opened_file_atomically(*existing, bytes); !written) {
-      return failed("Speichern", written.error(), target);
+      return failed("Speichern", written.failure(), target);
     }
   } else if (Result<void> written = platform::create_file_atomically_in(spot->folder, spot->name, bytes); !written) {
-    return failed("Speichern", written.error(), target);
+    return failed("Speichern", written.failure(), target);
   }
 
   const char* word = !existed ? "neu erstellt" : append_asked ? "angehaengt" : "aktualisiert";

@@ -38,18 +38,18 @@ std::optional<std::string> allowed_level(const std::string& full, const core::St
   return std::nullopt;
 }
 
-mcp::ToolOutcome start_session(const mcp::CallRecord& call, const std::string& id, const std::string& raw_path,
+mcp::ToolOutcome start_session(const mcp::CallRecord& call, const std::string& id, const std::string& path,
                                uint64_t total, std::string chunk) {
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
   const core::Json& arguments = call.arguments;
-  auto placed = resolve_save_target(core::decode_path_argument(raw_path), snapshot,
+  auto placed = resolve_save_target(path, snapshot,
                                              mcp::text_argument(arguments, "folder_hint").value_or(""));
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&placed)) return std::move(*answer);
   const std::string full = std::get<std::string>(std::move(placed));
   std::string level;
   if (!allowed_level(full, snapshot, level)) return blocked(level, full);
-  if (core::is_backup_file(full))
+  if (core::is_backup_file(full, snapshot))
     return mcp::refusal_result(fmt::format("Speichern verweigert: Backup-Datei geschützt. Pfad: {}", full));
 
   ChunkSession session;
@@ -75,8 +75,8 @@ std::string chunked_size_text(uint64_t bytes) {
 
 mcp::ToolOutcome handle_save_file_chunked(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
-  auto path = mcp::text_argument(arguments, "path");
-  if (!path) return mcp::missing_argument("path");
+  const mcp::CallTarget* target = call.target("path");
+  if (target == nullptr) return mcp::missing_argument("path");
   auto id = mcp::text_argument(arguments, "session_id");
   if (!id) return mcp::missing_argument("session_id");
   auto index = mcp::whole_argument(arguments, "chunk_index");
@@ -87,7 +87,7 @@ mcp::ToolOutcome handle_save_file_chunked(const mcp::CallRecord& call) {
   if (!chunk) return mcp::missing_argument("chunk");
   if (*total == 0) return invalid("total_chunks muss >= 1 sein");
   if (*index >= *total) return invalid(fmt::format("chunk_index {} >= total_chunks {}", *index, *total));
-  if (*index == 0) return start_session(call, *id, *path, *total, std::move(*chunk));
+  if (*index == 0) return start_session(call, *id, target->path, *total, std::move(*chunk));
 
   const size_t length = chunk->size();
   auto progress = add_chunk(*id, *index, std::move(*chunk));

@@ -35,7 +35,7 @@ mcp::ToolOutcome outside(const std::string& path) {
   return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
 }
 
-mcp::ToolOutcome failed(std::string_view word, std::string_view error, const std::string& path) {
+mcp::ToolOutcome failed(std::string_view word, const Error& error, const std::string& path) {
   return mcp::tool_error(RpcCode::kOperationFailed, files::explain_file_error(word, error, path));
 }
 
@@ -74,8 +74,8 @@ mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& c
   if (*to < *from) return mcp::refusal_result(fmt::format("to_line ({}) muss >= from_line ({}) sein.", *to, *from));
 
   Result<std::string> text = platform::read_opened_file(target.file);
-  if (!text) return failed("Lesen", text.error(), target.path);
-  if (!platform::is_valid_utf8(*text)) return failed("Lesen", "stream did not contain valid UTF-8", target.path);
+  if (!text) return failed("Lesen", text.failure(), target.path);
+  if (!platform::is_valid_utf8(*text)) return failed("Lesen", Error("stream did not contain valid UTF-8"), target.path);
 
   const std::vector<std::string_view> lines = split_lines(*text);
   const uint64_t count = lines.size();
@@ -99,7 +99,7 @@ mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& c
   if (text->ends_with('\n') && !joined.ends_with('\n')) joined += separator;
 
   if (Result<void> written = platform::replace_opened_file_atomically(target.file, joined); !written) {
-    return failed("Schreiben", written.error(), target.path);
+    return failed("Schreiben", written.failure(), target.path);
   }
   const uint64_t removed = last >= kept_before ? last - kept_before : 0;
   const uint64_t after = count - removed + inserted.size();
@@ -113,15 +113,15 @@ mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& c
 
 mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
-  std::optional<std::string> raw = uri_or_path_argument(arguments);
-  if (!raw) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+  const mcp::CallTarget* target = call.target("uri", "path");
+  if (target == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
   std::optional<std::string> content = mcp::text_argument(arguments, "content");
   if (!content) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'content' fehlt");
   const std::string encoding = mcp::text_argument(arguments, "content_encoding").value_or("text");
   const std::string mode = mcp::text_argument(arguments, "mode").value_or("overwrite");
   const bool append = mode == "append";
 
-  const std::string path = decode_change_path(*raw);
+  const std::string& path = target->path;
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
@@ -130,7 +130,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
   const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level, path);
-  if (core::is_backup_file(path)) {
+  if (core::is_backup_file(path, snapshot)) {
     return mcp::refusal_result(fmt::format(
         "Schreiben verweigert: Dies ist eine Backup-Datei.\nVerwende 'Original wiederherstellen' in der Tarvo-App.\n"
         "Datei: {}",
@@ -140,19 +140,17 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   // The original is opened once and judged on where it really lies; an orange original is
   // only ever read.
   const bool orange_as_written = content_change_for(written_level) == ContentChange::kOrangeCopy;
-  auto opened = core::open_shared_file(
-      path, snapshot, orange_as_written ? platform::OpenFor::kReading : platform::OpenFor::kReadingAndWriting);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed: return blocked(core::kLevelRed, path);
-      case core::SharedFileRefusal::kOutside: return outside(path);
-      case core::SharedFileRefusal::kMissing: break;
-    }
-    if (is_missing(*denial)) {
-      return mcp::refusal_result(fmt::format("Datei existiert nicht: {}\nFuer neue Dateien: save_file nutzen.", path));
-    }
-    return failed(append ? "Oeffnen (append)" : "Schreiben", denial->detail, path);
-  }
+  auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
+      path, snapshot, orange_as_written ? platform::OpenFor::kReading : platform::OpenFor::kReadingAndWriting,
+      {[&] { return blocked(core::kLevelRed, path); }, [&] { return outside(path); },
+       [&](const core::SharedFileDenial& denial) {
+         if (is_missing(denial)) {
+           return mcp::ToolOutcome(
+               mcp::refusal_result(fmt::format("Datei existiert nicht: {}\nFuer neue Dateien: save_file nutzen.", path)));
+         }
+         return failed(append ? "Oeffnen (append)" : "Schreiben", denial.failure(), path);
+       }});
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   core::OpenedSharedFile& original = std::get<core::OpenedSharedFile>(opened);
   const ContentChange change = content_change_for(original.level);
   if (change == ContentChange::kRefused) return blocked(original.level, path);
@@ -220,10 +218,10 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
 
   if (append) {
     if (Result<void> written = platform::append_to_opened_file(file, bytes); !written) {
-      return failed("Schreiben (append)", written.error(), path);
+      return failed("Schreiben (append)", written.failure(), path);
     }
   } else if (Result<void> written = platform::replace_opened_file_atomically(file, bytes); !written) {
-    return failed("Schreiben", written.error(), path);
+    return failed("Schreiben", written.failure(), path);
   }
   return mcp::text_result(fmt::format("✅{}{} ({}){}{}", append ? " [append]" : "",
                                       encoding == "base64" ? " (base64 → binaer)" : "", format_size(bytes.size()),

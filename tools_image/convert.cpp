@@ -31,11 +31,11 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   } else if (requested == "jpg" || requested == "jpeg") {
     word = "jpg";
   } else if (requested.empty()) {
-    word = image_format_from_path(image_output_path(arguments, source.path, kSuffix, "png"));
+    word = image_format_from_path(image_output_path(call, source.path, kSuffix, "png"));
   } else {
     return mcp::refusal_result(fmt::format("Format '{}' wird nicht unterstuetzt. Moeglich: png, jpg.", requested));
   }
-  const std::string output = image_output_path(arguments, source.path, kSuffix, word);
+  const std::string output = image_output_path(call, source.path, kSuffix, word);
   const std::string output_format = image_format_from_path(output);
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
   if (core::normalize_path(output) == core::normalize_path(source.path)) {
@@ -43,7 +43,7 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   }
   auto bytes = encode_image(source.picture, output_format, quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
-  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot);
+  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());
   return mcp::text_result(fmt::format("✅ Konvertiert nach .{}: {} → {}\n  {}{}", output_format,
                                       core::format_size(source.file_size), core::format_size(bytes->size()), output,

@@ -54,13 +54,13 @@ mcp::ToolOutcome handle_bild_ecken_abrunden(const mcp::CallRecord& call) {
   if (r == 0) return mcp::refusal_result("Radius ist 0 (oder das Bild ist zu klein dafuer) — nichts zu tun.");
   round_corners(picture, r);
 
-  const std::string output = image_output_path(arguments, source.path, "rundeecken", "png");
+  const std::string output = image_output_path(call, source.path, "rundeecken", "png");
   if (image_format_from_path(output) != "png") {
     return mcp::refusal_result("Runde Ecken brauchen Transparenz — das Ziel muss auf .png enden.");
   }
   auto bytes = encode_image(picture, "png", 100);
   if (!bytes) return mcp::refusal_result(bytes.error());
-  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot);
+  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());
   return mcp::text_result(fmt::format("✅ Ecken abgerundet (Radius {} Bildpunkte)\n  {} ({}){}", r, output,
                                       core::format_size(bytes->size()), *note));

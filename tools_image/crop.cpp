@@ -90,7 +90,7 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
         picture->width, picture->height, cut.x, cut.y, cut.width, cut.height));
   }
 
-  const std::string output = image_output_path(arguments, path, "zugeschnitten", image_format_from_path(path));
+  const std::string output = image_output_path(call, path, "zugeschnitten", image_format_from_path(path));
   const std::string output_format = image_format_from_path(output);
   const auto quality =
       static_cast<unsigned>(std::min<uint64_t>(mcp::whole_argument(arguments, "qualitaet").value_or(kDefaultQuality), 100));
@@ -99,7 +99,7 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
                              static_cast<uint32_t>(cut.width), static_cast<uint32_t>(cut.height));
   auto bytes = encode_image(piece, output_format, quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
-  auto note = core::write_to_target_checked(output, *bytes, snapshot);
+  auto note = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());
 
   return mcp::text_result(fmt::format("✅ Zugeschnitten{}: {} x {} → {} x {}\n  {} ({}){}",

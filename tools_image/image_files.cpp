@@ -45,19 +45,13 @@ int hex_value(char c) {
 
 Result<ImageSource> open_image_source(const std::string& path, const core::StateSnapshot& snapshot) {
   // Judged on what is really opened, then read from that descriptor only.
-  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return Error(fmt::format("Zugriff verweigert (rot): {}", path));
-      case core::SharedFileRefusal::kOutside:
-        return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path));
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    // Links followed: a dangling link counts as nothing there.
-    return Error(fmt::format("Datei nicht gefunden: {}", path));
-  }
+  auto opened = core::open_shared_file_or<Error>(
+      path, snapshot, platform::OpenFor::kReading,
+      {[&] { return Error(fmt::format("Zugriff verweigert (rot): {}", path)); },
+       [&] { return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path)); },
+       // Links followed: a dangling link counts as nothing there.
+       [&](const core::SharedFileDenial&) { return Error(fmt::format("Datei nicht gefunden: {}", path)); }});
+  if (auto* refused = std::get_if<Error>(&opened)) return std::move(*refused);
   const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
   if (file.kind() == platform::OpenedKind::kDirectory) return Error("Pfad ist ein Verzeichnis, keine Datei.");
   auto too_large = [](uint64_t size) {
@@ -103,10 +97,10 @@ std::string image_format_from_path(std::string_view path) {
   return core::to_lower(platform::to_valid_utf8(name.substr(dot + 1)));
 }
 
-std::string image_output_path(const core::Json& arguments, std::string_view source, std::string_view suffix,
+std::string image_output_path(const mcp::CallRecord& call, std::string_view source, std::string_view suffix,
                               std::string_view format) {
-  if (auto target = mcp::text_argument(arguments, "ziel"); target && !core::trim_white_space(*target).empty()) {
-    return core::decode_path_argument(*target);
+  if (const mcp::CallTarget* target = call.target("ziel"); target && !core::trim_white_space(target->raw).empty()) {
+    return target->path;
   }
   const PathParts parts = split_path(source);
   std::string stem = "bild";

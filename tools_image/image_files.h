@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "core/state_records.h"
+#include "mcp/call_record.h"
 #include "platform/result.h"
 #include "tools_image/image_codecs.h"
 #include "tools_image/picture.h"
@@ -68,12 +69,12 @@ Result<Picture> decode_image_source(const ImageSource& source);
 // "" for a name ending in a dot. Bytes that are not UTF-8 are read as U+FFFD.
 std::string image_format_from_path(std::string_view path);
 
-// The output path of a tool: the text member "ziel", decoded, when it is not empty after
-// trimming white space (the untrimmed text is used); otherwise "{stem}-{suffix}.{format}"
+// The output path of a tool: the call's "ziel" target (decoded by the call record) when its
+// text is not empty after trimming white space (the untrimmed text is used); otherwise "{stem}-{suffix}.{format}"
 // in the source's folder, where the stem is the source's file name without its last
 // extension ("bild" when the source names no file). A source without a folder gives the
 // bare file name.
-std::string image_output_path(const core::Json& arguments, std::string_view source, std::string_view suffix,
+std::string image_output_path(const mcp::CallRecord& call, std::string_view source, std::string_view suffix,
                               std::string_view format);
 
 // The encoded bytes for a format word (compared exactly):

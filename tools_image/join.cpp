@@ -45,22 +45,16 @@ std::optional<Alignment> alignment_of(const std::string& word) {
   return std::nullopt;
 }
 
-// The pictures named by "bilder", else by "path"; decoded.
-std::vector<std::string> picture_list(const core::Json& arguments) {
+// The pictures named by "bilder", else by "path", as the call record decoded them; texts
+// that are only white space name none.
+std::vector<std::string> picture_list(const mcp::CallRecord& call) {
   std::vector<std::string> paths;
-  if (arguments.is_object()) {
-    auto found = arguments.find("bilder");
-    if (found != arguments.end() && found->is_array()) {
-      for (const core::Json& entry : *found) {
-        if (!entry.is_string()) continue;
-        const std::string& text = entry.get_ref<const std::string&>();
-        if (!core::trim_white_space(text).empty()) paths.push_back(core::decode_path_argument(text));
-      }
-    }
+  for (const mcp::CallTarget& target : call.targets) {
+    if (target.argument == "bilder" && !core::trim_white_space(target.raw).empty()) paths.push_back(target.path);
   }
   if (paths.empty()) {
-    auto path = mcp::text_argument(arguments, "path");
-    if (path && !core::trim_white_space(*path).empty()) paths.push_back(core::decode_path_argument(*path));
+    const mcp::CallTarget* path = call.target("path");
+    if (path != nullptr && !core::trim_white_space(path->raw).empty()) paths.push_back(path->path);
   }
   return paths;
 }
@@ -126,7 +120,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   const core::StateSnapshot& snapshot = *call.snapshot;
   const core::Json& arguments = call.arguments;
 
-  const std::vector<std::string> paths = picture_list(arguments);
+  const std::vector<std::string> paths = picture_list(call);
   if (paths.empty()) {
     return mcp::refusal_result("Bitte 'bilder' (Liste von Pfaden) oder 'path' (ein einzelnes Bild) angeben.");
   }
@@ -195,7 +189,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
 
   const std::string default_format = is_jpeg_word(image_format_from_path(paths[0])) ? "jpg" : "png";
   const std::string output =
-      image_output_path(arguments, paths[0], n == 1 ? "rand" : "zusammengefuegt", default_format);
+      image_output_path(call, paths[0], n == 1 ? "rand" : "zusammengefuegt", default_format);
   const std::string output_format = image_format_from_path(output);
   const bool jpeg = is_jpeg_word(output_format);
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
@@ -258,7 +252,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
 
   auto bytes = encode_image(canvas, output_format, quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
-  auto written = core::write_to_target_checked(output, *bytes, snapshot);
+  auto written = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
   if (!written) return mcp::refusal_result(written.error());
   const std::string summary =
       n == 1 ? std::string("Rand angefuegt") : fmt::format("{} Bilder {}", n, below ? "untereinander" : "nebeneinander");

@@ -52,13 +52,13 @@ mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&decoded)) return std::move(*answer);
   const Picture& picture = std::get<Picture>(decoded);
 
-  const std::string output = image_output_path(arguments, source.path, fmt::format("{}px", size->width),
+  const std::string output = image_output_path(call, source.path, fmt::format("{}px", size->width),
                                                image_format_from_path(source.path));
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
   const Picture scaled = resample_lanczos3(picture, static_cast<uint32_t>(size->width), static_cast<uint32_t>(size->height));
   auto bytes = encode_image(scaled, image_format_from_path(output), quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
-  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot);
+  auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());
   return mcp::text_result(fmt::format("✅ Skaliert: {} x {} → {} x {}\n  {} ({}){}", picture.width, picture.height,
                                       size->width, size->height, output, core::format_size(bytes->size()), *note));

@@ -249,31 +249,29 @@ Result<std::pair<uint64_t, uint64_t>> count_lines(const platform::OpenedFile& fi
 // The side opened and counted, or the answer that ends the call.
 std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, char side,
                                                      const core::StateSnapshot& snapshot) {
-  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  // Anything else that cannot be opened is no answer yet: the tries below open it again.
+  auto opened = core::open_shared_file_or<std::optional<mcp::ToolOutcome>>(
+      path, snapshot, platform::OpenFor::kReading,
+      {[&] { return refused(fmt::format("Zugriff verweigert (rot) auf Datei {}: {}", side, path)); },
+       [&] { return refused(fmt::format("Datei {} nicht in aktivem Tarvo-Ordner: {}", side, path)); },
+       [&](const core::SharedFileDenial& denial) -> std::optional<mcp::ToolOutcome> {
+         if (denial.kind != ErrorKind::kNotFound && denial.kind != ErrorKind::kNotFolder) return std::nullopt;
+         return mcp::tool_error(mcp::RpcCode::kUnavailable, fmt::format("Datei {} nicht gefunden: {}", side, path));
+       }});
   std::optional<platform::OpenedFile> file;
-  if (auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return refused(fmt::format("Zugriff verweigert (rot) auf Datei {}: {}", side, path));
-      case core::SharedFileRefusal::kOutside:
-        return refused(fmt::format("Datei {} nicht in aktivem Tarvo-Ordner: {}", side, path));
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    if (denial->kind == ErrorKind::kNotFound || denial->kind == ErrorKind::kNotFolder) {
-      return mcp::tool_error(mcp::RpcCode::kUnavailable, fmt::format("Datei {} nicht gefunden: {}", side, path));
-    }
+  if (auto* answer = std::get_if<std::optional<mcp::ToolOutcome>>(&opened)) {
+    if (*answer) return std::move(**answer);
   } else {
     file.emplace(std::move(std::get<core::OpenedSharedFile>(opened).file));
   }
   // A file that could not be opened is opened again at each try, through the same checks.
   auto counted = files::retry_file_operation("read", path, [&]() -> Result<std::pair<uint64_t, uint64_t>> {
     if (!file) {
-      auto again = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
-      if (auto* denial = std::get_if<core::SharedFileDenial>(&again)) {
-        if (denial->reason == core::SharedFileRefusal::kMissing) return Error(denial->detail);
-        return Error("Zugriff verweigert");
-      }
+      auto again = core::open_shared_file_or<Error>(
+          path, snapshot, platform::OpenFor::kReading,
+          {[] { return Error("Zugriff verweigert"); }, [] { return Error("Zugriff verweigert"); },
+           [](const core::SharedFileDenial& denial) { return denial.failure(); }});
+      if (auto* refused = std::get_if<Error>(&again)) return std::move(*refused);
       file.emplace(std::move(std::get<core::OpenedSharedFile>(again).file));
     }
     auto count = count_lines(*file);

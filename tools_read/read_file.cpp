@@ -104,25 +104,11 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
 ToolOutcome handle_read_file(const mcp::CallRecord& call) {
   // The row decodes "path" without turning a "file://" prefix into a path: such a text
   // lies in no shared item and is refused by the open.
-  const mcp::CallTarget* target = call.target("path");
-  if (target == nullptr) return mcp::missing_argument("path");
-  const std::string& path = target->path;
-  if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   // Judged on what is really opened, then read from that descriptor only.
-  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return mcp::refusal_result("Zugriff verweigert (rot).");
-      case core::SharedFileRefusal::kOutside:
-        return mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner.");
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    // Links followed: a dangling link counts as nothing there.
-    return mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path));
-  }
-  const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
+  auto opened = internal::open_path_argument(call);
+  if (auto* answer = std::get_if<ToolOutcome>(&opened)) return std::move(*answer);
+  const std::string& path = std::get<internal::OpenedPath>(opened).path;
+  const platform::OpenedFile& file = std::get<internal::OpenedPath>(opened).opened.file;
   if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
 
   const std::string mime = files::mime_for_path(path);

@@ -80,24 +80,24 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
   };
   for (const auto& c : cases) {
     const StateSnapshot snapshot = load_levels(c.share_level, /*policy=*/true);
-    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot);
+    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot, effective_team_policy());
     ASSERT_FALSE(written.ok()) << c.name;
     EXPECT_EQ(written.error(), c.error) << c.name;
   }
   EXPECT_EQ(file_text(base_ + "/outside/x.png"), "outside");
 
   const StateSnapshot snapshot = load_levels("green");
-  Result<std::string> written = write_to_target_checked(share_ + "/missing/new.png", "new", snapshot);
+  Result<std::string> written = write_to_target_checked(share_ + "/missing/new.png", "new", snapshot, effective_team_policy());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Zielordner existiert nicht: " + share_ + "/missing");
 }
 
 TEST_F(WriteTargetTest, RefusesABackupCopy) {
   // The tables were filled before the copy was registered, so the level alone would let
-  // it through: the check of the bookkeeping itself refuses it.
-  const StateSnapshot snapshot = load_levels("green");
-  write_state(json(R"({"backups":{"k":")" + share_ + R"(/old.png"}})"));
-  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot);
+  // it through: the request's snapshot, which records the copy, refuses it.
+  StateSnapshot snapshot = load_levels("green");
+  snapshot.backups["k"] = share_ + "/old.png";
+  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, std::nullopt);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: " + share_ + "/old.png");
   EXPECT_EQ(file_text(share_ + "/old.png"), "old");
@@ -128,7 +128,7 @@ TEST_F(WriteTargetTest, LinksAreJudgedWhereTheyLead) {
       {"dangling link inside", share_ + "/dangling.png", "Schreibfehler: File exists"},
   };
   for (const auto& c : cases) {
-    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot);
+    Result<std::string> written = write_to_target_checked(c.target, "new", snapshot, effective_team_policy());
     ASSERT_FALSE(written.ok()) << c.name;
     EXPECT_EQ(written.error(), c.error) << c.name;
   }
@@ -146,13 +146,13 @@ TEST_F(WriteTargetTest, NotesAndBackups) {
   });
 
   StateSnapshot snapshot = load_levels("green");
-  EXPECT_EQ(write_to_target_checked(share_ + "/new.png", "1", snapshot).value(), "");
-  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "2", snapshot).value(), " [bestehende Datei ersetzt]");
+  EXPECT_EQ(write_to_target_checked(share_ + "/new.png", "1", snapshot, effective_team_policy()).value(), "");
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "2", snapshot, effective_team_policy()).value(), " [bestehende Datei ersetzt]");
   EXPECT_TRUE(backed_up.empty());  // green: no backup
 
   snapshot = load_levels("teal");
-  EXPECT_EQ(write_to_target_checked(share_ + "/fresh.png", "3", snapshot).value(), "");
-  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "4", snapshot).value(),
+  EXPECT_EQ(write_to_target_checked(share_ + "/fresh.png", "3", snapshot, effective_team_policy()).value(), "");
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "4", snapshot, effective_team_policy()).value(),
             " [bestehende Datei ersetzt] Backup: " + share_ + "/old.png.bak");
   EXPECT_EQ(backed_up, std::vector<std::string>{share_ + "/old.png"});
   EXPECT_EQ(file_text(share_ + "/new.png"), "1");
@@ -160,13 +160,13 @@ TEST_F(WriteTargetTest, NotesAndBackups) {
 
   // No copy made (e.g. the path is itself a copy): replaced without a backup note.
   install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(std::nullopt); });
-  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "5", snapshot).value(), " [bestehende Datei ersetzt]");
+  EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "5", snapshot, effective_team_policy()).value(), " [bestehende Datei ersetzt]");
 }
 
 TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
   install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
   const StateSnapshot snapshot = load_levels("teal");
-  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot);
+  Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, effective_team_policy());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Backup fehlgeschlagen, Datei nicht ersetzt: Platte voll. Ziel: " + share_ + "/old.png");
   EXPECT_EQ(file_text(share_ + "/old.png"), "old");
@@ -175,7 +175,7 @@ TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
 TEST_F(WriteTargetTest, WriteFailure) {
   const StateSnapshot snapshot = load_levels("green");
   fail_io("write", "/new.png");
-  Result<std::string> written = write_to_target_checked(share_ + "/new.png", "new", snapshot);
+  Result<std::string> written = write_to_target_checked(share_ + "/new.png", "new", snapshot, effective_team_policy());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "Schreibfehler: simulated I/O failure");
 }
@@ -204,7 +204,7 @@ TEST_F(CloudAccessTest, ByLevelAndDirection) {
       {"gdrive://F/.env", false, red + "gdrive://F/.env"},           // protected names hold on cloud paths
   };
   for (const auto& c : cases) {
-    std::optional<RpcFailure> refused = check_cloud_access(c.path, c.writing);
+    std::optional<RpcFailure> refused = check_cloud_access(c.path, c.writing, shared_state_snapshot()->get(), "");
     if (c.error.empty()) {
       EXPECT_FALSE(refused.has_value()) << c.path << " " << c.writing;
     } else {
@@ -213,17 +213,18 @@ TEST_F(CloudAccessTest, ByLevelAndDirection) {
   }
 }
 
-TEST_F(CloudAccessTest, LoadsTheStateAfresh) {
-  write_state(json(R"({"permissions":{"gdrive://F":"red"}})"));
-  ASSERT_TRUE(cached_state_snapshot().ok());
+TEST_F(CloudAccessTest, JudgesTheRequestsSnapshotOnly) {
+  // The request's snapshot decides even when the file has changed since it was taken.
   write_state(json(R"({"permissions":{"gdrive://F":"green"}})"));
-  EXPECT_FALSE(check_cloud_access("gdrive://F/a.txt", true).has_value());
+  const std::shared_ptr<const StateSnapshot> taken = *shared_state_snapshot();
+  write_state(json(R"({"permissions":{"gdrive://F":"red"}})"));
+  EXPECT_FALSE(check_cloud_access("gdrive://F/a.txt", true, taken.get(), "").has_value());
 
-  write_app_file("tarvo-state.json", "{nope");
-  std::optional<RpcFailure> refused = check_cloud_access("gdrive://F/a.txt", false);
+  // No snapshot: -32000 with the loader's text.
+  std::optional<RpcFailure> refused = check_cloud_access("gdrive://F/a.txt", false, nullptr, "JSON-Fehler in tarvo-state.json: x");
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->code, -32000);
-  EXPECT_TRUE(refused->message.starts_with("JSON-Fehler in tarvo-state.json: ")) << refused->message;
+  EXPECT_EQ(refused->message, "JSON-Fehler in tarvo-state.json: x");
 }
 
 }  // namespace

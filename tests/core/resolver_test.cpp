@@ -143,8 +143,8 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
   EXPECT_TRUE(is_excluded_path("/home/u/Docs/Private"));
   EXPECT_FALSE(is_excluded_path("/home/u/Docs/Priv"));
   EXPECT_FALSE(is_excluded_path("/"));
-  EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt"));
-  EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt"));
+  EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt", **shared_state_snapshot()));
+  EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt", **shared_state_snapshot()));
 }
 
 TEST_F(ResolverTest, NothingExcludedOrBackedUpBeforeTheFirstLoad) {

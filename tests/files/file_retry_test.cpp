@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace tarvo::files {
 namespace {
 
@@ -15,20 +17,27 @@ class FileRetry : public ::testing::Test {
   void TearDown() override { retry_pause() = std::chrono::milliseconds(200); }
 };
 
-// An operation that fails with the given texts in turn, then succeeds.
+// The system's error numbers the cases use (Linux).
+constexpr int kNotPermitted = 1, kNoEntry = 2, kAgain = 11, kDenied = 13, kBusy = 16, kIsFolder = 21, kTextBusy = 26;
+
+// An operation that fails with the system's errors of the given numbers in turn (0: an
+// error of our own that reads like the system's "Permission denied"), then succeeds.
 struct Script {
-  std::vector<std::string> failures;
+  std::vector<int> failures;
   int calls = 0;
   Result<int> operator()() {
     ++calls;
-    if (calls <= static_cast<int>(failures.size())) return Error(failures[calls - 1]);
+    if (calls <= static_cast<int>(failures.size())) {
+      const int code = failures[calls - 1];
+      return code == 0 ? Error("Permission denied") : platform::system_error(code);
+    }
     return 42;
   }
 };
 
 TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
   struct Case {
-    std::vector<std::string> failures;
+    std::vector<int> failures;
     int calls;
     const char* error;  // nullptr: the value arrives
   };
@@ -37,13 +46,13 @@ TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
       "schliessen die auf die Datei zugreifen und erneut versuchen.\nPfad: /d/a.txt\n(OS-Fehler {}, 5 Versuche)";
   const Case cases[] = {
       {{}, 1, nullptr},
-      {{"Device or resource busy", "Text file busy", "Resource temporarily unavailable", "Permission denied"}, 5,
-       nullptr},
-      {std::vector<std::string>(5, "Permission denied"), 5, "13"},
-      {std::vector<std::string>(9, "Device or resource busy"), 5, "16"},
-      {{"Operation not permitted", "No such file or directory"}, 2,
-       "Lesen fehlgeschlagen: No such file or directory\nPfad: /d/a.txt"},
-      {{"Is a directory"}, 1, "Lesen fehlgeschlagen: Is a directory\nPfad: /d/a.txt"},
+      {{kBusy, kTextBusy, kAgain, kDenied}, 5, nullptr},
+      {std::vector<int>(5, kDenied), 5, "13"},
+      {std::vector<int>(9, kBusy), 5, "16"},
+      {{kNotPermitted, kNoEntry}, 2, "Lesen fehlgeschlagen: No such file or directory\nPfad: /d/a.txt"},
+      {{kIsFolder}, 1, "Lesen fehlgeschlagen: Is a directory\nPfad: /d/a.txt"},
+      // Only the system's number counts: our own text that reads like it ends at once.
+      {{0}, 1, "Lesen fehlgeschlagen: Permission denied\nPfad: /d/a.txt"},
   };
   for (const Case& c : cases) {
     Script script{c.failures};
@@ -63,7 +72,7 @@ TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
 }
 
 TEST_F(FileRetry, ReportsEachRetryOnStandardError) {
-  Script script{{"Device or resource busy", "Permission denied"}};
+  Script script{{kBusy, kDenied}};
   testing::internal::CaptureStderr();
   Result<int> result = retry_file_operation("Umbenennen", "/d/a", [&] { return script(); });
   EXPECT_TRUE(result.ok());
@@ -75,7 +84,7 @@ TEST_F(FileRetry, ReportsEachRetryOnStandardError) {
 TEST_F(FileRetry, WorksForOperationsWithoutAValue) {
   int calls = 0;
   Result<void> result = retry_file_operation("Loeschen", "/d/a", [&]() -> Result<void> {
-    return ++calls < 3 ? Result<void>(Error("Text file busy")) : Result<void>();
+    return ++calls < 3 ? Result<void>(platform::system_error(kTextBusy)) : Result<void>();
   });
   EXPECT_TRUE(result.ok());
   EXPECT_EQ(calls, 3);

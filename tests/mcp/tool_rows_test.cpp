@@ -35,19 +35,59 @@ TEST(ToolRows, EveryCatalogueEntryHasARowAndEveryRowAnEntry) {
 
 TEST(ToolRows, PathArgumentsAreInTheSchema) {
   // copy_file publishes only "path" (it copies beside the source), yet a client may send
-  // the source as "uri" and a "destination", and the team policy judges both;
-  // prepare_for_editing also takes the file as "uri".
+  // the source as "uri" and a "destination", and the team policy judges both; the
+  // changing tools that name one file also take it as an unpublished "uri".
   for (const ToolDescriptor& tool : own_tool_catalogue()) {
     const ToolRow* row = find_tool_row(tool.name);
     ASSERT_NE(row, nullptr) << tool.name;
     for (const PathArgument& argument : row->paths) {
       if (argument.name.empty()) continue;
-      if (tool.name == "copy_file" && (argument.name == "uri" || argument.name == "destination")) continue;
-      if (tool.name == "prepare_for_editing" && argument.name == "uri") continue;
+      if (tool.name == "copy_file" && argument.name == "destination") continue;
+      if (argument.name == "uri") continue;
       EXPECT_TRUE(tool.input_schema["properties"].contains(std::string(argument.name)))
           << tool.name << " names " << argument.name;
     }
   }
+}
+
+using CallRecordTargets = testing::McpTest;
+
+TEST_F(CallRecordTargets, TheRowsDecideWhatIsDecodedAndHow) {
+  // What each tool's handler takes from the record: the row decides which arguments are
+  // paths, in which form, and in which order a tool taking "path" or "uri" looks.
+  struct Case {
+    const char* name;
+    Json params;
+    std::vector<std::string> targets;  // "argument=decoded path", in row order
+  } cases[] = {
+      {"file URI in path", {{"name", "delete_file"}, {"arguments", {{"path", "file:///s/a%20b.txt"}}}}, {"path=/s/a b.txt"}},
+      {"move: path, uri and destination",
+       {{"name", "move_file"},
+        {"arguments", {{"path", "/s/a%41"}, {"uri", "file:///s/u"}, {"destination", "file:///s/d"}}}},
+       // The destination is no URI: only percent escapes are decoded.
+       {"path=/s/aA", "uri=/s/u", "destination=file:///s/d"}},
+      {"write_file prefers uri",
+       {{"name", "write_file"}, {"arguments", {{"path", "/s/p"}, {"uri", "file:///s/u"}}}},
+       {"uri=/s/u", "path=/s/p"}},
+      {"read_file keeps file://", {{"name", "read_file"}, {"arguments", {{"path", "file:///s/a"}}}}, {"path=file:///s/a"}},
+      {"picture list: text elements in order",
+       {{"name", "bild_zusammenfuegen"},
+        {"arguments", {{"bilder", Json::array({"/s/1%20.png", 5, " ", "/s/2.png"})}, {"ziel", "/s/z.png"}}}},
+       {"bilder=/s/1 .png", "bilder= ", "bilder=/s/2.png", "ziel=/s/z.png"}},
+      {"picture list sent as a text names none",
+       {{"name", "bild_zusammenfuegen"}, {"arguments", {{"bilder", "/s/1.png"}}}}, {}},
+  };
+  for (const Case& c : cases) {
+    state(Json::object());
+    const CallRecord call = build_call_record(c.params);
+    std::vector<std::string> got;
+    for (const CallTarget& t : call.targets) got.push_back(t.argument + "=" + t.path);
+    EXPECT_EQ(got, c.targets) << c.name;
+  }
+  const CallRecord move = build_call_record({{"name", "move_file"}, {"arguments", {{"uri", "file:///s/u"}}}});
+  ASSERT_NE(move.target("path", "uri"), nullptr);
+  EXPECT_EQ(move.target("path", "uri")->path, "/s/u");
+  EXPECT_EQ(move.target("path", "destination"), nullptr);
 }
 
 TEST(ToolRows, VerbsAndFallbacks) {

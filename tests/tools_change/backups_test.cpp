@@ -325,7 +325,7 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
   auto snapshot = core::cached_state_snapshot();
   ASSERT_TRUE(snapshot.ok());
   ::testing::internal::CaptureStderr();
-  auto note = core::write_to_target_checked(share + "/bild.png", "neu", *snapshot);
+  auto note = core::write_to_target_checked(share + "/bild.png", "neu", *snapshot, core::effective_team_policy());
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(note.ok()) << note.error();
   EXPECT_EQ(*note, " [bestehende Datei ersetzt] Backup: " + share + "/bild_Backup.png");
@@ -443,7 +443,7 @@ TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
   EXPECT_EQ(after["backup_marks"][share + "/L/a_Backup.txt"], before["backup_marks"][share + "/K/a_Backup.txt"]);
   EXPECT_FALSE(after["backup_marks"].contains(share + "/K/a_Backup.txt"));
   EXPECT_EQ(after["backup_marks"][share + "/k/c_Backup.txt"], before["backup_marks"][share + "/k/c_Backup.txt"]);
-  EXPECT_TRUE(core::is_backup_file(share + "/L/a_Backup.txt"));
+  EXPECT_TRUE(core::is_backup_file(share + "/L/a_Backup.txt", *core::cached_state_snapshot()));
 
   // The restore finds the moved copy under the moved original, and it still matches.
   auto restored = restore_from_backup(share + "/L/a.txt");
@@ -464,7 +464,7 @@ TEST_F(Backups, AMoveSpelledThroughALinkCarriesTheRecordsToo) {
   ASSERT_EQ(moved, "Verschoben → " + share + "/M");
   Json after = state_json();
   EXPECT_EQ(after["backups"], Json({{share + "/M/a.txt", share + "/M/a_Backup.txt"}}));
-  EXPECT_TRUE(core::is_backup_file(share + "/M/a_Backup.txt"));
+  EXPECT_TRUE(core::is_backup_file(share + "/M/a_Backup.txt", *core::cached_state_snapshot()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/support/app_data_fixture.h"
 #include "files/file_errors.h"
+#include "platform/system_error.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -56,17 +57,21 @@ TEST_F(StoredLanguageTest, SuffixFollowsTheStoredProfile) {
 }
 
 TEST(ExplainFileError, WordsEachKindOfFailure) {
-  EXPECT_EQ(files::explain_file_error("Lesen", "Text file busy", "/d/a.docx"),
+  // Told apart by the system's error number (ETXTBSY 26, EACCES 13, ENOENT 2), never by the text.
+  EXPECT_EQ(files::explain_file_error("Lesen", platform::system_error(26), "/d/a.docx"),
             "Lesen fehlgeschlagen: Die Datei ist von einem anderen Programm gesperrt (z.B. Word, Excel).\nBitte die "
             "Datei dort zuerst schliessen und erneut versuchen.\nDatei: /d/a.docx\n(OS-Fehler 26)");
-  EXPECT_EQ(files::explain_file_error("Kopie erstellen", "Permission denied", "/d/a_Kopie.txt"),
+  EXPECT_EQ(files::explain_file_error("Kopie erstellen", platform::system_error(13), "/d/a_Kopie.txt"),
             "Kopie erstellen fehlgeschlagen: Zugriff verweigert. Moeglicherweise ist die Datei von einem anderen "
             "Programm geoeffnet oder schreibgeschuetzt.\nBitte pruefen und erneut versuchen.\nDatei: "
             "/d/a_Kopie.txt\n(OS-Fehler 13)");
-  EXPECT_EQ(files::explain_file_error("Lesen", "No such file or directory", "/d/x"),
+  EXPECT_EQ(files::explain_file_error("Lesen", platform::system_error(2), "/d/x"),
             "Lesen fehlgeschlagen: No such file or directory\nDatei: /d/x");
-  EXPECT_EQ(files::explain_file_error("Lesen", "stream did not contain valid UTF-8", "/d/x"),
+  EXPECT_EQ(files::explain_file_error("Lesen", Error("stream did not contain valid UTF-8"), "/d/x"),
             "Lesen fehlgeschlagen: stream did not contain valid UTF-8\nDatei: /d/x");
+  // Our own text that reads like the system's is worded as it stands.
+  EXPECT_EQ(files::explain_file_error("Lesen", Error("Permission denied"), "/d/x"),
+            "Lesen fehlgeschlagen: Permission denied\nDatei: /d/x");
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ TEST(ImageOutput, OutputPaths) {
       {"ziel not a text", {{"ziel", 5}}, "/b/a.jpg", "jpg", "/b/a-zugeschnitten.jpg"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(image_output_path(c.arguments, c.source, "zugeschnitten", c.format), c.expected) << c.name;
+    const mcp::CallRecord call = mcp::build_call_record({{"name", "bild_zuschneiden"}, {"arguments", c.arguments}});
+    EXPECT_EQ(image_output_path(call, c.source, "zugeschnitten", c.format), c.expected) << c.name;
   }
 }
 

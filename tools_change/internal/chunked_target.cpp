@@ -24,7 +24,7 @@ mcp::ToolOutcome outside(const std::string& path) {
 mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
-mcp::ToolOutcome failed(std::string_view error, const std::string& path) {
+mcp::ToolOutcome failed(const Error& error, const std::string& path) {
   return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Speichern (chunked)", error, path));
 }
 
@@ -45,7 +45,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     // A copy just created is empty; one made before is replaced whole.
     Result<void> written = opened.size() == 0 ? platform::replace_opened_content(opened, bytes)
                                               : platform::replace_opened_file_atomically(opened, bytes);
-    if (!written) return failed(written.error(), copy_path);
+    if (!written) return failed(written.failure(), copy_path);
     done.copy = copy_path;
     return done;
   }
@@ -69,7 +69,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
       done.backup_note = std::move(*note);
     }
     if (auto written = platform::replace_opened_file_atomically(*existing, bytes); !written)
-      return failed(written.error(), full);
+      return failed(written.failure(), full);
     done.existed = true;
     return done;
   }
@@ -77,7 +77,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   if (judged.verdict == Verdict::kOutside) return outside(full);
   if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
   if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
-    return failed(written.error(), full);
+    return failed(written.failure(), full);
   done.existed = false;
   return done;
 }

@@ -29,7 +29,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   if (!core::is_in_active_item(path, items)) return refuse(texts.outside);
   std::string level = core::resolve_permission(path, snapshot.permissions, items);
   if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
-  if (core::is_backup_file(path)) return refuse(texts.backup);
+  if (core::is_backup_file(path, snapshot)) return refuse(texts.backup);
   if (core::is_shared_root(path, items)) return refuse(texts.root);
 
   auto place = place_name(path);
@@ -46,7 +46,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   if (!core::is_real_path_in_active_item(real, items)) return refuse(texts.outside);
   level = core::stricter_level(level, core::resolve_permission_at(path, real, snapshot.permissions, items));
   if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
-  if (core::is_backup_file(real)) return refuse(texts.backup);
+  if (core::is_backup_file(real, snapshot)) return refuse(texts.backup);
   if (is_root_place(real, items)) return refuse(texts.root);
   return CheckedSource{std::move(*place), *entry, std::move(level)};
 }

@@ -13,18 +13,8 @@ std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const mcp::CallRec
   if (target == nullptr) return mcp::ToolOutcome(mcp::missing_argument("path"));
   const std::string& path = target->path;
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
-  auto opened = core::open_shared_file(path, *call.snapshot, platform::OpenFor::kReading);
-  if (const auto* denial = std::get_if<core::SharedFileDenial>(&opened)) {
-    switch (denial->reason) {
-      case core::SharedFileRefusal::kRed:
-        return mcp::ToolOutcome(mcp::refusal_result("Zugriff verweigert (rot)."));
-      case core::SharedFileRefusal::kOutside:
-        return mcp::ToolOutcome(mcp::refusal_result("Datei nicht in aktivem Tarvo-Ordner."));
-      case core::SharedFileRefusal::kMissing:
-        break;
-    }
-    return mcp::ToolOutcome(mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
-  }
+  auto opened = core::open_shared_file_or(path, *call.snapshot, platform::OpenFor::kReading, mcp::read_refusals(path));
+  if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   return OpenedPath{path, call.snapshot, std::move(std::get<core::OpenedSharedFile>(opened))};
 }
 
