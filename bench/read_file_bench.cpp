@@ -114,16 +114,6 @@ Setup& setup() {
   return s;
 }
 
-// One read_file call per line, `count` lines with the ids 1 to `count`.
-std::string read_calls(const std::string& path, int count) {
-  std::string lines;
-  for (int i = 1; i <= count; ++i)
-    lines += fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
-                         "\n",
-                         i, path);
-  return lines;
-}
-
 tarvo::bench::McpServer& server() {
   static tarvo::bench::McpServer s(tarvo::bench::tarvo_binary());
   return s;
@@ -151,11 +141,11 @@ void BM_TarvoReadFile(benchmark::State& state) {
   std::string answer;
   // Warms the state cache and the page cache. A refusal or an error would measure the
   // wrong thing.
-  if (!s.exchange(read_calls(path, 1), 1, &answer) || answer.find("⚠") != std::string::npos) {
+  if (!s.exchange(tarvo::bench::read_file_calls(path, 1), 1, &answer) || answer.find("⚠") != std::string::npos) {
     state.SkipWithError(answer.empty() ? "the server stopped" : answer.substr(0, 200).c_str());
     return;
   }
-  const std::string batch = read_calls(path, kBatch);
+  const std::string batch = tarvo::bench::read_file_calls(path, kBatch);
   for (auto _ : state) {
     if (!s.exchange(batch, kBatch)) {
       state.SkipWithError("the server stopped or answered with an error");

@@ -46,28 +46,18 @@ Setup& setup() {
   return s;
 }
 
-std::string read_calls(const std::string& path, int count) {
-  std::string lines;
-  for (int i = 1; i <= count; ++i)
-    lines += fmt::format(
-        R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
-        "\n",
-        i, path);
-  return lines;
-}
-
 void BM_ReadSmallFile(benchmark::State& state) {
   Setup& s = setup();
   const int extra = static_cast<int>(state.range(0));
   s.share(extra);
   tarvo::bench::McpServer server(tarvo::bench::tarvo_binary());
   std::string answer;
-  if (!server.ready() || !server.exchange(read_calls(s.file, 1), 1, &answer) ||
+  if (!server.ready() || !server.exchange(tarvo::bench::read_file_calls(s.file, 1), 1, &answer) ||
       answer.find("\"aaaa") == std::string::npos) {
     state.SkipWithError(answer.empty() ? "the server did not answer" : answer.substr(0, 200).c_str());
     return;
   }
-  const std::string batch = read_calls(s.file, kBatch);
+  const std::string batch = tarvo::bench::read_file_calls(s.file, kBatch);
   for (auto _ : state) {
     if (!server.exchange(batch, kBatch)) {
       state.SkipWithError("the server stopped or answered with an error");
