@@ -128,6 +128,17 @@ inline const std::vector<std::string>& prose_vocabulary() {
   return words;
 }
 
+// One tarvo_read_file call of `path` per line, `count` lines with the ids 1 to `count`.
+inline std::string read_file_calls(const std::string& path, int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i)
+    lines += fmt::format(
+        R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
+        "\n",
+        i, path);
+  return lines;
+}
+
 #ifdef TARVO_BINARY
 // The program under measurement: $TARVO_BIN when set, otherwise the one CMake built
 // (benchmarks that start it define TARVO_BINARY).

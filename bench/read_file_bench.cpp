@@ -2,7 +2,7 @@
 // a pipe (batches of 16 calls, each answer checked), beside `cat` of the
 // same file through a pipe (the floor for reading and passing on the bytes) and, for the
 // Word documents, `unzip -p` of the text member (the floor for unpacking it), in the same
-// run. Files: a 1 MiB UTF-8 text, a 10 MB .docx whose size is all text, and a 10 MB .docx
+// run. Files: a 1 MiB and a 10 MiB UTF-8 text, a 10 MB .docx whose size is all text, and a 10 MB .docx
 // of 1 MB text and 9 MB pictures. Time per iteration is one batch; "per_file" is the time
 // of one read. The binary is the one CMake built, or $TARVO_BIN. Run by hand, e.g.
 //   ./build/bench/read_file_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -89,12 +89,14 @@ void write_bytes(const std::string& path, const std::string& bytes) { std::ofstr
 // The temporary app-data folder, a shared folder with the three files, and the state.
 struct Setup {
   tarvo::bench::TempAppData app_data{"read-file-bench"};
-  std::string shared, text, text_docx, picture_docx;
+  std::string shared, text, text_docx, picture_docx, big_text;
   Setup() {
     shared = app_data.root() + "/Geteilt";
     fs::create_directories(shared);
     text = shared + "/text.txt";
     write_bytes(text, prose(1 << 20, 1));
+    big_text = shared + "/gross.txt";
+    write_bytes(big_text, prose(10 << 20, 4));
     // Deflated, this XML packs about 3.8 : 1, so 37.8 MB of it make a 10 MB file.
     text_docx = shared + "/text.docx";
     write_bytes(text_docx, docx(document_xml(prose(37'800'000, 2)), 0));
@@ -102,7 +104,7 @@ struct Setup {
     write_bytes(picture_docx, docx(document_xml(prose(1'000'000, 3)), 9'740'000));
     app_data.write_state(
         {{"items", {{{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}}}}});
-    for (const std::string& f : {text, text_docx, picture_docx})
+    for (const std::string& f : {text, text_docx, picture_docx, big_text})
       std::fprintf(stderr, "[bench] %s: %ju bytes\n", f.c_str(), static_cast<uintmax_t>(fs::file_size(f)));
   }
 };
@@ -112,16 +114,6 @@ Setup& setup() {
   return s;
 }
 
-// One read_file call per line, `count` lines with the ids 1 to `count`.
-std::string read_calls(const std::string& path, int count) {
-  std::string lines;
-  for (int i = 1; i <= count; ++i)
-    lines += fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"tarvo_read_file","arguments":{{"path":"{}"}}}}}})"
-                         "\n",
-                         i, path);
-  return lines;
-}
-
 tarvo::bench::McpServer& server() {
   static tarvo::bench::McpServer s(tarvo::bench::tarvo_binary());
   return s;
@@ -129,11 +121,11 @@ tarvo::bench::McpServer& server() {
 
 const std::string& file_for(int which) {
   Setup& s = setup();
-  return which == 0 ? s.text : which == 1 ? s.text_docx : s.picture_docx;
+  return which == 0 ? s.text : which == 1 ? s.text_docx : which == 2 ? s.picture_docx : s.big_text;
 }
 
 void label(benchmark::State& state) {
-  static const char* names[] = {"text 1 MiB", "docx 10 MB text", "docx 10 MB pictures"};
+  static const char* names[] = {"text 1 MiB", "docx 10 MB text", "docx 10 MB pictures", "text 10 MiB"};
   state.SetLabel(names[state.range(0)]);
   state.counters["per_file"] =
       benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -149,11 +141,11 @@ void BM_TarvoReadFile(benchmark::State& state) {
   std::string answer;
   // Warms the state cache and the page cache. A refusal or an error would measure the
   // wrong thing.
-  if (!s.exchange(read_calls(path, 1), 1, &answer) || answer.find("⚠") != std::string::npos) {
+  if (!s.exchange(tarvo::bench::read_file_calls(path, 1), 1, &answer) || answer.find("⚠") != std::string::npos) {
     state.SkipWithError(answer.empty() ? "the server stopped" : answer.substr(0, 200).c_str());
     return;
   }
-  const std::string batch = read_calls(path, kBatch);
+  const std::string batch = tarvo::bench::read_file_calls(path, kBatch);
   for (auto _ : state) {
     if (!s.exchange(batch, kBatch)) {
       state.SkipWithError("the server stopped or answered with an error");
@@ -209,8 +201,8 @@ void BM_SpawnTrue(benchmark::State& state) {
       benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_TarvoReadFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cat)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TarvoReadFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cat)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnzipP)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,8 +2,10 @@
 // --mcp-remote` on a free loopback port, driven by one HTTP client over a keep-alive
 // connection (one POST per request, as a remote client sends them), and `tarvo --mcp`
 // on pipes, one request line at a time (the same request-answer rhythm). Requests: ping,
-// and tarvo_read_file of a 1 MB UTF-8 text in a shared folder. items_per_second is the
-// figure to read. Run with --benchmark_repetitions=5.
+// and tarvo_read_file of a 1 MB UTF-8 text in a shared folder. BM_HttpFixedText is the
+// floor for the remote ping: the same HTTP library, in this process, answering every POST
+// with the fixed text of a ping answer over the same kind of connection. items_per_second
+// is the figure to read. Run with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <httplib.h>
@@ -121,6 +123,32 @@ void BM_Http(benchmark::State& state, const char* kind) {
   client.stop();
 }
 
+void BM_HttpFixedText(benchmark::State& state) {
+  httplib::Server server;
+  server.set_tcp_nodelay(true);
+  server.Post(R"(/mcp.*)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"id":1,"jsonrpc":"2.0","result":{}})", "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  const std::string path = fmt::format("/mcp/{}", kToken);
+  const std::string body = request("ping", 1);
+  for (auto _ : state) {
+    auto answer = client.Post(path.c_str(), body, "application/json");
+    if (!answer || answer->status != 200) {
+      state.SkipWithError("the fixed-text server failed a request");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  client.stop();
+  server.stop();
+  serving.join();
+}
+
 void BM_Stdio(benchmark::State& state, const char* kind) {
   shared_file();
   tarvo::bench::McpServer server(tarvo::bench::tarvo_binary());
@@ -139,6 +167,7 @@ void BM_Stdio(benchmark::State& state, const char* kind) {
 }
 
 BENCHMARK_CAPTURE(BM_Http, ping, "ping")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HttpFixedText)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stdio, ping, "ping")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Http, read_file_1mb, "read")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stdio, read_file_1mb, "read")->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 // it for each message it received (whatever its AI id), and the desktop app resets it
 // when it starts or stops its local server; no lock spans the processes, the last
 // writer wins. The file is compact JSON with exactly the four members below, in this
-// order; reading never fails (anything unreadable counts as an empty record).
+// order, possibly followed by blanks (a remote server rewrites it in place, see
+// record_heartbeat); reading never fails (anything unreadable counts as an empty record).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,10 @@ Heartbeat read_heartbeat();
 // Counts one received message: call_count + 1 (1 when the old one is missing or of
 // another kind), last_call_ts = now, last_handshake_ts = now for exactly "initialize"
 // (else the old value), last_method = `method`. Members of other names are dropped.
-// Creates the folder when missing; every failure is ignored.
+// Creates the folder when missing; every failure is ignored. The process keeps the
+// counters in memory and the file open: the record is written over the old one with one
+// positioned write (padded with blanks to the old length, never truncated), and the file
+// is read again only when another process wrote or replaced it since our last write.
 void record_heartbeat(const std::string& method);
 
 // Replaces the file with the all-zero record; creates the folder when missing; every

@@ -14,6 +14,8 @@ namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // A large text gets its room at once (plus a little for escapes), not by repeated growth.
+  if (text.size() > 4096) out.reserve(out.size() + text.size() + text.size() / 32 + 2);
   out += '"';
   size_t start = 0;
   for (;;) {

@@ -389,8 +389,8 @@ std::string internal::resolve_at_real_location(std::string_view written, const P
   // may lie in an item reached through a link, whose levels are stored under its spelling,
   // or in no item at all: only then are the items' real locations needed.
   if (lies_in_an_item_lexically(real_path, items)) return level;
-  std::optional<ItemRoots> own_roots;
-  if (roots == nullptr) roots = &own_roots.emplace(items);
+  std::shared_ptr<const ItemRoots> shared_roots;
+  if (roots == nullptr) roots = (shared_roots = shared_item_roots(items)).get();
   for (const std::string& spelled : roots->spellings_through_items(real_path)) {
     level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), permissions, items));
     if (level == kLevelRed) return level;
@@ -497,16 +497,16 @@ bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& ite
 
   // A link inside a shared folder may lead anywhere; what counts is where the path really
   // leads, both as given (what a tool opens) and in normal form.
-  const internal::ItemRoots roots(items);
+  const std::shared_ptr<const internal::ItemRoots> roots = internal::shared_item_roots(items);
   for (const std::string& form : {std::string(path), normal}) {
     Result<std::string> real = platform::real_location(form);
-    if (!real || !roots.contains(*real)) return false;
+    if (!real || !roots->contains(*real)) return false;
   }
   return true;
 }
 
 bool is_real_path_in_active_item(std::string_view real_path, const std::vector<SharedItem>& items) {
-  return internal::ItemRoots(items).contains(real_path);
+  return internal::shared_item_roots(items)->contains(real_path);
 }
 
 bool is_shared_root(std::string_view path, const std::vector<SharedItem>& items) {

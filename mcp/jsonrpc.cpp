@@ -37,13 +37,21 @@ Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text) {
 
 Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response) {
   std::string out;
+  append_jsonrpc_response(out, response);
+  return out;
+}
+
+void append_jsonrpc_response(std::string& out, const JsonRpcResponse& response) {
   out += "{\"jsonrpc\":";
   core::append_json_string(out, response.jsonrpc);
   if (response.id) {
     out += ",\"id\":";
     core::append_compact_json(out, *response.id);
   }
-  if (response.result) {
+  if (response.write_result) {
+    out += ",\"result\":";
+    response.write_result(out);
+  } else if (response.result) {
     out += ",\"result\":";
     core::append_compact_json(out, *response.result);
   }
@@ -61,13 +69,23 @@ Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response) 
     out += '}';
   }
   out += '}';
-  return out;
 }
 
 JsonRpcResponse result_response(const std::optional<Json>& id, Json result) {
   JsonRpcResponse r;
   r.id = id;
   r.result = std::move(result);
+  return r;
+}
+
+JsonRpcResponse result_text_response(const std::optional<Json>& id, std::shared_ptr<const std::string> result_text) {
+  return result_writer_response(id, [text = std::move(result_text)](std::string& out) { out += *text; });
+}
+
+JsonRpcResponse result_writer_response(const std::optional<Json>& id, std::function<void(std::string& out)> write_result) {
+  JsonRpcResponse r;
+  r.id = id;
+  r.write_result = std::move(write_result);
   return r;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,11 @@ struct JsonRpcResponse {
   std::optional<Json> id;
   std::optional<Json> result;
   std::optional<JsonRpcError> error;
+  // Writes the result's compact JSON onto the end of the answer (a tool's answer, the
+  // cached tool list): when set it is used in place of `result`, so a large answer is
+  // escaped straight into the connection's output buffer, never held as a tree or copied
+  // again.
+  std::function<void(std::string& out)> write_result;
 };
 
 // The most JSON values one request may hold (containers and scalars at any depth; the
@@ -65,9 +72,16 @@ Result<JsonRpcRequest> parse_jsonrpc_request(std::string_view text);
 // code, message, data), absent members left out. The writer enforces nothing about which
 // members are set and does not fail.
 Result<std::string> serialize_jsonrpc_response(const JsonRpcResponse& response);
+// The same text appended to `out` (a buffer the caller reuses between answers).
+void append_jsonrpc_response(std::string& out, const JsonRpcResponse& response);
 
 // A response with `result` (or `error`) and a copy of the given id.
 JsonRpcResponse result_response(const std::optional<Json>& id, Json result);
+// A response whose result is the given compact JSON text (written as it is, shared
+// between answers).
+JsonRpcResponse result_text_response(const std::optional<Json>& id, std::shared_ptr<const std::string> result_text);
+// A response whose result `write_result` appends as compact JSON when the answer is written.
+JsonRpcResponse result_writer_response(const std::optional<Json>& id, std::function<void(std::string& out)> write_result);
 JsonRpcResponse error_response(const std::optional<Json>& id, RpcCode code, std::string message);
 // The same for an error that already carries its code (a tool's or a core gate's).
 JsonRpcResponse error_response(const std::optional<Json>& id, const JsonRpcError& error);

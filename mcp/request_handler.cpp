@@ -78,7 +78,8 @@ JsonRpcResponse tools_call(const JsonRpcRequest& request, const RequestState& st
   ToolOutcome outcome = handle_tool_call(call);
   core::log_tool_call(logged_call(call, outcome));
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(request.id, *error);
-  return result_response(request.id, to_json(std::get<ToolResult>(outcome)));
+  auto result = std::make_shared<const ToolResult>(std::get<ToolResult>(std::move(outcome)));
+  return result_writer_response(request.id, [result](std::string& out) { append_compact_json(out, *result); });
 }
 
 // "+12", "-3", "007": a signed 64-bit decimal; nothing for anything else.
@@ -183,7 +184,7 @@ std::optional<JsonRpcResponse> handle_request(const JsonRpcRequest& request) {
   if (method == "ping") return result_response(request.id, Json::object());
   if (method.starts_with("notifications/")) return std::nullopt;
   if (method == "prompts/list") return result_response(request.id, Json{{"prompts", Json::array()}});
-  if (method == "tools/list") return result_response(request.id, build_tool_list(state));
+  if (method == "tools/list") return result_text_response(request.id, tool_list_text(state));
   if (method == "tools/call") return tools_call(request, state);
   if (method == "resources/list") return result_response(request.id, Json{{"resources", Json::array()}});
   if (method == "resources/read") return resources_read(request, state);

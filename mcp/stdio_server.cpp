@@ -17,6 +17,7 @@ std::mutex g_stdout_mutex;
 int g_response_fd = 1;
 
 constexpr size_t kReadBuffer = 8 * 1024 * 1024;
+constexpr size_t kKeptAnswerBuffer = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -26,12 +27,17 @@ void set_response_fd_for_testing(int fd) {
 }
 
 void write_response_line(const JsonRpcResponse& response) {
-  auto text = serialize_jsonrpc_response(response);
-  if (!text) return;
-  text->push_back('\n');
   std::lock_guard lock(g_stdout_mutex);
+  // One buffer for every answer of the connection: after the first answers no line needs
+  // fresh memory (large answers are escaped straight into it). Only the room of an
+  // unusually large answer is given back after it is written.
+  static std::string buffer;
+  buffer.clear();
+  append_jsonrpc_response(buffer, response);
+  buffer.push_back('\n');
   // A client that stopped reading loses its answers; the loop still reads to the end.
-  (void)platform::write_to_stream(g_response_fd, *text);
+  (void)platform::write_to_stream(g_response_fd, buffer);
+  if (buffer.capacity() > kKeptAnswerBuffer) std::string().swap(buffer);
 }
 
 void run_stdio_server(int input_fd) {

@@ -128,6 +128,34 @@ Json build_tool_list(const RequestState& state) {
 
 Json build_tool_list() { return build_tool_list(RequestState()); }
 
+std::shared_ptr<const std::string> tool_list_text(const RequestState& state) {
+  // The own tools never change while the process runs: they are published and written
+  // once. Only the running apps' tools (switches and apps come and go) are built per call.
+  static const std::string own_tools = [] {
+    std::string text;
+    for (const ToolDescriptor& tool : own_tool_catalogue()) {
+      Json published(tool);
+      publish(published);
+      if (!text.empty()) text += ',';
+      core::append_compact_json(text, published);
+    }
+    return text;
+  }();
+  static const auto own_only = std::make_shared<const std::string>("{\"tools\":[" + own_tools + "]}");
+  std::vector<Json> apps = app_tool_list(state);
+  if (apps.empty()) return own_only;
+  std::string text = "{\"tools\":[" + own_tools;
+  for (Json& tool : apps) {
+    publish(tool);
+    if (!text.empty() && text.back() != '[') text += ',';
+    core::append_compact_json(text, tool);
+  }
+  text += "]}";
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+std::shared_ptr<const std::string> tool_list_text() { return tool_list_text(RequestState()); }
+
 Json paused_tool_list() {
   return single_tool_list("tarvo_pausiert",
                           "Tarvo ist aktuell pausiert. Bitte oeffne die Tarvo-App und klicke auf den Power-Knopf, "

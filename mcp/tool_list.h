@@ -2,12 +2,14 @@
 // followed by the tools of the running apps (app_registry.h) that their switches allow,
 // each published under a "tarvo_" name with "[Tarvo] " or "[Tarvo · …] " before its
 // description, a title and annotations; or, behind a closed gate, one explanatory tool.
-// Nothing is cached: every call builds the list afresh. The gates themselves are
+// build_tool_list builds the list afresh; tool_list_text, what the server answers, writes
+// the own tools once per process and only the app tools per call. The gates themselves are
 // request handling's; current_tool_list repeats them for the app watcher's fingerprint.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,12 @@ core::Json tool_annotations(bool read_only, bool destructive, bool idempotent, b
 core::Json build_tool_list(const RequestState& state);
 // The same with a fresh RequestState: for callers outside request handling (tests).
 core::Json build_tool_list();
+
+// The compact JSON text of build_tool_list(state), byte for byte. The own tools' part is
+// written once per process; without app tools the same shared text is given every time.
+std::shared_ptr<const std::string> tool_list_text(const RequestState& state);
+// The same with a fresh RequestState (tests).
+std::shared_ptr<const std::string> tool_list_text();
 
 // The answers of the closed gates: {"tools": [one descriptor]} with name, description
 // and an inputSchema without properties, and no title or annotations.

@@ -21,7 +21,45 @@ Json to_json(const ToolResult& result) {
   return Json{{"content", std::move(content)}};
 }
 
-ToolResult text_result(std::string text) { return ToolResult{{ContentItem::text_item(std::move(text))}}; }
+std::string to_compact_json_text(const ToolResult& result) {
+  std::string out;
+  append_compact_json(out, result);
+  return out;
+}
+
+void append_compact_json(std::string& out, const ToolResult& result) {
+  size_t room = 16;
+  for (const auto& item : result.content) room += item.text.size() + item.data.size() + item.mime_type.size() + 48;
+  out.reserve(out.size() + room + room / 32);
+  out += "{\"content\":[";
+  bool first = true;
+  // Members in byte order of their names, as the tree form writes them.
+  for (const auto& item : result.content) {
+    if (!first) out += ',';
+    first = false;
+    if (item.type == "image") {
+      out += "{\"data\":";
+      core::append_json_string(out, item.data);
+      out += ",\"mimeType\":";
+      core::append_json_string(out, item.mime_type);
+      out += ",\"type\":\"image\"}";
+    } else {
+      out += "{\"text\":";
+      core::append_json_string(out, item.text);
+      out += ",\"type\":";
+      core::append_json_string(out, item.type);
+      out += '}';
+    }
+  }
+  out += "]}";
+}
+
+ToolResult text_result(std::string text) {
+  // Not through an initializer list: that would copy the (possibly very large) text.
+  ToolResult result;
+  result.content.push_back(ContentItem::text_item(std::move(text)));
+  return result;
+}
 
 ToolResult refusal_result(const std::string& message) { return text_result("\xE2\x9A\xA0 " + message); }
 

@@ -32,6 +32,10 @@ struct ToolResult {
 
 // {"content":[…]}
 core::Json to_json(const ToolResult& result);
+// The same as compact JSON text (core::to_compact_json of to_json, byte for byte), written
+// straight from the items onto the end of `out`, with room reserved for the texts.
+void append_compact_json(std::string& out, const ToolResult& result);
+std::string to_compact_json_text(const ToolResult& result);
 
 // One text item.
 ToolResult text_result(std::string text);

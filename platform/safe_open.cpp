@@ -177,20 +177,21 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
     return Error("Not a regular file");
   }
   if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
-  std::string out;
-  out.reserve(static_cast<size_t>(file.size()));
-  char buf[65536];
-  off_t offset = 0;
+  // Read straight into the text (no bounce buffer); a file that grew meanwhile is read on
+  // to its end, one that shrank is cut to what was read.
+  std::string out(static_cast<size_t>(file.size()) + 1, '\0');
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::pread(file.descriptor(), buf, sizeof buf, offset);
+    if (filled == out.size()) out.resize(out.size() + 65536);
+    ssize_t n = ::pread(file.descriptor(), out.data() + filled, out.size() - filled, static_cast<off_t>(filled));
     if (n < 0) {
       if (errno == EINTR) continue;
       return system_error(errno);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    offset += n;
+    filled += static_cast<size_t>(n);
   }
+  out.resize(filled);
   return out;
 }
 

@@ -5,6 +5,7 @@
 // stored. Private to core: the resolver and the visible-files walk use it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,27 @@ class ItemRoots {
   // form and holds `real_path`: the item's normal form followed by the rest.
   std::vector<std::string> spellings_through_items(std::string_view real_path) const;
 
+  // True while every root that lies behind a link (its real location differs from its
+  // normal form) or was missing still resolves as it did: looks at the disk once per
+  // such root only.
+  bool links_unchanged() const;
+
  private:
   struct Root {
     std::string normal;
     std::string real;  // empty when it cannot be determined
     bool active = false;
+    std::string spelled;  // the item's path as the state holds it
+    bool recheck = false;  // behind a link or missing: looked up again before reuse
   };
   std::vector<Root> roots_;
 };
+
+// The roots of `items`, shared by every check of the same list of items: built once and
+// kept while the next list asked about holds the same items (a state snapshot's list is
+// asked about many times per call) and no root behind a link or missing changed. A root
+// that is a plain folder is not looked at again; if it is replaced by a link later, what
+// lies behind the link counts as outside until the list changes (stricter, never wider).
+std::shared_ptr<const ItemRoots> shared_item_roots(const std::vector<SharedItem>& items);
 
 }  // namespace tarvo::core::internal

@@ -135,6 +135,32 @@ TEST_F(ChatgptTokenTest, HeartbeatRecordCountsAndStampsHandshakes) {
   EXPECT_EQ(second.last_method, "tools/list");
 }
 
+// The counters live in memory beside the open file; whoever else writes the file (the
+// desktop app's reset, another remote server, a removal) is read before the next count.
+TEST_F(ChatgptTokenTest, HeartbeatKeptInMemoryFollowsOtherWriters) {
+  const std::string path = chatgpt_heartbeat_path();
+  record_heartbeat("initialize");
+  record_heartbeat("x");  // a shorter record: blanks cover the old tail, the text stays JSON
+  std::string text = read_text(path);
+  EXPECT_EQ(text.rfind(R"({"call_count":2,"last_call_ts":)", 0), 0u) << text;
+  EXPECT_EQ(text.find_first_not_of(' ', text.find('}') + 1), std::string::npos) << text;
+  EXPECT_EQ(read_heartbeat().last_method, "x");
+
+  reset_heartbeat();
+  record_heartbeat("ping");
+  EXPECT_EQ(read_heartbeat().call_count, 1u);
+  EXPECT_EQ(read_heartbeat().last_handshake_ts, 0u);
+
+  write_app_file("chatgpt-heartbeat.json", R"({"call_count":41,"last_handshake_ts":7})");
+  record_heartbeat("ping");
+  EXPECT_EQ(read_heartbeat().call_count, 42u);
+  EXPECT_EQ(read_heartbeat().last_handshake_ts, 7u);
+
+  std::remove(path.c_str());
+  record_heartbeat("ping");
+  EXPECT_EQ(read_heartbeat().call_count, 1u);
+}
+
 using ChatgptLocalTest = testing::RemoteModesTest;
 
 TEST_F(ChatgptLocalTest, StartStatusAndStop) {

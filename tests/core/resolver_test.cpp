@@ -257,6 +257,30 @@ TEST_F(ResolverTest, LinksCountWhereTheyLead) {
   EXPECT_TRUE(is_in_active_item(base + "/share-link/sub/a.txt", {{"Link", base + "/share-link", true}}));
 }
 
+// The items' roots are kept between checks of the same items; a shared link that is
+// pointed elsewhere meanwhile is judged by where it leads now, never by its old target.
+TEST_F(ResolverTest, KeptRootsFollowARetargetedSharedLink) {
+  const std::string base = tree();
+  make_file(base + "/first/a.txt");
+  make_file(base + "/second/b.txt");
+  make_link(base + "/first", base + "/share");
+  const std::vector<SharedItem> items = {{"Link", base + "/share", true}};
+  EXPECT_TRUE(is_real_path_in_active_item(base + "/first/a.txt", items));
+  EXPECT_FALSE(is_real_path_in_active_item(base + "/second/b.txt", items));
+
+  std::filesystem::remove(base + "/share");
+  make_link(base + "/second", base + "/share");
+  EXPECT_FALSE(is_real_path_in_active_item(base + "/first/a.txt", items));
+  EXPECT_TRUE(is_real_path_in_active_item(base + "/second/b.txt", items));
+  EXPECT_TRUE(is_in_active_item(base + "/share/b.txt", items));
+
+  // Gone: nothing behind it counts; back again: it counts again.
+  std::filesystem::remove(base + "/share");
+  EXPECT_FALSE(is_real_path_in_active_item(base + "/second/b.txt", items));
+  make_link(base + "/second", base + "/share");
+  EXPECT_TRUE(is_real_path_in_active_item(base + "/second/b.txt", items));
+}
+
 // Tarvo's own files in a green share: the app-data folder with what lies in it and the
 // sealing key with the files named after it, in any case and through a link; a sibling
 // that merely begins with the same text is an ordinary file.

@@ -53,6 +53,9 @@ class ToolListTest : public testing::McpTest {
 
 TEST_F(ToolListTest, OwnListMatchesGoldenAnswerByteForByte) {
   EXPECT_EQ(core::to_compact_json(build_tool_list()) + "\n", read_golden("tools_list.json"));
+  // What the server answers is written once and shared between answers.
+  EXPECT_EQ(*tool_list_text() + "\n", read_golden("tools_list.json"));
+  EXPECT_EQ(tool_list_text(), tool_list_text());
 }
 
 // Position, published name and the four flags (read-only, destructive, idempotent,
@@ -204,6 +207,8 @@ TEST_F(ToolListTest, AppToolsAreRenamedSortedAndPublishedAfterOwnTools) {
      "description":"[Tarvo · Mein CRM] Liest Kunden","inputSchema":{"type":"object"},
      "name":"tarvo_app_mein_crm_kunden_lesen","title":"Tarvo · app_mein_crm_kunden_lesen"}])");
   EXPECT_EQ(apps, expected);
+  // The answered text (own tools written once, app tools per call) is the tree's text.
+  EXPECT_EQ(*tool_list_text(), core::to_compact_json(build_tool_list()));
 }
 
 // Each row: the tools of one app "A" and the names that come out, in order.
