@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "accounts/page_commands.h"
 #include "connect/page_commands.h"
 #include "desktop/page_commands.h"
 #include "shell/file_pickers.h"
@@ -45,7 +46,8 @@ const Table& table() {
   static const Table built = [] {
     Table out;
     for (std::span<const CommandRow> library : {desktop::page_commands(), tools_change::page_commands(),
-                                                connect::page_commands(), picker_commands()}) {
+                                                connect::page_commands(), accounts::page_commands(),
+                                                picker_commands()}) {
       for (const CommandRow& row : library) out.rows.push_back(&row);
     }
     for (const CommandRow* row : out.rows) {

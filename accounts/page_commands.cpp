@@ -1,0 +1,29 @@
+#include "accounts/page_commands.h"
+
+#include <optional>
+#include <string>
+
+#include "accounts/cloud_paths.h"
+
+namespace tarvo::accounts {
+
+std::span<const core::CommandRow> page_commands() {
+  using core::BodyKind;
+  using core::CommandEnv;
+  using core::command_answer;
+  using core::command_row;
+  using std::optional;
+  using std::string;
+  static const core::CommandRow rows[] = {
+      command_row("add_cloud_folder", BodyKind::kInline, {"path", "name", "driveId", "isFile"},
+                  [](CommandEnv&, const string& path, const string& name, const optional<string>& drive_id,
+                     const optional<bool>& is_file) {
+                    return command_answer(add_cloud_folder(path, name, drive_id, is_file));
+                  }),
+      command_row("remove_cloud_folder", BodyKind::kInline, {"path"},
+                  [](CommandEnv&, const string& path) { return command_answer(remove_cloud_folder(path)); }),
+  };
+  return rows;
+}
+
+}  // namespace tarvo::accounts
