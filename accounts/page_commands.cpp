@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "accounts/cloud_connectors.h"
 #include "accounts/cloud_paths.h"
 
 namespace tarvo::accounts {
@@ -15,6 +16,10 @@ std::span<const core::CommandRow> page_commands() {
   using std::optional;
   using std::string;
   static const core::CommandRow rows[] = {
+      command_row("get_cloud_connectors", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<core::Json> { return get_cloud_connectors(); }),
+      command_row("disconnect_cloud", BodyKind::kInline, {"provider"},
+                  [](CommandEnv&, const string& provider) { return command_answer(disconnect_cloud(provider)); }),
       command_row("add_cloud_folder", BodyKind::kInline, {"path", "name", "driveId", "isFile"},
                   [](CommandEnv&, const string& path, const string& name, const optional<string>& drive_id,
                      const optional<bool>& is_file) {

@@ -1,5 +1,7 @@
 // The accounts library's page commands as rows (core/command_rows.h). The desktop shell
 // lists the names in its order.
+//   get_cloud_connectors                             -> array of rows (cloud_connectors.h)
+//   disconnect_cloud {provider}                      -> null (cloud_connectors.h)
 //   add_cloud_folder {path, name, driveId?, isFile?} -> null (cloud_paths.h)
 //   remove_cloud_folder {path}                       -> null (cloud_paths.h)
 #pragma once
