@@ -287,7 +287,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup",
                        "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_cloud_connectors",
-                       "disconnect_cloud", "add_cloud_folder",
+                       "start_cloud_auth", "disconnect_cloud", "add_cloud_folder",
                        "remove_cloud_folder", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
@@ -304,7 +304,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       // The policy commands may wait for the policy's address: never on the window's thread.
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
       {"set_policy_source", BodyKind::kInline},
-      {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
+      {"start_chatgpt_local", BodyKind::kBlockingTask}, {"start_cloud_auth", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
       // The AI clients' files are written inline, as the page expects an answer at once.
       {"toggle_ki_enabled", BodyKind::kInline}, {"write_custom_mcp_config", BodyKind::kInline},
   };
