@@ -34,10 +34,7 @@ class CloudSignIn : public testing::AccountsTest {
  protected:
   void SetUp() override {
     AccountsTest::SetUp();
-    setenv("TARVO_GOOGLE_CLIENT_ID", "g-id", 1);
-    setenv("TARVO_GOOGLE_CLIENT_SECRET", "g-secret", 1);
-    setenv("TARVO_DROPBOX_APP_KEY", "dbkey", 1);
-    setenv("TARVO_ONEDRIVE_CLIENT_ID", "ms-id", 1);
+    use_clients();
     setenv("TARVO_DROPBOX_REDIRECT_PORT", std::to_string(free_loopback_port().value()).c_str(), 1);
     // The browser: the favicon, a foreign state, then the real redirect (or `redirect`).
     set_browser_opener_for_testing([this](const std::string& address) -> Result<void> {
@@ -57,10 +54,7 @@ class CloudSignIn : public testing::AccountsTest {
   void TearDown() override {
     if (browser.joinable()) browser.join();
     set_browser_opener_for_testing(nullptr);
-    for (const char* name : {"TARVO_GOOGLE_CLIENT_ID", "TARVO_GOOGLE_CLIENT_SECRET", "TARVO_DROPBOX_APP_KEY",
-                             "TARVO_ONEDRIVE_CLIENT_ID", "TARVO_DROPBOX_REDIRECT_PORT"}) {
-      unsetenv(name);
-    }
+    unsetenv("TARVO_DROPBOX_REDIRECT_PORT");
     AccountsTest::TearDown();
   }
   Result<std::string> sign_in(const char* word) {

@@ -26,15 +26,7 @@ class CloudTokens : public testing::AccountsTest {
  protected:
   void SetUp() override {
     AccountsTest::SetUp();
-    setenv("TARVO_DROPBOX_APP_KEY", "dbkey", 1);
-    setenv("TARVO_ONEDRIVE_CLIENT_ID", "ms-id", 1);
-    setenv("TARVO_GOOGLE_CLIENT_SECRET", "g-secret", 1);
-  }
-  void TearDown() override {
-    for (const char* name : {"TARVO_DROPBOX_APP_KEY", "TARVO_ONEDRIVE_CLIENT_ID", "TARVO_GOOGLE_CLIENT_SECRET"}) {
-      unsetenv(name);
-    }
-    AccountsTest::TearDown();
+    use_clients();
   }
   void connect(CloudProvider provider, std::optional<int64_t> expiry, std::optional<std::string> refresh = "r0") {
     ASSERT_TRUE(save_cloud_connector({provider, "stored-id", "a0", refresh, expiry, "u@x"}).ok());

@@ -103,6 +103,8 @@ class AccountsTest : public AppDataTest {
   static constexpr const char* kHostSettings[] = {
       "TARVO_GOOGLE_ACCOUNTS_HOST", "TARVO_GOOGLE_OAUTH_HOST", "TARVO_GOOGLE_API_HOST", "TARVO_DROPBOX_WWW_HOST",
       "TARVO_DROPBOX_API_HOST",     "TARVO_MICROSOFT_LOGIN_HOST", "TARVO_GRAPH_HOST"};
+  static constexpr const char* kClientSettings[] = {"TARVO_GOOGLE_CLIENT_ID", "TARVO_GOOGLE_CLIENT_SECRET",
+                                                    "TARVO_DROPBOX_APP_KEY", "TARVO_ONEDRIVE_CLIENT_ID"};
 
   void SetUp() override {
     AppDataTest::SetUp();
@@ -110,7 +112,15 @@ class AccountsTest : public AppDataTest {
   }
   void TearDown() override {
     for (const char* name : kHostSettings) unsetenv(name);
+    for (const char* name : kClientSettings) unsetenv(name);
     AppDataTest::TearDown();
+  }
+  // Registered clients for every provider ("g-id"/"g-secret", "dbkey", "ms-id").
+  void use_clients() {
+    setenv("TARVO_GOOGLE_CLIENT_ID", "g-id", 1);
+    setenv("TARVO_GOOGLE_CLIENT_SECRET", "g-secret", 1);
+    setenv("TARVO_DROPBOX_APP_KEY", "dbkey", 1);
+    setenv("TARVO_ONEDRIVE_CLIENT_ID", "ms-id", 1);
   }
 
   FakeProvider fake;
