@@ -1,9 +1,37 @@
 #include "core/cloud_paths.h"
 
+#include <string>
+
+#include "core/unicode.h"
+
 namespace tarvo::core {
 
 bool is_cloud_path(std::string_view path) {
   return path.starts_with("gdrive://") || path.starts_with("onedrive://") || path.starts_with("dropbox://");
+}
+
+bool cloud_path_folds_case(std::string_view path) {
+  return path.starts_with("onedrive://") || path.starts_with("dropbox://");
+}
+
+std::string cloud_path_match_key(std::string_view path) {
+  if (!cloud_path_folds_case(path)) return std::string(path);
+  const size_t scheme_end = path.find("://") + 3;
+  std::string key(path.substr(0, scheme_end));
+  std::string_view rest = path.substr(scheme_end);
+  bool first = true;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) {
+      if (!first) key += '/';
+      key += rest.substr(start, end - start);
+      first = false;
+    }
+    start = end + 1;
+  }
+  return to_lower(key);
 }
 
 }  // namespace tarvo::core

@@ -11,4 +11,13 @@ namespace tarvo::core {
 // case-sensitive; nothing else is checked).
 bool is_cloud_path(std::string_view path);
 
+// True for "dropbox://" and "onedrive://" paths: those services ignore case and empty
+// segments, so levels and shared items of such paths compare by cloud_path_match_key.
+bool cloud_path_folds_case(std::string_view path);
+
+// The form in which a cloud path meets levels and shared items: for a Dropbox or OneDrive
+// path the scheme followed by its non-empty segments joined by "/", lower-cased
+// ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret"); any other text unchanged.
+std::string cloud_path_match_key(std::string_view path);
+
 }  // namespace tarvo::core

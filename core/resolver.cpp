@@ -445,9 +445,43 @@ std::string resolve_target_permission(std::string_view path, const PermissionMap
   return std::string(kLevelYellow);
 }
 
+namespace {
+
+// resolve_cloud_permission for a Dropbox or OneDrive path, where "Docs/A" and "docs//a"
+// name the same item: levels and shared items meet by cloud_path_match_key. Several
+// levels whose keys fold together give the strictest of them.
+std::string resolve_folded_cloud_permission(std::string_view path, const PermissionMap& permissions,
+                                            const std::vector<SharedItem>& items) {
+  const std::string key = cloud_path_match_key(path);
+  auto level_of = [&](std::string_view wanted) -> std::optional<std::string> {
+    std::optional<std::string> found;
+    for (const auto& [entry, level] : permissions) {
+      if (!cloud_path_folds_case(entry) || cloud_path_match_key(entry) != wanted) continue;
+      found = found ? stricter_level(*found, level) : level;
+    }
+    return found;
+  };
+  if (auto level = level_of(key)) return *level;
+  const size_t scheme_end = key.find("://") + 3;
+  // Ancestors from the longest to the one with a single segment.
+  for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme_end; cut = key.rfind('/', cut - 1)) {
+    const std::string ancestor = key.substr(0, cut);
+    if (auto level = level_of(ancestor)) return *level;
+    for (const SharedItem& item : items) {
+      if (cloud_path_folds_case(item.path) && cloud_path_match_key(item.path) == ancestor) {
+        return std::string(kLevelYellow);
+      }
+    }
+  }
+  return std::string(kLevelRed);
+}
+
+}  // namespace
+
 std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
                                      const std::vector<SharedItem>& items) {
   if (is_excluded_path(path)) return std::string(kLevelRed);
+  if (cloud_path_folds_case(path)) return resolve_folded_cloud_permission(path, permissions, items);
   if (auto* level = find_level(permissions, std::string(path))) return *level;
 
   std::vector<size_t> slashes;

@@ -245,7 +245,9 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
         api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
       }
       if (body || method == "POST") {
-        const std::string& bytes = body ? *body : std::string();
+        // Both branches lvalues: a temporary here would be gone before the transfer runs.
+        static const std::string kNoBody;
+        const std::string& bytes = body ? *body : kNoBody;
         api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
         api.easy_setopt(c, CURLOPT_POSTFIELDS, bytes.data());
       }

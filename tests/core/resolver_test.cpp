@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cloud_paths.h"
 #include "core/visible_files.h"
 #include "platform/user_seal.h"
 #include "tests/core/access_fixture.h"
@@ -170,6 +171,29 @@ TEST_F(ResolverTest, CloudPaths) {
   expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive://Any/x.txt", "orange"}});
   EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", folder_green, {}), "green");
   EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", {{"gdrive://Folder/a.txt", "teal"}}, {}), "teal");
+}
+
+// Dropbox and OneDrive ignore case and empty segments: another spelling of a folder meets
+// its levels and its shared item; Google Drive names stay exact.
+TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
+  const PermissionMap levels = {{"dropbox://Shared", "green"}, {"dropbox://Shared/Secret", "red"},
+                                {"onedrive://Docs/", "orange"}, {"onedrive://DOCS/Frei", "teal"}};
+  const std::vector<SharedItem> items = {{"Box", "dropbox://Box/", true}};
+  expect_levels(levels, items,
+                {{"dropbox://Shared/SECRET/x", "red"},
+                 {"dropbox://shared//secret/", "red"},
+                 {"dropbox:///SHARED/other.txt", "green"},
+                 {"onedrive://docs/a.txt", "orange"},
+                 {"onedrive://Docs/frei/b", "teal"},
+                 {"dropbox://BOX/a.txt", "yellow"},
+                 {"dropbox://box", "red"},
+                 {"dropbox://Sharedx/a", "red"},
+                 {"gdrive://shared/x", "red"}});
+  // Two spellings of one folder with different levels: the stricter counts.
+  EXPECT_EQ(resolve_cloud_permission("dropbox://a/x", {{"dropbox://A", "green"}, {"dropbox://a", "orange"}}, {}),
+            "orange");
+  EXPECT_EQ(cloud_path_match_key("dropbox://Shared//SECRET/"), "dropbox://shared/secret");
+  EXPECT_EQ(cloud_path_match_key("gdrive://A//B"), "gdrive://A//B");
 }
 
 TEST_F(ResolverTest, TargetPermissionOnARealTree) {

@@ -98,6 +98,10 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAndHandsBackAnyStatus) {
       {"get", get, 200, "GET /echo\nAuthorization=-\nX-Eins=[zwei]\nContent-Type=-\nCookie=-\nbody="},
       {"other method with body", put, 200,
        "PUT /echo\nAuthorization=-\nX-Eins=-\nContent-Type=[application/octet-stream]\nCookie=-\nbody=" + std::string("\0\1", 2)},
+      // A body longer than a short string's inline buffer must outlive the transfer.
+      {"long form body", {"POST", server_.url("/echo"), {}, std::string(300, 'x')}, 200,
+       "POST /echo\nAuthorization=-\nX-Eins=-\nContent-Type=[application/x-www-form-urlencoded]\nCookie=-\nbody=" +
+           std::string(300, 'x')},
       {"status 400 is an answer", {"GET", server_.url("/status/400")}, 400, "Status 400"},
       {"status 500 is an answer", {"GET", server_.url("/status/500")}, 500, "Status 500"},
       {"404", {"GET", server_.url("/nirgends")}, 404, ""},

@@ -1,0 +1,100 @@
+// Cloud paths and what every cloud feature shares about them: the split into provider
+// word and rest, percent-encoding, the Graph address of a OneDrive item, the resolution
+// of a Google Drive path to a file id (with this process's id cache) and the listing of
+// a Drive folder, and the two page commands that add and remove shared cloud items.
+// A Google Drive path starts at a shared item: its first segment is the name a picked
+// item was shared under, whose stored "driveId" is where every walk begins. Dropbox and
+// OneDrive paths are plain paths from the account's root.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tarvo::accounts {
+
+// ("google" | "onedrive" | "dropbox", rest) for a text that begins with "gdrive://",
+// "onedrive://" or "dropbox://" (exact case); the rest as given, not trimmed.
+std::optional<std::pair<std::string, std::string>> split_cloud_path(std::string_view path);
+
+// Every byte except A-Z a-z 0-9 "-" "." "_" "~" as "%" and two upper-case hex digits:
+// "a b/ä" -> "a%20b%2F%C3%A4".
+std::string url_encode(std::string_view text);
+
+// Form decoding: "+" is a blank; "%" and two hex digits the character whose code is that
+// byte value, each byte alone ("%C3%A4" gives U+00C3 U+00A4, written as UTF-8); a "%"
+// without two hex digits stays. Every other byte is copied.
+std::string url_decode_form(std::string_view text);
+
+// A name as a literal inside a Drive query's quotes: every "\\" written "\\\\" first,
+// then every "'" written "\\'" (a name ending in "\\" cannot end the literal early).
+std::string drive_query_literal(std::string_view name);
+
+// The rest as Dropbox receives it: "/" + the rest with leading and trailing "/" removed.
+std::string dropbox_api_path(std::string_view rest);
+
+// The Graph address of a OneDrive item: the rest's non-empty segments, each url_encode'd
+// and joined by "/" (P), under "<graph_host>/v1.0": "/me/drive/root:/P:" + suffix, or
+// "/me/drive/root:/P" without a suffix, or "/me/drive/root" + suffix when P is empty.
+std::string onedrive_item_url(std::string_view rest, std::string_view suffix);
+
+// One child of a Drive folder.
+struct DriveFile {
+  std::string id;
+  std::string name;
+  std::string mime_type;
+  std::optional<uint64_t> size;
+  std::optional<std::string> modified_time;
+  bool is_folder = false;  // mime_type == "application/vnd.google-apps.folder"
+};
+
+// The Drive file id of a Google Drive path's rest: the first segment's shared item (read
+// from the state file itself) and one listing request per further segment, below it;
+// a whole walk is kept in this process's cache, so repeating it asks nothing. Errors (in
+// German, the path's segments as written):
+//   "Unter drive.file gibt es kein durchsuchbares Gesamt-Drive. …" for an empty rest;
+//   "Dieser Ordner ist für Tarvo nicht freigegeben: „F". …" (no such item, no state file);
+//   "„F" wurde vor dem Update verbunden und muss …" (item without a Drive id);
+//   the state file's path, read or JSON error;
+//   "Pfad-Auflösung '{S}': {http error}", "Pfad-Response: {json error}",
+//   "API-Fehler bei Pfad-Auflösung", "'{S}' wurde nicht gefunden oder …", "Keine ID".
+// A failure leaves the cache as it was.
+Result<std::string> gdrive_resolve_path(const std::string& token, std::string_view rest);
+
+// (parent folder's id, file name) of a rest "Parent/…/name"; a "%2F" in the name is "/".
+// A rest without a parent fails with the "drive.file" text.
+Result<std::pair<std::string, std::string>> gdrive_resolve_parent(const std::string& token, std::string_view rest);
+
+// The children of a Drive folder, one page of at most 1000 in the answer's order.
+// Errors: "Drive list: {}", "Drive list JSON: {}", "Drive API Fehler {code}: {message}",
+// "Unerwartete Drive-API Antwort: {compact answer}".
+Result<std::vector<DriveFile>> gdrive_list_files(const std::string& token, std::string_view folder_id);
+
+// Removes every cached Drive id whose key begins with `prefix` (callers pass "gdrive://").
+void forget_gdrive_ids(std::string_view prefix);
+
+// Number of cached Drive ids (for tests).
+size_t gdrive_id_cache_size();
+
+// Page command add_cloud_folder: adds the shared cloud item `path` (type "file" when
+// `is_file` is true, else "folder"; "kiActive" and "cloud" true; "driveId" when given),
+// or updates the existing one of that path (same or no Drive id) and then forgets the
+// cached Drive ids; a second Drive item of the same name is stored under "path (2)",
+// "path (3)", … Errors: state_file_path's; the state file's read or JSON error (a
+// damaged file is never replaced); "items-Array fehlt in tarvo-state.json";
+// "Cloud-Ordner bereits vorhanden: {path}" (the same path again without `is_file` and
+// `drive_id`); the system's text of a failed write. A failure writes nothing.
+Result<void> add_cloud_folder(const std::string& path, const std::string& name,
+                              const std::optional<std::string>& drive_id, std::optional<bool> is_file);
+
+// Page command remove_cloud_folder: removes every item of that path and every level at
+// or below it ("path" and "path/…"). A missing state file: nothing happens. Errors:
+// state_file_path's, the read or JSON error (the file stays), the write error.
+Result<void> remove_cloud_folder(const std::string& path);
+
+}  // namespace tarvo::accounts
