@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     std::string out;
     char buffer[4096];
     for (ssize_t got; (got = ::read(child.output(), buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+    if (out.empty()) std::printf("%s no figures: the window did not start\n", shown);
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) std::printf("%s %s\n", shown, line.c_str());
     std::fflush(stdout);
