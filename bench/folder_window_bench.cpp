@@ -43,6 +43,18 @@ bool spin_until(Done done, double seconds) {
   return true;
 }
 
+// Runs the main loop for `seconds`, asleep between events: the idle figures are the
+// window's own, not a polling loop's.
+void idle_for(double seconds) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(static_cast<guint>(seconds * 1000), +[](gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  }, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
 // The value of an async function body run in the page, as a number (NaN on failure).
 double page_number(const std::string& body, double seconds = 60) {
   struct Outcome {
@@ -112,13 +124,18 @@ double cpu_seconds(int pid) {
   return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The name /proc gives the process (shortened to 15 bytes, "WebKitWebProces").
+std::string process_name(int pid) {
+  std::ifstream comm(fmt::format("/proc/{}/comm", pid));
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 double web_process_rss_mib() {
   double total = 0;
   for (int pid : descendants()) {
-    std::ifstream comm(fmt::format("/proc/{}/comm", pid));
-    std::string name;
-    std::getline(comm, name);
-    if (!name.starts_with("WebKitWebProces")) continue;  // the name as /proc shortens it
+    if (!process_name(pid).starts_with("WebKitWebProces")) continue;
     std::ifstream status(fmt::format("/proc/{}/status", pid));
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("VmRSS:")) total += std::stod(line.substr(6)) / 1024;
@@ -165,13 +182,19 @@ int measure(const std::string& shown, const std::string& big) {
       " navigateTo(['Tarvo', '" + shown + "']); requestAnimationFrame(look); });");
   std::printf("enter_first_rows_ms %.1f\n", enter);
   // Drawn, a refresh or two done; then idle.
-  spin_until([] { return false; }, 6);
+  idle_for(6);
   std::map<int, double> before;
   for (int pid : descendants()) before[pid] = cpu_seconds(pid);
-  spin_until([] { return false; }, 10);
+  idle_for(10);
   double cpu = 0;
-  for (auto [pid, start] : before) cpu += std::max(0.0, cpu_seconds(pid) - start);
+  std::map<std::string, double> by_process;  // this program, and each kind of web process
+  for (auto [pid, start] : before) {
+    double spent = std::max(0.0, cpu_seconds(pid) - start);
+    cpu += spent;
+    by_process[pid == static_cast<int>(::getpid()) ? std::string("ui") : process_name(pid)] += spent;
+  }
   std::printf("idle_cpu_s_per_10s %.2f\n", cpu);
+  for (const auto& [name, spent] : by_process) std::printf("idle_cpu_s_per_10s[%s] %.2f\n", name.c_str(), spent);
   std::printf("web_process_rss_mib %.1f\n", web_process_rss_mib());
   std::fflush(stdout);
   _exit(0);
@@ -204,6 +227,7 @@ int main(int argc, char** argv) {
     std::string out;
     char buffer[4096];
     for (ssize_t got; (got = ::read(child.output(), buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+    if (out.empty()) std::printf("%s no figures: the window did not start\n", shown);
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) std::printf("%s %s\n", shown, line.c_str());
     std::fflush(stdout);

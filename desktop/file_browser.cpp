@@ -27,6 +27,40 @@ std::string file_extension(std::string_view name) {
   return core::to_lower(name.substr(dot + 1));
 }
 
+// The token of a set of names: their count and a sum of well-mixed 64-bit hashes of
+// their bytes, so the order the file system gives them plays no part.
+class NameSetHash {
+ public:
+  void add(std::string_view name) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a, then a finaliser that spreads it
+    for (unsigned char byte : name) hash = (hash ^ byte) * 1099511628211ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    sum_ += hash;
+    ++count_;
+  }
+  std::string token() const { return fmt::format("{}-{:016x}", count_, sum_); }
+
+ private:
+  uint64_t sum_ = 0;
+  size_t count_ = 0;
+};
+
+// The normalised path once it is known to be a folder; the command's errors otherwise.
+Result<std::string> listable_folder(std::string_view path_text) {
+  std::string path = browser_path(path_text);
+  if (!platform::path_exists(path)) return Error(fmt::format("Pfad existiert nicht: {}", path));
+  if (!platform::is_directory(path)) return Error(fmt::format("Kein Verzeichnis: {}", path));
+  return path;
+}
+
+std::string unreadable_folder(const std::string& path, const std::string& reason) {
+  return fmt::format("Konnte Verzeichnis nicht lesen: {} – {}", path, reason);
+}
+
 }  // namespace
 
 std::string browser_path(std::string_view text) { return core::to_nfc(text); }
@@ -63,18 +97,20 @@ core::Json to_json(const DirectoryContents& contents) {
 }
 
 Result<DirectoryContents> read_directory(std::string_view path_text) {
-  const std::string path = browser_path(path_text);
-  if (!platform::path_exists(path)) return Error(fmt::format("Pfad existiert nicht: {}", path));
-  if (!platform::is_directory(path)) return Error(fmt::format("Kein Verzeichnis: {}", path));
+  auto folder = listable_folder(path_text);
+  if (!folder) return Error(folder.error());
+  const std::string& path = *folder;
   auto records = platform::read_folder_records(path);
-  if (!records) return Error(fmt::format("Konnte Verzeichnis nicht lesen: {} – {}", path, records.error()));
+  if (!records) return Error(unreadable_folder(path, records.error()));
 
   DirectoryContents contents;
   contents.path = path;
   contents.name = last_component(path);
   contents.entries.reserve(records->size());
+  NameSetHash names;
   for (platform::FolderRecord& record : *records) {
     if (core::is_ignored_name(record.name)) continue;
+    names.add(record.name);
     FileEntry entry;
     const std::string full = join_path(path, record.name);
     entry.name = platform::to_valid_utf8(record.name);
@@ -104,7 +140,32 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
   sorted.reserve(keys.size());
   for (const auto& key : keys) sorted.push_back(std::move(contents.entries[key.second]));
   contents.entries = std::move(sorted);
+  contents.token = names.token();
   return contents;
+}
+
+Result<std::string> listing_token(std::string_view path_text) {
+  auto folder = listable_folder(path_text);
+  if (!folder) return Error(folder.error());
+  auto listed = platform::read_folder_names(*folder);
+  if (!listed) return Error(unreadable_folder(*folder, listed.error()));
+  NameSetHash names;
+  for (const std::string& name : *listed) {
+    if (!core::is_ignored_name(name)) names.add(name);
+  }
+  return names.token();
+}
+
+Result<core::Json> read_directory_since(std::string_view path, const std::string& token) {
+  if (auto now = listing_token(path); now && *now == token) {
+    const std::string listed = browser_path(path);
+    return core::Json{{"path", listed}, {"name", last_component(listed)}, {"token", *now}, {"unchanged", true}};
+  }
+  auto contents = read_directory(path);
+  if (!contents) return Error(contents.error());
+  core::Json answer = to_json(*contents);
+  answer["token"] = contents->token;
+  return answer;
 }
 
 core::Json to_json(const PathCheck& check) {

@@ -51,7 +51,9 @@ struct DirectoryContents {
   std::string path;                // the listed folder, in browser_path form
   std::string name;                // last_component(path)
   std::vector<FileEntry> entries;  // folders first, then by lower-case name bytes; stable
+  std::string token;               // listing_token of these entries' names
 };
+// The members path, name and entries (the token only where the caller asked for it).
 core::Json to_json(const DirectoryContents& contents);
 
 // Lists the folder at browser_path(path), links followed to reach it. Names that
@@ -62,6 +64,17 @@ core::Json to_json(const DirectoryContents& contents);
 //   "Kein Verzeichnis: <path>"                     it is not a folder
 //   "Konnte Verzeichnis nicht lesen: <path> – <system text (os error N)>"
 Result<DirectoryContents> read_directory(std::string_view path);
+
+// A short text that names the set of entry names read_directory would list at `path`
+// now: it changes when an entry is added, removed or renamed, and stays the same while
+// only sizes and times change (the pages redraw a folder only for the former). Only the
+// names are read, so asking costs a small part of the listing. Errors: read_directory's.
+Result<std::string> listing_token(std::string_view path);
+
+// The answer of read_directory when the caller holds the listing of `token`: with the
+// path and name, the token, and either the member "unchanged" (true) when the folder
+// still lists the same names (no entries: the caller keeps its own) or the whole listing.
+Result<core::Json> read_directory_since(std::string_view path, const std::string& token);
 
 // The answer of check_path; `readable` is the same test as `exists` (nothing is opened).
 struct PathCheck {

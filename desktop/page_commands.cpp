@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "core/state_file.h"
 #include "core/text_forms.h"
 #include "desktop/autostart.h"
@@ -34,11 +36,16 @@ using std::string;
 std::span<const CommandRow> page_commands() {
   static const CommandRow rows[] = {
       // The file browser and the folder identity.
-      command_row("read_directory", BodyKind::kInline, {"path"}, [](CommandEnv&, const string& path) -> Result<Json> {
-        auto contents = read_directory(path);
-        if (!contents) return Error(contents.error());
-        return to_json(*contents);
-      }),
+      // With "token" (the one of the listing the page holds, or "" for none) the answer
+      // carries the listing's token, and says "unchanged" instead of listing again when
+      // the folder still holds the same names.
+      command_row("read_directory", BodyKind::kInline, {"path", "token"},
+                  [](CommandEnv&, const string& path, const std::optional<string>& token) -> Result<Json> {
+                    if (token) return read_directory_since(path, *token);
+                    auto contents = read_directory(path);
+                    if (!contents) return Error(contents.error());
+                    return to_json(*contents);
+                  }),
       command_row("open_file", BodyKind::kTask, {"path"},
                   [](CommandEnv&, const string& path) { return command_answer(open_file(path)); }),
       command_row("format_size", BodyKind::kInline, {"bytes"},

@@ -152,6 +152,18 @@ Result<std::vector<FolderRecord>> read_folder_records(const std::string& path) {
   return records;
 }
 
+Result<std::vector<std::string>> read_folder_names(const std::string& path) {
+  if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return Error(error_text(errno), error_kind_of(errno));
+  DirCloser closer{dir};
+  std::vector<std::string> names;
+  while (const dirent* d = ::readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.emplace_back(d->d_name);
+  }
+  return names;
+}
+
 uint32_t count_folder_entries(const std::string& path) {
   if (internal::holds_nul(path)) return 0;
   DIR* dir = ::opendir(path.c_str());

@@ -43,6 +43,11 @@ struct FolderRecord {
 // what was read. Error: the text of opening the folder ("<strerror> (os error N)").
 Result<std::vector<FolderRecord>> read_folder_records(const std::string& path);
 
+// Only the names of read_folder_records' listing, as stored, in the order the file system
+// gives them: no entry's record is read, so it costs a fraction of the full listing. An
+// entry that vanishes meanwhile may still be named here. Error: as read_folder_records.
+Result<std::vector<std::string>> read_folder_names(const std::string& path);
+
 // How many entries listing the folder at `path` yields ("." and ".." excluded, nothing
 // else filtered); 0 when it cannot be listed.
 uint32_t count_folder_entries(const std::string& path);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,16 @@ TEST_F(DiskChangesTest, ListingRecordsAndIdentity) {
   auto missing = read_folder_records(at("fehlt"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  // The names alone: the same entries, a link among them, and the same errors.
+  auto names = read_folder_names(dir_);
+  ASSERT_TRUE(names);
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"link", "ordner"}));
+  auto through_link = read_folder_names(at("link"));
+  ASSERT_TRUE(through_link);
+  EXPECT_EQ(through_link->size(), 2u);
+  EXPECT_EQ(read_folder_names(at("fehlt")).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_folder_names(at("ordner/y")).error(), "Not a directory (os error 20)");
 
   auto folder_id = path_identity(at("ordner"));
   auto link_id = path_identity(at("link"));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <regex>
 #include <thread>
@@ -173,6 +174,61 @@ TEST_F(FileCommandsTest, ReadDirectoryPathsAndFailures) {
   Json root = call("read_directory", Json{{"path", "/"}});
   EXPECT_EQ(root["name"], "/");
   for (const Json& e : root["entries"]) EXPECT_EQ(e["path"].get<std::string>().rfind("//", 0), std::string::npos);
+}
+
+// The open folder's refresh hands back the token of the listing it holds: the same names
+// answer "unchanged" with no entries, and an added, removed or renamed entry lists again.
+TEST_F(FileCommandsTest, ReadDirectoryWithATokenListsOnlyWhenTheNamesChanged) {
+  folder("sub");
+  file("a.txt", "1");
+  file("b.txt", "2");
+  file("server.log");  // ignored: coming and going changes nothing
+  Json plain = call("read_directory", Json{{"path", dir_}});
+  EXPECT_FALSE(plain.contains("token"));  // only a caller that asks gets one
+
+  Json first = call("read_directory", Json{{"path", dir_}, {"token", ""}});
+  ASSERT_TRUE(first["token"].is_string()) << first.dump();
+  EXPECT_EQ(first["entries"], plain["entries"]);
+  EXPECT_FALSE(first.contains("unchanged"));
+  const std::string held = first["token"].get<std::string>();
+
+  Json same = call("read_directory", Json{{"path", dir_}, {"token", held}});
+  EXPECT_EQ(same, (Json{{"path", dir_}, {"name", fs::path(dir_).filename().string()}, {"token", held},
+                        {"unchanged", true}}));
+  // Sizes and times do not count; neither do ignored names or what happens inside a sub-folder.
+  file("a.txt", "much longer now");
+  file("other.log");
+  fs::remove(path("server.log"));
+  file("sub/inner.txt");
+  EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", held}})["unchanged"], true);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"added", [&] { file("c.txt"); }},
+      {"removed", [&] { fs::remove(path("b.txt")); }},
+      {"renamed", [&] { fs::rename(path("a.txt"), path("A.txt")); }},
+      {"folder renamed", [&] { fs::rename(path("sub"), path("sub2")); }},
+  };
+  std::string token = held;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    Json changed = call("read_directory", Json{{"path", dir_}, {"token", token}});
+    ASSERT_TRUE(changed["entries"].is_array()) << changed.dump();
+    EXPECT_FALSE(changed.contains("unchanged"));
+    EXPECT_NE(changed["token"], token);
+    EXPECT_EQ(changed["entries"], call("read_directory", Json{{"path", dir_}})["entries"]);
+    token = changed["token"].get<std::string>();
+    EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", token}})["unchanged"], true);
+  }
+  // A token is no way around the checks: a folder that is gone fails as without one.
+  EXPECT_EQ(call("read_directory", Json{{"path", path("fehlt")}, {"token", token}}),
+            (Json{{"error", "Pfad existiert nicht: " + path("fehlt")}}));
+  EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", 7}})["error"],
+            "invalid args `token` for command `read_directory`: invalid type: integer `7`, expected a string");
 }
 
 TEST_F(FileCommandsTest, FormatSizeCheckPathAndCreateDirectory) {

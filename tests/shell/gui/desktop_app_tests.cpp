@@ -42,6 +42,9 @@ using tarvo::core::Json;
 
 constexpr const char* kAppId = "studio.velmar.zub";
 constexpr const char* kMenuPath = "/org/ayatana/NotificationItem/tarvo_tray/Menu";
+// No first start: the page keeps the stored (German) language instead of taking the
+// system's, so the tray's labels stay those the test clicks.
+constexpr const char* kReturningUser = R"({"firstStart": false})";
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -440,6 +443,7 @@ TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageCanBeDrawn) {
 }
 
 TEST_F(DesktopApp, BackgroundSwitchIsMatchedExactly) {
+  write_state(kReturningUser);
   // "--hintergrund": tray only; the window stays hidden until "open".
   Launch& hidden = start({"--hintergrund"});
   std::string owner = wait_for_tray(hidden);
@@ -487,6 +491,7 @@ TEST_F(DesktopApp, SecondStartRaisesTheFirstAndEndsWithZero) {
 }
 
 TEST_F(DesktopApp, ClosingHidesTheWindowAndTheAppLivesOn) {
+  write_state(kReturningUser);
   Launch& app = start({});
   ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
   request_close(shown_window_of(app.pid));
@@ -528,8 +533,25 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
   EXPECT_EQ(*app.exit_code, 0);
 }
 
+// A first start on an English system (a system whose locale the machine lacks counts as
+// English too): the page takes English from the system and stores it, and the tray,
+// built in German before the page ran, follows at once.
+TEST_F(DesktopApp, AFirstStartOnAnEnglishSystemGivesTheTrayEnglishLabels) {
+  extra_env_ = {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "en_US"}};
+  Launch& app = start({});
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty()) << app.err();
+  using Labels = std::vector<std::string>;
+  const Labels english{"Open Tarvo", "-", "● Tarvo is active", "-", "Quit"};
+  EXPECT_TRUE(poll_until([&] { return labels(read_tray_menu(owner)) == english; }, 30))
+      << testing::PrintToString(labels(read_tray_menu(owner))) << "\n" << read_text(state_file());
+  auto state = tarvo::core::parse_json(read_text(state_file()));
+  ASSERT_TRUE(state.ok()) << read_text(state_file()) << "\n" << app.err();
+  EXPECT_EQ((*state)["profile"]["sprache"], Json("English"));
+}
+
 TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
-  write_state(R"({"tarvo_enabled": false})");
+  write_state(R"({"tarvo_enabled": false, "firstStart": false})");
   std::ofstream(app_data() / "knowledge.db", std::ios::binary) << std::string(4096, '\x5a');
   Launch& app = start({});
   std::string owner = wait_for_tray(app);

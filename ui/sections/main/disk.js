@@ -187,12 +187,16 @@ function tarvoUnderSharedEntry(path) {
 }
 
 // A listing that arrives after its shared entry was taken out of the app is not kept; a
-// path that was not shared when asked (a folder being added) is kept as it comes.
+// path that was not shared when asked (a folder being added) is kept as it comes. One
+// reading per path at a time: asked again meanwhile, the running one answers both.
 function loadDirectoryContents(path) {
+  var running = tarvoListingsReading.get(path);
+  if (running) return running;
   var shared = tarvoUnderSharedEntry(path);
-  return tarvoInvoke('read_directory', { path: path }).then(function (contents) {
+  var reading = tarvoInvoke('read_directory', { path: path, token: '' }).then(function (contents) {
     if (shared && !tarvoUnderSharedEntry(path)) return [];
     state.dirCache[path] = tarvoFilterEntries(contents && contents.entries);
+    tarvoKeepToken(path, contents && contents.token);
     delete state.dirErrors[path];
     return state.dirCache[path];
   }, function (error) {
@@ -201,7 +205,36 @@ function loadDirectoryContents(path) {
     state.dirErrors[path] = tarvoErrorText(error);
     console.error('[Tarvo] Ordner nicht lesbar:', state.dirErrors[path]);
     return [];
+  }).then(function (entries) {
+    tarvoListingsReading.delete(path);
+    return entries;
   });
+  tarvoListingsReading.set(path, reading);
+  return reading;
+}
+
+// The folder readings under way, by path.
+var tarvoListingsReading = new Map();
+
+// The token the program gave with a folder's listing, by path, with the cached listing it
+// belongs to and the exclusions that listing was filtered with. The refresh hands it back
+// and hears "unchanged" instead of the same thousands of entries again; a listing that was
+// replaced or filtered anew since has no token.
+var tarvoListingTokens = new Map();
+
+function tarvoExclusionKey() {
+  return (state.excluded || []).join('\n');
+}
+
+function tarvoKeepToken(path, token) {
+  if (typeof token !== 'string') return tarvoListingTokens.delete(path);
+  tarvoListingTokens.set(path, { token: token, listing: state.dirCache[path], excluded: tarvoExclusionKey() });
+}
+
+function tarvoHeldToken(path) {
+  var held = tarvoListingTokens.get(path);
+  var valid = held && held.listing === state.dirCache[path] && held.excluded === tarvoExclusionKey();
+  return valid ? held.token : '';
 }
 
 function openFile(path) {
@@ -421,7 +454,9 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
 // ---- The open folder is read again 3 seconds after its last reading answered
 
 // Only added, removed and renamed entries redraw the view: a change of size or time of an
-// existing entry does not.
+// existing entry does not. The reading hands back the token of the cached listing, so a
+// folder whose names are unchanged answers in a few bytes; while the window is hidden,
+// or while the folder is being read anyway, a pass reads nothing.
 function tarvoNamesOf(entries) {
   return (entries || []).map(function (entry) { return entry && entry.name; }).sort();
 }
@@ -440,13 +475,18 @@ function tarvoRefreshOpenFolder() {
   var v = state && state.currentPath;
   if (!v || v.length < 2 || v[0] === 'PROJEKT') return Promise.resolve(false);
   var real = resolveRealPath(v);
-  if (real === null) return Promise.resolve(false);
-  tarvoRefreshRunning = tarvoInvoke('read_directory', { path: real }).then(function (contents) {
+  if (real === null || document.hidden || tarvoListingsReading.has(real)) return Promise.resolve(false);
+  tarvoRefreshRunning = tarvoInvoke('read_directory', { path: real, token: tarvoHeldToken(real) }).then(function (contents) {
+    if (contents && contents.unchanged === true) return false;
     var entries = contents && Array.isArray(contents.entries) ? contents.entries : [];
     if (typeof tarvoFilterEntries === 'function') entries = tarvoFilterEntries(entries);
-    if (tarvoSameNames(state.dirCache[real], entries)) return false;
+    if (tarvoSameNames(state.dirCache[real], entries)) {
+      if (tarvoHas(state.dirCache, real)) tarvoKeepToken(real, contents && contents.token);
+      return false;
+    }
     var scroll = tarvoGrabScroll();
     state.dirCache[real] = entries;
+    tarvoKeepToken(real, contents && contents.token);
     delete state.dirErrors[real];
     renderAll();
     tarvoApplyScroll(scroll);

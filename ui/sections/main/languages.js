@@ -138,6 +138,8 @@ function tarvoStartLanguage() {
       if (label) label.textContent = chosen;
       // What is already drawn follows at once, not only at its next drawing.
       ['renderContent', 'renderSidebar', 'updateStatusBar'].forEach(tarvoCallIfThere);
+      // Stored at once: the tray and the servers read the language from the stored state.
+      tarvoCallIfThere('scheduleSave');
     }
   }
   tarvoSetDirection(window._appLang);
