@@ -45,7 +45,7 @@ export function pendingDeletesText(requests) {
   return text.replace(/"\\u0000(\d+)"/g, '$1');
 }
 
-// Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), stop() }.
+// Starts the shim on a free loopback port for `pageDir`; resolves to { url, calls(), emit(), answer(), stop() }.
 export function startShim(pageDir, appData) {
   const child = spawn(shimBinary, [pageDir], { env: appData.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
@@ -61,6 +61,8 @@ export function startShim(pageDir, appData) {
           stderr: () => stderr,
           calls: async () => (await fetch(line + '__tarvo/calls')).json(),
           emit: (event, payload) => fetch(line + '__tarvo/emit', { method: 'POST', body: JSON.stringify({ event, payload }) }),
+          // The shell operation `op` (such as the save dialog) answers `value` from now on.
+          answer: (op, value) => fetch(line + '__tarvo/answer', { method: 'POST', body: JSON.stringify({ op, value }) }),
           stop: () => new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); }),
         });
       }
