@@ -17,6 +17,9 @@ window._activityLogTexts = tarvoFillTexts(window._activityLogTexts || {}, 'activ
 var AL_LIMIT = 500;
 var AL_KEEP_CHOICES = [0, 7, 30, 90, 365];
 
+var AL_LOCK_ICON = '<svg viewBox="0 0 16 16" width="12" height="12" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.4">' +
+  '<rect x="3" y="7" width="10" height="7.5" rx="1.2"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2"/></svg>';
+
 function at(key, arg) {
   return tarvoTextIn(window._activityLogTexts, key, arg === undefined ? undefined : [].concat(arg));
 }
@@ -74,7 +77,11 @@ function switchRow(id, label, on, locked, onChange) {
   tick.addEventListener('change', function () { onChange(tick.checked); });
   row.appendChild(tick);
   row.appendChild(el('span', null, label));
-  if (locked) row.appendChild(el('span', 'al-lock', '🔒'));
+  if (locked) {
+    var lock = el('span', 'al-lock');
+    lock.innerHTML = AL_LOCK_ICON;
+    row.appendChild(lock);
+  }
   return row;
 }
 
@@ -268,7 +275,7 @@ window.renderSettingsPanel = (function (kept) {
     'body.kt-mp .al-back { display: none; }',
     '.al-forced { margin: 0 0 8px; padding: 8px 10px; font-size: 12px; border-radius: var(--radius); background: var(--red-bg); color: var(--red); }',
     '.al-switch { margin: 4px 0; }',
-    '.al-lock { font-size: 11px; }',
+    '.al-lock { display: inline-flex; color: var(--txt3); }',
     '.al-keep { display: flex; align-items: center; gap: 8px; font-size: 13px; margin-top: 6px; }',
     '.al-tools { display: flex; gap: 8px; }',
     '.al-verify { margin-top: 8px; padding: 8px 10px; font-size: 12.5px; border-radius: var(--radius); }',

@@ -252,6 +252,9 @@ function pfOpenPanel() {
   ['ki', 'settings', 'apps'].forEach(function (id) { closePanel(id); });
   render();
   panel.classList.add('open');
+  // The close button takes the focus at once, before the slide has begun.
+  var close = panel.querySelector('.ip-close');
+  if (close) close.focus({ preventScroll: true });
   return readConfig().then(function () {
     drawBadge();
     render();

@@ -49,6 +49,7 @@ test('protected files: built-in and own patterns listed, a new pattern stored an
     await page.waitForFunction(() => document.getElementById('st-protected').textContent === '35 geschützt');
     await page.$eval('#sb-protected-btn', (b) => b.click());
     await page.waitForFunction(() => document.querySelector('#panel-protected.open #pf-pattern-list .pf-chip'));
+    await page.waitForTimeout(250); // the slide in
     const chips = (list) => page.$$eval(`#${list} .pf-chip`, (all) => all.map((c) => c.firstChild.textContent));
     assert.deepEqual(await chips('pf-pattern-list'), ['*.intern']);
     const builtIn = await chips('pf-builtin-list');
@@ -180,6 +181,7 @@ test('team console: the source set where none is in force, and a policy file wri
   const { page, problems } = await openMainPage(browser, shim, appData, sharedState({ profile: { name: 'Chefin' } }));
   await page.evaluate(() => openPanel('teamadmin'));
   await page.waitForSelector('#panel-teamadmin.open #ta-source-input');
+  await page.waitForTimeout(250); // the slide in
 
   // Cancelled dialog: nothing written.
   const picked = join(appData.root, 'neu', 'richtlinie.json');
@@ -226,6 +228,7 @@ test('knowledge list: an AI session\'s entries listed, searched in full text and
   const { page, problems } = await openMainPage(browser, shim, appData, sharedState());
   await page.evaluate(() => openPanel('settings'));
   await page.waitForSelector('#kb-toggle-btn');
+  await page.waitForTimeout(250); // the slide in
   assert.equal(await page.$eval('#kb-entries-container', (c) => c.style.display), 'none');
   await page.click('#kb-toggle-btn');
   await page.waitForFunction(() => document.querySelectorAll('#kb-entries .kb-entry').length === 2);
