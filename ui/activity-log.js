@@ -6,7 +6,7 @@
 (function () {
 'use strict';
 
-// Published on window: _activityLogTexts, tarvoActivityLogReload.
+// Published on window: _activityLogTexts, tarvoActivityLogReload, tarvoActivityLogOpened.
 if (window.__TARVO_AL_LOADED) return;
 window.__TARVO_AL_LOADED = true;
 
@@ -217,55 +217,19 @@ function reload() {
 window.tarvoActivityLogReload = reload;
 
 // The drawer owns the id "activitylog": opening it closes the other drawers first.
-window.openPanel = (function (kept) {
-  return function (asked) {
-    if (asked !== 'activitylog') {
-      closeOwn();
-      return kept.apply(this, arguments);
-    }
-    ['ki', 'settings', 'apps', 'help', 'privacy'].forEach(function (other) { closePanel(other); });
-    if (typeof window.pfClosePanel === 'function') window.pfClosePanel();
-    makeDrawer().classList.add('open');
-    render();
-    return reload();
-  };
-})(window.openPanel);
+makeDrawer();
+window.tarvoActivityLogOpened = function () {
+  if (typeof window.pfClosePanel === 'function') window.pfClosePanel();
+  render();
+  reload();
+};
+tarvoOwnDrawer('activitylog', ['ki', 'settings', 'apps', 'help', 'privacy'], 'tarvoActivityLogOpened');
 
-function closeOwn() {
-  var panel = document.getElementById('panel-activitylog');
-  if (panel) panel.classList.remove('open');
-}
-
-window.closePanel = (function (kept) {
-  return function (asked) {
-    if (asked !== 'activitylog') return kept.apply(this, arguments);
-    closeOwn();
-    return undefined;
-  };
-})(window.closePanel);
-
-// The Settings entry, appended to the settings drawer each time it is drawn.
-window.renderSettingsPanel = (function (kept) {
-  return function () {
-    return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-      var body = document.getElementById('settings-body');
-      if (body && !document.getElementById('activitylog-entry')) {
-        var section = el('div', 'ip-section set-section');
-        section.id = 'activitylog-entry';
-        section.appendChild(el('div', 'ip-section-title', at('title')));
-        var open = el('button', 'btn');
-        open.type = 'button';
-        open.id = 'activitylog-open';
-        open.textContent = at('open');
-        open.setAttribute('onclick', 'openPanel(\'activitylog\')');
-        section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, at('settings_explain')));
-        section.appendChild(open);
-        body.appendChild(section);
-      }
-      return result;
-    });
-  };
-})(window.renderSettingsPanel);
+tarvoAddSettingsEntry('activitylog-entry', 'activitylog-open', 'activitylog', {
+  title: function () { return at('title'); },
+  explain: function () { return at('settings_explain'); },
+  button: function () { return at('open'); },
+});
 
 (function addStyles() {
   var style = el('style');
@@ -293,5 +257,4 @@ window.renderSettingsPanel = (function (kept) {
   document.head.appendChild(style);
 })();
 
-makeDrawer();
 })();

@@ -117,26 +117,8 @@ function install() {
 // --- The drawer ---------------------------------------------------------------------------
 
 function makeDrawer() {
-  var panel = document.getElementById('panel-protected');
-  if (panel) return panel;
-  panel = el('div', 'inner-panel');
-  panel.id = 'panel-protected';
-  panel.setAttribute('role', 'dialog');
-  var header = el('div', 'ip-header');
-  header.appendChild(el('h3'));
-  var close = el('button', 'ip-close', '✕');
-  close.setAttribute('onclick', 'pfClosePanel()');
-  header.appendChild(close);
-  var body = el('div', 'ip-body');
-  body.id = 'pf-body';
-  var footer = el('div', 'ip-footer');
-  var done = el('button', 'ip-btn');
-  done.setAttribute('onclick', 'pfClosePanel()');
-  footer.appendChild(done);
-  panel.appendChild(header);
-  panel.appendChild(body);
-  panel.appendChild(footer);
-  document.body.appendChild(panel);
+  var panel = tarvoMakeDrawer('protected', 'pf-body');
+  panel.querySelectorAll('.ip-close, .ip-footer .ip-btn').forEach(function (button) { button.setAttribute('onclick', 'pfClosePanel()'); });
   return panel;
 }
 

@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoTeamAdminRender, _teamAdminTexts.
+// Published on window: tarvoTeamAdminRender, tarvoTeamAdminOpened, _teamAdminTexts.
 if (window.__TARVO_TEAM_ADMIN_LOADED) return;
 window.__TARVO_TEAM_ADMIN_LOADED = true;
 
@@ -36,29 +36,6 @@ var RULES = ['allow_write', 'allow_delete', 'user_can_add_folders', 'user_can_ch
 var RULE_DEFAULTS = { allow_write: true, allow_delete: true, user_can_add_folders: true, user_can_change_permissions: true, allow_app_proxy: true, force_activity_log: false };
 
 var info = { active: false };
-
-function makeDrawer() {
-  var panel = document.getElementById('panel-teamadmin');
-  if (panel) return panel;
-  panel = el('div', 'inner-panel');
-  panel.id = 'panel-teamadmin';
-  var header = el('div', 'ip-header');
-  header.appendChild(el('h3'));
-  var close = el('button', 'ip-close', '✕');
-  close.setAttribute('onclick', 'closePanel(\'teamadmin\')');
-  header.appendChild(close);
-  var body = el('div', 'ip-body');
-  body.id = 'teamadmin-body';
-  var footer = el('div', 'ip-footer');
-  var done = el('button', 'ip-btn');
-  done.setAttribute('onclick', 'closePanel(\'teamadmin\')');
-  footer.appendChild(done);
-  panel.appendChild(header);
-  panel.appendChild(body);
-  panel.appendChild(footer);
-  document.body.appendChild(panel);
-  return panel;
-}
 
 // Whether the source may be changed here: no policy in force, or the user administers it.
 function sourceChangeAllowed() {
@@ -208,57 +185,20 @@ function readInfo() {
   }).then(render);
 }
 
-function closeOwn() {
-  var panel = document.getElementById('panel-teamadmin');
-  if (panel) panel.classList.remove('open');
-}
-
 // The drawer owns the id "teamadmin": opening it closes the other drawers first.
-window.openPanel = (function (kept) {
-  return function (asked) {
-    if (asked !== 'teamadmin') {
-      closeOwn();
-      return kept.apply(this, arguments);
-    }
-    ['ki', 'settings', 'apps', 'help', 'privacy', 'activitylog'].forEach(function (other) { closePanel(other); });
-    if (typeof window.pfClosePanel === 'function') window.pfClosePanel();
-    makeDrawer().classList.add('open');
-    render();
-    return readInfo();
-  };
-})(window.openPanel);
+tarvoMakeDrawer('teamadmin', 'teamadmin-body');
+window.tarvoTeamAdminOpened = function () {
+  if (typeof window.pfClosePanel === 'function') window.pfClosePanel();
+  render();
+  readInfo();
+};
+tarvoOwnDrawer('teamadmin', ['ki', 'settings', 'apps', 'help', 'privacy', 'activitylog'], 'tarvoTeamAdminOpened');
 
-window.closePanel = (function (kept) {
-  return function (asked) {
-    if (asked !== 'teamadmin') return kept.apply(this, arguments);
-    closeOwn();
-    document.body.classList.remove('kt-team-admin');
-    return undefined;
-  };
-})(window.closePanel);
-
-// The Settings entry, appended to the settings drawer each time it is drawn.
-window.renderSettingsPanel = (function (kept) {
-  return function () {
-    return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-      var body = document.getElementById('settings-body');
-      if (body && !document.getElementById('teamadmin-entry')) {
-        var section = el('div', 'ip-section set-section');
-        section.id = 'teamadmin-entry';
-        section.appendChild(el('div', 'ip-section-title', ta('settings_title')));
-        section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, ta('settings_explain')));
-        var open = el('button', 'btn');
-        open.type = 'button';
-        open.id = 'teamadmin-open';
-        open.textContent = ta('open');
-        open.setAttribute('onclick', 'openPanel(\'teamadmin\')');
-        section.appendChild(open);
-        body.appendChild(section);
-      }
-      return result;
-    });
-  };
-})(window.renderSettingsPanel);
+tarvoAddSettingsEntry('teamadmin-entry', 'teamadmin-open', 'teamadmin', {
+  title: function () { return ta('settings_title'); },
+  explain: function () { return ta('settings_explain'); },
+  button: function () { return ta('open'); },
+});
 
 (function addStyles() {
   var style = el('style');
@@ -271,12 +211,12 @@ window.renderSettingsPanel = (function (kept) {
     '.ta-locked { margin: 6px 0; padding: 8px 10px; font-size: 12px; border-radius: var(--radius); background: var(--surface2); color: var(--txt2); }',
     '.ta-field { display: flex; flex-direction: column; gap: 4px; font-size: 12.5px; margin: 6px 0; }',
     '#panel-teamadmin .set-check { margin: 4px 0; }',
-    'body.kt-team-admin #panel-teamadmin { position: relative; top: auto; width: auto; flex: 1; min-height: 0; order: 1; transform: none;',
+    'body.kt-team-admin #panel-teamadmin.open { position: relative; top: auto; width: auto; flex: 1; min-height: 0; order: 1; transform: none;',
     '  visibility: visible; border: none; box-shadow: none; }',
     'body.kt-team-admin .main { display: none; }',
+    'body.kt-view-team.kt-team-admin:not(:has(#panel-teamadmin.open)) .kt-team-view { display: block; }',
   ].join('\n');
   document.head.appendChild(style);
 })();
 
-makeDrawer();
 })();
