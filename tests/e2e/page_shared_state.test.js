@@ -71,6 +71,8 @@ test('protected files: built-in and own patterns listed, a new pattern stored an
     await storedWhen(appData, (s) => s.protected_files?.patterns?.includes(HOSTILE));
     await page.waitForFunction((h) => Array.from(document.querySelectorAll('#pf-pattern-list .pf-chip'), (c) => c.firstChild.textContent).includes(h), HOSTILE);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    // Typing in the drawer left the window's page where it was.
+    assert.deepEqual(await page.evaluate(() => [window.scrollX, document.documentElement.scrollLeft, document.body.scrollLeft]), [0, 0, 0]);
     await page.screenshot({ path: join(shotDir, 'drawer-protected-files.png') });
 
     // Removing it and switching the built-in patterns off: stored, counted, and readable again.
