@@ -1,2 +1,260 @@
-// The activity log drawer.
-// Not built yet: the file holds its place in the load order of index.html, which is binding.
+// The activity log: the drawer panel-activitylog (openPanel('activitylog')) with the log's
+// settings, the check of its hash chain, clearing it after a question, and its entries
+// newest first; and the Settings entry activitylog-entry that opens it. While the team
+// policy forces the log, its switches are locked and clearing is refused by the program,
+// whose answer is shown. Entries are drawn as text.
+(function () {
+'use strict';
+
+// Published on window: _activityLogTexts, tarvoActivityLogReload, tarvoActivityLogOpened.
+if (window.__TARVO_AL_LOADED) return;
+window.__TARVO_AL_LOADED = true;
+
+// The drawer's own texts (ui/texts/<lang>.json, table "activitylog").
+window._activityLogTexts = tarvoFillTexts(window._activityLogTexts || {}, 'activitylog');
+
+// As many entries as the drawer asks for; the choices of days to keep (0: all).
+var AL_LIMIT = 500;
+var AL_KEEP_CHOICES = [0, 7, 30, 90, 365];
+
+var AL_LOCK_ICON = '<svg viewBox="0 0 16 16" width="12" height="12" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.4">' +
+  '<rect x="3" y="7" width="10" height="7.5" rx="1.2"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2"/></svg>';
+
+function at(key, arg) {
+  return tarvoTextIn(window._activityLogTexts, key, arg === undefined ? undefined : [].concat(arg));
+}
+
+function el(tag, className, text) {
+  var element = document.createElement(tag);
+  if (className) element.className = className;
+  if (text != null) element.textContent = String(text);
+  return element;
+}
+
+// The settings as the program answered them last, and the check's last result line.
+var config = null;
+var checked = null;
+
+function makeDrawer() {
+  var panel = document.getElementById('panel-activitylog');
+  if (panel) return panel;
+  panel = el('div', 'inner-panel');
+  panel.id = 'panel-activitylog';
+  var header = el('div', 'ip-header');
+  var back = el('button', 'al-back', '‹');
+  back.type = 'button';
+  back.setAttribute('onclick', 'openPanel(\'settings\')');
+  header.appendChild(back);
+  header.appendChild(el('h3'));
+  var close = el('button', 'ip-close', '✕');
+  close.setAttribute('onclick', 'openPanel(\'settings\')');
+  header.appendChild(close);
+  var body = el('div', 'ip-body');
+  body.id = 'activitylog-body';
+  panel.appendChild(header);
+  panel.appendChild(body);
+  document.body.appendChild(panel);
+  return panel;
+}
+
+function setConfig(change) {
+  return tarvoInvoke('set_activity_log_config', change).then(function () {
+    showToast(at('saved'));
+    return reload();
+  }, function (error) {
+    showToast(t('error_prefix') + tarvoErrorText(error), true);
+    return reload();
+  });
+}
+
+function switchRow(id, label, on, locked, onChange) {
+  var row = el('label', 'set-check al-switch');
+  var tick = el('input');
+  tick.type = 'checkbox';
+  tick.id = id;
+  tick.checked = on;
+  tick.disabled = locked;
+  tick.addEventListener('change', function () { onChange(tick.checked); });
+  row.appendChild(tick);
+  row.appendChild(el('span', null, label));
+  if (locked) {
+    var lock = el('span', 'al-lock');
+    lock.innerHTML = AL_LOCK_ICON;
+    row.appendChild(lock);
+  }
+  return row;
+}
+
+function settingsSection() {
+  var part = tarvoDrawerSection(at('settings_title'));
+  var locked = !!config.forced;
+  if (locked) {
+    var forced = el('div', 'al-forced', at('forced'));
+    forced.id = 'al-forced';
+    part.appendChild(forced);
+  }
+  part.appendChild(switchRow('al-enabled', at('enabled'), config.enabled !== false, locked, function (on) { setConfig({ enabled: on }); }));
+  part.appendChild(switchRow('al-logreads', at('log_reads'), config.log_reads !== false, locked, function (on) { setConfig({ logreads: on }); }));
+  var keep = el('label', 'al-keep');
+  keep.appendChild(el('span', null, at('keep_days')));
+  var select = el('select');
+  select.id = 'al-keepdays';
+  select.disabled = locked;
+  var current = Number(config.keep_days) || 0;
+  var choices = AL_KEEP_CHOICES.indexOf(current) >= 0 ? AL_KEEP_CHOICES : AL_KEEP_CHOICES.concat([current]);
+  choices.forEach(function (days) {
+    var option = el('option', null, days === 0 ? at('keep_all') : at('keep_n', days));
+    option.value = String(days);
+    option.selected = days === current;
+    select.appendChild(option);
+  });
+  select.addEventListener('change', function () { setConfig({ keepdays: Number(select.value) }); });
+  keep.appendChild(select);
+  part.appendChild(keep);
+  return part;
+}
+
+function verify() {
+  return tarvoInvoke('verify_activity_log').then(function (answer) {
+    var intact = answer && answer.intact === true;
+    checked = {
+      intact: intact,
+      text: intact ? at('verify_ok', [answer.checked, answer.unchained])
+        : at('verify_broken', [answer && answer.break_ts ? answer.break_ts : '?', answer ? answer.checked : 0]),
+    };
+  }, function (error) {
+    checked = { intact: false, text: t('error_prefix') + tarvoErrorText(error) };
+  }).then(render);
+}
+
+function clearLog() {
+  return Promise.resolve(tarvoConfirm({ message: at('clear_question'), danger: true, okLabel: at('clear') })).then(function (yes) {
+    if (!yes) return undefined;
+    return tarvoInvoke('clear_activity_log').then(function () {
+      checked = null;
+      showToast(at('cleared'));
+    }, function (error) {
+      var text = tarvoErrorText(error);
+      showToast(at(text === 'forced' ? 'clear_forced' : 'clear_failed') + ' (' + text + ')', true);
+    }).then(reload);
+  });
+}
+
+function toolsSection() {
+  var part = tarvoDrawerSection(at('chain_title'));
+  part.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, at('chain_explain')));
+  var row = el('div', 'al-tools');
+  var check = el('button', 'btn', at('verify'));
+  check.type = 'button';
+  check.id = 'al-verify-btn';
+  check.addEventListener('click', verify);
+  var clear = el('button', 'btn set-danger', at('clear'));
+  clear.type = 'button';
+  clear.id = 'al-clear-btn';
+  clear.addEventListener('click', clearLog);
+  row.appendChild(check);
+  row.appendChild(clear);
+  part.appendChild(row);
+  if (checked) {
+    var result = el('div', 'al-verify ' + (checked.intact ? 'al-ok' : 'al-bad'), checked.text);
+    result.id = 'al-verify-result';
+    part.appendChild(result);
+  }
+  return part;
+}
+
+function entryRow(entry) {
+  var row = el('div', 'al-entry');
+  var head = el('div', 'al-entry-head');
+  head.appendChild(el('span', 'al-ts', entry.ts || ''));
+  head.appendChild(el('span', 'al-tool', entry.tool || entry.art || ''));
+  if (entry.status) head.appendChild(el('span', 'al-status', entry.status));
+  if (entry.ki) head.appendChild(el('span', 'al-ki', entry.ki));
+  row.appendChild(head);
+  if (entry.path) row.appendChild(el('div', 'al-path', entry.path));
+  if (entry.ziel) row.appendChild(el('div', 'al-path', '→ ' + entry.ziel));
+  if (entry.detail) row.appendChild(el('div', 'al-detail', entry.detail));
+  return row;
+}
+
+var entries = [];
+
+function entriesSection() {
+  var part = tarvoDrawerSection(at('entries_title', entries.length));
+  var list = el('div', 'al-list');
+  list.id = 'al-list';
+  if (!entries.length) list.appendChild(el('div', 'al-empty', at('empty')));
+  entries.forEach(function (entry) { if (entry && typeof entry === 'object') list.appendChild(entryRow(entry)); });
+  part.appendChild(list);
+  return part;
+}
+
+function render() {
+  var body = document.getElementById('activitylog-body');
+  if (!body) return;
+  var heading = document.querySelector('#panel-activitylog .ip-header h3');
+  if (heading) heading.textContent = at('title');
+  var back = document.querySelector('#panel-activitylog .al-back');
+  if (back) back.title = at('back');
+  body.textContent = '';
+  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, at('explain')));
+  if (config) body.appendChild(settingsSection());
+  body.appendChild(toolsSection());
+  body.appendChild(entriesSection());
+}
+
+// Reads the settings and the entries afresh and redraws; resolves when drawn.
+function reload() {
+  var settings = tarvoInvoke('get_activity_log_config').then(function (answer) { config = answer || {}; }, function () { config = {}; });
+  var list = tarvoInvoke('get_activity_log', { limit: AL_LIMIT }).then(function (answer) {
+    entries = Array.isArray(answer) ? answer : [];
+  }, function (error) {
+    entries = [];
+    showToast(t('error_prefix') + tarvoErrorText(error), true);
+  });
+  return Promise.all([settings, list]).then(render);
+}
+window.tarvoActivityLogReload = reload;
+
+// The drawer owns the id "activitylog": opening it closes the other drawers first.
+makeDrawer();
+window.tarvoActivityLogOpened = function () {
+  if (typeof window.pfClosePanel === 'function') window.pfClosePanel();
+  render();
+  reload();
+};
+tarvoOwnDrawer('activitylog', ['ki', 'settings', 'apps', 'help', 'privacy'], 'tarvoActivityLogOpened');
+
+tarvoAddSettingsEntry('activitylog-entry', 'activitylog-open', 'activitylog', {
+  title: function () { return at('title'); },
+  explain: function () { return at('settings_explain'); },
+  button: function () { return at('open'); },
+});
+
+(function addStyles() {
+  var style = el('style');
+  style.id = 'al-styles';
+  style.textContent = [
+    '.al-back { border: none; background: transparent; cursor: pointer; font-size: 18px; color: var(--txt2); margin-right: 6px; }',
+    'body.kt-mp .al-back { display: none; }',
+    '.al-forced { margin: 0 0 8px; padding: 8px 10px; font-size: 12px; border-radius: var(--radius); background: var(--red-bg); color: var(--red); }',
+    '.al-switch { margin: 4px 0; }',
+    '.al-lock { display: inline-flex; color: var(--txt3); }',
+    '.al-keep { display: flex; align-items: center; gap: 8px; font-size: 13px; margin-top: 6px; }',
+    '.al-tools { display: flex; gap: 8px; }',
+    '.al-verify { margin-top: 8px; padding: 8px 10px; font-size: 12.5px; border-radius: var(--radius); }',
+    '.al-ok { background: var(--green-bg); color: var(--green); }',
+    '.al-bad { background: var(--red-bg); color: var(--red); }',
+    '.al-list { display: flex; flex-direction: column; gap: 4px; }',
+    '.al-entry { padding: 6px 8px; border: 1px solid var(--border-lt); border-radius: var(--radius); font-size: 12px; }',
+    '.al-entry-head { display: flex; gap: 8px; flex-wrap: wrap; }',
+    '.al-ts { color: var(--txt3); font-variant-numeric: tabular-nums; }',
+    '.al-tool { font-weight: 600; }',
+    '.al-status, .al-ki { color: var(--txt2); }',
+    '.al-path, .al-detail { color: var(--txt2); overflow-wrap: anywhere; unicode-bidi: plaintext; }',
+    '.al-empty { font-size: 12px; color: var(--txt3); }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+})();

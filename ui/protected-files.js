@@ -1,2 +1,294 @@
-// The protected files drawer (pfOpenPanel, pfClosePanel) and its sidebar button.
-// Not built yet: the file holds its place in the load order of index.html, which is binding.
+// The protected files: the drawer panel-protected (pfOpenPanel, pfClosePanel), the sidebar
+// button sb-protected-btn and the status-bar badge st-protected. The drawer lists the
+// built-in name patterns (switched on or off as a whole), the user's own patterns and the
+// ignored names, and stores every change at once with set_protected_files_config; the
+// program reads the stored patterns afresh before it resolves a path, so a newly protected
+// file is refused to an AI from then on. Patterns and names are drawn as text.
+(function () {
+'use strict';
+
+// Published on window: pfOpenPanel, pfClosePanel, pfBuiltInPatterns, _pfTexts.
+if (window.__TARVO_PF_LOADED) return;
+window.__TARVO_PF_LOADED = true;
+window.pfOpenPanel = pfOpenPanel;
+window.pfClosePanel = pfClosePanel;
+
+// The program's built-in patterns (matched against the lower-cased file name), in its
+// order; shown here, applied there.
+var PF_BUILT_IN = [
+  '.env', '.env.*', '*.env', '*.key', '*.pem', '*.p12', '*.pfx', 'id_rsa', 'id_ed25519', 'id_dsa', '*.pub',
+  'credentials.json', 'credentials.yml', 'credentials.yaml', 'secrets.json', 'secrets.yml', 'secrets.yaml',
+  'secret.txt', '.htpasswd', '.netrc', '.pgpass', 'config.local.*', 'local.settings.json', '*.passphrase',
+  '*passphrase*', '*passwort*', '*password*', '*api_key*', '*apikey*', '*api-key*', '*.token', '*token.txt',
+  'wallet.dat', '*.wallet',
+];
+window.pfBuiltInPatterns = PF_BUILT_IN.slice();
+
+// The drawer's own texts (ui/texts/<lang>.json, table "protected").
+window._pfTexts = tarvoFillTexts(window._pfTexts || {}, 'protected');
+
+function pt(key, arg) {
+  return tarvoTextIn(window._pfTexts, key, arg === undefined ? undefined : [arg]);
+}
+
+var PF_LOCK_ICON = '<svg class="sb-ico" viewBox="0 0 16 16" aria-hidden="true"><rect x="3" y="7" width="10" height="7.5" rx="1.2" ' +
+  'fill="none" stroke="currentColor"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2" fill="none" stroke="currentColor"/></svg>';
+
+// The stored setting as last read or written.
+var config = { patterns: [], useDefaults: true, ignored: [] };
+
+function textList(value) {
+  return Array.isArray(value) ? value.filter(function (item) { return typeof item === 'string'; }) : [];
+}
+
+function fromState(stored) {
+  var pf = stored && typeof stored === 'object' ? stored.protected_files : null;
+  if (!pf || typeof pf !== 'object') return { patterns: [], useDefaults: true, ignored: [] };
+  return { patterns: textList(pf.patterns), useDefaults: typeof pf.useDefaults === 'boolean' ? pf.useDefaults : true, ignored: textList(pf.ignored) };
+}
+
+function readConfig() {
+  return tarvoInvoke('load_state').then(function (text) {
+    var stored = typeof text === 'string' ? JSON.parse(text) : text;
+    config = fromState(stored);
+    return config;
+  }).catch(function () { return config; });
+}
+
+function activeCount() {
+  return config.patterns.length + (config.useDefaults ? PF_BUILT_IN.length : 0);
+}
+
+function el(tag, className, text) {
+  var element = document.createElement(tag);
+  if (className) element.className = className;
+  if (text != null) element.textContent = String(text);
+  return element;
+}
+
+// --- Sidebar button and status-bar badge ------------------------------------------------
+
+function drawBadge() {
+  var badge = document.getElementById('st-protected');
+  if (!badge) return;
+  badge.textContent = pt('badge', activeCount());
+  badge.title = pt('badge_tooltip');
+}
+
+function drawButton() {
+  var label = document.getElementById('sb-btn-protected');
+  var button = document.getElementById('sb-protected-btn');
+  if (label) label.textContent = pt('title');
+  if (button) button.title = pt('title') + ' – ' + pt('explain_short');
+}
+
+function install() {
+  var ki = document.getElementById('sb-ki-btn');
+  if (ki && !document.getElementById('sb-protected-btn')) {
+    var button = el('button', 'sb-btn');
+    button.id = 'sb-protected-btn';
+    button.type = 'button';
+    button.innerHTML = PF_LOCK_ICON;
+    var label = el('span', null, pt('title'));
+    label.id = 'sb-btn-protected';
+    button.appendChild(label);
+    button.addEventListener('click', function () { pfOpenPanel(); });
+    ki.parentNode.insertBefore(button, ki);
+  }
+  var files = document.getElementById('st-files');
+  if (files && !document.getElementById('st-protected')) {
+    var badge = el('span', 'st-protected');
+    badge.id = 'st-protected';
+    badge.setAttribute('role', 'button');
+    badge.tabIndex = 0;
+    badge.style.cursor = 'pointer';
+    badge.addEventListener('click', function () { pfOpenPanel(); });
+    badge.addEventListener('keydown', function (e) { if (e.key === 'Enter') pfOpenPanel(); });
+    var separator = el('span', 'st-sep');
+    separator.id = 'st-protected-sep';
+    files.parentNode.insertBefore(badge, files);
+    files.parentNode.insertBefore(separator, files);
+  }
+  drawButton();
+  drawBadge();
+  readConfig().then(drawBadge);
+}
+
+// --- The drawer ---------------------------------------------------------------------------
+
+function makeDrawer() {
+  var panel = tarvoMakeDrawer('protected', 'pf-body');
+  panel.querySelectorAll('.ip-close, .ip-footer .ip-btn').forEach(function (button) { button.setAttribute('onclick', 'pfClosePanel()'); });
+  return panel;
+}
+
+function store(next) {
+  return tarvoInvoke('set_protected_files_config', { patterns: next.patterns, useDefaults: next.useDefaults, ignored: next.ignored })
+    .then(function () {
+      config = next;
+      drawBadge();
+      render();
+      showToast(pt('saved'));
+    }, function (error) {
+      showToast(pt('save_failed') + ' ' + tarvoErrorText(error), true);
+    });
+}
+
+function chip(text, removable, onRemove) {
+  var item = el('span', 'pf-chip', text);
+  if (removable) {
+    var remove = el('button', 'pf-chip-del', '✕');
+    remove.type = 'button';
+    remove.title = pt('remove');
+    remove.setAttribute('aria-label', pt('remove') + ': ' + text);
+    remove.addEventListener('click', onRemove);
+    item.appendChild(remove);
+  }
+  return item;
+}
+
+// A list of removable entries with a field and an add button below; `key` is "patterns"
+// or "ignored".
+function editableList(key, idPrefix) {
+  var wrap = el('div', 'pf-edit');
+  var list = el('div', 'pf-chips');
+  list.id = idPrefix + '-list';
+  if (!config[key].length) list.appendChild(el('span', 'pf-empty', pt(key === 'patterns' ? 'no_patterns' : 'no_ignored')));
+  config[key].forEach(function (entry, index) {
+    list.appendChild(chip(entry, true, function () {
+      var next = { patterns: config.patterns.slice(), useDefaults: config.useDefaults, ignored: config.ignored.slice() };
+      next[key].splice(index, 1);
+      store(next);
+    }));
+  });
+  var row = el('div', 'pf-add');
+  var field = el('input');
+  field.type = 'text';
+  field.id = idPrefix + '-input';
+  field.placeholder = pt(key === 'patterns' ? 'pattern_placeholder' : 'ignored_placeholder');
+  field.setAttribute('aria-label', field.placeholder);
+  var add = el('button', 'btn', pt('add'));
+  add.type = 'button';
+  add.id = idPrefix + '-add';
+  var adding = function () {
+    var value = field.value.trim();
+    if (!value) return;
+    if (config[key].indexOf(value) >= 0) {
+      showToast(pt('exists'));
+      return;
+    }
+    var next = { patterns: config.patterns.slice(), useDefaults: config.useDefaults, ignored: config.ignored.slice() };
+    next[key].push(value);
+    store(next);
+  };
+  add.addEventListener('click', adding);
+  field.addEventListener('keydown', function (e) { if (e.key === 'Enter') adding(); });
+  row.appendChild(field);
+  row.appendChild(add);
+  wrap.appendChild(list);
+  wrap.appendChild(row);
+  return wrap;
+}
+
+function section(title, explain) {
+  var part = tarvoDrawerSection(title);
+  if (explain) part.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, explain));
+  return part;
+}
+
+function render() {
+  var body = document.getElementById('pf-body');
+  if (!body) return;
+  tarvoDrawerFrame('protected', pt('title'), pt('close'));
+  body.textContent = '';
+  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, pt('explain')));
+
+  var own = section(pt('own_title'), pt('own_explain'));
+  own.appendChild(editableList('patterns', 'pf-pattern'));
+
+  var builtIn = section(pt('builtin_title'), pt('builtin_explain'));
+  var toggle = el('label', 'set-check');
+  var tick = el('input');
+  tick.type = 'checkbox';
+  tick.id = 'pf-use-defaults';
+  tick.checked = config.useDefaults;
+  tick.addEventListener('change', function () {
+    store({ patterns: config.patterns.slice(), useDefaults: tick.checked, ignored: config.ignored.slice() });
+  });
+  toggle.appendChild(tick);
+  toggle.appendChild(el('span', null, pt('use_defaults', PF_BUILT_IN.length)));
+  builtIn.appendChild(toggle);
+  var defaults = el('div', 'pf-chips pf-builtin' + (config.useDefaults ? '' : ' pf-off'));
+  defaults.id = 'pf-builtin-list';
+  PF_BUILT_IN.forEach(function (pattern) { defaults.appendChild(chip(pattern, false)); });
+  builtIn.appendChild(defaults);
+
+  var ignored = section(pt('ignored_title'), pt('ignored_explain'));
+  ignored.appendChild(editableList('ignored', 'pf-ignored'));
+
+  [own, builtIn, ignored].forEach(function (part) { body.appendChild(part); });
+}
+
+function pfOpenPanel() {
+  var panel = makeDrawer();
+  ['ki', 'settings', 'apps'].forEach(function (id) { closePanel(id); });
+  render();
+  panel.classList.add('open');
+  // The close button takes the focus at once, before the slide has begun.
+  var close = panel.querySelector('.ip-close');
+  if (close) close.focus({ preventScroll: true });
+  return readConfig().then(function () {
+    drawBadge();
+    render();
+  });
+}
+
+function pfClosePanel() {
+  var panel = document.getElementById('panel-protected');
+  if (panel) panel.classList.remove('open');
+}
+
+// Opening another drawer closes this one.
+window.openPanel = (function (kept) {
+  return function () {
+    window.pfClosePanel();
+    return kept.apply(this, arguments);
+  };
+})(window.openPanel);
+
+// The drawer's style; the theme restyles the chips' colours through the tokens.
+(function addStyles() {
+  var style = el('style');
+  style.id = 'pf-styles';
+  style.textContent = [
+    '.pf-chips { display: flex; flex-wrap: wrap; gap: 6px; margin: 6px 0; }',
+    '.pf-chip { display: inline-flex; align-items: center; gap: 4px; padding: 2px 8px; border-radius: 999px; font-size: 12px;',
+    '  font-family: ui-monospace, monospace; background: var(--surface2); border: 1px solid var(--border); color: var(--txt); }',
+    '.pf-builtin.pf-off .pf-chip { opacity: .45; text-decoration: line-through; }',
+    '.pf-chip-del { border: none; background: transparent; cursor: pointer; color: var(--txt3); padding: 0 2px; }',
+    '.pf-chip-del:hover { color: var(--red); }',
+    '.pf-empty { font-size: 12px; color: var(--txt3); }',
+    '.pf-add { display: flex; gap: 6px; margin-top: 4px; }',
+    '.pf-add input { flex: 1; min-width: 0; padding: 5px 8px; border: 1px solid var(--border); border-radius: var(--radius); }',
+    '.st-protected { cursor: pointer; }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+makeDrawer();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', install);
+else install();
+// A language change relabels the button, the badge and an open drawer.
+if (typeof window.renderI18nElements === 'function') {
+  window.renderI18nElements = (function (kept) {
+    return function () {
+      var result = kept.apply(this, arguments);
+      drawButton();
+      drawBadge();
+      var panel = document.getElementById('panel-protected');
+      if (panel && panel.classList.contains('open')) render();
+      return result;
+    };
+  })(window.renderI18nElements);
+}
+})();

@@ -185,7 +185,19 @@
       '<span class="fr-end"></span></div>';
   }
 
-  function draw(hits, searching) {
+  // The status line above the hits.
+  function statusHtml(hits, searching) {
+    var status = searching
+      ? '<span class="spinner spinner-sm"></span>' + escapeText(text('search_searching', hits.length))
+      : escapeText(text('search_hits', hits.length));
+    if (hits.length >= MAX_HITS) status += '<span style="color:var(--txt3)">' + escapeText(text('search_limit')) + '</span>';
+    return status;
+  }
+
+  // Draws the hits of the search run `run`. While the list of that run is on screen, only
+  // the hits found since the last step are appended and the status line is rewritten, so a
+  // long walk does not build its growing list anew at every step.
+  function draw(hits, searching, run) {
     var area = document.getElementById('content-area');
     if (!area) return;
     if (!hits.length && !searching) {
@@ -193,11 +205,16 @@
         '</h3><p>' + escapeText(text('search_no_hits_desc', query)) + '</p></div>';
       return;
     }
-    var status = searching
-      ? '<span class="spinner spinner-sm"></span>' + escapeText(text('search_searching', hits.length))
-      : escapeText(text('search_hits', hits.length));
-    if (hits.length >= MAX_HITS) status += '<span style="color:var(--txt3)">' + escapeText(text('search_limit')) + '</span>';
-    area.innerHTML = '<div class="search-status">' + status + '</div><div class="file-list">' +
+    var list = run === undefined ? null : area.querySelector('.file-list[data-search-run="' + run + '"]');
+    var shown = list ? Number(list.getAttribute('data-search-shown')) : 0;
+    if (list && shown <= hits.length) {
+      area.querySelector('.search-status').innerHTML = statusHtml(hits, searching);
+      if (hits.length > shown) list.insertAdjacentHTML('beforeend', hits.slice(shown).map(hitRow).join(''));
+      list.setAttribute('data-search-shown', String(hits.length));
+      return;
+    }
+    area.innerHTML = '<div class="search-status">' + statusHtml(hits, searching) + '</div><div class="file-list"' +
+      (run === undefined ? '' : ' data-search-run="' + run + '" data-search-shown="' + hits.length + '"') + '>' +
       '<div class="file-header"><span></span><span>' + escapeText(text('search_col_name')) + '</span><span>' +
       escapeText(text('search_col_loc')) + '</span><span>' + escapeText(text('search_col_type')) + '</span><span>' +
       escapeText(text('search_col_size')) + '</span><span></span></div>' + hits.map(hitRow).join('') + '</div>';
@@ -244,12 +261,12 @@
         });
       });
     }
-    draw(hits, queue.length > 0);
+    draw(hits, queue.length > 0, mine);
 
     function step() {
       if (token !== mine) return Promise.resolve();
       if (!queue.length || hits.length >= MAX_HITS) {
-        draw(hits, false);
+        draw(hits, false, mine);
         return Promise.resolve();
       }
       var batch = queue.splice(0, FOLDERS_PER_STEP);
@@ -271,7 +288,7 @@
             }
           });
         });
-        draw(hits, queue.length > 0 && hits.length < MAX_HITS);
+        draw(hits, queue.length > 0 && hits.length < MAX_HITS, mine);
         return pause().then(step);
       });
     }

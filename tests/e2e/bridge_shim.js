@@ -46,7 +46,7 @@ export function pendingDeletesText(requests) {
 }
 
 // Starts the shim on a free loopback port for `pageDir`; resolves to { url, pid, child, stderr(), calls(),
-// emit(), stop() }.
+// emit(), answer(), stop() }.
 export function startShim(pageDir, appData) {
   const child = spawn(shimBinary, [pageDir], { env: appData.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
@@ -64,6 +64,8 @@ export function startShim(pageDir, appData) {
           emit: (event, payload) => fetch(line + '__tarvo/emit', { method: 'POST', body: JSON.stringify({ event, payload }) }),
           pid: child.pid,
           child,
+          // The shell operation `op` (such as the save dialog) answers `value` from now on.
+          answer: (op, value) => fetch(line + '__tarvo/answer', { method: 'POST', body: JSON.stringify({ op, value }) }),
           stop: () => new Promise((done) => {
             if (child.exitCode !== null || child.signalCode !== null) return done();
             child.once('exit', done);

@@ -186,6 +186,7 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   await page.evaluate(() => openPanel('settings'));
   await page.waitForSelector('#kb-stats-line');
   await page.waitForSelector('#update-entry');
+  await page.waitForSelector('#activitylog-entry', { state: 'attached' });
   const drawn = await page.evaluate(() => ({
     titles: Array.from(document.querySelectorAll('#settings-body .ip-section-title'), (e) => e.textContent),
     stats: document.getElementById('kb-stats-line').textContent,
@@ -195,8 +196,9 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
     code: Array.from(document.querySelectorAll('#settings-body code'), (c) => c.textContent),
     footer: Array.from(document.querySelectorAll('#panel-settings .ip-footer .ip-btn'), (b) => b.textContent),
   }));
+  // Then autostart and version, the team console's and the activity log's entries.
   assert.deepEqual(drawn.titles, ['Dein Profil', 'Anzeige', 'Verbundene KI-Apps', 'Wissensspeicher', 'MCP-Server',
-    'Automatisch starten', 'Version']);
+    'Automatisch starten', 'Version', 'Team', 'Protokoll']);
   assert.match(drawn.stats, /^Belegt: .+ \(0 Einträge\)$/);
   assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'Deutsch']);
   assert.equal(drawn.tick, true);

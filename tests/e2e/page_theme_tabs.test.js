@@ -202,20 +202,16 @@ test('menu tiles borrow text, tooltip and click of their buttons and carry the A
     ['Einstellungen', 'Sprache, Profil und weitere Optionen anpassen.', false],
     ['KI verbinden', conn, false],
     ['Protokoll', 'Was die KI gelesen und geändert hat', false],
+    ['Geschützte Dateien', '34 geschützt', false],
     ['Hilfe ↗', '', false],
     ['Ansicht', null, false],
     ['Milchglas', null, false],
   ]);
 
-  // A borrowed button that appears later (the protected files), a changed label and an AI
-  // connection that needs attention show on the next refresh; the click is the button's.
+  // A changed label and an AI connection that needs attention show on the next refresh; the
+  // protected-files tile's subtitle is the status bar's badge and its click the button's.
   await page.evaluate(() => {
-    const button = document.createElement('button');
-    button.id = 'sb-protected-btn';
-    button.title = 'Geschützte Dateien – Dateien, die die KI nie sieht.';
-    button.textContent = 'Geschützte Dateien';
-    button.onclick = () => { window.__protectedClicks = (window.__protectedClicks || 0) + 1; };
-    document.getElementById('sidebar').appendChild(button);
+    document.getElementById('sb-protected-btn').addEventListener('click', () => { window.__protectedClicks = (window.__protectedClicks || 0) + 1; });
     document.getElementById('sb-btn-settings').textContent = 'Optionen';
     window.TARVO_KI_ACHTUNG = () => [{ id: 'a', name: 'Claude', text: 'x' }, { id: 'b', name: '<b>Cursor</b>', text: 'y' }];
     window.TARVO_MENU_REFRESH();
@@ -223,11 +219,13 @@ test('menu tiles borrow text, tooltip and click of their buttons and carry the A
   const now = await tiles();
   assert.deepEqual(now[0], ['Optionen', 'Sprache, Profil und weitere Optionen anpassen.', false]);
   assert.deepEqual(now[1], ['KI verbinden', 'Claude, <b>Cursor</b> muss neu verbunden werden', true]);
-  assert.deepEqual(now[3], ['Geschützte Dateien', 'Dateien, die die KI nie sieht.', false]);
+  assert.deepEqual(now[3], ['Geschützte Dateien', '34 geschützt', false]);
   assert.equal(await page.$eval('#kt-menu-view .kt-mv-warn', (t) => t.getAttribute('aria-label')),
     'KI verbinden — Claude, <b>Cursor</b> muss neu verbunden werden');
   await page.click('#kt-menu-view .kt-mv-tile:nth-child(4)');
   assert.equal(await page.evaluate(() => window.__protectedClicks), 1);
+  await page.waitForSelector('#panel-protected.open');
+  await page.evaluate(() => window.pfClosePanel());
   await page.evaluate(() => { window.TARVO_KI_ACHTUNG = () => []; window.TARVO_MENU_REFRESH(); });
   assert.equal((await tiles())[1][2], false);
 

@@ -11,6 +11,8 @@
 //   POST /__tarvo/call    {op, args}        -> {ok, value | error}
 //   GET  /__tarvo/calls                     -> [{op, args}] of the shell operations so far
 //   POST /__tarvo/emit    {event, payload}  -> every page hears it
+//   POST /__tarvo/answer  {op, value}       -> the shell operation op answers value from
+//                                              now on (a dialog's choice), instead of null
 //   GET  /__tarvo/events                    -> the event stream the bridge listens to
 //   POST /__tarvo/tray    {id}              -> the tray item's outcome ("nothing", "show",
 //                                              "quit"); after "quit" the shim ends with 0
@@ -64,6 +66,7 @@ struct Events {
 Events g_events;
 std::mutex g_calls_mutex;
 Json g_calls = Json::array();
+Json g_answers = Json::object();  // by operation; guarded by g_calls_mutex
 
 Json answer_json(tarvo::Result<Json> answer) {
   if (answer) {
@@ -87,6 +90,7 @@ tarvo::Result<Json> shell_operation(const std::string& op, const Json& args) {
   {
     std::lock_guard lock(g_calls_mutex);
     g_calls.push_back(Json{{"op", op}, {"args", args}});
+    if (const Json* answer = tarvo::core::json_member(g_answers, op)) return *answer;
   }
   static const shell::AppContext context = shell::generate_app_context({});
   if (op == "window.label") return Json("main");
@@ -199,6 +203,20 @@ int main(int argc, char** argv) {
         std::_Exit(0);
       }).detach();
     }
+  });
+  server.Post("/__tarvo/answer", [](const httplib::Request& req, httplib::Response& res) {
+    auto message = tarvo::core::parse_json(req.body);
+    const Json* value = message ? tarvo::core::json_member(*message, "value") : nullptr;
+    std::string op = message ? tarvo::core::json_text_or(*message, "op") : "";
+    if (value == nullptr || op.empty()) {
+      res.status = 400;
+      return;
+    }
+    {
+      std::lock_guard lock(g_calls_mutex);
+      g_answers[op] = *value;
+    }
+    res.set_content("null", "application/json");
   });
   server.Get("/__tarvo/events", [](const httplib::Request&, httplib::Response& res) {
     auto next = std::make_shared<size_t>(0);

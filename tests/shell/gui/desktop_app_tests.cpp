@@ -30,6 +30,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
@@ -440,6 +441,51 @@ TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageCanBeDrawn) {
   ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }, 5));
   EXPECT_LT(Clock::now() - mapped, std::chrono::seconds(2));
   g_object_unref(shot);
+}
+
+// The mean brightness of the shot's pixels, 0 (black) to 255 (white).
+double mean_brightness(GdkPixbuf* shot) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  double sum = 0;
+  long count = 0;
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); y += 2) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); x += 2) {
+      const guchar* p = pixels + y * stride + x * channels;
+      sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+      ++count;
+    }
+  }
+  return count == 0 ? 0 : sum / count;
+}
+
+// The automatic theme follows the system's choice, which WebKitGTK takes from the GTK
+// theme: a light and a dark start, each kept as a screenshot for a look.
+TEST_F(DesktopApp, TheWindowFollowsTheSystemsLightAndDarkTheme) {
+  std::ofstream(state_file(), std::ios::binary) << R"({"firstStart":false,"items":[]})";
+  for (const auto& [theme, name, dark] : {std::tuple{"Adwaita", "light", false}, std::tuple{"Adwaita:dark", "dark", true}}) {
+    extra_env_ = {{"GTK_THEME", theme}};
+    Launch& app = start({});
+    Window window = 0;
+    ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
+    ASSERT_FALSE(app.exited()) << app.err();
+    GdkPixbuf* shot = nullptr;
+    // Drawn, and past the first frames of the page's own start.
+    auto themed = [&] {
+      if (shot != nullptr) g_object_unref(shot);
+      shot = painted_screenshot(window);
+      return shot != nullptr && (dark ? mean_brightness(shot) < 90 : mean_brightness(shot) > 170);
+    };
+    bool looks_right = poll_until(themed, 20);
+    ASSERT_NE(shot, nullptr) << name;
+    fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / (std::string("desktop-app-theme-") + name + ".png");
+    EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+    EXPECT_TRUE(looks_right) << name << ": mean brightness " << mean_brightness(shot) << "; see " << artefact;
+    g_object_unref(shot);
+    kill(app.pid, SIGTERM);
+    ASSERT_TRUE(poll_until([&] { return app.exited(); }, 10));
+    ASSERT_TRUE(poll_until([] { return app_owner().empty(); }, 10));
+  }
 }
 
 TEST_F(DesktopApp, BackgroundSwitchIsMatchedExactly) {

@@ -126,4 +126,15 @@ document.addEventListener('click', function (event) {
     if (panel && panel.classList.contains('open') && !panel.contains(target)) panel.classList.remove('open');
   });
 }, true);
+
+// The window's page itself never scrolls: a focus inside a drawer that is still sliding in
+// would otherwise move the whole page sideways, drawer and all.
+document.addEventListener('scroll', function (event) {
+  [document.documentElement, document.body].forEach(function (element) {
+    if (element && (event.target === document || event.target === element) && (element.scrollLeft || element.scrollTop)) {
+      element.scrollLeft = 0;
+      element.scrollTop = 0;
+    }
+  });
+}, true);
 })();

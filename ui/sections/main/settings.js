@@ -4,8 +4,9 @@
 (function () {
 'use strict';
 
-// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi.
+// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi, tarvoAddSettingsEntry.
 window._settingsOpenKi = _settingsOpenKi;
+window.tarvoAddSettingsEntry = tarvoAddSettingsEntry;
 window.renderSettingsPanel = renderSettingsPanel;
 window.saveProfile = saveProfile;
 window.disconnectKi = disconnectKi;
@@ -160,5 +161,23 @@ function disconnectKi() {
   var drawn = window.renderSettingsPanel();
   showToast(t('ki_disconnected'));
   return drawn;
+}
+// Adds to the end of the settings drawer, each time it is drawn, a section `id` with a
+// title, an explanation and a button `buttonId` that opens the drawer `panel`; the texts are
+// asked anew at every drawing (functions returning them).
+function tarvoAddSettingsEntry(id, buttonId, panel, texts) {
+  window.renderSettingsPanel = (function (kept) {
+    return function () {
+      return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
+        var body = document.getElementById('settings-body');
+        if (body && !document.getElementById(id)) {
+          body.insertAdjacentHTML('beforeend', '<div class="ip-section set-section" id="' + id + '"><div class="ip-section-title">' +
+            htmlText(texts.title()) + '</div>' + tarvoSettingsExplain(texts.explain()) + '<button class="btn" type="button" id="' +
+            buttonId + '" onclick="openPanel(\'' + panel + '\')">' + htmlText(texts.button()) + '</button></div>');
+        }
+        return result;
+      });
+    };
+  })(window.renderSettingsPanel);
 }
 })();
