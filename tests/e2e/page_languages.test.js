@@ -160,7 +160,9 @@ test('switching the language redraws texts, marked elements, status bar and dire
   await page.close();
 });
 
-test('first start takes the system language; it is stored only with the next save', async () => {
+// A language other than German is stored at once, so that the tray, which reads the stored
+// language, speaks it from the first start; German, the stored default, waits for the next save.
+test('first start takes the system language; another than German is stored at once, German with the next save', async () => {
   const cases = [
     { locale: 'fr-CA', name: 'Français', code: 'fr', welcome: 'Welcome to Tarvo' },
     { locale: 'sv-SE', name: 'English', code: 'en', welcome: 'Welcome to Tarvo' },
@@ -172,8 +174,10 @@ test('first start takes the system language; it is stored only with the next sav
     // What was drawn before the choice follows it.
     assert.deepEqual(await page.evaluate(() => [state.profile.sprache, t('welcome_title'),
       document.getElementById('content-area').textContent.includes(t('welcome_title'))]), [name, welcome, true], locale);
-    assert.equal(readState().profile, undefined, locale);
-    await page.evaluate(() => saveState());
+    if (code === 'de') {
+      assert.equal(readState().profile, undefined, locale);
+      await page.evaluate(() => saveState());
+    }
     assert.equal((await storedWhen(appData, (saved) => saved.profile !== undefined)).profile.sprache, name, locale);
     assert.deepEqual(problems, [], locale);
     await page.close();
