@@ -2,20 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <optional>
 #include <string>
 
-#include "core/app_paths.h"
-#include "core/json.h"
-#include "platform/environment.h"
-#include "platform/files.h"
+#include "core/outside_settings.h"
 
 namespace tarvo::accounts {
 namespace {
 
 struct Setting {
-  std::string_view name;
-  std::string_view fallback;
+  const char* name;
+  const char* fallback;
   bool host;
 };
 
@@ -40,31 +36,13 @@ std::string env_name(std::string_view name) {
   return out;
 }
 
-// The member of tarvo-settings.json, when the file exists, is JSON and holds a text.
-std::optional<std::string> file_setting(std::string_view name) {
-  auto path = core::app_data_file("tarvo-settings.json");
-  if (!path) return std::nullopt;
-  auto text = platform::read_file(*path);
-  if (!text) return std::nullopt;
-  auto tree = core::parse_json(*text);
-  if (!tree) return std::nullopt;
-  if (const std::string* value = core::json_text(*tree, name)) return *value;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string account_setting(std::string_view name) {
   for (const Setting& setting : kSettings) {
-    if (setting.name != name) continue;
-    std::string value;
-    if (auto from_env = platform::env_text(env_name(name).c_str()); from_env && !from_env->empty()) {
-      value = *from_env;
-    } else if (auto from_file = file_setting(name)) {
-      value = *from_file;
-    } else {
-      value = setting.fallback;
-    }
+    if (std::string_view(setting.name) != name) continue;
+    const std::string env = env_name(name);
+    std::string value = core::outside_setting({setting.name, env.c_str(), setting.fallback}).value_or("");
     if (setting.host) {
       while (!value.empty() && value.back() == '/') value.pop_back();
     }

@@ -3,8 +3,9 @@
 // built in: a client setting is empty until a packager or the user supplies one. A
 // setting is read from the environment variable TARVO_<NAME> (upper case) first, then
 // from the member <name> of "tarvo-settings.json" in the app-data folder, then from its
-// default. A host may be any https address, or http://127.0.0.1:<port> (the one HTTP
-// client refuses every other plain address).
+// default (core/outside_settings.h; an empty value counts as not set at every step). A
+// host may be any https address, or http://127.0.0.1:<port> (the one HTTP client refuses
+// every other plain address).
 #pragma once
 
 #include <string>

@@ -9,8 +9,8 @@
 
 #include "connect/internal/app_folder.h"
 #include "core/outside_settings.h"
+#include "core/sha256.h"
 #include "platform/child_process.h"
-#include "platform/crypto_library.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/opened_writes.h"
@@ -26,12 +26,6 @@ constexpr uint64_t kMinBytes = 1'000'000;
 constexpr uint64_t kMaxBytes = 200'000'000;
 
 bool plausible(uint64_t size) { return size > kMinBytes && size < kMaxBytes; }
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  platform::crypto_library().SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  return fmt::format("{:02x}", fmt::join(digest, digest + SHA256_DIGEST_LENGTH, ""));
-}
 
 // The expected digest in lower case, or the text saying why there is none.
 Result<std::string> expected_digest() {
@@ -155,7 +149,7 @@ Result<platform::OpenedFile> open_verified_cloudflared(const std::string& path) 
   if (!opened) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", opened.error()));
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", bytes.error()));
-  std::string actual = sha256_hex(*bytes);
+  std::string actual = core::sha256_hex(*bytes);
   if (actual != *expected) {
     (void)platform::remove_file(path);
     return Error(fmt::format("Hash-Mismatch: erwartet={}, tatsaechlich={}. Datei geloescht.", *expected, actual));

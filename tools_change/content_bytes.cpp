@@ -7,7 +7,6 @@
 
 #include "core/base64.h"
 #include "core/unicode.h"
-#include "platform/crypto_library.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -46,20 +45,6 @@ Result<std::string> decode_base64_content(std::string_view content) {
                              "ungueltige Base64-Daten", kept));
   }
   return std::move(*bytes);
-}
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  constexpr unsigned int length = SHA256_DIGEST_LENGTH;
-  platform::crypto_library().SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
 }
 
 bool digest_matches(std::string_view expected, const std::string& actual) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/sha256.h"
 #include "platform/result.h"
 
 namespace tarvo::tools_change {
@@ -27,7 +28,7 @@ namespace tarvo::tools_change {
 Result<std::string> decode_base64_content(std::string_view content);
 
 // The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
+using core::sha256_hex;
 
 // True when the digest an AI expected (white space around it and ASCII case ignored)
 // equals `actual`, a sha256_hex result.
