@@ -50,7 +50,7 @@ GtkWindow* main_window() { return g_app->session ? shell_window(g_app->session, 
 void show_main_window(bool unminimise, const char* startup_id = nullptr) {
   GtkWindow* window = main_window();
   if (window == nullptr) return;
-  gtk_widget_show(GTK_WIDGET(window));
+  show_window(g_app->session, "main");
   if (unminimise) gtk_window_deiconify(window);
   if (startup_id != nullptr && *startup_id != '\0') gtk_window_set_startup_id(window, startup_id);
   gtk_window_present(window);

@@ -37,6 +37,11 @@ struct ShellWindow {
   std::vector<std::function<void()>> after_load;
   // The view turns clear after the load, so that a compositor blends the backdrop.
   bool blended = false;
+  // The first showing waits unseen for the page's first frame (show_painted).
+  enum class FirstShow { kNotYet, kWaiting, kDone } first_show = FirstShow::kNotYet;
+  bool waits_clear = false;  // mapped with opacity 0, where a compositor blends windows
+  bool waits_aside = false;  // mapped beside the screen, where none does
+  int place_x = 0, place_y = 0;  // where a window waiting aside goes once painted
 };
 
 struct ShellSession {
@@ -137,6 +142,105 @@ Reply::Sink page_sink(WebKitScriptMessageReply* reply, JSCContext* script) {
   };
 }
 
+// --- The first frame ---------------------------------------------------------------
+
+// How long a window's first showing waits for its page's first frame before it shows
+// anyway (a page that never draws still gets its window).
+constexpr int kFirstFrameWaitLimitMs = 1500;
+
+void finish_first_show(ShellWindow* w) {
+  if (w->first_show != ShellWindow::FirstShow::kWaiting) return;
+  w->first_show = ShellWindow::FirstShow::kDone;
+  if (w->window == nullptr) return;
+  if (w->waits_clear) gtk_widget_set_opacity(w->window, 1.0);
+  if (w->waits_aside) gtk_window_move(GTK_WINDOW(w->window), w->place_x, w->place_y);
+}
+
+// The frame the page has drawn reaches the window within the next ticks of its clock.
+void finish_after_two_ticks(ShellWindow* w) {
+  if (w->window == nullptr || w->first_show != ShellWindow::FirstShow::kWaiting) return;
+  auto* ticks = new int(0);
+  gtk_widget_add_tick_callback(
+      w->window,
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* count = static_cast<std::pair<ShellWindow*, int*>*>(data);
+        if (++*count->second < 2) return G_SOURCE_CONTINUE;
+        finish_first_show(count->first);
+        return G_SOURCE_REMOVE;
+      },
+      new std::pair<ShellWindow*, int*>(w, ticks), +[](gpointer data) {
+        auto* count = static_cast<std::pair<ShellWindow*, int*>*>(data);
+        delete count->second;
+        delete count;
+      });
+}
+
+void on_first_frame(GObject* view, GAsyncResult* result, gpointer data) {
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value != nullptr) g_object_unref(value);
+  finish_after_two_ticks(static_cast<ShellWindow*>(data));
+}
+
+// Where a centred window of the current size lands on the monitor under the pointer, as
+// GTK places it.
+void centred_place(ShellWindow* w) {
+  GtkWindow* window = GTK_WINDOW(w->window);
+  GdkDisplay* display = gtk_widget_get_display(w->window);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkMonitor* monitor = nullptr;
+  if (seat != nullptr && gdk_seat_get_pointer(seat) != nullptr) {
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area = {0, 0, 0, 0};
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  w->place_x = area.x + std::max(0, (area.width - width) / 2);
+  w->place_y = area.y + std::max(0, (area.height - height) / 2);
+}
+
+// Shows the window. The first time it stays unseen until its page has drawn a frame,
+// because WebKit draws nothing for a view that is not mapped: it is mapped clear where a
+// compositor blends windows, else beside the screen (X11 only; elsewhere it shows at once
+// on the page's own background colour).
+void show_painted(ShellWindow* w) {
+  if (w->window == nullptr) return;
+  if (w->first_show != ShellWindow::FirstShow::kNotYet) {
+    gtk_widget_show(w->window);
+    return;
+  }
+  w->first_show = ShellWindow::FirstShow::kWaiting;
+  GdkScreen* screen = gtk_widget_get_screen(w->window);
+  const bool x11 = std::string_view(G_OBJECT_TYPE_NAME(gtk_widget_get_display(w->window))) == "GdkX11Display";
+  if (x11 && gdk_screen_is_composited(screen)) {
+    w->waits_clear = true;
+    gtk_widget_set_opacity(w->window, 0.0);
+  } else if (x11 && w->record.centred) {
+    w->waits_aside = true;
+    centred_place(w);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+    gtk_window_move(GTK_WINDOW(w->window), -width - 200, -height - 200);
+  } else {
+    w->first_show = ShellWindow::FirstShow::kDone;
+    gtk_widget_show(w->window);
+    return;
+  }
+  gtk_widget_show(w->window);
+  // Two animation frames: the first is drawn once the second is asked for.
+  webkit_web_view_call_async_javascript_function(
+      w->view, "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));", -1, nullptr,
+      nullptr, nullptr, nullptr, on_first_frame, w);
+  g_timeout_add(kFirstFrameWaitLimitMs, [](gpointer data) -> gboolean {
+    finish_first_show(static_cast<ShellWindow*>(data));
+    return G_SOURCE_REMOVE;
+  }, w);
+}
+
 // --- The shell's own operations -----------------------------------------------------
 
 Json size_json(int width, int height) { return Json{{"width", width}, {"height", height}}; }
@@ -152,7 +256,7 @@ std::optional<Result<Json>> window_operation(ShellWindow& w, std::string_view na
   int scale = gtk_widget_get_scale_factor(w.window);
   if (name == "label") return Json(w.record.label);
   if (name == "title") return Json(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
-  if (name == "show") return gtk_widget_show(w.window), Json(nullptr);
+  if (name == "show") return show_painted(&w), Json(nullptr);
   if (name == "hide") return gtk_widget_hide(w.window), Json(nullptr);
   if (name == "close") return gtk_window_close(window), Json(nullptr);
   if (name == "destroy") return gtk_widget_destroy(w.window), Json(nullptr);
@@ -644,9 +748,7 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   gtk_widget_show(GTK_WIDGET(w->view));
   if (record.visible) {
     ShellWindow* shown = w.get();
-    after_page_load(shown, [shown] {
-      if (shown->window != nullptr) gtk_widget_show(shown->window);
-    });
+    after_page_load(shown, [shown] { show_painted(shown); });
   }
   g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<ShellWindow*>(data);
@@ -735,6 +837,10 @@ Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record
   ShellWindow* w = create_window(session, record, record.page);
   if (w->window == nullptr) return Error(fmt::format("Fenster '{}' konnte nicht erstellt werden", record.label));
   return GTK_WINDOW(w->window);
+}
+
+void show_window(ShellSession* session, const std::string& label) {
+  if (ShellWindow* w = find_window(session, label)) show_painted(w);
 }
 
 bool destroy_window(ShellSession* session, const std::string& label) {

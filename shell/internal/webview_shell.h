@@ -39,6 +39,12 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
 // already has a window of that label.
 Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record);
 
+// Shows the session's window of that label; nothing when there is none. The first time
+// it stays unseen until its page has drawn a frame (at most 1.5 s), so a person never
+// meets a blank window: where a compositor blends windows it is mapped clear, on X11
+// without one beside the screen, then put where GTK would have placed it.
+void show_window(ShellSession* session, const std::string& label);
+
 // Destroys the session's window of that label; false when there is none.
 bool destroy_window(ShellSession* session, const std::string& label);
 

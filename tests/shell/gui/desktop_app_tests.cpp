@@ -53,12 +53,12 @@ std::string read_text(const fs::path& path) {
 }
 
 // Pumps the test's own main loop (child watches, D-Bus replies) until `done`.
-bool poll_until(const std::function<bool()>& done, double seconds = 30) {
+bool poll_until(const std::function<bool()>& done, double seconds = 30, double step = 0.02) {
   auto until = Clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (Clock::now() > until) return false;
     g_main_context_iteration(nullptr, FALSE);
-    g_usleep(20000);
+    g_usleep(static_cast<gulong>(step * 1e6));
   }
   return true;
 }
@@ -173,6 +173,8 @@ Window shown_window_of(GPid pid) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(xdisplay(), children[i], &attributes)) continue;
     if (attributes.map_state != IsViewable || attributes.width < 300) continue;
+    // A window waiting beside the screen for its first frame is not shown yet.
+    if (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0) continue;
     if (window_pid(children[i]) == pid) found = children[i];
   }
   if (children != nullptr) XFree(children);
@@ -320,11 +322,7 @@ class DesktopApp : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (auto& run : runs_) {
-      if (!run->exited()) kill(run->pid, SIGKILL);
-      poll_until([&] { return run->exited(); }, 10);
-    }
-    poll_until([] { return app_owner().empty(); }, 10);
+    stop_all();
     std::error_code ignored;
     fs::remove_all(home_, ignored);
   }
@@ -332,6 +330,15 @@ class DesktopApp : public ::testing::Test {
   static std::string fmt_name() {
     return "tarvo-desktop-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  // Ends every start of this test and waits until the name on the bus is free again.
+  void stop_all() {
+    for (auto& run : runs_) {
+      if (!run->exited()) kill(run->pid, SIGKILL);
+      poll_until([&] { return run->exited(); }, 10);
+    }
+    poll_until([] { return app_owner().empty(); }, 10);
   }
 
   fs::path app_data() const { return home_ / "appdata" / kAppId; }
@@ -417,30 +424,40 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
 }
 
 
-// The first frame a person sees: the window appears only once its page has loaded, and
-// the page's drawing follows within moments of mapping instead of seconds later.
-TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageCanBeDrawn) {
-  Launch& app = start({});
-  Window window = 0;
-  ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
-  ASSERT_FALSE(app.exited()) << app.err();
-  const auto mapped = Clock::now();
-  GdkPixbuf* first = nullptr;
-  ASSERT_TRUE(poll_until([&] {
-    if (first != nullptr) g_object_unref(first);
-    first = window_screenshot(window);
-    return first != nullptr && pixels_of_colour(first, 0x000000) < 100;
-  }, 5));
-  // Kept for a look: on a busy machine it can still be the window's plain colour for a
-  // moment, before the view draws.
-  EXPECT_TRUE(gdk_pixbuf_save(first, (fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-first-frame.png").c_str(), "png",
-                              nullptr, nullptr));
-  g_object_unref(first);
-
+// How many looks at a window that has just come onto the screen find it blank before its
+// page shows (-1 when the page never does within 10 s); the first look is saved to
+// `first_look`.
+int blank_looks_before_the_page(Window window, const fs::path& first_look) {
+  int blank = 0;
   GdkPixbuf* shot = nullptr;
-  ASSERT_TRUE(poll_until([&] { return (shot = painted_screenshot(window)) != nullptr; }, 5));
-  EXPECT_LT(Clock::now() - mapped, std::chrono::seconds(2));
-  g_object_unref(shot);
+  bool shown = poll_until([&] {
+    if ((shot = window_screenshot(window)) == nullptr) return false;
+    if (blank == 0) EXPECT_TRUE(gdk_pixbuf_save(shot, first_look.c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+    if ((shot = painted_screenshot(window)) != nullptr) return true;
+    ++blank;
+    return false;
+  }, 10, 0.005);
+  if (shot != nullptr) g_object_unref(shot);
+  return shown ? blank : -1;
+}
+
+// The first frame a person sees: the window comes onto the screen only once its page has
+// drawn. Without a compositor the system may still need one exposure to copy that frame
+// to the screen, so at most one look may come too early; a window shown before its page
+// drew stays blank for many looks. Three starts, each first look kept for a look.
+TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageHasDrawn) {
+  for (int run = 0; run < 3; ++run) {
+    Launch& app = start({});
+    Window window = 0;
+    ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; }, 20, 0.005))
+        << app.err();
+    ASSERT_FALSE(app.exited()) << app.err();
+    int blank = blank_looks_before_the_page(
+        window, fs::path(TARVO_ARTEFACT_DIR) / ("desktop-app-first-frame-" + std::to_string(run) + ".png"));
+    EXPECT_TRUE(blank == 0 || blank == 1) << "run " << run << ": blank looks " << blank;
+    stop_all();
+  }
 }
 
 // The mean brightness of the shot's pixels, 0 (black) to 255 (white).
@@ -673,7 +690,9 @@ TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFil
   ASSERT_TRUE(std::regex_search(debug_log, spawned, std::regex(R"(spawned ok, child pid=(\d+))"))) << debug_log;
   long popup_pid = std::stol(spawned[1]);
   Window window = 0;
-  ASSERT_TRUE(poll_until([&] { return (window = shown_window_of(popup_pid)) != 0; })) << debug_log;
+  ASSERT_TRUE(poll_until([&] { return (window = shown_window_of(popup_pid)) != 0; }, 30, 0.005)) << debug_log;
+  int blank = blank_looks_before_the_page(window, fs::path(TARVO_ARTEFACT_DIR) / "delete-popup-first-frame.png");
+  EXPECT_TRUE(blank == 0 || blank == 1) << "blank looks " << blank;
 
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(xdisplay(), window, &attributes));
