@@ -159,20 +159,19 @@ void finish_first_show(ShellWindow* w) {
 // The frame the page has drawn reaches the window within the next ticks of its clock.
 void finish_after_two_ticks(ShellWindow* w) {
   if (w->window == nullptr || w->first_show != ShellWindow::FirstShow::kWaiting) return;
-  auto* ticks = new int(0);
+  struct Ticks {
+    ShellWindow* w;
+    int seen = 0;
+  };
   gtk_widget_add_tick_callback(
       w->window,
       [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-        auto* count = static_cast<std::pair<ShellWindow*, int*>*>(data);
-        if (++*count->second < 2) return G_SOURCE_CONTINUE;
-        finish_first_show(count->first);
+        auto* ticks = static_cast<Ticks*>(data);
+        if (++ticks->seen < 2) return G_SOURCE_CONTINUE;
+        finish_first_show(ticks->w);
         return G_SOURCE_REMOVE;
       },
-      new std::pair<ShellWindow*, int*>(w, ticks), +[](gpointer data) {
-        auto* count = static_cast<std::pair<ShellWindow*, int*>*>(data);
-        delete count->second;
-        delete count;
-      });
+      new Ticks{w}, +[](gpointer data) { delete static_cast<Ticks*>(data); });
 }
 
 void on_first_frame(GObject* view, GAsyncResult* result, gpointer data) {
