@@ -10,9 +10,9 @@
 #include "accounts/cloud_connectors.h"
 #include "accounts/cloud_paths.h"
 #include "accounts/cloud_sign_in.h"
+#include "accounts/internal/callback_wait.h"
 #include "accounts/social_connectors.h"
 #include "core/outside_settings.h"
-#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/loopback_listener.h"
 #include "platform/random.h"
@@ -23,7 +23,6 @@ namespace {
 using core::Json;
 using std::optional;
 using std::string;
-using namespace std::chrono_literals;
 
 constexpr const char* kSuccessPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarvo</title></head>"
@@ -65,29 +64,19 @@ std::map<string, string> callback_parameters(std::string_view target) {
 // Waits for the request that carries `state`: its ticket, or the relay's refusal. Every
 // other request is answered with the failure page and ignored.
 Result<string> wait_for_ticket(platform::LoopbackListener& listener, const string& state) {
-  const auto deadline = platform::monotonic_now() + kCallbackDeadline;
-  for (;;) {
-    if (platform::monotonic_now() >= deadline) return Error("OAuth-Timeout: Kein Callback nach 10 Minuten.");
-    optional<Result<string>> outcome;
-    auto served = listener.serve_one(1s, [&](const platform::LoopbackRequest& request) {
-      auto params = callback_parameters(request.target);
-      auto echoed = params.find("state");
-      if (echoed == params.end() || echoed->second != state) return platform::LoopbackReply{200, "text/html; charset=utf-8", kFailurePage};
-      if (auto ticket = params.find("ticket"); ticket != params.end()) {
-        outcome = ticket->second;
-        return platform::LoopbackReply{200, "text/html; charset=utf-8", kSuccessPage};
-      }
-      auto error = params.find("error");
-      outcome = Error(fmt::format("OAuth abgelehnt: {}", error == params.end() ? "Unbekannt" : error->second));
-      return platform::LoopbackReply{200, "text/html; charset=utf-8", kFailurePage};
-    });
-    if (outcome) return *outcome;
-    if (!served) {
-      const string& why = served.error();
-      if (why == "Zeitlimit ueberschritten" || why == "Anfrage zu gross" || why == "Ungueltige Anfrage") continue;
-      return Error(fmt::format("Callback-Empfang Fehler: {}", why));
+  return internal::wait_for_callback(listener, [&](const platform::LoopbackRequest& request) -> internal::CallbackStep {
+    auto params = callback_parameters(request.target);
+    auto echoed = params.find("state");
+    if (echoed == params.end() || echoed->second != state) {
+      return {{200, "text/html; charset=utf-8", kFailurePage}, std::nullopt};
     }
-  }
+    if (auto ticket = params.find("ticket"); ticket != params.end()) {
+      return {{200, "text/html; charset=utf-8", kSuccessPage}, ticket->second};
+    }
+    auto error = params.find("error");
+    return {{200, "text/html; charset=utf-8", kFailurePage},
+            Error(fmt::format("OAuth abgelehnt: {}", error == params.end() ? "Unbekannt" : error->second))};
+  });
 }
 
 // Steps from the listener to the fetched record; every failure is the sign-in's text.
