@@ -8,6 +8,7 @@
 
 #include "accounts/cloud_connectors.h"
 #include "accounts/cloud_paths.h"
+#include "accounts/internal/callback_wait.h"
 #include "accounts/internal/oauth_forms.h"
 #include "accounts/settings.h"
 #include "core/base64.h"
@@ -170,35 +171,22 @@ string pkce_challenge_s256(std::string_view verifier) {
 }
 
 Result<string> wait_for_oauth_callback(platform::LoopbackListener& listener, const string& expected_state) {
-  const auto deadline = platform::monotonic_now() + kCallbackDeadline;
-  for (;;) {
-    if (platform::monotonic_now() >= deadline) return Error("OAuth-Timeout: Kein Callback nach 10 Minuten.");
-    std::optional<Result<string>> outcome;
-    auto served = listener.serve_one(1s, [&](const platform::LoopbackRequest& request) {
-      std::string_view target = request.target;
-      std::string_view path = target.substr(0, target.find('?'));
-      if (path != "/callback") return platform::LoopbackReply{404, "text/html; charset=utf-8", kFailurePage};
-      auto params = query_parameters(target);
-      auto state = params.find("state");
-      if (state == params.end() || state->second != expected_state) {
-        return platform::LoopbackReply{200, "text/html; charset=utf-8", kFailurePage};
-      }
-      if (auto code = params.find("code"); code != params.end()) {
-        outcome = code->second;
-        return platform::LoopbackReply{200, "text/html; charset=utf-8", kSuccessPage};
-      }
-      auto error = params.find("error");
-      outcome = Error(fmt::format("OAuth abgelehnt: {}", error == params.end() ? "Unbekannt" : error->second));
-      return platform::LoopbackReply{200, "text/html; charset=utf-8", kFailurePage};
-    });
-    if (outcome) return *outcome;
-    if (!served) {
-      const string& why = served.error();
-      // Nothing came, or something that was no request: keep waiting.
-      if (why == "Zeitlimit ueberschritten" || why == "Anfrage zu gross" || why == "Ungueltige Anfrage") continue;
-      return Error(fmt::format("Callback-Empfang Fehler: {}", why));
+  return internal::wait_for_callback(listener, [&](const platform::LoopbackRequest& request) -> internal::CallbackStep {
+    std::string_view target = request.target;
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path != "/callback") return {{404, "text/html; charset=utf-8", kFailurePage}, std::nullopt};
+    auto params = query_parameters(target);
+    auto state = params.find("state");
+    if (state == params.end() || state->second != expected_state) {
+      return {{200, "text/html; charset=utf-8", kFailurePage}, std::nullopt};
     }
-  }
+    if (auto code = params.find("code"); code != params.end()) {
+      return {{200, "text/html; charset=utf-8", kSuccessPage}, code->second};
+    }
+    auto error = params.find("error");
+    return {{200, "text/html; charset=utf-8", kFailurePage},
+            Error(fmt::format("OAuth abgelehnt: {}", error == params.end() ? "Unbekannt" : error->second))};
+  });
 }
 
 Result<string> cloud_sign_in(std::string_view provider_word) {

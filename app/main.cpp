@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/app_processes.h"
+#include "apps/social_bridges.h"
 #include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
   runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
   runners.start_app_processes = [](std::vector<tarvo::core::AppEntry> apps) {
     tarvo::apps::start_app_processes(std::move(apps));
+  };
+  runners.start_social_bridges = [](const tarvo::core::StateSnapshot& snapshot) {
+    tarvo::apps::start_social_bridges(snapshot);
   };
   runners.load_test_report = [] { return tarvo::core::load_test_report(); };
   runners.run_stdio_server = [] {

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "accounts/page_commands.h"
+#include "accounts/social_commands.h"
 #include "apps/page_commands.h"
+#include "apps/social_bridges.h"
 #include "connect/page_commands.h"
 #include "desktop/page_commands.h"
 #include "shell/file_pickers.h"
@@ -46,9 +48,10 @@ struct Table {
 const Table& table() {
   static const Table built = [] {
     Table out;
-    for (std::span<const CommandRow> library : {desktop::page_commands(), tools_change::page_commands(),
-                                                connect::page_commands(), apps::page_commands(),
-                                                accounts::page_commands(), picker_commands()}) {
+    for (std::span<const CommandRow> library :
+         {desktop::page_commands(), tools_change::page_commands(), connect::page_commands(), apps::page_commands(),
+          apps::social_bridge_page_commands(), accounts::page_commands(), accounts::social_page_commands(),
+          picker_commands()}) {
       for (const CommandRow& row : library) out.rows.push_back(&row);
     }
     for (const CommandRow* row : out.rows) {

@@ -43,11 +43,12 @@ export function shareOneFolder(appData, level = 'green') {
   return shared;
 }
 
-// Starts "tarvo --mcp" with the given extra arguments and connects the SDK client
-// (initialize plus the initialized notification). Returns { client, transport, stderr }.
-export async function connect(appData, args = ['--ki=claude']) {
+// Starts "tarvo --mcp" (the binary under test, or `binary`) with the given extra
+// arguments and connects the SDK client (initialize plus the initialized notification).
+// Returns { client, transport, stderr }.
+export async function connect(appData, args = ['--ki=claude'], binary = tarvoBinary) {
   const transport = new StdioClientTransport({
-    command: tarvoBinary,
+    command: binary,
     args: ['--mcp', ...args],
     env: appData.env,
     stderr: 'pipe',

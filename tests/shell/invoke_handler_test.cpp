@@ -295,6 +295,9 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "get_chatgpt_tunnel_url", "is_chatgpt_tunnel_active", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
+                       // get_social_token has no row: no page may read an access token.
+                       "start_social_auth", "get_social_connectors", "disconnect_social", "social_connectors_dir",
+                       "set_social_enabled", "linkedin_list_orgs", "linkedin_add_org",
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
                        "verify_activity_log", "check_for_update", "install_update"}));
   EXPECT_EQ(wired.size(), rowed.size());
