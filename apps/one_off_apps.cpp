@@ -79,6 +79,15 @@ std::optional<T> receive(std::future<T>& channel, milliseconds limit) {
   }
 }
 
+// Both pipes are there (they were asked for); else the child is ended and the text says
+// which is missing.
+Result<void> check_pipes(platform::ChildProcess& child, const platform::PipeEnd& input,
+                         const platform::PipeEnd& output) {
+  if (input.is_open() && output.is_open()) return {};
+  kill_app_process_tree(child);
+  return Error(input.is_open() ? "Kein Zugriff auf stdout" : "Kein Zugriff auf stdin");
+}
+
 // ---- list_app_tools ----
 
 bool same_name_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -232,14 +241,7 @@ Result<Json> list_app_tools(const std::string& name) {
   platform::ChildProcess child = std::move(*started);
   platform::PipeEnd input = child.take_stdin();
   platform::PipeEnd output = child.take_stdout();
-  if (!input.is_open()) {
-    kill_app_process_tree(child);
-    return Error("Kein Zugriff auf stdin");
-  }
-  if (!output.is_open()) {
-    kill_app_process_tree(child);
-    return Error("Kein Zugriff auf stdout");
-  }
+  if (auto reachable = check_pipes(child, input, output); !reachable) return Error(reachable.error());
 
   std::promise<Result<Json>> promise;
   std::future<Result<Json>> channel = promise.get_future();
@@ -272,14 +274,7 @@ Result<std::string> test_app(const std::string& command, const std::vector<std::
   platform::PipeEnd input = child.take_stdin();
   platform::PipeEnd output = child.take_stdout();
   platform::PipeEnd errors = child.take_stderr();
-  if (!input.is_open()) {
-    kill_app_process_tree(child);
-    return Error("Kein Zugriff auf stdin");
-  }
-  if (!output.is_open()) {
-    kill_app_process_tree(child);
-    return Error("Kein Zugriff auf stdout");
-  }
+  if (auto reachable = check_pipes(child, input, output); !reachable) return Error(reachable.error());
 
   std::promise<std::string> stderr_promise;
   std::future<std::string> stderr_channel = stderr_promise.get_future();
