@@ -31,12 +31,22 @@ class OneOffAppsTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     platform::ignore_broken_pipe_signal();
-    set_one_off_limits_for_testing({.setup = 2s, .probe = 2s, .self_test = 2s, .self_test_stderr = 1500ms});
+    use_short_limits(false);
     pid_file_ = make_temp_dir("pid") + "/pid";
   }
   void TearDown() override {
     set_one_off_limits_for_testing({});
     AppDataTest::TearDown();
+  }
+
+  // Short limits only for a case that waits them out; elsewhere the real ones (a minute
+  // for the set-up), so a slow start on a busy machine never fails a case.
+  static void use_short_limits(bool short_ones) {
+    if (short_ones) {
+      set_one_off_limits_for_testing({.setup = 3s, .probe = 3s, .self_test = 3s, .self_test_stderr = 0ms});
+    } else {
+      set_one_off_limits_for_testing({.setup = 60s, .probe = 0ms, .self_test = 0ms, .self_test_stderr = 0ms});
+    }
   }
 
   // True once the fake that wrote the pid file has ended and no process of its group is
@@ -104,11 +114,12 @@ TEST_F(OneOffAppsTest, SetupOutcomes) {
       {"setup-signal", "Setup fehlgeschlagen (Exit signal 9): ", false, "[TARVO SETUP] Exit: signal 9 | stderr: \n"},
       // 8 MiB on each stream: read while it runs, kept only in part.
       {"setup-flood", "Setup erfolgreich.", true, "[TARVO SETUP] Exit: exit code: 0 | stderr: " + std::string(200, 'y') + "\n"},
-      {"setup-hang", "Setup fehlgeschlagen (Zeitlimit 2 s überschritten): ", false,
-       "[TARVO SETUP] Exit: time limit 2 s | stderr: \n"},
+      {"setup-hang", "Setup fehlgeschlagen (Zeitlimit 3 s überschritten): ", false,
+       "[TARVO SETUP] Exit: time limit 3 s | stderr: \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
+    use_short_limits(c.mode == "setup-hang");
     ::testing::internal::CaptureStderr();
     Result<std::string> done = run_setup("node", {kFake, c.mode, "--api-key", "s3cret"});
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -120,6 +131,7 @@ TEST_F(OneOffAppsTest, SetupOutcomes) {
                        c.exit_line);
   }
   // The hanging one's group was ended with it.
+  use_short_limits(true);
   Result<std::string> hung = run_setup("sh", {"-c", "echo $$ > '" + pid_file_ + "'; sleep 30 & wait"});
   EXPECT_FALSE(hung.ok());
   EXPECT_TRUE(child_left_nothing());
@@ -204,6 +216,7 @@ TEST_F(OneOffAppsTest, ToolProbe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    use_short_limits(c.name == "Silent");
     Result<Json> tools = list_app_tools(c.name);
     ASSERT_EQ(tools.ok(), c.ok) << (tools.ok() ? tools->dump() : tools.error());
     EXPECT_EQ(tools.ok() ? tools->dump() : tools.error(), c.tools);
@@ -249,6 +262,7 @@ TEST_F(OneOffAppsTest, SelfTestOutcomeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
+    use_short_limits(c.mode.starts_with("silent"));
     ::testing::internal::CaptureStderr();
     Result<std::string> done =
         test_app("node", {kFake, c.mode, "TOKEN=abc"}, {{"TARVO_SELFTEST", "1"}, {"FAKE_PID_FILE", pid_file_}});
@@ -291,7 +305,6 @@ TEST_F(OneOffAppsTest, SelfTestStartFailures) {
 // The real reference server as an app: its tools are probed and its self-test passes.
 TEST_F(OneOffAppsTest, ReferenceServer) {
   write_state(Json{{"apps", {Json{{"name", "Every Thing"}, {"command", "node"}, {"args", {kEverything}}}}}});
-  set_one_off_limits_for_testing({.probe = 20s, .self_test = 15s});
   Result<Json> tools = list_app_tools("every thing");
   ASSERT_TRUE(tools.ok()) << tools.error();
   ASSERT_TRUE(tools->is_array());
