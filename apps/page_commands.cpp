@@ -1,6 +1,7 @@
 #include "apps/page_commands.h"
 
 #include "apps/app_entries.h"
+#include "apps/one_off_apps.h"
 
 namespace tarvo::apps {
 namespace {
@@ -33,6 +34,17 @@ std::span<const core::CommandRow> page_commands() {
                   [](CommandEnv&, const string& name, const std::map<string, bool>& perms) {
                     return command_answer(set_app_permissions(name, perms));
                   }),
+      // The one-off children wait for a child (up to the set-up's time limit): the pool
+      // for blocking work, so no runtime worker is held.
+      command_row("test_app", BodyKind::kBlockingTask, {"command", "args", "env"},
+                  [](CommandEnv&, const string& command, const std::vector<string>& args,
+                     const std::map<string, string>& env) { return command_answer(test_app(command, args, env)); }),
+      command_row("run_setup", BodyKind::kBlockingTask, {"command", "args"},
+                  [](CommandEnv&, const string& command, const std::vector<string>& args) {
+                    return command_answer(run_setup(command, args));
+                  }),
+      command_row("list_app_tools", BodyKind::kBlockingTask, {"name"},
+                  [](CommandEnv&, const string& name) { return command_answer(list_app_tools(name)); }),
   };
   return rows;
 }

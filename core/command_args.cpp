@@ -88,6 +88,10 @@ Result<void> read_command_arg(std::string_view c, const Json& a, std::string_vie
   return read_required(c, a, k, into);
 }
 Result<void> read_command_arg(std::string_view c, const Json& a, std::string_view k,
+                              std::map<std::string, std::string>& into) {
+  return read_required(c, a, k, into);
+}
+Result<void> read_command_arg(std::string_view c, const Json& a, std::string_view k,
                               std::optional<std::map<std::string, std::string>>& into) {
   return read_optional(c, a, k, into);
 }

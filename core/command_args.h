@@ -39,6 +39,8 @@ Result<void> read_command_arg(std::string_view command, const Json& args, std::s
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::map<std::string, bool>& into);
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
+                              std::map<std::string, std::string>& into);
+Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::optional<bool>& into);
 Result<void> read_command_arg(std::string_view command, const Json& args, std::string_view key,
                               std::optional<std::string>& into);

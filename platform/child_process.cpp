@@ -2,6 +2,7 @@
 #include "platform/system_error.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -279,6 +282,27 @@ int ChildProcess::wait_for_exit() {
   pidfd_ = -1;
   pid_ = 0;
   return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+std::optional<ChildExit> ChildProcess::wait_for_end(std::chrono::milliseconds limit) {
+  if (pidfd_ < 0) return std::nullopt;
+  // A pidfd turns readable once the child has ended.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd entry{pidfd_, POLLIN, 0};
+    int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (ready > 0) break;
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return std::nullopt;
+  }
+  siginfo_t info{};
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
+  }
+  ::close(pidfd_);
+  pidfd_ = -1;
+  pid_ = 0;
+  if (info.si_code == CLD_EXITED) return ChildExit{info.si_status, 0};
+  return ChildExit{0, info.si_status};
 }
 
 PipeEnd::PipeEnd(PipeEnd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

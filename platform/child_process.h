@@ -7,6 +7,7 @@
 // still owns a child ends that child.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,12 @@ struct ChildOptions {
 // folder, is passed over); nothing when there is none or PATH is unset.
 std::optional<std::string> find_program_on_path(const std::string& name);
 
+// How a child ended: by itself with an exit code, or by a signal.
+struct ChildExit {
+  int code = 0;    // the exit code (0 to 255) when it ended by itself
+  int signal = 0;  // the signal that ended it; 0 when it ended by itself
+};
+
 class ChildProcess {
  public:
   // Starts `argv[0]` (a path; PATH is not searched) with `argv` and the parent's
@@ -94,6 +101,11 @@ class ChildProcess {
   // Waits until the child ends on its own and reaps it: its exit code, or 128 plus the
   // signal that ended it; -1 when it was already ended here.
   int wait_for_exit();
+
+  // Waits at most `limit` for the child to end on its own, then reaps it and answers how
+  // it ended. Nothing when the limit passed first (the child runs on, still owned here)
+  // or when it was already ended here.
+  std::optional<ChildExit> wait_for_end(std::chrono::milliseconds limit);
 
   // Sends SIGKILL to the child and its process group without waiting: the child stays
   // unreaped (its number reserved) until kill_and_reap or the destructor. For a caller

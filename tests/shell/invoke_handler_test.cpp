@@ -77,7 +77,7 @@ TEST_F(InvokeHandlerTest, NamesAreComparedExactly) {
       {"get-activity-log-config", false},
       {"", false},
       {"nope", false},
-      {"test_app", false},  // a row whose library is not in this build
+      {"get_social_token", false},  // a name that has no row: no page may read a token
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, Json{{"path", "/tmp"}, {"originalPath", "/tmp/x"}});
@@ -139,6 +139,13 @@ TEST_F(InvokeHandlerTest, ArgumentsAreRejectedBeforeTheBodyRuns) {
       {"save_state", Json{{"state_json", "{}"}},
        "invalid args `stateJson` for command `save_state`: command save_state missing required key stateJson"},
       {"reload_team_policy", Json::object(), nullptr},
+      // The self-test's env is required (the page always sends it, TARVO_SELFTEST inside).
+      {"test_app", Json{{"command", "node"}, {"args", Json::array()}},
+       "invalid args `env` for command `test_app`: command test_app missing required key env"},
+      {"test_app", Json{{"command", "node"}, {"args", Json::array()}, {"env", Json{{"A", 1}}}},
+       "invalid args `env` for command `test_app`: invalid type: integer `1`, expected a string"},
+      {"run_setup", Json{{"command", "node"}},
+       "invalid args `args` for command `run_setup`: command run_setup missing required key args"},
   };
   for (const Case& c : cases) {
     Answer answer = call(c.name, c.args);
@@ -286,8 +293,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "set_autostart", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup", "get_apps",
-                       "add_app", "remove_app", "toggle_app", "get_app_permissions", "set_app_permissions",
-                       "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
+                       "add_app", "remove_app", "toggle_app", "test_app", "run_setup", "get_app_permissions",
+                       "set_app_permissions", "list_app_tools", "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_cloud_connectors",
                        "start_cloud_auth", "disconnect_cloud", "add_cloud_folder", "remove_cloud_folder",
                        "check_cloudflared",
@@ -320,6 +327,9 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       // Autostart reads one small file; updates wait for the release server and the download.
       {"get_autostart", BodyKind::kInline}, {"set_autostart", BodyKind::kInline},
       {"check_for_update", BodyKind::kBlockingTask}, {"install_update", BodyKind::kBlockingTask},
+      // An app's set-up, tool probe and self-test wait for their child.
+      {"test_app", BodyKind::kBlockingTask}, {"run_setup", BodyKind::kBlockingTask},
+      {"list_app_tools", BodyKind::kBlockingTask},
   };
   for (const Kind& k : kinds) EXPECT_EQ(find_command(k.name)->kind, k.kind) << k.name;
 }
