@@ -95,14 +95,12 @@ Result<Json> browse_gdrive(const string& token, const string& rest) {
 }  // namespace
 
 Result<Json> browse_cloud_dir(const string& path) {
-  auto split = split_cloud_path(path);
-  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
-  const auto& [word, rest] = *split;
-  auto token = cloud_access_token(word);
-  if (!token) return Error(token.error());
-  if (word == "dropbox") return browse_dropbox(*token, rest);
-  if (word == "onedrive") return browse_onedrive(*token, rest);
-  return browse_gdrive(*token, rest);
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  const auto& [word, rest, token] = *target;
+  if (word == "dropbox") return browse_dropbox(token, rest);
+  if (word == "onedrive") return browse_onedrive(token, rest);
+  return browse_gdrive(token, rest);
 }
 
 Result<void> open_cloud_in_browser(const string& path) {

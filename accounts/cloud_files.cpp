@@ -6,7 +6,6 @@
 #include <array>
 
 #include "accounts/cloud_paths.h"
-#include "accounts/cloud_tokens.h"
 #include "accounts/internal/cloud_http.h"
 #include "accounts/settings.h"
 #include "core/base64.h"
@@ -20,6 +19,7 @@ namespace {
 
 using core::Json;
 using internal::CloudCall;
+using internal::replace_all;
 using internal::send_with_token;
 using std::string;
 
@@ -58,11 +58,6 @@ mcp::ToolResult file_answer(std::string_view name, std::optional<std::string_vie
 string dropbox_content(std::string_view path) { return account_setting("dropbox_content_host") + "/2" + string(path); }
 string google_api(std::string_view path) { return account_setting("google_api_host") + string(path); }
 
-string replace_all(string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  return text;
-}
-
 // ---- reading ----
 
 Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest) {
@@ -80,8 +75,7 @@ Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest) {
   if (!internal::status_ok(answer->status)) {
     string text = fmt::format("Dropbox read HTTP {}", answer->status);
     if (auto body = core::parse_json(answer->body)) {
-      if (const string* summary = body->is_object() ? core::json_text(*body, "error_summary") : nullptr)
-        text += ": " + *summary;
+      if (const string* summary = internal::dropbox_error_summary(*body)) text += ": " + *summary;
     }
     return Error(text);
   }
@@ -145,17 +139,9 @@ Result<mcp::ToolResult> write_dropbox(const string& token, const string& rest, c
   if (!answer) return Error(fmt::format("Dropbox upload: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(body.error());
-  if (const string* summary = body->is_object() ? core::json_text(*body, "error_summary") : nullptr)
+  if (const string* summary = internal::dropbox_error_summary(*body))
     return Error(fmt::format("Dropbox Upload Fehler: {}", *summary));
   return mcp::text_result(fmt::format("☁ Dropbox-Datei gespeichert: dropbox://{}", rest));
-}
-
-string service_message(const Json& body) {
-  const Json* error = core::json_member(body, "error");
-  if (error && error->is_object()) {
-    if (const string* message = core::json_text(*error, "message")) return *message;
-  }
-  return "Unbekannt";
 }
 
 Result<mcp::ToolResult> write_onedrive(const string& token, const string& rest, const string& bytes) {
@@ -169,7 +155,7 @@ Result<mcp::ToolResult> write_onedrive(const string& token, const string& rest, 
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("OneDrive upload JSON: {}", body.error()));
   if (body->is_object() && core::json_member(*body, "error"))
-    return Error(fmt::format("OneDrive Upload Fehler: {}", service_message(*body)));
+    return Error(fmt::format("OneDrive Upload Fehler: {}", internal::graph_error_message(*body)));
   return mcp::text_result(fmt::format("☁ OneDrive-Datei gespeichert: onedrive://{}", internal::trim_slashes(rest)));
 }
 
@@ -281,25 +267,21 @@ Result<void> gdrive_update_content(const string& token, const string& id, const 
 }
 
 Result<mcp::ToolResult> cloud_read_file(const string& path) {
-  auto split = split_cloud_path(path);
-  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
-  const auto& [word, rest] = *split;
-  auto token = cloud_access_token(word);
-  if (!token) return Error(token.error());
-  if (word == "dropbox") return read_dropbox(*token, rest);
-  if (word == "onedrive") return read_onedrive(*token, rest);
-  return read_gdrive(*token, rest);
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  const auto& [word, rest, token] = *target;
+  if (word == "dropbox") return read_dropbox(token, rest);
+  if (word == "onedrive") return read_onedrive(token, rest);
+  return read_gdrive(token, rest);
 }
 
 Result<mcp::ToolResult> cloud_write_file(const string& path, const string& bytes) {
-  auto split = split_cloud_path(path);
-  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
-  const auto& [word, rest] = *split;
-  auto token = cloud_access_token(word);
-  if (!token) return Error(token.error());
-  if (word == "dropbox") return write_dropbox(*token, rest, bytes);
-  if (word == "onedrive") return write_onedrive(*token, rest, bytes);
-  return write_gdrive(*token, path, rest, bytes);
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  const auto& [word, rest, token] = *target;
+  if (word == "dropbox") return write_dropbox(token, rest, bytes);
+  if (word == "onedrive") return write_onedrive(token, rest, bytes);
+  return write_gdrive(token, path, rest, bytes);
 }
 
 }  // namespace tarvo::accounts

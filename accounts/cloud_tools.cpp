@@ -4,7 +4,6 @@
 
 #include "accounts/cloud_files.h"
 #include "accounts/cloud_paths.h"
-#include "accounts/cloud_tokens.h"
 #include "accounts/internal/cloud_http.h"
 #include "accounts/settings.h"
 #include "core/json.h"
@@ -41,16 +40,6 @@ string listing(std::string_view header, size_t count, const std::vector<string>&
   return text;
 }
 
-string service_message(const Json& body) {
-  const Json* error = core::json_member(body, "error");
-  if (error && error->is_object()) {
-    if (const string* message = core::json_text(*error, "message")) return *message;
-  }
-  return "Unbekannt";
-}
-
-const string* error_summary(const Json& body) { return body.is_object() ? core::json_text(body, "error_summary") : nullptr; }
-
 // ---- listing ----
 
 Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest) {
@@ -61,7 +50,7 @@ Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest) {
   if (!answer) return Error(fmt::format("Dropbox list: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("Dropbox list JSON: {}", body.error()));
-  if (const string* summary = error_summary(*body)) return Error(fmt::format("Dropbox Fehler: {}", *summary));
+  if (const string* summary = internal::dropbox_error_summary(*body)) return Error(fmt::format("Dropbox Fehler: {}", *summary));
   const Json* entries = body->is_object() ? core::json_array(*body, "entries") : nullptr;
   if (!entries) return Error("Keine Einträge");
   std::vector<string> lines;
@@ -83,7 +72,7 @@ Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest) {
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("OneDrive list JSON: {}", body.error()));
   if (body->is_object() && core::json_member(*body, "error"))
-    return Error(fmt::format("OneDrive Fehler: {}", service_message(*body)));
+    return Error(fmt::format("OneDrive Fehler: {}", internal::graph_error_message(*body)));
   const Json* values = body->is_object() ? core::json_array(*body, "value") : nullptr;
   if (!values) return Error("Keine Eintraege");
   std::vector<string> lines;
@@ -120,7 +109,7 @@ Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest) {
   if (!answer) return Error(fmt::format("Dropbox mkdir: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(body.error());
-  if (const string* summary = error_summary(*body)) return Error(fmt::format("Dropbox Ordner-Fehler: {}", *summary));
+  if (const string* summary = internal::dropbox_error_summary(*body)) return Error(fmt::format("Dropbox Ordner-Fehler: {}", *summary));
   return mcp::text_result(fmt::format("☁ Dropbox-Ordner erstellt: dropbox://{}", rest));
 }
 
@@ -136,7 +125,7 @@ Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest) 
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("OneDrive mkdir JSON: {}", body.error()));
   if (body->is_object() && core::json_member(*body, "error"))
-    return Error(fmt::format("OneDrive Ordner-Fehler: {}", service_message(*body)));
+    return Error(fmt::format("OneDrive Ordner-Fehler: {}", internal::graph_error_message(*body)));
   return mcp::text_result(fmt::format("☁ OneDrive-Ordner erstellt: onedrive://{}", t));
 }
 
@@ -163,7 +152,7 @@ Result<mcp::ToolResult> delete_dropbox(const string& token, const string& rest) 
   if (!answer) return Error(fmt::format("Dropbox delete: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(body.error());
-  if (const string* summary = error_summary(*body)) return Error(fmt::format("Dropbox Delete Fehler: {}", *summary));
+  if (const string* summary = internal::dropbox_error_summary(*body)) return Error(fmt::format("Dropbox Delete Fehler: {}", *summary));
   return mcp::text_result(fmt::format("☁ Dropbox-Datei gelöscht: dropbox://{}", rest));
 }
 
@@ -191,14 +180,12 @@ Result<mcp::ToolResult> delete_gdrive(const string& token, const string& path, c
 // Split and token, then the provider's form.
 template <class Dropbox, class OneDrive, class Drive>
 Result<mcp::ToolResult> by_provider(const string& path, Dropbox dropbox, OneDrive onedrive, Drive drive) {
-  auto split = split_cloud_path(path);
-  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
-  const auto& [word, rest] = *split;
-  auto token = cloud_access_token(word);
-  if (!token) return Error(token.error());
-  if (word == "dropbox") return dropbox(*token, rest);
-  if (word == "onedrive") return onedrive(*token, rest);
-  return drive(*token, rest);
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  const auto& [word, rest, token] = *target;
+  if (word == "dropbox") return dropbox(token, rest);
+  if (word == "onedrive") return onedrive(token, rest);
+  return drive(token, rest);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "accounts/cloud_sign_in.h"
 #include "accounts/cloud_tokens.h"
+#include "accounts/internal/cloud_http.h"
 #include "accounts/settings.h"
 #include "platform/clock.h"
 #include "platform/loopback_listener.h"
@@ -16,6 +17,7 @@ namespace tarvo::accounts {
 namespace {
 
 using core::Json;
+using internal::replace_all;
 using std::string;
 using namespace std::chrono_literals;
 
@@ -48,11 +50,6 @@ function start(){fetch('/token?n='+NONCE,{method:'POST'}).then(function(r){retur
 <script src="%SCRIPT%" onload="start()"></script>
 </body></html>
 )PAGE";
-
-string replace_all(string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The project number that begins the OAuth client's id ("1234-abc.apps…" -> "1234").
 string project_number() {

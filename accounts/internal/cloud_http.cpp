@@ -1,6 +1,11 @@
 #include "accounts/internal/cloud_http.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
+
+#include "accounts/cloud_paths.h"
+#include "accounts/cloud_tokens.h"
 
 namespace tarvo::accounts::internal {
 
@@ -40,5 +45,31 @@ std::string last_segment(std::string_view rest) {
 }
 
 bool is_body_too_long(const std::string& client_error) { return client_error.starts_with("Antwort groesser als "); }
+
+std::string graph_error_message(const core::Json& body) {
+  const core::Json* error = body.is_object() ? core::json_member(body, "error") : nullptr;
+  if (error && error->is_object()) {
+    if (const std::string* message = core::json_text(*error, "message")) return *message;
+  }
+  return "Unbekannt";
+}
+
+const std::string* dropbox_error_summary(const core::Json& body) {
+  return body.is_object() ? core::json_text(body, "error_summary") : nullptr;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+Result<CloudTarget> open_cloud_target(const std::string& path) {
+  auto split = split_cloud_path(path);
+  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
+  auto token = cloud_access_token(split->first);
+  if (!token) return Error(token.error());
+  return CloudTarget{split->first, split->second, *token};
+}
 
 }  // namespace tarvo::accounts::internal

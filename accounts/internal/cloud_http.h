@@ -45,4 +45,22 @@ std::string last_segment(std::string_view rest);
 // The error text of the client when a body was longer than kCloudReadLimit.
 bool is_body_too_long(const std::string& client_error);
 
+// Graph's refusal text: "error"."message" when it is a text, else "Unbekannt".
+std::string graph_error_message(const core::Json& body);
+
+// Dropbox's refusal text: the answer's "error_summary" when it is a text.
+const std::string* dropbox_error_summary(const core::Json& body);
+
+// Every `from` in `text` replaced by `to`, left to right.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// A cloud path split and its provider's access token fetched: what every operation
+// starts with. Errors: "Ungültiger Cloud-Pfad: {path}"; cloud_access_token's text.
+struct CloudTarget {
+  std::string word;  // "google", "onedrive", "dropbox"
+  std::string rest;  // after the scheme, as given
+  std::string token;
+};
+Result<CloudTarget> open_cloud_target(const std::string& path);
+
 }  // namespace tarvo::accounts::internal

@@ -42,9 +42,7 @@ class CloudBrowse : public AccountsTest {
       {"path": "gdrive://Projekte", "name": "Projekte", "cloud": true, "driveId": "P"},
       {"path": "dropbox://Docs", "name": "Docs", "cloud": true},
       {"path": "gdrive://Notiz.txt", "type": "file", "cloud": true, "driveId": "N"}]})"));
-    const int64_t later = unix_now() + 3600;
-    for (auto provider : {CloudProvider::kGoogleDrive, CloudProvider::kOneDrive, CloudProvider::kDropbox})
-      ASSERT_TRUE(save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
+    connect_all_providers();
     set_browser_opener_for_testing([this](const std::string& address) -> Result<void> {
       opened.push_back(address);
       return {};

@@ -69,9 +69,7 @@ class CloudFiles : public AccountsTest {
     write_state(json(R"({"items": [
       {"path": "gdrive://Projekte", "name": "Projekte", "cloud": true, "driveId": "P"},
       {"path": "gdrive://Notiz.txt", "name": "Notiz.txt", "type": "file", "cloud": true, "driveId": "N"}]})"));
-    const int64_t later = unix_now() + 3600;
-    for (auto provider : {CloudProvider::kGoogleDrive, CloudProvider::kOneDrive, CloudProvider::kDropbox})
-      ASSERT_TRUE(save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
+    connect_all_providers();
   }
 };
 

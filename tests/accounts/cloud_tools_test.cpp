@@ -36,9 +36,7 @@ class CloudTools : public AccountsTest {
     forget_gdrive_ids("gdrive://");
     write_state(json(R"({"items": [
       {"path": "gdrive://Projekte", "name": "Projekte", "cloud": true, "driveId": "P"}]})"));
-    const int64_t later = unix_now() + 3600;
-    for (auto provider : {CloudProvider::kGoogleDrive, CloudProvider::kOneDrive, CloudProvider::kDropbox})
-      ASSERT_TRUE(save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
+    connect_all_providers();
   }
 };
 

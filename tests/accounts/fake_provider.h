@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/cloud_connectors.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
@@ -145,6 +146,14 @@ class AccountsTest : public AppDataTest {
     setenv("TARVO_GOOGLE_CLIENT_SECRET", "g-secret", 1);
     setenv("TARVO_DROPBOX_APP_KEY", "dbkey", 1);
     setenv("TARVO_ONEDRIVE_CLIENT_ID", "ms-id", 1);
+  }
+
+  // Every provider connected with the access token "tok", valid for an hour.
+  void connect_all_providers() {
+    const int64_t later = accounts::unix_now() + 3600;
+    for (auto provider : {accounts::CloudProvider::kGoogleDrive, accounts::CloudProvider::kOneDrive,
+                          accounts::CloudProvider::kDropbox})
+      ASSERT_TRUE(accounts::save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
   }
 
   FakeProvider fake;
