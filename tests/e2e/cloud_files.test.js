@@ -8,10 +8,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
+import { startShim } from './bridge_shim.js';
 import { startCloudFake, cloudConnectors } from './fakes/cloud_provider.js';
 
+const here = dirname(fileURLToPath(import.meta.url));
 const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
 
 async function session(state) {
@@ -98,7 +101,7 @@ test('the tools work on cloud files per provider', async () => {
   }
 });
 
-test('a cloud delete is filed for the user and the file stays', async () => {
+test('a cloud delete is filed for the user, and only the user\'s confirmation deletes it', async () => {
   const s = await session({
     items: [{ type: 'folder', name: 'Docs', path: 'dropbox://Docs', cloud: true, kiActive: true }],
     permissions: { 'dropbox://Docs': 'green' },
@@ -118,6 +121,32 @@ test('a cloud delete is filed for the user and the file stays', async () => {
     assert.equal(pending[0].file_name, 'alt.txt');
     assert.equal(pending[0].file_size, 'Cloud-Datei (Dropbox)');
     assert.equal(pending[0].requester, 'KI-App');
+
+    // The user decides in the desktop app: the real command handler, through the bridge shim.
+    const shim = await startShim(resolve(here, 'fixtures/shim'), s.appData);
+    try {
+      const command = async (name, args) => (await fetch(`${shim.url}__tarvo/call`, {
+        method: 'POST', body: JSON.stringify({ op: 'core.invoke', args: { command: name, args } }),
+      })).json();
+      // The level was taken back meanwhile: nothing is deleted, the request stays.
+      const state = JSON.parse(readFileSync(join(s.appData.appDir, 'tarvo-state.json'), 'utf8'));
+      s.appData.writeState({ ...state, permissions: { 'dropbox://Docs': 'orange' } });
+      const refused = await command('confirm_delete', { id: pending[0].id });
+      assert.equal(refused.ok, false);
+      assert.equal(refused.error,
+        'Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt');
+      assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
+
+      s.appData.writeState(state);
+      const confirmed = await command('confirm_delete', { id: pending[0].id });
+      assert.deepEqual(confirmed, { ok: true, value: 'Datei geloescht: dropbox://Docs/alt.txt' });
+      assert.ok(!s.fake.dropbox.has('/docs/alt.txt'));
+      assert.equal(readFileSync(join(s.appData.appDir, 'pending-deletes.json'), 'utf8'), '[]');
+      assert.match(readFileSync(join(s.appData.appDir, 'delete-log.txt'), 'utf8'),
+        /GELOESCHT \| dropbox:\/\/Docs\/alt\.txt \| Antrag von: KI-App/);
+    } finally {
+      await shim.stop();
+    }
   } finally {
     await s.close();
   }
