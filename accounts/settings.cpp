@@ -25,9 +25,13 @@ constexpr Setting kSettings[] = {
     {"google_api_host", "https://www.googleapis.com", true},
     {"dropbox_www_host", "https://www.dropbox.com", true},
     {"dropbox_api_host", "https://api.dropboxapi.com", true},
+    {"dropbox_content_host", "https://content.dropboxapi.com", true},
     {"microsoft_login_host", "https://login.microsoftonline.com", true},
     {"graph_host", "https://graph.microsoft.com", true},
     {"dropbox_redirect_port", "7432", false},
+    {"google_drive_web_host", "https://drive.google.com", true},
+    {"google_picker_key", "", false},
+    {"google_picker_script", "https://apis.google.com/js/api.js", false},
 };
 
 std::string env_name(std::string_view name) {

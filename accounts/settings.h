@@ -21,10 +21,14 @@ namespace tarvo::accounts {
 //   google_oauth_host      "https://oauth2.googleapis.com"      (token exchange)
 //   google_api_host        "https://www.googleapis.com"         (Drive, account)
 //   dropbox_www_host       "https://www.dropbox.com"            (sign-in page)
-//   dropbox_api_host       "https://api.dropboxapi.com"         (token, account)
+//   dropbox_api_host       "https://api.dropboxapi.com"         (token, account, folders)
+//   dropbox_content_host   "https://content.dropboxapi.com"     (file down- and upload)
 //   microsoft_login_host   "https://login.microsoftonline.com"  (sign-in, token)
 //   graph_host             "https://graph.microsoft.com"        (OneDrive, account)
 //   dropbox_redirect_port  "7432"                               (Dropbox's fixed port)
+//   google_drive_web_host  "https://drive.google.com"           (Drive pages in the browser)
+//   google_picker_key      ""                                   (the Drive picker's API key)
+//   google_picker_script   "https://apis.google.com/js/api.js"  (Google's script loader)
 // A host's trailing "/" are dropped. An unknown name gives "".
 std::string account_setting(std::string_view name);
 

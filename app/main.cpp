@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/cloud_tools.h"
 #include "apps/app_processes.h"
 #include "apps/social_bridges.h"
 #include "connect/remote_server.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   tarvo::tools_image::register_image_tools();
   tarvo::tools_change::register_change_tools();
   tarvo::apps::install_app_processes();
+  tarvo::accounts::install_cloud_tools();
   tarvo::core::ModeRunners runners;
   runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
   runners.start_app_processes = [](std::vector<tarvo::core::AppEntry> apps) {

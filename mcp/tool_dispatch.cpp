@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/access_gates.h"
+#include "core/base64.h"
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
 #include "core/policy_checks.h"
@@ -64,15 +65,81 @@ ToolOutcome with_path_and_snapshot(const ToolOperation& op, const CallRecord& ca
   return with_snapshot(op, call);
 }
 
+// The tools whose "path" may be a cloud path.
+bool cloud_tool(Route route) {
+  switch (route) {
+    case Route::kReadFile:
+    case Route::kWrite:
+    case Route::kSave:
+    case Route::kCreateDirectory:
+    case Route::kDelete:
+    case Route::kPatch:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True for a text that begins with a scheme and "://" ("dropbox://", "Dropbox://",
+// "https://"): on this system such a text is also a valid relative file name, which a
+// local operation must never be handed.
+bool has_scheme(std::string_view text) {
+  size_t colon = text.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(text[0])) return false;
+  for (char c : text.substr(0, colon)) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// The cloud branches take the path in "path" (list_files: "folder"); every other path
+// argument with a scheme other than "file://" is refused before a local operation sees it.
+std::optional<JsonRpcError> foreign_scheme(const CallRecord& call, std::string_view cloud_argument) {
+  for (const CallTarget& target : call.targets) {
+    if (!has_scheme(target.raw) || target.raw.starts_with("file://")) continue;
+    if (target.argument == cloud_argument && core::is_cloud_path(target.raw)) continue;
+    return JsonRpcError{static_cast<int64_t>(RpcCode::kInvalidParams),
+                        fmt::format("{} arbeitet hier nicht mit Adressen dieser Art: {}", call.tool, target.raw), {}};
+  }
+  return std::nullopt;
+}
+
+// What a cloud write stores: "content" as sent, or its bytes when it comes as Base64.
+// "append" and line ranges are refused: the cloud file would be replaced by the part.
+std::variant<std::string, JsonRpcError> cloud_content(const CallRecord& call, const std::string& path) {
+  const core::Json& args = call.arguments;
+  const std::string mode = text_argument(args, "mode").value_or("overwrite");
+  if (mode == "append" || mode == "replace_lines" || bool_argument(args, "append").value_or(false))
+    return JsonRpcError{static_cast<int64_t>(RpcCode::kOperationFailed),
+                        fmt::format("Cloud-Dateien koennen nur ganz geschrieben werden (kein Anhaengen, keine "
+                                    "Zeilenbereiche). Bitte den vollstaendigen Inhalt schreiben: {}",
+                                    path),
+                        {}};
+  std::string content = text_argument(args, "content").value_or("");
+  if (text_argument(args, "content_encoding").value_or("text") == "base64") {
+    auto bytes = core::base64_decode(content);
+    if (!bytes) return JsonRpcError{static_cast<int64_t>(RpcCode::kInvalidParams), "Ungueltiges Base64 in 'content'", {}};
+    return std::move(*bytes);
+  }
+  return content;
+}
+
 ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
   const core::Json& args = call.arguments;
   const std::string raw = text_argument(args, "path").value_or("");
   const bool cloud = core::is_cloud_path(raw);
   const CloudOperations& clouds = cloud_operations();
+  const bool lists = call.row->route == Route::kListFiles;
+  if (auto e = foreign_scheme(call, lists ? "folder" : cloud_tool(call.row->route) ? "path" : "")) return *e;
   switch (call.row->route) {
     case Route::kListFiles: {
       std::string folder = text_argument(args, "folder").value_or("");
-      if (core::is_cloud_path(folder)) return run_cloud(clouds.list_files, folder);
+      if (core::is_cloud_path(folder)) {
+        if (auto e = cloud_level(call, folder, false)) return *e;
+        return run_cloud(clouds.list_files, folder);
+      }
       return op(call);
     }
     case Route::kReadFile:
@@ -97,7 +164,9 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
       if (cloud) {
         if (auto e = cloud_level(call, raw, true)) return *e;
         if (auto e = policy(call, {raw}, rule)) return *e;
-        return run_cloud(clouds.write_file, raw, text_argument(args, "content").value_or(""));
+        auto content = cloud_content(call, raw);
+        if (auto* e = std::get_if<JsonRpcError>(&content)) return *e;
+        return run_cloud(clouds.write_file, raw, std::get<std::string>(content));
       }
       if (auto e = policy(call, {raw}, rule)) return *e;
       return op(call);
@@ -152,7 +221,8 @@ ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
       if (cloud) {
         if (auto e = cloud_level(call, raw, true)) return *e;
         if (auto e = policy(call, {raw}, "delete")) return *e;
-        return run_cloud(clouds.delete_file, raw);
+        // Filed as a request like a local delete; the user's confirmation deletes it.
+        return op(call);
       }
       if (auto e = policy(call, {raw}, "delete")) return *e;
       return op(call);

@@ -1,9 +1,12 @@
 // The tools/call dispatcher: reads the tool name and the arguments, removes the
 // published "tarvo_" prefix, routes by the handler name, applies the gates that belong to
 // the call itself (the team policy's rule for the operation, the level of cloud paths,
-// the local path preamble) and hands the call to the tool's operation. Cloud paths
-// never reach a local operation. The request gates and the activity log are request
-// handling's, not repeated here.
+// the local path preamble) and hands the call to the tool's operation. Cloud paths go
+// to the cloud operations (tool_registry.h) once their level (and for changes the team
+// policy) allows; the one local operation that sees a cloud path is delete_file, which
+// files it as a request for the user. Any other text of the form "scheme://" (but
+// "file://") is refused before a local operation could take it for a relative name. The
+// request gates and the activity log are request handling's, not repeated here.
 #pragma once
 
 #include "core/json.h"
@@ -14,7 +17,11 @@ namespace tarvo::mcp {
 
 // The ToolResult or the JsonRpcError of one tools/call, given the request's params:
 //   -32602 "Parameter 'name' fehlt" (params no object, name no text) and the literal
-//          texts of other missing required arguments;
+//          texts of other missing required arguments; "{tool} arbeitet hier nicht mit
+//          Adressen dieser Art: {text}" for a path argument with a scheme the tool does
+//          not take there; "Ungueltiges Base64 in 'content'" for a cloud write;
+//   -32004 for a cloud write in "append" or "replace_lines" mode (save_file: append):
+//          "Cloud-Dateien koennen nur ganz geschrieben werden …";
 //   -32601 "Unbekanntes Tool: {handler name}" for names without a row and for rows
 //          whose operation is not part of this build; run_node_script's fixed text;
 //   -32002 the snapshot's error text; "App nicht verbunden fuer Tool: {}";

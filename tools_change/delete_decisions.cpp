@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/app_paths.h"
+#include "core/cloud_paths.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
@@ -18,6 +19,7 @@
 #include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
+#include "tools_change/cloud_delete.h"
 #include "tools_change/pending_deletes.h"
 
 namespace tarvo::tools_change {
@@ -138,7 +140,8 @@ Result<std::string> confirm_delete(const std::string& id) {
   std::optional<PendingDeleteRequest> request = find_request(*list, id);
   if (!request) return Error(std::string(kNotFound));
 
-  if (auto removed = remove_requested(*request); !removed) return Error(removed.error());
+  auto removed = core::is_cloud_path(request->path) ? carry_out_cloud_delete(*request) : remove_requested(*request);
+  if (!removed) return Error(removed.error());
   // Taken out under the lock only now: a removal may wait, and other processes file
   // requests meanwhile. Another window may have decided it in between; it is gone either way.
   bool dropped = false;

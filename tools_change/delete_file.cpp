@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/cloud_paths.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/text_forms.h"
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
+#include "tools_change/cloud_delete.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
 #include "tools_change/pending_deletes.h"
@@ -48,6 +50,9 @@ void stamp_request(PendingDeleteRequest& request, const std::vector<PendingDelet
 }  // namespace
 
 mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
+  // A cloud path as sent (its gates are the dispatch's): a request like any other.
+  if (auto raw = mcp::text_argument(call.arguments, "path"); raw && core::is_cloud_path(*raw))
+    return file_cloud_delete_request(*raw);
   const mcp::CallTarget* target = call.target("path", "uri");
   if (target == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' oder 'uri' fehlt");
   const std::string& path = target->path;
@@ -85,11 +90,14 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
                             : core::format_size(stamp->size);
   }
 
+  return file_delete_request(request, [](const std::string& p) { return core::normalize_path(p); });
+}
+
+mcp::ToolOutcome file_delete_request(PendingDeleteRequest& request, const std::function<std::string(const std::string&)>& key) {
   bool repeated = false;
-  const std::string normal = core::normalize_path(path);
+  const std::string normal = key(request.path);
   auto filed = change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
-    repeated = std::any_of(list.begin(), list.end(),
-                           [&](const PendingDeleteRequest& r) { return core::normalize_path(r.path) == normal; });
+    repeated = std::any_of(list.begin(), list.end(), [&](const PendingDeleteRequest& r) { return key(r.path) == normal; });
     if (repeated) return false;
     stamp_request(request, list);
     list.push_back(request);

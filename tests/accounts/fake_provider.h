@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/cloud_connectors.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::testing {
@@ -51,6 +52,7 @@ class FakeProvider {
         requests_.push_back(seen);
         if (auto it = handlers_.find(req.path); it != handlers_.end()) handler = it->second;
         else if (auto at = answers_.find(req.path); at != answers_.end()) answer = at->second;
+        else handler = prefix_handler(req.path);
       }
       if (handler) answer = handler(seen);
       res.status = answer.status;
@@ -58,6 +60,9 @@ class FakeProvider {
     };
     server_.Get(".*", serve);
     server_.Post(".*", serve);
+    server_.Put(".*", serve);
+    server_.Patch(".*", serve);
+    server_.Delete(".*", serve);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -78,6 +83,12 @@ class FakeProvider {
     if (handler) handlers_[path] = std::move(handler);
     else handlers_.erase(path);
   }
+  // A handler for every path that begins with `prefix` and has no handler or answer of
+  // its own; the longest prefix wins.
+  void handle_prefix(const std::string& prefix, std::function<CannedAnswer(const RecordedRequest&)> handler) {
+    std::lock_guard lock(mutex_);
+    prefix_handlers_[prefix] = std::move(handler);
+  }
   std::vector<RecordedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -88,12 +99,25 @@ class FakeProvider {
   }
 
  private:
+  std::function<CannedAnswer(const RecordedRequest&)> prefix_handler(const std::string& path) const {
+    std::function<CannedAnswer(const RecordedRequest&)> found;
+    size_t longest = 0;
+    for (const auto& [prefix, handler] : prefix_handlers_) {
+      if (path.starts_with(prefix) && prefix.size() >= longest) {
+        found = handler;
+        longest = prefix.size();
+      }
+    }
+    return found;
+  }
+
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::string, CannedAnswer> answers_;
   std::map<std::string, std::function<CannedAnswer(const RecordedRequest&)>> handlers_;
+  std::map<std::string, std::function<CannedAnswer(const RecordedRequest&)>> prefix_handlers_;
   std::vector<RecordedRequest> requests_;
 };
 
@@ -102,7 +126,8 @@ class AccountsTest : public AppDataTest {
  protected:
   static constexpr const char* kHostSettings[] = {
       "TARVO_GOOGLE_ACCOUNTS_HOST", "TARVO_GOOGLE_OAUTH_HOST", "TARVO_GOOGLE_API_HOST", "TARVO_DROPBOX_WWW_HOST",
-      "TARVO_DROPBOX_API_HOST",     "TARVO_MICROSOFT_LOGIN_HOST", "TARVO_GRAPH_HOST"};
+      "TARVO_DROPBOX_API_HOST",     "TARVO_MICROSOFT_LOGIN_HOST", "TARVO_GRAPH_HOST",
+      "TARVO_DROPBOX_CONTENT_HOST", "TARVO_GOOGLE_DRIVE_WEB_HOST"};
   static constexpr const char* kClientSettings[] = {"TARVO_GOOGLE_CLIENT_ID", "TARVO_GOOGLE_CLIENT_SECRET",
                                                     "TARVO_DROPBOX_APP_KEY", "TARVO_ONEDRIVE_CLIENT_ID"};
 
@@ -121,6 +146,14 @@ class AccountsTest : public AppDataTest {
     setenv("TARVO_GOOGLE_CLIENT_SECRET", "g-secret", 1);
     setenv("TARVO_DROPBOX_APP_KEY", "dbkey", 1);
     setenv("TARVO_ONEDRIVE_CLIENT_ID", "ms-id", 1);
+  }
+
+  // Every provider connected with the access token "tok", valid for an hour.
+  void connect_all_providers() {
+    const int64_t later = accounts::unix_now() + 3600;
+    for (auto provider : {accounts::CloudProvider::kGoogleDrive, accounts::CloudProvider::kOneDrive,
+                          accounts::CloudProvider::kDropbox})
+      ASSERT_TRUE(accounts::save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
   }
 
   FakeProvider fake;

@@ -137,6 +137,9 @@ test('paths are shortened after four parts, icons follow the extension, markup s
     ['/srv/a/b/c/Makefile', '/srv/…/c/Makefile', 'document'],  // no dot: the whole name
     ['/srv/a/b/c/config.yaml', '/srv/…/c/config.yaml', 'code'],
     ['/srv/a/b/c/notes.md', '/srv/…/c/notes.md', 'document'],
+    // A cloud request names its cloud path; the scheme stays in front.
+    ['dropbox://Docs/Kunden/2026/Plan.pdf', 'dropbox://…/2026/Plan.pdf', 'document'],
+    ['gdrive://Projekte/alt.txt', 'gdrive://Projekte/alt.txt', 'document'],
     ['/srv/a/b/c/<img src=x onerror=alert(1)>.txt', '/srv/…/c/<img src=x onerror=alert(1)>.txt', 'document'],
   ];
   const hostile = request('/srv/"a\'&/b/c/d/x.zip', {
@@ -150,7 +153,7 @@ test('paths are shortened after four parts, icons follow the extension, markup s
     assert.equal(seen.cards[i].tooltip, path, path);
     assert.equal(seen.cards[i].icon, icon, path);
   });
-  assert.equal(seen.cards[9].name, '<img src=x onerror=alert(1)>.txt');
+  assert.equal(seen.cards[11].name, '<img src=x onerror=alert(1)>.txt');
   const last = seen.cards[rows.length];
   assert.equal(last.path, '/srv/…/d/x.zip');
   assert.equal(last.tooltip, '/srv/"a\'&/b/c/d/x.zip');

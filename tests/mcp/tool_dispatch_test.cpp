@@ -139,23 +139,58 @@ TEST_F(ToolDispatchTest, RenameIsCheckedUnderItsNewName) {
 }
 
 TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
-  for (const char* tool : {"read_file", "write_file", "patch_text", "delete_file", "list_files"}) fake(tool);
-  state(items_state({{"permissions", {{"dropbox://offen", "green"}}}}));
-  // No level for this cloud path: red, refused by the cloud level gate.
-  EXPECT_TRUE(call("write_file", {{"path", "dropbox://zu/x.txt"}, {"content", "x"}}).starts_with("-32003"));
-  EXPECT_TRUE(call("read_file", {{"path", "dropbox://zu/x.txt"}}).starts_with("-32003"));
-  // Allowed by level, but cloud accounts are not part of this build.
-  EXPECT_TRUE(call("write_file", {{"path", "dropbox://offen"}}).starts_with("-32004"));
-  EXPECT_TRUE(call("patch_text", {{"path", "dropbox://offen"}}).starts_with("-32004"));
-  EXPECT_TRUE(call("list_files", {{"folder", "gdrive://x"}}).starts_with("-32004"));
+  for (const char* tool : {"read_file", "write_file", "save_file", "patch_text", "delete_file", "list_files",
+                           "create_directory", "get_file_info", "copy_file"})
+    fake(tool);
+  state(items_state({{"permissions", {{"dropbox://offen", "green"}, {"dropbox://lesen", "orange"}}}}));
+  struct Case {
+    const char* tool;
+    Json args;
+    std::string expected;
+  };
+  const std::string not_here = " arbeitet hier nicht mit Adressen dieser Art: ";
+  const Case before[] = {
+      // No level for these cloud paths: red, refused by the cloud level gate; listing too.
+      {"write_file", {{"path", "dropbox://zu/x.txt"}, {"content", "x"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
+      {"read_file", {{"path", "dropbox://zu/x.txt"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
+      {"list_files", {{"folder", "gdrive://x"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
+      {"list_files", {{"folder", "dropbox://"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
+      {"create_directory", {{"path", "dropbox://lesen/neu"}}, "-32003 Nur-Lesen."},
+      // Allowed by level, but cloud accounts are not part of this build.
+      {"write_file", {{"path", "dropbox://offen"}}, "-32004 Cloud-Konten sind"},
+      {"list_files", {{"folder", "dropbox://OFFEN/"}}, "-32004 Cloud-Konten sind"},
+      {"patch_text", {{"path", "dropbox://offen"}}, "-32004 patch_text kann Cloud-Dateien nicht bearbeiten"},
+      // Appending or replacing lines would replace the whole cloud file by the part.
+      {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "append"}}, "-32004 Cloud-Dateien koennen nur ganz"},
+      {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "replace_lines"}}, "-32004 Cloud-Dateien koennen nur ganz"},
+      {"save_file", {{"path", "dropbox://offen/a"}, {"append", true}}, "-32004 Cloud-Dateien koennen nur ganz"},
+      {"write_file", {{"path", "dropbox://offen/a"}, {"content", "%%"}, {"content_encoding", "base64"}},
+       "-32602 Ungueltiges Base64"},
+      // Any other scheme, a cloud scheme spelled otherwise, or a cloud path where the tool
+      // has no cloud branch: never handed to a local operation as a relative name.
+      {"read_file", {{"path", "Dropbox://offen/a"}}, "-32602 read_file" + not_here + "Dropbox://offen/a"},
+      {"delete_file", {{"uri", "dropbox://offen/a"}}, "-32602 delete_file" + not_here + "dropbox://offen/a"},
+      {"get_file_info", {{"path", "dropbox://offen/a"}}, "-32602 get_file_info" + not_here + "dropbox://offen/a"},
+      {"copy_file", {{"path", "/x"}, {"destination", "https://h/x"}}, "-32602 copy_file" + not_here + "https://h/x"},
+  };
+  for (const Case& c : before) EXPECT_TRUE(call(c.tool, c.args).starts_with(c.expected)) << c.tool << " " << c.args;
   EXPECT_TRUE(calls.empty());
+
+  // A cloud delete that passes its gates is filed by the delete tool, like a local one.
+  EXPECT_EQ(call("delete_file", {{"path", "dropbox://offen/a"}}), "ran delete_file");
+  EXPECT_EQ(calls, std::vector<std::string>{"delete_file|dropbox://offen/a"});
 
   CloudOperations clouds;
   clouds.write_file = [](const std::string& path, const std::string& content) -> Result<ToolResult> {
     return text_result("cloud " + path + " " + content);
   };
+  clouds.list_files = [](const std::string& folder) -> Result<ToolResult> { return Error("kaputt " + folder); };
   install_cloud_operations(clouds);
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "hi"}}), "cloud dropbox://offen hi");
+  EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "aGk="}, {"content_encoding", "base64"}}),
+            "cloud dropbox://offen hi");
+  EXPECT_EQ(call("list_files", {{"folder", "dropbox://offen"}}), "-32004 kaputt dropbox://offen");
+  install_cloud_operations({});
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "set_app_permissions", "list_app_tools", "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_cloud_connectors",
                        "start_cloud_auth", "disconnect_cloud", "add_cloud_folder", "remove_cloud_folder",
-                       "check_cloudflared",
+                       "browse_cloud_dir", "open_cloud_in_browser", "start_gdrive_picker", "check_cloudflared",
                        "download_cloudflared", "start_chatgpt_tunnel", "stop_chatgpt_tunnel",
                        "get_chatgpt_tunnel_url", "is_chatgpt_tunnel_active", "start_chatgpt_local",
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
@@ -319,7 +319,8 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
       {"set_policy_source", BodyKind::kInline},
       {"start_chatgpt_local", BodyKind::kBlockingTask}, {"is_chatgpt_local_active", BodyKind::kInline},
-      {"start_cloud_auth", BodyKind::kBlockingTask},
+      {"start_cloud_auth", BodyKind::kBlockingTask}, {"browse_cloud_dir", BodyKind::kBlockingTask},
+      {"open_cloud_in_browser", BodyKind::kBlockingTask}, {"start_gdrive_picker", BodyKind::kBlockingTask},
       // The AI clients' files are written inline, as the page expects an answer at once.
       {"toggle_ki_enabled", BodyKind::kInline}, {"write_custom_mcp_config", BodyKind::kInline},
       {"download_cloudflared", BodyKind::kBlockingTask}, {"start_chatgpt_tunnel", BodyKind::kBlockingTask},

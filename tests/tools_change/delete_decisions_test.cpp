@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "mcp/tool_registry.h"
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/delete_fixture.h"
@@ -315,6 +316,58 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
   }
   EXPECT_GT(flipper.stop(), 0);
   std::cout << "[ info ] confirmed through the inside: " << deleted << " of 300\n";
+}
+
+// A cloud delete waits for the user like a local one: the request names the cloud path
+// and its provider, two spellings of one Dropbox item are one request, a level taken
+// back meanwhile refuses the confirmation, and only a confirmation deletes.
+TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
+  std::vector<std::string> deleted;
+  mcp::CloudOperations clouds;
+  clouds.delete_file = [&](const std::string& path) -> Result<mcp::ToolResult> {
+    deleted.push_back(path);
+    if (path.ends_with("kaputt")) return Error("Dropbox Delete Fehler: x");
+    return mcp::text_result("weg");
+  };
+  mcp::install_cloud_operations(clouds);
+  auto cloud_levels = [&](const char* level) {
+    state(items_state({{"permissions", {{"dropbox://Docs", level}, {"gdrive://Projekte", "green"}}}}));
+  };
+  cloud_levels("green");
+
+  EXPECT_EQ(request({{"path", "dropbox://Docs/alt.txt"}}), "\U0001F5D1 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.");
+  EXPECT_EQ(request({{"path", "dropbox://docs//ALT.txt"}}), "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+  EXPECT_EQ(request({{"path", "gdrive://Projekte/Ordner/"}}),
+            "\U0001F5D1 Loesch-Antrag: Ordner\nNutzer muss in Tarvo bestaetigen.");
+  EXPECT_EQ(request({{"path", "dropbox://Docs/kaputt"}}).substr(0, 4), "\U0001F5D1");
+  EXPECT_TRUE(request({{"path", "dropbox://Anders/x"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
+  auto list = pending();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].path, "dropbox://Docs/alt.txt");
+  EXPECT_EQ(list[0].file_name, "alt.txt");
+  EXPECT_EQ(list[0].file_size, "Cloud-Datei (Dropbox)");
+  EXPECT_EQ(list[1].file_size, "Cloud-Datei (Google Drive)");
+  EXPECT_FALSE(list[0].shown.has_value());
+  EXPECT_TRUE(deleted.empty());
+
+  // The level was taken back before the user confirmed: nothing is deleted, the request stays.
+  cloud_levels("orange");
+  EXPECT_EQ(outcome(confirm_delete(list[0].id)),
+            "Fehler: Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt");
+  EXPECT_TRUE(deleted.empty());
+  EXPECT_EQ(pending().size(), 3u);
+
+  cloud_levels("green");
+  EXPECT_EQ(outcome(confirm_delete(list[0].id)), "Datei geloescht: dropbox://Docs/alt.txt");
+  EXPECT_EQ(outcome(confirm_delete(list[2].id)), "Fehler: Dropbox Delete Fehler: x");
+  EXPECT_EQ(outcome(reject_delete(list[1].id)), "Loesch-Antrag abgelehnt: gdrive://Projekte/Ordner/");
+  EXPECT_EQ(deleted, (std::vector<std::string>{"dropbox://Docs/alt.txt", "dropbox://Docs/kaputt"}));
+  ASSERT_EQ(pending().size(), 1u);
+  EXPECT_EQ(pending()[0].path, "dropbox://Docs/kaputt");
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("GELOESCHT | dropbox://Docs/alt.txt"), std::string::npos);
+  mcp::install_cloud_operations({});
 }
 
 }  // namespace

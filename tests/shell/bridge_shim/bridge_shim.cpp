@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/cloud_tools.h"
 #include "connect/chatgpt_local.h"
 #include "desktop/desktop_hooks.h"
 #include "core/json.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   tarvo::desktop::DesktopShellHooks hooks;
   hooks.emit_event = [](const std::string& event, const Json& payload) { g_events.push(event, payload); };
   tarvo::desktop::install_desktop_shell_hooks(std::move(hooks));
+  // A confirmed cloud delete runs through the cloud operations, as in the desktop app.
+  tarvo::accounts::install_cloud_tools();
 
   const char* remote_binary = std::getenv("TARVO_BINARY");
   const char* remote_port = std::getenv("TARVO_SHIM_REMOTE_PORT");

@@ -1,0 +1,75 @@
+#include "accounts/internal/cloud_http.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "accounts/cloud_paths.h"
+#include "accounts/cloud_tokens.h"
+
+namespace tarvo::accounts::internal {
+
+Result<platform::HttpResponse> send_with_token(const std::string& token, CloudCall call) {
+  platform::HttpRequest request;
+  request.method = std::move(call.method);
+  request.url = std::move(call.url);
+  request.headers.emplace_back("Authorization", "Bearer " + token);
+  for (auto& header : call.headers) request.headers.push_back(std::move(header));
+  request.body = std::move(call.body);
+  request.answer_limit = std::chrono::seconds(60);
+  request.body_limit = std::chrono::seconds(300);
+  request.max_body_bytes = call.max_body_bytes;
+  return platform::http_request(request);
+}
+
+CloudCall json_call(std::string method, std::string url, const core::Json& body) {
+  CloudCall call;
+  call.method = std::move(method);
+  call.url = std::move(url);
+  call.headers.emplace_back("Content-Type", "application/json");
+  call.body = core::to_compact_json(body);
+  return call;
+}
+
+bool status_ok(long status) { return status >= 200 && status <= 299; }
+
+std::string trim_slashes(std::string_view rest) {
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+std::string last_segment(std::string_view rest) {
+  size_t slash = rest.rfind('/');
+  return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+}
+
+bool is_body_too_long(const std::string& client_error) { return client_error.starts_with("Antwort groesser als "); }
+
+std::string graph_error_message(const core::Json& body) {
+  const core::Json* error = body.is_object() ? core::json_member(body, "error") : nullptr;
+  if (error && error->is_object()) {
+    if (const std::string* message = core::json_text(*error, "message")) return *message;
+  }
+  return "Unbekannt";
+}
+
+const std::string* dropbox_error_summary(const core::Json& body) {
+  return body.is_object() ? core::json_text(body, "error_summary") : nullptr;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+Result<CloudTarget> open_cloud_target(const std::string& path) {
+  auto split = split_cloud_path(path);
+  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
+  auto token = cloud_access_token(split->first);
+  if (!token) return Error(token.error());
+  return CloudTarget{split->first, split->second, *token};
+}
+
+}  // namespace tarvo::accounts::internal

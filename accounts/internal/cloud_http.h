@@ -1,0 +1,66 @@
+// The requests every cloud operation sends: one address, the bearer token, a few headers
+// and an optional body, through the one HTTP client. Whole files travel in these bodies,
+// so they get longer time limits than the client's defaults.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/http_client.h"
+#include "platform/result.h"
+
+namespace tarvo::accounts::internal {
+
+// The most bytes a cloud file read may bring: as much as read_file hands out of a local
+// file (16 MiB). A longer download is refused, never kept whole.
+inline constexpr size_t kCloudReadLimit = size_t{16} * 1024 * 1024;
+
+struct CloudCall {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  size_t max_body_bytes = kCloudReadLimit;
+};
+
+// Sends `call` with "Authorization: Bearer <token>" first; the client's errors unchanged.
+Result<platform::HttpResponse> send_with_token(const std::string& token, CloudCall call);
+
+// A JSON body for `call`: "Content-Type: application/json" and the compact text.
+CloudCall json_call(std::string method, std::string url, const core::Json& body);
+
+// True for a status from 200 to 299.
+bool status_ok(long status);
+
+// The rest without leading and trailing "/".
+std::string trim_slashes(std::string_view rest);
+
+// The part of the rest after its last "/" (the whole rest without one).
+std::string last_segment(std::string_view rest);
+
+// The error text of the client when a body was longer than kCloudReadLimit.
+bool is_body_too_long(const std::string& client_error);
+
+// Graph's refusal text: "error"."message" when it is a text, else "Unbekannt".
+std::string graph_error_message(const core::Json& body);
+
+// Dropbox's refusal text: the answer's "error_summary" when it is a text.
+const std::string* dropbox_error_summary(const core::Json& body);
+
+// Every `from` in `text` replaced by `to`, left to right.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// A cloud path split and its provider's access token fetched: what every operation
+// starts with. Errors: "Ungültiger Cloud-Pfad: {path}"; cloud_access_token's text.
+struct CloudTarget {
+  std::string word;  // "google", "onedrive", "dropbox"
+  std::string rest;  // after the scheme, as given
+  std::string token;
+};
+Result<CloudTarget> open_cloud_target(const std::string& path);
+
+}  // namespace tarvo::accounts::internal

@@ -1,0 +1,122 @@
+// The tools' other cloud operations against the fake provider: listings per provider
+// (lines, sizes, elements left out but counted, the empty folder, service errors),
+// folder creation (OneDrive never renames or replaces) and the deletion a confirmed
+// request carries out (Drive: to the trash, the id cache emptied).
+#include "accounts/cloud_tools.h"
+
+#include <gtest/gtest.h>
+
+#include "accounts/cloud_connectors.h"
+#include "accounts/cloud_paths.h"
+#include "core/json.h"
+#include "tests/accounts/fake_drive.h"
+#include "tests/accounts/fake_provider.h"
+
+namespace tarvo::accounts {
+namespace {
+
+using core::Json;
+using testing::AccountsTest;
+using testing::CannedAnswer;
+using testing::DriveItem;
+using testing::FakeDrive;
+using testing::RecordedRequest;
+
+Json json(std::string_view text) { return core::parse_json(text).value(); }
+
+std::string text_of(const Result<mcp::ToolResult>& result) {
+  if (!result) return "ERROR " + result.error();
+  return result->content.empty() ? "" : result->content[0].text;
+}
+
+class CloudTools : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    forget_gdrive_ids("gdrive://");
+    write_state(json(R"({"items": [
+      {"path": "gdrive://Projekte", "name": "Projekte", "cloud": true, "driveId": "P"}]})"));
+    connect_all_providers();
+  }
+};
+
+TEST_F(CloudTools, ListingsPerProvider) {
+  fake.answer("/2/files/list_folder", 200, R"({"entries": [
+    {".tag": "folder", "name": "Sub"}, {".tag": "file", "name": "a.txt", "size": 5}, {"name": "ohne Tag"}]})");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox:///Docs/")),
+            "☁ dropbox:///Docs/ | 3 Einträge\n📁 Sub [dropbox://Docs/Sub]\n📄 a.txt [dropbox://Docs/a.txt]");
+  EXPECT_EQ(json(fake.requests().back().body), json(R"({"limit": 1000, "path": "/Docs"})"));
+  EXPECT_EQ(fake.requests().back().header("Content-Type"), "application/json");
+  fake.answer("/2/files/list_folder", 200, R"({"entries": [{".tag": "file", "name": "x"}]})");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://")), "☁ dropbox:// | 1 Einträge\n📄 x [dropbox://x]");
+  EXPECT_EQ(json(fake.requests().back().body)["path"], "");
+  fake.answer("/2/files/list_folder", 200, R"({"entries": []})");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://Leer")), "☁ dropbox://Leer | 0 Einträge\n(Ordner ist leer)");
+  fake.answer("/2/files/list_folder", 409, R"({"error_summary": "path/not_found/"})");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://fehlt")), "ERROR Dropbox Fehler: path/not_found/");
+
+  fake.answer("/v1.0/me/drive/root:/Docs:/children", 200, R"({"value": [
+    {"name": "Sub", "folder": {"childCount": 1}}, {"name": "b.pdf", "size": 2048, "file": {}}, {"size": 1}]})");
+  EXPECT_EQ(text_of(cloud_list_files("onedrive://Docs/")),
+            "☁ onedrive://Docs | 3 Einträge\n📁 Sub [onedrive://Docs/Sub]\n📄 b.pdf (2 KB) [onedrive://Docs/b.pdf]");
+  EXPECT_EQ(fake.requests().back().target, "/v1.0/me/drive/root:/Docs:/children?$top=1000&$select=name,size,folder,file");
+  fake.answer("/v1.0/me/drive/root:/Weg:/children", 404, R"({"error": {"message": "Item not found"}})");
+  EXPECT_EQ(text_of(cloud_list_files("onedrive://Weg")), "ERROR OneDrive Fehler: Item not found");
+
+  FakeDrive drive(fake);
+  drive.put("s", {"Sub", "P", "application/vnd.google-apps.folder", ""});
+  drive.put("t", {"a/b.txt", "P", "text/plain", "12345"});
+  EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte")),
+            "☁ gdrive://Projekte | 2 Einträge\n📁 Sub [gdrive://Projekte/Sub]\n📄 a/b.txt (5 B) [gdrive://Projekte/a/b.txt]");
+  EXPECT_EQ(text_of(cloud_list_files("gdrive://")).rfind("ERROR Unter drive.file", 0), 0u);
+}
+
+TEST_F(CloudTools, FoldersAreCreatedNeverRenamedOrReplaced) {
+  fake.answer("/2/files/create_folder_v2", 200, R"({"metadata": {}})");
+  EXPECT_EQ(text_of(cloud_create_directory("dropbox://Docs/Neu/")), "☁ Dropbox-Ordner erstellt: dropbox://Docs/Neu/");
+  EXPECT_EQ(json(fake.requests().back().body), json(R"({"path": "/Docs/Neu"})"));
+  fake.answer("/2/files/create_folder_v2", 409, R"({"error_summary": "path/conflict/folder/"})");
+  EXPECT_EQ(text_of(cloud_create_directory("dropbox://Docs")), "ERROR Dropbox Ordner-Fehler: path/conflict/folder/");
+
+  fake.handle("/v1.0/me/drive/root:/Docs:/children", [](const RecordedRequest& r) {
+    Json body = json(r.body);
+    if (body != json(R"({"name": "Neu", "folder": {}, "@microsoft.graph.conflictBehavior": "fail"})"))
+      return CannedAnswer{400, R"({"error": {"message": "falsch"}})"};
+    return CannedAnswer{409, R"({"error": {"message": "Name already exists"}})"};
+  });
+  EXPECT_EQ(text_of(cloud_create_directory("onedrive://Docs/Neu")), "ERROR OneDrive Ordner-Fehler: Name already exists");
+  fake.answer("/v1.0/me/drive/root/children", 201, R"({"id": "1"})");
+  EXPECT_EQ(text_of(cloud_create_directory("onedrive:///Oben/")), "☁ OneDrive-Ordner erstellt: onedrive://Oben");
+  EXPECT_EQ(json(fake.requests().back().body)["name"], "Oben");
+
+  FakeDrive drive(fake);
+  EXPECT_EQ(text_of(cloud_create_directory("gdrive://Projekte/Neu")), "☁ Cloud-Ordner erstellt: gdrive://Projekte/Neu");
+  const std::string id = drive.find("P", "Neu");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(drive.get(id)->mime, "application/vnd.google-apps.folder");
+}
+
+TEST_F(CloudTools, ConfirmedDeletesPerProvider) {
+  fake.answer("/2/files/delete_v2", 200, R"({"metadata": {}})");
+  EXPECT_EQ(text_of(cloud_delete_item("dropbox://Docs/alt.txt")), "☁ Dropbox-Datei gelöscht: dropbox://Docs/alt.txt");
+  EXPECT_EQ(json(fake.requests().back().body), json(R"({"path": "/Docs/alt.txt"})"));
+  fake.answer("/2/files/delete_v2", 409, R"({"error_summary": "path_lookup/not_found/"})");
+  EXPECT_EQ(text_of(cloud_delete_item("dropbox://x")), "ERROR Dropbox Delete Fehler: path_lookup/not_found/");
+
+  fake.answer("/v1.0/me/drive/root:/Docs/alt.txt", 204, "");
+  EXPECT_EQ(text_of(cloud_delete_item("onedrive://Docs/alt.txt/")), "☁ OneDrive-Datei gelöscht: onedrive://Docs/alt.txt");
+  EXPECT_EQ(fake.requests().back().method, "DELETE");
+  EXPECT_EQ(text_of(cloud_delete_item("onedrive://Docs/fehlt.txt")), "ERROR OneDrive Delete HTTP 404");
+
+  FakeDrive drive(fake);
+  drive.put("a", {"alt.txt", "P", "text/plain", "x"});
+  ASSERT_TRUE(gdrive_resolve_path("tok", "Projekte/alt.txt").ok());
+  EXPECT_GT(gdrive_id_cache_size(), 0u);
+  EXPECT_EQ(text_of(cloud_delete_item("gdrive://Projekte/alt.txt")), "☁ Cloud-Datei gelöscht (Papierkorb): gdrive://Projekte/alt.txt");
+  EXPECT_TRUE(drive.get("a")->trashed);
+  EXPECT_EQ(gdrive_id_cache_size(), 0u);
+  EXPECT_EQ(text_of(cloud_delete_item("gdrive://Projekte/alt.txt")).rfind("ERROR 'alt.txt' wurde nicht gefunden", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tarvo::accounts

@@ -1,0 +1,209 @@
+// The seven tools on cloud paths through the official MCP SDK client against
+// "tarvo --mcp", with every provider host pointing at a loopback fake: listings, reads
+// (text and "[Binär]"), writes, folder creation, a delete that only files a request for
+// the user, and the gates: red and yellow levels refused (also under a case-changed
+// spelling), orange refuses writing, the team policy refuses writing and deleting, and a
+// cloud scheme the tools do not know never reaches a local tool.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { makeAppData, connect } from './harness.js';
+import { startShim } from './bridge_shim.js';
+import { startCloudFake, cloudConnectors } from './fakes/cloud_provider.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
+
+async function session(state) {
+  const fake = await startCloudFake();
+  const appData = makeAppData();
+  Object.assign(appData.env, fake.env);
+  appData.writeState({ cloud_connectors: cloudConnectors(), ...state });
+  const { client } = await connect(appData);
+  const text = async (name, args) => {
+    const result = await client.callTool({ name: `tarvo_${name}`, arguments: args });
+    return result.content[0].text;
+  };
+  const refused = async (name, args) => {
+    try {
+      const result = await client.callTool({ name: `tarvo_${name}`, arguments: args });
+      return `answered ${result.content[0].text}`;
+    } catch (err) {
+      return `${err.code} ${err.message.replace(/^MCP error -?\d+: /, '')}`;
+    }
+  };
+  return {
+    fake, appData, client, text, refused,
+    async close() {
+      await client.close();
+      await fake.close();
+      appData.remove();
+    },
+  };
+}
+
+test('the tools work on cloud files per provider', async () => {
+  const s = await session({
+    items: [
+      { type: 'folder', name: 'Docs', path: 'dropbox://Docs', cloud: true, kiActive: true },
+      { type: 'folder', name: 'Projekte', path: 'gdrive://Projekte', cloud: true, kiActive: true, driveId: 'P' },
+      { type: 'folder', name: 'Akten', path: 'onedrive://Akten', cloud: true, kiActive: true },
+    ],
+    permissions: { 'dropbox://Docs': 'green', 'gdrive://Projekte': 'green', 'onedrive://Akten': 'green' },
+  });
+  try {
+    const { fake, text, refused } = s;
+    fake.dropbox.set('/docs/a.txt', { name: 'a.txt', bytes: Buffer.from('Hallo Welt') });
+    fake.dropbox.set('/docs/bild.png', { name: 'bild.png', bytes: png });
+    fake.dropbox.set('/docs/sub', { name: 'Sub', folder: true });
+    fake.onedrive.set('akten/plan.md', { name: 'Plan.md', bytes: Buffer.from('# Plan') });
+
+    assert.equal(await text('list_files', { folder: 'dropbox://Docs' }),
+      '☁ dropbox://Docs | 3 Einträge\n📄 a.txt [dropbox://Docs/a.txt]\n📄 bild.png [dropbox://Docs/bild.png]\n'
+      + '📁 Sub [dropbox://Docs/Sub]');
+    assert.equal(await text('read_file', { path: 'dropbox://Docs/a.txt' }), 'Hallo Welt');
+    assert.equal(await text('read_file', { path: 'dropbox://Docs/bild.png' }),
+      `[Binär] Docs/bild.png (33 B)\nBase64:\n${png.toString('base64')}`);
+    assert.equal(await text('read_file', { path: 'onedrive://Akten/Plan.md' }), '# Plan');
+    assert.equal(await refused('read_file', { path: 'dropbox://Docs/fehlt.txt' }),
+      '-32004 Dropbox read HTTP 409: path/not_found/..');
+
+    assert.equal(await text('write_file', { path: 'dropbox://Docs/neu.md', content: 'Neu ✓' }),
+      '☁ Dropbox-Datei gespeichert: dropbox://Docs/neu.md');
+    assert.equal(fake.dropbox.get('/docs/neu.md').bytes.toString(), 'Neu ✓');
+    assert.equal(await refused('write_file', { path: 'dropbox://Docs/a.txt', content: '!', mode: 'append' }),
+      '-32004 Cloud-Dateien koennen nur ganz geschrieben werden (kein Anhaengen, keine Zeilenbereiche). '
+      + 'Bitte den vollstaendigen Inhalt schreiben: dropbox://Docs/a.txt');
+    assert.equal(fake.dropbox.get('/docs/a.txt').bytes.toString(), 'Hallo Welt');
+
+    assert.equal(await text('save_file', { path: 'gdrive://Projekte/neu.txt', content: 'eins' }),
+      '☁ Cloud-Datei erstellt: gdrive://Projekte/neu.txt');
+    assert.equal(await text('save_file', { path: 'gdrive://Projekte/neu.txt', content: 'zwei' }),
+      '☁ Cloud-Datei aktualisiert: gdrive://Projekte/neu.txt');
+    const created = [...fake.drive.values()].filter((f) => f.name === 'neu.txt');
+    assert.equal(created.length, 1);
+    assert.equal(created[0].bytes.toString(), 'zwei');
+    assert.equal(created[0].mime, 'text/plain');
+    assert.equal(await text('read_file', { path: 'gdrive://Projekte/neu.txt' }), 'zwei');
+
+    assert.equal(await text('create_directory', { path: 'onedrive://Akten/Neu' }),
+      '☁ OneDrive-Ordner erstellt: onedrive://Akten/Neu');
+    assert.equal(await refused('create_directory', { path: 'onedrive://Akten/neu' }),
+      '-32004 OneDrive Ordner-Fehler: Name already exists');
+
+    assert.equal(await refused('patch_text', { path: 'dropbox://Docs/a.txt', search: 'Hallo', replace: 'Tschuess' }),
+      '-32004 patch_text kann Cloud-Dateien nicht bearbeiten: dropbox://Docs/a.txt');
+  } finally {
+    await s.close();
+  }
+});
+
+test('a cloud delete is filed for the user, and only the user\'s confirmation deletes it', async () => {
+  const s = await session({
+    items: [{ type: 'folder', name: 'Docs', path: 'dropbox://Docs', cloud: true, kiActive: true }],
+    permissions: { 'dropbox://Docs': 'green' },
+  });
+  try {
+    s.fake.dropbox.set('/docs/alt.txt', { name: 'alt.txt', bytes: Buffer.from('alt') });
+    assert.equal(await s.text('delete_file', { path: 'dropbox://Docs/alt.txt' }),
+      '🗑 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.');
+    assert.equal(await s.text('delete_file', { path: 'dropbox://docs/ALT.txt' }),
+      "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+    assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
+    assert.ok(!s.fake.requests.some((r) => r.path === '/2/files/delete_v2'));
+    const pending = JSON.parse(readFileSync(join(s.appData.appDir, 'pending-deletes.json'), 'utf8'));
+    assert.equal(pending.length, 1);
+    // What the popup and the main window show: the cloud path itself and its provider.
+    assert.equal(pending[0].path, 'dropbox://Docs/alt.txt');
+    assert.equal(pending[0].file_name, 'alt.txt');
+    assert.equal(pending[0].file_size, 'Cloud-Datei (Dropbox)');
+    assert.equal(pending[0].requester, 'KI-App');
+
+    // The user decides in the desktop app: the real command handler, through the bridge shim.
+    const shim = await startShim(resolve(here, 'fixtures/shim'), s.appData);
+    try {
+      const command = async (name, args) => (await fetch(`${shim.url}__tarvo/call`, {
+        method: 'POST', body: JSON.stringify({ op: 'core.invoke', args: { command: name, args } }),
+      })).json();
+      // The level was taken back meanwhile: nothing is deleted, the request stays.
+      const state = JSON.parse(readFileSync(join(s.appData.appDir, 'tarvo-state.json'), 'utf8'));
+      s.appData.writeState({ ...state, permissions: { 'dropbox://Docs': 'orange' } });
+      const refused = await command('confirm_delete', { id: pending[0].id });
+      assert.equal(refused.ok, false);
+      assert.equal(refused.error,
+        'Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt');
+      assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
+
+      s.appData.writeState(state);
+      const confirmed = await command('confirm_delete', { id: pending[0].id });
+      assert.deepEqual(confirmed, { ok: true, value: 'Datei geloescht: dropbox://Docs/alt.txt' });
+      assert.ok(!s.fake.dropbox.has('/docs/alt.txt'));
+      assert.equal(readFileSync(join(s.appData.appDir, 'pending-deletes.json'), 'utf8'), '[]');
+      assert.match(readFileSync(join(s.appData.appDir, 'delete-log.txt'), 'utf8'),
+        /GELOESCHT \| dropbox:\/\/Docs\/alt\.txt \| Antrag von: KI-App/);
+    } finally {
+      await shim.stop();
+    }
+  } finally {
+    await s.close();
+  }
+});
+
+test('levels, spellings and the team policy gate every cloud tool', async () => {
+  const policyDir = mkdtempSync(join(tmpdir(), 'tarvo-policy-'));
+  const policyPath = join(policyDir, 'policy.json');
+  writeFileSync(policyPath, JSON.stringify({ allow_write: false, allow_delete: false }));
+  const s = await session({
+    items: [
+      { type: 'folder', name: 'Docs', path: 'dropbox://Docs', cloud: true, kiActive: true },
+      { type: 'folder', name: 'Geteilt', path: 'dropbox://Geteilt', cloud: true, kiActive: true },
+    ],
+    permissions: { 'dropbox://Docs': 'green', 'dropbox://Docs/Geheim': 'red', 'dropbox://Docs/Lesen': 'orange' },
+  });
+  try {
+    const { refused, fake } = s;
+    fake.dropbox.set('/docs/geheim/x.txt', { name: 'x.txt', bytes: Buffer.from('geheim') });
+    const red = 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ';
+    const cases = [
+      ['read_file', { path: 'dropbox://Docs/Geheim/x.txt' }, `-32003 ${red}dropbox://Docs/Geheim/x.txt`],
+      // Dropbox ignores case and empty segments: so do the levels.
+      ['read_file', { path: 'dropbox://docs//GEHEIM/x.txt' }, `-32003 ${red}dropbox://docs//GEHEIM/x.txt`],
+      ['list_files', { folder: 'dropbox://Docs/Geheim' }, `-32003 ${red}dropbox://Docs/Geheim`],
+      ['list_files', { folder: 'dropbox://' }, `-32003 ${red}dropbox://`],
+      ['read_file', { path: 'dropbox://Geteilt/x.txt' },
+        '-32003 Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: dropbox://Geteilt/x.txt'],
+      ['write_file', { path: 'dropbox://Docs/Lesen/x.txt', content: 'x' },
+        '-32003 Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/Lesen/x.txt'],
+      ['delete_file', { path: 'dropbox://Docs/GEHEIM/x.txt' }, `-32003 ${red}dropbox://Docs/GEHEIM/x.txt`],
+      // A scheme spelled otherwise is no cloud path, and no local name either.
+      ['read_file', { path: 'Dropbox://Docs/Geheim/x.txt' },
+        '-32602 read_file arbeitet hier nicht mit Adressen dieser Art: Dropbox://Docs/Geheim/x.txt'],
+      ['get_file_info', { path: 'dropbox://Docs/a.txt' },
+        '-32602 get_file_info arbeitet hier nicht mit Adressen dieser Art: dropbox://Docs/a.txt'],
+    ];
+    for (const [tool, args, expected] of cases) assert.equal(await refused(tool, args), expected, `${tool} ${JSON.stringify(args)}`);
+    assert.ok(!fake.requests.some((r) => r.path === '/2/files/download'), 'nothing was downloaded');
+  } finally {
+    await s.close();
+  }
+
+  const p = await session({
+    policy_source: policyPath,
+    items: [{ type: 'folder', name: 'Docs', path: 'dropbox://Docs', cloud: true, kiActive: true }],
+    permissions: { 'dropbox://Docs': 'green' },
+  });
+  try {
+    for (const [tool, args] of [['write_file', { path: 'dropbox://Docs/a.txt', content: 'x' }],
+      ['save_file', { path: 'dropbox://Docs/b.txt', content: 'x' }], ['create_directory', { path: 'dropbox://Docs/N' }],
+      ['delete_file', { path: 'dropbox://Docs/a.txt' }]]) {
+      assert.match(await p.refused(tool, args), /^-32005 \[POLICY\] /, tool);
+    }
+    assert.equal(p.fake.requests.length, 0);
+  } finally {
+    await p.close();
+    rmSync(policyDir, { recursive: true, force: true });
+  }
+});
