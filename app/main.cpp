@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "apps/app_processes.h"
+#include "apps/app_watcher.h"
+#include "core/process_identity.h"
 #include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
@@ -60,6 +62,9 @@ int main(int argc, char** argv) {
   tarvo::apps::install_app_processes();
   tarvo::core::ModeRunners runners;
   runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
+  runners.start_app_watcher = [](const std::string& state_path) {
+    return tarvo::apps::start_app_watcher(state_path, tarvo::core::apps_started());
+  };
   runners.start_app_processes = [](std::vector<tarvo::core::AppEntry> apps) {
     tarvo::apps::start_app_processes(std::move(apps));
   };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "accounts/page_commands.h"
+#include "apps/approval_commands.h"
 #include "apps/page_commands.h"
 #include "connect/page_commands.h"
 #include "desktop/page_commands.h"
@@ -47,7 +48,7 @@ const Table& table() {
   static const Table built = [] {
     Table out;
     for (std::span<const CommandRow> library : {desktop::page_commands(), tools_change::page_commands(),
-                                                connect::page_commands(), apps::page_commands(),
+                                                connect::page_commands(), apps::page_commands(), apps::approval_commands(),
                                                 accounts::page_commands(), picker_commands()}) {
       for (const CommandRow& row : library) out.rows.push_back(&row);
     }
