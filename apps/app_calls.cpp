@@ -14,6 +14,7 @@
 #include "core/policy_checks.h"
 #include "core/state_tables.h"
 #include "core/unicode.h"
+#include "mcp/tool_list.h"
 #include "platform/clock.h"
 
 namespace tarvo::apps {
@@ -47,12 +48,6 @@ void drop_aged_calls() {
   });
 }
 
-std::string app_key(const std::string& name) {
-  std::string key = core::to_lower(name);
-  std::replace(key.begin(), key.end(), ' ', '_');
-  return key;
-}
-
 struct ResolvedTool {
   std::string app;
   std::string tool;
@@ -63,7 +58,7 @@ std::optional<ResolvedTool> resolve_app_tool(const std::string& rest) {
   std::vector<ResolvedTool> prefixed, exact;
   std::lock_guard lock(g_registry_mutex);
   for (const AppProcess& app : g_registry) {
-    const std::string key = app_key(app.name);
+    const std::string key = mcp::app_key(app.name);
     if (rest.size() <= key.size() || rest.compare(0, key.size(), key) != 0 || rest[key.size()] != '_') continue;
     ResolvedTool found{app.name, rest.substr(key.size() + 1)};
     for (const Json& tool : app.tools) {

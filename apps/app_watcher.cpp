@@ -13,7 +13,6 @@
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/state_snapshot.h"
-#include "core/unicode.h"
 #include "mcp/stdio_server.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_rows.h"
@@ -30,10 +29,8 @@ void log_line(const std::string& text) { std::cerr << text; }
 // of the AI.
 void log_approved_call(const std::string& app, const std::string& tool, const Json& args,
                        const mcp::ToolOutcome& outcome) {
-  std::string key = core::to_lower(app);
-  std::replace(key.begin(), key.end(), ' ', '_');
   core::LoggedCall logged;
-  logged.tool = "app_" + key + "_" + tool;
+  logged.tool = "app_" + mcp::app_key(app) + "_" + tool;
   logged.verb = std::string(mcp::tool_verb(logged.tool));
   logged.ki = core::current_ki_id().value_or("unbekannt");
   logged.paths = core::activity_paths(args);

@@ -61,6 +61,9 @@ TEST_F(AppApprovalsTest, RequestsCreateTheFileAndKeepTheNewestHundred) {
   EXPECT_EQ(text.back(), ']');
   EXPECT_LT(text.find("\"args\""), text.find("\"digest\""));
   EXPECT_LT(text.find("\"status\""), text.find("\"tool\""));
+  // A call's arguments may be private: readable by the user alone.
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(path()).permissions() & perms::all, perms::owner_read | perms::owner_write);
 
   // Two requests for one tool in one millisecond still get two ids.
   auto again = request_app_approval("ask", "Every Thing", "echo", Json::object());
