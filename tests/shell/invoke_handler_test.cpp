@@ -286,7 +286,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "set_autostart", "knowledge_store", "knowledge_query", "knowledge_delete", "knowledge_stats",
                        "get_pending_deletes", "confirm_delete", "reject_delete", "get_popup_lang", "open_delete_popup",
                        "delete_from_disk", "rename_on_disk", "move_on_disk", "restore_from_backup", "get_apps",
-                       "add_app", "remove_app", "toggle_app", "get_app_permissions", "set_app_permissions",
+                       "add_app", "remove_app", "toggle_app", "get_app_permissions", "set_app_permissions", "get_app_approvals", "set_app_approval",
                        "detect_preexisting_access", "remove_preexisting_access", "get_team_policy_info",
                        "set_policy_source", "reload_team_policy", "write_team_policy", "get_cloud_connectors",
                        "start_cloud_auth", "disconnect_cloud", "add_cloud_folder", "remove_cloud_folder",
