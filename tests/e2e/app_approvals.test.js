@@ -63,15 +63,7 @@ test('an approved call runs once, in the server that filed it; a line appended b
   const first = await connect(appData);
   const second = await connect(appData);
   const shim = await startShim(pageDir, appData);
-  const invoke = async (command, args = {}) => {
-    const res = await fetch(shim.url + '__tarvo/call', {
-      method: 'POST',
-      body: JSON.stringify({ op: 'core.invoke', args: { command, args } }),
-    });
-    const answer = await res.json();
-    if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-    return answer.value;
-  };
+  const { invoke } = shim;
   const stored = () => JSON.parse(readFileSync(approvals, 'utf8'));
   try {
     const answer = await first.client.callTool({ name: 'tarvo_app_fake_echo', arguments: { n: 1 } });
