@@ -8,7 +8,9 @@
 
 #include "accounts/cloud_tools.h"
 #include "apps/app_processes.h"
+#include "apps/app_watcher.h"
 #include "apps/social_bridges.h"
+#include "core/process_identity.h"
 #include "connect/remote_server.h"
 #include "core/entry.h"
 #include "core/test_report.h"
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
   tarvo::accounts::install_cloud_tools();
   tarvo::core::ModeRunners runners;
   runners.start_ki_handshake = [] { return tarvo::mcp::start_ki_handshake(); };
+  runners.start_app_watcher = [](const std::string& state_path) {
+    return tarvo::apps::start_app_watcher(state_path, tarvo::core::apps_started());
+  };
   runners.start_app_processes = [](std::vector<tarvo::core::AppEntry> apps) {
     tarvo::apps::start_app_processes(std::move(apps));
   };

@@ -23,6 +23,7 @@ struct ReaderTexts {
 constexpr ReaderTexts kHandshakeTexts = {"Write to child: {}", "Read from child: {}",
                                          "Read from child: Prozess hat stdout geschlossen",
                                          "Read from child: Zeile laenger als 1 MiB"};
+constexpr ReaderTexts kCallTexts = {"Write: {}", "Read: {}", "App hat sich beendet", "Read: Zeile laenger als 1 MiB"};
 constexpr ReaderTexts kProbeTexts = {"Senden: {}", "Lesen: {}",
                                      "App hat sich sofort beendet. Fehlt eine Voraussetzung?",
                                      "Lesen: Zeile laenger als 1 MiB"};
@@ -81,6 +82,12 @@ Result<Json> exchange_handshake_request(AppChannel& channel, const Json& request
 
 Result<Json> exchange_app_request(const Json& request, AppChannel& channel) {
   return exchange(channel, request, kProbeTexts, 0, [](const Json&) { return true; });
+}
+
+Result<Json> exchange_tool_call(AppChannel& channel, const Json& request) {
+  const Json id = core::json_member(request, "id") != nullptr ? request.at("id") : Json();
+  return exchange(channel, request, kCallTexts, 0,
+                  [&id](const Json& value) { return !value.contains("method") && value.at("id") == id; });
 }
 
 }  // namespace tarvo::apps

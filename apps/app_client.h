@@ -58,4 +58,11 @@ Result<core::Json> exchange_handshake_request(AppChannel& channel, const core::J
 // laenger als 1 MiB", "App hat sich sofort beendet. Fehlt eine Voraussetzung?".
 Result<core::Json> exchange_app_request(const core::Json& request, AppChannel& channel);
 
+// The reader of a forwarded tool call: writes `request`, then the reply is the first JSON
+// object whose "id" equals the request's and that has no "method" (an app's own request
+// that happens to reuse the id is never taken for the answer); other lines are skipped;
+// no line limit. Errors: "Write: {}", "Read: {}", "Read: Zeile laenger als 1 MiB", "App
+// hat sich beendet".
+Result<core::Json> exchange_tool_call(AppChannel& channel, const core::Json& request);
+
 }  // namespace tarvo::apps

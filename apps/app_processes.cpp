@@ -10,20 +10,25 @@
 #include <mutex>
 #include <thread>
 
+#include "apps/app_calls.h"
+#include "apps/internal/registry.h"
 #include "apps/launch_text.h"
 #include "mcp/app_registry.h"
 
 namespace tarvo::apps {
+namespace internal {
+std::mutex g_registry_mutex;
+std::list<AppProcess> g_registry;
+}  // namespace internal
+using internal::g_registry;
+using internal::g_registry_mutex;
+
 namespace {
 
 using core::Json;
 
 constexpr std::chrono::seconds kStartLimit{15};
 std::atomic<int64_t> g_start_limit_seconds{kStartLimit.count()};
-
-// The registry. A list, so that taking one app out never moves (and so never ends) another.
-std::mutex g_registry_mutex;
-std::list<AppProcess> g_registry;
 
 void log_line(const std::string& text) { std::cerr << text; }
 
@@ -183,6 +188,9 @@ void install_app_processes() {
     std::vector<mcp::RunningAppTools> out;
     for (RegisteredApp& app : registered_apps()) out.push_back({std::move(app.name), std::move(app.tools)});
     return out;
+  };
+  hooks.call_app_tool = [](const std::string& handler_name, const Json& arguments) {
+    return handle_app_tool_call(handler_name, arguments);
   };
   mcp::install_app_registry(std::move(hooks));
 }

@@ -26,6 +26,14 @@ void set_response_fd_for_testing(int fd) {
   g_response_fd = fd;
 }
 
+void write_notification_line(std::string_view method) {
+  std::string line = "{\"jsonrpc\":\"2.0\",\"method\":";
+  core::append_json_string(line, method);
+  line += "}\n";
+  std::lock_guard lock(g_stdout_mutex);
+  (void)platform::write_to_stream(g_response_fd, line);
+}
+
 void write_response_line(const JsonRpcResponse& response) {
   std::lock_guard lock(g_stdout_mutex);
   // One buffer for every answer of the connection: after the first answers no line needs

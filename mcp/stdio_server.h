@@ -26,6 +26,10 @@ inline constexpr std::string_view kRequestTooLongMessage =
 // reader among them, with SIGPIPE ignored) are ignored.
 void write_response_line(const JsonRpcResponse& response);
 
+// Writes the notification {"jsonrpc":"2.0","method":`method`} as one line under the same
+// lock, so it never splits an answer. Write errors are ignored.
+void write_notification_line(std::string_view method);
+
 // Reads lines (up to kMaxRequestLineBytes) from `input_fd` until end of input, a read
 // error or a line that is not valid UTF-8; trims each line, skips blank ones, answers
 // unreadable ones with -32700 "Parse-Fehler: {}" (no id), over-long ones with -32700

@@ -59,12 +59,6 @@ void publish(Json& tool) {
   if (!tool.contains("annotations")) tool["annotations"] = annotations_for(name);
 }
 
-std::string app_key(const std::string& app_name) {
-  std::string key = core::to_lower(app_name);
-  std::replace(key.begin(), key.end(), ' ', '_');
-  return key;
-}
-
 // The allowed app tools, renamed, sorted by name and without repeated names.
 std::vector<Json> app_tool_list(const RequestState& state) {
   std::vector<Json> tools;
@@ -110,6 +104,12 @@ Json gated_tool_list(std::string_view ki_id) {
 }
 
 }  // namespace
+
+std::string app_key(const std::string& app_name) {
+  std::string key = core::to_lower(app_name);
+  std::replace(key.begin(), key.end(), ' ', '_');
+  return key;
+}
 
 Json tool_annotations(bool read_only, bool destructive, bool idempotent, bool open_world) {
   return Json{{"readOnlyHint", read_only},

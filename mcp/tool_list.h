@@ -20,6 +20,9 @@
 
 namespace tarvo::mcp {
 
+// An app's key in its tools' names: the name lower-cased, every blank (U+0020) as "_".
+std::string app_key(const std::string& app_name);
+
 // {"destructiveHint", "idempotentHint", "openWorldHint", "readOnlyHint"}: the four flags.
 core::Json tool_annotations(bool read_only, bool destructive, bool idempotent, bool open_world);
 

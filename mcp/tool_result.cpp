@@ -16,6 +16,7 @@ Json to_json(const ContentItem& item) {
 }
 
 Json to_json(const ToolResult& result) {
+  if (result.passed_through) return *result.passed_through;
   Json content = Json::array();
   for (const auto& item : result.content) content.push_back(to_json(item));
   return Json{{"content", std::move(content)}};
@@ -28,6 +29,10 @@ std::string to_compact_json_text(const ToolResult& result) {
 }
 
 void append_compact_json(std::string& out, const ToolResult& result) {
+  if (result.passed_through) {
+    core::append_compact_json(out, *result.passed_through);
+    return;
+  }
   size_t room = 16;
   for (const auto& item : result.content) room += item.text.size() + item.data.size() + item.mime_type.size() + 48;
   out.reserve(out.size() + room + room / 32);

@@ -3,6 +3,7 @@
 // outside every active shared item) are text items beginning "⚠ ", not errors.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,9 +29,12 @@ core::Json to_json(const ContentItem& item);
 
 struct ToolResult {
   std::vector<ContentItem> content;
+  // An app's "result" answered unchanged in place of `content` (its own content items,
+  // error flag and further members), for calls forwarded to an app.
+  std::optional<core::Json> passed_through;
 };
 
-// {"content":[…]}
+// {"content":[…]}, or the passed-through value
 core::Json to_json(const ToolResult& result);
 // The same as compact JSON text (core::to_compact_json of to_json, byte for byte), written
 // straight from the items onto the end of `out`, with room reserved for the texts.

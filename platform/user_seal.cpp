@@ -147,7 +147,47 @@ std::optional<std::string> key_for_opening(const std::string& path) {
   return read.key_or_reason;
 }
 
+// HMAC-SHA-256 (RFC 2104) over SHA-256's 64-byte blocks; the keys here are 32 bytes.
+std::string hmac_sha256(std::string_view key, std::string_view message) {
+  constexpr size_t kBlock = 64;
+  std::string inner(kBlock, '\x36'), outer(kBlock, '\x5c');
+  for (size_t i = 0; i < key.size() && i < kBlock; ++i) {
+    inner[i] = static_cast<char>(inner[i] ^ key[i]);
+    outer[i] = static_cast<char>(outer[i] ^ key[i]);
+  }
+  inner.append(message);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  crypto_library().SHA256(reinterpret_cast<const unsigned char*>(inner.data()), inner.size(), digest);
+  outer.append(reinterpret_cast<const char*>(digest), sizeof digest);
+  crypto_library().SHA256(reinterpret_cast<const unsigned char*>(outer.data()), outer.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::optional<std::string> digest_under(const std::optional<std::string>& key, std::string_view purpose,
+                                        std::string_view message) {
+  if (!key) return std::nullopt;
+  // A key of its own per purpose: a digest can never stand in for a sealed blob or for
+  // a digest made for another purpose.
+  const std::string derived = hmac_sha256(*key, std::string("tarvo keyed digest\n").append(purpose));
+  return hmac_sha256(derived, message);
+}
+
 }  // namespace
+
+std::optional<std::string> user_keyed_digest(std::string_view purpose, std::string_view message,
+                                             bool may_create_key) {
+  auto path = user_seal_key_path();
+  if (!path) return std::nullopt;
+  return digest_under(may_create_key ? key_for_sealing(*path) : key_for_opening(*path), purpose, message);
+}
+
+bool user_keyed_digest_matches(std::string_view purpose, std::string_view message, std::string_view digest) {
+  auto path = user_seal_key_path();
+  if (!path) return false;
+  auto expected = digest_under(key_for_opening(*path), purpose, message);
+  return expected && digest.size() == expected->size() &&
+         crypto_library().CRYPTO_memcmp(expected->data(), digest.data(), digest.size()) == 0;
+}
 
 std::vector<UserKeyNotice> take_user_key_notices() {
   std::lock_guard lock(g_notice_mutex);

@@ -23,6 +23,17 @@ std::optional<std::string> seal_for_user(std::string_view plain);
 // another key. Never creates a key.
 std::optional<std::string> unseal_for_user(std::string_view blob);
 
+// HMAC-SHA-256 of `message` under a key derived for `purpose` from this user's sealing
+// key (never the sealing key itself), so that a record written by one of this user's
+// Tarvo processes can be recognised by another. The 32 raw bytes, or nothing when no key
+// can be had. Only `may_create_key` lets a missing key be created (as sealing does).
+std::optional<std::string> user_keyed_digest(std::string_view purpose, std::string_view message,
+                                             bool may_create_key);
+
+// Whether `digest` is user_keyed_digest(purpose, message) under the existing key,
+// compared in constant time. False without a key; never creates one.
+bool user_keyed_digest_matches(std::string_view purpose, std::string_view message, std::string_view digest);
+
 // Why a key file was not used, for one warning line of the caller's. Each reason is
 // told once per process (once more when the key is then moved aside).
 struct UserKeyNotice {

@@ -6,6 +6,7 @@
 #include "accounts/cloud_file_commands.h"
 #include "accounts/page_commands.h"
 #include "accounts/social_commands.h"
+#include "apps/approval_commands.h"
 #include "apps/page_commands.h"
 #include "apps/social_bridges.h"
 #include "connect/page_commands.h"
@@ -51,8 +52,8 @@ const Table& table() {
     Table out;
     for (std::span<const CommandRow> library :
          {desktop::page_commands(), tools_change::page_commands(), connect::page_commands(), apps::page_commands(),
-          apps::social_bridge_page_commands(), accounts::page_commands(), accounts::cloud_file_commands(),
-          accounts::social_page_commands(), picker_commands()}) {
+          apps::approval_commands(), apps::social_bridge_page_commands(), accounts::page_commands(),
+          accounts::cloud_file_commands(), accounts::social_page_commands(), picker_commands()}) {
       for (const CommandRow& row : library) out.rows.push_back(&row);
     }
     for (const CommandRow* row : out.rows) {

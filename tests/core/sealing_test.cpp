@@ -17,6 +17,7 @@
 #include "core/base64.h"
 #include "core/credential_migration.h"
 #include "platform/files.h"
+#include "platform/user_seal.h"
 #include "tests/support/app_data_fixture.h"
 
 namespace tarvo::core {
@@ -49,6 +50,39 @@ TEST_F(SealingTest, UnopenableSealedValuesReadAsEmpty) {
       damaged,                                      // tag check fails
   };
   for (const auto& c : cases) EXPECT_EQ(unseal_secret(c), "") << c;
+}
+
+// The keyed digests that let one Tarvo process recognise a record another one wrote.
+TEST_F(SealingTest, KeyedDigestsNeedThisUsersKeyAndTheirPurpose) {
+  // Without a key a checker never creates one, and nothing matches.
+  EXPECT_FALSE(platform::user_keyed_digest("p", "message", false).has_value());
+  EXPECT_FALSE(platform::user_keyed_digest_matches("p", "message", std::string(32, 'x')));
+  EXPECT_FALSE(std::filesystem::exists(*platform::user_seal_key_path()));
+
+  auto digest = platform::user_keyed_digest("p", "message", true);
+  ASSERT_TRUE(digest.has_value());
+  EXPECT_EQ(digest->size(), 32u);
+  EXPECT_EQ(platform::user_keyed_digest("p", "message", false), digest);
+  EXPECT_TRUE(platform::user_keyed_digest_matches("p", "message", *digest));
+  struct Case {
+    const char* purpose;
+    std::string message;
+    std::string digest;
+  };
+  std::string flipped = *digest;
+  flipped[0] = static_cast<char>(flipped[0] ^ 1);
+  const Case refused[] = {
+      {"q", "message", *digest},           // another purpose
+      {"p", "message!", *digest},          // another message
+      {"p", "message", flipped},           // one bit changed
+      {"p", "message", digest->substr(1)}, // shorter
+      {"p", "message", ""},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(platform::user_keyed_digest_matches(c.purpose, c.message, c.digest));
+
+  std::string other = make_temp_dir("other-user");
+  setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+  EXPECT_FALSE(platform::user_keyed_digest_matches("p", "message", *digest));
 }
 
 TEST_F(SealingTest, AnotherUsersKeyDoesNotOpen) {

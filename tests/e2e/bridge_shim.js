@@ -46,7 +46,7 @@ export function pendingDeletesText(requests) {
 }
 
 // Starts the shim on a free loopback port for `pageDir`; resolves to { url, pid, child, stderr(), calls(),
-// emit(), answer(), stop() }.
+// invoke(), emit(), answer(), stop() }.
 export function startShim(pageDir, appData) {
   const child = spawn(shimBinary, [pageDir], { env: appData.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
@@ -61,6 +61,16 @@ export function startShim(pageDir, appData) {
           url: line,
           stderr: () => stderr,
           calls: async () => (await fetch(line + '__tarvo/calls')).json(),
+          // Runs the desktop command `command` through the real handler; its value, or throws its error.
+          invoke: async (command, args = {}) => {
+            const res = await fetch(line + '__tarvo/call', {
+              method: 'POST',
+              body: JSON.stringify({ op: 'core.invoke', args: { command, args } }),
+            });
+            const answer = await res.json();
+            if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+            return answer.value;
+          },
           emit: (event, payload) => fetch(line + '__tarvo/emit', { method: 'POST', body: JSON.stringify({ event, payload }) }),
           pid: child.pid,
           child,

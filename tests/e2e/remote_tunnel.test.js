@@ -62,15 +62,7 @@ test('remote and tunnel commands over the shell, the SDK through the tunnel, qui
       FAKE_CLIENT_ARGS: argsFile,
     },
   });
-  const invoke = async (command, args = {}) => {
-    const res = await fetch(shim.url + '__tarvo/call', {
-      method: 'POST',
-      body: JSON.stringify({ op: 'core.invoke', args: { command, args } }),
-    });
-    const answer = await res.json();
-    if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-    return answer.value;
-  };
+  const { invoke } = shim;
   try {
     assert.equal(await invoke('check_cloudflared'), true);
     assert.equal(await invoke('download_cloudflared'), null);

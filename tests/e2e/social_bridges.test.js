@@ -98,3 +98,41 @@ test('an app entry that names a family\'s script takes the family; no bridge fol
     appData.remove();
   }
 });
+
+async function until(what, done, seconds = 30) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if (await done()) return;
+    await new Promise((wake) => setTimeout(wake, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+test('the watcher starts and stops bridges as their accounts change', async () => {
+  const appData = makeAppData();
+  const { exe } = installBeside(appData.root, ['meta', 'linkedin']);
+  const linkedin = (enabled) => ({ provider: 'linkedin', account_id: 'li', access_token: 'TOKEN-LI', enabled });
+  appData.writeState({ social_connectors: [linkedin(true)] });
+  const { client, stderr } = await connect(appData, ['--ki=claude'], exe);
+  const bridged = async () => (await client.listTools()).tools.map((tool) => tool.name)
+    .filter((name) => name.startsWith('tarvo_app_social_')).sort();
+  try {
+    assert.deepEqual(await bridged(), ['tarvo_app_social_linkedin_whoami'], stderr());
+
+    // Switched off: its bridge ends. A new account of another family gets its bridge.
+    appData.writeState({
+      social_connectors: [linkedin(false), { provider: 'facebook', account_id: 'fb', access_token: 'TOKEN-FB' }],
+    });
+    await until('the bridges to follow', async () => {
+      const names = await bridged();
+      return names.length === 1 && names[0] === 'tarvo_app_social_meta_whoami';
+    }).catch((error) => { throw new Error(`${error.message}\n${stderr()}`); });
+    const log = stderr();
+    assert.match(log, /\[TARVO SOCIAL\] Bruecke 'social_linkedin' beendet - kein freigegebenes Konto\n/);
+    assert.match(log, /\[TARVO APP\] App-Prozesse angepasst\n/);
+    assert.doesNotMatch(log, /TOKEN-/);
+  } finally {
+    await client.close().catch(() => {});
+    appData.remove();
+  }
+});

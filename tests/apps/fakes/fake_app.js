@@ -1,6 +1,8 @@
 // A small MCP server over stdio that behaves the way real apps rarely do, chosen by its
 // first argument. Its tools are named by FAKE_TOOLS (comma-separated, default "echo"),
 // and each tool's description carries the process id, so a test can find the process.
+// A tools/call is appended to FAKE_CALL_LOG (when set) and behaves as its argument "do"
+// says (see toolCall).
 'use strict';
 const { spawn } = require('node:child_process');
 const readline = require('node:readline');
@@ -12,6 +14,29 @@ const tools = (process.env.FAKE_TOOLS || 'echo').split(',').map((name) => ({
   inputSchema: { type: 'object', properties: {} },
 }));
 const send = (message) => process.stdout.write(JSON.stringify(message) + '\n');
+
+// A forwarded tool call: true when it answered (or chose never to).
+function toolCall(request) {
+  const args = (request.params && request.params.arguments) || {};
+  if (process.env.FAKE_CALL_LOG) {
+    require('node:fs').appendFileSync(process.env.FAKE_CALL_LOG, `${process.pid} ${request.params.name} ${JSON.stringify(args)}\n`);
+  }
+  const result = { content: [{ type: 'text', text: `called ${request.params.name}` }], isError: false, extra: { kept: true } };
+  switch (args.do) {
+    case 'own-request':  // a request of the app's own under the same id, and a notification, before the reply
+      send({ jsonrpc: '2.0', id: request.id, method: 'sampling/createMessage', params: {} });
+      send({ jsonrpc: '2.0', method: 'notifications/message', params: { level: 'info', data: 'busy' } });
+      send({ jsonrpc: '2.0', id: 5, result: { wrong: true } });
+      break;
+    case 'error': send({ jsonrpc: '2.0', id: request.id, error: { code: -1, message: 'kaputt' } }); return true;
+    case 'empty': send({ jsonrpc: '2.0', id: request.id }); return true;
+    case 'late': setTimeout(() => send({ jsonrpc: '2.0', id: request.id, result }), args.ms || 1000); return true;
+    case 'exit': process.exit(0);
+    case 'never': return true;
+  }
+  send({ jsonrpc: '2.0', id: request.id, result });
+  return true;
+}
 
 function reply(request) {
   if (request.method === 'initialize') {
@@ -46,6 +71,7 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
     for (let i = 0; i < 250; i++) process.stdout.write(`log line ${i}\n`);
   }
   if (mode === 'long') process.stdout.write('x'.repeat(2 * 1024 * 1024) + '\n');
+  if (request.method === 'tools/call' && toolCall(request)) return;
   if (mode === 'late') {
     setTimeout(() => send(reply(request)), 2500);
     return;
