@@ -171,8 +171,10 @@ TEST_F(ToolDispatchTest, RenameIsCheckedUnderItsNewName) {
 
   // The new name is judged spelled as the old path was sent: a blocked entry written as a
   // file address blocks the rename of a file sent as one, and only that.
-  state(items_state({{"policy_source", policy(fmt::format(R"({{"blocked_paths": ["file://{}/geheim"]}})", shared_folder()))}}));
-  EXPECT_TRUE(call("rename_file", {{"path", "file://" + file}, {"new_name", "geheim.txt"}}).starts_with("-32005 [POLICY]"));
+  const std::string blocked = fmt::format(R"({{"blocked_paths": ["file://{}/geheim"]}})", shared_folder());
+  state(items_state({{"policy_source", policy(blocked)}}));
+  EXPECT_TRUE(
+      call("rename_file", {{"path", "file://" + file}, {"new_name", "geheim.txt"}}).starts_with("-32005 [POLICY]"));
   EXPECT_EQ(call("rename_file", {{"path", file}, {"new_name", "geheim.txt"}}), "ran rename_file");
 }
 
