@@ -19,7 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarvo::core::PermissionMap;
 using tarvo::core::SharedItem;
 
 constexpr const char* kLevels[] = {"red", "yellow", "orange", "teal", "green"};
@@ -28,8 +27,7 @@ constexpr const char* kLevels[] = {"red", "yellow", "orange", "teal", "green"};
 // folders at every depth and for some files.
 struct ResolveInput {
   std::vector<std::string> paths;
-  PermissionMap permissions;
-  std::vector<SharedItem> items;
+  tarvo::core::StateSnapshot snapshot;  // its permissions and items
 };
 
 const ResolveInput& resolve_input() {
@@ -43,9 +41,9 @@ const ResolveInput& resolve_input() {
     for (int i = 0; i < 100000; ++i) in.paths.push_back(folder(i, 7) + fmt::format("/report-{:06}.docx", i));
     for (int i = 0; i < 10000; ++i) {
       std::string key = i % 2 == 0 ? in.paths[static_cast<size_t>(i) * 10] : folder(i * 7, 1 + i % 7);
-      in.permissions[key] = kLevels[i % 5];
+      in.snapshot.permissions[key] = kLevels[i % 5];
     }
-    for (int i = 0; i < 20; ++i) in.items.push_back({fmt::format("Item {}", i), folder(i * 13, 2), true});
+    for (int i = 0; i < 20; ++i) in.snapshot.items.push_back({fmt::format("Item {}", i), folder(i * 13, 2), true});
     return in;
   }();
   return input;
@@ -56,7 +54,7 @@ void BM_ResolvePermission100k(benchmark::State& state) {
   for (auto _ : state) {
     size_t red = 0;
     for (const std::string& path : in.paths) {
-      red += tarvo::core::resolve_permission(path, in.permissions, in.items) == "red";
+      red += tarvo::core::resolve_permission(path, in.snapshot) == "red";
     }
     benchmark::DoNotOptimize(red);
   }

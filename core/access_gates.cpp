@@ -45,12 +45,12 @@ LocalPathVerdict judge_local_path(std::string_view path, std::string_view level,
 }
 
 LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot) {
-  return judge_local_path(path, resolve_permission(path, snapshot.permissions, snapshot.items), snapshot);
+  return judge_local_path(path, resolve_permission(path, snapshot), snapshot);
 }
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy) {
-  const std::string level = resolve_target_permission(target, snapshot.permissions, snapshot.items);
+  const std::string level = resolve_target_permission(target, snapshot);
   if (level != kLevelGreen && level != kLevelTeal) {
     return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level, target));
   }
@@ -86,7 +86,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     folder.emplace(std::move(opened).value());
     real = folder->real_path() + (folder->real_path() == "/" ? "" : "/") + leaf_of(target);
   }
-  const std::string opened_level = resolve_permission_at(target, real, snapshot.permissions, snapshot.items);
+  const std::string opened_level = resolve_permission_at(target, real, snapshot);
   if (opened_level != kLevelGreen && opened_level != kLevelTeal) {
     return Error(
         fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", opened_level, target));
@@ -100,7 +100,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     note = " [bestehende Datei ersetzt]";
     if (level == kLevelTeal || opened_level == kLevelTeal) {
       // Without the copy the user's only version would be gone: no backup, no write.
-      Result<std::optional<std::string>> copy = backup_before_change(target, *existing);
+      Result<std::optional<std::string>> copy = backup_before_change(target, *existing, snapshot);
       if (!copy) {
         std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
         return Error(fmt::format("Backup fehlgeschlagen, Datei nicht ersetzt: {}. Ziel: {}", copy.error(), target));
@@ -123,7 +123,7 @@ std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_w
                                              std::string_view snapshot_error) {
   if (snapshot == nullptr) return RpcFailure{kStateNotLoadable, std::string(snapshot_error)};
 
-  const std::string level = resolve_permission(path, snapshot->permissions, snapshot->items);
+  const std::string level = resolve_permission(path, *snapshot);
   if (level == kLevelYellow) {
     return RpcFailure{kBlocked,
                       fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: {}", path)};

@@ -17,7 +17,8 @@ void install_backup_before_change(BackupBeforeChange backup) {
   g_backup = std::move(backup);
 }
 
-Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened) {
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened,
+                                                        const StateSnapshot& snapshot) {
   BackupBeforeChange backup;
   {
     std::lock_guard lock(g_mutex);
@@ -25,7 +26,7 @@ Result<std::optional<std::string>> backup_before_change(const std::string& path,
   }
   // Run outside the lock: the step reads and writes the state file.
   if (!backup) return std::optional<std::string>();
-  return backup(path, opened);
+  return backup(path, opened, snapshot);
 }
 
 }  // namespace tarvo::core

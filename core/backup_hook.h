@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/state_records.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -17,14 +18,17 @@ namespace tarvo::core {
 // the change as `opened`, into its backup folder and records it in the state's
 // "backups": the copy's path, nothing when no copy was made (e.g. the path is itself a
 // backup copy), or the error text. The copy is made from `opened`, never from what the
-// path leads to by then, so a link swapped meanwhile cannot skip or redirect it.
-using BackupBeforeChange =
-    std::function<Result<std::optional<std::string>>(const std::string& path, const platform::OpenedFile& opened)>;
+// path leads to by then, so a link swapped meanwhile cannot skip or redirect it; the
+// levels and backup records it goes by are those of `snapshot`, the state the change was
+// judged with.
+using BackupBeforeChange = std::function<Result<std::optional<std::string>>(
+    const std::string& path, const platform::OpenedFile& opened, const StateSnapshot& snapshot)>;
 
 // Replaces the backup step; nullptr: no copy is made.
 void install_backup_before_change(BackupBeforeChange backup);
 
 // Runs the installed backup step; nothing (no copy) when none is installed.
-Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened);
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened,
+                                                        const StateSnapshot& snapshot);
 
 }  // namespace tarvo::core

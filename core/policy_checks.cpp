@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/path_forms.h"
-#include "core/state_tables.h"
 #include "core/team_policy_fetch.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -189,13 +188,6 @@ bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optiona
     return json_bool(tools, tool).value_or(true);
   }
   return true;
-}
-
-bool is_app_tool_enabled(const std::string& app_name, const std::string& tool_name) {
-  // The policy first (it takes the state cache's lock), the table afterwards.
-  const std::optional<TeamPolicy> policy = effective_team_policy();
-  const std::optional<Json> user_switches = current_app_permissions();
-  return app_tool_switch(policy, user_switches, app_name, tool_name);
 }
 
 bool policy_forces_activity_log() { return forces_activity_log(effective_team_policy()); }

@@ -68,8 +68,8 @@ std::optional<RpcFailure> check_team_policy(const std::optional<TeamPolicy>& pol
 // clients cannot be side-stepped by leaving the id out.
 bool is_ki_allowed(const std::optional<TeamPolicy>& policy, std::string_view ki_id);
 
-// The decision of is_app_tool_enabled from its two inputs (`user_switches`: the state's
-// "app_permissions" value, absent before the first load):
+// Whether an app's tool is switched on, from the policy in force and `user_switches` (the
+// snapshot's "app_permissions" value; absent when no state could be loaded):
 //   1. the policy's app_permissions, when an object: its members in byte order of their
 //      names whose lower-cased name equals the lower-cased app name; in each, when an
 //      object, a boolean under `tool` (exact) decides; anything else goes on to the next.
@@ -79,10 +79,6 @@ bool is_ki_allowed(const std::optional<TeamPolicy>& policy, std::string_view ki_
 //      that is no object means on. No matching member: on.
 bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optional<Json>& user_switches,
                      std::string_view app, std::string_view tool);
-
-// app_tool_switch with the policy in force and current_app_permissions (state_tables.h);
-// the policy is read first and the table's lock taken only afterwards, never both at once.
-bool is_app_tool_enabled(const std::string& app_name, const std::string& tool_name);
 
 // True only when a policy is in force and its force_activity_log is true.
 bool policy_forces_activity_log();

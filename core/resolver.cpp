@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "core/app_paths.h"
 #include "core/cloud_paths.h"
@@ -12,7 +14,6 @@
 #include "core/name_patterns.h"
 #include "core/path_forms.h"
 #include "core/state_snapshot.h"
-#include "core/state_tables.h"
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
@@ -117,16 +118,13 @@ bool matches_any(std::string_view pattern, const std::vector<std::string>& names
   return false;
 }
 
-bool is_protected_name(std::string_view path) {
+bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config) {
   const std::vector<std::string> names = protected_name_forms(path);
   if (names.empty()) return false;
-  std::optional<ProtectedFilesConfig> config = current_protected_files();
-  if (config) {
-    for (const std::string& pattern : config->patterns) {
-      if (!pattern.empty() && matches_any(to_lower(pattern), names)) return true;
-    }
-    if (!config->useDefaults) return false;
+  for (const std::string& pattern : config.patterns) {
+    if (!pattern.empty() && matches_any(to_lower(pattern), names)) return true;
   }
+  if (!config.useDefaults) return false;
   for (const BuiltInPattern& pattern : kBuiltInProtectedPatterns) {
     for (const std::string& name : names) {
       if (matches(pattern, name)) return true;
@@ -176,9 +174,37 @@ const OwnPlaces& own_places() {
   return cached;
 }
 
-bool is_registered_backup(const std::string& lower_normal) {
-  std::set<std::string> backups = current_backup_paths();
-  return !backups.empty() && backups.contains(lower_normal);
+// The snapshot's excluded entries (normalize_excluded_entry, those that give "" left out)
+// and backup copies (lower-cased normal form), kept per thread for the last lists seen: a
+// folder listing judges every entry against the same snapshot, and comparing the lists is
+// far cheaper than bringing every entry to its form again for every file.
+struct StateForms {
+  std::vector<std::string> excluded;
+  std::set<std::string> backups;
+};
+
+const StateForms& state_forms(const StateSnapshot& snapshot) {
+  thread_local std::vector<std::string> seen_excluded;
+  thread_local std::map<std::string, std::string> seen_backups;
+  thread_local bool filled = false;
+  thread_local StateForms cached;
+  if (!filled || seen_excluded != snapshot.excluded || seen_backups != snapshot.backups) {
+    StateForms forms;
+    for (const std::string& entry : snapshot.excluded) {
+      if (std::string form = normalize_excluded_entry(entry); !form.empty()) forms.excluded.push_back(std::move(form));
+    }
+    for (const auto& [key, copy] : snapshot.backups) forms.backups.insert(to_lower(normalize_path(copy)));
+    cached = std::move(forms);
+    seen_excluded = snapshot.excluded;
+    seen_backups = snapshot.backups;
+    filled = true;
+  }
+  return cached;
+}
+
+bool is_registered_backup(const std::string& lower_normal, const StateSnapshot& snapshot) {
+  if (snapshot.backups.empty()) return false;
+  return state_forms(snapshot).backups.contains(lower_normal);
 }
 
 }  // namespace
@@ -205,11 +231,10 @@ bool is_own_place_form(std::string_view lower_normal) {
   return false;
 }
 
-bool is_excluded_form(std::string_view form) {
+bool is_excluded_form(std::string_view form, const StateSnapshot& snapshot) {
   while (!form.empty() && form.back() == '/') form.remove_suffix(1);
-  if (form.empty()) return false;
-  for (const std::string& entry : current_excluded_paths()) {
-    if (entry.empty()) continue;
+  if (form.empty() || snapshot.excluded.empty()) return false;
+  for (const std::string& entry : state_forms(snapshot).excluded) {
     if (form == entry) return true;
     if (form.size() > entry.size() && form.starts_with(entry) && form[entry.size()] == '/') return true;
   }
@@ -337,13 +362,16 @@ std::optional<std::string> parent_folder(std::string_view path) {
 
 }  // namespace
 
-std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms,
-                                         const PermissionMap& permissions, const std::vector<SharedItem>& items) {
-  if (is_protected_name(path) || is_own_place_form(forms.lower)) return std::string(kLevelRed);
-  if (is_excluded_form(forms.lower)) return std::string(kLevelRed);
-  if (is_registered_backup(forms.lower)) return std::string(kLevelRed);
-  if (is_cloud_path(path)) return resolve_cloud_permission(path, permissions, items);
+std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot) {
+  if (is_protected_name(path, snapshot.protected_files) || is_own_place_form(forms.lower)) {
+    return std::string(kLevelRed);
+  }
+  if (is_excluded_form(forms.lower, snapshot)) return std::string(kLevelRed);
+  if (is_registered_backup(forms.lower, snapshot)) return std::string(kLevelRed);
+  if (is_cloud_path(path)) return resolve_cloud_permission(path, snapshot);
 
+  const PermissionMap& permissions = snapshot.permissions;
+  const std::vector<SharedItem>& items = snapshot.items;
   const bool backslash_forms = backslash_forms_possible(forms.normal, permissions);
   if (const std::string* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
     return *level;
@@ -377,12 +405,13 @@ std::string stricter_level(std::string_view a, std::string_view b) {
 }
 
 std::string internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
-                                               std::string_view real_path, const PermissionMap& permissions,
-                                               const std::vector<SharedItem>& items, const ItemRoots* roots) {
+                                               std::string_view real_path, const StateSnapshot& snapshot,
+                                               const ItemRoots* roots) {
   if (written.size() > platform::kMaxOpenablePathBytes) return std::string(kLevelRed);
-  std::string level = resolve_with_forms(written, forms, permissions, items);
+  std::string level = resolve_with_forms(written, forms, snapshot);
   if (level == kLevelRed || real_path == forms.normal) return level;
-  level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), permissions, items));
+  level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot));
+  const std::vector<SharedItem>& items = snapshot.items;
   if (level == kLevelRed) return level;
 
   // A real location inside an item's own spelling is judged there already. Elsewhere it
@@ -392,7 +421,7 @@ std::string internal::resolve_at_real_location(std::string_view written, const P
   std::shared_ptr<const ItemRoots> shared_roots;
   if (roots == nullptr) roots = (shared_roots = shared_item_roots(items)).get();
   for (const std::string& spelled : roots->spellings_through_items(real_path)) {
-    level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), permissions, items));
+    level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), snapshot));
     if (level == kLevelRed) return level;
   }
   if (lies_in_an_item_lexically(forms.normal, items) && !roots->contains_any(real_path)) {
@@ -401,29 +430,26 @@ std::string internal::resolve_at_real_location(std::string_view written, const P
   return level;
 }
 
-std::string resolve_permission_at(std::string_view written, std::string_view real_path,
-                                  const PermissionMap& permissions, const std::vector<SharedItem>& items) {
-  return internal::resolve_at_real_location(written, internal::path_forms(written), real_path, permissions, items,
-                                            nullptr);
+std::string resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot) {
+  return internal::resolve_at_real_location(written, internal::path_forms(written), real_path, snapshot, nullptr);
 }
 
-std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
-                               const std::vector<SharedItem>& items) {
+std::string resolve_permission(std::string_view path, const StateSnapshot& snapshot) {
   // No file can be opened under such a text, and walking its ancestors (one per
   // component, each a copy) would cost the square of its length.
   if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return std::string(kLevelRed);
   const internal::PathForms forms = internal::path_forms(path);
-  if (path.empty() || is_cloud_path(path)) return internal::resolve_with_forms(path, forms, permissions, items);
+  if (path.empty() || is_cloud_path(path)) return internal::resolve_with_forms(path, forms, snapshot);
   Result<std::string> real = platform::real_location(std::string(path));
   if (!real) return std::string(kLevelRed);
-  return internal::resolve_at_real_location(path, forms, *real, permissions, items, nullptr);
+  return internal::resolve_at_real_location(path, forms, *real, snapshot, nullptr);
 }
 
-std::string resolve_target_permission(std::string_view path, const PermissionMap& permissions,
-                                      const std::vector<SharedItem>& items) {
+std::string resolve_target_permission(std::string_view path, const StateSnapshot& snapshot) {
+  const PermissionMap& permissions = snapshot.permissions;
   // Paths here use "/": the normal form stands where other systems take its backslash form.
   const std::string target = normalize_path(path);
-  std::string level = resolve_permission(target, permissions, items);
+  std::string level = resolve_permission(target, snapshot);
   if (level != kLevelYellow) return level;
 
   std::string current = target;
@@ -437,8 +463,8 @@ std::string resolve_target_permission(std::string_view path, const PermissionMap
     if (!stored) stored = find_level(permissions, normal);
     if (!stored) stored = find_level(permissions, backslashed(normal));
 
-    if (is_shared_root(current, items)) return stored ? *stored : std::string(kLevelYellow);
-    level = resolve_permission(current, permissions, items);
+    if (is_shared_root(current, snapshot.items)) return stored ? *stored : std::string(kLevelYellow);
+    level = resolve_permission(current, snapshot);
     if (level != kLevelYellow) return level;
     if (stored) return std::string(kLevelYellow);
   }
@@ -478,9 +504,10 @@ std::string resolve_folded_cloud_permission(std::string_view path, const Permiss
 
 }  // namespace
 
-std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
-                                     const std::vector<SharedItem>& items) {
-  if (is_excluded_path(path)) return std::string(kLevelRed);
+std::string resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
+  const PermissionMap& permissions = snapshot.permissions;
+  const std::vector<SharedItem>& items = snapshot.items;
+  if (is_excluded_path(path, snapshot)) return std::string(kLevelRed);
   if (cloud_path_folds_case(path)) return resolve_folded_cloud_permission(path, permissions, items);
   if (auto* level = find_level(permissions, std::string(path))) return *level;
 
@@ -506,15 +533,12 @@ bool is_tarvo_own_path(std::string_view path) {
   return !is_cloud_path(path) && internal::is_own_place_form(internal::path_forms(path).lower);
 }
 
-bool is_excluded_path(std::string_view path) { return internal::is_excluded_form(internal::path_forms(path).lower); }
+bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot) {
+  return internal::is_excluded_form(internal::path_forms(path).lower, snapshot);
+}
 
 bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
-  if (snapshot.backups.empty()) return false;
-  const std::string form = to_lower(normalize_path(path));
-  for (const auto& [key, copy] : snapshot.backups) {
-    if (to_lower(normalize_path(copy)) == form) return true;
-  }
-  return false;
+  return is_registered_backup(to_lower(normalize_path(path)), snapshot);
 }
 
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {

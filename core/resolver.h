@@ -1,9 +1,10 @@
 // The traffic-light resolver: one level for any local or cloud path, from the user's
 // sparse settings (levels stored by path, protected-file patterns, excluded paths, the
 // backup bookkeeping), and the membership tests of shared items. It keeps no state: the
-// caller passes the snapshot's `permissions` and `items`, and the process-wide tables of
-// core/state_tables.h (which every load refreshes) supply the rest. Only
-// resolve_target_permission and is_in_active_item look at the disk.
+// caller passes the snapshot its request took, and everything the resolver knows of the
+// user's settings comes from that snapshot, so two requests that took different states
+// are each judged by their own. Only resolve_target_permission and is_in_active_item look
+// at the disk.
 //
 // Paths are compared in several forms because state files written elsewhere carry them:
 // unchanged, the normal form (core/path_forms.h), its backslash form and the lower-case
@@ -37,14 +38,14 @@ using PermissionMap = std::map<std::string, std::string>;
 
 // The level of a local or cloud path; never fails. The first rule that gives a level wins:
 //   1. the file name (last component, "/" and "\" both separating), in NFC and lower case,
-//      stripped of trailing "." and " ", matches a protected-file pattern (the user's own,
-//      lower-cased, then the 34 built-in ones when useDefaults is on; only the built-in
-//      ones before the first load): "red". The name is tried cut at its first ":" (an
+//      stripped of trailing "." and " ", matches a protected-file pattern (the snapshot's
+//      protected_files: the user's own, lower-cased, then the 34 built-in ones when
+//      useDefaults is on): "red". The name is tried cut at its first ":" (an
 //      alternate data stream suffix) and whole (":" is an ordinary character here).
 //      So is a path that is one of Tarvo's own (is_tarvo_own_path): no stored level,
 //      share or setting opens them;
 //   2. the path is excluded (is_excluded_path): "red";
-//   3. the path is a registered backup copy (current_backup_paths): "red";
+//   3. the path is a registered backup copy (is_backup_file): "red";
 //   4. a cloud path: resolve_cloud_permission, nothing below applies;
 //   5. its own level, looked up under the path unchanged, its normal form N, N's backslash
 //      form, and (when they differ from N) the lower-case forms of both;
@@ -60,8 +61,7 @@ using PermissionMap = std::map<std::string, std::string>;
 // determined (a link loop, no access to a folder on the way, a NUL byte) the level is
 // "red": nothing can be opened there, and nothing is told about it either. So is a local
 // path longer than the system opens (platform::kMaxOpenablePathBytes), without walking it.
-std::string resolve_permission(std::string_view path, const PermissionMap& permissions,
-                               const std::vector<SharedItem>& items);
+std::string resolve_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The stricter of two levels: "red", then any text that is none of the five (it grants
 // what its callers' comparisons grant, which is never more than the five do), then
@@ -79,8 +79,7 @@ std::string stricter_level(std::string_view a, std::string_view b);
 //     within no item's normal form or real location: a link that leads out.
 // So a link to a red, protected, excluded or backup file is "red", and a link to a red
 // folder makes everything below it "red".
-std::string resolve_permission_at(std::string_view written, std::string_view real_path,
-                                  const PermissionMap& permissions, const std::vector<SharedItem>& items);
+std::string resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot);
 
 // The level of a write target that may not exist yet. resolve_permission of its normal
 // form; when that is "yellow", the parent folders are asked, nearest first, skipping those
@@ -88,8 +87,7 @@ std::string resolve_permission_at(std::string_view written, std::string_view rea
 // unchanged, its normal form or that form's backslash form) or "yellow"; any other parent
 // whose own resolution is not "yellow" gives that level; a parent with a stored level of
 // its own that resolves "yellow" gives "yellow". Nothing found: "yellow".
-std::string resolve_target_permission(std::string_view path, const PermissionMap& permissions,
-                                      const std::vector<SharedItem>& items);
+std::string resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
 // Excluded: "red". Else the level stored under the path exactly; else, for each prefix of
@@ -97,8 +95,7 @@ std::string resolve_target_permission(std::string_view path, const PermissionMap
 // ("gdrive:/"), a level stored under it exactly, or "yellow" when a shared item's path
 // without trailing "/" equals it exactly. Nothing found: "red" (cloud paths are closed
 // unless something grants them). No normal or lower-case forms are used here.
-std::string resolve_cloud_permission(std::string_view path, const PermissionMap& permissions,
-                                     const std::vector<SharedItem>& items);
+std::string resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path is one of Tarvo's own files: the lower-cased normal form of the path
 // without trailing "/" lies within the app-data folder (core/app_paths.h: the state file,
@@ -110,9 +107,10 @@ std::string resolve_cloud_permission(std::string_view path, const PermissionMap&
 bool is_tarvo_own_path(std::string_view path);
 
 // True when the lower-cased normal form of the path without trailing "/" equals an entry
-// of current_excluded_paths, or lies below one ("/" right after the entry). An empty form
-// is never excluded; before the first load nothing is.
-bool is_excluded_path(std::string_view path);
+// of the snapshot's `excluded` (each compared as normalize_excluded_entry gives it, the
+// entries that give "" left out), or lies below one ("/" right after the entry). An empty
+// form is never excluded.
+bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path, in lower-cased normal form, is one of the backup copies (the values
 // of `snapshot`'s `backups`, compared in the same form): a tool passes its request's

@@ -21,7 +21,7 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
   if (!opened) return SharedFileDenial{SharedFileRefusal::kMissing, opened.error(), opened.error_kind(), opened.failure().code};
 
   const std::string& real = opened->real_path();
-  std::string level = resolve_permission_at(path, real, snapshot.permissions, snapshot.items);
+  std::string level = resolve_permission_at(path, real, snapshot);
   if (level == kLevelRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
   if (!is_real_path_in_active_item(real, snapshot.items)) return SharedFileDenial{SharedFileRefusal::kOutside, {}};
   return OpenedSharedFile{std::move(opened).value(), std::move(level)};

@@ -76,6 +76,12 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
 
   snap.permissions = json_text_map(state, "permissions");
   if (const Json* switches = json_member(state, "app_permissions")) snap.app_permissions = *switches;
+  if (const Json* files = json_member(state, "protected_files")) {
+    // Present with any kind: 5 or [] read like an empty object.
+    snap.protected_files.patterns = json_text_elements(*files, "patterns");
+    snap.protected_files.ignored = json_text_elements(*files, "ignored");
+    if (auto use = json_bool(*files, "useDefaults")) snap.protected_files.useDefaults = *use;
+  }
   snap.backups = json_text_map(state, "backups");
   for (const std::string& path : json_text_elements(state, "excluded")) {
     if (!path.empty()) snap.excluded.push_back(path);

@@ -69,8 +69,17 @@ struct ActivityLogSettings {
 };
 ActivityLogSettings activity_log_settings_from_json(const Json& state);
 
-// The parsed view of tarvo-state.json. `protected_files` is not here: it goes only into
-// the process-wide tables (state_tables.h).
+// The protected-file name patterns of the state's "protected_files". A state without it
+// gives {no patterns, nothing ignored, useDefaults true}; a value of any kind gives its
+// text elements of "patterns" and "ignored" and its bool "useDefaults" (else true).
+struct ProtectedFilesConfig {
+  std::vector<std::string> patterns;
+  std::vector<std::string> ignored;
+  bool useDefaults = true;
+  bool operator==(const ProtectedFilesConfig&) const = default;
+};
+
+// The parsed view of tarvo-state.json.
 struct StateSnapshot {
   std::vector<SharedItem> items;                  // in file order
   std::vector<Project> projects;                  // in file order
@@ -85,6 +94,7 @@ struct StateSnapshot {
   ActivityLogSettings activity_log;
   GateSwitches switches;                          // "tarvo_enabled" and "disabled_ki"
   Json app_permissions = Json::object();          // "app_permissions" unchanged, any kind; {} when missing
+  ProtectedFilesConfig protected_files;
   bool operator==(const StateSnapshot&) const = default;
 };
 // The snapshot of a parsed state file. A top level that is not an object gives the

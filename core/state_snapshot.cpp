@@ -10,7 +10,6 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/sealing.h"
-#include "core/state_tables.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -48,7 +47,6 @@ Result<StateSnapshot> load_from(const std::string& path) {
   for (AppEntry& app : snap.apps) {
     for (auto& [name, value] : app.env) value = unseal_secret(value);
   }
-  refresh_state_tables(*tree, snap);
   return snap;
 }
 
@@ -93,9 +91,6 @@ void invalidate_state_cache() {
   c.snapshot.reset();
 }
 
-void reset_state_for_testing() {
-  invalidate_state_cache();
-  reset_state_tables_for_testing();
-}
+void reset_state_for_testing() { invalidate_state_cache(); }
 
 }  // namespace tarvo::core

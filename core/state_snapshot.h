@@ -1,9 +1,8 @@
 // Loading tarvo-state.json into a StateSnapshot, and the per-process cache that serves
 // every tool call. The cache is keyed on the file's (modification time in nanoseconds,
 // size, inode) and path: a write by another process, even two within one clock tick,
-// changes the key. The cache mutex is held for a whole reload, and the reload takes the
-// table mutexes of state_tables.h one at a time inside it (lock order: cache, then one
-// table). The loader and the cache write nothing to standard error.
+// changes the key. The cache mutex is held for a whole reload. The loader and the cache
+// write nothing to standard error.
 #pragma once
 
 #include <memory>
@@ -13,11 +12,9 @@
 
 namespace tarvo::core {
 
-// Reads the state file afresh and, when it parsed, refreshes the four process-wide
-// tables (even when the top level is not an object: they then take their defaults).
-// Returns:
+// Reads the state file afresh. Returns:
 //   - the error of state_file_path unchanged;
-//   - the default snapshot when there is no file (the tables stay as they are);
+//   - the default snapshot when there is no file;
 //   - "Konnte tarvo-state.json nicht lesen: {}" when the file cannot be read or is not
 //     UTF-8 ("kein gültiges UTF-8" in the placeholder then);
 //   - "JSON-Fehler in tarvo-state.json: {}" with the reader's text when it is not JSON
@@ -41,7 +38,7 @@ Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot();
 // Empties the cache; every in-process writer calls it after a successful write.
 void invalidate_state_cache();
 
-// Test seam: empties the cache and puts the process-wide tables back to their start.
+// Test seam: empties the cache.
 void reset_state_for_testing();
 
 }  // namespace tarvo::core

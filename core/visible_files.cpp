@@ -16,8 +16,8 @@ namespace {
 
 class Walker {
  public:
-  Walker(const PermissionMap& permissions, const std::vector<SharedItem>& items, std::vector<VisibleFile>& out)
-      : permissions_(permissions), items_(items), roots_(items), out_(out) {}
+  Walker(const StateSnapshot& snapshot, std::vector<VisibleFile>& out)
+      : snapshot_(snapshot), roots_(snapshot.items), out_(out) {}
 
   void walk_from(const std::string& folder) {
     if (!platform::is_directory(folder)) return;
@@ -42,7 +42,7 @@ class Walker {
       if (is_ignored_name(entry.name)) continue;
       std::string path = folder_ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
       const internal::PathForms forms = internal::path_forms(path);
-      if (internal::is_excluded_form(forms.lower) || internal::is_own_place_form(forms.lower)) continue;
+      if (internal::is_excluded_form(forms.lower, snapshot_) || internal::is_own_place_form(forms.lower)) continue;
 
       std::string entry_real;
       if (entry.is_link) {
@@ -60,16 +60,14 @@ class Walker {
       } else {
         // Judged as written and where it really lies: a link to a red file, or a file below
         // a link to a red folder, is listed red.
-        std::string level =
-            internal::resolve_at_real_location(path, forms, entry_real, permissions_, items_, &roots_);
+        std::string level = internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_);
         out_.push_back({std::move(path), std::move(level)});
       }
     }
     path_.pop_back();
   }
 
-  const PermissionMap& permissions_;
-  const std::vector<SharedItem>& items_;
+  const StateSnapshot& snapshot_;
   const internal::ItemRoots roots_;
   std::vector<VisibleFile>& out_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
@@ -79,13 +77,13 @@ class Walker {
 
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
   std::vector<VisibleFile> out;
-  Walker walker(snapshot.permissions, snapshot.items, out);
+  Walker walker(snapshot, out);
   for (const SharedItem& item : snapshot.items) {
-    if (!item.kiActive || is_excluded_path(item.path) || is_tarvo_own_path(item.path)) continue;
+    if (!item.kiActive || is_excluded_path(item.path, snapshot) || is_tarvo_own_path(item.path)) continue;
     if (is_cloud_path(item.path)) {
-      out.push_back({item.path, resolve_cloud_permission(item.path, snapshot.permissions, snapshot.items)});
+      out.push_back({item.path, resolve_cloud_permission(item.path, snapshot)});
     } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {
-      out.push_back({item.path, resolve_permission(item.path, snapshot.permissions, snapshot.items)});
+      out.push_back({item.path, resolve_permission(item.path, snapshot)});
     } else {
       walker.walk_from(item.path);
     }
@@ -93,9 +91,8 @@ std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
   return out;
 }
 
-void walk_visible_files(const std::string& folder, const PermissionMap& permissions,
-                        const std::vector<SharedItem>& items, std::vector<VisibleFile>& out) {
-  Walker(permissions, items, out).walk_from(folder);
+void walk_visible_files(const std::string& folder, const StateSnapshot& snapshot, std::vector<VisibleFile>& out) {
+  Walker(snapshot, out).walk_from(folder);
 }
 
 }  // namespace tarvo::core

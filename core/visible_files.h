@@ -36,9 +36,8 @@ std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
 // joined with "/" and the names) and the level resolve_permission_at gives for that path
 // and its real location: a link to a red file, or a file below a link to a red folder,
 // is listed "red". Nothing when the folder is not an
-// existing directory, cannot be listed, or really lies outside every active item of
-// `items`.
-void walk_visible_files(const std::string& folder, const PermissionMap& permissions,
-                        const std::vector<SharedItem>& items, std::vector<VisibleFile>& out);
+// existing directory, cannot be listed, or really lies outside every active item of the
+// snapshot.
+void walk_visible_files(const std::string& folder, const StateSnapshot& snapshot, std::vector<VisibleFile>& out);
 
 }  // namespace tarvo::core

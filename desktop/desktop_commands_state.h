@@ -5,7 +5,7 @@
 // The on/off switch has its own file (tarvo_switch.h).
 #pragma once
 
-#include "core/state_tables.h"
+#include "core/state_records.h"
 #include "platform/result.h"
 
 namespace tarvo::desktop {

@@ -33,8 +33,8 @@ std::string decoded(const std::string& raw, PathForm form) {
 // The level as the activity log records it: cloud paths by the cloud rules.
 std::string level_in(const core::StateSnapshot* snapshot, const std::string& path) {
   if (snapshot == nullptr) return "?";
-  return core::is_cloud_path(path) ? core::resolve_cloud_permission(path, snapshot->permissions, snapshot->items)
-                                   : core::resolve_permission(path, snapshot->permissions, snapshot->items);
+  return core::is_cloud_path(path) ? core::resolve_cloud_permission(path, *snapshot)
+                                   : core::resolve_permission(path, *snapshot);
 }
 
 }  // namespace

@@ -383,20 +383,19 @@ std::optional<std::string> folder_mode_backup_path(std::string_view normal, std:
   return place->path;
 }
 
-Result<std::optional<std::string>> make_backup_copy(const std::string& path, std::optional<std::string_view> content,
+Result<std::optional<std::string>> make_backup_copy(const std::string& path, const core::StateSnapshot& snapshot,
+                                                    std::optional<std::string_view> content,
                                                     const platform::OpenedFile* opened) {
   using Copy = std::optional<std::string>;
-  Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
-  if (!snapshot) return Error(fmt::format("State laden: {}", snapshot.error()));
-  if (core::is_backup_file(path, *snapshot) || core::is_backup_file(recorded_form(path), *snapshot)) return Copy();
+  if (core::is_backup_file(path, snapshot) || core::is_backup_file(recorded_form(path), snapshot)) return Copy();
 
-  std::optional<TealSource> source = find_teal_source(path, snapshot->permissions);
+  std::optional<TealSource> source = find_teal_source(path, snapshot.permissions);
   // The file the change holds is the one copied; only a caller without one has it opened
   // here, and a path that leads nowhere has no original to keep.
   std::optional<core::OpenedSharedFile> own;
   if (!opened) {
     if (!source && !platform::path_exists(path)) return Copy();
-    auto reached = core::open_shared_file(path, *snapshot, platform::OpenFor::kReading);
+    auto reached = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
     if (const auto* denial = std::get_if<core::SharedFileDenial>(&reached)) {
       if (!platform::path_exists(path) ||
           names_nothing(*denial)) {
@@ -417,7 +416,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   // place without a level is backed up by where it leads.
   std::string named = path;
   if (!source) {
-    source = find_teal_source(original.real_path(), snapshot->permissions);
+    source = find_teal_source(original.real_path(), snapshot.permissions);
     if (!source) return Copy();
     named = original.real_path();
   }
@@ -443,7 +442,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   // Beside the original means in the folder that really holds it, or (for a link) in the
   // share where the link lies; a shared single file has its copy beside it.
   if (!source->folder && anchor->real_path() != parent_of(original.real_path()) &&
-      !core::is_real_path_in_active_item(anchor->real_path(), snapshot->items)) {
+      !core::is_real_path_in_active_item(anchor->real_path(), snapshot.items)) {
     return Error(fmt::format("Backup-Ordner erstellen: Zugriff verweigert: {}", place.anchor));
   }
   std::string bytes;
@@ -457,7 +456,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
 
   std::optional<BackupRoot> root;
   if (place.teal_folder) {
-    Result<BackupRoot> opened_root = open_backup_root(*anchor, *backup_root_of(*place.teal_folder), snapshot->backups);
+    Result<BackupRoot> opened_root = open_backup_root(*anchor, *backup_root_of(*place.teal_folder), snapshot.backups);
     if (!opened_root) return Error(opened_root.error());
     root.emplace(std::move(*opened_root));
   }
@@ -475,7 +474,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
   if (existing || existing.error_kind() != ErrorKind::kNotFound) {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
-                              is_recorded_copy(recorded_form(place.path), snapshot->backups);
+                              is_recorded_copy(recorded_form(place.path), snapshot.backups);
     if (!earlier_copy) {
       return failed(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
                                 "um oder verschiebe sie, dann erneut versuchen.",
@@ -501,8 +500,9 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, std
   return Copy(place.path);
 }
 
-Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened) {
-  return make_backup_copy(path, std::nullopt, &opened);
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened,
+                                                        const core::StateSnapshot& snapshot) {
+  return make_backup_copy(path, snapshot, std::nullopt, &opened);
 }
 
 namespace {

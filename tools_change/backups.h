@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/state_records.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -45,24 +46,24 @@ std::optional<std::string> folder_mode_backup_path(std::string_view normal, std:
 // nothing for "/" or "".
 std::optional<std::string> backup_root_of(std::string_view folder);
 
-// Keeps a copy of the file at `path` before it is changed, in this order:
+// Keeps a copy of the file at `path` before it is changed, judged by `snapshot` (the state
+// the change was judged with: its levels, items and backup records), in this order:
 //   1. a recorded backup copy (core::is_backup_file): Ok(nothing);
-//   2. the state (core::cached_state_snapshot) fails: Err "State laden: {}";
-//   3. the teal source: the path's own entry is "teal" (under its normal form N, N lower-
+//   2. the teal source: the path's own entry is "teal" (under its normal form N, N lower-
 //      cased, N's backslash form, that lower-cased): file mode; else the nearest ancestor
 //      of N with such an entry (the root "/" last): folder mode. None for the path as
 //      written: the same search on the real path of the opened file (a link into a teal
 //      folder is backed up like the file it leads to). None at all: Ok(nothing);
-//   4. the original is `opened`, the file the change has opened and judged; without it
+//   3. the original is `opened`, the file the change has opened and judged; without it
 //      the path is opened through core::open_shared_file: nothing there ("No such file
 //      or directory", "Not a directory"): Ok(nothing); judged "red" or outside every
 //      active item: Err "Backup lesen: Zugriff verweigert: {path}"; another failure: Err
 //      "Backup lesen: {system text}";
-//   5. the backup path B (above); a teal root "/": Err "Backup-Ordner erstellen: neben dem
+//   4. the backup path B (above); a teal root "/": Err "Backup-Ordner erstellen: neben dem
 //      Wurzelordner ist kein Platz fuer einen Backup-Ordner";
-//   6. the bytes: `content` when given, else the original's whole content: Err "Backup
+//   5. the bytes: `content` when given, else the original's whole content: Err "Backup
 //      lesen: {}" ("Is a directory" for a folder);
-//   7. B's folder is opened and its missing levels created, never through a link: Err
+//   6. B's folder is opened and its missing levels created, never through a link: Err
 //      "Backup-Ordner erstellen: {}" (file mode: the original's folder must lie in an
 //      active item, "Backup-Ordner erstellen: Zugriff verweigert: {folder}"). Folder
 //      mode: an existing backup root (a link included) that holds no recorded copy is
@@ -70,36 +71,37 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      erstellen: {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner
 //      um oder verschiebe ihn, dann erneut versuchen."; a root made here is removed again
 //      when a later step fails;
-//   8. B replaced atomically: Err "Backup schreiben: {}". An existing entry at B that is
+//   7. B replaced atomically: Err "Backup schreiben: {}". An existing entry at B that is
 //      not a recorded copy (a value of "backups", compared exactly), a link or a user's
 //      own teal file included, is never replaced: Err "Backup schreiben: {B} existiert
 //      bereits und ist keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann
 //      erneut versuchen.";
-//   9. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
-//  10. B's level "teal" (core::set_path_permission); failure: "[TARVO BACKUP] Warning:
+//   8. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
+//   9. B's level "teal" (core::set_path_permission); failure: "[TARVO BACKUP] Warning:
 //      could not set permission: {}\n" on standard error;
-//  11. "backups"[recorded form of path] = recorded form of B, and "backup_marks"[recorded
+//  10. "backups"[recorded form of path] = recorded form of B, and "backup_marks"[recorded
 //      form of B] = the identity of the file written and the SHA-256 of its bytes, in
 //      tarvo-state.json, the recorded form being the normal form without empty levels
-//      ("S//a" is recorded as "S/a", as the system opens it; the level of step 10 and
-//      the checks of steps 1 and 8 use that form too); a lower-cased key of an earlier
+//      ("S//a" is recorded as "S/a", as the system opens it; the level of step 9 and
+//      the checks of steps 1 and 7 use that form too); a lower-cased key of an earlier
 //      version naming the same copy is removed; a missing "backups" (or
 //      "backup_marks") is created, one that is no object is left alone; failure:
 //      "[TARVO BACKUP] Warning: could not save mapping: {}\n";
-//  12. folder mode: the backup root registered as a shared folder (item, "root_folders"
+//  11. folder mode: the backup root registered as a shared folder (item, "root_folders"
 //      when that list exists, every project holding the teal folder, level "teal" unless
 //      a stricter level is stored for it in any spelling); failure: "[TARVO BACKUP]
 //      Warning: could not register folder: {}\n";
-//  13. Ok(B).
+//  12. Ok(B).
 // Warnings never turn a written copy into an error.
-Result<std::optional<std::string>> make_backup_copy(const std::string& path,
+Result<std::optional<std::string>> make_backup_copy(const std::string& path, const core::StateSnapshot& snapshot,
                                                     std::optional<std::string_view> content = std::nullopt,
                                                     const platform::OpenedFile* opened = nullptr);
 
 // make_backup_copy of the file the change has opened, without content: the step every
 // changing tool runs before it changes an existing teal file (installed into
 // core/backup_hook.h at start-up).
-Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened);
+Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened,
+                                                        const core::StateSnapshot& snapshot);
 
 // The backup records that follow a moved or renamed file or folder: every "backups" key
 // and value and every "backup_marks" key that is `from` or lies below it ("/" right after

@@ -37,8 +37,9 @@ void set_copy_green(const std::string& copy_path, CopyWarning warning) {
   std::fputs(fmt::format(fmt::runtime(line), stored.error()).c_str(), stderr);
 }
 
-Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened) {
-  Result<std::optional<std::string>> copy = core::backup_before_change(path, opened);
+Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened,
+                                              const core::StateSnapshot& snapshot) {
+  Result<std::optional<std::string>> copy = core::backup_before_change(path, opened, snapshot);
   if (!copy) {
     std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
     return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), path));
@@ -64,8 +65,8 @@ std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const s
   if (!core::is_real_path_in_active_item(real, snapshot.items)) {
     return core::SharedFileDenial{core::SharedFileRefusal::kOutside, {}};
   }
-  std::string level = core::stricter_level(core::resolve_target_permission(path, snapshot.permissions, snapshot.items),
-                                           core::resolve_permission_at(path, real, snapshot.permissions, snapshot.items));
+  std::string level = core::stricter_level(core::resolve_target_permission(path, snapshot),
+                                           core::resolve_permission_at(path, real, snapshot));
   if (level == core::kLevelRed) return core::SharedFileDenial{core::SharedFileRefusal::kRed, {}};
   return NewFileSpot{std::move(folder).value(), std::move(name), std::move(level)};
 }

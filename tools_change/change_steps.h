@@ -55,12 +55,13 @@ enum class CopyWarning {
 void set_copy_green(const std::string& copy_path, CopyWarning warning);
 
 // Step 10: core::backup_before_change of `path`, copied from `opened`, the file the change
-// has opened and will change. The note for the answer: " Backup: {copy}"
+// has opened and will change, by the change's own `snapshot`. The note for the answer: " Backup: {copy}"
 // when a copy was made, "" when none was needed. A failure writes "[TARVO BACKUP] Fehler:
 // {error}" to standard error and is returned as "Backup fehlgeschlagen, Datei nicht
 // geaendert: {error}\nDatei: {path}", which the tool answers as -32004 without changing
 // the file.
-Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened);
+Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened,
+                                              const core::StateSnapshot& snapshot);
 
 // Where a new file will be created: its folder, opened and judged. `level` is the
 // stricter of resolve_target_permission(path) and the level at the real place (the

@@ -36,7 +36,7 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
-  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  const std::string written_level = core::resolve_permission(path, snapshot);
   if (below_orange(written_level)) return copy_blocked(written_level);
   auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
       path, snapshot, platform::OpenFor::kReading,
@@ -70,7 +70,7 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
 
   const std::string outside = fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path);
   if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result(outside);
-  const std::string level = core::resolve_target_permission(path, snapshot.permissions, snapshot.items);
+  const std::string level = core::resolve_target_permission(path, snapshot);
   if (!allows_move_rename_delete(level))
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
 

@@ -58,8 +58,8 @@ Result<void> judge_again(const std::string& path, const std::string& entry_real)
   if (!core::is_in_active_item(path, snapshot->items) || !core::is_real_path_in_active_item(entry_real, snapshot->items))
     return Error(fmt::format("Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: {}", path));
   const std::string level = core::stricter_level(
-      core::resolve_permission(path, snapshot->permissions, snapshot->items),
-      core::resolve_permission_at(path, entry_real, snapshot->permissions, snapshot->items));
+      core::resolve_permission(path, *snapshot),
+      core::resolve_permission_at(path, entry_real, *snapshot));
   if (!internal::level_allows_delete(level))
     return Error(fmt::format("Loeschen verweigert: {}", internal::level_refusal(level, path)));
   if (core::is_backup_file(path, *snapshot) || core::is_backup_file(entry_real, *snapshot)) return Error(std::string(internal::kBackupRefusal));

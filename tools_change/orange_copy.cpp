@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 
 #include "core/path_forms.h"
 #include "core/shared_file.h"
@@ -40,18 +41,25 @@ bool has_own_level(std::string_view path, std::string_view level, const core::Pe
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
                                                                              const core::StateSnapshot& snapshot,
                                                                              bool* created) {
+  using Opening = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure>;
+  // The answer to an existing name that is refused; nothing when the name is free.
+  using Refused = std::optional<Opening>;
   if (created) *created = false;
-  auto existing = core::open_shared_file(copy_path, snapshot, platform::OpenFor::kReadingAndWriting);
+  const auto not_a_copy = [&]() -> Refused { return taken(copy_path); };
+  auto existing = core::open_shared_file_or<Refused>(
+      copy_path, snapshot, platform::OpenFor::kReadingAndWriting,
+      {not_a_copy, not_a_copy, [&](const core::SharedFileDenial& missing) -> Refused {
+         // Anything there that cannot be opened for writing (a folder, no access) is no copy.
+         if (missing.kind != ErrorKind::kNotFound) return failure(missing.failure(), copy_path);
+         return std::nullopt;
+       }});
   if (auto* opened = std::get_if<core::OpenedSharedFile>(&existing)) {
     if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::kLevelGreen ||
         !has_own_level(copy_path, core::kLevelGreen, snapshot.permissions))
       return taken(copy_path);
     return std::move(opened->file);
   }
-  const auto& denial = std::get<core::SharedFileDenial>(existing);
-  if (denial.reason != core::SharedFileRefusal::kMissing) return taken(copy_path);
-  // Anything there that cannot be opened for writing (a folder, no access) is no copy.
-  if (denial.kind != ErrorKind::kNotFound) return failure(denial.failure(), copy_path);
+  if (Refused& refused = std::get<Refused>(existing)) return std::move(*refused);
 
   const size_t slash = copy_path.rfind('/');
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : copy_path.substr(0, slash);
@@ -60,7 +68,7 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   if (!folder) return failure(folder.failure(), copy_path);
   const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
-      core::resolve_permission_at(copy_path, real, snapshot.permissions, snapshot.items) == core::kLevelRed)
+      core::resolve_permission_at(copy_path, real, snapshot) == core::kLevelRed)
     return taken(copy_path);
   auto made = platform::create_file_in(*folder, name);
   if (!made) return failure(made.failure(), copy_path);

@@ -75,7 +75,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
                                        std::string_view replacement) {
   if (file.teal) {
     // Without its backup the file stays as it is.
-    auto backup = core::backup_before_change(file.path, file.original);
+    auto backup = core::backup_before_change(file.path, file.original, file.snapshot);
     if (!backup) {
       say(fmt::format("[TARVO BACKUP] Fehler bei patch_text: {}\n", backup.error()));
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
@@ -97,7 +97,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
 
 mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search, std::string_view replacement) {
   if (file.teal) {
-    auto backup = core::backup_before_change(file.path, file.original);
+    auto backup = core::backup_before_change(file.path, file.original, file.snapshot);
     if (!backup) {
       say(fmt::format("[TARVO BACKUP] Fehler bei patch_text (text): {}\n", backup.error()));
       return failed(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", backup.error(), file.path));
@@ -145,7 +145,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
-  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  const std::string written_level = core::resolve_permission(path, snapshot);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level);
   if (core::is_backup_file(path, snapshot))
     return mcp::refusal_result(

@@ -98,7 +98,7 @@ mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
   // The level as written decides first, so a missing file in a red folder is refused as
   // red. The record judges cloud-looking texts by the cloud rules; this file is local.
   const std::string written_level = core::is_cloud_path(path)
-                                        ? core::resolve_permission(path, snapshot.permissions, snapshot.items)
+                                        ? core::resolve_permission(path, snapshot)
                                         : target->level;
   if (below_orange(written_level)) return blocked(written_level);
 

@@ -153,8 +153,8 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   const std::string full = std::get<std::string>(std::move(placed));
 
   const bool full_exists = platform::path_exists(full);
-  const std::string level = full_exists ? core::resolve_permission(full, snapshot.permissions, snapshot.items)
-                                        : core::resolve_target_permission(full, snapshot.permissions, snapshot.items);
+  const std::string level = full_exists ? core::resolve_permission(full, snapshot)
+                                        : core::resolve_target_permission(full, snapshot);
   const ContentChange change = content_change_for(level);
   if (change == ContentChange::kRefused || (change == ContentChange::kOrangeCopy && !full_exists)) {
     return blocked(level, full);
@@ -247,7 +247,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
 
   std::string backup_note;
   if (existed && !orange && (level == core::kLevelTeal || judged_level == core::kLevelTeal)) {
-    Result<std::string> note = backup_before_change_note(target, *existing);
+    Result<std::string> note = backup_before_change_note(target, *existing, snapshot);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
     backup_note = std::move(*note);
   }

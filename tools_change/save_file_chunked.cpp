@@ -32,8 +32,8 @@ mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
 std::optional<std::string> allowed_level(const std::string& full, const core::StateSnapshot& snapshot,
                                          std::string& level) {
   const bool exists = platform::path_exists(full);
-  level = exists ? core::resolve_permission(full, snapshot.permissions, snapshot.items)
-                 : core::resolve_target_permission(full, snapshot.permissions, snapshot.items);
+  level = exists ? core::resolve_permission(full, snapshot)
+                 : core::resolve_target_permission(full, snapshot);
   if (level == core::kLevelGreen || level == core::kLevelTeal || (level == core::kLevelOrange && exists)) return level;
   return std::nullopt;
 }

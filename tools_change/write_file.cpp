@@ -128,7 +128,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   // Outside every active item the level is only the default: naming it would send the
   // caller looking for a level to change, so the place is refused first.
   if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
-  const std::string written_level = core::resolve_permission(path, snapshot.permissions, snapshot.items);
+  const std::string written_level = core::resolve_permission(path, snapshot);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level, path);
   if (core::is_backup_file(path, snapshot)) {
     return mcp::refusal_result(fmt::format(
@@ -190,7 +190,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
 
   std::string backup_note;
   if (change == ContentChange::kBackupThenChange) {
-    Result<std::string> note = backup_before_change_note(path, original.file);
+    Result<std::string> note = backup_before_change_note(path, original.file, snapshot);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
     backup_note = std::move(*note);
   }

@@ -112,7 +112,7 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
   uint64_t inactive = 0;
   for (const core::SharedItem& item : snapshot.items) {
     if (!item.kiActive && platform::is_directory(item.path))
-      count_inactive_matches(item.path, request.pattern, request.folder_filter, inactive);
+      count_inactive_matches(item.path, request.pattern, request.folder_filter, snapshot, inactive);
   }
   if (inactive > 0) {
     return fmt::format(
@@ -230,9 +230,9 @@ void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::
 }
 
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
-                            uint64_t& count) {
+                            const core::StateSnapshot& snapshot, uint64_t& count) {
   const std::string filter = folder_filter.empty() ? std::string() : core::normalize_path(folder_filter);
-  internal::walk_inactive_folder(folder, [&](const std::string& path, const std::string&) {
+  internal::walk_inactive_folder(folder, snapshot, [&](const std::string& path, const std::string&) {
     if (core::listed_file_matches(path, filter, name_pattern)) ++count;
     return false;
   });

@@ -65,10 +65,10 @@ uint64_t count_tree_files(const FileTreeNode& node);
 
 // Adds to `count` the files below `folder` that pass the folder filter (normal-form text
 // prefix; empty passes) and the lower-cased name pattern (empty passes). Ignored names
-// and excluded paths are skipped; a link is followed only when it really leads to a
-// place inside `folder`, and never back into a folder being walked. Unreadable folders
-// add nothing.
+// and the paths `snapshot` excludes are skipped; a link is followed only when it really
+// leads to a place inside `folder`, and never back into a folder being walked. Unreadable
+// folders add nothing.
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
-                            uint64_t& count);
+                            const core::StateSnapshot& snapshot, uint64_t& count);
 
 }  // namespace tarvo::tools_read

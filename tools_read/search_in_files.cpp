@@ -138,7 +138,7 @@ std::vector<std::string> inactive_names(const std::string& needle, const core::S
   for (const core::SharedItem& item : snapshot.items) {
     if (item.kiActive) continue;
     if (platform::is_directory(item.path)) {
-      internal::walk_inactive_folder(item.path, [&](const std::string&, const std::string& name) {
+      internal::walk_inactive_folder(item.path, snapshot, [&](const std::string&, const std::string& name) {
         if (core::to_lower(name).find(needle) == std::string::npos) return false;
         names.push_back(name);
         return names.size() >= kInactiveNamesWanted;

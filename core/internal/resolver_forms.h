@@ -23,16 +23,14 @@ PathForms path_forms(std::string_view path);
 bool is_own_place_form(std::string_view lower_normal);
 
 // is_excluded_path on the lower-cased normal form.
-bool is_excluded_form(std::string_view lower_normal);
+bool is_excluded_form(std::string_view lower_normal, const StateSnapshot& snapshot);
 
 // resolve_permission with the path's forms given.
-std::string resolve_with_forms(std::string_view path, const PathForms& forms, const PermissionMap& permissions,
-                               const std::vector<SharedItem>& items);
+std::string resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot);
 
 // resolve_permission_at with the written path's forms given; `roots` may be null (then
 // they are built when needed), or the walk's, built once for all its entries.
 std::string resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
-                                     const PermissionMap& permissions, const std::vector<SharedItem>& items,
-                                     const ItemRoots* roots);
+                                     const StateSnapshot& snapshot, const ItemRoots* roots);
 
 }  // namespace tarvo::core::internal

@@ -1,6 +1,6 @@
 // The fixture of the resolver, permission-store, visible-files and gate tests: a temporary
-// app-data folder with the state's process-wide tables put back before and after each
-// test, no backup step installed, and helpers that build a real tree of folders, files
+// app-data folder with the snapshot cache emptied before and after each test, no backup
+// step installed, and helpers that build a real tree of folders, files
 // and links below a temporary folder.
 #pragma once
 
@@ -28,7 +28,7 @@ class AccessTest : public StateTest {
 
   static void clear_hooks() { core::install_backup_before_change(nullptr); }
 
-  // Writes the state and loads it, so that the process-wide tables hold it.
+  // Writes the state and loads it: the snapshot a request would take of it.
   core::StateSnapshot load(const core::Json& state) {
     write_state(state);
     auto snapshot = core::load_state_snapshot();

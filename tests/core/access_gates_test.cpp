@@ -93,13 +93,14 @@ TEST_F(WriteTargetTest, ChecksInOrder) {
 }
 
 TEST_F(WriteTargetTest, RefusesABackupCopy) {
-  // The tables were filled before the copy was registered, so the level alone would let
-  // it through: the request's snapshot, which records the copy, refuses it.
+  // The state file knows nothing of the copy; the request's snapshot, which records it,
+  // makes it red.
   StateSnapshot snapshot = load_levels("green");
   snapshot.backups["k"] = share_ + "/old.png";
   Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, std::nullopt);
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: " + share_ + "/old.png");
+  EXPECT_EQ(written.error(),
+            "Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: " + share_ + "/old.png");
   EXPECT_EQ(file_text(share_ + "/old.png"), "old");
 }
 
@@ -140,7 +141,7 @@ TEST_F(WriteTargetTest, LinksAreJudgedWhereTheyLead) {
 
 TEST_F(WriteTargetTest, NotesAndBackups) {
   std::vector<std::string> backed_up;
-  install_backup_before_change([&](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
+  install_backup_before_change([&](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
     backed_up.push_back(path);
     return std::optional<std::string>(path + ".bak");
   });
@@ -159,12 +160,12 @@ TEST_F(WriteTargetTest, NotesAndBackups) {
   EXPECT_EQ(file_text(share_ + "/old.png"), "4");
 
   // No copy made (e.g. the path is itself a copy): replaced without a backup note.
-  install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(std::nullopt); });
+  install_backup_before_change([](const std::string&, const platform::OpenedFile&, const core::StateSnapshot&) { return Result<std::optional<std::string>>(std::nullopt); });
   EXPECT_EQ(write_to_target_checked(share_ + "/old.png", "5", snapshot, effective_team_policy()).value(), " [bestehende Datei ersetzt]");
 }
 
 TEST_F(WriteTargetTest, FailedBackupLeavesTheFileAlone) {
-  install_backup_before_change([](const std::string&, const platform::OpenedFile&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
+  install_backup_before_change([](const std::string&, const platform::OpenedFile&, const core::StateSnapshot&) { return Result<std::optional<std::string>>(Error("Platte voll")); });
   const StateSnapshot snapshot = load_levels("teal");
   Result<std::string> written = write_to_target_checked(share_ + "/old.png", "new", snapshot, effective_team_policy());
   ASSERT_FALSE(written.ok());

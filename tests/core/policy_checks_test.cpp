@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "core/state_snapshot.h"
+#include "core/team_policy_fetch.h"
 #include "tests/core/state_fixture.h"
 
 namespace tarvo::core {
@@ -285,9 +286,11 @@ TEST(PolicyChecksTest, AppToolSwitches) {
 TEST_F(PolicyChecksFileTest, AppToolSwitchesFromPolicyAndState) {
   put_state(Json{{"policy_source", policy_file(R"({"app_permissions": {"Mail": {"send": false}}})")},
                  {"app_permissions", {{"mail", {{"send", true}, {"read", false}}}}}});
-  EXPECT_FALSE(is_app_tool_enabled("mail", "send"));  // the policy first
-  EXPECT_FALSE(is_app_tool_enabled("Mail", "read"));  // then the user's switch
-  EXPECT_TRUE(is_app_tool_enabled("Mail", "list"));
+  const StateSnapshot snapshot = cached_state_snapshot().value();
+  const std::optional<TeamPolicy> policy = effective_team_policy(snapshot);
+  EXPECT_FALSE(app_tool_switch(policy, snapshot.app_permissions, "mail", "send"));  // the policy first
+  EXPECT_FALSE(app_tool_switch(policy, snapshot.app_permissions, "Mail", "read"));  // then the user's switch
+  EXPECT_TRUE(app_tool_switch(policy, snapshot.app_permissions, "Mail", "list"));
 }
 
 }  // namespace

@@ -21,20 +21,33 @@ namespace {
 using testing::AccessTest;
 using testing::json;
 
-class ResolverTest : public AccessTest {};
-
 struct LevelCase {
   const char* path;
   const char* expected;
 };
 
-// Runs every row against one permissions map and item list.
-void expect_levels(const PermissionMap& permissions, const std::vector<SharedItem>& items,
-                   const std::vector<LevelCase>& cases) {
-  for (const LevelCase& c : cases) {
-    EXPECT_EQ(resolve_permission(c.path, permissions, items), c.expected) << c.path;
+class ResolverTest : public AccessTest {
+ protected:
+  // `settings_` (the protected names, excluded paths and backups of the state a test
+  // loaded) with these levels and items.
+  StateSnapshot with(const PermissionMap& permissions, const std::vector<SharedItem>& items = {}) const {
+    StateSnapshot snapshot = settings_;
+    snapshot.permissions = permissions;
+    snapshot.items = items;
+    return snapshot;
   }
-}
+
+  // Runs every row against one permissions map and item list.
+  void expect_levels(const PermissionMap& permissions, const std::vector<SharedItem>& items,
+                     const std::vector<LevelCase>& cases) const {
+    const StateSnapshot snapshot = with(permissions, items);
+    for (const LevelCase& c : cases) {
+      EXPECT_EQ(resolve_permission(c.path, snapshot), c.expected) << c.path;
+    }
+  }
+
+  StateSnapshot settings_;
+};
 
 TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
   const PermissionMap permissions = {{"/home/u/Docs", "green"}};
@@ -65,25 +78,25 @@ TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
       {"/home/u/Docs/token.txt.old", "green"},
       {"/home/u/Docs/report.txt", "green"},
   };
-  // Before the first load only the built-in patterns apply; after a load with no
-  // "protected_files" they apply by default.
+  // Without a state file, and in a state with no "protected_files", the built-in patterns
+  // apply.
   expect_levels(permissions, {}, cases);
-  load(json(R"({"permissions":{}})"));
+  settings_ = load(json(R"({"permissions":{}})"));
   expect_levels(permissions, {}, cases);
 }
 
 TEST_F(ResolverTest, ProtectedNamesWithUserPatterns) {
   const PermissionMap permissions = {{"/home/u/Docs", "green"}};
-  load(json(R"({"protected_files":{"useDefaults":false,"patterns":[]}})"));
+  settings_ = load(json(R"({"protected_files":{"useDefaults":false,"patterns":[]}})"));
   expect_levels(permissions, {}, {{"/home/u/Docs/.env", "green"}, {"/home/u/Docs/id_rsa", "green"}});
 
   // Pattern and name are both lower-cased; an empty pattern matches nothing.
-  load(json(R"({"protected_files":{"useDefaults":false,"patterns":["","*.DOCX"]}})"));
+  settings_ = load(json(R"({"protected_files":{"useDefaults":false,"patterns":["","*.DOCX"]}})"));
   expect_levels(permissions, {},
                 {{"/home/u/Docs/report.docx", "red"}, {"/home/u/Docs/Report.Docx", "red"},
                  {"/home/u/Docs/.env", "green"}, {"/home/u/Docs/report.doc", "green"}});
 
-  load(json(R"({"protected_files":{"patterns":["geheim*"]}})"));
+  settings_ = load(json(R"({"protected_files":{"patterns":["geheim*"]}})"));
   expect_levels(permissions, {}, {{"/home/u/Docs/Geheimplan.txt", "red"}, {"/home/u/Docs/.env", "red"}});
 }
 
@@ -124,8 +137,8 @@ TEST_F(ResolverTest, InheritanceStopsAtSharedItems) {
 }
 
 TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
-  load(json(R"({
-    "excluded": ["/home/u/Docs/Private/", "gdrive://Folder/Secret"],
+  settings_ = load(json(R"({
+    "excluded": ["/home/u/Docs/Private/", "gdrive://Folder/Secret", "/"],
     "backups": {"/home/u/Docs/a.txt": "/home/u/Docs/.tarvo-backup/a.txt"}})"));
   const PermissionMap permissions = {{"/home/u/Docs", "green"},
                                      {"/home/u/Docs/Private/mine.txt", "green"},
@@ -141,17 +154,43 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
                     {"/HOME/u/Docs/.tarvo-backup/../.tarvo-backup/A.txt", "red"},
                     {"/home/u/Docs/a.txt", "green"},  // the key of "backups" is no copy
                 });
-  EXPECT_TRUE(is_excluded_path("/home/u/Docs/Private"));
-  EXPECT_FALSE(is_excluded_path("/home/u/Docs/Priv"));
-  EXPECT_FALSE(is_excluded_path("/"));
-  EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt", **shared_state_snapshot()));
-  EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt", **shared_state_snapshot()));
+  // A lone "/" excludes nothing.
+  EXPECT_TRUE(is_excluded_path("/home/u/Docs/Private", settings_));
+  EXPECT_FALSE(is_excluded_path("/home/u/Docs/Priv", settings_));
+  EXPECT_FALSE(is_excluded_path("/", settings_));
+  EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt", settings_));
+  EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt", settings_));
 }
 
-TEST_F(ResolverTest, NothingExcludedOrBackedUpBeforeTheFirstLoad) {
-  write_state(json(R"({"excluded":["/home/u/Docs"]})"));  // written, not loaded
-  EXPECT_FALSE(is_excluded_path("/home/u/Docs/x.txt"));
-  EXPECT_EQ(resolve_permission("/home/u/Docs/x.txt", {}, {}), "yellow");
+// Two states in one process, as two requests that took their snapshots on either side of
+// a change of the state file: each path is judged by the snapshot it is asked with,
+// however the calls interleave, and never by the state loaded last.
+TEST_F(ResolverTest, EachSnapshotJudgesByItsOwnState) {
+  const StateSnapshot closed = load(json(R"({
+    "permissions": {"/home/u/Docs": "green"},
+    "protected_files": {"patterns": ["*.docx"]},
+    "excluded": ["/home/u/Docs/Privat"],
+    "backups": {"/home/u/Docs/a.txt": "/home/u/Docs/a_Backup.txt"}})"));
+  const StateSnapshot open = load(json(R"({"permissions": {"/home/u/Docs": "green"}})"));
+  const struct {
+    const char* path;
+    const char* in_closed;
+  } cases[] = {
+      {"/home/u/Docs/Bericht.docx", "red"},
+      {"/home/u/Docs/Privat/notiz.txt", "red"},
+      {"/home/u/Docs/a_Backup.txt", "red"},
+      {"/home/u/Docs/notiz.txt", "green"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(resolve_permission(c.path, closed), c.in_closed) << c.path;
+      EXPECT_EQ(resolve_permission(c.path, open), "green") << c.path;
+    }
+  }
+  EXPECT_TRUE(is_excluded_path("/home/u/Docs/Privat", closed));
+  EXPECT_FALSE(is_excluded_path("/home/u/Docs/Privat", open));
+  EXPECT_TRUE(is_backup_file("/home/u/Docs/a_Backup.txt", closed));
+  EXPECT_FALSE(is_backup_file("/home/u/Docs/a_Backup.txt", open));
 }
 
 TEST_F(ResolverTest, CloudPaths) {
@@ -169,8 +208,8 @@ TEST_F(ResolverTest, CloudPaths) {
   expect_levels({}, items, {{"gdrive://Folder/a.txt", "yellow"}, {"gdrive://Folder", "red"}});
   // The shortest prefix tried is the scheme with one slash.
   expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive://Any/x.txt", "orange"}});
-  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", folder_green, {}), "green");
-  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", {{"gdrive://Folder/a.txt", "teal"}}, {}), "teal");
+  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", with(folder_green)), "green");
+  EXPECT_EQ(resolve_cloud_permission("gdrive://Folder/a.txt", with({{"gdrive://Folder/a.txt", "teal"}})), "teal");
 }
 
 // Dropbox and OneDrive ignore case and empty segments: another spelling of a folder meets
@@ -190,7 +229,7 @@ TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
                  {"dropbox://Sharedx/a", "red"},
                  {"gdrive://shared/x", "red"}});
   // Two spellings of one folder with different levels: the stricter counts.
-  EXPECT_EQ(resolve_cloud_permission("dropbox://a/x", {{"dropbox://A", "green"}, {"dropbox://a", "orange"}}, {}),
+  EXPECT_EQ(resolve_cloud_permission("dropbox://a/x", with({{"dropbox://A", "green"}, {"dropbox://a", "orange"}})),
             "orange");
   EXPECT_EQ(cloud_path_match_key("dropbox://Shared//SECRET/"), "dropbox://shared/secret");
   EXPECT_EQ(cloud_path_match_key("gdrive://A//B"), "gdrive://A//B");
@@ -203,15 +242,15 @@ TEST_F(ResolverTest, TargetPermissionOnARealTree) {
   const std::vector<SharedItem> items = {{"Docs", root, true}};
 
   // Plain inheritance reaches a target whose folders do not exist yet.
-  EXPECT_EQ(resolve_target_permission(root + "/new/file.txt", {{root, "teal"}}, items), "teal");
+  EXPECT_EQ(resolve_target_permission(root + "/new/file.txt", with({{root, "teal"}}, items)), "teal");
   // A new file inside an existing folder with a protected name: the folder decides.
-  EXPECT_EQ(resolve_permission(root + "/.env/new.png", {}, items), "yellow");
-  EXPECT_EQ(resolve_target_permission(root + "/.env/new.png", {}, items), "red");
+  EXPECT_EQ(resolve_permission(root + "/.env/new.png", with({}, items)), "yellow");
+  EXPECT_EQ(resolve_target_permission(root + "/.env/new.png", with({}, items)), "red");
   // A level stored above the shared root does not reach through it.
   const std::string above = std::filesystem::path(root).parent_path().string();
-  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", {{above, "green"}}, items), "yellow");
+  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", with({{above, "green"}}, items)), "yellow");
   // Nothing anywhere: yellow.
-  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", {}, items), "yellow");
+  EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", with({}, items)), "yellow");
 }
 
 TEST_F(ResolverTest, ActiveItemsNeedAComponentBoundary) {

@@ -1,15 +1,15 @@
-// Loading tarvo-state.json into a StateSnapshot, the process-wide tables every load
-// refreshes, and the snapshot cache with its reload on change.
+// Loading tarvo-state.json into a StateSnapshot, and the snapshot cache with its reload on
+// change.
 #include "core/state_snapshot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/sealing.h"
 #include "core/state_file.h"
-#include "core/state_tables.h"
 #include "tests/core/state_fixture.h"
 
 namespace tarvo::core {
@@ -145,35 +145,22 @@ TEST_F(StateSnapshotTest, ReportsUnreadableFiles) {
   EXPECT_EQ(snap.error(), "Konnte tarvo-state.json nicht lesen: simulated I/O failure");
 }
 
-TEST_F(StateSnapshotTest, TablesStartAbsentAndFollowEachLoad) {
-  EXPECT_EQ(current_protected_files(), std::nullopt);
-  EXPECT_EQ(current_app_permissions(), std::nullopt);
-  EXPECT_TRUE(current_backup_paths().empty());
-  EXPECT_TRUE(current_excluded_paths().empty());
-
+TEST_F(StateSnapshotTest, ProtectedFilesAppPermissionsBackupsAndExclusionsAsStored) {
   write_state(json(R"({
     "protected_files": {"patterns": ["*.env", 3], "useDefaults": false, "ignored": ["a.env"]},
     "app_permissions": {"Mail": {"send": false}},
     "backups": {"k": "C:\\Backup\\Sub\\..\\A.txt", "l": "/Home/U/.tarvo-backup/b.txt"},
     "excluded": ["C:\\Docs\\Privat\\", "", "/", "/Home/U/Secret/"]})"));
-  ASSERT_TRUE(load_state_snapshot().ok());
-  EXPECT_EQ(current_protected_files(), (ProtectedFilesConfig{{"*.env"}, {"a.env"}, false}));
-  EXPECT_EQ(current_app_permissions(), json(R"({"Mail": {"send": false}})"));
-  EXPECT_EQ(current_backup_paths(), (std::set<std::string>{"c:/backup/a.txt", "/home/u/.tarvo-backup/b.txt"}));
-  // The snapshot keeps entries as stored (the empty one left out); the table drops the
-  // lone "/" and lower-cases the rest without a trailing "/".
-  EXPECT_THAT(load_state_snapshot()->excluded, ElementsAre("C:\\Docs\\Privat\\", "/", "/Home/U/Secret/"));
-  EXPECT_THAT(current_excluded_paths(), ElementsAre("c:/docs/privat", "/home/u/secret"));
+  auto loaded = load_state_snapshot();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->protected_files, (ProtectedFilesConfig{{"*.env"}, {"a.env"}, false}));
+  EXPECT_EQ(loaded->app_permissions, json(R"({"Mail": {"send": false}})"));
+  EXPECT_EQ(loaded->backups, (std::map<std::string, std::string>{{"k", "C:\\Backup\\Sub\\..\\A.txt"},
+                                                                  {"l", "/Home/U/.tarvo-backup/b.txt"}}));
+  // Entries as stored, the empty one left out (the resolver brings them to its forms).
+  EXPECT_THAT(loaded->excluded, ElementsAre("C:\\Docs\\Privat\\", "/", "/Home/U/Secret/"));
 
-  // A broken file and a missing file leave the tables as they were.
-  write_app_file("tarvo-state.json", "{broken");
-  EXPECT_FALSE(load_state_snapshot().ok());
-  std::filesystem::remove(state_path());
-  EXPECT_TRUE(load_state_snapshot().ok());
-  EXPECT_EQ(current_protected_files()->patterns, std::vector<std::string>{"*.env"});
-  EXPECT_EQ(current_excluded_paths().size(), 2u);
-
-  // A reload replaces every table; absent keys and keys of another kind give the defaults.
+  // Absent keys and keys of another kind give the defaults.
   struct DefaultCase {
     const char* name;
     const char* file;
@@ -188,11 +175,12 @@ TEST_F(StateSnapshotTest, TablesStartAbsentAndFollowEachLoad) {
   for (const auto& c : defaults) {
     SCOPED_TRACE(c.name);
     write_app_file("tarvo-state.json", c.file);
-    ASSERT_TRUE(load_state_snapshot().ok());
-    EXPECT_EQ(current_protected_files(), (ProtectedFilesConfig{{}, {}, true}));
-    EXPECT_EQ(current_app_permissions(), c.app_permissions);
-    EXPECT_TRUE(current_backup_paths().empty());
-    EXPECT_TRUE(current_excluded_paths().empty());
+    auto defaults_loaded = load_state_snapshot();
+    ASSERT_TRUE(defaults_loaded.ok());
+    EXPECT_EQ(defaults_loaded->protected_files, (ProtectedFilesConfig{{}, {}, true}));
+    EXPECT_EQ(defaults_loaded->app_permissions, c.app_permissions);
+    EXPECT_TRUE(defaults_loaded->backups.empty());
+    EXPECT_TRUE(defaults_loaded->excluded.empty());
   }
 }
 
@@ -219,8 +207,6 @@ TEST_F(StateSnapshotTest, CacheReloadsAfterTwoWritesWithinOneTick) {
   write_state({{"excluded", {"/one", "/two"}}});
   set_mtime(state_path(), tick);
   EXPECT_THAT(cached_state_snapshot()->excluded, ElementsAre("/one", "/two"));
-  // The reload refreshed the tables as well.
-  EXPECT_THAT(current_excluded_paths(), ElementsAre("/one", "/two"));
 
   // Same time and same size, but replaced by a rename: only the inode differs.
   std::string same_size = to_pretty_json(Json{{"excluded", {"/one", "/six"}}});
@@ -262,12 +248,11 @@ TEST_F(StateSnapshotTest, CacheErrorsAndMissingFile) {
   EXPECT_EQ(snap.error(), "Metadaten-Fehler: simulated I/O failure");
   platform::set_io_fault_for_testing(nullptr);
 
-  // A deleted file gives the default snapshot; the tables keep the last load.
+  // A deleted file gives the default snapshot.
   std::filesystem::remove(state_path());
   auto after = cached_state_snapshot();
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(*after, StateSnapshot{});
-  EXPECT_THAT(current_excluded_paths(), ElementsAre("/b"));
 }
 
 TEST_F(StateSnapshotTest, ErrorsOfTheAppDataFolderPassUnchanged) {

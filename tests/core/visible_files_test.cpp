@@ -123,14 +123,14 @@ TEST_F(VisibleFilesTest, WalkStartsOnlyInsideAnActiveItem) {
   make_link(base_ + "/outside", share_ + "/away");
   const StateSnapshot snapshot = load(state());
   std::vector<VisibleFile> out;
-  walk_visible_files(share_ + "/away", snapshot.permissions, snapshot.items, out);
-  walk_visible_files(base_ + "/outside", snapshot.permissions, snapshot.items, out);
-  walk_visible_files(share_ + "/a.txt", snapshot.permissions, snapshot.items, out);  // no folder
-  walk_visible_files(share_ + "/none", snapshot.permissions, snapshot.items, out);
+  walk_visible_files(share_ + "/away", snapshot, out);
+  walk_visible_files(base_ + "/outside", snapshot, out);
+  walk_visible_files(share_ + "/a.txt", snapshot, out);  // no folder
+  walk_visible_files(share_ + "/none", snapshot, out);
   EXPECT_THAT(out, IsEmpty());
 
   // A trailing "/" on the folder gives no doubled separator.
-  walk_visible_files(share_ + "/sub/", snapshot.permissions, snapshot.items, out);
+  walk_visible_files(share_ + "/sub/", snapshot, out);
   EXPECT_THAT(out, UnorderedElementsAreArray(std::vector<VisibleFile>{{share_ + "/sub/b.txt", "green"},
                                                                       {share_ + "/sub/deep/c.md", "green"}}));
 }

@@ -3,8 +3,12 @@
 // it answers itself.
 #include "mcp/tool_dispatch.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "mcp/call_record.h"
 #include "mcp/help_topics.h"
 #include "mcp/tool_arguments.h"
 #include "tests/mcp/mcp_fixture.h"
@@ -102,6 +106,33 @@ TEST_F(ToolDispatchTest, LocalPathPreamble) {
   EXPECT_TRUE(call("get_file_info", {{"path", open}}).starts_with("-32002 JSON-Fehler in tarvo-state.json"));
 }
 
+// Two requests in one process that took their snapshots on either side of a change of the
+// state: a name protected, a folder excluded and a file recorded as a backup copy in the
+// first state only. Each request is judged by its own state, whichever loaded last.
+TEST_F(ToolDispatchTest, EachRequestIsJudgedByTheStateItTook) {
+  fake("get_file_info");
+  const std::string protected_name = shared_file("plan.geheim", "x");
+  const std::string copy = shared_file("a_Backup.txt", "x");
+  std::filesystem::create_directories(shared_folder() + "/privat");
+  const std::string excluded = shared_file("privat/notiz.txt", "x");
+  state(items_state({{"protected_files", {{"patterns", {"*.geheim"}}}},
+                     {"excluded", {shared_folder() + "/privat"}},
+                     {"backups", {{shared_folder() + "/a.txt", copy}}}}));
+  const RequestState closed;
+  state(items_state());
+  const RequestState open;
+  const std::string refused = "\xE2\x9A\xA0 Zugriff verweigert (rot).";
+  for (const std::string& path : {protected_name, excluded, copy}) {
+    const Json params = {{"name", "get_file_info"}, {"arguments", {{"path", path}}}};
+    const CallRecord in_closed = build_call_record(params, std::nullopt, closed);
+    const CallRecord in_open = build_call_record(params, std::nullopt, open);
+    EXPECT_EQ(in_closed.target("path")->level, "red") << path;
+    EXPECT_EQ(in_open.target("path")->level, "yellow") << path;
+    EXPECT_EQ(outcome_text(handle_tool_call(in_closed)), refused) << path;
+    EXPECT_EQ(outcome_text(handle_tool_call(in_open)), "ran get_file_info") << path;
+  }
+}
+
 TEST_F(ToolDispatchTest, TeamPolicyRulesRunBeforeTheOperation) {
   for (const char* tool : {"write_file", "save_file", "save_file_chunked", "copy_file", "move_file", "rename_file",
                            "patch_text", "prepare_for_editing", "create_directory", "delete_file"})
@@ -136,6 +167,15 @@ TEST_F(ToolDispatchTest, RenameIsCheckedUnderItsNewName) {
   state(items_state({{"policy_source", policy(R"({"allowed_extensions": ["txt"]})")}}));
   EXPECT_EQ(call("rename_file", {{"path", file}, {"new_name", "b.txt"}}), "ran rename_file");
   EXPECT_TRUE(call("rename_file", {{"path", file}, {"new_name", "b.exe"}}).starts_with("-32005 [POLICY]"));
+  EXPECT_TRUE(call("rename_file", {{"path", "file://" + file}, {"new_name", "b.exe"}}).starts_with("-32005 [POLICY]"));
+
+  // The new name is judged spelled as the old path was sent: a blocked entry written as a
+  // file address blocks the rename of a file sent as one, and only that.
+  const std::string blocked = fmt::format(R"({{"blocked_paths": ["file://{}/geheim"]}})", shared_folder());
+  state(items_state({{"policy_source", policy(blocked)}}));
+  EXPECT_TRUE(
+      call("rename_file", {{"path", "file://" + file}, {"new_name", "geheim.txt"}}).starts_with("-32005 [POLICY]"));
+  EXPECT_EQ(call("rename_file", {{"path", file}, {"new_name", "geheim.txt"}}), "ran rename_file");
 }
 
 TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {

@@ -1,6 +1,6 @@
 // The fixture of the backup, restore and folder-copy tests: a temporary app-data folder
-// and a real tree of folders, files and links below a temporary folder, with the state's
-// process-wide tables, the I/O fault seam and the backup hook put back around each test.
+// and a real tree of folders, files and links below a temporary folder, with the snapshot
+// cache, the I/O fault seam and the backup hook put back around each test.
 #pragma once
 
 #include <filesystem>

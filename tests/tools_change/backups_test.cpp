@@ -74,7 +74,7 @@ class Backups : public testing::BackupTest {
 
   Result<std::optional<std::string>> backup(const std::string& path, std::string* log = nullptr) {
     ::testing::internal::CaptureStderr();
-    auto result = make_backup_copy(path);
+    auto result = make_backup_copy(path, core::cached_state_snapshot().value());
     const std::string captured = ::testing::internal::GetCapturedStderr();
     if (log) *log = captured;
     return result;
@@ -111,7 +111,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   core::reset_state_for_testing();
   auto snapshot = core::cached_state_snapshot();
   ASSERT_TRUE(snapshot.ok());
-  EXPECT_EQ(core::resolve_permission(copy, snapshot->permissions, snapshot->items), "red");
+  EXPECT_EQ(core::resolve_permission(copy, *snapshot), "red");
   auto of_copy = backup(copy);
   ASSERT_TRUE(of_copy.ok());
   EXPECT_FALSE(*of_copy);
@@ -219,12 +219,6 @@ TEST_F(Backups, ErrorsSayWhichStepFailed) {
     EXPECT_EQ(result.error(), c.want);
   }
   EXPECT_EQ(read_text(file), "a");
-
-  write_app_file("tarvo-state.json", "{kaputt");
-  core::reset_state_for_testing();
-  auto broken = backup(file);
-  ASSERT_FALSE(broken.ok());
-  EXPECT_TRUE(broken.error().starts_with("State laden: JSON-Fehler in tarvo-state.json:")) << broken.error();
 }
 
 TEST_F(Backups, StateWarningsNeverUndoAWrittenCopy) {
@@ -306,7 +300,7 @@ TEST_F(Backups, ASwappedLinkNeverBringsOutsideContentIntoTheCopy) {
   int leaked = 0, copied = 0;
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 400; ++i) {
-    auto result = make_backup_copy(race);
+    auto result = make_backup_copy(race, core::cached_state_snapshot().value());
     if (result.ok() && *result) ++copied;
     if (read_text(copy).find("GEHEIM") != std::string::npos) ++leaked;
   }
@@ -315,6 +309,36 @@ TEST_F(Backups, ASwappedLinkNeverBringsOutsideContentIntoTheCopy) {
   EXPECT_EQ(leaked, 0);
   EXPECT_GT(copied, 0);
   EXPECT_GT(flips, 10);
+}
+
+// The state may change on disk between the moment a change is judged and its backup: the
+// backup goes by the state the change was judged with, so a file judged teal always gets
+// its copy, and a file that state records as a backup copy never gets one.
+TEST_F(Backups, TheCopyFollowsTheStateTheChangeWasJudgedWith) {
+  const std::string share = at("S");
+  const std::string file = share + "/a.txt";
+  make_file(file, "alt");
+  write_state(state_with(share, {{file, "teal"}}));
+  const core::StateSnapshot judged = core::cached_state_snapshot().value();
+  write_state(state_with(share, {{file, "green"}}));
+  core::invalidate_state_cache();
+  auto opened = platform::open_file(file, platform::OpenFor::kReadingAndWriting);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+
+  ::testing::internal::CaptureStderr();
+  auto copy = tools_change::backup_before_change(file, *opened, judged);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  EXPECT_EQ(copy->value_or("<none>"), share + "/a_Backup.txt");
+  EXPECT_EQ(read_text(share + "/a_Backup.txt"), "alt");
+
+  core::StateSnapshot recorded = judged;
+  recorded.backups[share + "/b.txt"] = file;
+  fs::remove(share + "/a_Backup.txt");
+  auto none = tools_change::backup_before_change(file, *opened, recorded);
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(*none);
+  EXPECT_FALSE(fs::exists(share + "/a_Backup.txt"));
 }
 
 TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {

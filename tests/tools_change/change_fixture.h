@@ -29,7 +29,7 @@ class ChangeTest : public McpTest {
     mcp::install_file_type_service({[](std::string_view p) { return files::mime_for_path(p); },
                                     [](std::string_view m) { return files::is_text_mime(m); },
                                     [](std::string_view p) { return files::is_binary_extension(p); }});
-    core::install_backup_before_change([this](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
+    core::install_backup_before_change([this](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
       backups_asked_.push_back(path);
       if (backup_error_) return Error(*backup_error_);
       return std::optional<std::string>("/sicherung/" + std::filesystem::path(path).filename().string());

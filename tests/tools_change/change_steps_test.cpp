@@ -58,9 +58,10 @@ TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
 
   auto opened = platform::open_file(dir_, platform::OpenFor::kReading);
   ASSERT_TRUE(opened.ok()) << opened.error();
-  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened), " Backup: /sicherung/t.txt");
+  const core::StateSnapshot snapshot;
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened, snapshot), " Backup: /sicherung/t.txt");
   core::install_backup_before_change(nullptr);
-  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened), "");
+  EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened, snapshot), "");
 }
 
 }  // namespace

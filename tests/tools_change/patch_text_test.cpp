@@ -218,7 +218,7 @@ TEST_F(PatchTextTest, TealBacksUpBeforeTheChangeAndStopsWithoutIt) {
   levels({{file, "teal"}});
   std::vector<std::string> backed_up;
   std::string content_at_backup;
-  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
+  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
     backed_up.push_back(path);
     content_at_backup = testing::file_text(path);
     return std::optional<std::string>(path + ".bak");
@@ -229,7 +229,9 @@ TEST_F(PatchTextTest, TealBacksUpBeforeTheChangeAndStopsWithoutIt) {
   EXPECT_EQ(content_at_backup, "Rechnung");
 
   core::install_backup_before_change(
-      [](const std::string&, const platform::OpenedFile&) -> Result<std::optional<std::string>> { return Error("Platte voll"); });
+      [](const std::string&, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
+        return Error("Platte voll");
+      });
   EXPECT_EQ(patch(file, "Angebot", "x"),
             "-32004 Backup fehlgeschlagen, Datei nicht geaendert: Platte voll\nDatei: " + file);
   EXPECT_EQ(testing::file_text(file), "Angebot");
@@ -266,14 +268,16 @@ TEST_F(PatchTextTest, TealOfficeDocumentIsBackedUpBeforeItIsRead) {
   const std::string file = shared_file("Angebot.docx", docx);
   levels({{file, "teal"}});
   std::string backed_up;
-  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
+  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
     backed_up = testing::file_text(path);
     return std::optional<std::string>();
   });
   EXPECT_EQ(patch(file, "Rechnung", "Angebot"), "patch_text: 1 in word/document.xml");
   EXPECT_EQ(backed_up, docx);
   core::install_backup_before_change(
-      [](const std::string&, const platform::OpenedFile&) -> Result<std::optional<std::string>> { return Error("Platte voll"); });
+      [](const std::string&, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
+        return Error("Platte voll");
+      });
   const std::string patched = testing::file_text(file);
   EXPECT_EQ(patch(file, "Angebot", "x"), "-32004 Backup fehlgeschlagen, Datei nicht geaendert: Platte voll\nDatei: " + file);
   EXPECT_EQ(testing::file_text(file), patched);

@@ -197,7 +197,7 @@ TEST_F(Restore, ACopyThatNoLongerMatchesItsMarkIsNeverPutBack) {
     make_file(original_, "gut");
     fs::remove(copy_);
     ::testing::internal::CaptureStderr();
-    auto made = make_backup_copy(original_);
+    auto made = make_backup_copy(original_, core::cached_state_snapshot().value());
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(made.ok() && *made) << c.name;
     make_file(original_, "verdorben");

@@ -203,7 +203,7 @@ TEST_F(ChunkedTest, LevelsAtTheFirstAndTheLastChunk) {
                     {at("orange2.txt"), "orange"}};
   levels(base, Json::array(), {{"backups", {{at("a.txt"), at("a.txt.bak")}}}});
   std::vector<std::string> backed_up;
-  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&) -> Result<std::optional<std::string>> {
+  core::install_backup_before_change([&](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
     backed_up.push_back(path);
     return std::optional<std::string>(path + ".sicherung");
   });

@@ -60,11 +60,11 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
   if (existing) {
     const std::string judged = core::stricter_level(
-        level, core::resolve_permission_at(full, existing->real_path(), snapshot.permissions, snapshot.items));
+        level, core::resolve_permission_at(full, existing->real_path(), snapshot));
     if (!allows_move_rename_delete(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
       return blocked(allows_move_rename_delete(judged) ? core::kLevelRed : judged, full);
     if (judged == core::kLevelTeal) {
-      Result<std::string> note = backup_before_change_note(full, *existing);
+      Result<std::string> note = backup_before_change_note(full, *existing, snapshot);
       if (!note) return mcp::tool_error(mcp::RpcCode::kOperationFailed, note.error());
       done.backup_note = std::move(*note);
     }

@@ -27,7 +27,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
                                                           const SourceTexts& texts) {
   const auto& items = snapshot.items;
   if (!core::is_in_active_item(path, items)) return refuse(texts.outside);
-  std::string level = core::resolve_permission(path, snapshot.permissions, items);
+  std::string level = core::resolve_permission(path, snapshot);
   if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
   if (core::is_backup_file(path, snapshot)) return refuse(texts.backup);
   if (core::is_shared_root(path, items)) return refuse(texts.root);
@@ -44,7 +44,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   // The same, where the name really lies.
   const std::string& real = place->real_path;
   if (!core::is_real_path_in_active_item(real, items)) return refuse(texts.outside);
-  level = core::stricter_level(level, core::resolve_permission_at(path, real, snapshot.permissions, items));
+  level = core::stricter_level(level, core::resolve_permission_at(path, real, snapshot));
   if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
   if (core::is_backup_file(real, snapshot)) return refuse(texts.backup);
   if (is_root_place(real, items)) return refuse(texts.root);

@@ -12,8 +12,9 @@ namespace {
 
 class InactiveWalk {
  public:
-  explicit InactiveWalk(const std::function<bool(const std::string&, const std::string&)>& on_file)
-      : on_file_(on_file) {}
+  InactiveWalk(const core::StateSnapshot& snapshot,
+               const std::function<bool(const std::string&, const std::string&)>& on_file)
+      : snapshot_(snapshot), on_file_(on_file) {}
 
   void walk_from(const std::string& folder) {
     auto real = platform::real_location(folder);
@@ -34,7 +35,7 @@ class InactiveWalk {
     for (const platform::DirEntry& entry : listing->entries) {
       if (core::is_ignored_name(entry.name)) continue;
       std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
-      if (core::is_excluded_path(path) || core::is_tarvo_own_path(path)) continue;
+      if (core::is_excluded_path(path, snapshot_) || core::is_tarvo_own_path(path)) continue;
       if (entry.is_link) {
         auto target = platform::real_location(path);
         if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
@@ -49,6 +50,7 @@ class InactiveWalk {
     path_.pop_back();
   }
 
+  const core::StateSnapshot& snapshot_;
   const std::function<bool(const std::string&, const std::string&)>& on_file_;
   std::string root_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
@@ -56,9 +58,9 @@ class InactiveWalk {
 
 }  // namespace
 
-void walk_inactive_folder(const std::string& folder,
+void walk_inactive_folder(const std::string& folder, const core::StateSnapshot& snapshot,
                           const std::function<bool(const std::string& path, const std::string& name)>& on_file) {
-  InactiveWalk(on_file).walk_from(folder);
+  InactiveWalk(snapshot, on_file).walk_from(folder);
 }
 
 }  // namespace tarvo::tools_read::internal
