@@ -12,7 +12,6 @@
 #include "apps/app_approvals.h"
 #include "apps/internal/registry.h"
 #include "core/policy_checks.h"
-#include "core/state_tables.h"
 #include "core/unicode.h"
 #include "mcp/tool_list.h"
 #include "platform/clock.h"
@@ -126,13 +125,13 @@ void restore_app_process_after_timeout(std::future<std::list<AppProcess>> back) 
 
 }  // namespace
 
-ToolOutcome handle_app_tool_call(const std::string& name, const Json& arguments) {
+ToolOutcome handle_app_tool_call(const std::string& name, const Json& arguments, const mcp::AppCallContext& context) {
   const std::string rest = name.size() > 4 ? name.substr(4) : std::string();
   std::optional<ResolvedTool> target = resolve_app_tool(rest);
   if (!target) return tool_error(RpcCode::kStateError, fmt::format("App nicht verbunden fuer Tool: {}", name));
 
-  const std::optional<Json> switches = core::current_app_permissions();
-  if (!core::is_app_tool_enabled(target->app, target->tool)) {
+  const std::optional<Json>& switches = context.switches;
+  if (!core::app_tool_switch(context.policy, switches, target->app, target->tool)) {
     const Json* settings = switches && switches->is_object() ? core::json_member(*switches, "__settings") : nullptr;
     if (settings != nullptr && is_true(*settings, "notify_blocked")) {
       (void)request_app_approval("blocked", target->app, target->tool, Json::object());

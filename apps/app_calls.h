@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "mcp/app_registry.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::apps {
@@ -26,7 +27,8 @@ inline constexpr std::chrono::seconds kRecentCallWindow{35};
 //      followed by "_" begins the rest of the name, the one of which the remainder is a
 //      published tool; else the only one. None, or more than one: -32002 "App nicht
 //      verbunden fuer Tool: {name}".
-//   2. the tool's switch (core::is_app_tool_enabled): off → when "__settings".
+// Every switch is read from `context`, the request's own.
+//   2. the tool's switch (core::app_tool_switch): off → when "__settings".
 //      "notify_blocked" is true, a "blocked" notice is filed (its outcome ignored); the
 //      answer is -32011 "Von Tarvo blockiert: Die Berechtigung '{tool}' ist fuer '{app}'
 //      ausgeschaltet. Der Nutzer kann sie in Tarvo im Bereich Apps wieder erlauben."
@@ -34,7 +36,8 @@ inline constexpr std::chrono::seconds kRecentCallWindow{35};
 //      the app's): true → an "ask" request is filed and the answer is the text
 //      "⏳ Freigabe noetig (Antrag {id}): …"; a failed filing is -32004 with its text.
 //   4. otherwise what call_app_tool answers.
-mcp::ToolOutcome handle_app_tool_call(const std::string& name, const core::Json& arguments);
+mcp::ToolOutcome handle_app_tool_call(const std::string& name, const core::Json& arguments,
+                                      const mcp::AppCallContext& context);
 
 // Sends {"jsonrpc":"2.0","id":99,"method":"tools/call","params":{"name": tool,
 // "arguments": arguments}} to the first app registered under exactly `app` and waits up

@@ -189,8 +189,9 @@ void install_app_processes() {
     for (RegisteredApp& app : registered_apps()) out.push_back({std::move(app.name), std::move(app.tools)});
     return out;
   };
-  hooks.call_app_tool = [](const std::string& handler_name, const Json& arguments) {
-    return handle_app_tool_call(handler_name, arguments);
+  hooks.call_app_tool = [](const std::string& handler_name, const Json& arguments,
+                           const mcp::AppCallContext& context) {
+    return handle_app_tool_call(handler_name, arguments, context);
   };
   mcp::install_app_registry(std::move(hooks));
 }

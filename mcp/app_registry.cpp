@@ -16,8 +16,9 @@ std::vector<RunningAppTools> running_app_tools() {
   return g_hooks.running_app_tools();
 }
 
-ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments) {
-  if (g_hooks.call_app_tool) return g_hooks.call_app_tool(handler_name, arguments);
+ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments,
+                          const AppCallContext& context) {
+  if (g_hooks.call_app_tool) return g_hooks.call_app_tool(handler_name, arguments, context);
   return tool_error(RpcCode::kStateError, "App nicht verbunden fuer Tool: " + handler_name);
 }
 

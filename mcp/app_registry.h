@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/team_policy.h"
 #include "mcp/tool_result.h"
 
 namespace tarvo::mcp {
@@ -18,6 +19,12 @@ struct RunningAppTools {
   std::vector<core::Json> tools; // the "tools" of the app's own tools/list answer, unchanged, in its order
 };
 
+// What an app tool call is judged by: the request's own switches and policy.
+struct AppCallContext {
+  std::optional<core::Json> switches;      // the snapshot's "app_permissions"; none without a snapshot
+  std::optional<core::TeamPolicy> policy;  // the team policy in force for the request
+};
+
 struct AppRegistryHooks {
   std::function<void()> stop_all_app_processes;
   // A copy of the registry's entries in registration order, taken under the registry's
@@ -25,7 +32,9 @@ struct AppRegistryHooks {
   std::function<std::vector<RunningAppTools>()> running_app_tools;
   // Runs the app tool named by the handler name (after "app_"); the app's answer, the
   // approval notice, or the error (-32002 app not connected, -32011 switched off, ...).
-  std::function<ToolOutcome(const std::string& handler_name, const core::Json& arguments)> call_app_tool;
+  std::function<ToolOutcome(const std::string& handler_name, const core::Json& arguments,
+                            const AppCallContext& context)>
+      call_app_tool;
 };
 
 // Replaces the hooks; called once before any thread of the server starts.
@@ -39,6 +48,7 @@ void stop_all_app_processes();
 std::vector<RunningAppTools> running_app_tools();
 
 // Routes an app tool call; without apps: -32002 "App nicht verbunden fuer Tool: {}".
-ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments);
+ToolOutcome call_app_tool(const std::string& handler_name, const core::Json& arguments,
+                          const AppCallContext& context);
 
 }  // namespace tarvo::mcp

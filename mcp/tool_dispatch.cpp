@@ -239,7 +239,10 @@ ToolOutcome handle_tool_call(const CallRecord& call) {
   if (call.row == nullptr) {
     if (!call.tool.starts_with("app_")) return unknown_tool(call.tool);
     if (auto e = policy(call, {""}, "app_proxy")) return *e;
-    return call_app_tool(call.tool, call.arguments);
+    AppCallContext context;
+    if (call.snapshot) context.switches = call.snapshot->app_permissions;
+    context.policy = call.policy;
+    return call_app_tool(call.tool, call.arguments, context);
   }
   // A row whose operation is not in this build answers like an unknown tool.
   const ToolOperation* op = find_tool_operation(call.tool);

@@ -28,6 +28,13 @@
 namespace tarvo::apps {
 namespace {
 
+// An app tool call judged by the state file as it is now, as a request would take it.
+mcp::ToolOutcome call_under_current_state(const std::string& name, const core::Json& arguments) {
+  mcp::AppCallContext context;
+  if (auto snapshot = core::load_state_snapshot()) context.switches = snapshot->app_permissions;
+  return handle_app_tool_call(name, arguments, context);
+}
+
 using core::AppEntry;
 using core::Json;
 
@@ -112,14 +119,14 @@ TEST_F(AppCallsTest, ServerEverythingAnswersSwitchesRefuseAndApprovedCallsRunOnc
                   {{"Every Thing", {{"get-sum", false}}}, {"__settings", {{"notify_blocked", true}}}}}});
   start(AppEntry{"Every Thing", "node", {everything}, {}, true});
 
-  auto echoed = handle_app_tool_call("app_every_thing_echo", Json{{"message", "hallo"}});
+  auto echoed = call_under_current_state("app_every_thing_echo", Json{{"message", "hallo"}});
   ASSERT_EQ(error_of(echoed), "");
   const Json result = result_of(echoed);
   ASSERT_TRUE(result.contains("content")) << result.dump();
   EXPECT_NE(result["content"][0].value("text", "").find("hallo"), std::string::npos) << result.dump();
 
   // A switched-off tool: refused, and a notice with empty args is filed.
-  EXPECT_EQ(error_of(handle_app_tool_call("app_every_thing_get-sum", Json{{"a", 1}, {"b", 2}})),
+  EXPECT_EQ(error_of(call_under_current_state("app_every_thing_get-sum", Json{{"a", 1}, {"b", 2}})),
             "-32011 Von Tarvo blockiert: Die Berechtigung 'get-sum' ist fuer 'Every Thing' ausgeschaltet. Der Nutzer "
             "kann sie in Tarvo im Bereich Apps wieder erlauben.");
   auto entries = load_app_approvals().value();
@@ -132,7 +139,7 @@ TEST_F(AppCallsTest, ServerEverythingAnswersSwitchesRefuseAndApprovedCallsRunOnc
   // Ask first (the switch's app name compared without case): a pending request, the
   // AI told to wait.
   use_state(Json{{"app_permissions", {{"every thing", {{"__ask_first", true}}}}}});
-  auto asked = handle_app_tool_call("app_every_thing_echo", Json{{"message", "spaeter"}});
+  auto asked = call_under_current_state("app_every_thing_echo", Json{{"message", "spaeter"}});
   const std::string text = result_of(asked)["content"][0].value("text", "");
   const std::string prefix = "⏳ Freigabe noetig (Antrag ";
   ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
@@ -213,13 +220,13 @@ TEST_F(AppCallsTest, ACallOutOfTimeAnswersAtTheLimitAndTheAppReturnsLater) {
   start(fake("Slow", "echo", call_log_));
   set_app_call_limit_for_testing(std::chrono::milliseconds(200));
   ::testing::internal::CaptureStderr();
-  auto outcome = handle_app_tool_call("app_slow_echo", Json{{"do", "late"}, {"ms", 1500}});
+  auto outcome = call_under_current_state("app_slow_echo", Json{{"do", "late"}, {"ms", 1500}});
   EXPECT_EQ(error_of(outcome),
             "-32003 App Slow: Zeitüberschreitung (30s) für Tool 'echo' — WICHTIG: Der Befehl wurde möglicherweise "
             "trotzdem ausgeführt. Falls nicht, versuche ein alternatives Tool oder execute_script als Fallback.");
   // Meanwhile the app is out of the registry: calls to it are refused, not queued.
   EXPECT_TRUE(registered_apps().empty());
-  EXPECT_EQ(error_of(handle_app_tool_call("app_slow_echo", Json::object())),
+  EXPECT_EQ(error_of(call_under_current_state("app_slow_echo", Json::object())),
             "-32002 App nicht verbunden fuer Tool: app_slow_echo");
   EXPECT_EQ(error_of(call_app_tool("Slow", "echo", Json::object())), "-32002 App 'Slow' nicht verbunden");
   // The late reply ends the reader; the app comes back.
@@ -255,7 +262,7 @@ TEST_F(AppCallsTest, ANameReachesTheAppWhoseToolItNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = lines_of(call_log_).size();
-    auto outcome = handle_app_tool_call(c.name, Json::object());
+    auto outcome = call_under_current_state(c.name, Json::object());
     if (c.tool == nullptr) {
       EXPECT_EQ(error_of(outcome), fmt::format("-32002 App nicht verbunden fuer Tool: {}", c.name));
       EXPECT_EQ(lines_of(call_log_).size(), before);
