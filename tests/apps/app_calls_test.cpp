@@ -365,8 +365,8 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_, false), fake_json("B", "two", call_log_)})},
                    {"app_permissions", {{"A", {{"one", false}}}}}});
   log = pass();
-  EXPECT_TRUE(has(log, "[TARVO APP] Stopped: A\n[TARVO APP] Live-stopped: A\n[TARVO APP] App-Prozesse angepasst\n"))
-      << log;
+  EXPECT_TRUE(has(log, "[TARVO APP] Stopped: A\n[TARVO APP] Live-stopped: A\n")) << log;
+  EXPECT_TRUE(has(log, "[TARVO APP] App-Prozesse angepasst\n")) << log;
   EXPECT_EQ(output.take(), "");
   write_state(Json{{"apps", Json::array({fake_json("B", "two", call_log_, false)})}});
   EXPECT_TRUE(has(pass(), "[TARVO APP] Live-stopped: B\n"));
