@@ -4,12 +4,15 @@
 #include <utility>
 
 #include "core/access_gates.h"
+#include "core/internal/active_roots.h"
 #include "core/resolver.h"
 
 namespace tarvo::core {
 
 std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::string& path, const StateSnapshot& snapshot,
                                                                   platform::OpenFor access) {
+  // Every check below asks about the same items: their forms and roots are looked up once.
+  const internal::PinnedItems pinned(snapshot.items);
   // The path as written, by the same check every local tool makes before it opens.
   switch (judge_local_path(path, snapshot)) {
     case LocalPathVerdict::kRed: return SharedFileDenial{SharedFileRefusal::kRed, {}};
