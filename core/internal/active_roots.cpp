@@ -3,6 +3,7 @@
 
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
+#include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
@@ -19,27 +20,52 @@ void add_root(TextSet& set, const std::string& root) {
   if (!root.empty()) set.insert(root);
 }
 
+// What a cache kept its value for: a copy of the list, and the state snapshot that holds
+// that very list when there is one. While the cache holds that snapshot, its list cannot
+// change or be freed, so the same object is the same list without comparing it; any other
+// list is compared with the copy.
+struct KeptFor {
+  std::vector<SharedItem> items;
+  std::shared_ptr<const StateSnapshot> snapshot;
+
+  bool matches(const std::vector<SharedItem>& asked) const {
+    return (snapshot && &snapshot->items == &asked) || items == asked;
+  }
+  void set(const std::vector<SharedItem>& asked) {
+    items = asked;
+    snapshot = cached_snapshot_holding(asked);
+  }
+};
+
 std::shared_ptr<const ItemForms> cached_item_forms(const std::vector<SharedItem>& items) {
-  thread_local std::vector<SharedItem> cached_items;
+  thread_local KeptFor kept_for;
   thread_local std::shared_ptr<const ItemForms> cached;
-  if (!cached || cached_items != items) {
+  if (!cached || !kept_for.matches(items)) {
     cached = std::make_shared<const ItemForms>(items);
-    cached_items = items;
+    kept_for.set(items);
+  } else if (!kept_for.snapshot) {
+    kept_for.snapshot = cached_snapshot_holding(items);
   }
   return cached;
 }
 
 std::shared_ptr<const ItemRoots> kept_item_roots(const std::vector<SharedItem>& items) {
   static std::mutex mutex;
-  static std::vector<SharedItem> cached_items;
+  static KeptFor kept_for;
   static std::shared_ptr<const ItemRoots> cached;
+  // Asked before taking this cache's lock: the state cache has a lock of its own.
+  std::shared_ptr<const StateSnapshot> holder = cached_snapshot_holding(items);
   {
     std::lock_guard lock(mutex);
-    if (cached && cached_items == items && cached->links_unchanged()) return cached;
+    if (cached && kept_for.matches(items) && cached->links_unchanged()) {
+      if (!kept_for.snapshot) kept_for.snapshot = std::move(holder);
+      return cached;
+    }
   }
   auto built = std::make_shared<const ItemRoots>(items);
   std::lock_guard lock(mutex);
-  cached_items = items;
+  kept_for.items = items;
+  kept_for.snapshot = std::move(holder);
   cached = built;
   return built;
 }
