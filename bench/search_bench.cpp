@@ -84,15 +84,8 @@ struct Setup {
   }
   // The state with the tree shared, and `extra` further folders beside it.
   void share(int extra) const {
-    tarvo::core::Json items = tarvo::core::Json::array();
-    items.push_back({{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}});
-    for (int i = 0; i < extra; ++i) {
-      items.push_back({{"type", "folder"},
-                       {"name", fmt::format("Ordner {}", i)},
-                       {"path", fmt::format("{}/andere/ordner{}", app_data.root(), i)},
-                       {"kiActive", true}});
-    }
-    app_data.write_state({{"items", items}, {"activity_log_enabled", false}});
+    app_data.write_state({{"items", tarvo::bench::shared_folder_items(shared, app_data.root(), extra)},
+                          {"activity_log_enabled", false}});
   }
 };
 

@@ -98,16 +98,12 @@ bool lies_within_any(std::string_view path, const TextSet& roots) {
 }
 
 ItemForms::ItemForms(const std::vector<SharedItem>& items) {
-  forms.reserve(items.size());
   for (const SharedItem& item : items) {
-    Form form{normalize_path(item.path), {}, item.kiActive, false};
-    form.lower = to_lower(form.normal);
-    form.cloud = is_cloud_path(form.normal);
-    normals.insert(form.normal);
-    lowers.insert(form.lower);
-    if (!form.cloud) add_root(local_normals, form.normal);
-    if (form.active) add_root(active_normals, form.normal);
-    forms.push_back(std::move(form));
+    std::string normal = normalize_path(item.path);
+    lowers.insert(to_lower(normal));
+    if (!is_cloud_path(normal)) add_root(local_normals, normal);
+    if (item.kiActive) add_root(active_normals, normal);
+    normals.insert(std::move(normal));
   }
 }
 

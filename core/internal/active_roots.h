@@ -34,13 +34,6 @@ bool lies_within_any(std::string_view path, const TextSet& roots);
 // its lower-case form, also as sets, so that asking about one path costs one lookup per
 // component of it rather than one comparison per item.
 struct ItemForms {
-  struct Form {
-    std::string normal;
-    std::string lower;
-    bool active = false;
-    bool cloud = false;
-  };
-  std::vector<Form> forms;
   TextSet normals;         // every item's normal form
   TextSet lowers;          // every item's lower-case normal form
   TextSet local_normals;   // the normal forms of the local items
