@@ -116,6 +116,20 @@ inline core::Json make_state(int levels, int items) {
   return state;
 }
 
+// The "items" of a state: the folder `shared` (named "Geteilt") and `extra` further
+// folders <root>/andere/ordner<i> beside it, all active.
+inline core::Json shared_folder_items(const std::string& shared, const std::string& root, int extra) {
+  core::Json items = core::Json::array();
+  items.push_back({{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}});
+  for (int i = 0; i < extra; ++i) {
+    items.push_back({{"type", "folder"},
+                     {"name", fmt::format("Ordner {}", i)},
+                     {"path", fmt::format("{}/andere/ordner{}", root, i)},
+                     {"kiActive", true}});
+  }
+  return items;
+}
+
 // Words with a few umlauts, so that generated text is real UTF-8 and reads like prose.
 inline const std::vector<std::string>& prose_vocabulary() {
   static const std::vector<std::string> words = [] {

@@ -4,7 +4,9 @@
 // `grep -rlF` (and `grep -rilF`, which also ignores case as the tool does) on the same
 // files in the same run. The tool stops reading once 80 MiB of file sizes are used, so
 // the whole tree is also searched narrowed with "folder" to 30 folders (about 60 MB,
-// within that budget) beside grep over the same 30 folders. The binary is the one CMake
+// within that budget) beside grep over the same 30 folders, and once more with 100
+// further (empty) folders shared beside the tree: the ratio of that narrowed search to
+// the one with the single share is what the number of shares costs. The binary is the one CMake
 // built, or $TARVO_BIN. Run by hand, e.g.
 //   ./build/bench/search_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@ constexpr int kFilesPerFolder = 100;
 constexpr size_t kFileBytes = 20'000;
 constexpr int kNarrowFolders = 30;
 constexpr const char* kWord = "Zielwort";
+constexpr int kFurtherShares = 100;
 
 // About `bytes` of sentences in lines of ~80 bytes; `word` put in the middle when given.
 std::string prose(size_t bytes, std::mt19937& rng, bool with_word) {
@@ -75,10 +78,14 @@ struct Setup {
         total += text.size();
       }
     }
-    app_data.write_state(
-        {{"items", {{{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}}}},
-         {"activity_log_enabled", false}});
+    for (int i = 0; i < kFurtherShares; ++i) fs::create_directories(fmt::format("{}/andere/ordner{}", app_data.root(), i));
+    share(0);
     std::fprintf(stderr, "[bench] %d files, %zu bytes below %s\n", kFolders * kFilesPerFolder, total, shared.c_str());
+  }
+  // The state with the tree shared, and `extra` further folders beside it.
+  void share(int extra) const {
+    app_data.write_state({{"items", tarvo::bench::shared_folder_items(shared, app_data.root(), extra)},
+                          {"activity_log_enabled", false}});
   }
 };
 
@@ -101,10 +108,11 @@ std::string search_call(int id, const std::string& folder) {
       id, arguments + "}");
 }
 
-// range(0): 0 the whole tree, 1 the 30 folders.
+// range(0): 0 the whole tree, 1 the 30 folders, 2 the 30 folders with 100 further shares.
 void BM_TarvoSearch(benchmark::State& state) {
   Setup& s = setup();
-  const bool narrow = state.range(0) == 1;
+  const bool narrow = state.range(0) >= 1;
+  s.share(state.range(0) == 2 ? kFurtherShares : 0);
   tarvo::bench::McpServer& srv = server();
   if (!srv.ready()) {
     state.SkipWithError(fmt::format("{} --mcp did not start or answer", tarvo::bench::tarvo_binary()).c_str());
@@ -124,7 +132,8 @@ void BM_TarvoSearch(benchmark::State& state) {
     }
   }
   const size_t head = answer.find("\"text\":\"");
-  state.SetLabel(head == std::string::npos ? "?" : answer.substr(head + 8, answer.find("\\n", head) - head - 8));
+  state.SetLabel(fmt::format("{} shares: {}", state.range(0) == 2 ? kFurtherShares + 1 : 1,
+                             head == std::string::npos ? "?" : answer.substr(head + 8, answer.find("\\n", head) - head - 8)));
 }
 
 void run_grep(benchmark::State& state, const char* flags) {
@@ -145,7 +154,7 @@ void run_grep(benchmark::State& state, const char* flags) {
 void BM_GrepRlF(benchmark::State& state) { run_grep(state, "-rlF"); }
 void BM_GrepRilF(benchmark::State& state) { run_grep(state, "-rilF"); }
 
-BENCHMARK(BM_TarvoSearch)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TarvoSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepRlF)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepRilF)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -29,15 +29,8 @@ struct Setup {
   }
   // The state with the file's folder and `extra` further folders shared.
   void share(int extra) const {
-    tarvo::core::Json items = tarvo::core::Json::array();
-    items.push_back({{"type", "folder"}, {"name", "Geteilt"}, {"path", shared}, {"kiActive", true}});
-    for (int i = 0; i < extra; ++i) {
-      items.push_back({{"type", "folder"},
-                       {"name", fmt::format("Ordner {}", i)},
-                       {"path", fmt::format("{}/andere/ordner{}", app_data.root(), i)},
-                       {"kiActive", true}});
-    }
-    app_data.write_state({{"items", items}, {"tarvo_enabled", true}});
+    app_data.write_state({{"items", tarvo::bench::shared_folder_items(shared, app_data.root(), extra)},
+                          {"tarvo_enabled", true}});
   }
 };
 

@@ -275,33 +275,6 @@ const std::string* own_level(std::string_view path, const std::string& normal, c
   return nullptr;
 }
 
-struct ItemForm {
-  std::string normal;
-  std::string lower;
-};
-
-// The normal and lower-case forms of the items, kept per thread for the last item list
-// seen: a folder listing resolves every file against the same items, and comparing the
-// list is far cheaper than normalising every item path again for every file.
-const std::vector<ItemForm>& item_forms(const std::vector<SharedItem>& items) {
-  thread_local std::vector<SharedItem> cached_items;
-  thread_local std::vector<ItemForm> cached_forms;
-  thread_local bool filled = false;
-  if (!filled || cached_items != items) {
-    std::vector<ItemForm> forms;
-    forms.reserve(items.size());
-    for (const SharedItem& item : items) {
-      std::string item_normal = normalize_path(item.path);
-      std::string item_lower = to_lower(item_normal);
-      forms.push_back({std::move(item_normal), std::move(item_lower)});
-    }
-    cached_items = items;
-    cached_forms = std::move(forms);
-    filled = true;
-  }
-  return cached_forms;
-}
-
 std::string inherited_level(const std::string& normal, const std::string& lower_normal, bool backslash_forms,
                             const PermissionMap& permissions, const std::vector<SharedItem>& items) {
   std::vector<size_t> slashes;
@@ -310,7 +283,7 @@ std::string inherited_level(const std::string& normal, const std::string& lower_
   }
   if (slashes.empty()) return std::string(kLevelYellow);
 
-  const std::vector<ItemForm>& forms = item_forms(items);
+  const internal::ItemForms& forms = internal::item_forms(items);
   // Lower-casing ASCII keeps every byte in place, so the ancestors' lower-case forms are
   // prefixes of the whole path's; other texts are lower-cased one ancestor at a time.
   const bool ascii = is_ascii(normal);
@@ -341,9 +314,7 @@ std::string inherited_level(const std::string& normal, const std::string& lower_
     }
     if (auto* level = lookup_both_forms(ancestor)) return *level;
     if (auto* level = lookup_both_forms(lower)) return *level;
-    for (const ItemForm& form : forms) {
-      if (form.normal == ancestor || form.lower == lower) return std::string(kLevelYellow);
-    }
+    if (forms.normals.contains(ancestor) || forms.lowers.contains(lower)) return std::string(kLevelYellow);
   }
   return std::string(kLevelYellow);
 }
@@ -392,10 +363,7 @@ int strictness(std::string_view level) {
 }
 
 bool lies_in_an_item_lexically(std::string_view normal, const std::vector<SharedItem>& items) {
-  for (const ItemForm& form : item_forms(items)) {
-    if (!is_cloud_path(form.normal) && internal::lies_within(normal, form.normal)) return true;
-  }
-  return false;
+  return internal::lies_within_any(normal, internal::item_forms(items).local_normals);
 }
 
 }  // namespace
@@ -543,14 +511,7 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
 
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {
   const std::string normal = normalize_path(path);
-  bool lexically_inside = false;
-  for (const SharedItem& item : items) {
-    if (item.kiActive && internal::lies_within(normal, normalize_path(item.path))) {
-      lexically_inside = true;
-      break;
-    }
-  }
-  if (!lexically_inside) return false;
+  if (!internal::lies_within_any(normal, internal::item_forms(items).active_normals)) return false;
   if (is_cloud_path(path)) return true;
 
   // A link inside a shared folder may lead anywhere; what counts is where the path really
@@ -568,11 +529,7 @@ bool is_real_path_in_active_item(std::string_view real_path, const std::vector<S
 }
 
 bool is_shared_root(std::string_view path, const std::vector<SharedItem>& items) {
-  const std::string normal = normalize_path(path);
-  for (const SharedItem& item : items) {
-    if (normalize_path(item.path) == normal) return true;
-  }
-  return false;
+  return internal::item_forms(items).normals.contains(normalize_path(path));
 }
 
 }  // namespace tarvo::core

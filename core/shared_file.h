@@ -42,11 +42,15 @@ struct OpenedSharedFile {
 // items. The first check that fails decides:
 //   1. resolve_permission(path) is "red": kRed (whether or not anything exists there);
 //   2. is_in_active_item(path) is false: kOutside (whether or not anything exists there);
-//   3. platform::open_file fails: kMissing with the system's text;
-//   4. judged on what was opened: resolve_permission_at(path, its real path) is "red":
+//   3. nothing can be opened there: kMissing with the system's text;
+//   4. judged on what is opened: resolve_permission_at(path, its real path) is "red":
 //      kRed; its real path lies in no active item (is_real_path_in_active_item): kOutside.
-// Steps 1 and 2 keep the answers that do not depend on the disk ahead of the open; step 4
-// is the one that holds when the disk changes in between.
+// Where the path leads is asked of the kernel once (platform::locate_file), before the
+// file is opened, and steps 1, 2 and 4 are judged on that place: for a path that exists,
+// its real location is the located one. Only a path that is refused as written, or that
+// leads nowhere, is walked in userspace (platform/real_path.h) to tell steps 1 and 2
+// apart. What was judged is what is opened (platform::open_located), so the answer holds
+// when the disk changes in between.
 std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::string& path, const StateSnapshot& snapshot,
                                                                   platform::OpenFor access);
 

@@ -84,6 +84,12 @@ Result<StateSnapshot> cached_state_snapshot() {
   return **shared;
 }
 
+std::shared_ptr<const StateSnapshot> cached_snapshot_holding(const std::vector<SharedItem>& items) {
+  SnapshotCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return c.snapshot && &c.snapshot->items == &items ? c.snapshot : nullptr;
+}
+
 void invalidate_state_cache() {
   SnapshotCache& c = cache();
   std::lock_guard lock(c.mutex);

@@ -35,6 +35,11 @@ Result<StateSnapshot> cached_state_snapshot();
 // and resolves levels through it).
 Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot();
 
+// The cached snapshot when `items` is its very list of shared items (the same object),
+// else null. What is derived from the items can then be kept with the snapshot, which
+// never changes while it is held, instead of comparing the list again at every use.
+std::shared_ptr<const StateSnapshot> cached_snapshot_holding(const std::vector<SharedItem>& items);
+
 // Empties the cache; every in-process writer calls it after a successful write.
 void invalidate_state_cache();
 

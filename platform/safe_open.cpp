@@ -56,8 +56,9 @@ Result<std::string> descriptor_target(int fd) {
   return target;
 }
 
-// Takes over `fd`: closes it on every failure.
-Result<OpenedFile> adopt(int fd) {
+// Takes over `fd`: closes it on every failure. `known_real` is where it was found, when
+// that was asked already.
+Result<OpenedFile> adopt(int fd, const std::string* known_real = nullptr) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
@@ -70,7 +71,7 @@ Result<OpenedFile> adopt(int fd) {
     ::close(fd);
     return system_error(ENOENT);
   }
-  auto real = descriptor_target(fd);
+  Result<std::string> real = known_real != nullptr ? Result<std::string>(*known_real) : descriptor_target(fd);
   if (!real || real->empty() || real->front() != '/') {
     ::close(fd);
     return Error(std::string(kNoPlace));
@@ -116,6 +117,51 @@ Result<OpenedFile> open_file(const std::string& path, OpenFor access) {
   int fd = open_at(AT_FDCWD, path.c_str(), flags, 0);
   if (fd < 0) return system_error(errno);
   return adopt(fd);
+}
+
+LocatedFile::LocatedFile(int fd, std::string real_path) : fd_(fd), real_path_(std::move(real_path)) {}
+
+LocatedFile::LocatedFile(LocatedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), real_path_(std::move(other.real_path_)) {}
+
+LocatedFile& LocatedFile::operator=(LocatedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    real_path_ = std::move(other.real_path_);
+  }
+  return *this;
+}
+
+LocatedFile::~LocatedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<LocatedFile> locate_file(const std::string& path) {
+  if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
+  if (path.empty()) return system_error(ENOENT);
+  // O_PATH: the name is resolved and the file held, but not opened for any access.
+  int fd = open_at(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC, 0);
+  if (fd < 0) return system_error(errno);
+  auto real = descriptor_target(fd);
+  if (!real || real->empty() || real->front() != '/') {
+    ::close(fd);
+    return Error(std::string(kNoPlace));
+  }
+  return LocatedFile(fd, std::move(*real));
+}
+
+Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access) {
+  // Our own descriptor's name in /proc leads to the held file itself, whatever its path
+  // leads to now; the open asks the file's rights as an open of the path would.
+  const std::string held = "/proc/self/fd/" + std::to_string(place.fd_);
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == OpenFor::kReading ? O_RDONLY : O_RDWR);
+  int fd;
+  do {
+    fd = ::open(held.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return system_error(errno);
+  return adopt(fd, &place.real_path_);
 }
 
 Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name) {

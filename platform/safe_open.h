@@ -66,6 +66,39 @@ class OpenedFile {
 // socket reached through a magic link) or /proc cannot tell.
 Result<OpenedFile> open_file(const std::string& path, OpenFor access);
 
+// A place the kernel found for a path, every link resolved, held by a descriptor that
+// opens nothing there: no device is started, no FIFO waited for, no read right needed.
+// So `real_path` can be judged before anything is opened, and open_located then opens
+// exactly that file (the descriptor holds it): a link swapped in between leads nowhere
+// else. Moves only; lets the descriptor go when destroyed.
+class LocatedFile {
+ public:
+  LocatedFile(LocatedFile&& other) noexcept;
+  LocatedFile& operator=(LocatedFile&& other) noexcept;
+  LocatedFile(const LocatedFile&) = delete;
+  LocatedFile& operator=(const LocatedFile&) = delete;
+  ~LocatedFile();
+  // As OpenedFile::real_path: where it lies, as the kernel names the descriptor.
+  const std::string& real_path() const { return real_path_; }
+  // Made by locate_file.
+  LocatedFile(int fd, std::string real_path);
+
+ private:
+  int fd_ = -1;
+  std::string real_path_;
+  friend Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access);
+};
+// Finds where `path` leads, as open_file would (a relative path counts from the working
+// folder). Errors: those of open_file that come from the way there ("No such file or
+// directory", "Not a directory", "Too many levels of symbolic links", "Permission denied"
+// for a folder on the way, the NUL text, "the opened file has no place in the file
+// system"); the rights on the file itself are asked only by open_located.
+Result<LocatedFile> locate_file(const std::string& path);
+// Opens the located file as open_file does; its real path is the one that was located.
+// Errors: the system's text for what open_file refuses on the file itself ("Permission
+// denied", "Is a directory" for writing a folder, "No such device or address" for a
+// socket, …); "No such file or directory" when its last name went away meanwhile.
+Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access);
 // Creates a new regular file named `name` (one component, no "/", not "." or "..") in
 // the opened folder, for reading and writing, mode 0644. An existing entry of that name,
 // a link included, is never followed or replaced: "File exists". The caller judges the

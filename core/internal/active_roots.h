@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/state_records.h"
@@ -17,6 +18,33 @@ namespace tarvo::core::internal {
 // True when `path` equals `root` or continues it with "/" (a root that ends in "/", such
 // as "/", admits everything below it). An empty root admits nothing. Case-sensitive.
 bool lies_within(std::string_view path, std::string_view root);
+
+// Texts looked up by a string_view without a copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+// True when `path` lies within some member of `roots` as lies_within tells: one lookup
+// per component of `path`, whatever the number of roots.
+bool lies_within_any(std::string_view path, const TextSet& roots);
+
+// The items' paths in the forms the lexical checks compare: each item's normal form and
+// its lower-case form, also as sets, so that asking about one path costs one lookup per
+// component of it rather than one comparison per item.
+struct ItemForms {
+  TextSet normals;         // every item's normal form
+  TextSet lowers;          // every item's lower-case normal form
+  TextSet local_normals;   // the normal forms of the local items
+  TextSet active_normals;  // the normal forms of the active items, cloud ones included
+
+  explicit ItemForms(const std::vector<SharedItem>& items);
+};
+
+// The forms of `items`, kept per thread for the last list seen: a folder listing judges
+// every file against the same items.
+const ItemForms& item_forms(const std::vector<SharedItem>& items);
 
 // The roots of the local items (cloud items left out): each item's normal form and, when
 // it can be determined, its real location. Building it looks at the disk once per item.
@@ -46,6 +74,10 @@ class ItemRoots {
     bool recheck = false;  // behind a link or missing: looked up again before reuse
   };
   std::vector<Root> roots_;
+  TextSet active_;            // normal forms and real locations of the active roots
+  TextSet any_;               // those of every root
+  std::vector<size_t> linked_;  // the roots whose real location differs from their normal form
+  std::vector<size_t> recheck_;
 };
 
 // The roots of `items`, shared by every check of the same list of items: built once and
@@ -54,5 +86,29 @@ class ItemRoots {
 // that is a plain folder is not looked at again; if it is replaced by a link later, what
 // lies behind the link counts as outside until the list changes (stricter, never wider).
 std::shared_ptr<const ItemRoots> shared_item_roots(const std::vector<SharedItem>& items);
+
+// Within its lifetime, on this thread, every check of this very list (the same object)
+// uses the forms and roots looked up once, instead of comparing the list with the kept
+// one at each step: one call's checks of one snapshot. The list must not change while it
+// is pinned. The roots are looked up (and their links looked at again) on first need.
+// Pins nest; the inner one holds until it ends.
+class PinnedItems {
+ public:
+  explicit PinnedItems(const std::vector<SharedItem>& items);
+  ~PinnedItems();
+  PinnedItems(const PinnedItems&) = delete;
+  PinnedItems& operator=(const PinnedItems&) = delete;
+
+  const std::vector<SharedItem>* items() const { return items_; }
+  PinnedItems* outer() const { return outer_; }
+
+ private:
+  const std::vector<SharedItem>* items_;
+  std::shared_ptr<const ItemForms> forms_;
+  std::shared_ptr<const ItemRoots> roots_;
+  PinnedItems* outer_;
+  friend const ItemForms& item_forms(const std::vector<SharedItem>& items);
+  friend std::shared_ptr<const ItemRoots> shared_item_roots(const std::vector<SharedItem>& items);
+};
 
 }  // namespace tarvo::core::internal

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cloud_paths.h"
+#include "core/internal/active_roots.h"
 #include "core/visible_files.h"
 #include "platform/user_seal.h"
 #include "tests/core/access_fixture.h"
@@ -385,6 +386,27 @@ TEST_F(ResolverTest, TarvosOwnFilesAreRedInAnyShare) {
     EXPECT_EQ(file.path.find("studio.velmar.zub"), std::string::npos) << file.path;
     EXPECT_EQ(file.path.find("/daten/"), std::string::npos) << file.path;
   }
+}
+
+// The lookup of a path's item in a set of roots (one lookup per component) answers what
+// comparing the path with every root one by one answers, for roots with and without a
+// closing "/", the root folder, and paths that only share a prefix of text.
+TEST(ItemLookupTest, SetLookupAgreesWithComparingEveryRoot) {
+  const std::vector<std::string> roots = {"/home/u/Doc", "/data/", "/", "/a//b", "/x/y/"};
+  const std::vector<std::string> paths = {
+      "/home/u/Doc", "/home/u/Doc/a.txt", "/home/u/Documents/a.txt", "/home/u", "/data", "/data/", "/data/x",
+      "/datax", "/a//b/c", "/a/b/c", "/x/y", "/x/y/", "/x/y/z", "", "relativ/pfad", "/"};
+  for (const std::string& root : roots) {
+    internal::TextSet one{root};
+    internal::TextSet with_root_folder{root, "/"};
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(root + " | " + path);
+      EXPECT_EQ(internal::lies_within_any(path, one), internal::lies_within(path, root));
+      EXPECT_EQ(internal::lies_within_any(path, with_root_folder),
+                internal::lies_within(path, root) || internal::lies_within(path, "/"));
+    }
+  }
+  EXPECT_FALSE(internal::lies_within_any("/a", internal::TextSet{}));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The safe open on a real tree: where each spelling and link really leads, what cannot be
 // opened (magic links, loops, a NUL byte, a FIFO's content), that the descriptor keeps
-// the file it judged when the name moves on, and creation that never follows a link.
+// the file it judged when the name moves on, that locating opens nothing and the located
+// file is the one opened, and creation that never follows a link.
 #include "platform/safe_open.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +68,18 @@ TEST_F(SafeOpenTest, ReportsWhereTheOpenedFileReallyLies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Locating finds the same place, or fails the same way, without opening the file.
+    auto located = locate_file(c.path);
+    EXPECT_EQ(located.ok(), !c.real.empty());
+    if (located.ok()) {
+      EXPECT_EQ(located->real_path(), c.real);
+      auto reopened = open_located(*located, OpenFor::kReading);
+      ASSERT_TRUE(reopened.ok()) << reopened.error();
+      EXPECT_EQ(reopened->real_path(), c.real);
+      EXPECT_EQ(reopened->kind(), c.kind);
+    } else if (std::string(c.name) != "magic link") {
+      EXPECT_EQ(located.error(), c.error);
+    }
     auto opened = open_file(c.path, OpenFor::kReading);
     if (c.real.empty()) {
       ASSERT_FALSE(opened.ok()) << opened->real_path();
@@ -103,6 +118,49 @@ TEST_F(SafeOpenTest, ReadsWhatWasOpenedEvenWhenTheNameMovesOn) {
   ASSERT_TRUE(folder.ok());
   EXPECT_EQ(read_opened_file(*folder).error(), "Is a directory");
   EXPECT_EQ(open_file(base_ + "/share/sub", OpenFor::kReadingAndWriting).error(), "Is a directory");
+}
+
+// A writer's open of a FIFO without waiting succeeds only while a reader has it open.
+bool fifo_has_a_reader(const std::string& fifo) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+TEST_F(SafeOpenTest, LocatingOpensNothingAndTheLocatedFileIsTheOneOpened) {
+  // Through a link, as a shared folder's link to a FIFO elsewhere would be reached.
+  const std::string fifo_link = base_ + "/share/zur-fifo";
+  fs::create_symlink(base_ + "/share/fifo", fifo_link);
+  auto fifo = locate_file(fifo_link);
+  ASSERT_TRUE(fifo.ok()) << fifo.error();
+  EXPECT_EQ(fifo->real_path(), base_ + "/share/fifo");
+  EXPECT_FALSE(fifo_has_a_reader(base_ + "/share/fifo"));
+  auto opened_fifo = open_located(*fifo, OpenFor::kReading);
+  ASSERT_TRUE(opened_fifo.ok()) << opened_fifo.error();
+  EXPECT_TRUE(fifo_has_a_reader(base_ + "/share/fifo"));
+
+  // The link moves on between locating and opening: the located file is opened.
+  const std::string link = base_ + "/share/flip";
+  fs::create_symlink(base_ + "/share/sub/a.txt", link);
+  auto located = locate_file(link);
+  ASSERT_TRUE(located.ok());
+  fs::remove(link);
+  fs::create_symlink(base_ + "/outside/b.txt", link);
+  auto opened = open_located(*located, OpenFor::kReading);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened->real_path(), base_ + "/share/sub/a.txt");
+  EXPECT_EQ(*read_opened_file(*opened), "inside");
+
+  // What the file itself refuses comes from the open; a file gone meanwhile is missing.
+  auto folder = locate_file(base_ + "/share/sub");
+  ASSERT_TRUE(folder.ok());
+  EXPECT_EQ(open_located(*folder, OpenFor::kReadingAndWriting).error(), "Is a directory");
+  std::ofstream(base_ + "/share/gone.txt") << "x";
+  auto gone = locate_file(base_ + "/share/gone.txt");
+  ASSERT_TRUE(gone.ok());
+  fs::remove(base_ + "/share/gone.txt");
+  EXPECT_EQ(open_located(*gone, OpenFor::kReading).error(), "No such file or directory");
 }
 
 TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
