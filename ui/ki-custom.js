@@ -1,2 +1,687 @@
-// Own AI connections in the AI drawer.
-// Not built yet: the file holds its place in the load order of index.html, which is binding.
+// Own AI connections in the AI drawer: MCP programs outside the built-in list (Hermes
+// Agent, Cline, Windsurf, LM Studio, Continue, Zed, Jan, LibreChat or any other). The
+// section "Weitere KI-Apps" below the AI list shows each connection with pause, guide and
+// remove; the wizard picks a template, asks for the program's configuration file and
+// writes the entry through write_custom_mcp_config; when that cannot be done it shows the
+// entry to paste by hand. The list lives only in this page's local storage
+// ("tarvo_custom_ki_v1"), the executable's path once found under "tarvo_exe_path_v1".
+// Names, paths and the entry text are drawn as text; the handlers are window globals
+// (_kcxStart … _kcxToggle) so that the catalog module can wrap them.
+(function () {
+'use strict';
+
+var STORE_KEY = 'tarvo_custom_ki_v1';
+var EXE_KEY = 'tarvo_exe_path_v1';
+var EXE_PLACEHOLDER = '/usr/bin/tarvo';
+var EXE_CANDIDATES = ['/usr/bin/tarvo', '/usr/local/bin/tarvo', '/opt/tarvo/tarvo'];
+
+// The templates, the free one last. Paths: "~" and "$HOME" stand for the home folder,
+// "$XDG_CONFIG_HOME" for the configuration folder (the backend expands them the same way).
+var TEMPLATES = [
+  { id: 'hermes', name: 'Hermes Agent', vendor: 'Nous Research', fmt: 'yaml', key: 'mcp_servers', extra: '', after: 'reload',
+    path: '~/.hermes/config.yaml', note: 'cx_note_yaml' },
+  { id: 'cline', name: 'Cline', vendor: 'Cline', fmt: 'json', key: 'mcpServers', extra: 'cline', after: 'restart',
+    path: '$XDG_CONFIG_HOME/Code/User/globalStorage/saoudrizwan.claude-dev/settings/cline_mcp_settings.json', note: 'cx_note_ui' },
+  { id: 'windsurf', name: 'Windsurf', vendor: 'Cognition', fmt: 'json', key: 'mcpServers', extra: '', after: 'window',
+    path: '~/.codeium/windsurf/mcp_config.json' },
+  { id: 'lmstudio', name: 'LM Studio', vendor: 'Element Labs', fmt: 'json', key: 'mcpServers', extra: '', after: 'none',
+    path: '~/.lmstudio/mcp.json' },
+  { id: 'continue', name: 'Continue', vendor: 'Continue', fmt: 'yamlList', key: 'mcpServers', extra: '', after: 'none',
+    path: '~/.continue/config.yaml', note: 'cx_note_yaml' },
+  { id: 'zed', name: 'Zed', vendor: 'Zed Industries', fmt: 'json', key: 'context_servers', extra: 'env', after: 'none',
+    path: '$XDG_CONFIG_HOME/zed/settings.json' },
+  { id: 'jan', name: 'Jan', vendor: 'Menlo Research', fmt: 'json', key: 'mcpServers', extra: 'jan', after: 'restart',
+    path: '$XDG_CONFIG_HOME/Jan/data/mcp_config.json' },
+  { id: 'librechat', name: 'LibreChat', vendor: 'LibreChat', fmt: 'yaml', key: 'mcpServers', extra: 'stdio', after: 'restart',
+    path: 'librechat.yaml', note: 'cx_note_selfhost' },
+  { id: 'other', name: '', vendor: '', fmt: 'json', key: 'mcpServers', extra: '', after: 'restart', path: '' },
+];
+
+// ---- Texts
+
+var KEYS = ['cx_title', 'cx_explain', 'cx_other', 'cx_other_sub', 'cx_none', 'cx_add', 'cx_guide', 'cx_remove', 'cx_pause',
+  'cx_resume', 'cx_name', 'cx_name_taken', 'cx_name_empty', 'cx_step1', 'cx_step2', 'cx_pick_file', 'cx_copy_path',
+  'cx_note_yaml', 'cx_note_ui', 'cx_note_selfhost', 'cx_after_reload', 'cx_after_window', 'cx_after_none', 'cx_after_restart',
+  'cx_backup_note', 'cx_write', 'cx_cancel', 'cx_manual', 'cx_file_needed', 'cx_written', 'cx_manual_hint', 'cx_step_paste',
+  'cx_copy', 'cx_copied', 'cx_save', 'cx_saved', 'cx_exe_missing', 'cx_exe_hint', 'cx_exe_pick', 'cx_exe_wrong', 'cx_exe_ok',
+  'cx_remove_q', 'cx_removed', 'cx_writing'];
+
+var TEXTS = {
+  de: {
+    cx_title: 'Weitere KI-Apps',
+    cx_explain: 'Auch andere Programme, die MCP beherrschen, können Tarvo nutzen. Tarvo trägt sich in deren Einstellungsdatei ein.',
+    cx_other: 'Andere App', cx_other_sub: 'eigene Verbindung', cx_none: 'Noch keine weitere KI-App verbunden.',
+    cx_add: '+ KI-App hinzufügen', cx_guide: 'Anleitung', cx_remove: 'Entfernen', cx_pause: 'Pause', cx_resume: 'Fortsetzen',
+    cx_name: 'Name der App', cx_name_taken: 'Diesen Namen gibt es schon. Bitte einen anderen wählen.',
+    cx_name_empty: 'Bitte einen Namen eingeben.',
+    cx_step1: 'Schritt 1: Einstellungsdatei der App', cx_step2: 'Schritt 2: Danach',
+    cx_pick_file: 'Andere Datei wählen …', cx_copy_path: 'Pfad kopieren',
+    cx_note_yaml: 'Diese App nutzt eine YAML-Datei. Tarvo fügt seinen Eintrag dort ein und lässt alles andere, wie es ist.',
+    cx_note_ui: 'Du kannst den Eintrag auch in der App selbst unter „MCP-Server“ bearbeiten.',
+    cx_note_selfhost: 'LibreChat läuft auf deinem eigenen Server: wähle die Datei librechat.yaml im Ordner deiner Installation.',
+    cx_after_reload: 'Danach in der App die Einstellungen neu laden (oder die App neu starten).',
+    cx_after_window: 'Danach in der App das Fenster neu laden (Befehl „Reload Window“).',
+    cx_after_none: 'Die App übernimmt den Eintrag von selbst – nichts weiter zu tun.',
+    cx_after_restart: 'Danach die App vollständig beenden und neu starten.',
+    cx_backup_note: 'Vor der ersten Änderung legt Tarvo eine Sicherung mit der Endung .tarvo-backup neben die Datei.',
+    cx_write: 'Jetzt eintragen', cx_cancel: 'Abbrechen', cx_manual: 'Lieber selbst einfügen',
+    cx_file_needed: 'Bitte zuerst die Einstellungsdatei der App wählen.', cx_written: '$1 eingetragen.',
+    cx_manual_hint: 'Tarvo konnte die Datei nicht sicher ändern. Bitte den Eintrag unten selbst einfügen.',
+    cx_step_paste: 'Füge diesen Eintrag in die Einstellungsdatei der App ein:', cx_copy: 'Kopieren', cx_copied: 'Kopiert',
+    cx_save: 'Ich habe es eingefügt', cx_saved: '$1 gespeichert.',
+    cx_exe_missing: 'Tarvo weiß noch nicht, wo es selbst installiert ist.',
+    cx_exe_hint: 'Wähle das Programm „tarvo“ (meist /usr/bin/tarvo), damit der Eintrag den richtigen Pfad enthält.',
+    cx_exe_pick: 'Tarvo-Programm wählen …', cx_exe_wrong: 'Das ist nicht das Programm „tarvo“.', cx_exe_ok: 'Tarvo-Pfad gespeichert.',
+    cx_remove_q: '„$1“ entfernen? Tarvo nimmt seinen Eintrag aus der Einstellungsdatei der App wieder heraus.',
+    cx_removed: '$1 entfernt.', cx_writing: 'Wird eingetragen …',
+  },
+  en: {
+    cx_title: 'More AI apps',
+    cx_explain: 'Other programs that speak MCP can use Tarvo too. Tarvo adds itself to their settings file.',
+    cx_other: 'Other app', cx_other_sub: 'own connection', cx_none: 'No further AI app connected yet.',
+    cx_add: '+ Add AI app', cx_guide: 'Guide', cx_remove: 'Remove', cx_pause: 'Pause', cx_resume: 'Resume',
+    cx_name: 'Name of the app', cx_name_taken: 'This name exists already. Please choose another one.',
+    cx_name_empty: 'Please enter a name.',
+    cx_step1: 'Step 1: The app’s settings file', cx_step2: 'Step 2: Afterwards',
+    cx_pick_file: 'Choose another file …', cx_copy_path: 'Copy path',
+    cx_note_yaml: 'This app uses a YAML file. Tarvo adds its entry there and leaves everything else as it is.',
+    cx_note_ui: 'You can also edit the entry in the app itself under “MCP servers”.',
+    cx_note_selfhost: 'LibreChat runs on your own server: choose the file librechat.yaml in the folder of your installation.',
+    cx_after_reload: 'Then reload the settings in the app (or restart the app).',
+    cx_after_window: 'Then reload the window in the app (command “Reload Window”).',
+    cx_after_none: 'The app picks up the entry by itself – nothing else to do.',
+    cx_after_restart: 'Then quit the app completely and start it again.',
+    cx_backup_note: 'Before the first change Tarvo puts a backup ending in .tarvo-backup next to the file.',
+    cx_write: 'Add now', cx_cancel: 'Cancel', cx_manual: 'I’d rather paste it myself',
+    cx_file_needed: 'Please choose the app’s settings file first.', cx_written: '$1 entered.',
+    cx_manual_hint: 'Tarvo could not change the file safely. Please paste the entry below yourself.',
+    cx_step_paste: 'Paste this entry into the app’s settings file:', cx_copy: 'Copy', cx_copied: 'Copied',
+    cx_save: 'I have pasted it', cx_saved: '$1 saved.',
+    cx_exe_missing: 'Tarvo does not know yet where it is installed.',
+    cx_exe_hint: 'Choose the program “tarvo” (usually /usr/bin/tarvo) so that the entry holds the right path.',
+    cx_exe_pick: 'Choose the Tarvo program …', cx_exe_wrong: 'That is not the program “tarvo”.', cx_exe_ok: 'Tarvo path saved.',
+    cx_remove_q: 'Remove “$1”? Tarvo takes its entry out of the app’s settings file again.',
+    cx_removed: '$1 removed.', cx_writing: 'Adding the entry …',
+  },
+};
+
+// The further languages: the texts in the order of KEYS, separated by "|".
+var PIPES = {};
+
+Object.keys(PIPES).forEach(function (lang) {
+  var parts = PIPES[lang].split('|');
+  TEXTS[lang] = {};
+  KEYS.forEach(function (key, index) { if (parts[index]) TEXTS[lang][key] = parts[index]; });
+});
+
+function lang() {
+  var code = typeof window.getLang === 'function' ? window.getLang() : window._appLang;
+  return String(code || 'de').toLowerCase().split('-')[0] || 'de';
+}
+
+function tx(key, arg) {
+  var tables = [TEXTS[lang()], TEXTS.en, TEXTS.de];
+  var text = key;
+  for (var i = 0; i < tables.length; i++) {
+    if (tables[i] && tables[i][key]) { text = tables[i][key]; break; }
+  }
+  return arg === undefined ? text : text.split('$1').join(String(arg));
+}
+
+function esc(text) {
+  return typeof window.htmlText === 'function' ? window.htmlText(text) : String(text == null ? '' : text)
+    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+}
+
+function ask(command, args) {
+  try {
+    return typeof window.tarvoInvoke === 'function' ? Promise.resolve(window.tarvoInvoke(command, args || {}))
+      : Promise.reject('Keine Verbindung zum Programm');
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+function toast(text, isError) {
+  if (typeof window.showToast === 'function') window.showToast(text, isError);
+}
+
+function errorText(error) {
+  return String(error && error.message ? error.message : error);
+}
+
+// ---- Storage
+
+function readList() {
+  try {
+    var list = JSON.parse(localStorage.getItem(STORE_KEY) || '[]');
+    return Array.isArray(list) ? list.filter(function (entry) {
+      return entry && typeof entry.id === 'string' && /^custom_[a-z0-9]+$/.test(entry.id) && typeof entry.name === 'string';
+    }) : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function writeList(list) {
+  try { localStorage.setItem(STORE_KEY, JSON.stringify(list)); } catch (e) { /* storage full or off: kept for this session */ }
+  entries = list;
+}
+
+var entries = readList();
+
+function storedExe() {
+  try { return localStorage.getItem(EXE_KEY) || ''; } catch (e) { return ''; }
+}
+
+function storeExe(path) {
+  exePath = path;
+  try { localStorage.setItem(EXE_KEY, path); } catch (e) { /* kept for this session */ }
+}
+
+var exePath = storedExe();
+
+function template(id) {
+  var list = window.tarvoCustomKi.templates;
+  for (var i = 0; i < list.length; i++) if (list[i].id === id) return list[i];
+  return list[list.length - 1] || TEMPLATES[TEMPLATES.length - 1];
+}
+
+function templateName(tpl) {
+  return tpl.id === 'other' ? tx('cx_other') : tpl.name;
+}
+
+// "custom_" + the template id with everything but letters and digits removed; 2, 3, … when taken.
+function makeId(tplId) {
+  var base = 'custom_' + (String(tplId).replace(/[^A-Za-z0-9]/g, '').toLowerCase() || 'app');
+  var taken = function (id) {
+    return entries.some(function (entry) { return entry.id === id; });
+  };
+  if (!taken(base)) return base;
+  for (var n = 2; ; n++) if (!taken(base + n)) return base + n;
+}
+
+function registerNames() {
+  if (!window.kiNames) return;
+  entries.forEach(function (entry) { window.kiNames[entry.id] = entry.name; });
+}
+
+// ---- Paths
+
+var homeDir = '';
+var configDir = '';
+
+function learnFolders(apps) {
+  (Array.isArray(apps) ? apps : []).forEach(function (app) {
+    var path = app && typeof app.config_path === 'string' ? app.config_path : '';
+    var m = /^(.*)\/\.(codex|cursor|gemini)\/[^/]+$/.exec(path);
+    if (m && !homeDir) homeDir = m[1];
+    m = /^(.*)\/(Claude|Code\/User)\/[^/]+$/.exec(path);
+    if (m && !configDir) configDir = m[1];
+  });
+  if (!configDir && homeDir) configDir = homeDir + '/.config';
+}
+
+function learnFoldersOnce() {
+  if (homeDir) return Promise.resolve();
+  var info = window.kiAppInfo ? Object.keys(window.kiAppInfo).map(function (id) { return window.kiAppInfo[id]; }) : [];
+  if (info.length) {
+    learnFolders(info);
+    return Promise.resolve();
+  }
+  return ask('detect_ki_apps').then(learnFolders, function () {});
+}
+
+// A template path with "~", "$HOME" and "$XDG_CONFIG_HOME" filled in where the folders are known.
+function expandPath(path) {
+  var text = String(path || '');
+  var m = /^(~|\$HOME|\$\{HOME\}|\$XDG_CONFIG_HOME|\$\{XDG_CONFIG_HOME\})(\/.*)?$/.exec(text);
+  if (!m) return text;
+  var base = m[1].indexOf('XDG') >= 0 ? configDir : homeDir;
+  return base ? base + (m[2] || '') : text;
+}
+
+function findExe() {
+  if (exePath) return Promise.resolve(exePath);
+  return ask('get_tarvo_exe').then(function (path) {
+    if (typeof path === 'string' && path) return path;
+    throw new Error('none');
+  }).catch(function () {
+    return learnFoldersOnce().then(function () {
+      var candidates = EXE_CANDIDATES.concat(homeDir ? [homeDir + '/.local/bin/tarvo'] : []);
+      return candidates.reduce(function (chain, candidate) {
+        return chain.then(function (found) {
+          if (found) return found;
+          return ask('check_path', { path: candidate }).then(function (answer) {
+            return answer && answer.is_file === true ? candidate : '';
+          }, function () { return ''; });
+        });
+      }, Promise.resolve(''));
+    });
+  }).then(function (found) {
+    if (found) storeExe(found);
+    return found;
+  });
+}
+
+// ---- The entry to paste by hand
+
+function yamlQuote(text) {
+  return "'" + String(text).split("'").join("''") + "'";
+}
+
+function buildSnippet(fmt, key, extra, kiId, exe) {
+  var command = exe || EXE_PLACEHOLDER;
+  var args = ['--mcp', '--ki=' + kiId];
+  if (fmt === 'yaml' || fmt === 'yamlList') {
+    var lines = [key + ':'];
+    if (fmt === 'yamlList') lines.push('  - name: Tarvo', '    type: stdio');
+    else {
+      lines.push('  tarvo:');
+      if (extra === 'stdio') lines.push('    type: stdio');
+    }
+    lines.push('    command: ' + yamlQuote(command), '    args:');
+    args.forEach(function (arg) { lines.push('      - ' + yamlQuote(arg)); });
+    return lines.join('\n');
+  }
+  var entry = { command: command, args: args };
+  if (extra === 'env') entry.env = {};
+  if (extra === 'jan') { entry.env = {}; entry.active = true; }
+  if (extra === 'cline') { entry.disabled = false; entry.autoApprove = []; }
+  var root = {};
+  root[key] = { tarvo: entry };
+  return JSON.stringify(root, null, 2);
+}
+
+// ---- Drawing
+
+var wizard = null; // { tpl, name, path, fmt, manual, lookup: entry or null, error, busy }
+
+function fmtOfPath(path, fallback) {
+  if (/\.ya?ml$/i.test(path)) return 'yaml';
+  if (/\.jsonc?$/i.test(path)) return 'json';
+  return fallback;
+}
+
+function isPaused(id) {
+  return typeof state !== 'undefined' && (state.disabledKi || []).indexOf(id) >= 0;
+}
+
+function entryRow(entry) {
+  var tpl = template(entry.tpl);
+  var paused = isPaused(entry.id);
+  var statusText = paused ? '⏸ ' + (typeof window.t === 'function' ? window.t('ki_off') : 'KI aus')
+    : (typeof window.t === 'function' ? window.t('ki_connected_label') : 'verbunden');
+  return '<div class="ki-row kcx-entry" data-id="' + esc(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
+    '<span class="ki-row-names"><span class="ki-row-name">' + esc(entry.name) + '</span><span class="ki-row-sub">' +
+    esc(tpl.id === 'other' || tpl.id !== entry.tpl ? tx('cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
+    (paused ? 'var(--txt3)' : 'var(--green)') + '">' + esc(statusText) + '</span></span><span class="ki-row-btns">' +
+    '<button type="button" class="btn" data-kcx="toggle" data-id="' + esc(entry.id) + '">' + esc(tx(paused ? 'cx_resume' : 'cx_pause')) +
+    '</button><button type="button" class="btn" data-kcx="guide" data-id="' + esc(entry.id) + '">' + esc(tx('cx_guide')) +
+    '</button><button type="button" class="btn" data-kcx="remove" data-id="' + esc(entry.id) + '">' + esc(tx('cx_remove')) +
+    '</button></span></div></div>';
+}
+
+function wizardHtml() {
+  var w = wizard;
+  var tpl = template(w.tpl);
+  var html = '<div id="kcx-wizard" class="kcx-wizard">';
+  if (w.lookup) {
+    html += '<h4 class="kcx-head">' + esc(w.lookup.name) + '</h4>';
+  } else {
+    html += '<div class="kcx-tiles">' + window.tarvoCustomKi.templates.map(function (item) {
+      return '<button type="button" class="kcx-tile' + (item.id === w.tpl ? ' sel' : '') + '" data-kcx="pick" data-id="' + esc(item.id) +
+        '">' + esc(templateName(item)) + '</button>';
+    }).join('') + '</div><label class="kcx-name-row">' + esc(tx('cx_name')) +
+      ' <input type="text" id="kcx-name" maxlength="60" value="' + esc(w.name) + '"></label>' +
+      (w.error ? '<div class="kcx-error error-text">' + esc(w.error) + '</div>' : '');
+  }
+  var note = tpl.note ? tx(tpl.note) : '';
+  if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = tx('cx_note_yaml');
+  html += '<div class="kcx-step"><div class="kcx-step-title">' + esc(tx('cx_step1')) + '</div>' +
+    '<input type="text" id="kcx-path" spellcheck="false" value="' + esc(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
+    '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + esc(tx('cx_pick_file')) + '</button>') +
+    '<button type="button" class="btn" data-kcx="copypath">' + esc(tx('cx_copy_path')) + '</button></div>' +
+    (note ? '<p class="set-hint kcx-note">' + esc(note) + '</p>' : '') + '</div>' +
+    '<div class="kcx-step"><div class="kcx-step-title">' + esc(tx('cx_step2')) + '</div><p>' + esc(tx('cx_after_' + (tpl.after || 'restart'))) +
+    '</p><p class="set-hint">' + esc(tx('cx_backup_note')) + '</p></div>';
+  if (!w.lookup) {
+    html += '<div class="kcx-actions"><button type="button" class="btn primary" id="kcx-write-btn" data-kcx="write"' +
+      (tpl.uiOnly ? ' hidden' : '') + (w.busy ? ' disabled' : '') + '>' + esc(tx(w.busy ? 'cx_writing' : 'cx_write')) +
+      '</button><button type="button" class="btn" data-kcx="cancel">' + esc(tx('cx_cancel')) + '</button></div>' +
+      '<a href="#" id="kcx-manual-link" data-kcx="manual"' + (w.manual || tpl.uiOnly ? ' hidden' : '') + '>' + esc(tx('cx_manual')) + '</a>';
+  } else {
+    html += '<div class="kcx-actions"><button type="button" class="btn" data-kcx="cancel">' + esc(tx('cx_cancel')) + '</button></div>';
+  }
+  var showManual = w.manual || w.lookup || tpl.uiOnly;
+  html += '<div id="kcx-manual" class="kcx-manual"' + (showManual ? '' : ' hidden') + '>';
+  if (!exePath) {
+    html += '<div class="kcx-exe"><p><strong>' + esc(tx('cx_exe_missing')) + '</strong> ' + esc(tx('cx_exe_hint')) + '</p>' +
+      '<button type="button" class="btn" data-kcx="exe">' + esc(tx('cx_exe_pick')) + '</button></div>';
+  }
+  var id = w.lookup ? w.lookup.id : makeId(tpl.id);
+  html += '<p>' + esc(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip">' +
+    esc(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
+    '<button type="button" class="btn" data-kcx="copy">' + esc(tx('cx_copy')) + '</button>' +
+    (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + esc(tx('cx_save')) + '</button>') + '</div></div>';
+  return html + '</div>';
+}
+
+function sectionHtml() {
+  return '<div class="ip-section-title">' + esc(tx('cx_title')) + '</div><p class="set-hint">' + esc(tx('cx_explain')) + '</p>' +
+    '<div class="kcx-list">' + (entries.length ? entries.map(entryRow).join('') : '<p class="set-hint kcx-none">' + esc(tx('cx_none')) + '</p>') +
+    '</div><button type="button" class="btn" id="kcx-add-btn" data-kcx="start">' + esc(tx('cx_add')) + '</button>' +
+    (wizard ? wizardHtml() : '');
+}
+
+function keepName() {
+  var field = document.getElementById('kcx-name');
+  if (field && wizard && !wizard.lookup) wizard.name = field.value;
+  var path = document.getElementById('kcx-path');
+  if (path && wizard && !wizard.lookup) wizard.path = path.value;
+}
+
+var HANDLERS = {
+  start: function () { window._kcxStart(); },
+  pick: function (id) { window._kcxPick(id); },
+  manual: function () { window._kcxManual(); },
+  guide: function (id) { window._kcxGuide(id); },
+  cancel: function () { window._kcxCancel(); },
+  file: function () { window._kcxPickFile(); },
+  exe: function () { window._kcxPickExe(); },
+  save: function () { window._kcxSave(); },
+  remove: function (id) { window._kcxRemove(id); },
+  toggle: function (id) { window._kcxToggle(id); },
+  write: function () { window._kcxWrite(); },
+  copy: function () {
+    var snip = document.getElementById('kcx-snip');
+    copyText(snip ? snip.textContent : '', this);
+  },
+  copypath: function () {
+    var path = document.getElementById('kcx-path');
+    copyText(path ? path.value : '', this);
+  },
+};
+
+function redraw() {
+  var body = document.getElementById('ki-body');
+  if (!body) return;
+  var section = document.getElementById('kcx-section');
+  if (!section) {
+    section = document.createElement('div');
+    section.id = 'kcx-section';
+    section.className = 'ip-section kcx-section';
+    body.appendChild(section);
+  }
+  section.innerHTML = sectionHtml();
+  section.querySelectorAll('[data-kcx]').forEach(function (element) {
+    element.addEventListener('click', function (event) {
+      event.preventDefault();
+      event.stopPropagation();
+      var handler = HANDLERS[element.getAttribute('data-kcx')];
+      if (handler) handler.call(element, element.getAttribute('data-id'));
+    });
+  });
+}
+
+function copyText(text, buttonElement) {
+  var done = function () {
+    if (!buttonElement) return;
+    var label = buttonElement.textContent;
+    buttonElement.textContent = tx('cx_copied');
+    setTimeout(function () { buttonElement.textContent = label; }, 1400);
+  };
+  var fallback = function () {
+    var area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    try { document.execCommand('copy'); } catch (e) { /* nothing more to try */ }
+    area.remove();
+    done();
+  };
+  if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).then(done, fallback);
+  else fallback();
+}
+
+(function addStyles() {
+  if (document.getElementById('kcx-css')) return;
+  var style = document.createElement('style');
+  style.id = 'kcx-css';
+  style.textContent = [
+    '.kcx-section { margin-top: 18px; }',
+    '.kcx-wizard { border: 1px solid var(--border); border-radius: var(--radius); padding: 10px 12px; margin-top: 10px; font-size: 12px; }',
+    '.kcx-tiles { display: flex; flex-wrap: wrap; gap: 6px; margin-bottom: 10px; }',
+    '.kcx-tile { border: 1px solid var(--border); background: var(--surface); border-radius: var(--radius); padding: 4px 10px; cursor: pointer; }',
+    '.kcx-tile.sel { border-color: var(--accent); background: var(--accent-lt); font-weight: 600; }',
+    '.kcx-name-row { display: flex; gap: 8px; align-items: center; margin-bottom: 8px; }',
+    '.kcx-step { margin: 10px 0; } .kcx-step-title { font-weight: 600; margin-bottom: 4px; }',
+    '#kcx-path, #kcx-name { flex: 1; width: 100%; box-sizing: border-box; font: inherit; padding: 4px 6px; }',
+    '.kcx-actions { display: flex; gap: 6px; flex-wrap: wrap; margin: 6px 0; }',
+    '.kcx-actions .btn.primary { background: var(--accent); border-color: var(--accent); color: #fff; }',
+    '.kcx-snip { background: var(--surface-hover); padding: 8px; border-radius: var(--radius); white-space: pre; overflow-x: auto; direction: ltr; text-align: left; }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+// ---- Handlers
+
+function openWizard(tplId, lookup) {
+  var tpl = template(tplId);
+  wizard = { tpl: tpl.id, name: lookup ? lookup.name : tpl.name || '', path: lookup ? lookup.path || '' : expandPath(tpl.path),
+    fmt: lookup ? lookup.fmt || 'json' : tpl.fmt, manual: false, lookup: lookup || null, error: '', busy: false };
+  redraw();
+  learnFoldersOnce().then(function () {
+    if (!wizard || wizard.lookup || wizard.tpl !== tpl.id) return;
+    keepName();
+    if (wizard.path === tpl.path && expandPath(tpl.path) !== tpl.path) {
+      wizard.path = expandPath(tpl.path);
+      redraw();
+    }
+  });
+  if (!exePath) findExe().then(function (found) { if (found && wizard) { keepName(); redraw(); } });
+}
+
+function findEntry(id) {
+  for (var i = 0; i < entries.length; i++) if (entries[i].id === id) return entries[i];
+  return null;
+}
+
+// The name field's text, or '' after showing why it cannot be used.
+function checkedName() {
+  keepName();
+  var name = String(wizard.name || '').trim();
+  var lower = name.toLowerCase();
+  var builtIn = window.kiNames ? Object.keys(window.kiNames).map(function (id) { return window.kiNames[id]; }) : [];
+  var taken = entries.map(function (entry) { return entry.name; }).concat(builtIn).some(function (other) {
+    return String(other).toLowerCase() === lower;
+  });
+  wizard.error = !name ? tx('cx_name_empty') : taken ? tx('cx_name_taken') : '';
+  if (wizard.error) {
+    redraw();
+    return '';
+  }
+  return name;
+}
+
+function addEntry(name, wrote) {
+  var tpl = template(wizard.tpl);
+  var entry = { id: makeId(tpl.id), name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: tpl.key || 'mcpServers', wrote: wrote };
+  writeList(entries.concat([entry]));
+  registerNames();
+  if (typeof state !== 'undefined') {
+    if (state.connectedApps.indexOf(name) < 0) state.connectedApps.push(name);
+    state.kiConnected = true;
+    var dot = document.getElementById('st-dot');
+    if (dot) dot.className = 'st-dot on';
+    if (typeof window.updateStatus === 'function') window.updateStatus();
+    if (typeof window.scheduleSave === 'function') window.scheduleSave();
+  }
+  return entry;
+}
+
+window._kcxStart = function () { openWizard('hermes', null); };
+
+window._kcxPick = function (id) {
+  if (!wizard || wizard.lookup) return openWizard(id, null);
+  keepName();
+  var tpl = template(id);
+  var oldTpl = template(wizard.tpl);
+  var keepTypedName = wizard.name && wizard.name !== oldTpl.name;
+  wizard.tpl = tpl.id;
+  wizard.name = keepTypedName ? wizard.name : tpl.name || '';
+  wizard.path = expandPath(tpl.path);
+  wizard.fmt = tpl.fmt;
+  wizard.manual = false;
+  wizard.error = '';
+  redraw();
+};
+
+window._kcxManual = function () {
+  if (!wizard) return;
+  keepName();
+  wizard.manual = true;
+  redraw();
+};
+
+window._kcxGuide = function (id) {
+  var entry = findEntry(id);
+  if (entry) openWizard(entry.tpl, entry);
+};
+
+window._kcxCancel = function () {
+  wizard = null;
+  redraw();
+};
+
+window._kcxPickFile = function () {
+  if (!wizard) return Promise.resolve();
+  keepName();
+  return ask('select_files').then(function (paths) {
+    var path = Array.isArray(paths) && typeof paths[0] === 'string' ? paths[0] : '';
+    if (!path || !wizard) return;
+    wizard.path = path;
+    wizard.fmt = fmtOfPath(path, wizard.fmt);
+    redraw();
+  }, function () {});
+};
+
+window._kcxPickExe = function () {
+  return ask('select_files').then(function (paths) {
+    var path = Array.isArray(paths) && typeof paths[0] === 'string' ? paths[0] : '';
+    if (!path) return;
+    var base = path.split('/').pop();
+    if (base.toLowerCase() !== 'tarvo') {
+      toast(tx('cx_exe_wrong'), true);
+      return;
+    }
+    storeExe(path);
+    toast(tx('cx_exe_ok'));
+    if (wizard) { keepName(); redraw(); }
+  }, function () {});
+};
+
+window._kcxSave = function () {
+  if (!wizard || wizard.lookup) return;
+  var name = checkedName();
+  if (!name) return;
+  addEntry(name, false);
+  wizard = null;
+  redraw();
+  toast(tx('cx_saved', name));
+};
+
+window._kcxWrite = function () {
+  if (!wizard || wizard.lookup || wizard.busy) return Promise.resolve();
+  var name = checkedName();
+  if (!name) return Promise.resolve();
+  var path = wizard.path.trim();
+  if (!path) {
+    toast(tx('cx_file_needed'), true);
+    return window._kcxPickFile();
+  }
+  var tpl = template(wizard.tpl);
+  wizard.busy = true;
+  redraw();
+  return ask('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
+    extra: tpl.extra || '' }).then(function () {
+    addEntry(name, true);
+    wizard = null;
+    redraw();
+    toast(tx('cx_written', name));
+    setTimeout(function () { toast(tx('cx_after_' + (tpl.after || 'restart'))); }, 2400);
+  }, function (error) {
+    var text = errorText(error);
+    if (wizard) {
+      wizard.busy = false;
+      wizard.manual = true;
+      redraw();
+    }
+    toast(text.indexOf('MANUELL') >= 0 ? tx('cx_manual_hint') : text, true);
+  });
+};
+
+window._kcxRemove = function (id) {
+  var entry = findEntry(id);
+  if (!entry) return Promise.resolve(false);
+  var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: tx('cx_remove_q', entry.name) }))
+    : Promise.resolve(true);
+  return confirmed.then(function (ok) {
+    if (!ok) return false;
+    var removing = entry.wrote && entry.path
+      ? ask('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () {})
+      : Promise.resolve();
+    return removing.then(function () {
+      writeList(entries.filter(function (other) { return other.id !== id; }));
+      if (window.kiNames) delete window.kiNames[id];
+      if (typeof state !== 'undefined') {
+        state.connectedApps = state.connectedApps.filter(function (name) { return name !== entry.name; });
+        if (!state.connectedApps.length) state.kiConnected = false;
+        var dot = document.getElementById('st-dot');
+        if (dot) dot.className = 'st-dot ' + (state.kiConnected ? 'on' : 'off');
+        if (typeof window.updateStatus === 'function') window.updateStatus();
+        if (typeof window.scheduleSave === 'function') window.scheduleSave();
+      }
+      if (wizard && wizard.lookup && wizard.lookup.id === id) wizard = null;
+      redraw();
+      toast(tx('cx_removed', entry.name));
+      return true;
+    });
+  });
+};
+
+window._kcxToggle = function (id) {
+  if (typeof window.toggleKiEnabled === 'function') return window.toggleKiEnabled(id);
+  return undefined;
+};
+
+// The AI drawer's pause switch redraws this section too.
+window.tarvoCustomKiRedraw = function () {
+  if (!document.getElementById('kcx-section')) return;
+  keepName();
+  redraw();
+};
+
+window.tarvoCustomKi = {
+  list: function () { return entries.slice(); },
+  exePath: function () { return exePath; },
+  isCustom: function (id) { return !!findEntry(id); },
+  buildSnippet: buildSnippet,
+  templates: TEMPLATES,
+  reload: function () {
+    entries = readList();
+    registerNames();
+    wizard = null;
+    var old = document.getElementById('kcx-section');
+    if (old) old.remove();
+    redraw();
+  },
+};
+
+registerNames();
+// Asked once at load; the answer changes nothing here, the entry is built on the page.
+ask('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () {});
+findExe().catch(function () {});
+})();
