@@ -133,7 +133,7 @@ function esc(text) {
     .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
-function ask(command, args) {
+function invoke(command, args) {
   try {
     return typeof window.tarvoInvoke === 'function' ? Promise.resolve(window.tarvoInvoke(command, args || {}))
       : Promise.reject('Keine Verbindung zum Programm');
@@ -229,7 +229,7 @@ function learnFoldersOnce() {
     learnFolders(info);
     return Promise.resolve();
   }
-  return ask('detect_ki_apps').then(learnFolders, function () {});
+  return invoke('detect_ki_apps').then(learnFolders, function () {});
 }
 
 // A template path with "~", "$HOME" and "$XDG_CONFIG_HOME" filled in where the folders are known.
@@ -243,7 +243,7 @@ function expandPath(path) {
 
 function findExe() {
   if (exePath) return Promise.resolve(exePath);
-  return ask('get_tarvo_exe').then(function (path) {
+  return invoke('get_tarvo_exe').then(function (path) {
     if (typeof path === 'string' && path) return path;
     throw new Error('none');
   }).catch(function () {
@@ -252,7 +252,7 @@ function findExe() {
       return candidates.reduce(function (chain, candidate) {
         return chain.then(function (found) {
           if (found) return found;
-          return ask('check_path', { path: candidate }).then(function (answer) {
+          return invoke('check_path', { path: candidate }).then(function (answer) {
             return answer && answer.is_file === true ? candidate : '';
           }, function () { return ''; });
         });
@@ -559,7 +559,7 @@ window._kcxCancel = function () {
 window._kcxPickFile = function () {
   if (!wizard) return Promise.resolve();
   keepName();
-  return ask('select_files').then(function (paths) {
+  return invoke('select_files').then(function (paths) {
     var path = Array.isArray(paths) && typeof paths[0] === 'string' ? paths[0] : '';
     if (!path || !wizard) return;
     wizard.path = path;
@@ -569,7 +569,7 @@ window._kcxPickFile = function () {
 };
 
 window._kcxPickExe = function () {
-  return ask('select_files').then(function (paths) {
+  return invoke('select_files').then(function (paths) {
     var path = Array.isArray(paths) && typeof paths[0] === 'string' ? paths[0] : '';
     if (!path) return;
     var base = path.split('/').pop();
@@ -605,7 +605,7 @@ window._kcxWrite = function () {
   var tpl = template(wizard.tpl);
   wizard.busy = true;
   redraw();
-  return ask('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
+  return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
     extra: tpl.extra || '' }).then(function () {
     addEntry(name, true);
     wizard = null;
@@ -631,7 +631,7 @@ window._kcxRemove = function (id) {
   return confirmed.then(function (ok) {
     if (!ok) return false;
     var removing = entry.wrote && entry.path
-      ? ask('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () {})
+      ? invoke('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () {})
       : Promise.resolve();
     return removing.then(function () {
       writeList(entries.filter(function (other) { return other.id !== id; }));
@@ -672,6 +672,8 @@ window.tarvoCustomKi = {
   templates: TEMPLATES,
   reload: function () {
     entries = readList();
+    exePath = storedExe();
+    if (!exePath) findExe().catch(function () {});
     registerNames();
     wizard = null;
     var old = document.getElementById('kcx-section');
@@ -682,6 +684,6 @@ window.tarvoCustomKi = {
 
 registerNames();
 // Asked once at load; the answer changes nothing here, the entry is built on the page.
-ask('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () {});
+invoke('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () {});
 findExe().catch(function () {});
 })();

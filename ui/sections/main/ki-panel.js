@@ -153,7 +153,7 @@ function call(name) {
   }
 }
 
-function ask(command, args) {
+function invoke(command, args) {
   try {
     return Promise.resolve(tarvoInvoke(command, args || {}));
   } catch (error) {
@@ -197,12 +197,12 @@ function asSeconds(raw) {
 }
 
 function ladeKiHandshakes() {
-  var handshakes = ask('ki_handshakes').then(function (answer) {
+  var handshakes = invoke('ki_handshakes').then(function (answer) {
     return answer && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
   }, function () { return {}; });
-  var gpt = ask('get_chatgpt_handshake_status').catch(function () { return null; });
-  var active = ask('is_chatgpt_tunnel_active').then(function (on) { return on === true; }, function () { return false; });
-  var url = ask('get_chatgpt_tunnel_url').then(function (text) { return typeof text === 'string' ? text : ''; },
+  var gpt = invoke('get_chatgpt_handshake_status').catch(function () { return null; });
+  var active = invoke('is_chatgpt_tunnel_active').then(function (on) { return on === true; }, function () { return false; });
+  var url = invoke('get_chatgpt_tunnel_url').then(function (text) { return typeof text === 'string' ? text : ''; },
     function () { return ''; });
   return Promise.all([handshakes, gpt, active, url]).then(function (answers) {
     var table = {};
@@ -428,7 +428,7 @@ function kiVerbinde(id) {
   renderKiListe();
   var body = document.getElementById('ki-body-' + id);
   if (body) body.textContent = kl('adding');
-  return ask('generate_mcp_config', { kiId: id }).then(function () {
+  return invoke('generate_mcp_config', { kiId: id }).then(function () {
     markConnected(name);
     renderKiListe();
     showToast(kl('toast_added', name));
@@ -447,7 +447,7 @@ function kiVerbinde(id) {
 function toggleKiEnabled(id) {
   var enabled = isPaused(id);
   var name = window.kiNames[id] || id;
-  return ask('toggle_ki_enabled', { kiId: id, enabled: enabled }).then(function () {
+  return invoke('toggle_ki_enabled', { kiId: id, enabled: enabled }).then(function () {
     var list = (state.disabledKi || []).filter(function (entry) { return entry !== id; });
     if (!enabled) list.push(id);
     state.disabledKi = list;
@@ -499,7 +499,7 @@ function gptVerbunden() {
 // ---- The drawer
 
 function detectInBackground() {
-  return ask('detect_ki_apps').then(function (apps) {
+  return invoke('detect_ki_apps').then(function (apps) {
     if (!Array.isArray(apps)) return;
     var changed = false;
     apps.forEach(function (app) {
@@ -635,7 +635,7 @@ function secText(key) {
 // Shows the notice when other makers' file-access servers are entered; resolves to the
 // number of rows shown.
 function securityNotice() {
-  return ask('detect_preexisting_access').then(function (found) {
+  return invoke('detect_preexisting_access').then(function (found) {
     if (!Array.isArray(found) || !found.length) return 0;
     var old = document.getElementById('ki-sec-ov');
     if (old) old.remove();
@@ -670,7 +670,7 @@ function securityNotice() {
         remove.disabled = true;
         var oldError = cell.querySelector('.ki-sec-err');
         if (oldError) oldError.remove();
-        ask('remove_preexisting_access', { kiId: String(item.ki_id || ''), serverName: String(item.server_name || '') }).then(function () {
+        invoke('remove_preexisting_access', { kiId: String(item.ki_id || ''), serverName: String(item.server_name || '') }).then(function () {
           cell.innerHTML = '<div class="ki-sec-done"></div><div class="set-hint"></div>';
           cell.firstChild.textContent = secText('removed');
           cell.lastChild.textContent = secText('restart');
@@ -696,7 +696,7 @@ function securityNotice() {
 // ---- Start-up: pauses written by the backend, the notice and the watchdog.
 
 function mergeBackendPauses() {
-  return ask('load_state').then(function (text) {
+  return invoke('load_state').then(function (text) {
     var saved = JSON.parse(String(text || '{}'));
     var backend = saved && (Array.isArray(saved.disabled_ki) ? saved.disabled_ki : saved.disabledKi);
     if (!Array.isArray(backend)) return;
