@@ -16,7 +16,7 @@
 //   kiNames, kiHandshake, gptTunnelAktiv, gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn,
 //   kiFixLaeuft, KI_FRISCH_SEK.
 // Variables (assigned below; other files may set them too): kiNames, kiHandshake, gptTunnelAktiv,
-//   gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn, kiFixLaeuft.
+//   gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn, kiFixLaeuft, KI_FRISCH_SEK.
 window.renderKiPanel = renderKiPanel;
 window.toggleKiEnabled = toggleKiEnabled;
 window.getKiIdByName = getKiIdByName;
@@ -24,16 +24,15 @@ window.kiStatusText = kiStatusText;
 window.ladeKiHandshakes = ladeKiHandshakes;
 window.renderKiListe = renderKiListe;
 window.kiVerbinde = kiVerbinde;
-window.TARVO_KI_ACHTUNG = kiAchtung;
-window.TARVO_KIL_T = kl;
-window.TARVO_KILISTE_ADD = addListTexts;
-window.TARVO_GPT_WARUM_ANDERS = function () { return kl('warum_x'); };
-window.TARVO_GPT_EINGETRAGEN = gptEingetragen;
-window.TARVO_GPT_VERBUNDEN = gptVerbunden;
-window.TARVO_GPT_FIX_FERTIG = gptFixFertig;
-window.tarvoKiWatchdog = watchdogRun;
-window.tarvoKiSecurityNotice = securityNotice;
-window.KI_FRISCH_SEK = 600;
+window.TARVO_KI_ACHTUNG = TARVO_KI_ACHTUNG;
+window.TARVO_KIL_T = TARVO_KIL_T;
+window.TARVO_KILISTE_ADD = TARVO_KILISTE_ADD;
+window.TARVO_GPT_WARUM_ANDERS = TARVO_GPT_WARUM_ANDERS;
+window.TARVO_GPT_EINGETRAGEN = TARVO_GPT_EINGETRAGEN;
+window.TARVO_GPT_VERBUNDEN = TARVO_GPT_VERBUNDEN;
+window.TARVO_GPT_FIX_FERTIG = TARVO_GPT_FIX_FERTIG;
+window.tarvoKiWatchdog = tarvoKiWatchdog;
+window.tarvoKiSecurityNotice = tarvoKiSecurityNotice;
 
 // The rows in their order; own connections add their names to kiNames but get no row here.
 var KI_IDS = ['claude', 'chatgpt', 'codex', 'gemini', 'copilot', 'cursor'];
@@ -48,6 +47,7 @@ window.kiAppInfo = {};
 window.kiOffen = null;
 window.kiWizardAn = false;
 window.kiFixLaeuft = false;
+window.KI_FRISCH_SEK = 600;
 var kiHilfeOffen = null;
 
 // ---- List texts (further languages come through TARVO_KILISTE_ADD)
@@ -120,7 +120,7 @@ function listLang() {
 
 // The list text of `key` in the page's language, else English, else German, else the key;
 // every "$1" becomes `arg`.
-function kl(key, arg) {
+function TARVO_KIL_T(key, arg) {
   var lang = listLang();
   var tables = [LIST_TEXTS[lang], LIST_TEXTS.en, LIST_TEXTS.de];
   var text = key;
@@ -130,7 +130,13 @@ function kl(key, arg) {
   return arg === undefined ? text : text.split('$1').join(String(arg));
 }
 
-function addListTexts(lang, texts) {
+var kl = TARVO_KIL_T;
+
+function TARVO_GPT_WARUM_ANDERS() {
+  return kl('warum_x');
+}
+
+function TARVO_KILISTE_ADD(lang, texts) {
   if (!lang || !texts || typeof texts !== 'object') return;
   var code = String(lang).toLowerCase();
   LIST_TEXTS[code] = Object.assign(LIST_TEXTS[code] || {}, texts);
@@ -249,7 +255,7 @@ function kiStatusText(id) {
   return status('st_nicht_verbunden', 'grey');
 }
 
-function kiAchtung() {
+function TARVO_KI_ACHTUNG() {
   var list = [];
   KI_IDS.forEach(function (id) {
     var status = kiStatusText(id);
@@ -478,18 +484,18 @@ function kiFix() {
   setTimeout(function () { call('tarvoGptaAdresse', true); }, 260);
 }
 
-function gptFixFertig() {
+function TARVO_GPT_FIX_FERTIG() {
   window.kiFixLaeuft = false;
   return ladeKiHandshakes().then(renderKiListe);
 }
 
-function gptEingetragen(address) {
+function TARVO_GPT_EINGETRAGEN(address) {
   state.gptUrlEingetragen = String(address == null ? '' : address);
   markConnected(window.kiNames.chatgpt);
   call('TARVO_MENU_REFRESH');
 }
 
-function gptVerbunden() {
+function TARVO_GPT_VERBUNDEN() {
   return ladeKiHandshakes().then(function () {
     renderKiListe();
     showToast(kl('toast_gpt_verbunden'));
@@ -545,11 +551,11 @@ function renderKiPanel() {
 var watchdogBusy = false;
 var watchdogPrint = null;
 
-function watchdogRun() {
+function tarvoKiWatchdog() {
   if (watchdogBusy) return Promise.resolve(false);
   watchdogBusy = true;
   return ladeKiHandshakes().then(function () {
-    var print = kiAchtung().map(function (entry) { return entry.id + ':' + entry.text; }).join('|');
+    var print = TARVO_KI_ACHTUNG().map(function (entry) { return entry.id + ':' + entry.text; }).join('|');
     var changed = print !== watchdogPrint;
     watchdogPrint = print;
     var panel = document.getElementById('panel-ki');
@@ -634,7 +640,7 @@ function secText(key) {
 
 // Shows the notice when other makers' file-access servers are entered; resolves to the
 // number of rows shown.
-function securityNotice() {
+function tarvoKiSecurityNotice() {
   return invoke('detect_preexisting_access').then(function (found) {
     if (!Array.isArray(found) || !found.length) return 0;
     var old = document.getElementById('ki-sec-ov');
@@ -713,10 +719,10 @@ document.addEventListener('DOMContentLoaded', function () {
     if (window.tarvoStateLoaded || tries++ > 100) mergeBackendPauses();
     else setTimeout(whenLoaded, 100);
   })();
-  setTimeout(securityNotice, 1500);
+  setTimeout(tarvoKiSecurityNotice, 1500);
   setTimeout(function () {
-    watchdogRun();
-    setInterval(watchdogRun, 60000);
+    tarvoKiWatchdog();
+    setInterval(tarvoKiWatchdog, 60000);
   }, 2500);
 });
 })();
