@@ -62,6 +62,25 @@ test('every help id resolves to its blocks in every language; catalog entries wi
   }
   assert.equal(titles.size, LANGS.length, 'one title per language');
   assert.ok(titles.has('de:Wenn es nicht klappt') && titles.has('en:If it doesn’t work'));
+  // The AI blocks and the most shared app blocks have a text of their own in every language.
+  const own = await page.evaluate((langs) => langs.map((lang) => {
+    const items = (code, id) => {
+      window._appLang = code;
+      const holder = document.createElement('div');
+      holder.innerHTML = TARVO_TROUBLE_HTML(id);
+      return Array.from(holder.querySelectorAll('li'), (li) => li.textContent);
+    };
+    const english = ['ki_chatgpt', 'ki_codex', 'ki_copilot', 'ki_cursor', 'ki_gemini', 'ki_claude', 'npm']
+      .flatMap((id) => items('en', id));
+    const mine = ['ki_chatgpt', 'ki_codex', 'ki_copilot', 'ki_cursor', 'ki_gemini', 'ki_claude', 'npm']
+      .flatMap((id) => items(lang, id));
+    window._appLang = 'de';
+    return [lang, mine.filter((text, i) => text === english[i]).length, mine.filter((text) => text.includes('{APP}')).length];
+  }), LANGS.filter((lang) => lang !== 'en'));
+  for (const [lang, same, placeholders] of own) {
+    assert.equal(same, 0, `${lang}: no block falls back to English`);
+    assert.ok(placeholders >= 6, `${lang}: the AI blocks keep {APP}`);
+  }
   const none = await page.evaluate(() => ['mastodon', 'homeassistant', 'warnungen', 'pollen', 'tanken', 'nope', '__proto__', 'constructor']
     .map((id) => TARVO_TROUBLE_HTML(id)));
   assert.deepEqual(none, ['', '', '', '', '', '', '', '']);
@@ -98,6 +117,20 @@ test('block texts: the German ones quoted, English as the fallback, additions es
   // The placeholder stays for the AI page, and Linux is what the texts describe.
   assert.match(texts.kiClaude, /\{APP\}.*Tray/);
   assert.doesNotMatch(source, /neben der Uhr|beside the clock|%APPDATA%|%USERPROFILE%/);
+});
+
+test('own AI connections: every further language holds all texts', () => {
+  const custom = readFileSync(join(pageDir, 'ki-custom.js'), 'utf8');
+  const keys = custom.match(/var KEYS = \[([\s\S]*?)\];/)[1].match(/'cx_[a-z0-9_]+'/g);
+  const pipes = custom.match(/var PIPES = \{([\s\S]*?)\n\};/)[1];
+  const table = new Function(`return {${pipes}};`)();
+  assert.deepEqual(Object.keys(table).sort(), LANGS.filter((l) => l !== 'de' && l !== 'en').sort());
+  for (const [lang, text] of Object.entries(table)) {
+    const parts = text.split('|');
+    assert.equal(parts.length, keys.length, lang);
+    assert.ok(parts.every((part) => part.trim().length > 0), lang);
+    for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed']) assert.ok(parts[keys.indexOf(`'${key}'`)].includes('$1'), `${lang} ${key}`);
+  }
 });
 
 test('self-test failures: marker, cause word, raw message cut at 300 characters, escaped, in the page language', async () => {
