@@ -561,7 +561,7 @@ function wizardHtml() {
   var note = tpl.note ? tx(tpl.note) : '';
   if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = tx('cx_note_yaml');
   html += '<div class="kcx-step"><div class="kcx-step-title">' + esc(tx('cx_step1')) + '</div>' +
-    '<input type="text" id="kcx-path" spellcheck="false" value="' + esc(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
+    '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + esc(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
     '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + esc(tx('cx_pick_file')) + '</button>') +
     '<button type="button" class="btn" data-kcx="copypath">' + esc(tx('cx_copy_path')) + '</button></div>' +
     (note ? '<p class="set-hint kcx-note">' + esc(note) + '</p>' : '') + '</div>' +

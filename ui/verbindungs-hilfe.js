@@ -577,6 +577,14 @@ function addStyle() {
   (document.head || document.documentElement).appendChild(style);
 }
 
+// In a right-to-left section, paths, file names and settings sections keep their own
+// left-to-right order (isolated by the marks LRI and PDI).
+var LTR_TOKEN = /(~?\/[^\s،,;)]*[^\s،,;).]|[\w.\-]*\.(?:tarvo-backup|toml|json|ya?ml|db|xlsx)\b|\[[\w.]+\])/g;
+
+function isolateLtr(text) {
+  return text.replace(LTR_TOKEN, '\u2066$1\u2069');
+}
+
 function blockText(key, lang) {
   var texts = Object.prototype.hasOwnProperty.call(BLOCKS, key) ? BLOCKS[key] : null;
   if (!texts) return '';
@@ -590,7 +598,7 @@ window.TARVO_TROUBLE_HTML = function (id) {
     addStyle();
     var lang = currentLang();
     var items = list.split(' ').map(function (key) { return blockText(key, lang); }).filter(Boolean)
-      .map(function (text) { return '<li>' + escapeHtml(text) + '</li>'; }).join('');
+      .map(function (text) { return '<li>' + escapeHtml(lang === 'ar' ? isolateLtr(text) : text) + '</li>'; }).join('');
     var title = TITLES[lang] || TITLES.en;
     return '<details class="tarvo-trouble"' + (lang === 'ar' ? ' dir="rtl"' : '') + '><summary>' + escapeHtml(title) +
       '</summary><ul>' + items + '</ul></details>';

@@ -104,8 +104,10 @@ test('block texts: the German ones quoted, English as the fallback, additions es
     window._appLang = 'fr';
     const french = items('npm');
     const markup = TARVO_TROUBLE_HTML('npm');
+    window._appLang = 'ar';
+    const arabic = items('ki_codex')[0];
     window._appLang = 'de';
-    return { german, unknown, french, markup, kiClaude: items('ki_claude')[0] };
+    return { german, unknown, french, markup, arabic, kiClaude: items('ki_claude')[0] };
   });
   assert.deepEqual(texts.german, [
     'Kein Konto und kein Passwort nötig. Wenn es trotzdem nicht klappt, liegt es fast immer an der Internetverbindung oder an einer Firewall.',
@@ -114,6 +116,8 @@ test('block texts: the German ones quoted, English as the fallback, additions es
   assert.match(texts.unknown[0], /^No account and no password needed/);
   assert.equal(texts.french[0], 'Aucun compte <b>&</b> nécessaire.');
   assert.ok(texts.markup.includes('Aucun compte &lt;b&gt;&amp;&lt;/b&gt; nécessaire.'));
+  // Right to left, a path keeps its own order.
+  assert.ok(texts.arabic.includes('\u2066~/.codex/config.toml\u2069'), texts.arabic);
   // The placeholder stays for the AI page, and Linux is what the texts describe.
   assert.match(texts.kiClaude, /\{APP\}.*Tray/);
   assert.doesNotMatch(source, /neben der Uhr|beside the clock|%APPDATA%|%USERPROFILE%/);
