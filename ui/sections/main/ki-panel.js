@@ -285,7 +285,7 @@ var COLOURS = { green: 'var(--green)', red: 'var(--red)', grey: 'var(--txt3)' };
     '.ki-row-btns { display: flex; gap: 4px; flex: none; }',
     '.ki-row-btns .btn { padding: 3px 8px; font-size: 12px; }',
     '.ki-row-btns .btn.primary { background: var(--accent); border-color: var(--accent); color: #fff; }',
-    '.ki-row-body, .ki-row-help { padding: 0 12px 10px 28px; font-size: 12px; }',
+    '.ki-row-body, .ki-row-help { padding: 0 12px 10px; padding-inline-start: 28px; font-size: 12px; }',
     '.ki-warn { margin: 0 10px 10px; padding: 8px 10px; border-radius: var(--radius); background: var(--red-bg); font-size: 12px; }',
     '.ki-warn-tit { font-weight: 700; color: var(--red); margin-bottom: 4px; }',
     '.ki-warn ol { margin: 6px 0; padding-inline-start: 18px; }',
@@ -305,11 +305,12 @@ function button(action, id, label, primary, extra) {
 }
 
 function rowButtons(id, status) {
-  if (status.warn) return button('connect', id, htmlText(kl('btn_reconnect')), true) + button('help', id, '?', false, ' title="' + pathAttr(kl('btn_help')) + '"');
+  var help = button('help', id, '?', false, ' title="' + pathAttr(kl('btn_help')) + '"');
+  if (status.warn) return button('connect', id, htmlText(kl('btn_reconnect')), true) + help;
   var connected = isConnected(id);
   var out = connected ? button('open', id, htmlText(kl('btn_settings'))) : button('connect', id, htmlText(kl('btn_connect')), true);
   if (connected) out += button('pause', id, htmlText(kl(isPaused(id) ? 'btn_on' : 'btn_pause')));
-  return out + button('help', id, '?', false, ' title="' + pathAttr(kl('btn_help')) + '"');
+  return out + help;
 }
 
 function warnBand(id) {
