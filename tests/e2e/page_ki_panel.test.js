@@ -116,14 +116,18 @@ test('warning band: only "Erneut verbinden", the steps, and the busy button unti
     window.tarvoGptaAdresse = (fresh) => { window.__asked.push(fresh); };
   });
   await showPanel(page);
-  const row = await page.$eval('#ki-row-chatgpt', (r) => ({
-    warn: r.classList.contains('warn'),
-    buttons: Array.from(r.querySelectorAll('.ki-row-btns button'), (b) => b.textContent),
-    status: r.querySelector('.ki-row-status').textContent,
-    colour: getComputedStyle(r.querySelector('.ki-row-status')).color,
-    steps: r.querySelectorAll('.ki-warn ol li').length,
-    title: r.querySelector('.ki-warn-tit').textContent,
-  }));
+  // Read in one go: the list may be redrawn when the handshakes arrive.
+  const row = await page.evaluate(() => {
+    const r = document.getElementById('ki-row-chatgpt');
+    return {
+      warn: r.classList.contains('warn'),
+      buttons: Array.from(r.querySelectorAll('.ki-row-btns button'), (b) => b.textContent),
+      status: r.querySelector('.ki-row-status').textContent,
+      colour: getComputedStyle(r.querySelector('.ki-row-status')).color,
+      steps: r.querySelectorAll('.ki-warn ol li').length,
+      title: r.querySelector('.ki-warn-tit').textContent,
+    };
+  });
   assert.deepEqual(row, { warn: true, buttons: ['Erneut verbinden', '?'], status: 'nicht erreichbar – Adresse neu erzeugen',
     colour: 'rgb(209, 52, 56)', steps: 4, title: 'ChatGPT erreicht Tarvo nicht mehr' });
   await page.evaluate(() => document.getElementById('ki-row-chatgpt').scrollIntoView());
