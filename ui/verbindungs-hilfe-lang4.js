@@ -1,6 +1,6 @@
-// Connection help in Japanese, Chinese and Korean: per language the shared app blocks,
-// then the AI blocks, each registered through TARVO_TROUBLE_ADD when verbindungs-hilfe.js
-// is loaded. Blocks not listed here show their English text.
+// Connection help in Japanese, Chinese and Korean: every block in each language, registered
+// through TARVO_TROUBLE_ADD when verbindungs-hilfe.js is loaded, in two calls per language
+// (the app blocks, then the AI blocks).
 (function () {
 'use strict';
 

@@ -62,21 +62,19 @@ test('every help id resolves to its blocks in every language; catalog entries wi
   }
   assert.equal(titles.size, LANGS.length, 'one title per language');
   assert.ok(titles.has('de:Wenn es nicht klappt') && titles.has('en:If it doesn’t work'));
-  // The AI blocks and the most shared app blocks have a text of their own in every language.
-  const own = await page.evaluate((langs) => langs.map((lang) => {
+  // Every block has a text of its own in every language.
+  const own = await page.evaluate(([langs, ids]) => langs.map((lang) => {
     const items = (code, id) => {
       window._appLang = code;
       const holder = document.createElement('div');
       holder.innerHTML = TARVO_TROUBLE_HTML(id);
       return Array.from(holder.querySelectorAll('li'), (li) => li.textContent);
     };
-    const english = ['ki_chatgpt', 'ki_codex', 'ki_copilot', 'ki_cursor', 'ki_gemini', 'ki_claude', 'npm']
-      .flatMap((id) => items('en', id));
-    const mine = ['ki_chatgpt', 'ki_codex', 'ki_copilot', 'ki_cursor', 'ki_gemini', 'ki_claude', 'npm']
-      .flatMap((id) => items(lang, id));
+    const english = ids.flatMap((id) => items('en', id));
+    const mine = ids.flatMap((id) => items(lang, id));
     window._appLang = 'de';
     return [lang, mine.filter((text, i) => text === english[i]).length, mine.filter((text) => text.includes('{APP}')).length];
-  }), LANGS.filter((lang) => lang !== 'en'));
+  }), [LANGS.filter((lang) => lang !== 'en'), Object.keys(assignment)]);
   for (const [lang, same, placeholders] of own) {
     assert.equal(same, 0, `${lang}: no block falls back to English`);
     assert.ok(placeholders >= 6, `${lang}: the AI blocks keep {APP}`);
