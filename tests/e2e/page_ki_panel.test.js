@@ -220,8 +220,13 @@ test('a failed connection shows the error as text with "Nochmal"', async () => {
   await showPanel(page);
   await page.click('#ki-row-cursor [data-act="connect"]');
   await page.waitForSelector('#ki-body-cursor .error-text');
-  assert.equal(await page.$eval('#ki-body-cursor .error-text', (e) => e.textContent), HOSTILE);
-  assert.equal(await page.$eval('#ki-body-cursor button', (e) => e.textContent), 'Nochmal');
+  // Read after a redraw (the handshakes may arrive meanwhile): the failure stays in the open row.
+  const failed = await page.evaluate(() => {
+    renderKiListe();
+    const body = document.getElementById('ki-body-cursor');
+    return [body.querySelector('.error-text')?.textContent, body.querySelector('button')?.textContent];
+  });
+  assert.deepEqual(failed, [HOSTILE, 'Nochmal']);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(problems, []);
   await page.close();

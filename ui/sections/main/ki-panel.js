@@ -333,7 +333,15 @@ function helpHtml(id) {
   return html.split('{APP}').join(htmlText(window.kiNames[id] || id)).replace('<details class="tarvo-trouble"', '<details open class="tarvo-trouble"');
 }
 
+// Per row, while its body is open: an entry being written, or the last failure to write it.
+var rowAdding = {};
+var rowError = {};
+
 function rowBody(id) {
+  if (rowAdding[id]) return '<p>' + htmlText(kl('adding')) + '</p>';
+  if (rowError[id]) {
+    return '<p class="error-text">' + htmlText(rowError[id]) + '</p><p>' + button('connect', id, htmlText(kl('btn_retry')), true) + '</p>';
+  }
   var name = window.kiNames[id];
   var connected = isConnected(id);
   var html = '<p>' + htmlText(kl('body_intro', name)) + '</p><p>' +
@@ -402,6 +410,7 @@ function showAssistant(on) {
 // Opens row `id` and closes any other; a second click closes it (unless `keepOpen`).
 function kiRowToggle(id, keepOpen) {
   var wasChatgpt = window.kiOffen === 'chatgpt';
+  if (window.kiOffen) delete rowError[window.kiOffen];
   window.kiOffen = window.kiOffen === id && !keepOpen ? null : id;
   window.kiWizardAn = window.kiOffen === 'chatgpt';
   if (wasChatgpt && !window.kiWizardAn) showAssistant(false);
@@ -432,21 +441,19 @@ function markConnected(name) {
 function kiVerbinde(id) {
   var name = window.kiNames[id];
   window.kiOffen = id;
+  rowAdding[id] = true;
+  delete rowError[id];
   renderKiListe();
-  var body = document.getElementById('ki-body-' + id);
-  if (body) body.textContent = kl('adding');
   return invoke('generate_mcp_config', { kiId: id }).then(function () {
+    delete rowAdding[id];
     markConnected(name);
     renderKiListe();
     showToast(kl('toast_added', name));
     call('TARVO_MENU_REFRESH');
   }, function (error) {
-    var failed = document.getElementById('ki-body-' + id);
-    if (!failed) return;
-    failed.hidden = false;
-    failed.innerHTML = '<p class="error-text"></p><p>' + button('connect', id, htmlText(kl('btn_retry')), true) + '</p>';
-    failed.querySelector('.error-text').textContent = errorText(error);
-    failed.querySelector('[data-act]').addEventListener('click', onRowAction);
+    delete rowAdding[id];
+    rowError[id] = errorText(error);
+    renderKiListe();
   });
 }
 
@@ -527,6 +534,7 @@ function renderKiPanel() {
   window.kiOffen = null;
   window.kiWizardAn = false;
   kiHilfeOffen = null;
+  rowError = {};
   body.innerHTML = '<div class="ip-section"><div class="ip-section-title">' + htmlText(pageText('ki_select_title', undefined, 'KI-App auswählen')) +
     '</div><p class="set-hint">' + htmlText(kl('panel_hint')) + '</p><div id="ki-liste"></div></div>';
   var footer = document.getElementById('ki-footer');
