@@ -339,7 +339,7 @@ function loadState() {
     state.disabledKi = tarvoTextList(saved.disabledKi);
     state.excluded = tarvoTextList(saved.excluded);
     if (saved.profile && typeof saved.profile === 'object') Object.assign(state.profile, saved.profile);
-    if (typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
+    if (typeof saved.gptUrlEingetragen === 'string' || typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
     if (typeof saved.tooltipsEnabled === 'boolean') state.tooltipsEnabled = saved.tooltipsEnabled;
     tarvoProtectedConfig = saved.protected_files && typeof saved.protected_files === 'object' ? saved.protected_files : null;
     try {

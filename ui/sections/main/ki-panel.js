@@ -1,0 +1,737 @@
+// The drawer "KI verbinden": one row per known AI client with its status (from the
+// handshake note, ChatGPT's heartbeat and the tunnel), connect, pause and help, and for a
+// ChatGPT that can no longer be reached the warning band that makes a new address; the
+// watchdog that reloads the handshakes every minute and redraws only when a warning
+// changed; the one-time security notice about other makers' file-access servers. The
+// ChatGPT assistant (ki-weltweit.js) lives in the ChatGPT row's body, and the own
+// connections (ki-custom.js) append their section below the list; both are reached
+// through their hooks when present. Every text from the backend or a foreign file is
+// drawn as text.
+(function () {
+'use strict';
+
+// Published on window: renderKiPanel, toggleKiEnabled, getKiIdByName, kiStatusText, ladeKiHandshakes,
+//   renderKiListe, kiVerbinde, TARVO_KI_ACHTUNG, TARVO_KIL_T, TARVO_KILISTE_ADD, TARVO_GPT_WARUM_ANDERS,
+//   TARVO_GPT_EINGETRAGEN, TARVO_GPT_VERBUNDEN, TARVO_GPT_FIX_FERTIG, tarvoKiWatchdog, tarvoKiSecurityNotice,
+//   kiNames, kiHandshake, gptTunnelAktiv, gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn,
+//   kiFixLaeuft, KI_FRISCH_SEK.
+// Variables (assigned below; other files may set them too): kiNames, kiHandshake, gptTunnelAktiv,
+//   gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn, kiFixLaeuft, KI_FRISCH_SEK.
+window.renderKiPanel = renderKiPanel;
+window.toggleKiEnabled = toggleKiEnabled;
+window.getKiIdByName = getKiIdByName;
+window.kiStatusText = kiStatusText;
+window.ladeKiHandshakes = ladeKiHandshakes;
+window.renderKiListe = renderKiListe;
+window.kiVerbinde = kiVerbinde;
+window.TARVO_KI_ACHTUNG = TARVO_KI_ACHTUNG;
+window.TARVO_KIL_T = TARVO_KIL_T;
+window.TARVO_KILISTE_ADD = TARVO_KILISTE_ADD;
+window.TARVO_GPT_WARUM_ANDERS = TARVO_GPT_WARUM_ANDERS;
+window.TARVO_GPT_EINGETRAGEN = TARVO_GPT_EINGETRAGEN;
+window.TARVO_GPT_VERBUNDEN = TARVO_GPT_VERBUNDEN;
+window.TARVO_GPT_FIX_FERTIG = TARVO_GPT_FIX_FERTIG;
+window.tarvoKiWatchdog = tarvoKiWatchdog;
+window.tarvoKiSecurityNotice = tarvoKiSecurityNotice;
+
+// The rows in their order; own connections add their names to kiNames but get no row here.
+var KI_IDS = ['claude', 'chatgpt', 'codex', 'gemini', 'copilot', 'cursor'];
+window.kiNames = {
+  claude: 'Claude Desktop', chatgpt: 'ChatGPT', codex: 'Codex', gemini: 'Gemini', copilot: 'Microsoft Copilot', cursor: 'Cursor',
+};
+window.kiHandshake = {};
+window.gptTunnelAktiv = false;
+window.gptTunnelUrl = '';
+window.kiDetected = {};
+window.kiAppInfo = {};
+window.kiOffen = null;
+window.kiWizardAn = false;
+window.kiFixLaeuft = false;
+window.KI_FRISCH_SEK = 600;
+var kiHilfeOffen = null;
+
+// ---- List texts (further languages come through TARVO_KILISTE_ADD)
+
+var LIST_TEXTS = {
+  de: {
+    sub_claude: 'Anthropic', sub_chatgpt: 'OpenAI — im gewohnten Chatfenster', sub_codex: 'OpenAI — Codex, der Programmier-Bereich',
+    sub_gemini: 'Google — Gemini CLI (Kommandozeile)', sub_copilot: 'Microsoft — Copilot in Visual Studio Code',
+    sub_cursor: 'Anysphere — Cursor (Code-Editor)',
+    panel_hint: 'Tippe auf eine KI-App, um sie mit Tarvo zu verbinden. Grün heißt: die App hat sich in den letzten zehn Minuten bei Tarvo gemeldet.',
+    panel_close: 'Schließen',
+    st_nicht_erreichbar: 'nicht erreichbar – Adresse neu erzeugen', st_adresse_anders: 'Adresse hat sich geändert – in ChatGPT ersetzen',
+    st_bereit: 'bereit – warte auf ChatGPT', st_zuletzt: 'zuletzt erreicht: ', st_eingetragen: 'eingetragen – noch keine Rückmeldung',
+    st_erkannt: 'auf diesem PC erkannt', st_nicht_verbunden: 'nicht verbunden',
+    btn_reconnect: 'Erneut verbinden', btn_settings: 'Einstellungen', btn_connect: 'Verbinden', btn_pause: 'Pause', btn_on: 'Ein',
+    btn_help: 'Hilfe', btn_refresh: 'Eintrag erneuern', btn_connect_now: 'Jetzt verbinden', btn_retry: 'Nochmal',
+    warn_tit: 'ChatGPT erreicht Tarvo nicht mehr',
+    warn_x: 'Die Internet-Adresse, über die ChatGPT Tarvo erreicht, gilt nicht mehr – etwa weil Tarvo oder der Rechner neu gestartet wurde.',
+    warn_1: 'Auf „Neue Adresse erzeugen“ tippen – die Adresse wird kopiert.',
+    warn_2: 'In ChatGPT die Einstellungen öffnen und die Tarvo-Verbindung auswählen.',
+    warn_3: 'Die alte Adresse durch die neue ersetzen und speichern.',
+    warn_4: 'In einem neuen Chat Tarvo einschalten und etwas fragen.',
+    warn_sum: 'Warum nur bei ChatGPT?',
+    warum_x: 'Claude, Codex, Gemini, Copilot und Cursor laufen auf deinem Rechner und starten Tarvo selbst. ChatGPT läuft dagegen bei OpenAI im Internet und braucht deshalb eine Internet-Adresse, über die es Tarvo erreicht. Diese Adresse ändert sich, wenn Tarvo neu startet.',
+    warn_btn: 'Neue Adresse erzeugen', warn_btn_laeuft: 'Adresse wird erzeugt …',
+    body_intro: 'Tarvo trägt sich in die Einstellungsdatei von $1 ein. Danach startet $1 Tarvo selbst, sobald es auf deine Dateien zugreift.',
+    body_check: 'Ob $1 wirklich verbunden ist, siehst du an der grünen Anzeige „verbunden“ oder im Protokoll.',
+    body_pause: 'Mit „Pause“ sperrst du den Zugriff von $1, ohne den Eintrag zu entfernen.',
+    err_open: 'Konnte nicht geöffnet werden: $1', adding: 'Wird eingetragen …',
+    toast_added: '$1 eingetragen. Jetzt $1 vollständig beenden und neu starten.',
+    toast_gpt_sofort: 'Das gilt sofort – ChatGPT muss dafür nicht neu gestartet werden.',
+    toast_restart: 'Jetzt $1 vollständig beenden und neu starten – erst dann ist die Verbindung aktiv.',
+    toast_gpt_verbunden: 'ChatGPT ist verbunden!', error_prefix: 'Fehler: $1', menu_warn: '$1 muss neu verbunden werden',
+  },
+  en: {
+    sub_claude: 'Anthropic', sub_chatgpt: 'OpenAI — in the familiar chat window', sub_codex: 'OpenAI — Codex, the coding area',
+    sub_gemini: 'Google — Gemini CLI (command line)', sub_copilot: 'Microsoft — Copilot in Visual Studio Code',
+    sub_cursor: 'Anysphere — Cursor (code editor)',
+    panel_hint: 'Tap an AI app to connect it to Tarvo. Green means: the app has reported to Tarvo within the last ten minutes.',
+    panel_close: 'Close',
+    st_nicht_erreichbar: 'not reachable – make a new address', st_adresse_anders: 'address has changed – replace it in ChatGPT',
+    st_bereit: 'ready – waiting for ChatGPT', st_zuletzt: 'last reached: ', st_eingetragen: 'entered – no response yet',
+    st_erkannt: 'found on this computer', st_nicht_verbunden: 'not connected',
+    btn_reconnect: 'Connect again', btn_settings: 'Settings', btn_connect: 'Connect', btn_pause: 'Pause', btn_on: 'On',
+    btn_help: 'Help', btn_refresh: 'Renew entry', btn_connect_now: 'Connect now', btn_retry: 'Try again',
+    warn_tit: 'ChatGPT no longer reaches Tarvo',
+    warn_x: 'The internet address through which ChatGPT reaches Tarvo is no longer valid – for example because Tarvo or the computer was restarted.',
+    warn_1: 'Tap “Make a new address” – the address is copied.',
+    warn_2: 'Open the settings in ChatGPT and select the Tarvo connection.',
+    warn_3: 'Replace the old address with the new one and save.',
+    warn_4: 'Switch Tarvo on in a new chat and ask something.',
+    warn_sum: 'Why only ChatGPT?',
+    warum_x: 'Claude, Codex, Gemini, Copilot and Cursor run on your computer and start Tarvo themselves. ChatGPT, however, runs at OpenAI on the internet and therefore needs an internet address through which it reaches Tarvo. This address changes when Tarvo restarts.',
+    warn_btn: 'Make a new address', warn_btn_laeuft: 'Making the address …',
+    body_intro: 'Tarvo adds itself to the settings file of $1. After that $1 starts Tarvo itself whenever it accesses your files.',
+    body_check: 'Whether $1 is really connected is shown by the green “connected” status or in the log.',
+    body_pause: '“Pause” blocks the access of $1 without removing the entry.',
+    err_open: 'Could not be opened: $1', adding: 'Adding the entry …',
+    toast_added: '$1 entered. Now quit $1 completely and start it again.',
+    toast_gpt_sofort: 'This applies at once – ChatGPT does not need to be restarted.',
+    toast_restart: 'Now quit $1 completely and start it again – only then is the connection active.',
+    toast_gpt_verbunden: 'ChatGPT is connected!', error_prefix: 'Error: $1', menu_warn: '$1 needs reconnecting',
+  },
+};
+
+function listLang() {
+  var code = typeof getLang === 'function' ? getLang() : window._appLang;
+  return String(code || 'de').toLowerCase().split('-')[0] || 'de';
+}
+
+// The list text of `key` in the page's language, else English, else German, else the key;
+// every "$1" becomes `arg`.
+function TARVO_KIL_T(key, arg) {
+  var lang = listLang();
+  var tables = [LIST_TEXTS[lang], LIST_TEXTS.en, LIST_TEXTS.de];
+  var text = key;
+  for (var i = 0; i < tables.length; i++) {
+    if (tables[i] && typeof tables[i][key] === 'string' && tables[i][key]) { text = tables[i][key]; break; }
+  }
+  return arg === undefined ? text : text.split('$1').join(String(arg));
+}
+
+var kl = TARVO_KIL_T;
+
+function TARVO_GPT_WARUM_ANDERS() {
+  return kl('warum_x');
+}
+
+function TARVO_KILISTE_ADD(lang, texts) {
+  if (!lang || !texts || typeof texts !== 'object') return;
+  var code = String(lang).toLowerCase();
+  LIST_TEXTS[code] = Object.assign(LIST_TEXTS[code] || {}, texts);
+}
+
+// A page text with a German fallback when the page tables lack it.
+function pageText(key, arg, fallback) {
+  var text = arg === undefined ? t(key) : t(key, arg);
+  return text && text !== key ? text : fallback;
+}
+
+function call(name) {
+  var fn = window[name];
+  if (typeof fn !== 'function') return undefined;
+  try {
+    return fn.apply(window, Array.prototype.slice.call(arguments, 1));
+  } catch (error) {
+    console.error('[TARVO] ' + name + ':', error);
+    return undefined;
+  }
+}
+
+function invoke(command, args) {
+  try {
+    return Promise.resolve(tarvoInvoke(command, args || {}));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+function errorText(error) {
+  return String(error && error.message ? error.message : error);
+}
+
+// ---- Status
+
+function getKiIdByName(name) {
+  var names = window.kiNames;
+  var found = '';
+  Object.keys(names).some(function (id) {
+    if (names[id] === name) { found = id; return true; }
+    return false;
+  });
+  return found;
+}
+
+function isConnected(id) {
+  return (state.connectedApps || []).indexOf(window.kiNames[id]) >= 0;
+}
+
+function isPaused(id) {
+  return (state.disabledKi || []).indexOf(id) >= 0;
+}
+
+function nowSeconds() {
+  return Math.floor(Date.now() / 1000);
+}
+
+// Raw handshake times from the backend: above 1e11 they are milliseconds.
+function asSeconds(raw) {
+  var value = Number(raw) || 0;
+  if (value <= 0) return 0;
+  return value > 100000000000 ? Math.floor(value / 1000) : value;
+}
+
+function ladeKiHandshakes() {
+  var handshakes = invoke('ki_handshakes').then(function (answer) {
+    return answer && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
+  }, function () { return {}; });
+  var gpt = invoke('get_chatgpt_handshake_status').catch(function () { return null; });
+  var active = invoke('is_chatgpt_tunnel_active').then(function (on) { return on === true; }, function () { return false; });
+  var url = invoke('get_chatgpt_tunnel_url').then(function (text) { return typeof text === 'string' ? text : ''; },
+    function () { return ''; });
+  return Promise.all([handshakes, gpt, active, url]).then(function (answers) {
+    var table = {};
+    Object.keys(answers[0]).forEach(function (id) { table[id] = asSeconds(answers[0][id]); });
+    var status = answers[1];
+    if (status && typeof status === 'object') {
+      var raw = Math.max(Number(status.last_call_ts) || 0, Number(status.last_handshake_ts) || 0);
+      var seconds = asSeconds(raw);
+      if (seconds > 0 && !(table.chatgpt >= seconds)) table.chatgpt = seconds;
+    }
+    window.kiHandshake = table;
+    window.gptTunnelAktiv = answers[2];
+    window.gptTunnelUrl = answers[3];
+    call('TARVO_MENU_REFRESH');
+    return table;
+  });
+}
+
+// { key, text, colour: 'green' | 'grey' | 'red', warn } of one row, first rule that applies.
+function kiStatusText(id) {
+  var connected = isConnected(id);
+  var seen = Number(window.kiHandshake[id]) || 0;
+  var fresh = seen > 0 && nowSeconds() - seen < window.KI_FRISCH_SEK;
+  function status(key, colour, warn, text) {
+    return { key: key, text: text || kl(key), colour: colour, warn: !!warn };
+  }
+  if (connected && isPaused(id)) return status('ki_off', 'grey', false, pageText('ki_off', undefined, 'KI aus'));
+  var connectedText = pageText('ki_connected_label', undefined, 'verbunden');
+  if (id === 'chatgpt' && connected) {
+    if (!window.gptTunnelAktiv) return status('st_nicht_erreichbar', 'red', true);
+    if (state.gptUrlEingetragen && typeof state.gptUrlEingetragen === 'string' && state.gptUrlEingetragen !== window.gptTunnelUrl) {
+      return status('st_adresse_anders', 'red', true);
+    }
+    if (fresh) return status('ki_connected_label', 'green', false, connectedText);
+    return status('st_bereit', 'grey');
+  }
+  if (fresh) return status('ki_connected_label', 'green', false, connectedText);
+  if (seen > 0) {
+    var when = new Date(seen * 1000).toLocaleString(listLang());
+    return status('st_zuletzt', 'grey', false, kl('st_zuletzt') + when);
+  }
+  if (connected) return status('st_eingetragen', 'grey');
+  if (window.kiDetected[id]) return status('st_erkannt', 'grey');
+  return status('st_nicht_verbunden', 'grey');
+}
+
+function TARVO_KI_ACHTUNG() {
+  var list = [];
+  KI_IDS.forEach(function (id) {
+    var status = kiStatusText(id);
+    if (status.warn) list.push({ id: id, name: window.kiNames[id], text: status.text });
+  });
+  return list;
+}
+
+// ---- Drawing
+
+var COLOURS = { green: 'var(--green)', red: 'var(--red)', grey: 'var(--txt3)' };
+
+(function addStyles() {
+  if (document.getElementById('tarvo-ki-panel-css')) return;
+  var style = document.createElement('style');
+  style.id = 'tarvo-ki-panel-css';
+  style.textContent = [
+    '.ki-row { border: 1px solid var(--border); border-radius: var(--radius); margin-bottom: 8px; background: var(--surface); }',
+    '.ki-row.warn { border-color: var(--red); }',
+    '.ki-row-line { display: flex; align-items: center; gap: 8px; padding: 8px 10px; cursor: pointer; }',
+    '.ki-row-line:hover { background: var(--surface-hover); }',
+    '.ki-arrow { flex: none; width: 10px; color: var(--txt3); transition: transform .15s; }',
+    '.ki-row.open .ki-arrow { transform: rotate(90deg); }',
+    '.ki-row-names { flex: 1; min-width: 0; display: flex; flex-direction: column; }',
+    '.ki-row-name { font-weight: 600; }',
+    '.ki-row-sub, .ki-row-status { font-size: 11px; color: var(--txt3); }',
+    '.ki-row-btns { display: flex; gap: 4px; flex: none; }',
+    '.ki-row-btns .btn { padding: 3px 8px; font-size: 12px; }',
+    '.ki-row-btns .btn.primary { background: var(--accent); border-color: var(--accent); color: #fff; }',
+    '.ki-row-body, .ki-row-help { padding: 0 12px 10px; padding-inline-start: 28px; font-size: 12px; }',
+    '.ki-warn { margin: 0 10px 10px; padding: 8px 10px; border-radius: var(--radius); background: var(--red-bg); font-size: 12px; }',
+    '.ki-warn-tit { font-weight: 700; color: var(--red); margin-bottom: 4px; }',
+    '.ki-warn ol { margin: 6px 0; padding-inline-start: 18px; }',
+    '.ki-warn .btn { margin-top: 6px; gap: 6px; }',
+    '.ki-warn .spinner { display: inline-block; width: 12px; height: 12px; }',
+    '.ki-sec-table { width: 100%; border-collapse: collapse; font-size: 12px; margin: 10px 0; }',
+    '.ki-sec-table th, .ki-sec-table td { text-align: start; padding: 4px 6px; border-bottom: 1px solid var(--border); }',
+    '.ki-sec-done { color: var(--green); }',
+    '.ki-sec-err { color: var(--red); font-size: 11px; }',
+  ].join('\n');
+  document.head.appendChild(style);
+})();
+
+function button(action, id, label, primary, extra) {
+  return '<button type="button" class="btn' + (primary ? ' primary' : '') + '" data-act="' + action + '" data-ki="' + pathAttr(id) + '"' +
+    (extra || '') + '>' + label + '</button>';
+}
+
+function rowButtons(id, status) {
+  var help = button('help', id, '?', false, ' title="' + pathAttr(kl('btn_help')) + '"');
+  if (status.warn) return button('connect', id, htmlText(kl('btn_reconnect')), true) + help;
+  var connected = isConnected(id);
+  var out = connected ? button('open', id, htmlText(kl('btn_settings'))) : button('connect', id, htmlText(kl('btn_connect')), true);
+  if (connected) out += button('pause', id, htmlText(kl(isPaused(id) ? 'btn_on' : 'btn_pause')));
+  return out + help;
+}
+
+function warnBand(id) {
+  var busy = window.kiFixLaeuft;
+  return '<div class="ki-warn" data-ki="' + pathAttr(id) + '"><div class="ki-warn-tit">' + htmlText(kl('warn_tit')) + '</div><div>' +
+    htmlText(kl('warn_x')) + '</div><ol>' + ['warn_1', 'warn_2', 'warn_3', 'warn_4'].map(function (key) {
+      return '<li>' + htmlText(kl(key)) + '</li>';
+    }).join('') + '</ol><details><summary>' + htmlText(kl('warn_sum')) + '</summary><div>' + htmlText(kl('warum_x')) +
+    '</div></details>' + '<button type="button" class="btn primary ki-warn-btn" data-act="fix" data-ki="' + pathAttr(id) + '"' +
+    (busy ? ' disabled' : '') + '>' + (busy ? '<span class="spinner"></span>' + htmlText(kl('warn_btn_laeuft')) : htmlText(kl('warn_btn'))) +
+    '</button></div>';
+}
+
+function helpHtml(id) {
+  var html = '';
+  if (typeof window.TARVO_TROUBLE_HTML === 'function') {
+    html = window.TARVO_TROUBLE_HTML('ki_' + id) || window.TARVO_TROUBLE_HTML('ki_allgemein') || '';
+  }
+  // The block texts are escaped already; the name goes in escaped as well.
+  return html.split('{APP}').join(htmlText(window.kiNames[id] || id)).replace('<details class="tarvo-trouble"', '<details open class="tarvo-trouble"');
+}
+
+// Per row, while its body is open: an entry being written, or the last failure to write it.
+var rowAdding = {};
+var rowError = {};
+
+function rowBody(id) {
+  if (rowAdding[id]) return '<p>' + htmlText(kl('adding')) + '</p>';
+  if (rowError[id]) {
+    return '<p class="error-text">' + htmlText(rowError[id]) + '</p><p>' + button('connect', id, htmlText(kl('btn_retry')), true) + '</p>';
+  }
+  var name = window.kiNames[id];
+  var connected = isConnected(id);
+  var html = '<p>' + htmlText(kl('body_intro', name)) + '</p><p>' +
+    button('connect', id, htmlText(kl(connected ? 'btn_refresh' : 'btn_connect_now')), !connected) + '</p>';
+  if (connected) html += '<p>' + htmlText(kl('body_check', name)) + '</p><p>' + htmlText(kl('body_pause', name)) + '</p>';
+  return html;
+}
+
+function rowHtml(id) {
+  var status = kiStatusText(id);
+  var open = window.kiOffen === id;
+  var html = '<div class="ki-row' + (open ? ' open' : '') + (status.warn ? ' warn' : '') + '" id="ki-row-' + id + '" data-ki="' + id + '">' +
+    '<div class="ki-row-line" role="button" tabindex="0" data-act="row" data-ki="' + id + '"><span class="ki-arrow">▸</span>' +
+    '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(window.kiNames[id]) + '</span><span class="ki-row-sub">' +
+    htmlText(kl('sub_' + id)) + '</span><span class="ki-row-status" data-status="' + status.key + '" style="color:' + COLOURS[status.colour] +
+    '">' + htmlText(status.text) + '</span></span><span class="ki-row-btns">' + rowButtons(id, status) + '</span></div>';
+  if (status.warn) html += warnBand(id);
+  if (kiHilfeOffen === id) html += '<div class="ki-row-help" id="ki-help-' + id + '">' + helpHtml(id) + '</div>';
+  html += '<div class="ki-row-body" id="ki-body-' + id + '"' + (open ? '' : ' hidden') + '>' + (open && id !== 'chatgpt' ? rowBody(id) : '') + '</div>';
+  return html + '</div>';
+}
+
+// Redraws the rows (the own connections' section below the list stays).
+function renderKiListe() {
+  var list = document.getElementById('ki-liste');
+  if (!list) return;
+  list.innerHTML = KI_IDS.map(rowHtml).join('');
+  list.querySelectorAll('[data-act]').forEach(function (element) {
+    element.addEventListener('click', onRowAction);
+    if (element.getAttribute('data-act') === 'row') {
+      element.addEventListener('keydown', function (event) {
+        if (event.key === 'Enter' || event.key === ' ') { event.preventDefault(); onRowAction.call(element, event); }
+      });
+    }
+  });
+  if (window.kiOffen === 'chatgpt') showAssistant(true);
+}
+
+function onRowAction(event) {
+  event.stopPropagation();
+  var action = this.getAttribute('data-act');
+  var id = this.getAttribute('data-ki');
+  if (action === 'row' || action === 'open') kiRowToggle(id, action === 'open');
+  else if (action === 'connect') {
+    if (id === 'chatgpt') kiRowToggle(id, true);
+    else kiVerbinde(id);
+  } else if (action === 'pause') toggleKiEnabled(id);
+  else if (action === 'help') {
+    kiHilfeOffen = kiHilfeOffen === id ? null : id;
+    renderKiListe();
+  } else if (action === 'fix') kiFix();
+}
+
+function showAssistant(on) {
+  if (on) {
+    call('TARVO_GPT_STAND', isConnected('chatgpt'));
+    var body = document.getElementById('ki-body-chatgpt');
+    if (typeof window.TARVO_GPT_ZEIGEN === 'function') call('TARVO_GPT_ZEIGEN', true);
+    else if (body && typeof window.TARVO_GPT_SECTION === 'function') body.innerHTML = call('TARVO_GPT_SECTION') || '';
+    else if (body) body.innerHTML = '<p>' + htmlText(kl('warum_x')) + '</p>';
+  } else {
+    call('TARVO_GPT_ZEIGEN', false);
+  }
+}
+
+// Opens row `id` and closes any other; a second click closes it (unless `keepOpen`).
+function kiRowToggle(id, keepOpen) {
+  var wasChatgpt = window.kiOffen === 'chatgpt';
+  if (window.kiOffen) delete rowError[window.kiOffen];
+  window.kiOffen = window.kiOffen === id && !keepOpen ? null : id;
+  window.kiWizardAn = window.kiOffen === 'chatgpt';
+  if (wasChatgpt && !window.kiWizardAn) showAssistant(false);
+  try {
+    renderKiListe();
+  } catch (error) {
+    var body = document.getElementById('ki-body-' + id);
+    if (body) {
+      body.hidden = false;
+      body.textContent = kl('err_open', errorText(error));
+    }
+  }
+}
+
+function writeStatusLine() {
+  var dot = document.getElementById('st-dot');
+  if (dot) dot.className = 'st-dot ' + (state.kiConnected && state.connectedApps.length ? 'on' : 'off');
+  call('updateStatus');
+}
+
+function markConnected(name) {
+  if (state.connectedApps.indexOf(name) < 0) state.connectedApps.push(name);
+  state.kiConnected = true;
+  writeStatusLine();
+  scheduleSave();
+}
+
+function kiVerbinde(id) {
+  var name = window.kiNames[id];
+  window.kiOffen = id;
+  rowAdding[id] = true;
+  delete rowError[id];
+  renderKiListe();
+  return invoke('generate_mcp_config', { kiId: id }).then(function () {
+    delete rowAdding[id];
+    markConnected(name);
+    renderKiListe();
+    showToast(kl('toast_added', name));
+    call('TARVO_MENU_REFRESH');
+  }, function (error) {
+    delete rowAdding[id];
+    rowError[id] = errorText(error);
+    renderKiListe();
+  });
+}
+
+// Pauses or resumes the AI id `id` (built-in or own connection).
+function toggleKiEnabled(id) {
+  var enabled = isPaused(id);
+  var name = window.kiNames[id] || id;
+  return invoke('toggle_ki_enabled', { kiId: id, enabled: enabled }).then(function () {
+    var list = (state.disabledKi || []).filter(function (entry) { return entry !== id; });
+    if (!enabled) list.push(id);
+    state.disabledKi = list;
+    scheduleSave();
+    renderKiListe();
+    call('tarvoCustomKiRedraw');
+    var settings = document.getElementById('panel-settings');
+    if (settings && settings.classList.contains('open')) call('renderSettingsPanel');
+    showToast(enabled ? pageText('toast_ki_active', name, name + ' aktiv') : pageText('toast_ki_paused', name, name + ' pausiert'));
+    setTimeout(function () {
+      showToast(id === 'chatgpt' ? kl('toast_gpt_sofort') : kl('toast_restart', name));
+    }, 2500);
+  }, function (error) {
+    showToast(kl('error_prefix', errorText(error)), true);
+  });
+}
+
+function kiFix() {
+  window.kiOffen = 'chatgpt';
+  window.kiWizardAn = true;
+  if (typeof window.tarvoGptaAdresse !== 'function') {
+    window.kiFixLaeuft = false;
+    renderKiListe();
+    return;
+  }
+  window.kiFixLaeuft = true;
+  renderKiListe();
+  setTimeout(function () { call('tarvoGptaAdresse', true); }, 260);
+}
+
+function TARVO_GPT_FIX_FERTIG() {
+  window.kiFixLaeuft = false;
+  return ladeKiHandshakes().then(renderKiListe);
+}
+
+function TARVO_GPT_EINGETRAGEN(address) {
+  state.gptUrlEingetragen = String(address == null ? '' : address);
+  markConnected(window.kiNames.chatgpt);
+  call('TARVO_MENU_REFRESH');
+}
+
+function TARVO_GPT_VERBUNDEN() {
+  return ladeKiHandshakes().then(function () {
+    renderKiListe();
+    showToast(kl('toast_gpt_verbunden'));
+  });
+}
+
+// ---- The drawer
+
+function detectInBackground() {
+  return invoke('detect_ki_apps').then(function (apps) {
+    if (!Array.isArray(apps)) return;
+    var changed = false;
+    apps.forEach(function (app) {
+      if (!app || typeof app.id !== 'string') return;
+      window.kiAppInfo[app.id] = app;
+      var installed = app.installed === true;
+      if (window.kiDetected[app.id] !== installed) changed = true;
+      window.kiDetected[app.id] = installed;
+    });
+    if (changed) renderKiListe();
+  }, function () {});
+}
+
+function renderKiPanel() {
+  var body = document.getElementById('ki-body');
+  if (!body) return Promise.resolve();
+  if (window.kiWizardAn) showAssistant(false);
+  window.kiOffen = null;
+  window.kiWizardAn = false;
+  kiHilfeOffen = null;
+  rowError = {};
+  body.innerHTML = '<div class="ip-section"><div class="ip-section-title">' + htmlText(pageText('ki_select_title', undefined, 'KI-App auswählen')) +
+    '</div><p class="set-hint">' + htmlText(kl('panel_hint')) + '</p><div id="ki-liste"></div></div>';
+  var footer = document.getElementById('ki-footer');
+  if (footer) {
+    footer.innerHTML = '<button type="button" class="ip-btn" id="ki-close-btn">' + htmlText(kl('panel_close')) + '</button>';
+    footer.querySelector('button').addEventListener('click', function () { closePanel('ki'); });
+  }
+  renderKiListe();
+  detectInBackground();
+  var custom = window.tarvoCustomKi;
+  if (custom && typeof custom.reload === 'function') {
+    try { custom.reload(); } catch (error) { console.error('[TARVO] tarvoCustomKi.reload:', error); }
+  }
+  var weltweit = window.tarvoWeltweit;
+  if (weltweit && typeof weltweit.refresh === 'function') {
+    try { weltweit.refresh(); } catch (error) { console.error('[TARVO] tarvoWeltweit.refresh:', error); }
+  }
+  return ladeKiHandshakes().then(renderKiListe, function () {});
+}
+
+// ---- Watchdog: every minute, redraw the list only when its warnings changed.
+
+var watchdogBusy = false;
+var watchdogPrint = null;
+
+function tarvoKiWatchdog() {
+  if (watchdogBusy) return Promise.resolve(false);
+  watchdogBusy = true;
+  return ladeKiHandshakes().then(function () {
+    var print = TARVO_KI_ACHTUNG().map(function (entry) { return entry.id + ':' + entry.text; }).join('|');
+    var changed = print !== watchdogPrint;
+    watchdogPrint = print;
+    var panel = document.getElementById('panel-ki');
+    var shown = changed && panel && panel.classList.contains('open') && document.getElementById('ki-liste');
+    if (shown) renderKiListe();
+    return !!shown;
+  }).catch(function () { return false; }).then(function (redrawn) {
+    watchdogBusy = false;
+    return redrawn;
+  });
+}
+
+// ---- Security notice about other file-access servers
+
+var SEC_TEXTS = {
+  de: { title: 'Sicherheitshinweis', desc: 'Tarvo hat erkannt, dass folgende KI-Apps bereits <strong>direkten Dateizugriff</strong> haben — ohne den Schutz von Tarvo. Damit Tarvos Berechtigungssystem wirkt, sollte der alte Zugriff entfernt werden.',
+    app: 'KI-App', server: 'Server', remove: 'Entfernen', removed: 'Entfernt!', restart: 'Bitte die KI-App neu starten.',
+    help: 'Tarvo entfernt nur diesen einen Eintrag aus der Einstellungsdatei der KI-App; deine Dateien bleiben unberührt.',
+    skip: 'Später erledigen', done: 'Alles erledigt', error: 'Fehler beim Entfernen' },
+  en: { title: 'Security notice', desc: 'Tarvo has found that the following AI apps already have <strong>direct file access</strong> — without Tarvo’s protection. For Tarvo’s permission system to work, the old access should be removed.',
+    app: 'AI app', server: 'Server', remove: 'Remove', removed: 'Removed!', restart: 'Please restart the AI app.',
+    help: 'Tarvo removes only this one entry from the AI app’s settings file; your files stay untouched.',
+    skip: 'Do it later', done: 'All done', error: 'Error while removing' },
+  es: { title: 'Aviso de seguridad', desc: 'Tarvo ha detectado que las siguientes apps de IA ya tienen <strong>acceso directo a archivos</strong>, sin la protección de Tarvo. Para que el sistema de permisos de Tarvo funcione, conviene eliminar el acceso antiguo.',
+    app: 'App de IA', server: 'Servidor', remove: 'Eliminar', removed: '¡Eliminado!', restart: 'Reinicia la app de IA.',
+    help: 'Tarvo solo elimina esta entrada del archivo de configuración de la app de IA; tus archivos no se tocan.',
+    skip: 'Hacerlo más tarde', done: 'Todo listo', error: 'Error al eliminar' },
+  fr: { title: 'Avertissement de sécurité', desc: 'Tarvo a détecté que les applications d’IA suivantes ont déjà un <strong>accès direct aux fichiers</strong> — sans la protection de Tarvo. Pour que le système d’autorisations de Tarvo fonctionne, l’ancien accès doit être supprimé.',
+    app: 'Application d’IA', server: 'Serveur', remove: 'Supprimer', removed: 'Supprimé !', restart: 'Redémarre l’application d’IA.',
+    help: 'Tarvo supprime uniquement cette entrée du fichier de configuration de l’application d’IA ; tes fichiers restent intacts.',
+    skip: 'Plus tard', done: 'Tout est fait', error: 'Erreur lors de la suppression' },
+  it: { title: 'Avviso di sicurezza', desc: 'Tarvo ha rilevato che le seguenti app di IA hanno già <strong>accesso diretto ai file</strong>, senza la protezione di Tarvo. Perché il sistema di autorizzazioni di Tarvo funzioni, il vecchio accesso va rimosso.',
+    app: 'App di IA', server: 'Server', remove: 'Rimuovi', removed: 'Rimosso!', restart: 'Riavvia l’app di IA.',
+    help: 'Tarvo rimuove solo questa voce dal file di impostazioni dell’app di IA; i tuoi file restano intatti.',
+    skip: 'Più tardi', done: 'Tutto fatto', error: 'Errore durante la rimozione' },
+  nl: { title: 'Beveiligingsmelding', desc: 'Tarvo heeft gezien dat de volgende AI-apps al <strong>directe toegang tot bestanden</strong> hebben — zonder de bescherming van Tarvo. Zodat het rechtensysteem van Tarvo werkt, kan de oude toegang beter worden verwijderd.',
+    app: 'AI-app', server: 'Server', remove: 'Verwijderen', removed: 'Verwijderd!', restart: 'Start de AI-app opnieuw.',
+    help: 'Tarvo verwijdert alleen deze ene regel uit het instellingenbestand van de AI-app; je bestanden blijven onaangeroerd.',
+    skip: 'Later doen', done: 'Alles klaar', error: 'Fout bij verwijderen' },
+  pt: { title: 'Aviso de segurança', desc: 'O Tarvo detetou que as seguintes apps de IA já têm <strong>acesso direto aos ficheiros</strong> — sem a proteção do Tarvo. Para que o sistema de permissões do Tarvo funcione, o acesso antigo deve ser removido.',
+    app: 'App de IA', server: 'Servidor', remove: 'Remover', removed: 'Removido!', restart: 'Reinicia a app de IA.',
+    help: 'O Tarvo remove apenas esta entrada do ficheiro de definições da app de IA; os teus ficheiros ficam intactos.',
+    skip: 'Fazer mais tarde', done: 'Tudo feito', error: 'Erro ao remover' },
+  pl: { title: 'Informacja o bezpieczeństwie', desc: 'Tarvo wykrył, że poniższe aplikacje AI mają już <strong>bezpośredni dostęp do plików</strong> — bez ochrony Tarvo. Aby system uprawnień Tarvo działał, stary dostęp należy usunąć.',
+    app: 'Aplikacja AI', server: 'Serwer', remove: 'Usuń', removed: 'Usunięto!', restart: 'Uruchom ponownie aplikację AI.',
+    help: 'Tarvo usuwa tylko ten jeden wpis z pliku ustawień aplikacji AI; Twoje pliki pozostają nietknięte.',
+    skip: 'Zrobię to później', done: 'Wszystko gotowe', error: 'Błąd podczas usuwania' },
+  ru: { title: 'Предупреждение безопасности', desc: 'Tarvo обнаружил, что следующие ИИ-приложения уже имеют <strong>прямой доступ к файлам</strong> — без защиты Tarvo. Чтобы система разрешений Tarvo работала, старый доступ нужно удалить.',
+    app: 'ИИ-приложение', server: 'Сервер', remove: 'Удалить', removed: 'Удалено!', restart: 'Перезапустите ИИ-приложение.',
+    help: 'Tarvo удаляет только эту запись из файла настроек ИИ-приложения; ваши файлы не затрагиваются.',
+    skip: 'Сделать позже', done: 'Всё готово', error: 'Ошибка при удалении' },
+  tr: { title: 'Güvenlik uyarısı', desc: 'Tarvo, aşağıdaki yapay zekâ uygulamalarının zaten <strong>doğrudan dosya erişimine</strong> sahip olduğunu tespit etti — Tarvo’nun koruması olmadan. Tarvo’nun izin sisteminin çalışması için eski erişim kaldırılmalıdır.',
+    app: 'Yapay zekâ uygulaması', server: 'Sunucu', remove: 'Kaldır', removed: 'Kaldırıldı!', restart: 'Lütfen yapay zekâ uygulamasını yeniden başlatın.',
+    help: 'Tarvo, yapay zekâ uygulamasının ayar dosyasından yalnızca bu kaydı kaldırır; dosyalarınıza dokunulmaz.',
+    skip: 'Daha sonra yap', done: 'Hepsi tamam', error: 'Kaldırma hatası' },
+  ja: { title: 'セキュリティのお知らせ', desc: '次の AI アプリは、Tarvo の保護なしで<strong>ファイルに直接アクセス</strong>できる状態です。Tarvo の権限管理を有効にするには、古いアクセスを削除してください。',
+    app: 'AI アプリ', server: 'サーバー', remove: '削除', removed: '削除しました！', restart: 'AI アプリを再起動してください。',
+    help: 'Tarvo は AI アプリの設定ファイルからこの項目だけを削除します。あなたのファイルには触れません。',
+    skip: 'あとで', done: 'すべて完了', error: '削除中のエラー' },
+  zh: { title: '安全提示', desc: 'Tarvo 发现以下 AI 应用已经拥有<strong>直接文件访问权限</strong>，没有 Tarvo 的保护。为使 Tarvo 的权限系统生效，应移除旧的访问方式。',
+    app: 'AI 应用', server: '服务器', remove: '移除', removed: '已移除！', restart: '请重新启动该 AI 应用。',
+    help: 'Tarvo 只会从 AI 应用的设置文件中移除这一项，你的文件不受影响。',
+    skip: '稍后处理', done: '全部完成', error: '移除时出错' },
+  ko: { title: '보안 안내', desc: 'Tarvo는 다음 AI 앱이 Tarvo의 보호 없이 이미 <strong>파일에 직접 접근</strong>할 수 있음을 발견했습니다. Tarvo의 권한 시스템이 작동하려면 기존 접근을 제거해야 합니다.',
+    app: 'AI 앱', server: '서버', remove: '제거', removed: '제거됨!', restart: 'AI 앱을 다시 시작하세요.',
+    help: 'Tarvo는 AI 앱 설정 파일에서 이 항목만 제거합니다. 파일은 그대로 유지됩니다.',
+    skip: '나중에 하기', done: '모두 완료', error: '제거 중 오류' },
+  hi: { title: 'सुरक्षा सूचना', desc: 'Tarvo ने पाया कि नीचे दिए गए AI ऐप्स के पास पहले से <strong>फ़ाइलों तक सीधी पहुँच</strong> है — Tarvo की सुरक्षा के बिना। Tarvo की अनुमति व्यवस्था काम करे, इसके लिए पुरानी पहुँच हटा देनी चाहिए।',
+    app: 'AI ऐप', server: 'सर्वर', remove: 'हटाएँ', removed: 'हटा दिया!', restart: 'कृपया AI ऐप को फिर से शुरू करें।',
+    help: 'Tarvo AI ऐप की सेटिंग फ़ाइल से केवल यही एक प्रविष्टि हटाता है; आपकी फ़ाइलें अछूती रहती हैं।',
+    skip: 'बाद में करें', done: 'सब हो गया', error: 'हटाने में त्रुटि' },
+  ar: { title: 'تنبيه أمني', desc: 'اكتشف Tarvo أن تطبيقات الذكاء الاصطناعي التالية لديها بالفعل <strong>وصول مباشر إلى الملفات</strong> — دون حماية Tarvo. لكي يعمل نظام الأذونات في Tarvo، ينبغي إزالة الوصول القديم.',
+    app: 'تطبيق الذكاء الاصطناعي', server: 'الخادم', remove: 'إزالة', removed: 'تمت الإزالة!', restart: 'يُرجى إعادة تشغيل تطبيق الذكاء الاصطناعي.',
+    help: 'يزيل Tarvo هذا الإدخال وحده من ملف إعدادات التطبيق؛ تبقى ملفاتك كما هي.',
+    skip: 'لاحقًا', done: 'تم كل شيء', error: 'خطأ أثناء الإزالة' },
+};
+
+function secText(key) {
+  var table = SEC_TEXTS[listLang()] || SEC_TEXTS.en;
+  return table[key] || SEC_TEXTS.en[key] || key;
+}
+
+// Shows the notice when other makers' file-access servers are entered; resolves to the
+// number of rows shown.
+function tarvoKiSecurityNotice() {
+  return invoke('detect_preexisting_access').then(function (found) {
+    if (!Array.isArray(found) || !found.length) return 0;
+    var old = document.getElementById('ki-sec-ov');
+    if (old) old.remove();
+    var overlay = document.createElement('div');
+    overlay.className = 'overlay show';
+    overlay.id = 'ki-sec-ov';
+    overlay.innerHTML = '<div class="modal" role="dialog" aria-modal="true" aria-labelledby="ki-sec-title" style="max-width:min(520px,92%)">' +
+      '<h3 id="ki-sec-title">' + htmlText(secText('title')) + '</h3><div>' + secText('desc') + '</div>' +
+      '<table class="ki-sec-table"><thead><tr><th>' + htmlText(secText('app')) + '</th><th>' + htmlText(secText('server')) +
+      '</th><th></th></tr></thead><tbody></tbody></table><p class="set-hint">' + htmlText(secText('help')) + '</p>' +
+      '<div class="modal-btns"><button type="button" class="ip-btn" id="ki-sec-close">' + htmlText(secText('skip')) + '</button></div></div>';
+    var rows = overlay.querySelector('tbody');
+    var left = found.length;
+    var close = overlay.querySelector('#ki-sec-close');
+    found.forEach(function (item) {
+      var row = document.createElement('tr');
+      var app = document.createElement('td');
+      app.textContent = String(item && item.ki_name || '');
+      var server = document.createElement('td');
+      server.textContent = String(item && item.server_name || '');
+      var cell = document.createElement('td');
+      var remove = document.createElement('button');
+      remove.type = 'button';
+      remove.className = 'btn';
+      remove.textContent = secText('remove');
+      cell.appendChild(remove);
+      row.appendChild(app);
+      row.appendChild(server);
+      row.appendChild(cell);
+      rows.appendChild(row);
+      remove.addEventListener('click', function () {
+        remove.disabled = true;
+        var oldError = cell.querySelector('.ki-sec-err');
+        if (oldError) oldError.remove();
+        invoke('remove_preexisting_access', { kiId: String(item.ki_id || ''), serverName: String(item.server_name || '') }).then(function () {
+          cell.innerHTML = '<div class="ki-sec-done"></div><div class="set-hint"></div>';
+          cell.firstChild.textContent = secText('removed');
+          cell.lastChild.textContent = secText('restart');
+          left -= 1;
+          if (left === 0) close.textContent = secText('done');
+        }, function (error) {
+          remove.disabled = false;
+          remove.textContent = secText('remove');
+          var line = document.createElement('div');
+          line.className = 'ki-sec-err';
+          line.textContent = secText('error') + ': ' + errorText(error);
+          cell.appendChild(line);
+        });
+      });
+    });
+    close.addEventListener('click', function () { overlay.remove(); });
+    overlay.addEventListener('click', function (event) { if (event.target === overlay) overlay.remove(); });
+    document.body.appendChild(overlay);
+    return found.length;
+  }, function () { return 0; });
+}
+
+// ---- Start-up: pauses written by the backend, the notice and the watchdog.
+
+function mergeBackendPauses() {
+  return invoke('load_state').then(function (text) {
+    var saved = JSON.parse(String(text || '{}'));
+    var backend = saved && (Array.isArray(saved.disabled_ki) ? saved.disabled_ki : saved.disabledKi);
+    if (!Array.isArray(backend)) return;
+    var list = Array.isArray(state.disabledKi) ? state.disabledKi.slice() : [];
+    backend.forEach(function (id) { if (typeof id === 'string' && list.indexOf(id) < 0) list.push(id); });
+    state.disabledKi = list;
+  }).catch(function () {});
+}
+
+document.addEventListener('DOMContentLoaded', function () {
+  // After the page state has loaded, so that the merge is not overwritten by it.
+  var tries = 0;
+  (function whenLoaded() {
+    if (window.tarvoStateLoaded || tries++ > 100) mergeBackendPauses();
+    else setTimeout(whenLoaded, 100);
+  })();
+  setTimeout(tarvoKiSecurityNotice, 1500);
+  setTimeout(function () {
+    tarvoKiWatchdog();
+    setInterval(tarvoKiWatchdog, 60000);
+  }, 2500);
+});
+})();
