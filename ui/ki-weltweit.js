@@ -295,11 +295,12 @@ function toast(text, isError) {
   if (typeof window.showToast === 'function') window.showToast(text, isError);
 }
 
-function call(command) {
-  var invoke = window.tarvoInvoke;
-  if (typeof invoke !== 'function') return Promise.reject('Keine Verbindung zum Programm');
+// The commands used here take no arguments; a missing bridge counts as a failure.
+function invoke(command) {
+  var bridge = window.tarvoInvoke;
+  if (typeof bridge !== 'function') return Promise.reject('Keine Verbindung zum Programm');
   try {
-    return Promise.resolve(invoke(command, {}));
+    return Promise.resolve(bridge(command, {}));
   } catch (e) {
     return Promise.reject(e);
   }
@@ -387,7 +388,7 @@ function addStyles() {
     '.kiw-row-name{font-weight:600}',
     '.kiw-row-desc{font-size:12px;color:var(--txt2)}',
     '.kiw-arrow{color:var(--txt3)}',
-    '.kiw-inline{border:1px solid var(--accent);border-radius:8px;padding:10px;margin:0 0 8px}',
+    '.kiw-inline{border:1px solid var(--accent);border-radius:8px;padding:10px;margin:0 0 8px;overflow-x:auto}',
     '.kiw-head{display:flex;align-items:flex-start;gap:8px;margin-bottom:8px}',
     '.kiw-head>div{flex:1}',
     '.kiw-note{font-size:12px;color:var(--txt2);margin-top:4px}',
@@ -704,11 +705,11 @@ function leChatAddress(fresh) {
   if (leChat.busy) return Promise.resolve();
   leChat.busy = true;
   drawLeChat();
-  var reuse = fresh ? Promise.resolve('') : call('is_chatgpt_tunnel_active').then(function (active) {
-    return active === true ? call('get_chatgpt_tunnel_url') : '';
+  var reuse = fresh ? Promise.resolve('') : invoke('is_chatgpt_tunnel_active').then(function (active) {
+    return active === true ? invoke('get_chatgpt_tunnel_url') : '';
   });
   return reuse.then(function (running) {
-    return running ? running : call('start_chatgpt_tunnel');
+    return running ? running : invoke('start_chatgpt_tunnel');
   }).then(function (address) {
     leChat.busy = false;
     if (!address) throw new Error('empty');
@@ -856,7 +857,7 @@ function startPoll() {
       stopPoll();
       return;
     }
-    call('get_chatgpt_handshake_status').then(function (status) {
+    invoke('get_chatgpt_handshake_status').then(function (status) {
       if (round !== poll.round || gpta.connected || !status) return;
       var raw = Math.max(Number(status.last_call_ts) || 0, Number(status.last_handshake_ts) || 0);
       var ms = raw > 1e11 ? raw : raw * 1000;
@@ -997,11 +998,11 @@ window.tarvoGptaAdresse = function (fresh) {
   gpta.error = '';
   redraw();
   var asked = fresh
-    ? call('stop_chatgpt_tunnel').catch(function () {}).then(function () { return call('start_chatgpt_tunnel'); })
-    : call('is_chatgpt_tunnel_active').then(function (active) {
-      return active === true ? call('get_chatgpt_tunnel_url') : '';
+    ? invoke('stop_chatgpt_tunnel').catch(function () {}).then(function () { return invoke('start_chatgpt_tunnel'); })
+    : invoke('is_chatgpt_tunnel_active').then(function (active) {
+      return active === true ? invoke('get_chatgpt_tunnel_url') : '';
     }).then(function (running) {
-      return running ? running : call('start_chatgpt_tunnel');
+      return running ? running : invoke('start_chatgpt_tunnel');
     });
   return asked.then(function (address) {
     gpta.busy = '';
@@ -1047,7 +1048,7 @@ var ACTIONS = {
     }, function () {});
   },
   'tunnel-aus': function () {
-    call('stop_chatgpt_tunnel').catch(function () {}).then(function () {
+    invoke('stop_chatgpt_tunnel').catch(function () {}).then(function () {
       gpta.address = '';
       gpta.error = '';
       toast(gt('tunnel_aus_ok'));

@@ -59,6 +59,9 @@ async function openDrawer(profile = {}) {
 
 const rowNames = (page) => page.$$eval('.kiw-catalog .kiw-row .kiw-row-name', (rows) => rows.map((r) => r.textContent));
 const templateIds = (page) => page.evaluate(() => window.tarvoCustomKi.templates.map((t) => t.id));
+// The tunnel and handshake commands the page called since the stand-in was set or cleared;
+// the page's own polls (backups, deletions) go on beside them.
+const tunnelCalls = (page) => page.evaluate(() => window.__calls.filter((c) => c.includes('chatgpt')));
 
 test('the eight templates stand once before "other"; loading again and redrawing adds nothing', async () => {
   const { page, problems } = await openDrawer();
@@ -119,9 +122,11 @@ test('an app set up in its own settings: no write button, the entry to copy, its
     const panel = document.getElementById('kcx-wizard');
     const row = panel.previousElementSibling;
     return { row: row && row.dataset.id, open: row && row.classList.contains('open'),
-      head: panel.querySelector('.kiw-head').textContent, name: getComputedStyle(document.getElementById('kcx-name')).display };
+      head: panel.querySelector('.kiw-head').textContent, name: document.getElementById('kcx-name').getClientRects().length };
   });
-  assert.deepEqual(placed, { row: 'cherry', open: true, head: 'Cherry StudioChat-Programm, in Asien weit verbreitetSchließen', name: 'none' });
+  assert.deepEqual(placed, { row: 'cherry', open: true, head: 'Cherry StudioChat-Programm, in Asien weit verbreitetSchließen', name: 0 });
+  await page.setViewportSize({ width: 920, height: 1300 });
+  await page.screenshot({ path: join(shotDir, 'ki-weltweit-catalog.png') });
   const shown = (id) => page.$eval(id, (e) => e.getClientRects().length > 0 && getComputedStyle(e).display !== 'none');
   assert.equal(await shown('#kcx-write-btn'), false);
   assert.equal(await shown('#kcx-manual-link'), false);
@@ -188,7 +193,7 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   await page.waitForSelector('.kiw-lechat .kiw-addr');
   assert.equal(await page.$eval('.kiw-lechat .kiw-addr', (a) => a.textContent), running.replace(token, '••••••••'));
   assert.ok(!(await page.evaluate(() => document.body.innerHTML)).includes(token));
-  assert.deepEqual(await page.evaluate(() => window.__calls), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
+  assert.deepEqual(await tunnelCalls(page), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
   await page.click('.kiw-lc-copy');
   await page.waitForFunction(() => document.querySelector('.kiw-lc-copy').textContent === 'Kopiert');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
@@ -207,19 +212,22 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 2);
   await page.click('.gpta [data-gpta="adresse"]');
   await page.waitForSelector('.gpta .gpta-addr');
-  assert.deepEqual(await page.evaluate(() => window.__calls), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
+  assert.deepEqual(await tunnelCalls(page), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
   assert.equal(await page.$eval('.gpta .gpta-addr', (a) => a.textContent), running.replace(token, '••••••••'));
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
-  await page.screenshot({ path: join(shotDir, 'ki-weltweit-assistant.png'), fullPage: false });
+  await page.setViewportSize({ width: 920, height: 1500 });
+  await page.$eval('#panel-ki .ip-body', (body) => { body.scrollTop = 0; });
+  await page.screenshot({ path: join(shotDir, 'ki-weltweit-assistant.png') });
+  await page.setViewportSize({ width: 920, height: 620 });
 
   // "Neue Adresse erzeugen" ends the tunnel and starts another one.
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.click('.gpta [data-gpta="neu-adresse"]');
-  await page.waitForFunction((old) => navigator.clipboard.readText().then((text) => text !== old && text.startsWith('https://')), running);
-  assert.deepEqual(await page.evaluate(() => window.__calls), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
+  await page.waitForSelector('.gpta [data-gpta="neu-adresse"]', { timeout: 20000 });
+  assert.deepEqual(await tunnelCalls(page), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
   const fresh = await page.evaluate(() => window.tarvoInvoke('get_chatgpt_tunnel_url'));
   assert.notEqual(fresh, running);
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), fresh);
+  assert.equal(await clipboardOnceChanged(page, running), fresh);
   // "Tunnel beenden" clears the address.
   await page.click('.gpta [data-gpta="tunnel-aus"]');
   await page.waitForSelector('.gpta [data-gpta="adresse"]');
@@ -227,6 +235,16 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The clipboard's text once it differs from `old` (the page copies without waiting).
+async function clipboardOnceChanged(page, old) {
+  for (let i = 0; i < 50; i++) {
+    const text = await page.evaluate(() => navigator.clipboard.readText());
+    if (text !== old) return text;
+    await page.waitForTimeout(100);
+  }
+  return old;
+}
 
 // One MCP "initialize" through the remote server, as ChatGPT's first request arrives.
 async function handshake(url) {
@@ -297,16 +315,16 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
     area.id = 'ki-body-chatgpt';
     document.getElementById('ki-body').prepend(area);
   });
-  const now = await page.evaluate(() => Date.now());
+  // Each answer is made when its case starts: "fresh" is a minute ahead of the page's clock.
   const cases = [
-    { name: 'seconds, fresh', answer: { last_call_ts: Math.floor(now / 1000) + 5, last_handshake_ts: 0 }, connected: true },
-    { name: 'milliseconds, fresh', answer: { last_call_ts: 0, last_handshake_ts: now + 5000 }, connected: true },
-    { name: 'milliseconds, an hour old', answer: { last_call_ts: now - 3600e3, last_handshake_ts: now - 3600e3 }, connected: false },
-    { name: 'seconds, an hour old', answer: { last_call_ts: Math.floor(now / 1000) - 3600, last_handshake_ts: 0 }, connected: false },
-    { name: 'failing', answer: { reject: 'Keine Verbindung' }, connected: false },
+    { name: 'seconds, fresh', answer: (now) => ({ last_call_ts: Math.floor(now / 1000) + 60, last_handshake_ts: 0 }), connected: true },
+    { name: 'milliseconds, fresh', answer: (now) => ({ last_call_ts: 0, last_handshake_ts: now + 60e3 }), connected: true },
+    { name: 'milliseconds, an hour old', answer: (now) => ({ last_call_ts: now - 3600e3, last_handshake_ts: now - 3600e3 }), connected: false },
+    { name: 'seconds, an hour old', answer: (now) => ({ last_call_ts: Math.floor(now / 1000) - 3600, last_handshake_ts: 0 }), connected: false },
+    { name: 'failing', answer: () => ({ reject: 'Keine Verbindung' }), connected: false },
   ];
   for (const c of cases) {
-    await standIn(page, { get_chatgpt_handshake_status: c.answer, is_chatgpt_tunnel_active: true,
+    await standIn(page, { get_chatgpt_handshake_status: c.answer(await page.evaluate(() => Date.now())), is_chatgpt_tunnel_active: true,
       get_chatgpt_tunnel_url: 'https://quick.tunnel.test/mcp/0123456789abcdef0123456789abcdef' });
     await page.evaluate(() => {
       window.tarvoGptAssistent.reset();
