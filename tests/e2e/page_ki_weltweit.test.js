@@ -220,6 +220,11 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   await page.screenshot({ path: join(shotDir, 'ki-weltweit-assistant.png') });
   await page.setViewportSize({ width: 920, height: 620 });
 
+  // ChatGPT's page opens in the system browser through the opener.
+  await page.click('.gpta [data-gpta="chatgpt"]');
+  await page.waitForTimeout(200);
+  assert.ok((await shim.calls()).some((c) => c.op === 'opener.open_url' && c.args.url === 'https://chatgpt.com/'));
+
   // "Neue Adresse erzeugen" ends the tunnel and starts another one.
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.click('.gpta [data-gpta="neu-adresse"]');
