@@ -199,14 +199,9 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
 
   // The assistant in the ChatGPT row's area: step 2 reuses the same address.
+  await showAssistant(page);
   await page.evaluate(() => {
-    if (!document.getElementById('ki-body-chatgpt')) {
-      const area = document.createElement('div');
-      area.id = 'ki-body-chatgpt';
-      document.getElementById('ki-body').prepend(area);
-    }
     window.__calls.length = 0;
-    window.TARVO_GPT_ZEIGEN(true);
     window.TARVO_GPT_STAND(true);
   });
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 2);
@@ -251,6 +246,23 @@ async function clipboardOnceChanged(page, old) {
   return old;
 }
 
+// The assistant on screen: under the AI list's ChatGPT row when the page has the list,
+// else in an area of that row's id made for the test.
+async function showAssistant(page) {
+  const row = await page.$('.ki-row-line[data-ki="chatgpt"]');
+  if (row) {
+    await row.click();
+  } else {
+    await page.evaluate(() => {
+      const area = document.createElement('div');
+      area.id = 'ki-body-chatgpt';
+      document.getElementById('ki-body').prepend(area);
+      window.TARVO_GPT_ZEIGEN(true);
+    });
+  }
+  await page.waitForSelector('.gpta');
+}
+
 // One MCP "initialize" through the remote server, as ChatGPT's first request arrives.
 async function handshake(url) {
   const res = await fetch(url, {
@@ -271,12 +283,7 @@ test('the live test: an old handshake does not count, going back stops it, a new
   await handshake(address);
   // That handshake is older than the test's start minus two seconds.
   await page.waitForTimeout(3200);
-  await page.evaluate(() => {
-    const area = document.createElement('div');
-    area.id = 'ki-body-chatgpt';
-    document.getElementById('ki-body').prepend(area);
-    window.TARVO_GPT_ZEIGEN(true);
-  });
+  await showAssistant(page);
   await page.click('.gpta [data-gpta="ja"]');
   await page.click('.gpta [data-gpta="weiter"]');
   await page.click('.gpta [data-gpta="adresse"]');
@@ -315,11 +322,7 @@ test('the live test: an old handshake does not count, going back stops it, a new
 
 test('handshake times in seconds and in milliseconds; a failed status call is ignored', async () => {
   const { page, problems } = await openDrawer();
-  await page.evaluate(() => {
-    const area = document.createElement('div');
-    area.id = 'ki-body-chatgpt';
-    document.getElementById('ki-body').prepend(area);
-  });
+  await showAssistant(page);
   // Each answer is made when its case starts: "fresh" is a minute ahead of the page's clock.
   const cases = [
     { name: 'seconds, fresh', answer: (now) => ({ last_call_ts: Math.floor(now / 1000) + 60, last_handshake_ts: 0 }), connected: true },
@@ -340,12 +343,14 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
     await page.click('.gpta [data-gpta="weiter"]');
     await page.click('.gpta [data-gpta="eingetragen"]');
     await page.click('.gpta [data-gpta="weiter"]');
-    await page.waitForFunction(() => window.__calls.includes('get_chatgpt_handshake_status'), null, { timeout: 9000 });
-    await page.waitForTimeout(200);
+    // The first poll comes three seconds into step 4.
+    if (c.connected) await page.waitForFunction(() => window.tarvoGptAssistent.verbunden, null, { timeout: 9000 });
+    else await page.waitForTimeout(3800);
     assert.equal(await page.evaluate(() => window.tarvoGptAssistent.verbunden), c.connected, c.name);
+    assert.ok(await page.evaluate(() => window.__calls.includes('get_chatgpt_handshake_status')), c.name);
   }
   await page.evaluate(() => window.TARVO_GPT_ZEIGEN(false));
-  assert.equal(await page.$eval('#ki-body-chatgpt', (a) => a.textContent), '');
+  assert.equal(await page.evaluate(() => document.getElementById('ki-body-chatgpt').textContent), '');
   assert.deepEqual(problems, []);
   await page.close();
 });
