@@ -59,9 +59,9 @@ async function openDrawer(profile = {}) {
 
 const rowNames = (page) => page.$$eval('.kiw-catalog .kiw-row .kiw-row-name', (rows) => rows.map((r) => r.textContent));
 const templateIds = (page) => page.evaluate(() => window.tarvoCustomKi.templates.map((t) => t.id));
-// The tunnel and handshake commands the page called since the stand-in was set or cleared;
-// the page's own polls (backups, deletions) go on beside them.
-const tunnelCalls = (page) => page.evaluate(() => window.__calls.filter((c) => c.includes('chatgpt')));
+// The tunnel starts and stops the page asked for since the stand-in was set or cleared (the
+// AI list asks the tunnel's state at times too, and the page's other polls go on beside).
+const tunnelCalls = (page) => page.evaluate(() => window.__calls.filter((c) => /^(start|stop|get)_chatgpt_tunnel/.test(c)));
 
 test('the eight templates stand once before "other"; loading again and redrawing adds nothing', async () => {
   const { page, problems } = await openDrawer();
@@ -193,7 +193,7 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   await page.waitForSelector('.kiw-lechat .kiw-addr');
   assert.equal(await page.$eval('.kiw-lechat .kiw-addr', (a) => a.textContent), running.replace(token, '••••••••'));
   assert.ok(!(await page.evaluate(() => document.body.innerHTML)).includes(token));
-  assert.deepEqual(await tunnelCalls(page), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
+  assert.deepEqual([...new Set(await tunnelCalls(page))], ['get_chatgpt_tunnel_url']);
   await page.click('.kiw-lc-copy');
   await page.waitForFunction(() => document.querySelector('.kiw-lc-copy').textContent === 'Kopiert');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
@@ -207,7 +207,7 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 2);
   await page.click('.gpta [data-gpta="adresse"]');
   await page.waitForSelector('.gpta .gpta-addr');
-  assert.deepEqual(await tunnelCalls(page), ['is_chatgpt_tunnel_active', 'get_chatgpt_tunnel_url']);
+  assert.deepEqual([...new Set(await tunnelCalls(page))], ['get_chatgpt_tunnel_url']);
   assert.equal(await page.$eval('.gpta .gpta-addr', (a) => a.textContent), running.replace(token, '••••••••'));
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
   await page.setViewportSize({ width: 920, height: 1500 });
@@ -224,7 +224,7 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.click('.gpta [data-gpta="neu-adresse"]');
   await page.waitForSelector('.gpta [data-gpta="neu-adresse"]', { timeout: 20000 });
-  assert.deepEqual(await tunnelCalls(page), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
+  assert.deepEqual((await tunnelCalls(page)).filter((c) => c !== 'get_chatgpt_tunnel_url'), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
   const fresh = await page.evaluate(() => window.tarvoInvoke('get_chatgpt_tunnel_url'));
   assert.notEqual(fresh, running);
   assert.equal(await clipboardOnceChanged(page, running), fresh);
