@@ -592,6 +592,7 @@ function adaptSetup() {
   if (!template.uiOnly) return template;
   var manual = document.getElementById('kcx-manual');
   if (manual) {
+    manual.hidden = false;
     manual.style.display = 'block';
     manual.classList.remove('kiw-hidden');
   }
