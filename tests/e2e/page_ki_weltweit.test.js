@@ -13,7 +13,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { makeAppData, freePort, tarvoBinary } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiDir = resolve(here, '../../ui');
@@ -39,8 +39,10 @@ before(async () => {
 });
 
 after(async () => {
-  if (shim) await fetch(shim.url + '__tarvo/call', { method: 'POST', body: JSON.stringify({ op: 'core.invoke', args: { command: 'stop_chatgpt_tunnel', args: {} } }) }).catch(() => {});
-  if (shim) await fetch(shim.url + '__tarvo/call', { method: 'POST', body: JSON.stringify({ op: 'core.invoke', args: { command: 'stop_chatgpt_local', args: {} } }) }).catch(() => {});
+  for (const command of ['stop_chatgpt_tunnel', 'stop_chatgpt_local']) {
+    const call = { op: 'core.invoke', args: { command, args: {} } };
+    if (shim) await fetch(shim.url + '__tarvo/call', { method: 'POST', body: JSON.stringify(call) }).catch(() => {});
+  }
   await stopPageSession({ browser, shim, appData });
 });
 
@@ -77,14 +79,17 @@ test('the eight templates stand once before "other"; loading again and redrawing
   assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('.kiw-catalog').length,
     document.querySelectorAll('.kiw-lechat').length, document.querySelectorAll('.kiw-oneclick').length]), [1, 1, 0]);
   // A template already in the list under one of the eight ids is kept as it is.
-  const kept = await page.evaluate(() => {
+  const kept = await page.evaluate((hostile) => {
     const list = window.tarvoCustomKi.templates;
     list.splice(list.findIndex((t) => t.id === 'warp'), 1);
-    list.unshift({ id: 'warp', name: 'Warp (eigene Vorlage)', vendor: 'Ich', fmt: 'json', key: 'mcpServers', after: 'none', path: '' });
+    list.unshift({ id: 'warp', name: 'Warp ' + hostile, vendor: 'Ich', fmt: 'json', key: 'mcpServers', after: 'none', path: '' });
     window.tarvoWeltweit.refresh();
     return list.filter((t) => t.id === 'warp').map((t) => t.name);
-  });
-  assert.deepEqual(kept, ['Warp (eigene Vorlage)']);
+  }, HOSTILE);
+  assert.deepEqual(kept, ['Warp ' + HOSTILE]);
+  // Its name is drawn as text.
+  assert.equal(await page.$eval('.kiw-row[data-id="warp"] .kiw-row-name', (n) => n.textContent), 'Warp ' + HOSTILE);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
   // The section's own add button and tiles give way to the catalog.
   assert.equal(await page.$eval('#kcx-add-btn', (b) => getComputedStyle(b).display), 'none');
   assert.deepEqual(problems, []);
@@ -349,6 +354,11 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
     assert.equal(await page.evaluate(() => window.tarvoGptAssistent.verbunden), c.connected, c.name);
     assert.ok(await page.evaluate(() => window.__calls.includes('get_chatgpt_handshake_status')), c.name);
   }
+  // A failure text from the program stands in the step's error line as text.
+  await standIn(page, { is_chatgpt_tunnel_active: false, start_chatgpt_tunnel: { reject: HOSTILE } });
+  await page.evaluate(() => { window.tarvoGptAssistent.reset(); window.TARVO_GPT_STAND(true); return window.tarvoGptaAdresse(false); });
+  assert.equal(await page.$eval('.gpta .gpta-err', (e) => e.textContent), 'Die Adresse konnte nicht bereitgestellt werden. ' + HOSTILE);
+  assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('.gpta img').length].join()), ',0');
   await page.evaluate(() => window.TARVO_GPT_ZEIGEN(false));
   assert.equal(await page.evaluate(() => document.getElementById('ki-body-chatgpt').textContent), '');
   assert.deepEqual(problems, []);
