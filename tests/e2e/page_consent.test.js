@@ -216,6 +216,10 @@ test('the screenshots of the gate in German and English', async () => {
     const { page, close } = await openPage({ locale });
     await page.click('#_tarvo_consent_btn', { force: true });
     await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
+    // The card's lower part: the links and the statement with its ticked control.
+    await page.$eval('#_tarvo_consent_cb', (box) => box.scrollIntoView({ block: 'end' }));
+    await page.click('#_tarvo_consent_cb');
+    await page.locator('#_tarvo_consent_modal').screenshot({ path: join(shotDir, `page-consent-${name}-ticked.png`) });
     await close();
   }
 });
