@@ -83,7 +83,7 @@ export function startShim(pageDir, appData) {
 // Every page it opens finds the current terms accepted in page storage, as on a machine
 // where the user has started Tarvo before, unless its context is made with
 // { termsAccepted: false } (the terms gate's own tests).
-export const TERMS_VERSION = '2.9';
+const TERMS_VERSION = '2.9';
 export const ACCEPTED_TERMS = JSON.stringify({ v: TERMS_VERSION, ts: '2026-09-01T08:00:00.000Z', lang: 'de' });
 export async function launchBrowser() {
   const browser = await chromium.launch({
