@@ -20,6 +20,8 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # The delete popup's font (the page names DejaVu Sans, not a web font of its own).
   fonts-dejavu-core
+  # Hindi pages need a Devanagari font (neither Manrope nor DejaVu draws the script).
+  fonts-lohit-deva
   # The tray icon (StatusNotifierItem with its menu over dbusmenu).
   libayatana-appindicator3-dev
   # Desktop tests run under a virtual display and a private session bus.

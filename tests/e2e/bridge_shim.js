@@ -90,12 +90,30 @@ export function startShim(pageDir, appData) {
 
 // Debian's Chromium, headless, on a German system unless a page asks for another locale:
 // a first start takes the page's language from the system's.
-export function launchBrowser() {
-  return chromium.launch({
+// Every page it opens finds the current terms accepted in page storage, as on a machine
+// where the user has started Tarvo before, unless its context is made with
+// { termsAccepted: false } (the terms gate's own tests).
+const TERMS_VERSION = '2.9';
+export const ACCEPTED_TERMS = JSON.stringify({ v: TERMS_VERSION, ts: '2026-09-01T08:00:00.000Z', lang: 'de' });
+export async function launchBrowser() {
+  const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--accept-lang=de-DE',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async ({ termsAccepted = true, ...options } = {}) => {
+    const context = await newContext(options);
+    if (termsAccepted) {
+      await context.addInitScript((accepted) => {
+        try {
+          if (!localStorage.getItem('tarvo_terms_accepted')) localStorage.setItem('tarvo_terms_accepted', accepted);
+        } catch { /* a page without storage */ }
+      }, ACCEPTED_TERMS);
+    }
+    return context;
+  };
+  return browser;
 }
 
 // The shim and the browser that one page test file shares, started in its `before` hook

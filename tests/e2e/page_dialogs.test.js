@@ -196,10 +196,10 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
     code: Array.from(document.querySelectorAll('#settings-body code'), (c) => c.textContent),
     footer: Array.from(document.querySelectorAll('#panel-settings .ip-footer .ip-btn'), (b) => b.textContent),
   }));
-  // Then the sections the later scripts append in their load order: the team console's and the
-  // activity log's entries, autostart and version.
+  // Then the legal section of the core, and the sections the later scripts append in their load
+  // order: the team console's and the activity log's entries, autostart and version.
   assert.deepEqual(drawn.titles, ['Dein Profil', 'Anzeige', 'Verbundene KI-Apps', 'Wissensspeicher', 'MCP-Server',
-    'Team', 'Protokoll', 'Automatisch starten', 'Version']);
+    'Rechtliches', 'Team', 'Protokoll', 'Automatisch starten', 'Version']);
   assert.match(drawn.stats, /^Belegt: .+ \(0 Einträge\)$/);
   assert.deepEqual(drawn.fields, ['Ada', HOSTILE, 'Deutsch']);
   assert.equal(drawn.tick, true);

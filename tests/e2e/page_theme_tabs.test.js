@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -22,6 +22,7 @@ after(() => stopPageSession({ browser, shim, appData }));
 // which notes the theme attribute when parsing ends and when content is first drawn.
 async function openPage(stored = {}) {
   const context = await browser.newContext({ viewport: { width: 920, height: 620 } });
+  // Page storage starts with `stored` only, besides the accepted terms of a returning user.
   await context.addInitScript((entries) => {
     if (!sessionStorage.getItem('__seeded')) {
       sessionStorage.setItem('__seeded', '1');
@@ -44,7 +45,7 @@ async function openPage(stored = {}) {
         observer.disconnect();
       }).observe(document.getElementById('content-area'), { childList: true });
     });
-  }, stored);
+  }, { tarvo_terms_accepted: ACCEPTED_TERMS, ...stored });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));

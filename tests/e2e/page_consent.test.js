@@ -1,0 +1,257 @@
+// The terms gate and the settings section "Rechtliches" in headless Chromium over the bridge
+// shim. These pages start without the accepted terms the other page tests are given, so
+// they meet the gate as on a first start; what a page storage holds is put there before
+// the page's scripts run.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir } from './bridge_shim.js';
+
+const KEY = 'tarvo_terms_accepted';
+const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+let appData, shim, browser;
+
+before(async () => {
+  appData = makeAppData();
+  ({ shim, browser } = await startPageSession(pageDir, appData));
+});
+
+after(() => stopPageSession({ browser, shim, appData }));
+
+// A page on `state` (firstStart false unless given) whose storage holds `entry` under the
+// terms key (none when null), on a system speaking `locale`; ready once the state loaded.
+// With `clock` the page's timers run only as the test moves Playwright's clock on.
+async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false } = {}) {
+  appData.writeState({ firstStart: false, items: [], ...state });
+  const context = await browser.newContext({ viewport: { width: 920, height: 620 }, locale, termsAccepted: false });
+  await context.addInitScript(([key, value]) => {
+    if (sessionStorage.getItem('__seeded')) return;
+    sessionStorage.setItem('__seeded', '1');
+    if (value !== null) localStorage.setItem(key, value);
+  }, [KEY, entry]);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  if (clock) {
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
+  await page.goto(shim.url);
+  await page.waitForFunction(() => window.tarvoStateLoaded === true);
+  return { page, problems, close: () => context.close() };
+}
+
+const gateShown = (page) => page.evaluate(() => !!document.getElementById('_tarvo_consent_overlay'));
+const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key)), KEY);
+const openedAddresses = async () => (await shim.calls()).filter((c) => c.op === 'opener.open_url').map((c) => c.args.url);
+
+// What the card shows, element by element, as the text a reader sees.
+const cardText = (page) => page.evaluate(() => {
+  const card = document.getElementById('_tarvo_consent_modal');
+  const label = card.querySelector('label[for="_tarvo_consent_cb"]');
+  return {
+    dir: card.dir,
+    title: document.getElementById('_tarvo_consent_title').textContent,
+    leads: [...card.querySelectorAll('li strong')].map((b) => b.textContent),
+    links: [...card.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href'), a.hasAttribute('data-tarvo-link')]),
+    label: label.textContent,
+    button: document.getElementById('_tarvo_consent_btn').textContent,
+    hint: document.getElementById('_tarvo_consent_hint').textContent,
+    // Markup drawn as text, or an address placeholder left over, would show here.
+    all: card.textContent,
+    elements: [...new Set([...card.querySelectorAll('*')].map((e) => e.tagName))].sort(),
+  };
+});
+
+test('a first start shows the gate; its texts are drawn as text, its links open outside', async () => {
+  const { page, problems, close } = await openPage();
+  assert.equal(await gateShown(page), true);
+  const shown = await cardText(page);
+  assert.equal(shown.dir, 'ltr');
+  assert.equal(shown.title, 'Willkommen bei Tarvo');
+  assert.deepEqual(shown.leads, ['Nutzung auf eigenes Risiko.', 'Schreibzugriff.', 'Änderungen an Konfigurationen.',
+    'Bedingungen und Datenschutz.']);
+  assert.deepEqual(shown.links, [
+    ['\u2197 Nutzungsbedingungen (AGB)', 'https://tarvo.example.org/agb', true],
+    ['\u2197 Datenschutzerklärung', 'https://tarvo.example.org/datenschutz', true],
+    ['Nutzungsbedingungen', 'https://tarvo.example.org/agb', true],
+    ['Datenschutzerklärung', 'https://tarvo.example.org/datenschutz', true],
+  ]);
+  assert.match(shown.label, /^Ich habe die Nutzungsbedingungen und die Datenschutzerklärung gelesen/);
+  assert.equal(shown.button, 'Tarvo starten');
+  assert.equal(shown.hint, 'Bitte bestätige zuerst die Nutzungsbedingungen – setze das Häkchen oben.');
+  assert.doesNotMatch(shown.all, /[<>]|__AGB_URL__|__DS_URL__/);
+  assert.deepEqual(shown.elements, ['A', 'BUTTON', 'DIV', 'INPUT', 'LABEL', 'LI', 'STRONG', 'UL']);
+  assert.match(shown.all, /Version 2\.9/);
+  // The gate starts below the 48 px title bar and lies over the page.
+  assert.deepEqual(await page.$eval('#_tarvo_consent_overlay', (o) => [o.getBoundingClientRect().top, getComputedStyle(o).zIndex]),
+    [48, '99999']);
+
+  // Every link opens outside; the page stays where it is.
+  const before = (await openedAddresses()).length;
+  for (const link of await page.$$('#_tarvo_consent_modal a')) await link.click();
+  assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb', 'https://tarvo.example.org/datenschutz',
+    'https://tarvo.example.org/agb', 'https://tarvo.example.org/datenschutz']);
+  assert.equal(page.url(), shim.url);
+  // A link in the statement does not tick the control.
+  assert.equal(await page.isChecked('#_tarvo_consent_cb'), false);
+
+  // Beside the card and Escape: the gate stays.
+  await page.mouse.click(20, 600);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(200);
+  assert.equal(await gateShown(page), true);
+
+  // Start without the tick: the hint, a red outline, nothing stored.
+  assert.equal(await page.getAttribute('#_tarvo_consent_btn', 'aria-disabled'), 'true');
+  await page.click('#_tarvo_consent_btn', { force: true });
+  assert.equal(await page.isVisible('#_tarvo_consent_hint'), true);
+  assert.deepEqual(await page.$eval('#_tarvo_consent_cb', (b) => [b.style.outlineColor, b.style.outlineStyle, b.style.outlineWidth]),
+    ['rgb(185, 28, 28)', 'solid', '2px']);
+  assert.equal(await stored(page), null);
+  // Ticking by the statement's plain text hides the hint; unticking greys the button again.
+  await page.click('label[for="_tarvo_consent_cb"]', { position: { x: 5, y: 5 } });
+  assert.equal(await page.isChecked('#_tarvo_consent_cb'), true);
+  assert.equal(await page.isVisible('#_tarvo_consent_hint'), false);
+  assert.equal(await page.getAttribute('#_tarvo_consent_btn', 'aria-disabled'), 'false');
+  await page.click('#_tarvo_consent_cb');
+  assert.deepEqual(await page.$eval('#_tarvo_consent_btn', (b) => [b.getAttribute('aria-disabled'), b.style.background]),
+    ['true', 'rgb(156, 163, 175)']);
+
+  // Accepting closes the gate and keeps the acceptance in page storage and in the profile.
+  await page.click('#_tarvo_consent_cb');
+  await page.click('#_tarvo_consent_btn');
+  await page.waitForFunction(() => !document.getElementById('_tarvo_consent_overlay'));
+  const entry = await stored(page);
+  assert.deepEqual(Object.keys(entry), ['v', 'ts', 'lang']);
+  assert.equal(entry.v, '2.9');
+  assert.match(entry.ts, ISO);
+  assert.equal(entry.lang, 'de');
+  const saved = await storedWhen(appData, (s) => s.profile && s.profile._termsVersion === '2.9');
+  assert.deepEqual([saved.profile._termsAcceptedAt, saved.profile._termsLang], [entry.ts, 'de']);
+
+  // The next start of the same window finds the acceptance: no gate.
+  await page.reload();
+  await page.waitForFunction(() => window.tarvoStateLoaded === true);
+  await page.waitForTimeout(300);
+  assert.equal(await gateShown(page), false);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('only an acceptance of version 2.9 with a time keeps the gate away', async () => {
+  const cases = [
+    { name: 'current version', entry: { v: '2.9', ts: '2026-09-01T08:00:00.000Z', lang: 'de' }, gate: false },
+    { name: 'an earlier version', entry: { v: '2.8', ts: '2026-01-01T08:00:00.000Z', lang: 'de' }, gate: true },
+    { name: 'a close spelling', entry: { v: '2.90', ts: '2026-09-01T08:00:00.000Z', lang: 'de' }, gate: true },
+    { name: 'an empty time', entry: { v: '2.9', ts: '', lang: 'de' }, gate: true },
+    { name: 'no time', entry: { v: '2.9', lang: 'de' }, gate: true },
+    { name: 'not JSON', entry: '{v: 2.9', gate: true },
+    { name: 'empty', entry: '', gate: true },
+  ];
+  // One window, started anew over each entry.
+  const { page, close } = await openPage();
+  for (const c of cases) {
+    await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, typeof c.entry === 'string' ? c.entry : JSON.stringify(c.entry)]);
+    await page.reload();
+    await page.waitForFunction(() => window.tarvoStateLoaded === true);
+    assert.equal(await gateShown(page), c.gate, c.name);
+  }
+  // After accepting over an earlier version, the entry holds the current one.
+  await page.evaluate((key) => localStorage.setItem(key, JSON.stringify({ v: '2.8', ts: '2026-01-01T08:00:00.000Z', lang: 'en' })), KEY);
+  await page.reload();
+  await page.waitForFunction(() => window.tarvoStateLoaded === true);
+  await page.click('#_tarvo_consent_cb');
+  await page.click('#_tarvo_consent_btn');
+  await page.waitForFunction(() => !document.getElementById('_tarvo_consent_overlay'));
+  assert.equal((await stored(page)).v, '2.9');
+  await storedWhen(appData, (s) => s.profile && s.profile._termsVersion === '2.9');
+  await close();
+});
+
+test('the profile brings a cleared page storage back 3 s after start; an earlier version does not', async () => {
+  const at = '2026-09-02T10:11:12.345Z';
+  const cases = [
+    { profile: { _termsVersion: '2.9', _termsAcceptedAt: at, _termsLang: 'en' }, entry: { v: '2.9', ts: at, lang: 'restored' } },
+    { profile: { _termsVersion: '2.8', _termsAcceptedAt: at }, entry: null },
+    { profile: { _termsVersion: '2.9', _termsAcceptedAt: '' }, entry: null },
+  ];
+  for (const c of cases) {
+    const { page, close } = await openPage({ state: { profile: c.profile }, clock: true });
+    const name = JSON.stringify(c.profile);
+    await page.clock.runFor(2900);
+    assert.equal(await gateShown(page), true, name);
+    await page.clock.runFor(400);
+    await page.waitForTimeout(300);
+    assert.equal(await gateShown(page), c.entry === null, name);
+    assert.deepEqual(await stored(page), c.entry, name);
+    await close();
+  }
+});
+
+test('the gate speaks the system language and links to the matching pages', async () => {
+  const cases = [
+    { locale: 'en-US', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
+    // The Polish set has its own title and button; its other texts are the English ones.
+    { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
+    { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions', dir: 'ltr' },
+    { locale: 'sv-SE', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
+    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'rtl' },
+  ];
+  for (const c of cases) {
+    const { page, close } = await openPage({ locale: c.locale });
+    const shown = await cardText(page);
+    assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir], c.locale);
+    if (c.locale === 'en-US') {
+      assert.deepEqual(shown.leads, ['Use at your own risk.', 'Write access.', 'Configuration changes.', 'Terms and privacy.']);
+      assert.match(shown.label, /^I have read and accept the Terms of Use and the Privacy Policy/);
+    }
+    await close();
+  }
+});
+
+test('the screenshots of the gate in German and English', async () => {
+  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en']]) {
+    const { page, close } = await openPage({ locale });
+    await page.click('#_tarvo_consent_btn', { force: true });
+    await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
+    // The card's lower part: the links and the statement with its ticked control.
+    await page.$eval('#_tarvo_consent_cb', (box) => box.scrollIntoView({ block: 'end' }));
+    await page.click('#_tarvo_consent_cb');
+    await page.locator('#_tarvo_consent_modal').screenshot({ path: join(shotDir, `page-consent-${name}-ticked.png`) });
+    await close();
+  }
+});
+
+test('the settings section "Rechtliches" stands once, after the language and before the activity log', async () => {
+  const { page, problems, close } = await openPage({ entry: JSON.stringify({ v: '2.9', ts: '2026-09-01T08:00:00.000Z', lang: 'de' }) });
+  const sections = () => page.evaluate(() => [...document.querySelectorAll('#settings-body > .ip-section')].map((s) => s.id).filter(Boolean));
+  for (let i = 0; i < 2; i++) {
+    await page.evaluate(() => openPanel('settings'));
+    await page.waitForSelector('#settings-body #update-entry');
+  }
+  const ids = await sections();
+  assert.equal(ids.filter((id) => id === 'legal-section').length, 1);
+  assert.ok(ids.indexOf('legal-section') < ids.indexOf('activitylog-entry'), ids.join());
+  assert.ok(ids.indexOf('activitylog-entry') < ids.indexOf('autostart-entry'), ids.join());
+  const entry = () => page.evaluate(() => ({
+    heading: document.querySelector('#legal-section .ip-section-title').textContent,
+    lines: [...document.querySelectorAll('#open-eula-btn .lg-txt > div')].map((d) => d.textContent),
+  }));
+  assert.deepEqual(await entry(), { heading: 'Rechtliches', lines: ['AGB / Nutzungsbedingungen', 'Endnutzer-Lizenzvertrag von Tarvo'] });
+  let before = (await openedAddresses()).length;
+  await page.click('#open-eula-btn');
+  await page.waitForFunction(() => true);
+  assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb']);
+
+  // Japanese: its own heading and title, the English second line and the English page.
+  await page.evaluate(() => onLangChange('日本語'));
+  await page.waitForFunction(() => document.querySelector('#legal-section .ip-section-title')?.textContent === '法的事項');
+  assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo end-user licence agreement'] });
+  before = (await openedAddresses()).length;
+  await page.click('#open-eula-btn');
+  assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/terms']);
+  assert.deepEqual(problems, []);
+  await close();
+});
