@@ -301,14 +301,17 @@ function tarvoDrawVisibleRows(ahead) {
   else list.style.removeProperty('--rows-left');
 }
 
-// After the first paint of a list, the rows below its visible part, a piece per task, so
-// the page answers the user in between; stops once another list is drawn.
+// After the first paint of a list, the rows below its visible part, a piece per frame
+// (after that frame's paint), so the page paints and answers the user in between; stops
+// once another list is drawn.
 function tarvoDrawRowsAhead(queue, ahead) {
-  setTimeout(function () {
-    if (tarvoRowQueue !== queue || ahead > TARVO_ROW_CHUNK) return;
-    tarvoDrawVisibleRows(ahead);
-    if (queue.next < queue.entries.length) tarvoDrawRowsAhead(queue, ahead + TARVO_ROW_PIECE);
-  }, 0);
+  requestAnimationFrame(function () {
+    setTimeout(function () {
+      if (tarvoRowQueue !== queue || ahead > TARVO_ROW_CHUNK) return;
+      tarvoDrawVisibleRows(ahead);
+      if (queue.next < queue.entries.length) tarvoDrawRowsAhead(queue, ahead + TARVO_ROW_PIECE);
+    }, 0);
+  });
 }
 
 function tarvoFolderView(viewPath) {
@@ -401,8 +404,7 @@ function renderContent() {
   if (list && tarvoRowQueue.next < tarvoRowQueue.entries.length) {
     list.addEventListener('scroll', function () { tarvoDrawVisibleRows(); }, { passive: true });
     tarvoDrawVisibleRows(0);
-    var queue = tarvoRowQueue;
-    requestAnimationFrame(function () { tarvoDrawRowsAhead(queue, TARVO_ROW_PIECE); });
+    tarvoDrawRowsAhead(tarvoRowQueue, TARVO_ROW_PIECE);
   }
   updateDropZone();
 }
