@@ -91,16 +91,25 @@ test('a big folder draws its first rows at once and the rest as the list is scro
   // whole folder reaches.
   const entered = await page.evaluate(() => navigateTo(['Tarvo', 'Gross']).then(() => {
     const list = document.querySelector('#content-area .file-list');
-    return { rows: list.querySelectorAll('.file-row').length, height: list.scrollHeight / list.querySelector('.file-row').offsetHeight };
+    return { rows: list.querySelectorAll('.file-row').length, height: list.scrollHeight / list.querySelector('.file-row').offsetHeight,
+      shown: list.clientHeight, window: window.innerHeight };
   }));
   assert.ok(entered.rows > 0 && entered.rows < FILES, `${entered.rows} rows at once`);
   assert.ok(entered.height > FILES, `room for ${entered.height} rows`);
+  // The room is scrolled through: the list itself stays as tall as the window lets it.
+  assert.ok(entered.shown < entered.window, `list ${entered.shown} px high`);
+  // After the first paint the rows below the visible part follow in pieces, one chunk deep
+  // and no further until the list is scrolled.
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length > 200);
+  await new Promise((done) => setTimeout(done, 300));
+  const ahead = await page.$$eval('#content-area .file-row', (rows) => rows.length);
+  assert.ok(ahead < FILES / 2, `${ahead} rows before scrolling`);
   await page.evaluate(() => {
     const list = document.querySelector('#content-area .file-list');
     list.scrollTop = list.scrollHeight;
   });
   await page.waitForFunction((n) => document.querySelectorAll('#content-area .file-row').length === n, FILES + 1);
-  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '0px');
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.getPropertyValue('--rows-left')), '0px');
 
   // The folder first, then the files in order; a late row carries what the first carry.
   const names = await page.$$eval('#content-area .file-row .fr-name', (cells) => cells.map((c) => c.textContent));
@@ -157,7 +166,7 @@ test('a redraw of the folder on view keeps its scroll position, however far down
   // entries.
   await page.evaluate(() => navigateTo(['Tarvo']));
   assert.equal(await page.$$eval('#content-area .file-row', (rows) => rows.length), 2);
-  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.paddingBottom), '');
+  assert.equal(await page.$eval('#content-area .file-list', (list) => list.style.getPropertyValue('--rows-left')), '');
   assert.deepEqual(problems, []);
   await page.close();
 });

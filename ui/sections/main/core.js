@@ -259,21 +259,23 @@ function tarvoFolderRow(viewPath, entry, index) {
   });
 }
 
-// A folder of thousands of entries is drawn as far as the user sees it: the rows down to
-// the bottom of the list's visible part and one chunk more, further ones as the list is
-// scrolled. The rows not drawn yet keep their room as the list's bottom padding, so the
-// scroll bar measures the whole folder.
+// A folder of thousands of entries is drawn as far as the user sees it: entering draws
+// the rows one window height can show, then, after that first paint, the rows down to
+// one chunk below the list's visible part in small pieces; further ones as the list is
+// scrolled. The rows not drawn yet keep their room below the last row (--rows-left), so
+// the scroll bar measures the whole folder.
 var TARVO_ROW_CHUNK = 200;
+var TARVO_ROW_PIECE = 50;
 var tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
 // The folder whose list the content area shows (null for any other view).
 var tarvoListOnView = null;
 
-// How many rows reach one chunk below the visible part of `list`: one chunk when no row
-// has a height yet.
-function tarvoRowsToBottom(list) {
+// How many rows reach `ahead` rows (one chunk unless given) below the visible part of
+// `list`; with no row drawn yet, as many as the window's height can show.
+function tarvoRowsToBottom(list, ahead) {
   var row = list && list.querySelector('.file-row');
-  if (!row || !row.offsetHeight) return TARVO_ROW_CHUNK;
-  return Math.ceil((list.scrollTop + list.clientHeight) / row.offsetHeight) + TARVO_ROW_CHUNK;
+  if (!row || !row.offsetHeight) return Math.ceil(window.innerHeight / 20);
+  return Math.ceil((list.scrollTop + list.clientHeight) / row.offsetHeight) + (ahead === undefined ? TARVO_ROW_CHUNK : ahead);
 }
 
 // Adds rows (markup) at the end of a list; the new row elements.
@@ -283,11 +285,11 @@ function tarvoAddRows(list, markup) {
   return Array.prototype.slice.call(list.children, before);
 }
 
-function tarvoDrawVisibleRows() {
+function tarvoDrawVisibleRows(ahead) {
   var list = document.querySelector('#content-area .file-list');
   var queue = tarvoRowQueue;
   if (!list || !queue.entries.length) return;
-  var wanted = Math.min(tarvoRowsToBottom(list), queue.entries.length);
+  var wanted = Math.min(tarvoRowsToBottom(list, typeof ahead === 'number' ? ahead : undefined), queue.entries.length);
   if (wanted > queue.next) {
     var markup = '';
     for (var i = queue.next; i < wanted; i++) markup += tarvoFolderRow(queue.viewPath, queue.entries[i], i);
@@ -295,7 +297,21 @@ function tarvoDrawVisibleRows() {
     window.tarvoAddRows(list, markup);
   }
   var row = list.querySelector('.file-row');
-  list.style.paddingBottom = row ? (queue.entries.length - queue.next) * row.offsetHeight + 'px' : '';
+  if (row) list.style.setProperty('--rows-left', (queue.entries.length - queue.next) * row.offsetHeight + 'px');
+  else list.style.removeProperty('--rows-left');
+}
+
+// After the first paint of a list, the rows below its visible part, a piece per frame
+// (after that frame's paint), so the page paints and answers the user in between; stops
+// once another list is drawn.
+function tarvoDrawRowsAhead(queue, ahead) {
+  requestAnimationFrame(function () {
+    setTimeout(function () {
+      if (tarvoRowQueue !== queue || ahead > TARVO_ROW_CHUNK) return;
+      tarvoDrawVisibleRows(ahead);
+      if (queue.next < queue.entries.length) tarvoDrawRowsAhead(queue, ahead + TARVO_ROW_PIECE);
+    }, 0);
+  });
 }
 
 function tarvoFolderView(viewPath) {
@@ -386,8 +402,9 @@ function renderContent() {
   tarvoListOnView = tarvoRowQueue.path;
   var list = area.querySelector('.file-list');
   if (list && tarvoRowQueue.next < tarvoRowQueue.entries.length) {
-    list.addEventListener('scroll', tarvoDrawVisibleRows, { passive: true });
-    tarvoDrawVisibleRows();
+    list.addEventListener('scroll', function () { tarvoDrawVisibleRows(); }, { passive: true });
+    tarvoDrawVisibleRows(0);
+    tarvoDrawRowsAhead(tarvoRowQueue, TARVO_ROW_PIECE);
   }
   updateDropZone();
 }

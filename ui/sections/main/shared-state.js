@@ -210,6 +210,8 @@ function getCurrentEntries() {
 
 function tarvoFilterEntries(entries) {
   if (!Array.isArray(entries)) return [];
+  // Thousands of entries and no exclusion: nothing to look at.
+  if (!(state.excluded || []).some(function (entry) { return typeof entry === 'string' && entry; })) return entries.slice();
   return entries.filter(function (entry) { return !(entry && isExcludedPath(entry.path)); });
 }
 
