@@ -640,6 +640,8 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
                 })},
       {"permissions", {{(shares / "Berichte").string(), "orange"}, {(shares / "geheim.txt").string(), "red"}}},
       {"firstStart", false},
+      // A returning user who accepted the terms: the profile's acceptance closes the gate.
+      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
   };
   write_state(tarvo::core::to_compact_json(state));
   Launch& app = start({});
