@@ -1,14 +1,12 @@
 #include "accounts/page_commands.h"
 
-#include <fmt/format.h>
-
-#include <exception>
 #include <optional>
 #include <string>
 
 #include "accounts/cloud_connectors.h"
 #include "accounts/cloud_paths.h"
 #include "accounts/cloud_sign_in.h"
+#include "accounts/internal/pool_job.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -16,13 +14,7 @@ namespace {
 // The sign-in runs on the shell's pool; a fault there reaches the page as this command's
 // own text. The pages' clientId has no effect: the registered client is a setting.
 Result<core::Json> start_cloud_auth_body(core::CommandEnv&, const std::string& provider, const std::string&) {
-  try {
-    return core::command_answer(cloud_sign_in(provider));
-  } catch (const std::exception& fault) {
-    return Error(fmt::format("Cloud-Auth Worker-Thread abgebrochen: {}", fault.what()));
-  } catch (...) {
-    return Error("Cloud-Auth Worker-Thread abgebrochen: unbekannter Fehler");
-  }
+  return internal::guarded_pool_job("Cloud-Auth ", [&] { return cloud_sign_in(provider); });
 }
 
 }  // namespace

@@ -2,32 +2,20 @@
 
 #include <fmt/format.h>
 
-#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "accounts/internal/pool_job.h"
 #include "accounts/social_connectors.h"
 #include "accounts/social_sign_in.h"
 
 namespace tarvo::accounts {
 namespace {
 
-// A pool job that ends by a fault reaches the page as "{prefix}Worker-Thread abgebrochen: {}".
-template <class Body>
-Result<core::Json> guarded(const char* prefix, Body body) {
-  try {
-    return body();
-  } catch (const std::exception& fault) {
-    return Error(fmt::format("{}Worker-Thread abgebrochen: {}", prefix, fault.what()));
-  } catch (...) {
-    return Error(fmt::format("{}Worker-Thread abgebrochen: unbekannter Fehler", prefix));
-  }
-}
-
 Result<core::Json> start_social_auth_body(core::CommandEnv&, const std::string& provider) {
   std::cerr << fmt::format("[TARVO SOCIAL-AUTH] Start fuer provider={}\n", provider);
-  return guarded("[TARVO SOCIAL-AUTH] ", [&] { return social_sign_in(provider); });
+  return internal::guarded_pool_job("[TARVO SOCIAL-AUTH] ", [&] { return social_sign_in(provider); });
 }
 
 }  // namespace
@@ -53,7 +41,7 @@ std::span<const core::CommandRow> social_page_commands() {
                   }),
       command_row("linkedin_list_orgs", BodyKind::kBlockingTask, {"accountId"},
                   [](CommandEnv&, const string& account_id) {
-                    return guarded("", [&] { return list_linkedin_organizations(account_id); });
+                    return internal::guarded_pool_job("", [&] { return list_linkedin_organizations(account_id); });
                   }),
       command_row("linkedin_add_org", BodyKind::kInline, {"accountId", "orgId", "orgName"},
                   [](CommandEnv&, const string& account_id, const string& org_id, const string& org_name) {
