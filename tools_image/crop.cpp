@@ -62,32 +62,61 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   const core::StateSnapshot& snapshot = *call.snapshot;
   const core::Json& arguments = call.arguments;
 
-  auto picture = open_image_checked(path, snapshot);
-  if (!picture) return mcp::refusal_result(picture.error());
+  auto image = open_image_source(path, snapshot);
+  if (!image) return mcp::refusal_result(image.error());
+  const Dimensions size = image->size;
 
+  // The trimmed rectangle needs every pixel; a given one only its own, so the picture is
+  // decoded whole only for trimming or to report that it cannot be decoded.
   const bool trim = mcp::bool_argument(arguments, "auto_rand") == std::optional<bool>(true);
   Rectangle cut;
+  std::optional<Picture> piece;
+  std::string fault;
   if (trim) {
+    auto picture = decode_image_source(*image);
+    if (!picture) return mcp::refusal_result(picture.error());
     const auto tolerance = static_cast<unsigned>(
         std::min<uint64_t>(mcp::whole_argument(arguments, "toleranz").value_or(kDefaultTolerance), 255));
     cut = find_trimmed_rectangle(*picture, tolerance);
+    if (cut.width > 0 && cut.height > 0) {
+      piece = crop(*picture, static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y),
+                   static_cast<uint32_t>(cut.width), static_cast<uint32_t>(cut.height));
+    }
   } else {
     cut.x = mcp::whole_argument(arguments, "x").value_or(0);
     cut.y = mcp::whole_argument(arguments, "y").value_or(0);
-    auto width = mcp::whole_argument(arguments, "breite");
-    if (!width) return mcp::refusal_result("Parameter 'breite' fehlt (oder auto_rand=true setzen).");
-    auto height = mcp::whole_argument(arguments, "hoehe");
-    if (!height) return mcp::refusal_result("Parameter 'hoehe' fehlt (oder auto_rand=true setzen).");
-    cut.width = *width;
-    cut.height = *height;
+    const auto width = mcp::whole_argument(arguments, "breite");
+    const auto height = mcp::whole_argument(arguments, "hoehe");
+    if (!width) {
+      fault = "Parameter 'breite' fehlt (oder auto_rand=true setzen).";
+    } else if (!height) {
+      fault = "Parameter 'hoehe' fehlt (oder auto_rand=true setzen).";
+    } else {
+      cut.width = *width;
+      cut.height = *height;
+    }
   }
-  if (cut.width == 0 || cut.height == 0) return mcp::refusal_result("Ausschnitt waere leer (breite oder hoehe ist 0).");
+  if (fault.empty() && (cut.width == 0 || cut.height == 0)) fault = "Ausschnitt waere leer (breite oder hoehe ist 0).";
   // Compared without adding, so that no pair of 64-bit arguments can wrap around.
-  if (cut.x > picture->width || cut.width > picture->width - cut.x || cut.y > picture->height ||
-      cut.height > picture->height - cut.y) {
-    return mcp::refusal_result(fmt::format(
+  if (fault.empty() && (cut.x > size.width || cut.width > size.width - cut.x || cut.y > size.height ||
+                        cut.height > size.height - cut.y)) {
+    fault = fmt::format(
         "Ausschnitt liegt ausserhalb des Bildes. Bild: {} x {}, angefragt: x={}, y={}, breite={}, hoehe={}.",
-        picture->width, picture->height, cut.x, cut.y, cut.width, cut.height));
+        size.width, size.height, cut.x, cut.y, cut.width, cut.height);
+  }
+  if (!fault.empty()) {
+    // A picture that cannot be decoded says so before anything about the rectangle.
+    if (!trim) {
+      if (auto picture = decode_image_source(*image); !picture) return mcp::refusal_result(picture.error());
+    }
+    return mcp::refusal_result(fault);
+  }
+  if (!piece) {
+    auto decoded = decode_image_source_region(
+        *image, Region{static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y), static_cast<uint32_t>(cut.width),
+                        static_cast<uint32_t>(cut.height)});
+    if (!decoded) return mcp::refusal_result(decoded.error());
+    piece = std::move(*decoded);
   }
 
   const std::string output = image_output_path(call, path, "zugeschnitten", image_format_from_path(path));
@@ -95,15 +124,13 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   const auto quality =
       static_cast<unsigned>(std::min<uint64_t>(mcp::whole_argument(arguments, "qualitaet").value_or(kDefaultQuality), 100));
 
-  const Picture piece = crop(*picture, static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y),
-                             static_cast<uint32_t>(cut.width), static_cast<uint32_t>(cut.height));
-  auto bytes = encode_image(piece, output_format, quality);
+  auto bytes = encode_image(*piece, output_format, quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
   auto note = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());
 
   return mcp::text_result(fmt::format("✅ Zugeschnitten{}: {} x {} → {} x {}\n  {} ({}){}",
-                                      trim ? " (Rand automatisch entfernt)" : "", picture->width, picture->height,
+                                      trim ? " (Rand automatisch entfernt)" : "", size.width, size.height,
                                       cut.width, cut.height, output, core::format_size(bytes->size()), *note));
 }
 

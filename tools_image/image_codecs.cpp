@@ -95,6 +95,16 @@ Result<Picture> decode_image(std::string_view bytes, ImageFormat format, uint64_
   return not_decodable(format);
 }
 
+Result<Picture> decode_image_region(std::string_view bytes, ImageFormat format, const Region& region,
+                                    uint64_t max_buffer_bytes) {
+  if (format == ImageFormat::jpeg) {
+    if (auto cut = internal::jpeg_decode_region(bytes, region, max_buffer_bytes)) return cut;
+  }
+  auto picture = decode_image(bytes, format, max_buffer_bytes);
+  if (!picture) return picture;
+  return crop(*picture, region.x, region.y, region.width, region.height);
+}
+
 Result<std::string> encode_png(const Picture& picture) { return internal::png_encode(picture); }
 
 Result<std::string> encode_jpeg(const Picture& rgb8, unsigned quality) { return internal::jpeg_encode(rgb8, quality); }

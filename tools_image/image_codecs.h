@@ -45,6 +45,21 @@ Result<Dimensions> read_image_dimensions(std::string_view bytes, ImageFormat for
 // bytes, above the limit of {}"), and handed to the decoders that allocate on their own.
 Result<Picture> decode_image(std::string_view bytes, ImageFormat format, uint64_t max_buffer_bytes);
 
+// A rectangle of a picture, lying inside it.
+struct Region {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The pixels of `region` exactly as decode_image gives them there. A JPEG is decoded only
+// as far as the region needs (its rows above are skipped, its rows below never read, and
+// its columns cut early); the other formats are decoded whole and cut. Errors are
+// decode_image's own: a JPEG whose cut cannot be decoded is decoded whole for them.
+Result<Picture> decode_image_region(std::string_view bytes, ImageFormat format, const Region& region,
+                                    uint64_t max_buffer_bytes);
+
 // PNG in the picture's own layout and bit depth, zlib's default compression and libpng's
 // default filtering. Error: libpng's text.
 Result<std::string> encode_png(const Picture& picture);

@@ -76,10 +76,21 @@ Result<ImageSource> open_image_source(const std::string& path, const core::State
   return ImageSource{std::move(*bytes), format, *dimensions};
 }
 
-Result<Picture> decode_image_source(const ImageSource& source) {
-  auto picture = decode_image(source.bytes, source.format, kMaxDecodedBytes);
+namespace {
+
+Result<Picture> decoded_or_refused(Result<Picture> picture) {
   if (!picture) return Error(fmt::format("Bild konnte nicht gelesen werden: {}", picture.error()));
   return picture;
+}
+
+}  // namespace
+
+Result<Picture> decode_image_source(const ImageSource& source) {
+  return decoded_or_refused(decode_image(source.bytes, source.format, kMaxDecodedBytes));
+}
+
+Result<Picture> decode_image_source_region(const ImageSource& source, const Region& region) {
+  return decoded_or_refused(decode_image_region(source.bytes, source.format, region, kMaxDecodedBytes));
 }
 
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,

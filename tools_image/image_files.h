@@ -63,6 +63,8 @@ struct ImageSource {
 };
 Result<ImageSource> open_image_source(const std::string& path, const core::StateSnapshot& snapshot);
 Result<Picture> decode_image_source(const ImageSource& source);
+// Step 11 for a rectangle inside the picture only (image_codecs.h's decode_image_region).
+Result<Picture> decode_image_source_region(const ImageSource& source, const Region& region);
 
 // The output format word of a path: the text after the last dot of its final component
 // (a leading dot of the name does not count), lower-cased; "png" without an extension;

@@ -27,9 +27,9 @@ namespace tarvo::tools_image::internal {
   X(png_set_interlace_handling) X(png_set_longjmp_fn) X(png_set_read_fn) X(png_set_swap) X(png_set_user_limits) \
   X(png_set_write_fn) X(png_write_end) X(png_write_info) X(png_write_row)
 #define TARVO_JPEG_FUNCTIONS(X)                                                                               \
-  X(jpeg_CreateCompress) X(jpeg_CreateDecompress) X(jpeg_destroy_compress) X(jpeg_destroy_decompress)        \
-  X(jpeg_finish_compress) X(jpeg_finish_decompress) X(jpeg_mem_dest) X(jpeg_mem_src) X(jpeg_read_header)     \
-  X(jpeg_read_scanlines) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress)                      \
+  X(jpeg_CreateCompress) X(jpeg_CreateDecompress) X(jpeg_crop_scanline) X(jpeg_destroy_compress)             \
+  X(jpeg_destroy_decompress) X(jpeg_finish_compress) X(jpeg_finish_decompress) X(jpeg_mem_dest) X(jpeg_mem_src) X(jpeg_read_header)     \
+  X(jpeg_read_scanlines) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_skip_scanlines) X(jpeg_start_compress) \
   X(jpeg_start_decompress) X(jpeg_std_error) X(jpeg_write_scanlines)
 #define TARVO_GIF_FUNCTIONS(X)                                                                           \
   X(DGifCloseFile) X(DGifExtensionToGCB) X(DGifGetExtension) X(DGifGetExtensionNext) X(DGifGetImageDesc) \

@@ -19,6 +19,8 @@ Result<std::string> png_encode(const Picture& picture);
 
 Result<Dimensions> jpeg_dimensions(std::string_view bytes);
 Result<Picture> jpeg_decode(std::string_view bytes, uint64_t max_buffer_bytes);
+// Only the rows and columns of `region` (inside the picture) are turned into pixels.
+Result<Picture> jpeg_decode_region(std::string_view bytes, const Region& region, uint64_t max_buffer_bytes);
 Result<std::string> jpeg_encode(const Picture& rgb8, unsigned quality);
 
 Result<Dimensions> gif_dimensions(std::string_view bytes);

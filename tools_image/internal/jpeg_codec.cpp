@@ -6,6 +6,7 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,10 @@ void cmyk_to_rgb(const uint8_t* in, uint8_t* out, uint32_t width, bool inverted)
   }
 }
 
-// Reads the header, and with `picture` the whole image into it; `cmyk_row` (caller's
-// frame) is the scratch row of a CMYK file.
-DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<uint8_t>* cmyk_row,
+// Reads the header, and with `picture` the image or the part `region` names (whole
+// picture when null) into it; `scratch` (caller's frame) is the row a CMYK or cut row is
+// decoded into first.
+DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, const Region* region, std::vector<uint8_t>* scratch,
                         uint64_t max_buffer_bytes, ErrorManager* errors) {
   // Zeroed, so that destroying it before jpeg_create_decompress ran is harmless.
   jpeg_decompress_struct info{};
@@ -83,29 +85,60 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, std::vector<ui
     libjpeg().jpeg_destroy_decompress(&info);
     return DecodeOutcome{false, dimensions};
   }
+  const Region whole{0, 0, dimensions.width, dimensions.height};
+  const Region cut = region != nullptr ? *region : whole;
 
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   const Layout layout = grey ? Layout::grey : Layout::rgb;
-  if (Result<void> fits = check_buffer_ceiling(picture_bytes(dimensions.width, dimensions.height, layout, 8),
-                                               max_buffer_bytes);
+  if (Result<void> fits = check_buffer_ceiling(picture_bytes(cut.width, cut.height, layout, 8), max_buffer_bytes);
       !fits) {
     std::snprintf(errors->message, sizeof errors->message, "%s", fits.error().c_str());
     libjpeg().jpeg_destroy_decompress(&info);
     return DecodeOutcome{true, {}};
   }
   libjpeg().jpeg_start_decompress(&info);
-  *picture = make_unfilled_picture(dimensions.width, dimensions.height, layout, 8);
-  if (cmyk) cmyk_row->resize(size_t{dimensions.width} * 4);
-  const size_t row_bytes = picture->row_bytes();
-  while (info.output_scanline < info.output_height) {
-    uint8_t* row = picture->pixels.data() + size_t{info.output_scanline} * row_bytes;
-    JSAMPROW target = cmyk ? cmyk_row->data() : row;
-    libjpeg().jpeg_read_scanlines(&info, &target, 1);
-    if (cmyk) cmyk_to_rgb(cmyk_row->data(), row, dimensions.width, info.saw_Adobe_marker);
+
+  // A cut is decoded with two blocks of the most subsampled colour beyond it on every
+  // side where the picture goes on: smoothing that colour back to full size looks one
+  // sample past the rows and columns it fills, and the decoder treats the edges of what
+  // it decodes as the picture's, so the kept pixels come out as a whole decode gives them. The decoder widens the columns to its own
+  // block edges; `left` is where the cut starts within the decoded row.
+  JDIMENSION first_row = 0;
+  JDIMENSION left = 0;
+  if (region != nullptr) {
+    const JDIMENSION across = static_cast<JDIMENSION>(info.max_h_samp_factor) * DCTSIZE * 2;
+    const JDIMENSION down = static_cast<JDIMENSION>(info.max_v_samp_factor) * DCTSIZE * 2;
+    JDIMENSION from = cut.x > across ? cut.x - across : 0;
+    JDIMENSION width = std::min<JDIMENSION>(dimensions.width, cut.x + cut.width + across) - from;
+    libjpeg().jpeg_crop_scanline(&info, &from, &width);
+    left = cut.x - from;
+    first_row = cut.y > down ? cut.y - down : 0;
+    if (first_row > 0) first_row = libjpeg().jpeg_skip_scanlines(&info, first_row);
   }
-  libjpeg().jpeg_finish_decompress(&info);
+  const bool direct = region == nullptr && !cmyk;
+  const unsigned channels = grey ? 1 : cmyk ? 4 : 3;
+  if (!direct) scratch->resize(size_t{info.output_width} * channels);
+
+  *picture = make_unfilled_picture(cut.width, cut.height, layout, 8);
+  const size_t row_bytes = picture->row_bytes();
+  const JDIMENSION end_row = cut.y + cut.height;
+  while (info.output_scanline < end_row) {
+    const JDIMENSION y = info.output_scanline;
+    uint8_t* row = y >= cut.y ? picture->pixels.data() + size_t{y - cut.y} * row_bytes : nullptr;
+    JSAMPROW target = direct ? row : scratch->data();
+    libjpeg().jpeg_read_scanlines(&info, &target, 1);
+    if (row == nullptr || direct) continue;
+    const uint8_t* from = scratch->data() + size_t{left} * channels;
+    if (cmyk) {
+      cmyk_to_rgb(from, row, cut.width, info.saw_Adobe_marker);
+    } else {
+      std::memcpy(row, from, row_bytes);
+    }
+  }
+  // A cut leaves rows unread, which finishing would refuse.
+  if (region == nullptr) libjpeg().jpeg_finish_decompress(&info);
   libjpeg().jpeg_destroy_decompress(&info);
   return DecodeOutcome{false, dimensions};
 }
@@ -143,7 +176,7 @@ bool write_jpeg(const Picture* picture, unsigned quality, unsigned char** out, u
 
 Result<Dimensions> jpeg_dimensions(std::string_view bytes) {
   ErrorManager errors{};
-  DecodeOutcome outcome = read_jpeg(bytes, nullptr, nullptr, 0, &errors);
+  DecodeOutcome outcome = read_jpeg(bytes, nullptr, nullptr, nullptr, 0, &errors);
   if (outcome.failed) return Error(errors.message);
   return outcome.dimensions;
 }
@@ -151,8 +184,17 @@ Result<Dimensions> jpeg_dimensions(std::string_view bytes) {
 Result<Picture> jpeg_decode(std::string_view bytes, uint64_t max_buffer_bytes) {
   ErrorManager errors{};
   Picture picture;
-  std::vector<uint8_t> cmyk_row;
-  DecodeOutcome outcome = read_jpeg(bytes, &picture, &cmyk_row, max_buffer_bytes, &errors);
+  std::vector<uint8_t> scratch;
+  DecodeOutcome outcome = read_jpeg(bytes, &picture, nullptr, &scratch, max_buffer_bytes, &errors);
+  if (outcome.failed) return Error(errors.message);
+  return picture;
+}
+
+Result<Picture> jpeg_decode_region(std::string_view bytes, const Region& region, uint64_t max_buffer_bytes) {
+  ErrorManager errors{};
+  Picture picture;
+  std::vector<uint8_t> scratch;
+  DecodeOutcome outcome = read_jpeg(bytes, &picture, &region, &scratch, max_buffer_bytes, &errors);
   if (outcome.failed) return Error(errors.message);
   return picture;
 }
