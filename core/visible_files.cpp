@@ -14,10 +14,23 @@
 namespace tarvo::core {
 namespace {
 
+using Visit = std::function<void(const std::string& path, const LazyLevel& level)>;
+
+// A level already known, or one resolved by a function of the caller's frame.
+template <typename Resolve>
+class LevelBy final : public LazyLevel {
+ public:
+  explicit LevelBy(const Resolve& resolve) : resolve_(resolve) {}
+  std::string operator()() const override { return resolve_(); }
+
+ private:
+  const Resolve& resolve_;
+};
+
 class Walker {
  public:
-  Walker(const StateSnapshot& snapshot, std::vector<VisibleFile>& out)
-      : snapshot_(snapshot), roots_(snapshot.items), out_(out) {}
+  Walker(const StateSnapshot& snapshot, const Visit& visit)
+      : snapshot_(snapshot), roots_(snapshot.items), visit_(visit) {}
 
   void walk_from(const std::string& folder) {
     if (!platform::is_directory(folder)) return;
@@ -60,8 +73,8 @@ class Walker {
       } else {
         // Judged as written and where it really lies: a link to a red file, or a file below
         // a link to a red folder, is listed red.
-        std::string level = internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_);
-        out_.push_back({std::move(path), std::move(level)});
+        auto resolve = [&] { return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_); };
+        visit_(path, LevelBy(resolve));
       }
     }
     path_.pop_back();
@@ -69,30 +82,42 @@ class Walker {
 
   const StateSnapshot& snapshot_;
   const internal::ItemRoots roots_;
-  std::vector<VisibleFile>& out_;
+  const Visit& visit_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
 };
 
+// Collects what a walk visits, every level resolved.
+Visit collect_into(std::vector<VisibleFile>& out) {
+  return [&out](const std::string& path, const LazyLevel& level) { out.push_back({path, level()}); };
+}
+
 }  // namespace
 
-std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
-  std::vector<VisibleFile> out;
-  Walker walker(snapshot, out);
+void for_each_visible_file(const StateSnapshot& snapshot, const Visit& visit) {
+  Walker walker(snapshot, visit);
   for (const SharedItem& item : snapshot.items) {
     if (!item.kiActive || is_excluded_path(item.path, snapshot) || is_tarvo_own_path(item.path)) continue;
     if (is_cloud_path(item.path)) {
-      out.push_back({item.path, resolve_cloud_permission(item.path, snapshot)});
+      auto resolve = [&] { return resolve_cloud_permission(item.path, snapshot); };
+      visit(item.path, LevelBy(resolve));
     } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {
-      out.push_back({item.path, resolve_permission(item.path, snapshot)});
+      auto resolve = [&] { return resolve_permission(item.path, snapshot); };
+      visit(item.path, LevelBy(resolve));
     } else {
       walker.walk_from(item.path);
     }
   }
+}
+
+std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
+  std::vector<VisibleFile> out;
+  for_each_visible_file(snapshot, collect_into(out));
   return out;
 }
 
 void walk_visible_files(const std::string& folder, const StateSnapshot& snapshot, std::vector<VisibleFile>& out) {
-  Walker(snapshot, out).walk_from(folder);
+  const Visit visit = collect_into(out);
+  Walker(snapshot, visit).walk_from(folder);
 }
 
 }  // namespace tarvo::core

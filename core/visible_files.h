@@ -10,6 +10,7 @@
 // link whose real location lies outside every active shared item is not listed at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,22 @@ struct VisibleFile {
 // Item paths appear exactly as stored. Nothing is sorted or deduplicated (a file reached
 // through two items is listed twice). Unreadable folders and entries are skipped.
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
+
+// The level of a file the walk has just met, resolved only when called: resolving is the
+// costly part of the walk, and a caller that shows a few files needs it for those alone.
+// Valid only during the visit it is handed to.
+class LazyLevel {
+ public:
+  virtual std::string operator()() const = 0;
+
+ protected:
+  ~LazyLevel() = default;
+};
+
+// The same files in the same order, each handed to `visit` as it is met; collecting them
+// is visiting every one and asking every level.
+void for_each_visible_file(const StateSnapshot& snapshot,
+                           const std::function<void(const std::string& path, const LazyLevel& level)>& visit);
 
 // Appends every visible file below `folder` to `out`, each with its path (the folder path
 // joined with "/" and the names) and the level resolve_permission_at gives for that path

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/list_predicates.h"
@@ -132,9 +133,10 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
   return fmt::format("'{}' ist kein Tarvo-Ordner (weder Name noch Pfad).\nVerfuegbare Ordner: {}", *request.folder, names);
 }
 
-std::string list_answer(const ListRequest& request, const std::vector<VisibleFile>& matches,
+// `page` holds the matches from the request's offset on, at most one page of them, out of
+// `total`.
+std::string list_answer(const ListRequest& request, const std::vector<VisibleFile>& page, uint64_t total,
                         const core::StateSnapshot& snapshot) {
-  const uint64_t total = matches.size();
   if (request.offset >= total) return fmt::format("Offset {} ueberschreitet Gesamtzahl {}.", request.offset, total);
   const uint64_t end = std::min(total, request.offset + kListPageSize);
 
@@ -144,7 +146,7 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
   std::vector<std::string> lines{fmt::format("Dateien {}-{} von {}{}:\n", request.offset + 1, end, total, request.note)};
   std::string previous_name, group_path;
   for (uint64_t i = request.offset; i < end; ++i) {
-    const VisibleFile& match = matches[i];
+    const VisibleFile& match = page[i - request.offset];
     const std::string normal = core::normalize_path(match.path);
     const core::SharedItem* group = nullptr;
     for (size_t k = 0; k < normal_items.size(); ++k) {
@@ -243,11 +245,23 @@ mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call) {
   const core::StateSnapshot& snapshot = *call.snapshot;
   const ListRequest request = read_request(call, snapshot);
 
-  const std::vector<VisibleFile> visible = core::collect_visible_files(snapshot);
-  if (visible.empty()) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");
-  const std::vector<VisibleFile> matches = core::filter_listed_files(visible, request.folder_filter, request.pattern);
-  if (matches.empty()) return mcp::text_result(no_match_answer(request, snapshot));
-  return mcp::text_result(request.tree ? tree_answer(request, matches, snapshot) : list_answer(request, matches, snapshot));
+  // One walk: every visible file is counted, the filters judge it as it is met, and only
+  // the files the answer shows are kept with their levels (a list shows one page).
+  const std::string normal_folder =
+      request.folder_filter.empty() ? std::string() : core::normalize_path(request.folder_filter);
+  const uint64_t first_kept = request.tree ? 0 : request.offset;
+  const uint64_t end_kept = request.tree ? UINT64_MAX : request.offset + kListPageSize;
+  uint64_t visible = 0, total = 0;
+  std::vector<VisibleFile> kept;
+  core::for_each_visible_file(snapshot, [&](const std::string& path, const core::LazyLevel& level) {
+    ++visible;
+    if (!core::listed_file_matches(path, normal_folder, request.pattern)) return;
+    if (total >= first_kept && total < end_kept) kept.push_back({path, level()});
+    ++total;
+  });
+  if (visible == 0) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");
+  if (total == 0) return mcp::text_result(no_match_answer(request, snapshot));
+  return mcp::text_result(request.tree ? tree_answer(request, kept, snapshot) : list_answer(request, kept, total, snapshot));
 }
 
 }  // namespace tarvo::tools_read
