@@ -282,7 +282,7 @@ add('fr', {
   s3_region: 'La région doit correspondre au bucket. Avec les fournisseurs compatibles S3, il te faut aussi leur adresse (endpoint).',
   brave_bezahlt: 'L’API Brave Search a besoin d’une clé avec un abonnement ; même l’offre gratuite demande une inscription avec un moyen de paiement.',
   brave_aktivierung: 'Une nouvelle clé n’est parfois active qu’après quelques minutes. Si « unauthorized » apparaît tout de suite, attends un peu et réessaie.',
-  exa_guthaben: 'Exa a besoin d’une clé API avec du crédit. Une fois épuisé, les recherches sont refusées.',
+  exa_guthaben: 'Exa a besoin d’une clé API avec du crédit. Une fois le crédit épuisé, les recherches sont refusées.',
   zapier_tools: 'L’IA ne voit que les actions que tu as choisies dans Zapier pour le serveur MCP. S’il en manque une, ajoute-la là-bas.',
   zapier_verbindung: 'Chaque action a besoin dans Zapier d’une application connectée (par exemple ton compte Google). Si cette connexion a expiré, l’action échoue.',
 });
