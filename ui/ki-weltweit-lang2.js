@@ -96,7 +96,7 @@ add('TARVO_GPTA_ADD', 'es', {
   eintrag_btn: 'He añadido Tarvo en ChatGPT',
   eintrag_ok: 'Bien, ahora la prueba.',
   t4: 'Probarlo',
-  x4: 'Empieza un chat nuevo en ChatGPT y escribe: «Usa el plugin Tarvo y llama a la herramienta tarvo_list_root_folders.» Nombra el plugin sin problema: si no, ChatGPT a veces responde sin Tarvo.',
+  x4: 'Empieza un chat nuevo en ChatGPT y escribe: «Usa el plugin Tarvo y llama a la herramienta tarvo_list_root_folders.» Menciona el plugin sin falta; si no, ChatGPT a veces responde sin Tarvo.',
   warten: 'Esperando a ChatGPT … En cuanto ChatGPT llegue de verdad a Tarvo, esto se pondrá en verde.',
   ok_t: 'Conectado: ChatGPT ha llegado a Tarvo.',
   ok_x: 'A partir de ahora ChatGPT ve exactamente las carpetas y archivos que has compartido, en la ventana de chat de siempre.',

@@ -56,7 +56,7 @@ add('es', {
   magenta_benutzer: 'El usuario es la dirección de correo o el identificador de Telekom con el que inicias sesión en MagentaCLOUD.',
   webdav_allgemein: 'Necesitas la dirección WebDAV de tu proveedor; suele estar en su ayuda. A menudo los programas necesitan una contraseña de aplicación propia.',
   rss_feed: 'La dirección debe apuntar directamente al feed (suele terminar en /feed, .rss o .xml), no a la página web normal.',
-  wetter_ort: 'Indica el lugar de la forma más clara posible, por ejemplo «Freiburg im Breisgau» en vez de «Freiburg». Un lugar que el servicio no conoce no da tiempo.',
+  wetter_ort: 'Indica el lugar de la forma más clara posible, por ejemplo «Freiburg im Breisgau» en vez de «Freiburg». Para un lugar que el servicio no conoce no hay datos del tiempo.',
   boerse_verzoegert: 'Las cotizaciones vienen de una fuente gratuita y suelen llevar 15 minutos o más de retraso. No sirven para decisiones de compraventa.',
   feiertage_land: 'Los festivos dependen del país y a menudo de la región. Indica ambos a la IA; si no, faltarán los festivos regionales.',
   bahn_auskunft: 'La consulta usa un servicio público sin garantía. Si está saturado o ha cambiado, durante un tiempo no llegan conexiones; vuelve a intentarlo más tarde.',
