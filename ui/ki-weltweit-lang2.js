@@ -304,7 +304,7 @@ add('TARVO_GPTA_ADD', 'it', {
   eintrag_btn: 'Ho aggiunto Tarvo in ChatGPT',
   eintrag_ok: 'Bene, ora la prova.',
   t4: 'Provalo',
-  x4: 'Avvia una nuova chat in ChatGPT e scrivi: «Usa il plugin Tarvo e chiama lo strumento tarvo_list_root_folders.» Nomina pure il plugin: altrimenti a volte ChatGPT risponde senza Tarvo.',
+  x4: 'Avvia una nuova chat in ChatGPT e scrivi: «Usa il plugin Tarvo e chiama lo strumento tarvo_list_root_folders.» Nomina sempre il plugin: altrimenti a volte ChatGPT risponde senza Tarvo.',
   warten: 'In attesa di ChatGPT … Appena ChatGPT raggiunge davvero Tarvo, qui diventa verde.',
   ok_t: 'Collegato: ChatGPT ha raggiunto Tarvo.',
   ok_x: 'D’ora in poi ChatGPT vede esattamente le cartelle e i file che hai condiviso, nella solita finestra di chat.',

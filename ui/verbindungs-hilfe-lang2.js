@@ -391,7 +391,7 @@ add('it', {
   unity_offen: 'L’editor di Unity deve essere aperto con il progetto e il collegamento nella finestra MCP del pacchetto deve essere attivo.',
   slack_install: 'L’app Slack deve essere installata nel tuo workspace. In alcuni workspace un amministratore deve prima approvare l’installazione.',
   slack_scopes: 'Il token del bot (inizia con xoxb-) ha bisogno degli ambiti giusti, come channels:read, channels:history e chat:write. Dopo aver aggiunto ambiti devi reinstallare l’app.',
-  slack_invite: 'Il bot vede solo i canali in cui è stato invitato. Scrivi «/invite @nomebot» nel canale.',
+  slack_invite: 'Il bot vede solo i canali a cui è stato invitato. Scrivi «/invite @nomebot» nel canale.',
   notion_freigabe: 'Un’integrazione Notion vede solo le pagine condivise con lei. Apri la pagina, scegli «…» → «Connessioni» e aggiungi l’integrazione.',
   notion_caps: 'Controlla nelle impostazioni dell’integrazione che lettura, modifica e inserimento dei contenuti siano consentiti. Se manca un permesso compare «restricted_resource».',
   obsidian_vault: 'Indica la cartella del vault (quella che contiene la sottocartella .obsidian), per esempio ~/Documenti/MioVault.',
