@@ -162,19 +162,19 @@ var PIPES = {
     'Andere app|eigen verbinding|Nog geen andere AI-app verbonden.|+ AI-app toevoegen|Uitleg|Verwijderen|Pauze|Hervatten|' +
     'Naam van de app|Deze naam bestaat al. Kies een andere.|Vul een naam in.|Stap 1: instellingenbestand van de app|Stap 2: daarna|' +
     'Ander bestand kiezen …|Pad kopiëren|' +
-    'Deze app gebruikt een YAML-bestand. Tarvo voegt daar zijn regel toe en laat de rest zoals het is.|' +
-    'Je kunt de regel ook in de app zelf bewerken onder "MCP-servers".|' +
+    'Deze app gebruikt een YAML-bestand. Tarvo voegt daar zijn vermelding toe en laat de rest zoals het is.|' +
+    'Je kunt de vermelding ook in de app zelf bewerken onder "MCP-servers".|' +
     'LibreChat draait op je eigen server: kies het bestand librechat.yaml in de map van je installatie.|' +
     'Laad daarna de instellingen in de app opnieuw (of start de app opnieuw).|' +
     'Laad daarna het venster in de app opnieuw (opdracht "Reload Window").|' +
-    'De app neemt de regel vanzelf over – verder niets te doen.|Sluit daarna de app helemaal af en start hem opnieuw.|' +
+    'De app neemt de vermelding vanzelf over – verder niets te doen.|Sluit daarna de app helemaal af en start hem opnieuw.|' +
     'Voor de eerste wijziging zet Tarvo een reservekopie met de extensie .tarvo-backup naast het bestand.|' +
     'Nu toevoegen|Annuleren|Liever zelf plakken|Kies eerst het instellingenbestand van de app.|$1 toegevoegd.|' +
-    'Tarvo kon het bestand niet veilig wijzigen. Plak de regel hieronder zelf.|' +
-    'Plak deze regel in het instellingenbestand van de app:|Kopiëren|Gekopieerd|Ik heb het geplakt|$1 opgeslagen.|' +
-    'Tarvo weet nog niet waar het geïnstalleerd is.|Kies het programma "tarvo" (meestal /usr/bin/tarvo), zodat de regel het juiste pad bevat.|' +
+    'Tarvo kon het bestand niet veilig wijzigen. Plak de vermelding hieronder zelf.|' +
+    'Plak deze vermelding in het instellingenbestand van de app:|Kopiëren|Gekopieerd|Ik heb het geplakt|$1 opgeslagen.|' +
+    'Tarvo weet nog niet waar het geïnstalleerd is.|Kies het programma "tarvo" (meestal /usr/bin/tarvo), zodat de vermelding het juiste pad bevat.|' +
     'Tarvo-programma kiezen …|Dat is niet het programma "tarvo".|Tarvo-pad opgeslagen.|' +
-    '"$1" verwijderen? Tarvo haalt zijn regel weer uit het instellingenbestand van de app.|$1 verwijderd.|Regel wordt toegevoegd …',
+    '"$1" verwijderen? Tarvo haalt zijn vermelding weer uit het instellingenbestand van de app.|$1 verwijderd.|Vermelding wordt toegevoegd …',
   pt: 'Mais apps de IA|Outros programas que falam MCP também podem usar o Tarvo. O Tarvo adiciona-se ao ficheiro de definições deles.|' +
     'Outra app|ligação própria|Ainda não há outra app de IA ligada.|+ Adicionar app de IA|Guia|Remover|Pausa|Retomar|' +
     'Nome da app|Este nome já existe. Escolhe outro.|Introduz um nome.|Passo 1: ficheiro de definições da app|Passo 2: depois|' +

@@ -43,7 +43,7 @@ var TEXTS = {
     'Mancano ancora dei dati. Compila tutti i campi contrassegnati con *.',
     'Il test non è riuscito. I punti sopra in «Se non funziona» mostrano le cause più frequenti.',
     'Messaggio del provider:'],
-  nl: ['De aanbieder heeft het inloggen geweigerd. Bijna altijd ontbreekt er een instelling in het account, bijvoorbeeld ingeschakelde toegang voor programma\'s of een eigen app-wachtwoord. Bovenaan onder "Als het niet lukt" staat wat je moet doen.',
+  nl: ['De aanbieder heeft het inloggen geweigerd. Bijna altijd ontbreekt er een instelling in het account, bijvoorbeeld ingeschakelde toegang voor programma’s of een eigen app-wachtwoord. Bovenaan onder "Als het niet lukt" staat wat je moet doen.',
     'De server was niet bereikbaar. Controleer de internetverbinding en – als je een adres hebt ingevuld – of dat precies klopt.',
     'Het inloggen is gelukt, maar je account mag dit niet. Meestal ontbreekt een rol of een toestemming bij de aanbieder – de punten bovenaan onder "Als het niet lukt" noemen de meest voorkomende gevallen.',
     'Er ontbreken nog gegevens. Vul alle velden met een * in.',
