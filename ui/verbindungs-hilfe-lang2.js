@@ -652,7 +652,7 @@ add('pt', {
   magenta_benutzer: 'O utilizador é o endereço de e-mail ou o identificador Telekom com que inicias sessão na MagentaCLOUD.',
   webdav_allgemein: 'Precisas do endereço WebDAV do teu fornecedor – normalmente está na ajuda dele. Muitas vezes os programas precisam de uma palavra-passe de aplicação própria.',
   rss_feed: 'O endereço tem de apontar diretamente para o feed (normalmente termina em /feed, .rss ou .xml), não para a página web normal.',
-  wetter_ort: 'Indica o local da forma mais clara possível, por exemplo «Freiburg im Breisgau» em vez de «Freiburg». Um local que o serviço não conhece não dá meteorologia.',
+  wetter_ort: 'Indica o local da forma mais clara possível, por exemplo «Freiburg im Breisgau» em vez de «Freiburg». Para um local que o serviço não conhece não há previsão do tempo.',
   boerse_verzoegert: 'As cotações vêm de uma fonte gratuita e têm normalmente 15 minutos ou mais de atraso. Não servem para decisões de negociação.',
   feiertage_land: 'Os feriados dependem do país e muitas vezes da região. Indica ambos à IA; caso contrário faltam os feriados regionais.',
   bahn_auskunft: 'A informação de horários usa um serviço público sem garantia. Se estiver sobrecarregado ou tiver mudado, durante algum tempo não vêm ligações; tenta mais tarde.',
