@@ -203,9 +203,9 @@ var PIPES = {
     'Potem przeładuj okno w aplikacji (polecenie „Reload Window”).|' +
     'Aplikacja sama przejmie wpis – nic więcej nie trzeba robić.|Potem całkowicie zamknij aplikację i uruchom ją ponownie.|' +
     'Przed pierwszą zmianą Tarvo zapisuje obok pliku kopię z końcówką .tarvo-backup.|' +
-    'Dodaj teraz|Anuluj|Wolę wkleić sam|Najpierw wybierz plik ustawień aplikacji.|Dodano $1.|' +
+    'Dodaj teraz|Anuluj|Wolę wkleić samodzielnie|Najpierw wybierz plik ustawień aplikacji.|Dodano $1.|' +
     'Tarvo nie mógł bezpiecznie zmienić pliku. Wklej poniższy wpis samodzielnie.|' +
-    'Wklej ten wpis do pliku ustawień aplikacji:|Kopiuj|Skopiowano|Wkleiłem|Zapisano $1.|' +
+    'Wklej ten wpis do pliku ustawień aplikacji:|Kopiuj|Skopiowano|Wklejone|Zapisano $1.|' +
     'Tarvo nie wie jeszcze, gdzie jest zainstalowany.|Wybierz program „tarvo” (zwykle /usr/bin/tarvo), aby wpis zawierał właściwą ścieżkę.|' +
     'Wybierz program Tarvo …|To nie jest program „tarvo”.|Zapisano ścieżkę Tarvo.|' +
     'Usunąć „$1”? Tarvo usunie swój wpis z pliku ustawień aplikacji.|Usunięto $1.|Dodawanie wpisu …',
