@@ -227,22 +227,22 @@ var PIPES = {
     'Выбрать программу Tarvo …|Это не программа «tarvo».|Путь к Tarvo сохранён.|' +
     'Удалить «$1»? Tarvo уберёт свою запись из файла настроек приложения.|$1: удалено.|Запись добавляется …',
   tr: 'Diğer yapay zekâ uygulamaları|MCP destekleyen başka programlar da Tarvo’yu kullanabilir. Tarvo kendini onların ayar dosyasına ekler.|' +
-    'Başka uygulama|kendi bağlantın|Henüz başka bir yapay zekâ uygulaması bağlı değil.|+ Yapay zekâ uygulaması ekle|Kılavuz|Kaldır|Duraklat|Devam et|' +
+    'Başka uygulama|kendi bağlantınız|Henüz başka bir yapay zekâ uygulaması bağlı değil.|+ Yapay zekâ uygulaması ekle|Kılavuz|Kaldır|Duraklat|Devam et|' +
     'Uygulamanın adı|Bu ad zaten var. Lütfen başka bir ad seçin.|Lütfen bir ad girin.|Adım 1: uygulamanın ayar dosyası|Adım 2: sonrasında|' +
     'Başka dosya seç …|Yolu kopyala|' +
     'Bu uygulama bir YAML dosyası kullanır. Tarvo oraya kendi kaydını ekler, geri kalan her şeyi olduğu gibi bırakır.|' +
-    'Kaydı uygulamanın kendisinde „MCP sunucuları“ altında da düzenleyebilirsiniz.|' +
+    'Kaydı uygulamanın kendisinde “MCP sunucuları” altında da düzenleyebilirsiniz.|' +
     'LibreChat kendi sunucunuzda çalışır: kurulum klasörünüzdeki librechat.yaml dosyasını seçin.|' +
     'Ardından uygulamada ayarları yeniden yükleyin (ya da uygulamayı yeniden başlatın).|' +
-    'Ardından uygulamada pencereyi yeniden yükleyin („Reload Window“ komutu).|' +
+    'Ardından uygulamada pencereyi yeniden yükleyin (“Reload Window” komutu).|' +
     'Uygulama kaydı kendiliğinden alır – başka bir şey yapmanız gerekmez.|Ardından uygulamayı tamamen kapatıp yeniden başlatın.|' +
     'İlk değişiklikten önce Tarvo dosyanın yanına .tarvo-backup uzantılı bir yedek koyar.|' +
     'Şimdi ekle|İptal|Kendim yapıştırmayı tercih ederim|Lütfen önce uygulamanın ayar dosyasını seçin.|$1 eklendi.|' +
     'Tarvo dosyayı güvenli şekilde değiştiremedi. Lütfen aşağıdaki kaydı kendiniz yapıştırın.|' +
     'Bu kaydı uygulamanın ayar dosyasına yapıştırın:|Kopyala|Kopyalandı|Yapıştırdım|$1 kaydedildi.|' +
-    'Tarvo henüz nereye kurulduğunu bilmiyor.|Kaydın doğru yolu içermesi için „tarvo“ programını seçin (genellikle /usr/bin/tarvo).|' +
-    'Tarvo programını seç …|Bu „tarvo“ programı değil.|Tarvo yolu kaydedildi.|' +
-    '„$1“ kaldırılsın mı? Tarvo kendi kaydını uygulamanın ayar dosyasından çıkarır.|$1 kaldırıldı.|Kayıt ekleniyor …',
+    'Tarvo henüz nereye kurulduğunu bilmiyor.|Kaydın doğru yolu içermesi için “tarvo” programını seçin (genellikle /usr/bin/tarvo).|' +
+    'Tarvo programını seç …|Bu “tarvo” programı değil.|Tarvo yolu kaydedildi.|' +
+    '“$1” kaldırılsın mı? Tarvo kendi kaydını uygulamanın ayar dosyasından çıkarır.|$1 kaldırıldı.|Kayıt ekleniyor …',
   ja: 'その他の AI アプリ|MCP に対応したほかのプログラムも Tarvo を使えます。Tarvo はそれらの設定ファイルに自分を登録します。|' +
     'その他のアプリ|独自の接続|ほかの AI アプリはまだ接続されていません。|+ AI アプリを追加|手順|削除|一時停止|再開|' +
     'アプリの名前|この名前はすでにあります。別の名前を選んでください。|名前を入力してください。|ステップ 1: アプリの設定ファイル|ステップ 2: そのあと|' +

@@ -154,7 +154,7 @@ test('self-test failures: marker, cause word, raw message cut at 300 characters,
     [`plain <img src=x onerror=window.__pwned=1> & more`, 'de', unbekannt, 'plain <img src=x onerror=window.__pwned=1> & more'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'en', 'The provider rejected the sign-in.', 'nope'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'ja', 'プロバイダーがサインインを拒否しました。', 'nope'],
-    ['TARVO-SELBSTTEST:anmeldung: nope', 'pt-BR', 'O provedor recusou o início de sessão.', 'nope'],
+    ['TARVO-SELBSTTEST:anmeldung: nope', 'pt-BR', 'O fornecedor recusou o início de sessão.', 'nope'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'xx', 'The provider rejected the sign-in.', 'nope'],
   ];
   for (const [failure, lang, sentence, raw] of cases) {
@@ -171,7 +171,7 @@ test('self-test failures: marker, cause word, raw message cut at 300 characters,
     assert.equal(got.markup, 0, label);
     if (raw === null) assert.equal(got.raw, null, label);
     else {
-      const labels = { en: 'Message from the provider:', ja: 'プロバイダーからのメッセージ:', 'pt-BR': 'Mensagem do provedor:', xx: 'Message from the provider:' };
+      const labels = { en: 'Message from the provider:', ja: 'プロバイダーからのメッセージ:', 'pt-BR': 'Mensagem do fornecedor:', xx: 'Message from the provider:' };
       assert.equal(got.raw, `${labels[lang] ?? 'Meldung des Anbieters:'} ${raw}`, label);
     }
   }
