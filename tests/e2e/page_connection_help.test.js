@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import vm from 'node:vm';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, HOSTILE } from './bridge_shim.js';
 
@@ -141,6 +142,39 @@ test('own AI connections: every further language holds all texts', () => {
     assert.equal(parts.length, keys.length, lang);
     assert.ok(parts.every((part) => part.trim().length > 0), lang);
     for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed']) assert.ok(parts[keys.indexOf(`'${key}'`)].includes('$1'), `${lang} ${key}`);
+  }
+});
+
+// Every text of the connection pages in one further language, read without a browser: the
+// help blocks, the self-test causes, the catalog, its descriptions and the assistant, the
+// own connections and the security notice.
+function furtherTexts() {
+  const texts = {};
+  const keep = (lang, table) => { texts[lang] = (texts[lang] ?? []).concat(Object.values(table)); };
+  const window = { TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep };
+  const context = vm.createContext({ window });
+  for (const file of ['verbindungs-hilfe-lang2.js', 'verbindungs-hilfe-lang3.js', 'verbindungs-hilfe-lang4.js',
+    'ki-weltweit-lang2.js', 'ki-weltweit-lang3.js', 'ki-weltweit-lang4.js']) {
+    vm.runInContext(readFileSync(join(pageDir, file), 'utf8'), context, { filename: file });
+  }
+  const table = (file, name) => new Function(`return ${readFileSync(join(pageDir, file), 'utf8').match(new RegExp(`var ${name} = (\\{[\\s\\S]*?\\n\\});`))[1]};`)();
+  for (const [lang, causes] of Object.entries(table('verbindungs-test.js', 'TEXTS'))) keep(lang, causes);
+  for (const [lang, pipes] of Object.entries(table('ki-custom.js', 'PIPES'))) keep(lang, pipes.split('|'));
+  for (const [lang, notice] of Object.entries(table('main.bundle.js', 'SEC_TEXTS'))) keep(lang, notice);
+  return texts;
+}
+
+test('every further language quotes in its own style throughout the connection pages', () => {
+  // [language, the quotation marks it uses]: a German „…“ or an English “…” left in a
+  // translation shows here.
+  const styles = [['es', '«»'], ['fr', '«»'], ['it', '«»'], ['pt', '«»'], ['ru', '«»'], ['ar', '«»'], ['nl', '"'],
+    ['pl', '„”'], ['tr', '“”'], ['hi', '“”'], ['zh', '“”'], ['ja', '「」'], ['ko', '"']];
+  const texts = furtherTexts();
+  assert.deepEqual(styles.map(([lang]) => lang).sort(), LANGS.filter((l) => l !== 'de' && l !== 'en').sort());
+  for (const [lang, marks] of styles) {
+    assert.ok(texts[lang].length > 300, `${lang}: ${texts[lang].length} texts`);
+    const foreign = texts[lang].filter((text) => [...text].some((c) => '«»„“”"「」'.includes(c) && !marks.includes(c)));
+    assert.deepEqual(foreign, [], lang);
   }
 });
 
