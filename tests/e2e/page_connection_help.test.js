@@ -146,12 +146,12 @@ test('own AI connections: every further language holds all texts', () => {
 });
 
 // Every text of the connection pages in one further language, read without a browser: the
-// help blocks, the self-test causes, the catalog, its descriptions and the assistant, the
-// own connections and the security notice.
+// help blocks, the self-test causes, the catalog, its descriptions, the assistant and the AI
+// list, the own connections and the security notice.
 function furtherTexts() {
   const texts = {};
   const keep = (lang, table) => { texts[lang] = (texts[lang] ?? []).concat(Object.values(table)); };
-  const window = { TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep };
+  const window = { TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep, TARVO_KILISTE_ADD: keep };
   const context = vm.createContext({ window });
   for (const file of ['verbindungs-hilfe-lang2.js', 'verbindungs-hilfe-lang3.js', 'verbindungs-hilfe-lang4.js',
     'ki-weltweit-lang2.js', 'ki-weltweit-lang3.js', 'ki-weltweit-lang4.js']) {
