@@ -151,13 +151,18 @@ test('own AI connections: every further language holds all texts', () => {
 function furtherTexts() {
   const texts = {};
   const keep = (lang, table) => { texts[lang] = (texts[lang] ?? []).concat(Object.values(table)); };
-  const window = { TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep, TARVO_KILISTE_ADD: keep };
+  const window = {
+    TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep, TARVO_KILISTE_ADD: keep,
+  };
   const context = vm.createContext({ window });
   for (const file of ['verbindungs-hilfe-lang2.js', 'verbindungs-hilfe-lang3.js', 'verbindungs-hilfe-lang4.js',
     'ki-weltweit-lang2.js', 'ki-weltweit-lang3.js', 'ki-weltweit-lang4.js']) {
     vm.runInContext(readFileSync(join(pageDir, file), 'utf8'), context, { filename: file });
   }
-  const table = (file, name) => new Function(`return ${readFileSync(join(pageDir, file), 'utf8').match(new RegExp(`var ${name} = (\\{[\\s\\S]*?\\n\\});`))[1]};`)();
+  const table = (file, name) => {
+    const source = readFileSync(join(pageDir, file), 'utf8');
+    return new Function(`return ${source.match(new RegExp(`var ${name} = (\\{[\\s\\S]*?\\n\\});`))[1]};`)();
+  };
   for (const [lang, causes] of Object.entries(table('verbindungs-test.js', 'TEXTS'))) keep(lang, causes);
   for (const [lang, pipes] of Object.entries(table('ki-custom.js', 'PIPES'))) keep(lang, pipes.split('|'));
   for (const [lang, notice] of Object.entries(table('main.bundle.js', 'SEC_TEXTS'))) keep(lang, notice);

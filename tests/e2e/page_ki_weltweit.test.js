@@ -417,7 +417,8 @@ test('every further language has every text of the catalog, the descriptions, th
   // The AI list's German texts, from the panel's source; the maker's name "Anthropic" is the
   // same in every language and comes from the English table.
   const panel = readFileSync(join(uiDir, 'sections/main/ki-panel.js'), 'utf8');
-  const list = panel.slice(panel.indexOf('de: {', panel.indexOf('var LIST_TEXTS = {')), panel.indexOf('\n  en: {', panel.indexOf('var LIST_TEXTS = {')));
+  const at = panel.indexOf('var LIST_TEXTS = {');
+  const list = panel.slice(panel.indexOf('de: {', at), panel.indexOf('\n  en: {', at));
   const listGerman = Object.fromEntries([...list.matchAll(/(\w+): '((?:[^'\\]|\\.)*)'/g)].map((m) => [m[1], m[2]])
     .filter(([key]) => key !== 'sub_claude'));
   const expected = { kiw: germanKeys('KIW_TEXTS'), gpta: germanKeys('GPTA_TEXTS'),
