@@ -104,7 +104,7 @@ test('block texts: the German ones quoted, English as the fallback, additions es
     const french = items('npm');
     const markup = TARVO_TROUBLE_HTML('npm');
     window._appLang = 'ar';
-    const arabic = Object.fromEntries(['ki_codex', 'ki_gemini', 'email_gmx', 'cloud_nextcloud'].map((id) => [id, items(id)]));
+    const arabic = Object.fromEntries(['ki_codex', 'ki_gemini', 'email_gmx', 'cloud_nextcloud', 'rss'].map((id) => [id, items(id)]));
     window._appLang = 'de';
     return { german, unknown, french, markup, arabic, kiClaude: items('ki_claude')[0] };
   });
@@ -115,15 +115,17 @@ test('block texts: the German ones quoted, English as the fallback, additions es
   assert.match(texts.unknown[0], /^No account and no password needed/);
   assert.equal(texts.french[0], 'Aucun compte <b>&</b> nécessaire.');
   assert.ok(texts.markup.includes('Aucun compte &lt;b&gt;&amp;&lt;/b&gt; nécessaire.'));
-  // Right to left, a path, a command, an address or "POP3/IMAP" keeps its own order as one
-  // piece: isolating only the part from the slash on would move it beside the rest, and a
-  // guillemet inside would turn round. [help id, block, isolated piece]
+  // Right to left, a path, a command, an address, "POP3/IMAP" or ".rss" keeps its own order
+  // as one piece: isolating only the part from the slash on would move it beside the rest, a
+  // guillemet inside would turn round, a leading dot stand on the wrong side.
+  // [help id, block, isolated piece]
   const isolated = [
     ['ki_codex', 0, '\u2066~/.codex/config.toml\u2069'],
     ['ki_gemini', 0, '«\u2066/mcp\u2069»'],
     ['email_gmx', 0, '(\u2066POP3/IMAP\u2069)'],
     ['cloud_nextcloud', 1, ' \u2066https://cloud.example.com\u2069 '],
     ['cloud_nextcloud', 1, '«\u2066/index.php\u2069»'],
+    ['rss', 1, ' \u2066.rss\u2069 '],
   ];
   for (const [id, index, piece] of isolated) assert.ok(texts.arabic[id][index].includes(piece), `${id}: ${texts.arabic[id][index]}`);
   // The placeholder stays for the AI page, and Linux is what the texts describe.
