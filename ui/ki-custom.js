@@ -162,19 +162,19 @@ var PIPES = {
     'Andere app|eigen verbinding|Nog geen andere AI-app verbonden.|+ AI-app toevoegen|Uitleg|Verwijderen|Pauze|Hervatten|' +
     'Naam van de app|Deze naam bestaat al. Kies een andere.|Vul een naam in.|Stap 1: instellingenbestand van de app|Stap 2: daarna|' +
     'Ander bestand kiezen …|Pad kopiëren|' +
-    'Deze app gebruikt een YAML-bestand. Tarvo voegt daar zijn regel toe en laat de rest zoals het is.|' +
-    'Je kunt de regel ook in de app zelf bewerken onder "MCP-servers".|' +
+    'Deze app gebruikt een YAML-bestand. Tarvo voegt daar zijn vermelding toe en laat de rest zoals het is.|' +
+    'Je kunt de vermelding ook in de app zelf bewerken onder "MCP-servers".|' +
     'LibreChat draait op je eigen server: kies het bestand librechat.yaml in de map van je installatie.|' +
     'Laad daarna de instellingen in de app opnieuw (of start de app opnieuw).|' +
     'Laad daarna het venster in de app opnieuw (opdracht "Reload Window").|' +
-    'De app neemt de regel vanzelf over – verder niets te doen.|Sluit daarna de app helemaal af en start hem opnieuw.|' +
+    'De app neemt de vermelding vanzelf over – verder niets te doen.|Sluit daarna de app helemaal af en start hem opnieuw.|' +
     'Voor de eerste wijziging zet Tarvo een reservekopie met de extensie .tarvo-backup naast het bestand.|' +
     'Nu toevoegen|Annuleren|Liever zelf plakken|Kies eerst het instellingenbestand van de app.|$1 toegevoegd.|' +
-    'Tarvo kon het bestand niet veilig wijzigen. Plak de regel hieronder zelf.|' +
-    'Plak deze regel in het instellingenbestand van de app:|Kopiëren|Gekopieerd|Ik heb het geplakt|$1 opgeslagen.|' +
-    'Tarvo weet nog niet waar het geïnstalleerd is.|Kies het programma "tarvo" (meestal /usr/bin/tarvo), zodat de regel het juiste pad bevat.|' +
+    'Tarvo kon het bestand niet veilig wijzigen. Plak de vermelding hieronder zelf.|' +
+    'Plak deze vermelding in het instellingenbestand van de app:|Kopiëren|Gekopieerd|Ik heb het geplakt|$1 opgeslagen.|' +
+    'Tarvo weet nog niet waar het geïnstalleerd is.|Kies het programma "tarvo" (meestal /usr/bin/tarvo), zodat de vermelding het juiste pad bevat.|' +
     'Tarvo-programma kiezen …|Dat is niet het programma "tarvo".|Tarvo-pad opgeslagen.|' +
-    '"$1" verwijderen? Tarvo haalt zijn regel weer uit het instellingenbestand van de app.|$1 verwijderd.|Regel wordt toegevoegd …',
+    '"$1" verwijderen? Tarvo haalt zijn vermelding weer uit het instellingenbestand van de app.|$1 verwijderd.|Vermelding wordt toegevoegd …',
   pt: 'Mais apps de IA|Outros programas que falam MCP também podem usar o Tarvo. O Tarvo adiciona-se ao ficheiro de definições deles.|' +
     'Outra app|ligação própria|Ainda não há outra app de IA ligada.|+ Adicionar app de IA|Guia|Remover|Pausa|Retomar|' +
     'Nome da app|Este nome já existe. Escolhe outro.|Introduz um nome.|Passo 1: ficheiro de definições da app|Passo 2: depois|' +
@@ -203,9 +203,9 @@ var PIPES = {
     'Potem przeładuj okno w aplikacji (polecenie „Reload Window”).|' +
     'Aplikacja sama przejmie wpis – nic więcej nie trzeba robić.|Potem całkowicie zamknij aplikację i uruchom ją ponownie.|' +
     'Przed pierwszą zmianą Tarvo zapisuje obok pliku kopię z końcówką .tarvo-backup.|' +
-    'Dodaj teraz|Anuluj|Wolę wkleić sam|Najpierw wybierz plik ustawień aplikacji.|Dodano $1.|' +
+    'Dodaj teraz|Anuluj|Wolę wkleić samodzielnie|Najpierw wybierz plik ustawień aplikacji.|Dodano $1.|' +
     'Tarvo nie mógł bezpiecznie zmienić pliku. Wklej poniższy wpis samodzielnie.|' +
-    'Wklej ten wpis do pliku ustawień aplikacji:|Kopiuj|Skopiowano|Wkleiłem|Zapisano $1.|' +
+    'Wklej ten wpis do pliku ustawień aplikacji:|Kopiuj|Skopiowano|Wklejone|Zapisano $1.|' +
     'Tarvo nie wie jeszcze, gdzie jest zainstalowany.|Wybierz program „tarvo” (zwykle /usr/bin/tarvo), aby wpis zawierał właściwą ścieżkę.|' +
     'Wybierz program Tarvo …|To nie jest program „tarvo”.|Zapisano ścieżkę Tarvo.|' +
     'Usunąć „$1”? Tarvo usunie swój wpis z pliku ustawień aplikacji.|Usunięto $1.|Dodawanie wpisu …',
@@ -220,29 +220,29 @@ var PIPES = {
     'Затем перезагрузите окно в приложении (команда «Reload Window»).|' +
     'Приложение подхватит запись само – больше ничего делать не нужно.|Затем полностью закройте приложение и запустите его снова.|' +
     'Перед первым изменением Tarvo сохраняет рядом с файлом копию с окончанием .tarvo-backup.|' +
-    'Добавить сейчас|Отмена|Лучше вставлю сам|Сначала выберите файл настроек приложения.|$1: запись добавлена.|' +
+    'Добавить сейчас|Отмена|Лучше вставлю вручную|Сначала выберите файл настроек приложения.|$1: запись добавлена.|' +
     'Tarvo не смог безопасно изменить файл. Вставьте запись ниже самостоятельно.|' +
-    'Вставьте эту запись в файл настроек приложения:|Копировать|Скопировано|Я вставил запись|$1: сохранено.|' +
+    'Вставьте эту запись в файл настроек приложения:|Копировать|Скопировано|Запись вставлена|$1: сохранено.|' +
     'Tarvo пока не знает, где он установлен.|Выберите программу «tarvo» (обычно /usr/bin/tarvo), чтобы в записи был правильный путь.|' +
     'Выбрать программу Tarvo …|Это не программа «tarvo».|Путь к Tarvo сохранён.|' +
     'Удалить «$1»? Tarvo уберёт свою запись из файла настроек приложения.|$1: удалено.|Запись добавляется …',
   tr: 'Diğer yapay zekâ uygulamaları|MCP destekleyen başka programlar da Tarvo’yu kullanabilir. Tarvo kendini onların ayar dosyasına ekler.|' +
-    'Başka uygulama|kendi bağlantın|Henüz başka bir yapay zekâ uygulaması bağlı değil.|+ Yapay zekâ uygulaması ekle|Kılavuz|Kaldır|Duraklat|Devam et|' +
+    'Başka uygulama|kendi bağlantınız|Henüz başka bir yapay zekâ uygulaması bağlı değil.|+ Yapay zekâ uygulaması ekle|Kılavuz|Kaldır|Duraklat|Devam et|' +
     'Uygulamanın adı|Bu ad zaten var. Lütfen başka bir ad seçin.|Lütfen bir ad girin.|Adım 1: uygulamanın ayar dosyası|Adım 2: sonrasında|' +
     'Başka dosya seç …|Yolu kopyala|' +
     'Bu uygulama bir YAML dosyası kullanır. Tarvo oraya kendi kaydını ekler, geri kalan her şeyi olduğu gibi bırakır.|' +
-    'Kaydı uygulamanın kendisinde „MCP sunucuları“ altında da düzenleyebilirsiniz.|' +
+    'Kaydı uygulamanın kendisinde “MCP sunucuları” altında da düzenleyebilirsiniz.|' +
     'LibreChat kendi sunucunuzda çalışır: kurulum klasörünüzdeki librechat.yaml dosyasını seçin.|' +
     'Ardından uygulamada ayarları yeniden yükleyin (ya da uygulamayı yeniden başlatın).|' +
-    'Ardından uygulamada pencereyi yeniden yükleyin („Reload Window“ komutu).|' +
+    'Ardından uygulamada pencereyi yeniden yükleyin (“Reload Window” komutu).|' +
     'Uygulama kaydı kendiliğinden alır – başka bir şey yapmanız gerekmez.|Ardından uygulamayı tamamen kapatıp yeniden başlatın.|' +
     'İlk değişiklikten önce Tarvo dosyanın yanına .tarvo-backup uzantılı bir yedek koyar.|' +
     'Şimdi ekle|İptal|Kendim yapıştırmayı tercih ederim|Lütfen önce uygulamanın ayar dosyasını seçin.|$1 eklendi.|' +
     'Tarvo dosyayı güvenli şekilde değiştiremedi. Lütfen aşağıdaki kaydı kendiniz yapıştırın.|' +
     'Bu kaydı uygulamanın ayar dosyasına yapıştırın:|Kopyala|Kopyalandı|Yapıştırdım|$1 kaydedildi.|' +
-    'Tarvo henüz nereye kurulduğunu bilmiyor.|Kaydın doğru yolu içermesi için „tarvo“ programını seçin (genellikle /usr/bin/tarvo).|' +
-    'Tarvo programını seç …|Bu „tarvo“ programı değil.|Tarvo yolu kaydedildi.|' +
-    '„$1“ kaldırılsın mı? Tarvo kendi kaydını uygulamanın ayar dosyasından çıkarır.|$1 kaldırıldı.|Kayıt ekleniyor …',
+    'Tarvo henüz nereye kurulduğunu bilmiyor.|Kaydın doğru yolu içermesi için “tarvo” programını seçin (genellikle /usr/bin/tarvo).|' +
+    'Tarvo programını seç …|Bu “tarvo” programı değil.|Tarvo yolu kaydedildi.|' +
+    '“$1” kaldırılsın mı? Tarvo kendi kaydını uygulamanın ayar dosyasından çıkarır.|$1 kaldırıldı.|Kayıt ekleniyor …',
   ja: 'その他の AI アプリ|MCP に対応したほかのプログラムも Tarvo を使えます。Tarvo はそれらの設定ファイルに自分を登録します。|' +
     'その他のアプリ|独自の接続|ほかの AI アプリはまだ接続されていません。|+ AI アプリを追加|手順|削除|一時停止|再開|' +
     'アプリの名前|この名前はすでにあります。別の名前を選んでください。|名前を入力してください。|ステップ 1: アプリの設定ファイル|ステップ 2: そのあと|' +
@@ -288,9 +288,9 @@ var PIPES = {
     '그다음 앱에서 창을 다시 불러오세요("Reload Window" 명령).|' +
     '앱이 항목을 스스로 읽어 들입니다. 더 할 일은 없습니다.|그다음 앱을 완전히 종료한 뒤 다시 시작하세요.|' +
     '첫 변경 전에 Tarvo는 파일 옆에 .tarvo-backup으로 끝나는 백업을 만듭니다.|' +
-    '지금 등록|취소|직접 붙여넣기|먼저 앱의 설정 파일을 선택하세요.|$1 등록됨.|' +
-    'Tarvo가 파일을 안전하게 바꿀 수 없었습니다. 아래 항목을 직접 붙여넣으세요.|' +
-    '이 항목을 앱의 설정 파일에 붙여넣으세요:|복사|복사됨|붙여넣었습니다|$1 저장됨.|' +
+    '지금 등록|취소|직접 붙여 넣기|먼저 앱의 설정 파일을 선택하세요.|$1 등록됨.|' +
+    'Tarvo가 파일을 안전하게 바꿀 수 없었습니다. 아래 항목을 직접 붙여 넣으세요.|' +
+    '이 항목을 앱의 설정 파일에 붙여 넣으세요:|복사|복사됨|붙여 넣었습니다|$1 저장됨.|' +
     'Tarvo가 아직 자신의 설치 위치를 모릅니다.|항목에 올바른 경로가 들어가도록 프로그램 "tarvo"(보통 /usr/bin/tarvo)를 선택하세요.|' +
     'Tarvo 프로그램 선택 …|이것은 프로그램 "tarvo"가 아닙니다.|Tarvo 경로를 저장했습니다.|' +
     '"$1"을(를) 제거할까요? Tarvo가 앱의 설정 파일에서 자신의 항목을 뺍니다.|$1 제거됨.|항목 등록 중 …',
@@ -299,18 +299,18 @@ var PIPES = {
     'ऐप का नाम|यह नाम पहले से है। कृपया दूसरा नाम चुनें।|कृपया कोई नाम लिखें।|चरण 1: ऐप की सेटिंग फ़ाइल|चरण 2: उसके बाद|' +
     'दूसरी फ़ाइल चुनें …|पथ कॉपी करें|' +
     'यह ऐप YAML फ़ाइल का उपयोग करता है। Tarvo उसमें अपनी प्रविष्टि जोड़ता है और बाकी सब वैसा ही रहने देता है।|' +
-    'आप प्रविष्टि को ऐप के अंदर „MCP सर्वर“ में भी बदल सकते हैं।|' +
+    'आप प्रविष्टि को ऐप के अंदर “MCP सर्वर” में भी बदल सकते हैं।|' +
     'LibreChat आपके अपने सर्वर पर चलता है: अपनी इंस्टॉलेशन के फ़ोल्डर में librechat.yaml फ़ाइल चुनें।|' +
     'इसके बाद ऐप में सेटिंग फिर से लोड करें (या ऐप फिर से शुरू करें)।|' +
-    'इसके बाद ऐप में विंडो फिर से लोड करें („Reload Window“ कमांड)।|' +
+    'इसके बाद ऐप में विंडो फिर से लोड करें (“Reload Window” कमांड)।|' +
     'ऐप प्रविष्टि अपने-आप ले लेता है – और कुछ नहीं करना है।|इसके बाद ऐप को पूरी तरह बंद करके फिर से शुरू करें।|' +
     'पहले बदलाव से पहले Tarvo फ़ाइल के पास .tarvo-backup अंत वाली एक बैकअप कॉपी रखता है।|' +
-    'अभी जोड़ें|रद्द करें|मैं ख़ुद चिपकाऊँगा|पहले ऐप की सेटिंग फ़ाइल चुनें।|$1 जोड़ा गया।|' +
-    'Tarvo फ़ाइल को सुरक्षित रूप से नहीं बदल सका। कृपया नीचे की प्रविष्टि ख़ुद चिपकाएँ।|' +
-    'यह प्रविष्टि ऐप की सेटिंग फ़ाइल में चिपकाएँ:|कॉपी करें|कॉपी हो गया|मैंने चिपका दिया|$1 सहेजा गया।|' +
-    'Tarvo को अभी नहीं पता कि वह कहाँ इंस्टॉल है।|प्रोग्राम „tarvo“ चुनें (आमतौर पर /usr/bin/tarvo), ताकि प्रविष्टि में सही पथ हो।|' +
-    'Tarvo प्रोग्राम चुनें …|यह प्रोग्राम „tarvo“ नहीं है।|Tarvo का पथ सहेजा गया।|' +
-    '„$1“ हटाएँ? Tarvo ऐप की सेटिंग फ़ाइल से अपनी प्रविष्टि फिर निकाल देगा।|$1 हटाया गया।|प्रविष्टि जोड़ी जा रही है …',
+    'अभी जोड़ें|रद्द करें|मैं ख़ुद पेस्ट करूँ|पहले ऐप की सेटिंग फ़ाइल चुनें।|$1 जोड़ा गया।|' +
+    'Tarvo फ़ाइल को सुरक्षित रूप से नहीं बदल सका। कृपया नीचे की प्रविष्टि ख़ुद पेस्ट करें।|' +
+    'यह प्रविष्टि ऐप की सेटिंग फ़ाइल में पेस्ट करें:|कॉपी करें|कॉपी हो गया|मैंने पेस्ट कर दिया|$1 सहेजा गया।|' +
+    'Tarvo को अभी नहीं पता कि वह कहाँ इंस्टॉल है।|प्रोग्राम “tarvo” चुनें (आमतौर पर /usr/bin/tarvo), ताकि प्रविष्टि में सही पथ हो।|' +
+    'Tarvo प्रोग्राम चुनें …|यह प्रोग्राम “tarvo” नहीं है।|Tarvo का पथ सहेजा गया।|' +
+    '“$1” हटाएँ? Tarvo ऐप की सेटिंग फ़ाइल से अपनी प्रविष्टि फिर निकाल देगा।|$1 हटाया गया।|प्रविष्टि जोड़ी जा रही है …',
   ar: 'تطبيقات ذكاء اصطناعي أخرى|يمكن لبرامج أخرى تدعم MCP أن تستخدم Tarvo أيضًا. يضيف Tarvo نفسه إلى ملف إعداداتها.|' +
     'تطبيق آخر|اتصال خاص|لا يوجد تطبيق ذكاء اصطناعي آخر متصل بعد.|+ إضافة تطبيق ذكاء اصطناعي|الإرشادات|إزالة|إيقاف مؤقت|استئناف|' +
     'اسم التطبيق|هذا الاسم موجود بالفعل. يُرجى اختيار اسم آخر.|يُرجى إدخال اسم.|الخطوة 1: ملف إعدادات التطبيق|الخطوة 2: بعد ذلك|' +
@@ -321,11 +321,11 @@ var PIPES = {
     'بعد ذلك أعد تحميل الإعدادات في التطبيق (أو أعد تشغيل التطبيق).|' +
     'بعد ذلك أعد تحميل النافذة في التطبيق (الأمر «Reload Window»).|' +
     'يأخذ التطبيق الإدخال تلقائيًا – لا شيء آخر لفعله.|بعد ذلك أغلق التطبيق تمامًا ثم شغّله من جديد.|' +
-    'قبل التغيير الأول يضع Tarvo نسخة احتياطية تنتهي بـ .tarvo-backup بجانب الملف.|' +
+    'قبل التغيير الأول يضع Tarvo نسخة احتياطية تنتهي بـ \u2066.tarvo-backup\u2069 بجانب الملف.|' +
     'إضافة الآن|إلغاء|أفضّل اللصق بنفسي|يُرجى اختيار ملف إعدادات التطبيق أولًا.|تمت إضافة $1.|' +
     'تعذّر على Tarvo تعديل الملف بأمان. يُرجى لصق الإدخال أدناه بنفسك.|' +
     'الصق هذا الإدخال في ملف إعدادات التطبيق:|نسخ|تم النسخ|لقد لصقته|تم حفظ $1.|' +
-    'لا يعرف Tarvo بعد أين هو مثبَّت.|اختر البرنامج «tarvo» (عادةً /usr/bin/tarvo) ليحتوي الإدخال على المسار الصحيح.|' +
+    'لا يعرف Tarvo بعد أين هو مثبَّت.|اختر البرنامج «tarvo» (عادةً \u2066/usr/bin/tarvo\u2069) ليحتوي الإدخال على المسار الصحيح.|' +
     'اختيار برنامج Tarvo …|هذا ليس البرنامج «tarvo».|تم حفظ مسار Tarvo.|' +
     'إزالة «$1»؟ سيُخرج Tarvo إدخاله من ملف إعدادات التطبيق.|تمت إزالة $1.|جارٍ إضافة الإدخال …',
 };

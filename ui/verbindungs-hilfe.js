@@ -578,8 +578,12 @@ function addStyle() {
 }
 
 // In a right-to-left section, paths, file names and settings sections keep their own
-// left-to-right order (isolated by the marks LRI and PDI).
-var LTR_TOKEN = /(~?\/[^\s،,;)]*[^\s،,;).]|[\w.\-]*\.(?:tarvo-backup|toml|json|ya?ml|db|xlsx)\b|\[[\w.]+\])/g;
+// left-to-right order (isolated by the marks LRI and PDI); so do the names that start with a
+// dot (".rss", ".obsidian"), whose dot would otherwise stand on the wrong side. A token with
+// a slash takes the Latin letters before it and an address scheme along ("POP3/IMAP",
+// "https://…"), and never a guillemet: isolating only the part from the slash on would put
+// it on the wrong side of the rest.
+var LTR_TOKEN = /((?:[A-Za-z][\w+.-]*:)?[\w.~-]*\/[^\s،,;)«»]*[^\s،,;).«»]|[\w.-]*\.(?:tarvo-backup|toml|json|ya?ml|db|xlsx|rss|xml|obsidian)\b|\[[\w.]+\])/g;
 
 function isolateLtr(text) {
   return text.replace(LTR_TOKEN, '\u2066$1\u2069');

@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import vm from 'node:vm';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, HOSTILE } from './bridge_shim.js';
 
@@ -103,7 +104,7 @@ test('block texts: the German ones quoted, English as the fallback, additions es
     const french = items('npm');
     const markup = TARVO_TROUBLE_HTML('npm');
     window._appLang = 'ar';
-    const arabic = items('ki_codex')[0];
+    const arabic = Object.fromEntries(['ki_codex', 'ki_gemini', 'email_gmx', 'cloud_nextcloud', 'rss'].map((id) => [id, items(id)]));
     window._appLang = 'de';
     return { german, unknown, french, markup, arabic, kiClaude: items('ki_claude')[0] };
   });
@@ -114,8 +115,19 @@ test('block texts: the German ones quoted, English as the fallback, additions es
   assert.match(texts.unknown[0], /^No account and no password needed/);
   assert.equal(texts.french[0], 'Aucun compte <b>&</b> nécessaire.');
   assert.ok(texts.markup.includes('Aucun compte &lt;b&gt;&amp;&lt;/b&gt; nécessaire.'));
-  // Right to left, a path keeps its own order.
-  assert.ok(texts.arabic.includes('\u2066~/.codex/config.toml\u2069'), texts.arabic);
+  // Right to left, a path, a command, an address, "POP3/IMAP" or ".rss" keeps its own order
+  // as one piece: isolating only the part from the slash on would move it beside the rest, a
+  // guillemet inside would turn round, a leading dot stand on the wrong side.
+  // [help id, block, isolated piece]
+  const isolated = [
+    ['ki_codex', 0, '\u2066~/.codex/config.toml\u2069'],
+    ['ki_gemini', 0, '«\u2066/mcp\u2069»'],
+    ['email_gmx', 0, '(\u2066POP3/IMAP\u2069)'],
+    ['cloud_nextcloud', 1, ' \u2066https://cloud.example.com\u2069 '],
+    ['cloud_nextcloud', 1, '«\u2066/index.php\u2069»'],
+    ['rss', 1, ' \u2066.rss\u2069 '],
+  ];
+  for (const [id, index, piece] of isolated) assert.ok(texts.arabic[id][index].includes(piece), `${id}: ${texts.arabic[id][index]}`);
   // The placeholder stays for the AI page, and Linux is what the texts describe.
   assert.match(texts.kiClaude, /\{APP\}.*Tray/);
   assert.doesNotMatch(source, /neben der Uhr|beside the clock|%APPDATA%|%USERPROFILE%/);
@@ -132,6 +144,44 @@ test('own AI connections: every further language holds all texts', () => {
     assert.equal(parts.length, keys.length, lang);
     assert.ok(parts.every((part) => part.trim().length > 0), lang);
     for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed']) assert.ok(parts[keys.indexOf(`'${key}'`)].includes('$1'), `${lang} ${key}`);
+  }
+});
+
+// Every text of the connection pages in one further language, read without a browser: the
+// help blocks, the self-test causes, the catalog, its descriptions, the assistant and the AI
+// list, the own connections and the security notice.
+function furtherTexts() {
+  const texts = {};
+  const keep = (lang, table) => { texts[lang] = (texts[lang] ?? []).concat(Object.values(table)); };
+  const window = {
+    TARVO_TROUBLE_ADD: keep, TARVO_KIW_ADD: keep, TARVO_KIW_INFO_ADD: keep, TARVO_GPTA_ADD: keep, TARVO_KILISTE_ADD: keep,
+  };
+  const context = vm.createContext({ window });
+  for (const file of ['verbindungs-hilfe-lang2.js', 'verbindungs-hilfe-lang3.js', 'verbindungs-hilfe-lang4.js',
+    'ki-weltweit-lang2.js', 'ki-weltweit-lang3.js', 'ki-weltweit-lang4.js']) {
+    vm.runInContext(readFileSync(join(pageDir, file), 'utf8'), context, { filename: file });
+  }
+  const table = (file, name) => {
+    const source = readFileSync(join(pageDir, file), 'utf8');
+    return new Function(`return ${source.match(new RegExp(`var ${name} = (\\{[\\s\\S]*?\\n\\});`))[1]};`)();
+  };
+  for (const [lang, causes] of Object.entries(table('verbindungs-test.js', 'TEXTS'))) keep(lang, causes);
+  for (const [lang, pipes] of Object.entries(table('ki-custom.js', 'PIPES'))) keep(lang, pipes.split('|'));
+  for (const [lang, notice] of Object.entries(table('main.bundle.js', 'SEC_TEXTS'))) keep(lang, notice);
+  return texts;
+}
+
+test('every further language quotes in its own style throughout the connection pages', () => {
+  // [language, the quotation marks it uses]: a German „…“ or an English “…” left in a
+  // translation shows here.
+  const styles = [['es', '«»'], ['fr', '«»'], ['it', '«»'], ['pt', '«»'], ['ru', '«»'], ['ar', '«»'], ['nl', '"'],
+    ['pl', '„”'], ['tr', '“”'], ['hi', '“”'], ['zh', '“”'], ['ja', '「」'], ['ko', '"']];
+  const texts = furtherTexts();
+  assert.deepEqual(styles.map(([lang]) => lang).sort(), LANGS.filter((l) => l !== 'de' && l !== 'en').sort());
+  for (const [lang, marks] of styles) {
+    assert.ok(texts[lang].length > 300, `${lang}: ${texts[lang].length} texts`);
+    const foreign = texts[lang].filter((text) => [...text].some((c) => '«»„“”"「」'.includes(c) && !marks.includes(c)));
+    assert.deepEqual(foreign, [], lang);
   }
 });
 
@@ -154,7 +204,7 @@ test('self-test failures: marker, cause word, raw message cut at 300 characters,
     [`plain <img src=x onerror=window.__pwned=1> & more`, 'de', unbekannt, 'plain <img src=x onerror=window.__pwned=1> & more'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'en', 'The provider rejected the sign-in.', 'nope'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'ja', 'プロバイダーがサインインを拒否しました。', 'nope'],
-    ['TARVO-SELBSTTEST:anmeldung: nope', 'pt-BR', 'O provedor recusou o início de sessão.', 'nope'],
+    ['TARVO-SELBSTTEST:anmeldung: nope', 'pt-BR', 'O fornecedor recusou o início de sessão.', 'nope'],
     ['TARVO-SELBSTTEST:anmeldung: nope', 'xx', 'The provider rejected the sign-in.', 'nope'],
   ];
   for (const [failure, lang, sentence, raw] of cases) {
@@ -171,7 +221,7 @@ test('self-test failures: marker, cause word, raw message cut at 300 characters,
     assert.equal(got.markup, 0, label);
     if (raw === null) assert.equal(got.raw, null, label);
     else {
-      const labels = { en: 'Message from the provider:', ja: 'プロバイダーからのメッセージ:', 'pt-BR': 'Mensagem do provedor:', xx: 'Message from the provider:' };
+      const labels = { en: 'Message from the provider:', ja: 'プロバイダーからのメッセージ:', 'pt-BR': 'Mensagem do fornecedor:', xx: 'Message from the provider:' };
       assert.equal(got.raw, `${labels[lang] ?? 'Meldung des Anbieters:'} ${raw}`, label);
     }
   }

@@ -388,12 +388,13 @@ test('a region code uses its language: "pt-BR" reads the Portuguese tables, a mi
 });
 
 // What the module and its three language files register, read without a browser:
-// { kiw, info, gpta } by language code.
+// { kiw, info, gpta, kil } by language code (kil: the AI list of the panel).
 function languageTables() {
-  const tables = { kiw: {}, info: {}, gpta: {} };
+  const tables = { kiw: {}, info: {}, gpta: {}, kil: {} };
   const register = (table) => (lang, texts) => { table[lang] = { ...table[lang], ...texts }; };
   const window = {
     TARVO_KIW_ADD: register(tables.kiw), TARVO_KIW_INFO_ADD: register(tables.info), TARVO_GPTA_ADD: register(tables.gpta),
+    TARVO_KILISTE_ADD: register(tables.kil),
   };
   const context = vm.createContext({ window, console });
   for (const file of ['ki-weltweit-lang2.js', 'ki-weltweit-lang3.js', 'ki-weltweit-lang4.js']) {
@@ -410,14 +411,23 @@ function germanKeys(name) {
   return [...de.matchAll(/(?:^|[\s{,])(\w+): '/g)].map((m) => m[1]);
 }
 
-test('every further language has every text of the catalog, the descriptions and the assistant, with the same placeholders', () => {
+test('every further language has every text of the catalog, the descriptions, the assistant and the AI list, with the same placeholders', () => {
   const tables = languageTables();
-  const expected = { kiw: germanKeys('KIW_TEXTS'), gpta: germanKeys('GPTA_TEXTS'),
-    info: ['hermes', 'cline', 'windsurf', 'lmstudio', 'continue', 'zed', 'jan', 'librechat', ...NEW_IDS, 'other'] };
-  assert.ok(expected.kiw.length > 40 && expected.gpta.length > 50, JSON.stringify(expected));
   const placeholders = (text) => (text.match(/\$1|\{n\}|\{m\}/g) || []).sort().join();
-  const de = { w_setup_fail: '$1', von: '{m},{n}' };
-  for (const table of ['kiw', 'gpta', 'info']) {
+  // The AI list's German texts, from the panel's source; the maker's name "Anthropic" is the
+  // same in every language and comes from the English table.
+  const panel = readFileSync(join(uiDir, 'sections/main/ki-panel.js'), 'utf8');
+  const at = panel.indexOf('var LIST_TEXTS = {');
+  const list = panel.slice(panel.indexOf('de: {', at), panel.indexOf('\n  en: {', at));
+  const listGerman = Object.fromEntries([...list.matchAll(/(\w+): '((?:[^'\\]|\\.)*)'/g)].map((m) => [m[1], m[2]])
+    .filter(([key]) => key !== 'sub_claude'));
+  const expected = { kiw: germanKeys('KIW_TEXTS'), gpta: germanKeys('GPTA_TEXTS'),
+    info: ['hermes', 'cline', 'windsurf', 'lmstudio', 'continue', 'zed', 'jan', 'librechat', ...NEW_IDS, 'other'],
+    kil: Object.keys(listGerman) };
+  assert.ok(expected.kiw.length > 40 && expected.gpta.length > 50 && expected.kil.length > 40, JSON.stringify(expected));
+  const de = { w_setup_fail: '$1', von: '{m},{n}',
+    ...Object.fromEntries(Object.entries(listGerman).map(([key, text]) => [key, placeholders(text)])) };
+  for (const table of ['kiw', 'gpta', 'info', 'kil']) {
     for (const lang of FURTHER) {
       const texts = tables[table][lang] || {};
       for (const key of expected[table]) {
