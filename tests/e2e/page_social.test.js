@@ -68,6 +68,7 @@ async function openSocial(accounts, { lang } = {}) {
   const context = await browser.newContext({ viewport: { width: 920, height: 720 } });
   await context.addInitScript((catalog) => {
     if (!window.CATALOG) window.CATALOG = catalog;
+    window.TARVO_APPS_TEXTS = window.TARVO_APPS_TEXTS || {};
   }, CATALOG);
   const opened = await openMainPage({ newPage: () => context.newPage() }, shim, appData, state, { consoleErrors: true });
   const { page } = opened;
@@ -348,7 +349,7 @@ test('texts per language, the English fall-back, steps and the catalog texts of 
 
   // Every language has its steps and social texts; no key missing, placeholders kept.
   const tables = await page.evaluate(() => ({ soc: window.SOC, steps: window.SOCIAL_STEPS, local: window.LOCAL_STEPS,
-    katalog: window.TARVO_SOCIAL_KATALOG, catalog: window.CATALOG }));
+    katalog: window.TARVO_SOCIAL_KATALOG, catalog: window.CATALOG, panel: window.TARVO_APPS_TEXTS }));
   const langs = ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
   const further = langs.slice(2);
   for (const code of langs) {
@@ -366,6 +367,8 @@ test('texts per language, the English fall-back, steps and the catalog texts of 
     for (const table of ['UI', 'DESC', 'FL', 'FH', 'TOKL', 'TOKH']) {
       assert.deepEqual(Object.keys(tables.katalog[table][code]).sort(), Object.keys(tables.katalog[table].es).sort(), `${table} ${code}`);
     }
+    // The panel's labels of the language are all there (its own, or these).
+    for (const key of Object.keys(tables.katalog.UI.es)) assert.ok(tables.panel[code][key], `${code} ${key}`);
   }
   assert.deepEqual(Object.keys(tables.katalog.UI.es).sort(), ['already_added', 'back', 'connect', 'custom_add', 'important', 'social_login',
     'success', 'unverified', 'unverified_hint', 'what_you_need']);
@@ -383,9 +386,9 @@ test('texts per language, the English fall-back, steps and the catalog texts of 
     assert.equal(token[`label_${code}`], tables.katalog.TOKL[code].instagram, code);
     assert.equal(path[`hint_${code}`], tables.katalog.FH[code].path, code);
   }
-  assert.equal(token.label_ja, 'Meta アクセストークン');
+  assert.equal(token.label_ja, 'アクセストークン');
   const mastodon = tables.catalog.find((e) => e.id === 'mastodon');
-  assert.equal(mastodon.fields.find((f) => f.id === 'url').label_nl, 'Adres van de server (bijv. https://mastodon.social)');
+  assert.equal(mastodon.fields.find((f) => f.id === 'url').label_nl, 'Adres van de server');
   // The German texts of the catalog are never touched.
   assert.equal(path.label_de, 'Connector-Datei');
   assert.deepEqual(problems, []);

@@ -334,7 +334,7 @@ function applyToEntry(entry, code, desc, labelOf, hintOf) {
 function applyCatalogTexts() {
   var tables = window.TARVO_SOCIAL_KATALOG;
   var catalog = Array.isArray(window.CATALOG) ? window.CATALOG : [];
-  var panel = window.APPS_TEXTS;
+  var panel = window.TARVO_APPS_TEXTS;
   KATALOG_LANGS.forEach(function (code) {
     var ui = tables.UI[code] || {};
     if (panel) {
