@@ -11,10 +11,9 @@
 (function () {
 'use strict';
 
-// Published on window: OAUTH_IDS, _socialSel, _socialAcc, _appsSocialLogin, _socialFolder, _connAutoPath,
+// Published on window: _socialSel, _socialAcc, _appsSocialLogin, _socialFolder, _connAutoPath,
 //   _socialAfterRender, _socialPick, _socialDisconnect, _socialToggle, _liOrgs, _liAddOrg.
 // Variables (assigned below; other files may set them too): _socialSel, _socialAcc.
-window.OAUTH_IDS = ['instagram', 'facebook', 'threads', 'tiktok', 'linkedin', 'reddit'];
 window._socialSel = window._socialSel || {};
 window._socialAcc = window._socialAcc || {};
 window._appsSocialLogin = _appsSocialLogin;
@@ -27,6 +26,8 @@ window._socialToggle = _socialToggle;
 window._liOrgs = _liOrgs;
 window._liAddOrg = _liAddOrg;
 
+// The platforms signed in through the relay; the others take typed-in credentials.
+var OAUTH_IDS = ['instagram', 'facebook', 'threads', 'tiktok', 'linkedin', 'reddit'];
 // What the token field holds once an account of the platform is signed in: the required
 // field is then filled, and the app reaches the account through TARVO_PROVIDER/TARVO_ACCOUNT.
 var MARKER = 'via-tarvo-oauth';
@@ -86,7 +87,7 @@ function checkFields() {
 }
 
 function isOAuth(id) {
-  return window.OAUTH_IDS.indexOf(id) >= 0;
+  return OAUTH_IDS.indexOf(id) >= 0;
 }
 
 // The catalog entry of a platform id; a bare entry when the catalog does not know it.
