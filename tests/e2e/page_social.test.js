@@ -219,8 +219,11 @@ test('rows per account: selection, dimmed switched-off account, marker, switchin
   await page.context().close();
 });
 
-test('no signed-in account, other connectors and a stale selection', async () => {
-  const { page, problems } = await openSocial([{ provider: 'tiktok', account_id: 'tt-9', account: 'tt', access_token: 'TOKEN-TT' }]);
+test('no signed-in account, other connectors, a stale selection, and quotes in account ids and names', async () => {
+  const oddId = `tt'\\"</x`;
+  const oddName = `D'Arcy \\ "Co" & <Söhne>`;
+  const { page, problems } = await openSocial([{ provider: 'tiktok', account_id: 'tt-9', account: 'tt', access_token: 'TOKEN-TT' },
+    { provider: 'tiktok', account_id: oddId, account: oddName, access_token: 'TOKEN-ODD' }]);
   const dir = await shim.invoke('social_connectors_dir');
   await page.evaluate(() => window.drawDetail('instagram'));
   let shown = await detailState(page);
@@ -247,6 +250,21 @@ test('no signed-in account, other connectors and a stale selection', async () =>
   await page.evaluate(() => { window._socialSel.tiktok = 'weg'; return window.drawDetail('tiktok'); });
   shown = await detailState(page);
   assert.deepEqual([shown.selected.tiktok, shown.token, shown.connectDisabled], ['tt-9', 'via-tarvo-oauth', false]);
+
+  // The odd account: its name drawn as text, its buttons reach it by its exact id.
+  const odd = page.locator('.apps-social-row').nth(1);
+  assert.equal(await odd.locator('.apps-social-name').textContent(), oddName);
+  await odd.locator('.apps-social-pick').click();
+  await page.waitForFunction((id) => window._socialSel.tiktok === id, oddId);
+  assert.equal(await page.locator('.apps-social-row.selected .apps-social-name').textContent(), oddName);
+  assert.deepEqual((await detailState(page)).labels.tiktok, { 'tt-9': 'tt', [oddId]: oddName });
+  await page.locator('.apps-social-row').nth(1).locator('.apps-social-switch').click();
+  await page.waitForFunction(() => document.querySelectorAll('.apps-social-row.off').length === 1);
+  assert.equal(storedAccounts().find((a) => a.account_id === oddId).enabled, false);
+  await page.locator('.apps-social-row').nth(1).locator('.apps-social-remove').click();
+  await page.waitForFunction(() => document.querySelectorAll('.apps-social-row').length === 1);
+  assert.deepEqual(storedAccounts().map((a) => a.account_id), ['tt-9']);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
