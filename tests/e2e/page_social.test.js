@@ -255,7 +255,7 @@ test('no signed-in account, other connectors, a stale selection, and quotes in a
   const odd = page.locator('.apps-social-row').nth(1);
   assert.equal(await odd.locator('.apps-social-name').textContent(), oddName);
   await odd.locator('.apps-social-pick').click();
-  await page.waitForFunction((id) => window._socialSel.tiktok === id, oddId);
+  await page.waitForFunction((id) => document.querySelector('.apps-social-row.selected')?.dataset.account === id, oddId);
   assert.equal(await page.locator('.apps-social-row.selected .apps-social-name').textContent(), oddName);
   assert.deepEqual((await detailState(page)).labels.tiktok, { 'tt-9': 'tt', [oddId]: oddName });
   await page.locator('.apps-social-row').nth(1).locator('.apps-social-switch').click();
