@@ -295,7 +295,7 @@ var texte = {
     ar: 'توقعات الطقس لمكانك',
   },
   d_boerse: {
-    es: 'Consultar cotizaciones de acciones y tipos de cambio', fr: 'Consulter cours des actions et taux de change', it: 'Consultare quotazioni azionarie e tassi di cambio',
+    es: 'Consultar cotizaciones de acciones y tipos de cambio', fr: 'Consulter les cours des actions et les taux de change', it: 'Consultare quotazioni azionarie e tassi di cambio',
     nl: 'Aandelenkoersen en wisselkoersen opvragen', pt: 'Consultar cotações de ações e taxas de câmbio', pl: 'Pobieranie kursów akcji i walut',
     ru: 'Курсы акций и валют', tr: 'Hisse senedi ve döviz kurlarını sorgulama', ja: '株価と為替レートを取得',
     zh: '查询股票价格和汇率', ko: '주가와 환율 조회', hi: 'शेयर भाव और विनिमय दरें देखें',
@@ -555,7 +555,7 @@ var texte = {
   },
   d_exa: {
     es: 'Búsqueda web e investigación con Exa', fr: 'Recherche web et documentation avec Exa', it: 'Ricerca web e approfondimenti con Exa',
-    nl: 'Webzoeken en onderzoek met Exa', pt: 'Pesquisa na web e investigação com o Exa', pl: 'Wyszukiwanie w sieci i research z Exa',
+    nl: 'Webzoeken en onderzoek met Exa', pt: 'Pesquisa na web e investigação com o Exa', pl: 'Wyszukiwanie w sieci i badanie tematów z Exa',
     ru: 'Веб-поиск и исследования с Exa', tr: 'Exa ile web araması ve araştırma', ja: 'Exa による Web 検索とリサーチ',
     zh: '使用 Exa 进行网络搜索和调研', ko: 'Exa를 이용한 웹 검색 및 리서치', hi: 'Exa के साथ वेब खोज और रिसर्च',
     ar: 'البحث في الويب وإجراء الأبحاث باستخدام Exa',
@@ -578,7 +578,7 @@ var texte = {
     ar: 'أن يكون Adobe Photoshop مثبتًا على هذا الحاسوب.',
   },
   s_ps_starten: {
-    es: 'Inicia Photoshop antes de conectar.', fr: 'Lance Photoshop avant de connecter.', it: 'Avvia Photoshop prima di collegare.',
+    es: 'Inicia Photoshop antes de conectar.', fr: 'Lance Photoshop avant la connexion.', it: 'Avvia Photoshop prima del collegamento.',
     nl: 'Start Photoshop voordat je verbindt.', pt: 'Inicia o Photoshop antes de ligar.', pl: 'Uruchom Photoshopa przed połączeniem.',
     ru: 'Запустите Photoshop перед подключением.', tr: 'Bağlanmadan önce Photoshop’u başlatın.', ja: '接続する前に Photoshop を起動します。',
     zh: '连接前先启动 Photoshop。', ko: '연결하기 전에 Photoshop을 실행하세요.', hi: 'कनेक्ट करने से पहले Photoshop शुरू करें।',
@@ -593,7 +593,7 @@ var texte = {
   },
   s_figma_token: {
     es: 'En Figma, crea un token de acceso personal en Ajustes → Seguridad.', fr: 'Dans Figma, crée un jeton d’accès personnel sous Paramètres → Sécurité.', it: 'In Figma crea un token di accesso personale in Impostazioni → Sicurezza.',
-    nl: 'Maak in Figma onder Instellingen → Beveiliging een persoonlijk toegangstoken aan.', pt: 'No Figma, cria um token de acesso pessoal em Definições → Segurança.', pl: 'W Figmie utwórz osobisty token dostępu w Ustawienia → Bezpieczeństwo.',
+    nl: 'Maak in Figma onder Instellingen → Beveiliging een persoonlijk toegangstoken aan.', pt: 'No Figma, cria um token de acesso pessoal em Definições → Segurança.', pl: 'W Figmie utwórz osobisty token dostępu w sekcji Ustawienia → Bezpieczeństwo.',
     ru: 'В Figma создайте персональный токен доступа в разделе «Настройки → Безопасность».', tr: 'Figma’da Ayarlar → Güvenlik altında kişisel bir erişim belirteci oluşturun.', ja: 'Figma の［設定］→［セキュリティ］で個人アクセストークンを作成します。',
     zh: '在 Figma 的“设置 → 安全”中创建个人访问令牌。', ko: 'Figma의 설정 → 보안에서 개인 액세스 토큰을 만드세요.', hi: 'Figma में सेटिंग्स → सुरक्षा के तहत एक पर्सनल एक्सेस टोकन बनाएँ।',
     ar: 'أنشئ في Figma رمز وصول شخصيًا من الإعدادات ← الأمان.',
@@ -698,7 +698,7 @@ var texte = {
   },
   s_todoist_token: {
     es: 'En Todoist, copia el token API en Ajustes → Integraciones → Desarrollador.', fr: 'Dans Todoist, copie le jeton API sous Paramètres → Intégrations → Développeur.', it: 'In Todoist copia il token API in Impostazioni → Integrazioni → Sviluppatore.',
-    nl: 'Kopieer in Todoist het API-token onder Instellingen → Integraties → Ontwikkelaar.', pt: 'No Todoist, copia o token API em Definições → Integrações → Programador.', pl: 'W Todoist skopiuj token API w Ustawienia → Integracje → Deweloper.',
+    nl: 'Kopieer in Todoist het API-token onder Instellingen → Integraties → Ontwikkelaar.', pt: 'No Todoist, copia o token API em Definições → Integrações → Programador.', pl: 'W Todoist skopiuj token API w sekcji Ustawienia → Integracje → Deweloper.',
     ru: 'В Todoist скопируйте API-токен в разделе «Настройки → Интеграции → Разработчик».', tr: 'Todoist’te Ayarlar → Entegrasyonlar → Geliştirici altındaki API belirtecini kopyalayın.', ja: 'Todoist の［設定］→［連携］→［開発者］で API トークンをコピーします。',
     zh: '在 Todoist 的“设置 → 集成 → 开发者”中复制 API 令牌。', ko: 'Todoist의 설정 → 통합 → 개발자에서 API 토큰을 복사하세요.', hi: 'Todoist में सेटिंग्स → इंटीग्रेशन → डेवलपर के तहत API टोकन कॉपी करें।',
     ar: 'انسخ في Todoist رمز API من الإعدادات ← التكاملات ← المطوِّر.',
@@ -712,7 +712,7 @@ var texte = {
   },
   s_linear_key: {
     es: 'En Linear, crea una clave API personal en Ajustes → API.', fr: 'Dans Linear, crée une clé API personnelle sous Paramètres → API.', it: 'In Linear crea una chiave API personale in Impostazioni → API.',
-    nl: 'Maak in Linear onder Instellingen → API een persoonlijke API-sleutel aan.', pt: 'No Linear, cria uma chave API pessoal em Definições → API.', pl: 'W Linear utwórz osobisty klucz API w Ustawienia → API.',
+    nl: 'Maak in Linear onder Instellingen → API een persoonlijke API-sleutel aan.', pt: 'No Linear, cria uma chave API pessoal em Definições → API.', pl: 'W Linear utwórz osobisty klucz API w sekcji Ustawienia → API.',
     ru: 'В Linear создайте личный API-ключ в разделе «Настройки → API».', tr: 'Linear’da Ayarlar → API altında kişisel bir API anahtarı oluşturun.', ja: 'Linear の［設定］→［API］で個人用 API キーを作成します。',
     zh: '在 Linear 的“设置 → API”中创建个人 API 密钥。', ko: 'Linear의 설정 → API에서 개인 API 키를 만드세요.', hi: 'Linear में सेटिंग्स → API के तहत एक निजी API कुंजी बनाएँ।',
     ar: 'أنشئ في Linear مفتاح API شخصيًا من الإعدادات ← API.',
@@ -952,7 +952,7 @@ var texte = {
     es: 'Opcional: introduce tu estado federado.', fr: 'Facultatif : saisis ton Land.', it: 'Facoltativo: inserisci il tuo Land.',
     nl: 'Optioneel: vul je deelstaat in.', pt: 'Opcional: introduz o teu estado federado.', pl: 'Opcjonalnie: wpisz swój kraj związkowy.',
     ru: 'Необязательно: укажите свою федеральную землю.', tr: 'İsteğe bağlı: Eyaletinizi girin.', ja: '任意: 州を入力します。',
-    zh: '可选：填写你所在的联邦州。', ko: '선택 사항: 주(州)를 입력하세요.', hi: 'वैकल्पिक: अपना राज्य (Bundesland) दर्ज करें।',
+    zh: '可选：填写你所在的联邦州。', ko: '선택 사항: 주(州)를 입력하세요.', hi: 'वैकल्पिक: अपना संघीय राज्य दर्ज करें।',
     ar: 'اختياري: أدخل ولايتك.',
   },
   s_konto_github: {
@@ -964,7 +964,7 @@ var texte = {
   },
   s_github_token: {
     es: 'Crea un token en Settings → Developer settings → Personal access tokens.', fr: 'Crée un jeton sous Settings → Developer settings → Personal access tokens.', it: 'Crea un token in Settings → Developer settings → Personal access tokens.',
-    nl: 'Maak een token aan onder Settings → Developer settings → Personal access tokens.', pt: 'Cria um token em Settings → Developer settings → Personal access tokens.', pl: 'Utwórz token w Settings → Developer settings → Personal access tokens.',
+    nl: 'Maak een token aan onder Settings → Developer settings → Personal access tokens.', pt: 'Cria um token em Settings → Developer settings → Personal access tokens.', pl: 'Utwórz token w sekcji Settings → Developer settings → Personal access tokens.',
     ru: 'Создайте токен в разделе Settings → Developer settings → Personal access tokens.', tr: 'Settings → Developer settings → Personal access tokens altında bir belirteç oluşturun.', ja: 'Settings → Developer settings → Personal access tokens でトークンを作成します。',
     zh: '在 Settings → Developer settings → Personal access tokens 中创建令牌。', ko: 'Settings → Developer settings → Personal access tokens에서 토큰을 만드세요.', hi: 'Settings → Developer settings → Personal access tokens के तहत एक टोकन बनाएँ।',
     ar: 'أنشئ رمزًا من Settings ← Developer settings ← Personal access tokens.',
@@ -978,7 +978,7 @@ var texte = {
   },
   s_gitlab_token: {
     es: 'En GitLab, crea en Preferencias → Tokens de acceso un token con el permiso «api».', fr: 'Dans GitLab, crée sous Préférences → Jetons d’accès un jeton avec le droit « api ».', it: 'In GitLab crea in Preferenze → Token di accesso un token con il permesso «api».',
-    nl: 'Maak in GitLab onder Voorkeuren → Toegangstokens een token aan met het recht "api".', pt: 'No GitLab, cria em Preferências → Tokens de acesso um token com a permissão «api».', pl: 'W GitLabie utwórz w Preferencje → Tokeny dostępu token z uprawnieniem „api”.',
+    nl: 'Maak in GitLab onder Voorkeuren → Toegangstokens een token aan met het recht "api".', pt: 'No GitLab, cria em Preferências → Tokens de acesso um token com a permissão «api».', pl: 'W GitLabie utwórz w sekcji Preferencje → Tokeny dostępu token z uprawnieniem „api”.',
     ru: 'В GitLab создайте в разделе «Настройки → Токены доступа» токен с правом «api».', tr: 'GitLab’de Tercihler → Erişim belirteçleri altında "api" yetkisine sahip bir belirteç oluşturun.', ja: 'GitLab の［環境設定］→［アクセストークン］で「api」権限付きのトークンを作成します。',
     zh: '在 GitLab 的“偏好设置 → 访问令牌”中创建具有“api”权限的令牌。', ko: 'GitLab의 환경 설정 → 액세스 토큰에서 "api" 권한이 있는 토큰을 만드세요.', hi: 'GitLab में प्राथमिकताएँ → एक्सेस टोकन के तहत "api" अधिकार वाला टोकन बनाएँ।',
     ar: 'أنشئ في GitLab من التفضيلات ← رموز الوصول رمزًا بصلاحية «api».',
@@ -1041,7 +1041,7 @@ var texte = {
   },
   s_supabase_token: {
     es: 'En el panel de Supabase, crea un token en Account → Access Tokens.', fr: 'Dans le tableau de bord Supabase, crée un jeton sous Account → Access Tokens.', it: 'Nella dashboard di Supabase crea un token in Account → Access Tokens.',
-    nl: 'Maak in het Supabase-dashboard onder Account → Access Tokens een token aan.', pt: 'No painel do Supabase, cria um token em Account → Access Tokens.', pl: 'W panelu Supabase utwórz token w Account → Access Tokens.',
+    nl: 'Maak in het Supabase-dashboard onder Account → Access Tokens een token aan.', pt: 'No painel do Supabase, cria um token em Account → Access Tokens.', pl: 'W panelu Supabase utwórz token w sekcji Account → Access Tokens.',
     ru: 'В панели Supabase создайте токен в разделе Account → Access Tokens.', tr: 'Supabase panelinde Account → Access Tokens altında bir belirteç oluşturun.', ja: 'Supabase のダッシュボードの Account → Access Tokens でトークンを作成します。',
     zh: '在 Supabase 控制台的 Account → Access Tokens 中创建令牌。', ko: 'Supabase 대시보드의 Account → Access Tokens에서 토큰을 만드세요.', hi: 'Supabase डैशबोर्ड में Account → Access Tokens के तहत एक टोकन बनाएँ।',
     ar: 'أنشئ في لوحة Supabase رمزًا من Account ← Access Tokens.',
@@ -1055,7 +1055,7 @@ var texte = {
   },
   s_vercel_token: {
     es: 'En Vercel, crea un token en Account Settings → Tokens.', fr: 'Dans Vercel, crée un jeton sous Account Settings → Tokens.', it: 'In Vercel crea un token in Account Settings → Tokens.',
-    nl: 'Maak in Vercel onder Account Settings → Tokens een token aan.', pt: 'Na Vercel, cria um token em Account Settings → Tokens.', pl: 'W Vercel utwórz token w Account Settings → Tokens.',
+    nl: 'Maak in Vercel onder Account Settings → Tokens een token aan.', pt: 'Na Vercel, cria um token em Account Settings → Tokens.', pl: 'W Vercel utwórz token w sekcji Account Settings → Tokens.',
     ru: 'В Vercel создайте токен в разделе Account Settings → Tokens.', tr: 'Vercel’de Account Settings → Tokens altında bir belirteç oluşturun.', ja: 'Vercel の Account Settings → Tokens でトークンを作成します。',
     zh: '在 Vercel 的 Account Settings → Tokens 中创建令牌。', ko: 'Vercel의 Account Settings → Tokens에서 토큰을 만드세요.', hi: 'Vercel में Account Settings → Tokens के तहत एक टोकन बनाएँ।',
     ar: 'أنشئ في Vercel رمزًا من Account Settings ← Tokens.',
@@ -1153,7 +1153,7 @@ var texte = {
   },
   s_s3_iam: {
     es: 'En la consola de AWS, crea una clave de acceso en IAM.', fr: 'Dans la console AWS, crée une clé d’accès sous IAM.', it: 'Nella console AWS crea una chiave di accesso in IAM.',
-    nl: 'Maak in de AWS-console onder IAM een toegangssleutel aan.', pt: 'Na consola da AWS, cria uma chave de acesso em IAM.', pl: 'W konsoli AWS utwórz klucz dostępu w IAM.',
+    nl: 'Maak in de AWS-console onder IAM een toegangssleutel aan.', pt: 'Na consola da AWS, cria uma chave de acesso em IAM.', pl: 'W konsoli AWS utwórz klucz dostępu w sekcji IAM.',
     ru: 'В консоли AWS создайте ключ доступа в разделе IAM.', tr: 'AWS konsolunda IAM altında bir erişim anahtarı oluşturun.', ja: 'AWS コンソールの IAM でアクセスキーを作成します。',
     zh: '在 AWS 控制台的 IAM 中创建访问密钥。', ko: 'AWS 콘솔의 IAM에서 액세스 키를 만드세요.', hi: 'AWS कंसोल में IAM के तहत एक एक्सेस कुंजी बनाएँ।',
     ar: 'أنشئ في وحدة تحكم AWS مفتاح وصول من IAM.',
