@@ -955,10 +955,6 @@ var TEXTS = {
   },
 };
 
-Object.keys(TEXTS).forEach(function (lang) {
-  TARVO_APPS_TEXTS[lang] = Object.assign(TEXTS[lang], TARVO_APPS_TEXTS[lang]);
-});
-
 // The built-in descriptions that Japanese, Chinese and Korean show for these catalog
 // entries when the entry has none of its own in that language.
 var CJK_DESC = {
@@ -1060,7 +1056,13 @@ var CJK_DESC = {
   },
 };
 
-Object.keys(CJK_DESC).forEach(function (lang) {
-  TARVO_APPS_CJK_DESC[lang] = Object.assign(CJK_DESC[lang], TARVO_APPS_CJK_DESC[lang]);
-});
+// Each language's table is joined with what a file loaded earlier put there, whose texts win.
+function fill(target, tables) {
+  Object.keys(tables).forEach(function (lang) {
+    target[lang] = Object.assign(tables[lang], target[lang]);
+  });
+}
+
+fill(TARVO_APPS_TEXTS, TEXTS);
+fill(TARVO_APPS_CJK_DESC, CJK_DESC);
 })();
