@@ -502,7 +502,7 @@ var TEXTS = {
     app_on: 'Перезапустите Tarvo, чтобы «{0}» стало доступно',
     error_prefix: 'Ошибка: ',
     soon_orga: 'Страницы компаний',
-    soon_oeffentlich: 'Публичные публикации',
+    soon_oeffentlich: 'Публичные посты',
     guide_name_ph: 'например, наша CRM, коннектор SAP…',
     guide_cmd_ph: 'node, python, моя-программа.exe…',
     info_custom_title: 'Как подключить своё приложение',
