@@ -111,8 +111,8 @@ test('the sidebar button and the apps panel cards follow the connected accounts'
   await page.$eval('#panel-apps', (panel) => panel.scrollIntoView());
   await page.screenshot({ path: join(shotDir, 'cloud-cards.png') });
 
-  // A rebuilt panel body gets the section again.
-  await page.evaluate(() => { document.getElementById('apps-body').innerHTML = '<div id="apps-catalog-list"></div>'; });
+  // A rebuilt panel body gets the section again (the list view's catalog under its other name).
+  await page.evaluate(() => { document.getElementById('apps-body').innerHTML = '<div id="apps-catalog-rows"></div>'; });
   await page.waitForFunction(() => document.querySelector('#cloud-dropbox-disconnect'));
   assert.equal(await page.$$eval('#cloud-apps-section', (all) => all.length), 1);
 
@@ -181,10 +181,10 @@ test('the browse dialog lists folders first, keeps ticks across folders and adds
   assert.deepEqual(await names(), ['x.md']);
   await tick('x.md');
   assert.equal(await page.$eval('#trv-cd-count', (c) => c.textContent), '3 ausgewählt');
-  await page.screenshot({ path: join(shotDir, 'cloud-browse-dialog.png') });
   await page.click('#trv-cd-back');
   await page.waitForFunction(() => document.querySelector('#trv-cd-bc').textContent === 'Dropbox' &&
     document.querySelectorAll('#trv-cd-list .trv-cd-row').length === 5);
+  await page.screenshot({ path: join(shotDir, 'cloud-browse-dialog.png') });
   assert.deepEqual(await page.$$eval('#trv-cd-list input:checked', (all) => all.map((i) => i.parentNode.textContent)), ['a.txt', 'z.txt']);
 
   // Each addition waits for the one before; a failure is collected and the others still go in.
@@ -289,6 +289,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
     'Bitte verbinde Google Drive einmal neu und gib deine Ordner erneut frei.\n\nBetroffen: „Alt"');
   await page.click('.trv-confirm-cancel');
   assert.equal(await page.evaluate(() => window.__trvGdriveMigShown), true);
+  await page.screenshot({ path: join(shotDir, 'cloud-file-list.png') });
 
   // Opening from the list, from the sidebar and by name: the browser gets the web page, the list stays.
   await page.dblclick('#content-area .file-row:has(.fr-name[title="Docs"])');
@@ -315,7 +316,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
   await page.evaluate(() => {
     window._appsCatalogAdd = (id) => { window.__added = id; };
     openPanel('apps');
-    _appsCatalogAdd('threads');
+    _appsCatalogAdd(encodeURIComponent('threads'));
   });
   assert.equal(await page.evaluate(() => window.__added), undefined);
   await toastWhen(page, 'Threads ist noch nicht fertig: Die KI bekommt danach kein einziges Threads-Werkzeug und könnte weder posten noch lesen. Bitte solange Instagram oder Facebook nutzen.');

@@ -58,7 +58,7 @@ var TARVO_CLOUD_PANEL_TEXTS = {
   },
   fr: {
     cloud_section: 'Services cloud',
-    cloud_desc: 'L’IA utilise les espaces cloud connectés comme des dossiers locaux — via <code>gdrive://</code> ou <code>dropbox://</code>.',
+    cloud_desc: 'L’IA utilise les espaces de stockage cloud connectés comme des dossiers locaux — via <code>gdrive://</code> ou <code>dropbox://</code>.',
     not_connected: 'Non connecté', connected_as: 'Connecté en tant que', connect_btn: 'Connecter', disconnect_btn: 'Déconnecter',
     connecting: 'Ouverture du navigateur …', connect_ok: 'Connecté ! ', disconnect_ok: 'Déconnecté.', err_prefix: 'Erreur : ',
   },
@@ -100,7 +100,7 @@ var TARVO_CLOUD_PANEL_TEXTS = {
   },
   ja: {
     cloud_section: 'クラウドサービス',
-    cloud_desc: 'AI は接続済みのクラウドドライブをローカルフォルダーと同じように使います — <code>gdrive://</code> または <code>dropbox://</code> で。',
+    cloud_desc: 'AI は接続済みのクラウドドライブを、<code>gdrive://</code> または <code>dropbox://</code> を通じてローカルフォルダーと同じように使います。',
     not_connected: '未接続', connected_as: '接続中のアカウント', connect_btn: '接続', disconnect_btn: '切断',
     connecting: 'ブラウザーを開いています …', connect_ok: '接続しました！ ', disconnect_ok: '切断しました。', err_prefix: 'エラー: ',
   },
@@ -112,7 +112,7 @@ var TARVO_CLOUD_PANEL_TEXTS = {
   },
   ko: {
     cloud_section: '클라우드 서비스',
-    cloud_desc: 'AI는 연결된 클라우드 드라이브를 로컬 폴더처럼 사용합니다 — <code>gdrive://</code> 또는 <code>dropbox://</code>를 통해서요.',
+    cloud_desc: 'AI는 연결된 클라우드 드라이브를 <code>gdrive://</code> 또는 <code>dropbox://</code>를 통해 로컬 폴더처럼 사용합니다.',
     not_connected: '연결되지 않음', connected_as: '연결된 계정', connect_btn: '연결', disconnect_btn: '연결 해제',
     connecting: '브라우저를 여는 중 …', connect_ok: '연결되었습니다! ', disconnect_ok: '연결이 해제되었습니다.', err_prefix: '오류: ',
   },
@@ -170,14 +170,14 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Scegli il servizio cloud', back: '← Indietro', add_selection: 'Aggiungi selezione', loading: 'Caricamento…',
     empty: '(La cartella è vuota)', adding: 'Aggiunta in corso…',
     remove_q: 'Rimuovere la voce cloud "$1" da Tarvo?\n(I file restano nel cloud.)',
-    err: 'Errore: ', selected: '$1 selezionati', none_selected: 'Nessuna selezione', added_n: '$1 elementi cloud aggiunti',
+    err: 'Errore: ', selected: 'Selezionati: $1', none_selected: 'Nessuna selezione', added_n: 'Elementi cloud aggiunti: $1',
   },
   nl: {
     title: 'Cloudinhoud toevoegen', choose_first: 'Kies eerst een clouddienst',
     hint: 'Klik op een map om te navigeren &nbsp;·&nbsp; Klik op het selectievakje om te selecteren',
     choose_service: 'Clouddienst kiezen', back: '← Terug', add_selection: 'Selectie toevoegen', loading: 'Bezig met laden…',
     empty: '(Map is leeg)', adding: 'Bezig met toevoegen…',
-    remove_q: 'Cloudvermelding "$1" uit Tarvo verwijderen?\n(De bestanden blijven in de cloud.)',
+    remove_q: 'Cloud-item "$1" uit Tarvo verwijderen?\n(De bestanden blijven in de cloud.)',
     err: 'Fout: ', selected: '$1 geselecteerd', none_selected: 'Niets geselecteerd', added_n: '$1 cloud-item(s) toegevoegd',
   },
   pt: {
@@ -193,7 +193,7 @@ var TARVO_CLOUD_TEXTS = {
     hint: 'Kliknij folder, aby go otworzyć &nbsp;·&nbsp; Kliknij pole wyboru, aby zaznaczyć',
     choose_service: 'Wybierz usługę w chmurze', back: '← Wstecz', add_selection: 'Dodaj zaznaczone', loading: 'Wczytywanie…',
     empty: '(Folder jest pusty)', adding: 'Dodawanie…',
-    remove_q: 'Usunąć wpis z chmury "$1" z Tarvo?\n(Pliki pozostaną w chmurze.)',
+    remove_q: 'Usunąć wpis chmury "$1" z Tarvo?\n(Pliki pozostaną w chmurze.)',
     err: 'Błąd: ', selected: 'Zaznaczono: $1', none_selected: 'Nic nie zaznaczono', added_n: 'Dodano elementy z chmury: $1',
   },
   ru: {
@@ -549,11 +549,16 @@ function cardDisconnect(key) {
   });
 }
 
+// The panel's list view, recognised by its catalog list (either name it may carry).
+function catalogShown() {
+  return !!(document.getElementById('apps-catalog-list') || document.getElementById('apps-catalog-rows'));
+}
+
 // Appends the section when the panel body holds the catalog and no section yet: first
 // without connector data, then with the answer.
 function insertCloudSection() {
   var body = document.getElementById('apps-body');
-  if (!body || !document.getElementById('apps-catalog-list') || document.getElementById('cloud-apps-section')) return;
+  if (!body || !catalogShown() || document.getElementById('cloud-apps-section')) return;
   var section = document.createElement('div');
   section.id = 'cloud-apps-section';
   drawCloudSection(section, null);
@@ -1082,8 +1087,9 @@ function checkDriveMigration() {
 function guardThreads() {
   var present = window._appsCatalogAdd;
   if (typeof present !== 'function' || present.__trvThreadsGuard) return;
+  // The panel's rows pass the id URI-encoded.
   var guarded = function (id) {
-    if (id === 'threads') {
+    if (decoded(id) === 'threads') {
       var german = !window._appLang || window._appLang === 'de';
       toast(german
         ? 'Threads ist noch nicht fertig: Die KI bekommt danach kein einziges Threads-Werkzeug und könnte weder posten noch lesen. Bitte solange Instagram oder Facebook nutzen.'
