@@ -1175,7 +1175,7 @@ var APPS_CSS = '#apps-body .apps-heading{font-size:11px;font-weight:700;letter-s
   '#apps-body .apps-connect[disabled]{opacity:.55;cursor:default}' +
   '#apps-body .apps-success{padding:10px 12px;border-radius:8px;background:rgba(26,127,55,.12);color:#1a7f37;font-size:12.5px;line-height:1.5}' +
   '#apps-body .apps-detail-error{margin-top:10px;padding:8px 10px;border-radius:8px;background:rgba(198,40,40,.1);color:#c62828;font-size:12px;white-space:pre-wrap;overflow-wrap:anywhere}' +
-  '.apps-info-backdrop{position:fixed;inset:0;z-index:2147481000;background:rgba(0,0,0,.4);display:flex;align-items:center;justify-content:center}' +
+  '.apps-info-backdrop{position:fixed;inset:0;z-index:2147482000;background:rgba(0,0,0,.4);display:flex;align-items:center;justify-content:center}' +
   '.apps-info-card{position:relative;background:var(--surface,#fff);color:var(--txt,#1a1a1a);border-radius:12px;padding:22px;max-width:420px;max-height:85vh;overflow:auto;' +
   'box-shadow:0 12px 40px rgba(0,0,0,.25);font-size:13px;line-height:1.5}.apps-info-title{font-weight:700;font-size:15px;margin:0 24px 12px 0}' +
   '.apps-info-x{position:absolute;top:10px;right:12px;border:0;background:none;cursor:pointer;font-size:14px;color:var(--txt2)}' +
