@@ -63,6 +63,7 @@ test('catalog: six rows then "Alle Apps anzeigen", search over descriptions, soc
   assert.equal((await catalogRows(page)).length, 6);
   const social = ['instagram', 'facebook', 'threads', 'tiktok', 'linkedin', 'reddit', 'bluesky', 'telegram', 'mastodon'];
   assert.deepEqual(await socialRows(page), social);
+  await page.evaluate(() => { document.getElementById('apps-body').scrollTop = document.querySelector('#apps-body .apps-beta').offsetTop - 60; });
   await page.screenshot({ path: join(shotDir, 'page-apps-catalog.png') });
 
   // [search text, expected catalog rows (or a check), expected social rows]

@@ -15,18 +15,46 @@
 (function () {
 'use strict';
 
-// Published on window: CATALOG, TARVO_APPS_TEXTS, TARVO_APPS_CJK_DESC, at, tarvoAppDescription, tarvoAppSteps,
+// Published on window: CATALOG, at, tarvoAppDescription, tarvoAppSteps,
 // tarvoAppVerified, _refreshAppsPanel, updateAppsI18n, _tarvoRebuildAppsPanel, TARVO_KATALOG_ANWENDEN, _appsDetail,
 // _appsBack, _appsCat, _appsSearch, _appsClearSearch, _appsCatalogToggle, _appsCheckFields, _appsCatalogAdd,
 // _appsToggle, _appsShowAddPage, _appsDoAdd, _appsShowSoftwareForm, _appsGuideDoAdd, _appsShowCustomInfo,
 // _appsShowSoftwareInfo, _appsCloseInfo, _appsDismissCompat, _appsDismissBeta.
-// Variables (assigned below; other files may set them too): TARVO_APPS_TEXTS, TARVO_APPS_CJK_DESC.
+// Variables (assigned below; other files may set them too): CATALOG.
+// The text tables TARVO_APPS_TEXTS and TARVO_APPS_CJK_DESC are apps-texts.js's; this file
+// adds German and English, and makes them when that file is not loaded.
+window.at = at;
+window.tarvoAppDescription = tarvoAppDescription;
+window.tarvoAppSteps = tarvoAppSteps;
+window.tarvoAppVerified = tarvoAppVerified;
+window._refreshAppsPanel = _refreshAppsPanel;
+window.updateAppsI18n = updateAppsI18n;
+window._tarvoRebuildAppsPanel = _tarvoRebuildAppsPanel;
+window.TARVO_KATALOG_ANWENDEN = TARVO_KATALOG_ANWENDEN;
+window._appsDetail = _appsDetail;
+window._appsBack = _appsBack;
+window._appsCat = _appsCat;
+window._appsSearch = _appsSearch;
+window._appsClearSearch = _appsClearSearch;
+window._appsCatalogToggle = _appsCatalogToggle;
+window._appsCheckFields = _appsCheckFields;
+window._appsCatalogAdd = _appsCatalogAdd;
+window._appsToggle = _appsToggle;
+window._appsShowAddPage = _appsShowAddPage;
+window._appsDoAdd = _appsDoAdd;
+window._appsShowSoftwareForm = _appsShowSoftwareForm;
+window._appsGuideDoAdd = _appsGuideDoAdd;
+window._appsShowCustomInfo = _appsShowCustomInfo;
+window._appsShowSoftwareInfo = _appsShowSoftwareInfo;
+window._appsCloseInfo = _appsCloseInfo;
+window._appsDismissCompat = _appsDismissCompat;
+window._appsDismissBeta = _appsDismissBeta;
 
-window.TARVO_APPS_TEXTS = window.TARVO_APPS_TEXTS || {};
-window.TARVO_APPS_CJK_DESC = window.TARVO_APPS_CJK_DESC || {};
+if (!window.TARVO_APPS_TEXTS) window.TARVO_APPS_TEXTS = {};
+if (!window.TARVO_APPS_CJK_DESC) window.TARVO_APPS_CJK_DESC = {};
 
 // Keys of apps-texts.js must be these; "{0}" is the app name wherever it appears.
-TARVO_APPS_TEXTS.de = Object.assign({
+window.TARVO_APPS_TEXTS.de = Object.assign({
   title: 'Apps', sb_apps: 'Apps', my_apps: 'Meine Apps', catalog: 'Katalog', search: 'App suchen…',
   all: 'Alle', creative: 'Kreativ', productivity: 'Produktivität', dev: 'Entwicklung', browser: 'Browser',
   data: 'Daten', ai: 'KI-Tools', social: 'Social Media', social_login: 'Mit OAuth anmelden',
@@ -59,9 +87,9 @@ TARVO_APPS_TEXTS.de = Object.assign({
   info_tip: 'Tipp: Die meisten MCP-Server nennen in ihrer Anleitung genau diesen Befehl und seine Argumente.',
   info_ok: 'Verstanden',
   connector_missing: 'Die Connector-Datei „{0}“ wurde nicht gefunden. Lege die Datei dorthin oder trage den richtigen Pfad ein.',
-}, TARVO_APPS_TEXTS.de);
+}, window.TARVO_APPS_TEXTS.de);
 
-TARVO_APPS_TEXTS.en = Object.assign({
+window.TARVO_APPS_TEXTS.en = Object.assign({
   title: 'Apps', sb_apps: 'Apps', my_apps: 'My apps', catalog: 'Catalog', search: 'Search apps…',
   all: 'All', creative: 'Creative', productivity: 'Productivity', dev: 'Development', browser: 'Browser',
   data: 'Data', ai: 'AI tools', social: 'Social media', social_login: 'Sign in with OAuth',
@@ -94,7 +122,7 @@ TARVO_APPS_TEXTS.en = Object.assign({
   info_tip: 'Tip: most MCP servers name exactly this command and its arguments in their instructions.',
   info_ok: 'Got it',
   connector_missing: 'The connector file “{0}” was not found. Put the file there or enter the correct path.',
-}, TARVO_APPS_TEXTS.en);
+}, window.TARVO_APPS_TEXTS.en);
 
 // The language code of the page: _appLang, else the profile's, else German.
 function appsLang() {
@@ -108,7 +136,7 @@ function at(key, arg) {
   var lang = appsLang();
   var text;
   [lang, 'en', 'de'].some(function (code) {
-    var table = TARVO_APPS_TEXTS[code];
+    var table = window.TARVO_APPS_TEXTS[code];
     if (table && typeof table[key] === 'string' && table[key] !== '') text = table[key];
     return text !== undefined;
   });
@@ -513,7 +541,7 @@ function tarvoAppDescription(entry) {
   if (!entry) return '';
   var lang = appsLang();
   if (nonEmpty(entry[lang])) return entry[lang];
-  var cjk = TARVO_APPS_CJK_DESC[lang];
+  var cjk = window.TARVO_APPS_CJK_DESC[lang];
   if (cjk && nonEmpty(cjk[entry.id])) return cjk[entry.id];
   return nonEmpty(entry.en) ? entry.en : (nonEmpty(entry.de) ? entry.de : '');
 }
@@ -1192,32 +1220,6 @@ function addStyles() {
 
 // ---- Start
 
-window.at = at;
-window.tarvoAppDescription = tarvoAppDescription;
-window.tarvoAppSteps = tarvoAppSteps;
-window.tarvoAppVerified = tarvoAppVerified;
-window._refreshAppsPanel = _refreshAppsPanel;
-window.updateAppsI18n = updateAppsI18n;
-window._tarvoRebuildAppsPanel = _tarvoRebuildAppsPanel;
-window.TARVO_KATALOG_ANWENDEN = TARVO_KATALOG_ANWENDEN;
-window._appsDetail = _appsDetail;
-window._appsBack = _appsBack;
-window._appsCat = _appsCat;
-window._appsSearch = _appsSearch;
-window._appsClearSearch = _appsClearSearch;
-window._appsCatalogToggle = _appsCatalogToggle;
-window._appsCheckFields = _appsCheckFields;
-window._appsCatalogAdd = _appsCatalogAdd;
-window._appsToggle = _appsToggle;
-window._appsShowAddPage = _appsShowAddPage;
-window._appsDoAdd = _appsDoAdd;
-window._appsShowSoftwareForm = _appsShowSoftwareForm;
-window._appsGuideDoAdd = _appsGuideDoAdd;
-window._appsShowCustomInfo = _appsShowCustomInfo;
-window._appsShowSoftwareInfo = _appsShowSoftwareInfo;
-window._appsCloseInfo = _appsCloseInfo;
-window._appsDismissCompat = _appsDismissCompat;
-window._appsDismissBeta = _appsDismissBeta;
 
 addStyles();
 if (window.TARVO_KATALOG_SPRACHEN) TARVO_KATALOG_ANWENDEN();
