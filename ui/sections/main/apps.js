@@ -854,6 +854,8 @@ function drawDetail() {
   body.scrollTop = 0;
   if (entry.cat === 'social') {
     if (typeof window._socialAfterRender === 'function') window._socialAfterRender(entry);
+  } else if (typeof window._connAutoPath === 'function') {
+    window._connAutoPath(entry);
   } else {
     fillConnectorPath(entry);
   }
@@ -861,6 +863,7 @@ function drawDetail() {
 
 // A connector entry's script lies in the program's social-connectors folder: fill its
 // path in and hide the row; when the folder cannot be asked, the row stays for the user.
+// The social pages' _connAutoPath does the same and is taken when it is loaded.
 function fillConnectorPath(entry) {
   var pathField = (entry.fields || []).find(function (f) { return f.id === 'path'; });
   var prefix = 'social-connectors/';
