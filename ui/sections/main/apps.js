@@ -988,13 +988,13 @@ function _appsCatalogAdd(id) {
 
 function connectFailed(entry, text) {
   appsLastTest = { ok: false, msg: text };
+  reportAuto(text);
   if (appsDetailId !== entry.id) return;
   var button = document.getElementById('apps-connect-btn');
   if (button) {
     button.disabled = false;
     button.textContent = at('connect');
   }
-  reportAuto(text);
   var note = document.createElement('div');
   note.id = 'apps-test-result';
   note.className = 'apps-detail-error';
