@@ -11,11 +11,13 @@ window._appsHideAdd = _appsHideAdd;
 
 var tarvoAppsTexts = {
   cancel: 'Abbrechen', remove: 'Entfernen',
-  remove_confirm: 'App "{0}" wirklich entfernen?', app_removed: '"{0}" entfernt.',
+  remove_confirm: 'App "{0}" wirklich entfernen?', app_removed: '"{0}" entfernt.', error_prefix: 'Fehler: ',
 };
 
+// The panel's own lookup takes the page's language when the apps panel is loaded.
 function tarvoAppsText(key, name) {
-  return String(tarvoAppsTexts[key] || key).replace('{0}', name == null ? '' : String(name));
+  var text = typeof window.at === 'function' ? window.at(key) : tarvoAppsTexts[key] || key;
+  return String(text).replace('{0}', name == null ? '' : String(name));
 }
 
 function _appsConfirm(text, onConfirm, okLabel, okColor) {
@@ -70,7 +72,7 @@ function _appsRemove(name) {
       if (document.getElementById('apps-body') && typeof window._refreshAppsPanel === 'function') window._refreshAppsPanel();
     }).catch(function (error) {
       var text = tarvoErrorText(error);
-      showToast('Fehler: ' + text, true);
+      showToast(tarvoAppsText('error_prefix') + text, true);
       if (typeof window.tarvoReportErrorAuto === 'function') window.tarvoReportErrorAuto(text);
     });
   });
