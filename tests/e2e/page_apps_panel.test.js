@@ -328,7 +328,9 @@ test('languages: text, description and step fallbacks, the catalog translations,
   const { page, problems } = await openApps();
   const got = await page.evaluate(() => {
     const out = {};
+    // Spanish as if it lacked two texts, which then come in English.
     TARVO_APPS_TEXTS.es = Object.assign(TARVO_APPS_TEXTS.es || {}, { back: 'Atrás' });
+    delete TARVO_APPS_TEXTS.es.connect; delete TARVO_APPS_TEXTS.es.app_added;
     window._appLang = 'es';
     out.at = [at('back'), at('connect'), at('nur_de_test'), at('app_added', 'X')];
     TARVO_APPS_TEXTS.de.nur_de_test = 'nur deutsch';
@@ -340,12 +342,14 @@ test('languages: text, description and step fallbacks, the catalog translations,
     TARVO_APPS_CJK_DESC.ja = Object.assign(TARVO_APPS_CJK_DESC.ja || {}, { slack: 'Slackのメッセージ' });
     delete slack.ja;
     delete figma.ja;
+    if (TARVO_APPS_CJK_DESC.ja) delete TARVO_APPS_CJK_DESC.ja.figma;
     out.desc = [tarvoAppDescription(slack), tarvoAppDescription(figma)];
     figma.ja = 'Figmaのデザイン';
     out.own = tarvoAppDescription(figma);
     // Translations: every step block or none; nothing set is overwritten.
     const notion = CATALOG.find((e) => e.id === 'notion');
     delete notion.steps_ja; delete notion.steps_fr; delete notion.fr;
+    delete notion.fields[0].label_fr; delete notion.fields[0].hint_fr;
     notion.it = 'già presente';
     window.TARVO_KATALOG_SPRACHEN = {
       texte: {
@@ -366,6 +370,8 @@ test('languages: text, description and step fallbacks, the catalog translations,
     delete window.LOCAL_STEPS; delete window.SOCIAL_STEPS;
     const insta = CATALOG.find((e) => e.id === 'instagram');
     const bluesky = CATALOG.find((e) => e.id === 'bluesky');
+    // As if the social pages had added no French either.
+    for (const entry of [insta, bluesky]) { delete entry.fr; delete entry.steps_fr; }
     out.socialBare = [tarvoAppSteps(insta)[0], tarvoAppSteps(bluesky)[0], tarvoAppDescription(insta)];
     window.SOCIAL_STEPS = { fr: ['Un compte', 'Se connecter', 'Fini'] };
     window.LOCAL_STEPS = { bluesky: { en: ['English local'] }, instagram: { fr: ['Local d’abord'] } };
@@ -387,9 +393,9 @@ test('languages: text, description and step fallbacks, the catalog translations,
   assert.deepEqual(got.socialTables, ['Local d’abord', 'English local', 'Un compte']);
 
   // The social detail page draws in French without the social tables.
-  await page.evaluate(() => { window._appLang = 'fr'; _appsDetail('tiktok'); });
+  await page.evaluate(() => { window._appLang = 'fr'; delete TARVO_APPS_TEXTS.fr.connect; _appsDetail('tiktok'); });
   assert.equal(await page.textContent('#apps-connect-btn'), 'Connect app');
-  assert.match(await page.textContent('.apps-detail-name'), /TikTok Public posting: coming soon/);
+  assert.match(await page.textContent('.apps-detail-name'), /TikTok Publier en public: coming soon/);
   await page.evaluate(() => { window._appLang = 'de'; });
   assert.deepEqual(problems, []);
   await page.close();

@@ -16,12 +16,12 @@ const KINDS = { d: 'description', s: 'step', l: 'label', h: 'hint' };
 // the panel's own catalog whenever the page has one.
 const CATALOG_IDS = ['photoshop', 'figma', 'blender', 'unity', 'slack', 'notion', 'obsidian', 'todoist', 'linear', 'asana', 'monday',
   'trello', 'excel', 'email_gmx', 'email_webde', 'email_gmail', 'email_tonline', 'email_yahoo', 'email_icloud', 'email_mailbox',
-  'email_posteo', 'email_ionos', 'email_freenet', 'email_andere', 'kalender_gmx', 'kalender_nextcloud', 'kalender_mailbox',
-  'kalender_posteo', 'kalender_icloud', 'kalender_andere', 'kontakte_gmx', 'kontakte_nextcloud', 'kontakte_mailbox', 'kontakte_posteo',
-  'kontakte_icloud', 'kontakte_andere', 'aufgaben_nextcloud', 'aufgaben_mailbox', 'aufgaben_andere', 'wetter', 'boerse', 'feiertage',
+  'email_posteo', 'email_ionos', 'email_freenet', 'email', 'kalender_gmx', 'kalender_nextcloud', 'kalender_mailbox',
+  'kalender_posteo', 'kalender_icloud', 'kalender', 'kontakte_gmx', 'kontakte_nextcloud', 'kontakte_mailbox', 'kontakte_posteo',
+  'kontakte_icloud', 'kontakte', 'aufgaben_nextcloud', 'aufgaben_mailbox', 'aufgaben', 'wetter', 'boerse', 'feiertage',
   'bahn', 'github', 'gitlab', 'postgres', 'sqlite', 'mysql', 'docker', 'supabase', 'vercel', 'npm', 'redis', 'mongodb', 'playwright',
   'puppeteer', 'firecrawl', 'rss', 'filesystem', 'memory', 'everything', 's3', 'cloud_gmx', 'cloud_webde', 'cloud_magenta',
-  'cloud_nextcloud', 'cloud_owncloud', 'cloud_hetzner', 'cloud_webdav', 'homeassistant', 'warnungen', 'pollen', 'tanken',
+  'cloud_nextcloud', 'cloud_owncloud', 'cloud_hetzner', 'cloudspeicher', 'homeassistant', 'warnungen', 'pollen', 'tanken',
   'sequential', 'context7', 'taskmaster', 'websearch', 'exa', 'zapier'];
 
 // The entries whose descriptions Japanese, Chinese and Korean have built in.

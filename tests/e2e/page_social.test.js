@@ -81,6 +81,19 @@ async function openSocial(accounts, { lang } = {}) {
       return value;
     });
     const entryOf = (id) => window.CATALOG.find((entry) => entry.id === id);
+    if (typeof window._appsDetail === 'function') {
+      // The real panel draws the detail page and hands the entry on; its promise is kept.
+      const after = window._socialAfterRender;
+      window._socialAfterRender = (entry) => (window.__lastAfterRender = after(entry));
+      window.drawDetail = (id) => {
+        window.__lastAfterRender = undefined;
+        window.__detailCalls.push(id);
+        window._appsDetail(id);
+        return window.__lastAfterRender;
+      };
+      openPanel('apps');
+      return window._refreshAppsPanel();
+    }
     window.drawDetail = (id) => {
       const entry = entryOf(id);
       const body = document.getElementById('apps-body');
