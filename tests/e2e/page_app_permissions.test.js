@@ -67,7 +67,7 @@ async function drawView(page) {
     if (!box) {
       box = document.createElement('div');
       box.id = 'tp-test-box';
-      box.style.cssText = 'position:fixed;inset:0;z-index:5000;overflow:auto;padding:16px;background:#fff';
+      box.style.cssText = 'position:fixed;inset:56px 0 0 0;z-index:5000;overflow:auto;padding:16px;background:#fff';
       document.body.appendChild(box);
     }
     box.innerHTML = window._tarvoMyAppsV2(list, htmlText, (key) => key, (entry) => entry.de, catalog);
@@ -175,6 +175,7 @@ test('groups by platform, the whole map on every save, the union for the bridge,
   assert.equal(description, (HOSTILE + 'x'.repeat(300)).slice(0, 220) + '…');
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
+  await page.evaluate(() => { document.getElementById('tp-test-box').scrollTop = 0; });
   await page.screenshot({ path: join(shotDir, 'page_app_permissions_view.png') });
   assert.deepEqual(problems, []);
   await page.close();
