@@ -182,12 +182,16 @@ bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optiona
       if (auto allowed = json_bool(tools, tool)) return *allowed;
     }
   }
-  if (!user_switches || !user_switches->is_object()) return true;
+  // An app the user has no switches for yet is off: the server starts a newly added app
+  // within seconds, before the page has stored its first switches. A social bridge is
+  // switched on by its account and keeps its tools until the page writes its map.
+  const bool without_switches = app_key.starts_with("social_");
+  if (!user_switches || !user_switches->is_object()) return without_switches;
   for (const auto& [name, tools] : user_switches->items()) {
     if (to_lower(name) != app_key) continue;
     return json_bool(tools, tool).value_or(true);
   }
-  return true;
+  return without_switches;
 }
 
 bool policy_forces_activity_log() { return forces_activity_log(effective_team_policy()); }

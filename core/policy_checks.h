@@ -76,7 +76,9 @@ bool is_ki_allowed(const std::optional<TeamPolicy>& policy, std::string_view ki_
 //   2. the user's switches, when an object: the first member in byte order whose
 //      lower-cased name equals the lower-cased app name decides alone: a boolean under
 //      `tool` is the answer, any other value there, no such member, or a member value
-//      that is no object means on. No matching member: on.
+//      that is no object means on.
+//   3. no matching member (or no switch object at all): off, because the app has not had
+//      its first switches yet; on only for a social bridge (a name beginning "social_").
 bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optional<Json>& user_switches,
                      std::string_view app, std::string_view tool);
 

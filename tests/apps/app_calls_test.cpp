@@ -218,6 +218,7 @@ TEST_F(AppCallsTest, ReplyFormsOfAnApp) {
 
 TEST_F(AppCallsTest, ACallOutOfTimeAnswersAtTheLimitAndTheAppReturnsLater) {
   start(fake("Slow", "echo", call_log_));
+  write_state(Json{{"app_permissions", {{"Slow", Json::object()}}}});
   set_app_call_limit_for_testing(std::chrono::milliseconds(200));
   ::testing::internal::CaptureStderr();
   auto outcome = call_under_current_state("app_slow_echo", Json{{"do", "late"}, {"ms", 1500}});
@@ -241,6 +242,7 @@ TEST_F(AppCallsTest, ACallOutOfTimeAnswersAtTheLimitAndTheAppReturnsLater) {
 TEST_F(AppCallsTest, ANameReachesTheAppWhoseToolItNames) {
   start(fake("Foo", "x,bar_zz", call_log_));
   start(fake("Foo Bar", "read", call_log_));
+  write_state(Json{{"app_permissions", {{"Foo", Json::object()}, {"Foo Bar", Json::object()}}}});
   struct Case {
     const char* name;
     const char* tool;  // what the app was asked for; null: refused
@@ -327,7 +329,10 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   auto has = [](const std::string& log, const std::string& part) { return log.find(part) != std::string::npos; };
 
   // An app added and switched on: started, and the list changed once.
-  write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_), fake_json("B", "two", call_log_, false)})}});
+  const Json all_on = {{"A", Json::object()}, {"B", Json::object()}};
+  const Json a_off = {{"A", {{"one", false}}}, {"B", Json::object()}};
+  write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_), fake_json("B", "two", call_log_, false)})},
+                   {"app_permissions", all_on}});
   std::string log = pass();
   EXPECT_TRUE(has(log, "[TARVO APP] Live-started: A\n")) << log;
   EXPECT_FALSE(has(log, "Live-started: B")) << log;
@@ -337,7 +342,8 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   EXPECT_EQ(pass(), "");  // nothing changed
   EXPECT_EQ(output.take(), "");
 
-  write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_), fake_json("B", "two", call_log_)})}});
+  write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_), fake_json("B", "two", call_log_)})},
+                   {"app_permissions", all_on}});
   EXPECT_TRUE(has(pass(), "[TARVO APP] Live-started: B\n"));
   EXPECT_EQ(output.take(), kChanged);
 
@@ -352,7 +358,7 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   // A switched-off tool while a call is recent: held back, then reported once.
   ASSERT_EQ(error_of(call_app_tool("B", "two", Json::object())), "");
   write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_), fake_json("B", "two", call_log_)})},
-                   {"app_permissions", {{"A", {{"one", false}}}}}});
+                   {"app_permissions", a_off}});
   log = pass();
   EXPECT_FALSE(has(log, "Live-")) << log;  // a saved state with the same apps starts nothing
   EXPECT_EQ(output.take(), "");
@@ -363,7 +369,7 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   // Switched off: stopped, and the list changed (A's only tool is switched off, so
   // stopping A changes nothing in the list, stopping B does).
   write_state(Json{{"apps", Json::array({fake_json("A", "one", call_log_, false), fake_json("B", "two", call_log_)})},
-                   {"app_permissions", {{"A", {{"one", false}}}}}});
+                   {"app_permissions", a_off}});
   log = pass();
   EXPECT_TRUE(has(log, "[TARVO APP] Stopped: A\n[TARVO APP] Live-stopped: A\n")) << log;
   EXPECT_TRUE(has(log, "[TARVO APP] App-Prozesse angepasst\n")) << log;

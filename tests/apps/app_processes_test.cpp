@@ -272,6 +272,7 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
 TEST_F(AppProcessesTest, ReferenceServersSideBySide) {
   const std::string shared = make_temp_dir("peer-files");
   const std::set<pid_t> before = own_children();
+  write_state(core::Json{{"app_permissions", {{"Every Thing", core::Json::object()}, {"files", core::Json::object()}}}});
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(start_app_processes({peer("Every Thing", "server-everything"),
                                    peer("files", "server-filesystem", {shared}),

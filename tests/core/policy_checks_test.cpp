@@ -251,15 +251,19 @@ TEST(PolicyChecksTest, AppToolSwitches) {
     bool enabled;
   };
   const Case cases[] = {
-      {"nothing anywhere", std::nullopt, std::nullopt, "Mail", "send", true},
+      // An app without switches of its own is off until the page stores its first map;
+      // a social bridge keeps its tools.
+      {"nothing anywhere", std::nullopt, std::nullopt, "Mail", "send", false},
+      {"nothing anywhere, bridge", std::nullopt, std::nullopt, "Social_Meta", "post", true},
+      {"policy on without user switches", R"({"mail": {"send": true}})", std::nullopt, "Mail", "send", true},
       {"policy off beats user on", R"({"Mail": {"send": false}})", R"({"mail": {"send": true}})", "mail", "send", false},
       {"policy on beats user off", R"({"mail": {"send": true}})", R"({"mail": {"send": false}})", "Mail", "send", true},
       {"policy text decides nothing", R"({"Mail": {"send": "nein"}})", R"({"mail": {"send": false}})", "mail", "send",
        false},
       // In the policy the search goes on past a matching app without a boolean.
-      {"policy: later matching member decides", R"({"MAIL": {"other": true}, "mail": {"send": false}})", std::nullopt,
-       "Mail", "send", false},
-      {"policy: tool name is exact", R"({"mail": {"Send": false}})", std::nullopt, "mail", "send", true},
+      {"policy: later matching member decides", R"({"MAIL": {"other": true}, "mail": {"send": true}})", std::nullopt,
+       "Mail", "send", true},
+      {"policy: tool name is exact", R"({"mail": {"Send": false}})", R"({"mail": {}})", "mail", "send", true},
       {"policy not an object", "[1]", R"({"mail": {"send": false}})", "mail", "send", false},
       {"user: empty object means on", std::nullopt, R"({"Mail": {}})", "mail", "send", true},
       {"user: a text means on", std::nullopt, R"({"Mail": {"send": "ask"}})", "mail", "send", true},
@@ -267,8 +271,9 @@ TEST(PolicyChecksTest, AppToolSwitches) {
       // In the user's switches the first matching app decides alone, even without the tool.
       {"user: first match decides", std::nullopt, R"({"MAIL": {}, "mail": {"send": false}})", "mail", "send", true},
       {"user: value no object", std::nullopt, R"({"mail": false})", "mail", "send", true},
-      {"user: other app", std::nullopt, R"({"kalender": {"send": false}})", "mail", "send", true},
-      {"user: not an object", std::nullopt, R"("aus")", "mail", "send", true},
+      {"user: other app", std::nullopt, R"({"kalender": {"send": false}})", "mail", "send", false},
+      {"user: other app, bridge", std::nullopt, R"({"kalender": {"send": false}})", "social_meta", "send", true},
+      {"user: not an object", std::nullopt, R"("aus")", "mail", "send", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

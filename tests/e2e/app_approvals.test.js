@@ -32,7 +32,8 @@ const fakeEntry = (name, callLog, enabled = true) => ({
 test('the SDK client hears tools/list_changed when an app is switched on and off', async () => {
   const appData = makeAppData();
   const callLog = join(appData.root, 'calls.log');
-  appData.writeState({ apps: [fakeEntry('Later', callLog, false)] });
+  const switches = { Later: {} };
+  appData.writeState({ apps: [fakeEntry('Later', callLog, false)], app_permissions: switches });
   const { client, stderr } = await connect(appData);
   let changes = 0;
   client.setNotificationHandler(ToolListChangedNotificationSchema, () => { changes += 1; });
@@ -40,12 +41,12 @@ test('the SDK client hears tools/list_changed when an app is switched on and off
     const names = async () => (await client.listTools()).tools.map((tool) => tool.name);
     assert.ok(!(await names()).includes('tarvo_app_later_echo'));
 
-    appData.writeState({ apps: [fakeEntry('Later', callLog)] });
+    appData.writeState({ apps: [fakeEntry('Later', callLog)], app_permissions: switches });
     await until('the first notification', () => changes === 1);
     assert.ok((await names()).includes('tarvo_app_later_echo'));
     assert.match(stderr(), /\[TARVO APP\] Live-started: Later\n/);
 
-    appData.writeState({ apps: [fakeEntry('Later', callLog, false)] });
+    appData.writeState({ apps: [fakeEntry('Later', callLog, false)], app_permissions: switches });
     await until('the second notification', () => changes === 2);
     assert.ok(!(await names()).includes('tarvo_app_later_echo'));
     assert.match(stderr(), /\[TARVO APP\] Live-stopped: Later\n/);

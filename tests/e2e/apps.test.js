@@ -38,6 +38,8 @@ test('the first tools/list holds the tools of two apps, and the end of the clien
       { name: 'files', command: 'node', args: [peer('server-filesystem'), shared], env: {}, enabled: true },
       { name: 'off', command: 'node', args: [peer('server-everything')], env: {}, enabled: false },
     ],
+    // Switches stored for both (an app without any publishes nothing), every tool left on.
+    app_permissions: { 'Every Thing': {}, files: {} },
   });
   const { client, transport, stderr } = await connect(appData);
   try {

@@ -322,9 +322,9 @@ test('files dropped from the file manager are shared; in a project view they joi
   await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
   await drop([join(root, 'Docs'), join(root, 'Neu')]);
   await new Promise((done) => setTimeout(done, 400));
-  // The 3-second polls (pending deletes, the backups' state) may fall into this window.
+  // The 3-second polls (pending deletes, the backups' state, the app approvals) may fall into this window.
   assert.deepEqual(await page.evaluate(() => [state.items.length, document.getElementById('toast').textContent,
-    window.__calls.filter((c) => c !== 'get_pending_deletes' && c !== 'load_state')]), [8, '', []]);
+    window.__calls.filter((c) => c !== 'get_pending_deletes' && c !== 'load_state' && c !== 'get_app_approvals')]), [8, '', []]);
 
   // In a project view: a shared path joins the project only; a new one is shared too.
   await page.evaluate(() => navigateTo(['PROJEKT', 'proj-1']));

@@ -38,7 +38,12 @@ class ToolListTest : public testing::McpTest {
     McpTest::SetUp();
     set_allowed_ki_source_for_testing([] { return std::optional<std::vector<std::string>>(); });
   }
-  static void install_apps(std::vector<RunningAppTools> apps) {
+  // Runs `apps`, each with a stored switch map of its own that leaves every tool on (an
+  // app without one publishes nothing; see AnAppWithoutSwitchesPublishesNothing).
+  void install_apps(std::vector<RunningAppTools> apps, bool with_switches = true) {
+    Json switches = Json::object();
+    for (const RunningAppTools& app : apps) switches[app.name] = Json::object();
+    state(with_switches ? Json{{"app_permissions", switches}} : Json::object());
     AppRegistryHooks hooks;
     hooks.running_app_tools = [apps] { return apps; };
     install_app_registry(std::move(hooks));
@@ -289,6 +294,20 @@ TEST_F(ToolListTest, SwitchedOffAppToolsAreLeftOutAndChangeTheFingerprint) {
   senden_on = true;
   EXPECT_EQ(app_part(build_tool_list()).size(), 2u);
   EXPECT_NE(current_tool_list_for(""), before);
+}
+
+// A newly added app runs within seconds of being stored, before the page has written its
+// first switches: until then none of its tools is published. A social bridge is switched
+// on by its account and publishes without a map.
+TEST_F(ToolListTest, AnAppWithoutSwitchesPublishesNothing) {
+  install_apps({{"Neu", {{{"name", "liste_lesen"}}, {{"name", "alles_loeschen"}}}},
+                {"social_meta", {{{"name", "whoami"}}}}},
+               false);
+  EXPECT_EQ(names_of(Json{{"tools", app_part(build_tool_list())}}),
+            std::vector<std::string>{"tarvo_app_social_meta_whoami"});
+  state(Json{{"app_permissions", {{"neu", {{"alles_loeschen", false}}}}}});
+  EXPECT_EQ(names_of(Json{{"tools", app_part(build_tool_list())}}),
+            (std::vector<std::string>{"tarvo_app_neu_liste_lesen", "tarvo_app_social_meta_whoami"}));
 }
 
 // What current_tool_list answers for a state file, an AI id and a policy client list.

@@ -116,7 +116,7 @@ window.renderHelpPanel = (function (kept) {
 // the sidebar's buttons and the level popup leave it open, as do clicks on the page's own
 // dialogs, which stand over everything and may have been asked for from a drawer. The
 // listener runs before the click's own handlers, so a drawer that the click opens stays open.
-var TARVO_CLICK_KEEPS_DRAWERS = '.tb-menu, .sb-btn, .ap, .tkm-backdrop, .apps-confirm-backdrop, #modal-ov';
+var TARVO_CLICK_KEEPS_DRAWERS = '.tb-menu, .sb-btn, .ap, .tkm-backdrop, .apps-confirm-backdrop, .tp-backdrop, #modal-ov';
 
 document.addEventListener('click', function (event) {
   var target = event.target;
