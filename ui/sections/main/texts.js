@@ -107,23 +107,6 @@ function tarvoNumberedTemplates(table) {
   });
 }
 
-// The further languages, whose texts come from their own files like German and English.
-var TARVO_FURTHER_LANGS = ['es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
-
-// File-type words that read the same in every language, only where a language has none.
-(function neutralFileTypes() {
-  var words = {
-    ft_html: 'HTML', ft_css: 'CSS', ft_json: 'JSON', ft_xml: 'XML', ft_yaml: 'YAML', ft_toml: 'TOML', ft_rust: 'Rust',
-    ft_python: 'Python', ft_java: 'Java', ft_c: 'C', ft_cpp: 'C++', ft_header: 'Header', ft_shell: 'Shell', ft_sql: 'SQL',
-  };
-  TARVO_FURTHER_LANGS.forEach(function (lang) {
-    var target = translations[lang] || (translations[lang] = {});
-    Object.keys(words).forEach(function (key) {
-      if (target[key] === undefined || target[key] === '') target[key] = words[key];
-    });
-  });
-})();
-
 // The entry of a key in the current language, else English, else German, else the key
 // itself; an empty text counts as missing. A template is called with the arguments, and
 // the arguments fill a text's $1, $2, … (as tarvoNumberedTemplate does).
