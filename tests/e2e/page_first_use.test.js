@@ -150,15 +150,16 @@ test('right to left: names, numbers and sizes keep their own direction', async (
   ] });
   await page.waitForFunction(() => document.documentElement.dir === 'rtl');
   await page.evaluate(() => renderAll());
-  // Every value set into a text is isolated; German and English texts stay as they are.
-  assert.equal(await page.evaluate(() => t('st_items', 2)), '\u20682\u2069 items');
-  // Read from left to right as written: "2 items", "12 KB", the name with its brackets.
+  // Every value set into a text is isolated.
+  assert.equal(await page.evaluate(() => t('st_items', 2)), 'العناصر: \u20682\u2069');
+  // Read from left to right as drawn: the count left of its Arabic word, "12 KB", the name
+  // with its brackets.
   const order = async (selector, first, second) => {
     const [a, b] = [await drawnAt(page, selector, first), await drawnAt(page, selector, second)];
     assert.ok(a !== null && b !== null && a < b, `${selector}: "${first}" at ${a}, "${second}" at ${b}`);
   };
   const count = (await page.$eval('#st-files', (e) => e.textContent)).match(/\d/)[0];
-  await order('#st-files', count, 'items');
+  await order('#st-files', count, 'العناصر');
   await order('#st-storage', '1', 'KB');
   await order(`${row(markup)} .fr-name`, '<', 'B');
   await order(`${row(markup)} .fr-name`, '>', '2');

@@ -107,13 +107,13 @@ test('further languages: pipe layers skip empty values, numbered templates take 
     };
   });
   assert.deepEqual(found, { one: 'eins', kept: 'before', three: 'drei', fresh: 'neu', order: 'b / a$2 / $1 / $3', missing: '$2 / $1 / $1 / $3' });
-  // The layers the page brings: Japanese and Turkish put the total first; the file-type words
-  // that read the same everywhere fill only what a language lacks.
+  // The language files: Japanese and Turkish put the total first; the file-type words that
+  // read the same everywhere stay as they are.
   const shipped = await page.evaluate(() => ['日本語', 'Türkçe', 'Español'].map((name) => {
     state.profile.sprache = name;
     return [t('st_some_active', 3, 5), t('ft_sql'), t('menu_settings')];
   }));
-  assert.deepEqual(shipped, [['5中3がアクティブ', 'SQL', '設定'], ['5 içinden 3', 'SQL', 'Settings'], ['3 of 5 folders active', 'SQL', 'Configuración']]);
+  assert.deepEqual(shipped, [['5中3がアクティブ', 'SQL', '設定'], ['5 içinden 3', 'SQL', 'Ayarlar'], ['3 de 5 carpetas activas', 'SQL', 'Configuración']]);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -135,10 +135,11 @@ test('switching the language redraws texts, marked elements, status bar and dire
   const cases = [
     { name: 'English', want: { lang: 'en', dir: 'ltr', menu: 'Settings', active: '1 of 2 folders active', files: '2 items', popup: 'Access for the AI',
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
-    { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 items', popup: 'Access for the AI',
-      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
-    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '\u20681\u2069 of \u20682\u2069 folders active', files: '\u20682\u2069 items', popup: 'Access for the AI',
-      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
+    { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 個の項目', popup: 'AI のアクセス',
+      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: '名前更新日時種類サイズアクセス' } },
+    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '\u20681\u2069 من \u20682\u2069 مجلدات نشطة', files: 'العناصر: \u20682\u2069',
+      popup: 'وصول الذكاء الاصطناعي', search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.',
+      header: 'الاسمتاريخ التعديلالنوعالحجمالوصول' } },
     { name: 'Deutsch', want: { lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
       search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff' } },
   ];
@@ -164,7 +165,7 @@ test('switching the language redraws texts, marked elements, status bar and dire
 // language, speaks it from the first start; German, the stored default, waits for the next save.
 test('first start takes the system language; another than German is stored at once, German with the next save', async () => {
   const cases = [
-    { locale: 'fr-CA', name: 'Français', code: 'fr', welcome: 'Welcome to Tarvo' },
+    { locale: 'fr-CA', name: 'Français', code: 'fr', welcome: 'Bienvenue dans Tarvo' },
     { locale: 'sv-SE', name: 'English', code: 'en', welcome: 'Welcome to Tarvo' },
     { locale: 'de-AT', name: 'Deutsch', code: 'de', welcome: 'Willkommen bei Tarvo' },
   ];

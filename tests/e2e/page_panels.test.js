@@ -122,7 +122,7 @@ test('a click outside closes the open drawer; menus, sidebar buttons, the level 
   await page.close();
 });
 
-test('the privacy drawer from the help drawer\'s button: German, English, and the fallback of other languages', async () => {
+test('the privacy drawer from the help drawer\'s button: German, English, Portuguese and the fallback', async () => {
   const cases = [
     { sprache: 'Deutsch', help: 'Hilfe', button: 'Datenschutz', title: 'Datenschutz', close: 'Schließen',
       sections: ['Was Tarvo speichert', 'Was Tarvo nicht tut', 'Dateien, die eine KI liest', 'Wo deine Daten liegen', 'Daten löschen', 'Deine Rechte'],
@@ -130,12 +130,13 @@ test('the privacy drawer from the help drawer\'s button: German, English, and th
     { sprache: 'English', help: 'Help', button: 'Privacy', title: 'Privacy', close: 'Close',
       sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 'Your rights'],
       places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
-    // No Portuguese texts yet: the texts fall back to English, the button stays German.
-    { sprache: 'Português', help: 'Help', button: 'Datenschutz', title: 'Privacy', close: 'Close',
-      sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 'Your rights'],
-      places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
-    // An empty English text falls to German, a key without any text shows the key.
-    { sprache: 'English', blank: true, help: 'Help', button: 'Privacy', title: 'Datenschutz', close: 'Close',
+    // Portuguese from its own text file; its statement is the English one.
+    { sprache: 'Português', help: 'Ajuda', button: 'Privacidade', title: 'Privacidade', close: 'Fechar',
+      sections: ['O que o Tarvo guarda', 'O que o Tarvo não faz', 'Ficheiros que uma IA lê', 'Onde estão os teus dados', 'Eliminar os teus dados', 'Os teus direitos'],
+      places: ['Dados:', 'Com XDG_DATA_HOME:', 'Com APPDATA:', 'Chave:'], url: 'https://tarvo.example.org/privacy' },
+    // An empty English text falls to German (the button names the drawer by its title), a key
+    // without any text shows the key.
+    { sprache: 'English', blank: true, help: 'Help', button: 'Datenschutz', title: 'Datenschutz', close: 'Close',
       sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 's6_title'],
       places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
   ];

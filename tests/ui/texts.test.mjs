@@ -1,6 +1,6 @@
-// The text files ui/texts/<lang>.json: German and English hold the same keys in every
-// table, no text is empty, and each key's two texts take the same placeholders ($1, $2, …),
-// so t('key', a, b) fills both languages alike.
+// The text files ui/texts/<lang>.json: every language holds German's tables and keys, no
+// text is empty, and each key takes German's placeholders ($1, $2, …), in whatever order the
+// language needs them, so t('key', a, b) fills every language alike.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -35,6 +35,27 @@ test('German and English cover the same keys with the same placeholders', () => 
     }
     for (const key of Object.keys(de[table])) {
       assert.deepEqual(placeholders(en[table][key]), placeholders(de[table][key]), `${table}.${key}: placeholders`);
+    }
+  }
+});
+
+test('every further language holds exactly German\'s keys, each a text with German\'s placeholders', () => {
+  const de = texts('de');
+  const further = fs.readdirSync(path.join(root, 'ui/texts')).filter((f) => f.endsWith('.json'))
+    .map((f) => f.slice(0, -5)).filter((lang) => lang !== 'de' && lang !== 'en');
+  for (const lang of further) {
+    const file = texts(lang);
+    assert.deepEqual(Object.keys(file).sort(), Object.keys(de).sort(), `${lang}: the same tables as German`);
+    for (const table of Object.keys(de)) {
+      const keys = Object.keys(de[table]);
+      assert.deepEqual(keys.filter((k) => !(k in file[table])), [], `${lang} ${table}: keys missing`);
+      assert.deepEqual(Object.keys(file[table]).filter((k) => !(k in de[table])), [], `${lang} ${table}: keys German lacks`);
+      for (const key of keys) {
+        const text = file[table][key];
+        assert.equal(typeof text, 'string', `${lang} ${table}.${key} is a text`);
+        assert.notEqual(text.trim(), '', `${lang} ${table}.${key} is empty`);
+        assert.deepEqual(placeholders(text), placeholders(de[table][key]), `${lang} ${table}.${key}: placeholders`);
+      }
     }
   }
 });

@@ -1,7 +1,7 @@
 // The page's texts by language, the lookup t, the language the profile names, and the
-// compact layers in which the further languages are added to the table. The texts
+// compact layers in which page code may add keys to the table. The texts
 // themselves are data: ui/texts/<lang>.json, one file per language, joined into the bundle
-// ahead of this section as window.tarvoTextFiles.<lang> = { page, help, privacy }. A text
+// ahead of this section as window.tarvoTextFiles.<lang> = { page, help, privacy, … }. A text
 // that takes arguments holds the placeholders $1, $2, … (t('st_some_active', active, total)).
 (function () {
 'use strict';
@@ -42,8 +42,7 @@ function tarvoFillTexts(target, name) {
 
 // The texts by language code and key. An entry is a text, a text with the placeholders
 // $1, $2, … or a template: a function of positional arguments that returns the text.
-// Page code adds its own keys with tarvoAddTexts; the further languages come as pipe
-// layers and numbered templates below.
+// Page code adds its own keys with tarvoAddTexts, tarvoPipeLayer or tarvoNumberedTemplates.
 window.translations = window.translations || {};
 tarvoAddTexts(tarvoTextTable('page'));
 
@@ -107,35 +106,6 @@ function tarvoNumberedTemplates(table) {
     });
   });
 }
-
-// The further languages: what exists of their texts so far. Missing keys fall back to
-// English, then German.
-var TARVO_FURTHER_LANGS = ['es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
-
-tarvoPipeLayer('menu_settings|ki_off|ft_suffix|loading|path_not_found|projects_nav|drag_to_sort|ki_disconnected', {
-  es: 'Configuración|IA off| archivo|Cargando...|No encontrado|Proyectos|Arrastrar|IA off',
-  ja: '設定|AI無効|ファイル',
-  ar: 'إعدادات|معطل| ملف',
-});
-
-tarvoNumberedTemplates({
-  ja: { st_some_active: '$2中$1がアクティブ' },
-  tr: { st_some_active: '$2 içinden $1' },
-});
-
-// File-type words that read the same in every language, only where a language has none.
-(function neutralFileTypes() {
-  var words = {
-    ft_html: 'HTML', ft_css: 'CSS', ft_json: 'JSON', ft_xml: 'XML', ft_yaml: 'YAML', ft_toml: 'TOML', ft_rust: 'Rust',
-    ft_python: 'Python', ft_java: 'Java', ft_c: 'C', ft_cpp: 'C++', ft_header: 'Header', ft_shell: 'Shell', ft_sql: 'SQL',
-  };
-  TARVO_FURTHER_LANGS.forEach(function (lang) {
-    var target = translations[lang] || (translations[lang] = {});
-    Object.keys(words).forEach(function (key) {
-      if (target[key] === undefined || target[key] === '') target[key] = words[key];
-    });
-  });
-})();
 
 // The entry of a key in the current language, else English, else German, else the key
 // itself; an empty text counts as missing. A template is called with the arguments, and
