@@ -74,6 +74,26 @@ window._deleteFromDisk = _deleteFromDisk;
     table[lang].toast_renamed = named[lang][0];
     table[lang].toast_deleted_disk = named[lang][1];
   });
+  // A folder shared twice, and one shared anew ($1 its name).
+  var shared = {
+    es: ['Esta carpeta ya está en Tarvo', 'Carpeta añadida: $1'],
+    fr: ['Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
+    it: ['Questa cartella è già in Tarvo', 'Cartella aggiunta: $1'],
+    nl: ['Deze map staat al in Tarvo', 'Map toegevoegd: $1'],
+    pt: ['Esta pasta já está no Tarvo', 'Pasta adicionada: $1'],
+    pl: ['Ten folder jest już w Tarvo', 'Dodano folder: $1'],
+    ru: ['Эта папка уже есть в Tarvo', 'Папка добавлена: $1'],
+    tr: ['Bu klasör zaten Tarvo’de', 'Klasör eklendi: $1'],
+    ja: ['このフォルダーはすでに Tarvo にあります', 'フォルダーを追加しました: $1'],
+    zh: ['此文件夹已在 Tarvo 中', '已添加文件夹：$1'],
+    ko: ['이 폴더는 이미 Tarvo에 있습니다', '폴더 추가됨: $1'],
+    hi: ['यह फ़ोल्डर पहले से Tarvo में है', 'फ़ोल्डर जोड़ा गया: $1'],
+    ar: ['هذا المجلد موجود بالفعل في Tarvo', 'تمت إضافة المجلد: $1'],
+  };
+  Object.keys(shared).forEach(function (lang) {
+    table[lang].toast_folder_exists = shared[lang][0];
+    table[lang].toast_folder_added = shared[lang][1];
+  });
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
   table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };
   table.de.error_prefix = 'Fehler: ';
