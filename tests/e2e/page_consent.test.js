@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -193,7 +193,6 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
 test('the gate speaks the system language and links to the matching pages', async () => {
   const cases = [
     { locale: 'en-US', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    // The Polish set has its own title and button; its other texts are the English ones.
     { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
     { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions', dir: 'ltr' },
     { locale: 'sv-SE', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
@@ -207,13 +206,59 @@ test('the gate speaks the system language and links to the matching pages', asyn
       assert.deepEqual(shown.leads, ['Use at your own risk.', 'Write access.', 'Configuration changes.', 'Terms and privacy.']);
       assert.match(shown.label, /^I have read and accept the Terms of Use and the Privacy Policy/);
     }
+    if (c.locale === 'pl-PL') {
+      assert.deepEqual(shown.leads, ['Używasz na własne ryzyko.', 'Dostęp do zapisu.', 'Zmiany w konfiguracji.', 'Warunki i prywatność.']);
+      assert.match(shown.label, /^Przeczytałem\(-am\) i akceptuję warunki użytkowania oraz politykę prywatności/);
+    }
     await close();
   }
 });
 
-test('the screenshots of the gate in German and English', async () => {
-  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en']]) {
+test('every further language has the whole gate in its own words', async () => {
+  // The English card's sentences and labels, none of which may stand in another language's card.
+  const { page: english, close: closeEnglish } = await openPage({ locale: 'en-US' });
+  const englishTexts = await english.evaluate(() => [...document.querySelectorAll('#_tarvo_consent_modal *')]
+    .flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent.trim()))
+    .filter((text) => text.length > 3 && !/^Tarvo$|^↗$/.test(text)));
+  await closeEnglish();
+  assert.ok(englishTexts.length >= 12, englishTexts.join(' | '));
+  const titles = {
+    es: 'Bienvenido a Tarvo', fr: 'Bienvenue dans Tarvo', it: 'Benvenuto in Tarvo', nl: 'Welkom bij Tarvo', pt: 'Bem-vindo ao Tarvo',
+    pl: 'Witamy w Tarvo', ru: 'Добро пожаловать в Tarvo', tr: 'Tarvo’e hoş geldin', ja: 'Tarvo へようこそ', zh: '欢迎使用 Tarvo',
+    ko: 'Tarvo에 오신 것을 환영합니다', hi: 'Tarvo में आपका स्वागत है', ar: 'مرحبًا بك في Tarvo',
+  };
+  for (const [code, title] of Object.entries(titles)) {
+    const { page, close } = await openPage({ locale: code });
+    const shown = await cardText(page);
+    assert.equal(shown.title, title, code);
+    assert.equal(shown.leads.length, 4, code);
+    assert.equal(shown.links.length, 4, code);
+    assert.doesNotMatch(shown.all, /__(AGB|DS)_URL__|<a /, code);
+    assert.deepEqual(englishTexts.filter((text) => shown.all.includes(text)), [], `${code}: English left in the card`);
+    await close();
+  }
+});
+
+// The screenshots are looked at: Arabic laid out right to left, Hindi and Japanese in their
+// own script without boxes.
+test('the screenshots of the gate in German, English, Arabic, Hindi and Japanese', async () => {
+  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en'], ['ar-EG', 'ar'], ['hi-IN', 'hi'], ['ja-JP', 'ja']]) {
     const { page, close } = await openPage({ locale });
+    const { checked, boxed } = await boxedCharacters(page, '#_tarvo_consent_modal');
+    assert.ok(checked > 30, `${name}: ${checked} characters checked`);
+    assert.deepEqual(boxed, [], `${name}: characters drawn as boxes`);
+    if (name === 'ar') {
+      // Each point's bold lead-in opens its line at the right edge, the tick control stands
+      // right of its statement.
+      const sides = await page.evaluate(() => {
+        const point = document.querySelector('#_tarvo_consent_modal li');
+        const lead = point.querySelector('strong').getBoundingClientRect();
+        const box = document.getElementById('_tarvo_consent_cb').getBoundingClientRect();
+        const label = document.querySelector('label[for="_tarvo_consent_cb"]').getBoundingClientRect();
+        return [point.getBoundingClientRect().right - lead.right < 2, box.left > label.left];
+      });
+      assert.deepEqual(sides, [true, true]);
+    }
     await page.click('#_tarvo_consent_btn', { force: true });
     await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
     // The card's lower part: the links and the statement with its ticked control.
@@ -245,10 +290,10 @@ test('the settings section "Rechtliches" stands once, after the language and bef
   await page.waitForFunction(() => true);
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb']);
 
-  // Japanese: its own heading and title, the English second line and the English page.
+  // Japanese: its own texts and the English page.
   await page.evaluate(() => onLangChange('日本語'));
   await page.waitForFunction(() => document.querySelector('#legal-section .ip-section-title')?.textContent === '法的事項');
-  assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo end-user licence agreement'] });
+  assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo エンドユーザー使用許諾契約'] });
   before = (await openedAddresses()).length;
   await page.click('#open-eula-btn');
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/terms']);
