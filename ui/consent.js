@@ -72,7 +72,7 @@ var CONSENT_TEXTS = {
     h2: 'Condiciones de uso y exención de responsabilidad',
     points: [
       ['Uso bajo tu propia responsabilidad.', 'Tarvo da a las aplicaciones de IA acceso a las carpetas y archivos que compartes. ' +
-        'Lo que una IA haga con su contenido queda fuera de Tarvo.'],
+        'Lo que una IA haga con su contenido queda fuera del alcance de Tarvo.'],
       ['Acceso de escritura.', 'En verde una IA modifica los archivos directamente, en naranja una copia y en turquesa solo ' +
         'después de una copia de seguridad; nada se elimina sin tu confirmación. Haz una copia de seguridad de los archivos ' +
         'importantes antes de asignar estos niveles.'],
@@ -124,7 +124,7 @@ var CONSENT_TEXTS = {
     h2: 'Condizioni d’uso ed esclusione di responsabilità',
     points: [
       ['Uso a tuo rischio.', 'Tarvo dà alle applicazioni di IA l’accesso alle cartelle e ai file che condividi. ' +
-        'Ciò che un’IA fa con il loro contenuto è al di fuori di Tarvo.'],
+        'Ciò che un’IA fa con il loro contenuto esula dal controllo di Tarvo.'],
       ['Accesso in scrittura.', 'Con il verde un’IA modifica direttamente i file, con l’arancione una copia e con il ' +
         'turchese solo dopo un backup; nulla viene eliminato senza la tua conferma. Fai un backup dei file importanti ' +
         'prima di assegnare questi livelli.'],
@@ -203,15 +203,15 @@ var CONSENT_TEXTS = {
     h2: 'Warunki użytkowania i wyłączenie odpowiedzialności',
     points: [
       ['Używasz na własne ryzyko.', 'Tarvo daje aplikacjom AI dostęp do folderów i plików, które udostępniasz. ' +
-        'To, co AI zrobi z ich zawartością, jest poza Tarvo.'],
+        'To, co AI zrobi z ich zawartością, pozostaje poza kontrolą Tarvo.'],
       ['Dostęp do zapisu.', 'Na zielonym AI zmienia pliki bezpośrednio, na pomarańczowym kopię, a na turkusowym dopiero ' +
         'po utworzeniu kopii zapasowej; nic nie jest usuwane bez twojego potwierdzenia. Zrób kopię zapasową ważnych plików, ' +
         'zanim nadasz te poziomy.'],
       ['Zmiany w konfiguracji.', 'Gdy łączysz aplikację AI, Tarvo dopisuje się do jej pliku konfiguracyjnego; gdy ją ' +
         'rozłączasz, Tarvo ponownie usuwa ten wpis.'],
       ['Warunki i prywatność.', 'Twoje pliki, dziennik aktywności i magazyn wiedzy pozostają na tym komputerze, nie ma ' +
-        'telemetrii, a Tarvo łączy się z internetem tylko w celu pobrania zasad zespołu, sprawdzenia aktualizacji i ' +
-        'połączeń, które sam konfigurujesz. Obowiązują pełne warunki użytkowania i polityka prywatności; klikając ' +
+        'telemetrii, a Tarvo łączy się z internetem tylko po to, by pobrać zasady zespołu, sprawdzić aktualizacje i ' +
+        'obsłużyć połączenia, które sam konfigurujesz. Obowiązują pełne warunki użytkowania i polityka prywatności; klikając ' +
         '„Uruchom Tarvo”, akceptujesz je.'],
     ],
     agbLink: 'Warunki użytkowania',
@@ -228,15 +228,15 @@ var CONSENT_TEXTS = {
     subtitle: 'Перед использованием приложения необходимо прочитать и принять наши условия использования.',
     h2: 'Условия использования и отказ от ответственности',
     points: [
-      ['Использование на свой риск.', 'Tarvo даёт приложениям ИИ доступ к папкам и файлам, которые вы открываете. ' +
-        'То, что ИИ делает с их содержимым, находится вне Tarvo.'],
+      ['Использование на свой риск.', 'Tarvo даёт приложениям ИИ доступ к папкам и файлам, к которым вы предоставляете доступ. ' +
+        'Что ИИ делает с их содержимым, Tarvo не контролирует.'],
       ['Доступ на запись.', 'На зелёном уровне ИИ изменяет файлы напрямую, на оранжевом — копию, а на бирюзовом — только ' +
         'после создания резервной копии; ничего не удаляется без вашего подтверждения. Сделайте резервную копию важных ' +
         'файлов, прежде чем назначать эти уровни.'],
       ['Изменения конфигурации.', 'Когда вы подключаете приложение ИИ, Tarvo добавляет себя в его файл конфигурации; когда ' +
         'вы его отключаете, Tarvo снова удаляет эту запись.'],
       ['Условия и конфиденциальность.', 'Ваши файлы, журнал активности и хранилище знаний остаются на этом компьютере, ' +
-        'телеметрии нет, а в интернет Tarvo выходит только для политики команды, проверки обновлений и подключений, ' +
+        'телеметрии нет, а в интернет Tarvo выходит только для получения командной политики, проверки обновлений и подключений, ' +
         'которые вы настраиваете сами. Действуют полные условия использования и политика конфиденциальности; нажимая ' +
         '«Запустить Tarvo», вы их принимаете.'],
     ],

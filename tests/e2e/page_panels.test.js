@@ -130,12 +130,12 @@ test('the privacy drawer from the help drawer\'s button: German, English, and th
     { sprache: 'English', help: 'Help', button: 'Privacy', title: 'Privacy', close: 'Close',
       sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 'Your rights'],
       places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
-    // No Portuguese texts yet: the texts fall back to English, the button stays German.
-    { sprache: 'Português', help: 'Help', button: 'Datenschutz', title: 'Privacy', close: 'Close',
+    // No Portuguese texts yet: the texts and the button fall back to English.
+    { sprache: 'Português', help: 'Help', button: 'Privacy', title: 'Privacy', close: 'Close',
       sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 'Your rights'],
       places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
     // An empty English text falls to German, a key without any text shows the key.
-    { sprache: 'English', blank: true, help: 'Help', button: 'Privacy', title: 'Datenschutz', close: 'Close',
+    { sprache: 'English', blank: true, help: 'Help', button: 'Datenschutz', title: 'Datenschutz', close: 'Close',
       sections: ['What Tarvo stores', 'What Tarvo does not do', 'Files an AI reads', 'Where your data lies', 'Deleting your data', 's6_title'],
       places: ['Data:', 'With XDG_DATA_HOME:', 'With APPDATA:', 'Key:'], url: 'https://tarvo.example.org/privacy' },
   ];
