@@ -309,11 +309,11 @@ const visibleTexts = (page) => page.evaluate(() => {
   return [...out];
 });
 
-// Names (the shared entries and their paths, the product, the shim's command lines), numbers
-// and the words German shares with the other languages' texts.
-const SAME_IN_GERMAN = /^(@[a-z-]+:)?(Docs|notes\.txt|\/.*|Tarvo|Tarvo [\d.]+|Apps|Name|Team|Version|Optional|Limit: \d+ MB|--|✕|[\d.,]+ (B|KB)|tarvo_bridge_shim .*)$/;
+// Names (the shared entries and their paths, the product, the shim's command lines), numbers,
+// dates and signs, and the words German shares with the other languages' texts.
+const SAME_IN_GERMAN = /^(@[a-z-]+:)?(Docs|notes\.txt|a\.txt|\/.*|Tarvo|Tarvo [\d.]+|Apps|Name|Team|Version|Optional|Limit: \d+ MB|[\d.,]+ (B|KB)|tarvo_bridge_shim .*|[^\p{L}]*)$/u;
 
-test('a switch redraws every visible text: no German is left on the main page or in the settings', async () => {
+test('a switch redraws every visible text: no German is left on the main page, in a folder, the settings or the menu page', async () => {
   const { page, problems } = await openPage(sharedState());
   const seen = async () => {
     // The search field's accessible name follows the page's periodic synchronisation.
@@ -323,12 +323,20 @@ test('a switch redraws every visible text: no German is left on the main page or
     }, null, { timeout: 4000 });
     return visibleTexts(page);
   };
-  const views = [['main page', async () => {}], ['settings', () => page.evaluate(() => openPanel('settings'))]];
-  for (const [view, open] of views) {
+  const views = [
+    ['main page', 'Dateien oder Ordner hierher ziehen', async () => {}],
+    ['settings', 'Sprache', () => page.evaluate(() => openPanel('settings'))],
+    ['menu page', 'Milchglas', async () => { await page.evaluate(() => closePanel('settings')); await page.click('#kt-tab-menue'); }],
+    ['a folder', '@placeholder:Docs durchsuchen', async () => {
+      await page.click('#kt-tab-dateien');
+      await page.evaluate(() => navigateTo(['Tarvo', 'Docs']));
+    }],
+  ];
+  for (const [view, sample, open] of views) {
     await page.evaluate(() => onLangChange('Deutsch'));
     await open();
     const german = await seen();
-    assert.ok(german.includes('Dateien oder Ordner hierher ziehen') || view === 'settings', `${view}: German first`);
+    assert.ok(german.includes(sample), `${view}: German first`);
     for (const name of ['Français', '日本語']) {
       await page.evaluate((n) => onLangChange(n), name);
       const left = (await seen()).filter((text) => german.includes(text) && !SAME_IN_GERMAN.test(text));
