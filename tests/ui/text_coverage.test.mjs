@@ -7,7 +7,9 @@
 // the drawers' tables).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LANGS, codeTables, leaves, loadPage, missingIn } from './text_tables.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { LANGS, codeTables, leaves, loadPage, missingIn, root } from './text_tables.mjs';
 
 // The placeholders of a text, or $1 … $n for a template of n arguments.
 function placeholders(entry) {
@@ -85,6 +87,11 @@ test('the page\'s tables, once its scripts ran, hold every key in every language
     }
   }
   assert.deepEqual(gaps, [], 'keys without a text');
+  // The markup's marked elements name keys of t's table.
+  const markup = fs.readFileSync(path.join(root, 'ui/index.html'), 'utf8');
+  const marked = [...markup.matchAll(/data-i18n(?:-title|-placeholder)?="([^"]+)"/g)].map((m) => m[1]);
+  assert.ok(marked.length > 5);
+  assert.deepEqual(marked.filter((key) => !(key in window.translations.de)), [], 'markup keys without a text');
   assert.deepEqual(errors, [], 'every script loaded');
 });
 
