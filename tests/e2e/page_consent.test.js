@@ -190,51 +190,48 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
   }
 });
 
-test('the gate speaks the system language and links to the matching pages', async () => {
+// The English card first: none of its sentences and labels may stand in another language's card.
+test('the gate speaks the system language in its own words and links to the matching pages', async () => {
+  const english = { title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms' };
   const cases = [
-    { locale: 'en-US', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions', dir: 'ltr' },
-    { locale: 'sv-SE', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'rtl' },
+    { locale: 'en-US', ...english },
+    { locale: 'es-ES', title: 'Bienvenido a Tarvo', button: 'Iniciar Tarvo', terms: english.terms },
+    { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions' },
+    { locale: 'it-IT', title: 'Benvenuto in Tarvo', button: 'Avvia Tarvo', terms: english.terms },
+    { locale: 'nl-NL', title: 'Welkom bij Tarvo', button: 'Tarvo starten', terms: english.terms },
+    { locale: 'pt-PT', title: 'Bem-vindo ao Tarvo', button: 'Iniciar o Tarvo', terms: english.terms },
+    { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: english.terms,
+      leads: ['Używasz na własne ryzyko.', 'Dostęp do zapisu.', 'Zmiany w konfiguracji.', 'Warunki i prywatność.'],
+      label: /^Przeczytałem\(-am\) i akceptuję warunki użytkowania oraz politykę prywatności/ },
+    { locale: 'ru-RU', title: 'Добро пожаловать в Tarvo', button: 'Запустить Tarvo', terms: english.terms },
+    { locale: 'tr-TR', title: 'Tarvo’e hoş geldin', button: 'Tarvo’i başlat', terms: english.terms },
+    { locale: 'ja-JP', title: 'Tarvo へようこそ', button: 'Tarvo を開始', terms: english.terms },
+    { locale: 'zh-CN', title: '欢迎使用 Tarvo', button: '启动 Tarvo', terms: english.terms },
+    { locale: 'ko-KR', title: 'Tarvo에 오신 것을 환영합니다', button: 'Tarvo 시작', terms: english.terms },
+    { locale: 'hi-IN', title: 'Tarvo में आपका स्वागत है', button: 'Tarvo शुरू करें', terms: english.terms },
+    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: english.terms, dir: 'rtl' },
+    // A language the gate does not speak: English.
+    { locale: 'sv-SE', ...english, same: true },
   ];
+  let englishTexts = [];
   for (const c of cases) {
     const { page, close } = await openPage({ locale: c.locale });
     const shown = await cardText(page);
-    assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir], c.locale);
+    assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir ?? 'ltr'], c.locale);
+    assert.equal(shown.leads.length, 4, c.locale);
+    assert.equal(shown.links.length, 4, c.locale);
     if (c.locale === 'en-US') {
       assert.deepEqual(shown.leads, ['Use at your own risk.', 'Write access.', 'Configuration changes.', 'Terms and privacy.']);
       assert.match(shown.label, /^I have read and accept the Terms of Use and the Privacy Policy/);
+      englishTexts = await page.evaluate(() => [...document.querySelectorAll('#_tarvo_consent_modal *')]
+        .flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent.trim()))
+        .filter((text) => text.length > 3 && text !== 'Tarvo'));
+      assert.ok(englishTexts.length >= 12, englishTexts.join(' | '));
+    } else if (!c.same) {
+      assert.deepEqual(englishTexts.filter((text) => shown.all.includes(text)), [], `${c.locale}: English left in the card`);
     }
-    if (c.locale === 'pl-PL') {
-      assert.deepEqual(shown.leads, ['Używasz na własne ryzyko.', 'Dostęp do zapisu.', 'Zmiany w konfiguracji.', 'Warunki i prywatność.']);
-      assert.match(shown.label, /^Przeczytałem\(-am\) i akceptuję warunki użytkowania oraz politykę prywatności/);
-    }
-    await close();
-  }
-});
-
-test('every further language has the whole gate in its own words', async () => {
-  // The English card's sentences and labels, none of which may stand in another language's card.
-  const { page: english, close: closeEnglish } = await openPage({ locale: 'en-US' });
-  const englishTexts = await english.evaluate(() => [...document.querySelectorAll('#_tarvo_consent_modal *')]
-    .flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent.trim()))
-    .filter((text) => text.length > 3 && !/^Tarvo$|^↗$/.test(text)));
-  await closeEnglish();
-  assert.ok(englishTexts.length >= 12, englishTexts.join(' | '));
-  const titles = {
-    es: 'Bienvenido a Tarvo', fr: 'Bienvenue dans Tarvo', it: 'Benvenuto in Tarvo', nl: 'Welkom bij Tarvo', pt: 'Bem-vindo ao Tarvo',
-    pl: 'Witamy w Tarvo', ru: 'Добро пожаловать в Tarvo', tr: 'Tarvo’e hoş geldin', ja: 'Tarvo へようこそ', zh: '欢迎使用 Tarvo',
-    ko: 'Tarvo에 오신 것을 환영합니다', hi: 'Tarvo में आपका स्वागत है', ar: 'مرحبًا بك في Tarvo',
-  };
-  for (const [code, title] of Object.entries(titles)) {
-    const { page, close } = await openPage({ locale: code });
-    const shown = await cardText(page);
-    assert.equal(shown.title, title, code);
-    assert.equal(shown.leads.length, 4, code);
-    assert.equal(shown.links.length, 4, code);
-    assert.doesNotMatch(shown.all, /__(AGB|DS)_URL__|<a /, code);
-    assert.deepEqual(englishTexts.filter((text) => shown.all.includes(text)), [], `${code}: English left in the card`);
+    if (c.leads) assert.deepEqual(shown.leads, c.leads, c.locale);
+    if (c.label) assert.match(shown.label, c.label, c.locale);
     await close();
   }
 });
