@@ -11,9 +11,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { LANGS, codeTables, leaves, loadPage, missingIn, root } from './text_tables.mjs';
 
-// The placeholders of a text, or $1 … $n for a template of n arguments.
+// The placeholders of a text, or those a template fills: called with "$1", "$2", … as its
+// arguments it shows where each one goes.
 function placeholders(entry) {
-  if (typeof entry === 'function') return Array.from({ length: entry.length }, (_, i) => `$${i + 1}`);
+  if (typeof entry === 'function') return placeholders(String(entry(...Array.from({ length: 9 }, (_, i) => `$${i + 1}`))));
   if (typeof entry !== 'string') return [];
   return [...new Set(entry.match(/\$[1-9]|\{[A-Za-z_]+\}/g) || [])].sort();
 }

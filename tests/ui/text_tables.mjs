@@ -109,14 +109,6 @@ export function leaves(value, prefix = '', out = {}) {
   return out;
 }
 
-// The placeholders a leaf takes: those of a text ($1, $2, …), or $1 … $n for a template of
-// n arguments.
-export function placeholders(entry) {
-  if (typeof entry === 'function') return Array.from({ length: entry.length }, (_, i) => `$${i + 1}`);
-  if (typeof entry !== 'string') return [];
-  return [...new Set(entry.match(/\$[1-9]/g) || [])].sort();
-}
-
 // The paths German (else English) has that `lang` lacks or holds empty, per table.
 export function missingIn(table, lang) {
   const reference = leaves(table.de !== undefined ? table.de : table.en);
