@@ -22,6 +22,8 @@ PACKAGES=(
   fonts-dejavu-core
   # Hindi pages need a Devanagari font (neither Manrope nor DejaVu draws the script).
   fonts-lohit-deva
+  # Chinese, Japanese and Korean pages need a CJK font (Hanzi/Kanji, Kana and Hangul in one).
+  fonts-wqy-microhei
   # The tray icon (StatusNotifierItem with its menu over dbusmenu).
   libayatana-appindicator3-dev
   # Desktop tests run under a virtual display and a private session bus.

@@ -66,30 +66,335 @@ var CONSENT_TEXTS = {
     bindingNote: 'The German version of the Terms of Use is binding; this English version is a translation.',
     versionNote: 'Version 2.9 · September 2026 · Velmar, Germany',
   },
-  es: { title: 'Bienvenido a Tarvo', btnText: 'Iniciar Tarvo',
-    consentHint: 'Confirma primero las condiciones de uso: marca la casilla de arriba.' },
-  fr: { title: 'Bienvenue dans Tarvo', btnText: 'Démarrer Tarvo',
-    consentHint: 'Confirmez d’abord les conditions d’utilisation : cochez la case ci-dessus.' },
-  it: { title: 'Benvenuto in Tarvo', btnText: 'Avvia Tarvo',
-    consentHint: 'Conferma prima le condizioni d’uso: spunta la casella qui sopra.' },
-  nl: { title: 'Welkom bij Tarvo', btnText: 'Tarvo starten',
-    consentHint: 'Bevestig eerst de gebruiksvoorwaarden – vink het vakje hierboven aan.' },
-  pt: { title: 'Bem-vindo ao Tarvo', btnText: 'Iniciar o Tarvo',
-    consentHint: 'Confirma primeiro as condições de utilização — marca a caixa acima.' },
-  pl: { title: 'Witamy w Tarvo', btnText: 'Uruchom Tarvo',
-    consentHint: 'Najpierw potwierdź warunki użytkowania – zaznacz pole powyżej.' },
-  ru: { title: 'Добро пожаловать в Tarvo', btnText: 'Запустить Tarvo',
-    consentHint: 'Сначала подтвердите условия использования — поставьте галочку выше.' },
-  tr: { title: 'Tarvo’e hoş geldin', btnText: 'Tarvo’i başlat',
-    consentHint: 'Önce kullanım koşullarını onayla – yukarıdaki kutuyu işaretle.' },
-  ja: { title: 'Tarvo へようこそ', btnText: 'Tarvo を開始',
-    consentHint: 'まず利用規約に同意してください – 上のチェックボックスにチェックを入れます。' },
-  zh: { title: '欢迎使用 Tarvo', btnText: '启动 Tarvo', consentHint: '请先确认使用条款——勾选上方的复选框。' },
-  ko: { title: 'Tarvo에 오신 것을 환영합니다', btnText: 'Tarvo 시작',
-    consentHint: '먼저 이용 약관을 확인하세요 – 위의 체크박스를 선택하세요.' },
-  hi: { title: 'Tarvo में आपका स्वागत है', btnText: 'Tarvo शुरू करें',
-    consentHint: 'पहले उपयोग की शर्तें स्वीकार करें – ऊपर का चेकबॉक्स चुनें।' },
-  ar: { title: 'مرحبًا بك في Tarvo', btnText: 'تشغيل Tarvo', consentHint: 'أكِّد شروط الاستخدام أولًا – ضع علامة في المربع أعلاه.' },
+  es: {
+    title: 'Bienvenido a Tarvo',
+    subtitle: 'Antes de usar la app, debes leer y aceptar nuestras condiciones de uso.',
+    h2: 'Condiciones de uso y exención de responsabilidad',
+    points: [
+      ['Uso bajo tu propia responsabilidad.', 'Tarvo da a las aplicaciones de IA acceso a las carpetas y archivos que compartes. ' +
+        'Lo que una IA haga con su contenido queda fuera del alcance de Tarvo.'],
+      ['Acceso de escritura.', 'En verde una IA modifica los archivos directamente, en naranja una copia y en turquesa solo ' +
+        'después de una copia de seguridad; nada se elimina sin tu confirmación. Haz una copia de seguridad de los archivos ' +
+        'importantes antes de asignar estos niveles.'],
+      ['Cambios en la configuración.', 'Cuando conectas una app de IA, Tarvo se añade a su archivo de configuración; ' +
+        'cuando la desconectas, Tarvo vuelve a quitar la entrada.'],
+      ['Condiciones y privacidad.', 'Tus archivos, el registro de actividad y el almacén de conocimiento permanecen en este ' +
+        'ordenador, no hay telemetría y Tarvo solo se conecta a internet para una política de equipo, la búsqueda de ' +
+        'actualizaciones y las conexiones que configures tú mismo. Se aplican las condiciones de uso completas y la ' +
+        'política de privacidad; al pulsar «Iniciar Tarvo» las aceptas.'],
+    ],
+    agbLink: 'Condiciones de uso',
+    dsLink: 'Política de privacidad',
+    checkLabel: 'He leído y acepto las <a href="__AGB_URL__" data-tarvo-link>condiciones de uso</a> y la ' +
+      '<a href="__DS_URL__" data-tarvo-link>política de privacidad</a>, y sé que uso Tarvo bajo mi propia responsabilidad.',
+    btnText: 'Iniciar Tarvo',
+    consentHint: 'Confirma primero las condiciones de uso: marca la casilla de arriba.',
+    bindingNote: 'La versión vinculante de las condiciones de uso es la alemana; esta versión en español es una traducción.',
+    versionNote: 'Versión 2.9 · Septiembre de 2026 · Velmar, Alemania',
+  },
+  fr: {
+    title: 'Bienvenue dans Tarvo',
+    subtitle: 'Avant d’utiliser l’application, vous devez lire et accepter nos conditions d’utilisation.',
+    h2: 'Conditions d’utilisation et exclusion de responsabilité',
+    points: [
+      ['Utilisation à vos propres risques.', 'Tarvo donne aux applications d’IA l’accès aux dossiers et fichiers que vous ' +
+        'partagez. Ce qu’une IA fait de leur contenu échappe à Tarvo.'],
+      ['Accès en écriture.', 'Au vert, une IA modifie directement les fichiers, à l’orange une copie et au turquoise ' +
+        'seulement après une sauvegarde ; rien n’est supprimé sans votre confirmation. Sauvegardez les fichiers importants ' +
+        'avant d’attribuer ces niveaux.'],
+      ['Modifications de configuration.', 'Lorsque vous connectez une app d’IA, Tarvo s’ajoute à son fichier de ' +
+        'configuration ; lorsque vous la déconnectez, Tarvo retire à nouveau cette entrée.'],
+      ['Conditions et confidentialité.', 'Vos fichiers, le journal d’activité et la base de connaissances restent sur cet ' +
+        'ordinateur, il n’y a aucune télémétrie, et Tarvo ne se connecte à Internet que pour une politique d’équipe, la ' +
+        'recherche de mises à jour et les connexions que vous configurez vous-même. Les conditions d’utilisation complètes ' +
+        'et la politique de confidentialité s’appliquent ; en cliquant sur « Démarrer Tarvo », vous les acceptez.'],
+    ],
+    agbLink: 'Conditions d’utilisation (CGU)',
+    dsLink: 'Politique de confidentialité',
+    checkLabel: 'J’ai lu et j’accepte les <a href="__AGB_URL__" data-tarvo-link>conditions d’utilisation</a> et la ' +
+      '<a href="__DS_URL__" data-tarvo-link>politique de confidentialité</a>, et je sais que j’utilise Tarvo à mes propres risques.',
+    btnText: 'Démarrer Tarvo',
+    consentHint: 'Confirmez d’abord les conditions d’utilisation : cochez la case ci-dessus.',
+    bindingNote: 'Seule la version allemande des conditions d’utilisation fait foi ; cette version française est une traduction.',
+    versionNote: 'Version 2.9 · Septembre 2026 · Velmar, Allemagne',
+  },
+  it: {
+    title: 'Benvenuto in Tarvo',
+    subtitle: 'Prima dell’uso devi leggere e accettare le nostre condizioni d’uso.',
+    h2: 'Condizioni d’uso ed esclusione di responsabilità',
+    points: [
+      ['Uso a tuo rischio.', 'Tarvo dà alle applicazioni di IA l’accesso alle cartelle e ai file che condividi. ' +
+        'Ciò che un’IA fa con il loro contenuto esula dal controllo di Tarvo.'],
+      ['Accesso in scrittura.', 'Con il verde un’IA modifica direttamente i file, con l’arancione una copia e con il ' +
+        'turchese solo dopo un backup; nulla viene eliminato senza la tua conferma. Fai un backup dei file importanti ' +
+        'prima di assegnare questi livelli.'],
+      ['Modifiche alla configurazione.', 'Quando colleghi un’app di IA, Tarvo si aggiunge al suo file di configurazione; ' +
+        'quando la scolleghi, Tarvo rimuove di nuovo la voce.'],
+      ['Condizioni e privacy.', 'I tuoi file, il registro attività e l’archivio delle conoscenze restano su questo computer, ' +
+        'non c’è telemetria e Tarvo si collega a Internet solo per una policy del team, la ricerca di aggiornamenti e le ' +
+        'connessioni che configuri tu stesso. Valgono le condizioni d’uso complete e l’informativa sulla privacy; premendo ' +
+        '«Avvia Tarvo» le accetti.'],
+    ],
+    agbLink: 'Condizioni d’uso',
+    dsLink: 'Informativa sulla privacy',
+    checkLabel: 'Ho letto e accetto le <a href="__AGB_URL__" data-tarvo-link>condizioni d’uso</a> e l’' +
+      '<a href="__DS_URL__" data-tarvo-link>informativa sulla privacy</a> e so che uso Tarvo a mio rischio.',
+    btnText: 'Avvia Tarvo',
+    consentHint: 'Conferma prima le condizioni d’uso: spunta la casella qui sopra.',
+    bindingNote: 'Fa fede la versione tedesca delle condizioni d’uso; questa versione italiana è una traduzione.',
+    versionNote: 'Versione 2.9 · Settembre 2026 · Velmar, Germania',
+  },
+  nl: {
+    title: 'Welkom bij Tarvo',
+    subtitle: 'Voordat je de app gebruikt, moet je onze gebruiksvoorwaarden lezen en accepteren.',
+    h2: 'Gebruiksvoorwaarden en uitsluiting van aansprakelijkheid',
+    points: [
+      ['Gebruik op eigen risico.', 'Tarvo geeft AI-toepassingen toegang tot de mappen en bestanden die je deelt. ' +
+        'Wat een AI met de inhoud doet, valt buiten Tarvo.'],
+      ['Schrijftoegang.', 'Bij groen wijzigt een AI bestanden direct, bij oranje een kopie en bij teal pas na een back-up; ' +
+        'er wordt niets verwijderd zonder jouw bevestiging. Maak een back-up van belangrijke bestanden voordat je deze ' +
+        'niveaus toekent.'],
+      ['Wijzigingen in configuraties.', 'Als je een AI-app verbindt, zet Tarvo zichzelf in het configuratiebestand van ' +
+        'die app; verbreek je de verbinding, dan haalt Tarvo de regel er weer uit.'],
+      ['Voorwaarden en privacy.', 'Je bestanden, het activiteitenlogboek en de kennisopslag blijven op deze computer, er ' +
+        'is geen telemetrie, en Tarvo gaat alleen online voor een teambeleid, het zoeken naar updates en verbindingen die ' +
+        'je zelf instelt. De volledige gebruiksvoorwaarden en de privacyverklaring zijn van toepassing; met ' +
+        '"Tarvo starten" accepteer je ze.'],
+    ],
+    agbLink: 'Gebruiksvoorwaarden',
+    dsLink: 'Privacyverklaring',
+    checkLabel: 'Ik heb de <a href="__AGB_URL__" data-tarvo-link>gebruiksvoorwaarden</a> en de ' +
+      '<a href="__DS_URL__" data-tarvo-link>privacyverklaring</a> gelezen, accepteer ze en weet dat ik Tarvo op eigen ' +
+      'risico gebruik.',
+    btnText: 'Tarvo starten',
+    consentHint: 'Bevestig eerst de gebruiksvoorwaarden – vink het vakje hierboven aan.',
+    bindingNote: 'De Duitse versie van de gebruiksvoorwaarden is bindend; deze Nederlandse versie is een vertaling.',
+    versionNote: 'Versie 2.9 · September 2026 · Velmar, Duitsland',
+  },
+  pt: {
+    title: 'Bem-vindo ao Tarvo',
+    subtitle: 'Antes de utilizares a app, tens de ler e aceitar as nossas condições de utilização.',
+    h2: 'Condições de utilização e exclusão de responsabilidade',
+    points: [
+      ['Utilização por tua conta e risco.', 'O Tarvo dá às aplicações de IA acesso às pastas e ficheiros que partilhas. ' +
+        'O que uma IA faz com o seu conteúdo está fora do alcance do Tarvo.'],
+      ['Acesso de escrita.', 'No verde, uma IA altera os ficheiros diretamente, no laranja uma cópia e no azul-petróleo só ' +
+        'depois de uma cópia de segurança; nada é eliminado sem a tua confirmação. Faz uma cópia de segurança dos ficheiros ' +
+        'importantes antes de atribuíres estes níveis.'],
+      ['Alterações à configuração.', 'Quando ligas uma app de IA, o Tarvo acrescenta-se ao ficheiro de configuração dessa ' +
+        'app; quando a desligas, o Tarvo volta a retirar a entrada.'],
+      ['Condições e privacidade.', 'Os teus ficheiros, o registo de atividade e o arquivo de conhecimento ficam neste ' +
+        'computador, não há telemetria e o Tarvo só se liga à internet para uma política de equipa, a procura de ' +
+        'atualizações e as ligações que configurares tu próprio. Aplicam-se as condições de utilização completas e a ' +
+        'política de privacidade; ao premir «Iniciar o Tarvo», aceita-las.'],
+    ],
+    agbLink: 'Condições de utilização',
+    dsLink: 'Política de privacidade',
+    checkLabel: 'Li e aceito as <a href="__AGB_URL__" data-tarvo-link>condições de utilização</a> e a ' +
+      '<a href="__DS_URL__" data-tarvo-link>política de privacidade</a> e sei que utilizo o Tarvo por minha conta e risco.',
+    btnText: 'Iniciar o Tarvo',
+    consentHint: 'Confirma primeiro as condições de utilização — marca a caixa acima.',
+    bindingNote: 'A versão vinculativa das condições de utilização é a alemã; esta versão portuguesa é uma tradução.',
+    versionNote: 'Versão 2.9 · Setembro de 2026 · Velmar, Alemanha',
+  },
+  pl: {
+    title: 'Witamy w Tarvo',
+    subtitle: 'Przed użyciem aplikacji musisz przeczytać i zaakceptować nasze warunki użytkowania.',
+    h2: 'Warunki użytkowania i wyłączenie odpowiedzialności',
+    points: [
+      ['Używasz na własne ryzyko.', 'Tarvo daje aplikacjom AI dostęp do folderów i plików, które udostępniasz. ' +
+        'To, co AI zrobi z ich zawartością, pozostaje poza kontrolą Tarvo.'],
+      ['Dostęp do zapisu.', 'Na zielonym AI zmienia pliki bezpośrednio, na pomarańczowym kopię, a na turkusowym dopiero ' +
+        'po utworzeniu kopii zapasowej; nic nie jest usuwane bez twojego potwierdzenia. Zrób kopię zapasową ważnych plików, ' +
+        'zanim nadasz te poziomy.'],
+      ['Zmiany w konfiguracji.', 'Gdy łączysz aplikację AI, Tarvo dopisuje się do jej pliku konfiguracyjnego; gdy ją ' +
+        'rozłączasz, Tarvo ponownie usuwa ten wpis.'],
+      ['Warunki i prywatność.', 'Twoje pliki, dziennik aktywności i magazyn wiedzy pozostają na tym komputerze, nie ma ' +
+        'telemetrii, a Tarvo łączy się z internetem tylko po to, by pobrać zasady zespołu, sprawdzić aktualizacje i ' +
+        'obsłużyć połączenia, które sam konfigurujesz. Obowiązują pełne warunki użytkowania i polityka prywatności; klikając ' +
+        '„Uruchom Tarvo”, akceptujesz je.'],
+    ],
+    agbLink: 'Warunki użytkowania',
+    dsLink: 'Polityka prywatności',
+    checkLabel: 'Przeczytałem(-am) i akceptuję <a href="__AGB_URL__" data-tarvo-link>warunki użytkowania</a> oraz ' +
+      '<a href="__DS_URL__" data-tarvo-link>politykę prywatności</a> i wiem, że używam Tarvo na własne ryzyko.',
+    btnText: 'Uruchom Tarvo',
+    consentHint: 'Najpierw potwierdź warunki użytkowania – zaznacz pole powyżej.',
+    bindingNote: 'Wiążąca jest niemiecka wersja warunków użytkowania; ta wersja polska jest tłumaczeniem.',
+    versionNote: 'Wersja 2.9 · Wrzesień 2026 · Velmar, Niemcy',
+  },
+  ru: {
+    title: 'Добро пожаловать в Tarvo',
+    subtitle: 'Перед использованием приложения необходимо прочитать и принять наши условия использования.',
+    h2: 'Условия использования и отказ от ответственности',
+    points: [
+      ['Использование на свой риск.', 'Tarvo даёт приложениям ИИ доступ к папкам и файлам, к которым вы предоставляете доступ. ' +
+        'Что ИИ делает с их содержимым, Tarvo не контролирует.'],
+      ['Доступ на запись.', 'На зелёном уровне ИИ изменяет файлы напрямую, на оранжевом — копию, а на бирюзовом — только ' +
+        'после создания резервной копии; ничего не удаляется без вашего подтверждения. Сделайте резервную копию важных ' +
+        'файлов, прежде чем назначать эти уровни.'],
+      ['Изменения конфигурации.', 'Когда вы подключаете приложение ИИ, Tarvo добавляет себя в его файл конфигурации; когда ' +
+        'вы его отключаете, Tarvo снова удаляет эту запись.'],
+      ['Условия и конфиденциальность.', 'Ваши файлы, журнал активности и хранилище знаний остаются на этом компьютере, ' +
+        'телеметрии нет, а в интернет Tarvo выходит только для получения командной политики, проверки обновлений и подключений, ' +
+        'которые вы настраиваете сами. Действуют полные условия использования и политика конфиденциальности; нажимая ' +
+        '«Запустить Tarvo», вы их принимаете.'],
+    ],
+    agbLink: 'Условия использования',
+    dsLink: 'Политика конфиденциальности',
+    checkLabel: 'Я прочитал(а) и принимаю <a href="__AGB_URL__" data-tarvo-link>условия использования</a> и ' +
+      '<a href="__DS_URL__" data-tarvo-link>политику конфиденциальности</a> и знаю, что использую Tarvo на свой риск.',
+    btnText: 'Запустить Tarvo',
+    consentHint: 'Сначала подтвердите условия использования — поставьте галочку выше.',
+    bindingNote: 'Юридически обязательна немецкая версия условий использования; эта русская версия — перевод.',
+    versionNote: 'Версия 2.9 · Сентябрь 2026 · Velmar, Германия',
+  },
+  tr: {
+    title: 'Tarvo’e hoş geldin',
+    subtitle: 'Uygulamayı kullanmadan önce kullanım koşullarımızı okuyup kabul etmelisin.',
+    h2: 'Kullanım koşulları ve sorumluluk reddi',
+    points: [
+      ['Kullanım kendi sorumluluğundadır.', 'Tarvo, yapay zekâ uygulamalarına paylaştığın klasörlere ve dosyalara ' +
+        'erişim verir. Bir yapay zekânın bunların içeriğiyle ne yaptığına Tarvo karışmaz.'],
+      ['Yazma erişimi.', 'Yeşilde yapay zekâ dosyaları doğrudan değiştirir, turuncuda bir kopyayı, camgöbeğinde ise ancak ' +
+        'bir yedekten sonra; senin onayın olmadan hiçbir şey silinmez. Bu seviyeleri vermeden önce önemli dosyalarını ' +
+        'yedekle.'],
+      ['Yapılandırma değişiklikleri.', 'Bir yapay zekâ uygulamasını bağladığında Tarvo kendini o uygulamanın yapılandırma ' +
+        'dosyasına ekler; bağlantıyı kestiğinde Tarvo bu kaydı yeniden kaldırır.'],
+      ['Koşullar ve gizlilik.', 'Dosyaların, etkinlik günlüğü ve bilgi deposu bu bilgisayarda kalır, telemetri yoktur ve ' +
+        'Tarvo internete yalnızca bir ekip politikası, güncelleme denetimi ve kendi kurduğun bağlantılar için çıkar. ' +
+        'Kullanım koşullarının ve gizlilik politikasının tamamı geçerlidir; “Tarvo’i başlat” düğmesine basarak bunları ' +
+        'kabul edersin.'],
+    ],
+    agbLink: 'Kullanım koşulları',
+    dsLink: 'Gizlilik politikası',
+    checkLabel: '<a href="__AGB_URL__" data-tarvo-link>Kullanım koşullarını</a> ve ' +
+      '<a href="__DS_URL__" data-tarvo-link>gizlilik politikasını</a> okudum, kabul ediyorum ve Tarvo’i kendi ' +
+      'sorumluluğumda kullandığımı biliyorum.',
+    btnText: 'Tarvo’i başlat',
+    consentHint: 'Önce kullanım koşullarını onayla – yukarıdaki kutuyu işaretle.',
+    bindingNote: 'Kullanım koşullarının bağlayıcı metni Almanca sürümüdür; bu Türkçe sürüm bir çeviridir.',
+    versionNote: 'Sürüm 2.9 · Eylül 2026 · Velmar, Almanya',
+  },
+  ja: {
+    title: 'Tarvo へようこそ',
+    subtitle: 'ご利用の前に、利用規約をお読みいただき、同意していただく必要があります。',
+    h2: '利用規約と免責事項',
+    points: [
+      ['ご利用は自己責任で。', 'Tarvo は、あなたが共有したフォルダーとファイルへのアクセスを AI アプリに与えます。' +
+        'AI がその内容をどう扱うかは、Tarvo の範囲外です。'],
+      ['書き込みアクセス。', '緑では AI がファイルを直接変更し、オレンジではコピーを、ティールではバックアップの後にのみ変更します。' +
+        'あなたの確認なしに削除されることはありません。これらのレベルを設定する前に、重要なファイルをバックアップしてください。'],
+      ['設定の変更。', 'AI アプリを接続すると、Tarvo はそのアプリの設定ファイルに自分を登録します。' +
+        '接続を解除すると、Tarvo はその項目を再び削除します。'],
+      ['規約とプライバシー。', 'あなたのファイル、アクティビティログ、ナレッジストアはこのコンピューターに残り、テレメトリーはありません。' +
+        'Tarvo がインターネットに接続するのは、チームポリシー、アップデートの確認、あなた自身が設定した接続のためだけです。' +
+        '利用規約とプライバシーポリシーの全文が適用されます。「Tarvo を開始」を押すと、これらに同意したことになります。'],
+    ],
+    agbLink: '利用規約',
+    dsLink: 'プライバシーポリシー',
+    checkLabel: '<a href="__AGB_URL__" data-tarvo-link>利用規約</a>と' +
+      '<a href="__DS_URL__" data-tarvo-link>プライバシーポリシー</a>を読み、同意します。Tarvo の利用は自己責任であることを理解しています。',
+    btnText: 'Tarvo を開始',
+    consentHint: 'まず利用規約に同意してください – 上のチェックボックスにチェックを入れます。',
+    bindingNote: '利用規約はドイツ語版が正本です。この日本語版は翻訳です。',
+    versionNote: 'バージョン 2.9 · 2026年9月 · Velmar（ドイツ）',
+  },
+  zh: {
+    title: '欢迎使用 Tarvo',
+    subtitle: '使用前，你必须阅读并接受我们的使用条款。',
+    h2: '使用条款与免责声明',
+    points: [
+      ['使用风险自负。', 'Tarvo 让 AI 应用访问你共享的文件夹和文件。AI 如何处理其中的内容，不在 Tarvo 的控制范围内。'],
+      ['写入权限。', '在绿色级别，AI 直接修改文件；在橙色级别，修改的是副本；在青色级别，只有在备份之后才会修改；' +
+        '未经你确认，不会删除任何内容。在设置这些级别之前，请先备份重要文件。'],
+      ['配置更改。', '当你连接一个 AI 应用时，Tarvo 会把自己写入该应用的配置文件；断开连接时，Tarvo 会再把这一条目删除。'],
+      ['条款与隐私。', '你的文件、活动日志和知识库都保留在这台电脑上，没有遥测；Tarvo 只为团队策略、检查更新以及你自己设置的连接而联网。' +
+        '完整的使用条款和隐私政策适用；按下“启动 Tarvo”即表示你接受它们。'],
+    ],
+    agbLink: '使用条款',
+    dsLink: '隐私政策',
+    checkLabel: '我已阅读并接受<a href="__AGB_URL__" data-tarvo-link>使用条款</a>和' +
+      '<a href="__DS_URL__" data-tarvo-link>隐私政策</a>，并知道使用 Tarvo 的风险由我自行承担。',
+    btnText: '启动 Tarvo',
+    consentHint: '请先确认使用条款——勾选上方的复选框。',
+    bindingNote: '使用条款以德文版为准；此中文版为译本。',
+    versionNote: '版本 2.9 · 2026年9月 · Velmar，德国',
+  },
+  ko: {
+    title: 'Tarvo에 오신 것을 환영합니다',
+    subtitle: '앱을 사용하기 전에 이용 약관을 읽고 동의해야 합니다.',
+    h2: '이용 약관 및 면책 조항',
+    points: [
+      ['사용에 따른 책임은 본인에게 있습니다.', 'Tarvo는 사용자가 공유한 폴더와 파일에 대한 접근 권한을 AI 앱에 제공합니다. ' +
+        'AI가 그 내용으로 무엇을 하는지는 Tarvo의 범위 밖입니다.'],
+      ['쓰기 권한.', '초록에서는 AI가 파일을 직접 변경하고, 주황에서는 사본을, 틸에서는 백업한 뒤에만 변경합니다. ' +
+        '사용자의 확인 없이는 아무것도 삭제되지 않습니다. 이 단계를 지정하기 전에 중요한 파일을 백업하세요.'],
+      ['설정 변경.', 'AI 앱을 연결하면 Tarvo가 해당 앱의 설정 파일에 자신을 등록하고, 연결을 해제하면 그 항목을 다시 제거합니다.'],
+      ['약관 및 개인정보.', '사용자의 파일, 활동 로그, 지식 저장소는 이 컴퓨터에 남으며 원격 측정은 없습니다. ' +
+        'Tarvo는 팀 정책, 업데이트 확인, 사용자가 직접 설정한 연결을 위해서만 인터넷에 접속합니다. ' +
+        '이용 약관과 개인정보 처리방침 전문이 적용되며, ‘Tarvo 시작’을 누르면 이에 동의하게 됩니다.'],
+    ],
+    agbLink: '이용 약관',
+    dsLink: '개인정보 처리방침',
+    checkLabel: '<a href="__AGB_URL__" data-tarvo-link>이용 약관</a>과 ' +
+      '<a href="__DS_URL__" data-tarvo-link>개인정보 처리방침</a>을 읽었으며 이에 동의하고, Tarvo 사용에 따른 책임이 ' +
+      '본인에게 있음을 알고 있습니다.',
+    btnText: 'Tarvo 시작',
+    consentHint: '먼저 이용 약관을 확인하세요 – 위의 체크박스를 선택하세요.',
+    bindingNote: '이용 약관은 독일어판이 구속력을 가지며, 이 한국어판은 번역본입니다.',
+    versionNote: '버전 2.9 · 2026년 9월 · Velmar, 독일',
+  },
+  hi: {
+    title: 'Tarvo में आपका स्वागत है',
+    subtitle: 'ऐप का उपयोग करने से पहले आपको हमारी उपयोग की शर्तें पढ़कर स्वीकार करनी होंगी।',
+    h2: 'उपयोग की शर्तें और दायित्व अस्वीकरण',
+    points: [
+      ['उपयोग अपने जोखिम पर।', 'Tarvo AI ऐप्लिकेशन को उन फ़ोल्डरों और फ़ाइलों तक पहुँच देता है जिन्हें आप साझा करते हैं। ' +
+        'कोई AI उनकी सामग्री के साथ क्या करता है, यह Tarvo के दायरे से बाहर है।'],
+      ['लिखने की अनुमति।', 'हरे स्तर पर AI फ़ाइलों को सीधे बदलता है, नारंगी पर एक प्रति को, और फ़िरोज़ी पर केवल बैकअप के बाद; ' +
+        'आपकी पुष्टि के बिना कुछ भी हटाया नहीं जाता। ये स्तर देने से पहले महत्वपूर्ण फ़ाइलों का बैकअप ले लें।'],
+      ['कॉन्फ़िगरेशन में बदलाव।', 'जब आप किसी AI ऐप को जोड़ते हैं, तो Tarvo उस ऐप की कॉन्फ़िगरेशन फ़ाइल में अपनी प्रविष्टि ' +
+        'जोड़ता है; जब आप उसे अलग करते हैं, तो Tarvo वह प्रविष्टि फिर से हटा देता है।'],
+      ['शर्तें और गोपनीयता।', 'आपकी फ़ाइलें, गतिविधि लॉग और ज्ञान भंडार इसी कंप्यूटर पर रहते हैं, कोई टेलीमेट्री नहीं है, और ' +
+        'Tarvo केवल टीम नीति, अपडेट की जाँच और आपके द्वारा स्वयं सेट किए गए कनेक्शनों के लिए इंटरनेट से जुड़ता है। ' +
+        'पूर्ण उपयोग की शर्तें और गोपनीयता नीति लागू होती हैं; “Tarvo शुरू करें” दबाकर आप उन्हें स्वीकार करते हैं।'],
+    ],
+    agbLink: 'उपयोग की शर्तें',
+    dsLink: 'गोपनीयता नीति',
+    checkLabel: 'मैंने <a href="__AGB_URL__" data-tarvo-link>उपयोग की शर्तें</a> और ' +
+      '<a href="__DS_URL__" data-tarvo-link>गोपनीयता नीति</a> पढ़ ली हैं, उन्हें स्वीकार करता/करती हूँ और जानता/जानती हूँ ' +
+      'कि मैं Tarvo का उपयोग अपने जोखिम पर करता/करती हूँ।',
+    btnText: 'Tarvo शुरू करें',
+    consentHint: 'पहले उपयोग की शर्तें स्वीकार करें – ऊपर का चेकबॉक्स चुनें।',
+    bindingNote: 'उपयोग की शर्तों का जर्मन संस्करण बाध्यकारी है; यह हिन्दी संस्करण एक अनुवाद है।',
+    versionNote: 'संस्करण 2.9 · सितंबर 2026 · Velmar, जर्मनी',
+  },
+  ar: {
+    title: 'مرحبًا بك في Tarvo',
+    subtitle: 'قبل استخدام التطبيق، يجب عليك قراءة شروط الاستخدام الخاصة بنا والموافقة عليها.',
+    h2: 'شروط الاستخدام وإخلاء المسؤولية',
+    points: [
+      ['الاستخدام على مسؤوليتك.', 'يمنح Tarvo تطبيقات الذكاء الاصطناعي حق الوصول إلى المجلدات والملفات التي تشاركها. ' +
+        'أما ما يفعله الذكاء الاصطناعي بمحتواها فهو خارج نطاق Tarvo.'],
+      ['صلاحية الكتابة.', 'في المستوى الأخضر يعدّل الذكاء الاصطناعي الملفات مباشرة، وفي البرتقالي يعدّل نسخة منها، وفي ' +
+        'الفيروزي لا يعدّل إلا بعد إنشاء نسخة احتياطية؛ ولا يُحذف شيء دون تأكيدك. احفظ نسخة احتياطية من ملفاتك المهمة ' +
+        'قبل أن تمنح هذه المستويات.'],
+      ['تغييرات في الإعدادات.', 'عندما تربط تطبيق ذكاء اصطناعي، يضيف Tarvo نفسه إلى ملف إعدادات ذلك التطبيق؛ وعندما تفصله، ' +
+        'يزيل Tarvo هذا الإدخال مرة أخرى.'],
+      ['الشروط والخصوصية.', 'تبقى ملفاتك وسجل النشاط ومخزن المعرفة على هذا الحاسوب، ولا يوجد أي قياس عن بُعد، ولا يتصل ' +
+        'Tarvo بالإنترنت إلا من أجل سياسة الفريق والبحث عن التحديثات والاتصالات التي تُعدّها بنفسك. تسري شروط الاستخدام ' +
+        'الكاملة وسياسة الخصوصية؛ وبالضغط على «تشغيل Tarvo» فإنك توافق عليها.'],
+    ],
+    agbLink: 'شروط الاستخدام',
+    dsLink: 'سياسة الخصوصية',
+    checkLabel: 'لقد قرأت <a href="__AGB_URL__" data-tarvo-link>شروط الاستخدام</a> و' +
+      '<a href="__DS_URL__" data-tarvo-link>سياسة الخصوصية</a> وأوافق عليهما، وأعلم أنني أستخدم Tarvo على مسؤوليتي.',
+    btnText: 'تشغيل Tarvo',
+    consentHint: 'أكِّد شروط الاستخدام أولًا – ضع علامة في المربع أعلاه.',
+    bindingNote: 'النسخة الألمانية من شروط الاستخدام هي النسخة الملزمة؛ وهذه النسخة العربية ترجمة.',
+    versionNote: 'الإصدار 2.9 · سبتمبر 2026 · Velmar، ألمانيا',
+  },
 };
 
 function textSet(code) {

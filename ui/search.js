@@ -48,6 +48,16 @@
       keys.forEach(function (key, i) { table[lang][key] = further[lang][i]; });
     });
     window.tarvoAddTexts(table);
+    // The field's placeholder inside a folder; $1 is the folder's name.
+    var searchIn = {
+      de: '$1 durchsuchen', en: 'Search $1', es: 'Buscar en $1', fr: 'Rechercher dans $1', it: 'Cerca in $1',
+      nl: '$1 doorzoeken', pt: 'Pesquisar em $1', pl: 'Przeszukaj $1', ru: 'Поиск в $1', tr: '$1 içinde ara',
+      ja: '$1 を検索', zh: '在 $1 中搜索', ko: '$1에서 검색', hi: '$1 में खोजें', ar: 'البحث في $1',
+    };
+    window.tarvoAddTexts(Object.keys(searchIn).reduce(function (all, lang) {
+      all[lang] = { search_in: searchIn[lang] };
+      return all;
+    }, {}));
   }
 
   // A text of the search in the page's language, else English, else the key; "$1" takes
@@ -115,7 +125,7 @@
     var v = viewPath();
     // On the top level the page language's text stands (the markup's own placeholder).
     var top = text('search_placeholder');
-    input.placeholder = v.length > 1 ? v[v.length - 1] + ' durchsuchen' : (top === 'search_placeholder' ? 'Tarvo durchsuchen' : top);
+    input.placeholder = v.length > 1 ? text('search_in', v[v.length - 1]) : (top === 'search_placeholder' ? 'Tarvo durchsuchen' : top);
   }
 
   // Drops the query and any running search; the field is emptied.

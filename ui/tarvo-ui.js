@@ -260,7 +260,7 @@
     button.className = 'kt-back';
     button.innerHTML = ICONS.back;
     var label = document.createElement('span');
-    label.textContent = protectedView ? tr('back', 'Zurück') : tr('menu', 'Menü');
+    label.textContent = protectedView ? tr('tt_back', 'Zurück') : tr('menu', 'Menü');
     button.appendChild(label);
     button.addEventListener('click', function (e) {
       e.stopPropagation();
@@ -590,6 +590,17 @@
       window.renderI18nElements = function () {
         var result = render.apply(this, arguments);
         drawTabs();
+        if (document.body.classList.contains('kt-view-menu')) drawMenu();
+        return result;
+      };
+    }
+
+    // A switch of language sets the sidebar's tooltips after the texts were drawn; the menu
+    // tiles that borrow them are drawn once more at its end.
+    var switchLanguage = window.onLangChange;
+    if (typeof switchLanguage === 'function') {
+      window.onLangChange = function () {
+        var result = switchLanguage.apply(this, arguments);
         if (document.body.classList.contains('kt-view-menu')) drawMenu();
         return result;
       };

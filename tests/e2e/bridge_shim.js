@@ -176,3 +176,36 @@ export function standIn(page, answers) {
     };
   }, answers);
 }
+
+// The characters of the visible text under `selector` that the page draws as the box of a
+// missing glyph: each is drawn on a canvas in the element's own font, as the page would draw
+// it, and compared with the drawing of a code point no font holds (U+0378, unassigned).
+export function boxedCharacters(page, selector) {
+  return page.evaluate((sel) => {
+    const root = document.querySelector(sel);
+    if (!root) throw new Error(`no ${sel}`);
+    const chars = new Map();
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const owner = node.parentElement;
+      if (!owner || !owner.getClientRects().length || getComputedStyle(owner).visibility === 'hidden') continue;
+      const font = getComputedStyle(owner).font;
+      for (const ch of node.textContent) if (/\S/u.test(ch) && !chars.has(ch)) chars.set(ch, font);
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = 48;
+    canvas.height = 48;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const draw = (ch, font) => {
+      ctx.clearRect(0, 0, 48, 48);
+      ctx.font = font.replace(/\d+(\.\d+)?px/, '28px');
+      ctx.fillText(ch, 4, 36);
+      return ctx.getImageData(0, 0, 48, 48).data.join(',');
+    };
+    const boxed = [];
+    for (const [ch, font] of chars) {
+      if (draw(ch, font) === draw('\u0378', font)) boxed.push(ch);
+    }
+    return { checked: chars.size, boxed };
+  }, selector);
+}

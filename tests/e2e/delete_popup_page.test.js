@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, pageDir, shownOf, pendingDeletesText } from './bridge_shim.js';
+import { startPageSession, stopPageSession, pageDir, shotDir, shownOf, pendingDeletesText, boxedCharacters } from './bridge_shim.js';
 
 let appData, shim, browser, shared;
 
@@ -170,20 +170,38 @@ test('paths are shortened after four parts, icons follow the extension, markup s
 test('language: the program\'s answer wins; without it the start language decides', async () => {
   writePending(files('sprache.txt'));
   const cases = [
-    { name: 'program answers es', language: 'Español', locale: 'fr-FR', banner: 'Una IA quiere eliminar un archivo' },
-    { name: 'placeholder left: browser', failLang: true, locale: 'fr-FR', banner: 'Une IA veut supprimer un fichier' },
+    { name: 'program answers es', language: 'Español', locale: 'fr-FR', banner: 'Una app de IA quiere eliminar un archivo' },
+    { name: 'placeholder left: browser', failLang: true, locale: 'fr-FR', banner: 'Une app d’IA veut supprimer un fichier' },
     { name: 'unknown browser language', failLang: true, locale: 'sv-SE', banner: 'An AI app wants to delete a file' },
     { name: 'placeholder replaced', failLang: true, placeholder: 'nl', query: '?lang=it', locale: 'fr-FR',
-      banner: 'Een AI wil een bestand verwijderen' },
+      banner: 'Een AI-app wil een bestand verwijderen' },
     { name: 'empty placeholder: query', failLang: true, placeholder: '', query: '?lang=it', locale: 'fr-FR',
-      banner: "Un'IA vuole eliminare un file" },
+      banner: 'Un’app di IA vuole eliminare un file' },
     { name: 'placeholder left, query ignored', failLang: true, query: '?lang=it', locale: 'pl-PL',
-      banner: 'AI chce usunąć plik' },
+      banner: 'Aplikacja AI chce usunąć plik' },
   ];
   for (const c of cases) {
     setState({ language: c.language ?? 'Deutsch' });
     const { page, context } = await openPopup(c);
     assert.equal((await view(page)).banner, c.banner, c.name);
+    await context.close();
+  }
+});
+
+// The screenshots are looked at: the longer texts of Russian and Hindi fit their buttons, and
+// Hindi and Arabic draw every character.
+test('the popup in Russian, Hindi and Arabic: every text fits and is drawn', async () => {
+  writePending(files('a.txt', 'b.txt'));
+  for (const [language, code] of [['Русский', 'ru'], ['हिन्दी', 'hi'], ['العربية', 'ar']]) {
+    setState({ language });
+    const { page, context, problems } = await openPopup();
+    await page.waitForFunction(() => document.querySelectorAll('#actions button').length === 2);
+    const cut = await page.evaluate(() => [...document.querySelectorAll('button, #banner-text')]
+      .filter((e) => e.getClientRects().length && e.scrollWidth > e.clientWidth + 1).map((e) => e.textContent));
+    assert.deepEqual(cut, [], `${code}: texts cut off`);
+    assert.deepEqual((await boxedCharacters(page, 'body')).boxed, [], `${code}: characters drawn as boxes`);
+    await page.screenshot({ path: join(shotDir, `delete-popup-${code}.png`) });
+    assert.deepEqual(problems, [], code);
     await context.close();
   }
 });

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -190,30 +190,72 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
   }
 });
 
-test('the gate speaks the system language and links to the matching pages', async () => {
+// The English card first: none of its sentences and labels may stand in another language's card.
+test('the gate speaks the system language in its own words and links to the matching pages', async () => {
+  const english = { title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms' };
   const cases = [
-    { locale: 'en-US', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    // The Polish set has its own title and button; its other texts are the English ones.
-    { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions', dir: 'ltr' },
-    { locale: 'sv-SE', title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'ltr' },
-    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: 'https://tarvo.example.org/terms', dir: 'rtl' },
+    { locale: 'en-US', ...english },
+    { locale: 'es-ES', title: 'Bienvenido a Tarvo', button: 'Iniciar Tarvo', terms: english.terms },
+    { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions' },
+    { locale: 'it-IT', title: 'Benvenuto in Tarvo', button: 'Avvia Tarvo', terms: english.terms },
+    { locale: 'nl-NL', title: 'Welkom bij Tarvo', button: 'Tarvo starten', terms: english.terms },
+    { locale: 'pt-PT', title: 'Bem-vindo ao Tarvo', button: 'Iniciar o Tarvo', terms: english.terms },
+    { locale: 'pl-PL', title: 'Witamy w Tarvo', button: 'Uruchom Tarvo', terms: english.terms,
+      leads: ['Używasz na własne ryzyko.', 'Dostęp do zapisu.', 'Zmiany w konfiguracji.', 'Warunki i prywatność.'],
+      label: /^Przeczytałem\(-am\) i akceptuję warunki użytkowania oraz politykę prywatności/ },
+    { locale: 'ru-RU', title: 'Добро пожаловать в Tarvo', button: 'Запустить Tarvo', terms: english.terms },
+    { locale: 'tr-TR', title: 'Tarvo’e hoş geldin', button: 'Tarvo’i başlat', terms: english.terms },
+    { locale: 'ja-JP', title: 'Tarvo へようこそ', button: 'Tarvo を開始', terms: english.terms },
+    { locale: 'zh-CN', title: '欢迎使用 Tarvo', button: '启动 Tarvo', terms: english.terms },
+    { locale: 'ko-KR', title: 'Tarvo에 오신 것을 환영합니다', button: 'Tarvo 시작', terms: english.terms },
+    { locale: 'hi-IN', title: 'Tarvo में आपका स्वागत है', button: 'Tarvo शुरू करें', terms: english.terms },
+    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: english.terms, dir: 'rtl' },
+    // A language the gate does not speak: English.
+    { locale: 'sv-SE', ...english, same: true },
   ];
+  let englishTexts = [];
   for (const c of cases) {
     const { page, close } = await openPage({ locale: c.locale });
     const shown = await cardText(page);
-    assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir], c.locale);
+    assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir ?? 'ltr'], c.locale);
+    assert.equal(shown.leads.length, 4, c.locale);
+    assert.equal(shown.links.length, 4, c.locale);
     if (c.locale === 'en-US') {
       assert.deepEqual(shown.leads, ['Use at your own risk.', 'Write access.', 'Configuration changes.', 'Terms and privacy.']);
       assert.match(shown.label, /^I have read and accept the Terms of Use and the Privacy Policy/);
+      englishTexts = await page.evaluate(() => [...document.querySelectorAll('#_tarvo_consent_modal *')]
+        .flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent.trim()))
+        .filter((text) => text.length > 3 && text !== 'Tarvo'));
+      assert.ok(englishTexts.length >= 12, englishTexts.join(' | '));
+    } else if (!c.same) {
+      assert.deepEqual(englishTexts.filter((text) => shown.all.includes(text)), [], `${c.locale}: English left in the card`);
     }
+    if (c.leads) assert.deepEqual(shown.leads, c.leads, c.locale);
+    if (c.label) assert.match(shown.label, c.label, c.locale);
     await close();
   }
 });
 
-test('the screenshots of the gate in German and English', async () => {
-  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en']]) {
+// The screenshots are looked at: Arabic laid out right to left, Hindi and Japanese in their
+// own script without boxes.
+test('the screenshots of the gate in German, English, Arabic, Hindi and Japanese', async () => {
+  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en'], ['ar-EG', 'ar'], ['hi-IN', 'hi'], ['ja-JP', 'ja']]) {
     const { page, close } = await openPage({ locale });
+    const { checked, boxed } = await boxedCharacters(page, '#_tarvo_consent_modal');
+    assert.ok(checked > 30, `${name}: ${checked} characters checked`);
+    assert.deepEqual(boxed, [], `${name}: characters drawn as boxes`);
+    if (name === 'ar') {
+      // Each point's bold lead-in opens its line at the right edge, the tick control stands
+      // right of its statement.
+      const sides = await page.evaluate(() => {
+        const point = document.querySelector('#_tarvo_consent_modal li');
+        const lead = point.querySelector('strong').getBoundingClientRect();
+        const box = document.getElementById('_tarvo_consent_cb').getBoundingClientRect();
+        const label = document.querySelector('label[for="_tarvo_consent_cb"]').getBoundingClientRect();
+        return [point.getBoundingClientRect().right - lead.right < 2, box.left > label.left];
+      });
+      assert.deepEqual(sides, [true, true]);
+    }
     await page.click('#_tarvo_consent_btn', { force: true });
     await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
     // The card's lower part: the links and the statement with its ticked control.
@@ -245,10 +287,10 @@ test('the settings section "Rechtliches" stands once, after the language and bef
   await page.waitForFunction(() => true);
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb']);
 
-  // Japanese: its own heading and title, the English second line and the English page.
+  // Japanese: its own texts and the English page.
   await page.evaluate(() => onLangChange('日本語'));
   await page.waitForFunction(() => document.querySelector('#legal-section .ip-section-title')?.textContent === '法的事項');
-  assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo end-user licence agreement'] });
+  assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo エンドユーザー使用許諾契約'] });
   before = (await openedAddresses()).length;
   await page.click('#open-eula-btn');
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/terms']);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters } from './bridge_shim.js';
 
 let appData, shim, browser, docs, notes;
 
@@ -136,16 +136,19 @@ test('switching the language redraws texts, marked elements, status bar and dire
     { name: 'English', want: { lang: 'en', dir: 'ltr', menu: 'Settings', active: '1 of 2 folders active', files: '2 items', popup: 'Access for the AI',
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
     { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 個の項目', popup: 'AI のアクセス',
-      search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: '名前更新日時種類サイズアクセス' } },
+      search: 'Tarvo を検索', sbTitle: 'MCP アプリを管理 – AI 用の外部ツールを登録して制御します。', header: '名前更新日時種類サイズアクセス' } },
     { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '\u20681\u2069 من \u20682\u2069 مجلدات نشطة', files: 'العناصر: \u20682\u2069',
-      popup: 'وصول الذكاء الاصطناعي', search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.',
+      popup: 'وصول الذكاء الاصطناعي', search: 'ابحث في Tarvo', sbTitle: 'إدارة تطبيقات MCP – تسجيل الأدوات الخارجية للذكاء الاصطناعي والتحكم فيها.',
       header: 'الاسمتاريخ التعديلالنوعالحجمالوصول' } },
     { name: 'Deutsch', want: { lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
       search: 'Tarvo durchsuchen', sbTitle: 'MCP-Apps verwalten – externe Tools für die KI registrieren und steuern.', header: 'NameGeändertTypGrößeZugriff' } },
   ];
-  for (const { name, want } of cases) {
+  const german = await texts(page);
+  for (const { name, want, notGerman = [] } of cases) {
     await page.evaluate((n) => onLangChange(n), name);
-    assert.deepEqual(await texts(page), want, name);
+    const shown = await texts(page);
+    assert.deepEqual(Object.fromEntries(Object.keys(want).map((k) => [k, shown[k]])), want, name);
+    for (const key of notGerman) assert.notEqual(shown[key], german[key], `${name} ${key}`);
     if (name === 'العربية') {
       // Under right to left the file list runs right to left and the sidebar's border changes sides.
       assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.querySelector('#content-area .file-list')).direction,
@@ -288,4 +291,84 @@ test('completion fills only undefined keys, warns without a table, and applies t
   assert.match(warnings[0], /i18n-complete/);
   assert.equal(await bare.evaluate(() => typeof window.applyDataI18n), 'undefined');
   await bare.close();
+});
+
+// Every text the main page shows (own text of visible elements, their tooltips,
+// placeholders and accessible names), as "text" or "@attribute:text".
+const visibleTexts = (page) => page.evaluate(() => {
+  const out = new Set();
+  for (const element of document.body.querySelectorAll('*')) {
+    const style = getComputedStyle(element);
+    if (style.display === 'none' || style.visibility === 'hidden' || !element.getClientRects().length) continue;
+    for (const node of element.childNodes) if (node.nodeType === 3 && node.textContent.trim()) out.add(node.textContent.trim());
+    for (const name of ['title', 'placeholder', 'aria-label']) {
+      if (element.getAttribute(name)) out.add(`@${name}:${element.getAttribute(name).trim()}`);
+    }
+  }
+  return [...out];
+});
+
+// Names (the shared entries and their paths, the product, the shim's command lines), numbers,
+// dates and signs, and the words German shares with the other languages' texts.
+const SAME_IN_GERMAN = /^(@[a-z-]+:)?(Docs|notes\.txt|a\.txt|\/.*|Tarvo|Tarvo [\d.]+|Apps|Name|Team|Version|Optional|Limit: \d+ MB|[\d.,]+ (B|KB)|tarvo_bridge_shim .*|[^\p{L}]*)$/u;
+
+test('a switch redraws every visible text: no German is left on the main page, in a folder, the settings or the menu page', async () => {
+  const { page, problems } = await openPage(sharedState());
+  const seen = async () => {
+    // The search field's accessible name follows the page's periodic synchronisation.
+    await page.waitForFunction(() => {
+      const search = document.getElementById('tarvo-search-input');
+      return search.getAttribute('aria-label') === search.placeholder;
+    }, null, { timeout: 4000 });
+    return visibleTexts(page);
+  };
+  const views = [
+    ['main page', 'Dateien oder Ordner hierher ziehen', async () => {}],
+    ['settings', 'Sprache', () => page.evaluate(() => openPanel('settings'))],
+    ['menu page', 'Milchglas', async () => { await page.evaluate(() => closePanel('settings')); await page.click('#kt-tab-menue'); }],
+    ['a folder', '@placeholder:Docs durchsuchen', async () => {
+      await page.click('#kt-tab-dateien');
+      await page.evaluate(() => navigateTo(['Tarvo', 'Docs']));
+    }],
+  ];
+  for (const [view, sample, open] of views) {
+    await page.evaluate(() => onLangChange('Deutsch'));
+    await open();
+    const german = await seen();
+    assert.ok(german.includes(sample), `${view}: German first`);
+    for (const name of ['Français', '日本語']) {
+      await page.evaluate((n) => onLangChange(n), name);
+      const left = (await seen()).filter((text) => german.includes(text) && !SAME_IN_GERMAN.test(text));
+      assert.deepEqual(left, [], `${view} in ${name}: German left`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The screenshots are looked at: Arabic mirrored, Hindi and Japanese in their own script.
+test('Arabic runs right to left; Hindi and Japanese draw every character (screenshots)', async () => {
+  const { page, problems } = await openPage(sharedState());
+  const cases = [['العربية', 'ar', 'rtl'], ['हिन्दी', 'hi', 'ltr'], ['日本語', 'ja', 'ltr'], ['中文', 'zh', 'ltr'], ['한국어', 'ko', 'ltr']];
+  for (const [name, code, dir] of cases) {
+    await page.evaluate((n) => onLangChange(n), name);
+    await page.waitForFunction((c) => document.documentElement.lang === c, code);
+    const layout = await page.evaluate(() => {
+      const sidebar = document.getElementById('sidebar').getBoundingClientRect();
+      const files = document.getElementById('file-area').getBoundingClientRect();
+      const header = document.querySelector('#content-area .col-header, #content-area .file-header');
+      return { dir: document.documentElement.dir, sidebarRight: sidebar.left > files.left, headerDir: header ? getComputedStyle(header).direction : null };
+    });
+    assert.deepEqual(layout, { dir, sidebarRight: dir === 'rtl', headerDir: dir }, name);
+    await page.screenshot({ path: join(shotDir, `page-language-${code}.png`) });
+    // The settings drawer adds the language list, with every language's own name.
+    await page.evaluate(() => openPanel('settings'));
+    await page.waitForSelector('#lang-dropdown-btn');
+    const { checked, boxed } = await boxedCharacters(page, 'body');
+    assert.ok(checked > 20, `${name}: ${checked} characters checked`);
+    assert.deepEqual(boxed, [], `${name}: characters drawn as boxes`);
+    await page.evaluate(() => closePanel('settings'));
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
 });

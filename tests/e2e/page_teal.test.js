@@ -78,8 +78,8 @@ test('the teal option stands between orange and green, speaks the page language 
   // The texts follow the profile's language each time the chooser is drawn.
   const languages = [
     ['English', 'Backup', 'AI may edit, backup is created automatically'],
-    ['Polski', 'Backup', 'AI może edytować, backup automatyczny'],
-    ['日本語', 'Backup', 'AIが編集可、自動バックアップ'],
+    ['Polski', 'Kopia zapasowa', 'AI może edytować, automatyczna kopia zapasowa'],
+    ['日本語', 'バックアップ', 'AIが編集可、自動バックアップ'],
     ['Deutsch', 'Backup', 'KI darf bearbeiten, Backup wird automatisch erstellt'],
   ];
   for (const [language, label, desc] of languages) {

@@ -53,26 +53,27 @@ window._deleteFromDisk = _deleteFromDisk;
       table[lang][key] = Array.isArray(text) ? text.join('\n\n') : text;
     });
   });
-  // The toasts after a rename and a delete take the name for $1 (German and English: the
-  // text files).
+  // The toasts after a rename and a delete, the note on a folder shared twice and the toast
+  // of a folder shared anew; $1 takes the name (German and English: the text files and below).
   var named = {
-    es: ['Renombrado: $1', 'Eliminado: $1'],
-    fr: ['Renommé: $1', 'Supprimé: $1'],
-    it: ['Rinominato: $1', 'Eliminato: $1'],
-    nl: ['Hernoemd: $1', 'Verwijderd: $1'],
-    pt: ['Renomeado: $1', 'Eliminado: $1'],
-    pl: ['Zmieniono nazwę: $1', 'Usunięto: $1'],
-    ru: ['Переименовано: $1', 'Удалено: $1'],
-    tr: ['Yeniden adlandırıldı: $1', 'Silindi: $1'],
-    ja: ['名前変更: $1', '削除: $1'],
-    zh: ['已重命名: $1', '已删除: $1'],
-    ko: ['이름 변경: $1', '삭제됨: $1'],
-    hi: ['नाम बदला: $1', 'हटाया: $1'],
-    ar: ['تمت إعادة التسمية: $1', 'تم الحذف: $1'],
+    es: ['Renombrado: $1', 'Eliminado: $1', 'Esta carpeta ya está en Tarvo', 'Carpeta añadida: $1'],
+    fr: ['Renommé : $1', 'Supprimé : $1', 'Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
+    it: ['Rinominato: $1', 'Eliminato: $1', 'Questa cartella è già in Tarvo', 'Cartella aggiunta: $1'],
+    nl: ['Hernoemd: $1', 'Verwijderd: $1', 'Deze map staat al in Tarvo', 'Map toegevoegd: $1'],
+    pt: ['Renomeado: $1', 'Eliminado: $1', 'Esta pasta já está no Tarvo', 'Pasta adicionada: $1'],
+    pl: ['Zmieniono nazwę: $1', 'Usunięto: $1', 'Ten folder jest już w Tarvo', 'Dodano folder: $1'],
+    ru: ['Переименовано: $1', 'Удалено: $1', 'Эта папка уже есть в Tarvo', 'Папка добавлена: $1'],
+    tr: ['Yeniden adlandırıldı: $1', 'Silindi: $1', 'Bu klasör zaten Tarvo’de', 'Klasör eklendi: $1'],
+    ja: ['名前変更: $1', '削除: $1', 'このフォルダーはすでに Tarvo にあります', 'フォルダーを追加しました: $1'],
+    zh: ['已重命名: $1', '已删除: $1', '此文件夹已在 Tarvo 中', '已添加文件夹：$1'],
+    ko: ['이름 변경: $1', '삭제됨: $1', '이 폴더는 이미 Tarvo에 있습니다', '폴더 추가됨: $1'],
+    hi: ['नाम बदला: $1', 'हटाया: $1', 'यह फ़ोल्डर पहले से Tarvo में है', 'फ़ोल्डर जोड़ा गया: $1'],
+    ar: ['تمت إعادة التسمية: $1', 'تم الحذف: $1', 'هذا المجلد موجود بالفعل في Tarvo', 'تمت إضافة المجلد: $1'],
   };
   Object.keys(named).forEach(function (lang) {
-    table[lang].toast_renamed = named[lang][0];
-    table[lang].toast_deleted_disk = named[lang][1];
+    ['toast_renamed', 'toast_deleted_disk', 'toast_folder_exists', 'toast_folder_added'].forEach(function (key, i) {
+      table[lang][key] = named[lang][i];
+    });
   });
   table.de.toast_folder_exists = 'Dieser Ordner ist bereits im Tarvo';
   table.de.toast_folder_added = function (n) { return 'Ordner hinzugefügt: ' + n; };

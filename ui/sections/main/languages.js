@@ -56,6 +56,71 @@ var TARVO_SB_TITLES = {
     apps: 'Manage MCP apps – register and control external tools for AI.',
     settings: 'Settings – language, profile and more options.',
   },
+  es: {
+    ki: 'Conectar IA – detecta automáticamente apps de IA como Claude Desktop, ChatGPT o Copilot.',
+    apps: 'Gestionar apps MCP – registra y controla herramientas externas para la IA.',
+    settings: 'Configuración – idioma, perfil y más opciones.',
+  },
+  fr: {
+    ki: 'Connecter une IA – détecte automatiquement les apps d’IA comme Claude Desktop, ChatGPT ou Copilot.',
+    apps: 'Gérer les apps MCP – enregistrer et piloter des outils externes pour l’IA.',
+    settings: 'Paramètres – langue, profil et autres options.',
+  },
+  it: {
+    ki: 'Collega IA – rileva automaticamente app di IA come Claude Desktop, ChatGPT o Copilot.',
+    apps: 'Gestisci app MCP – registra e controlla strumenti esterni per l’IA.',
+    settings: 'Impostazioni – lingua, profilo e altre opzioni.',
+  },
+  nl: {
+    ki: 'AI verbinden – herkent automatisch AI-apps zoals Claude Desktop, ChatGPT of Copilot.',
+    apps: 'MCP-apps beheren – externe tools voor de AI registreren en aansturen.',
+    settings: 'Instellingen – taal, profiel en meer opties.',
+  },
+  pt: {
+    ki: 'Ligar IA – deteta automaticamente apps de IA como Claude Desktop, ChatGPT ou Copilot.',
+    apps: 'Gerir apps MCP – registar e controlar ferramentas externas para a IA.',
+    settings: 'Definições – idioma, perfil e mais opções.',
+  },
+  pl: {
+    ki: 'Połącz AI – automatycznie wykrywa aplikacje AI, takie jak Claude Desktop, ChatGPT czy Copilot.',
+    apps: 'Zarządzaj aplikacjami MCP – rejestruj zewnętrzne narzędzia dla AI i steruj nimi.',
+    settings: 'Ustawienia – język, profil i inne opcje.',
+  },
+  ru: {
+    ki: 'Подключить ИИ – автоматически находит ИИ-приложения, такие как Claude Desktop, ChatGPT или Copilot.',
+    apps: 'Управление MCP-приложениями – регистрация внешних инструментов для ИИ и управление ими.',
+    settings: 'Настройки – язык, профиль и другие параметры.',
+  },
+  tr: {
+    ki: 'Yapay zekâ bağla – Claude Desktop, ChatGPT veya Copilot gibi yapay zekâ uygulamalarını otomatik algılar.',
+    apps: 'MCP uygulamalarını yönet – yapay zekâ için harici araçları kaydet ve yönet.',
+    settings: 'Ayarlar – dil, profil ve diğer seçenekler.',
+  },
+  ja: {
+    ki: 'AI を接続 – Claude Desktop、ChatGPT、Copilot などの AI アプリを自動で検出します。',
+    apps: 'MCP アプリを管理 – AI 用の外部ツールを登録して制御します。',
+    settings: '設定 – 言語、プロフィール、その他のオプション。',
+  },
+  zh: {
+    ki: '连接 AI – 自动检测 Claude Desktop、ChatGPT 或 Copilot 等 AI 应用。',
+    apps: '管理 MCP 应用 – 为 AI 注册并控制外部工具。',
+    settings: '设置 – 语言、个人资料及更多选项。',
+  },
+  ko: {
+    ki: 'AI 연결 – Claude Desktop, ChatGPT, Copilot 같은 AI 앱을 자동으로 감지합니다.',
+    apps: 'MCP 앱 관리 – AI용 외부 도구를 등록하고 제어합니다.',
+    settings: '설정 – 언어, 프로필 및 기타 옵션.',
+  },
+  hi: {
+    ki: 'AI जोड़ें – Claude Desktop, ChatGPT या Copilot जैसे AI ऐप्स को अपने-आप पहचानता है।',
+    apps: 'MCP ऐप्स प्रबंधित करें – AI के लिए बाहरी टूल पंजीकृत और नियंत्रित करें।',
+    settings: 'सेटिंग्स – भाषा, प्रोफ़ाइल और अन्य विकल्प।',
+  },
+  ar: {
+    ki: 'ربط الذكاء الاصطناعي – يكتشف تلقائيًا تطبيقات الذكاء الاصطناعي مثل Claude Desktop وChatGPT وCopilot.',
+    apps: 'إدارة تطبيقات MCP – تسجيل الأدوات الخارجية للذكاء الاصطناعي والتحكم فيها.',
+    settings: 'الإعدادات – اللغة والملف الشخصي والمزيد من الخيارات.',
+  },
 };
 
 function updateSbTitles() {

@@ -103,7 +103,7 @@ window.renderHelpPanel = (function (kept) {
     if (!closing) return result;
     var holder = tarvoDrawerElement('div', 'text-align:center;margin:14px 0 0');
     holder.className = 'help-privacy';
-    var button = tarvoDrawerElement('button', '', tarvoTextIn(window._privacyTexts, 'title'));
+    var button = tarvoDrawerElement('button', '', _pt('title'));
     button.className = 'ip-btn';
     button.setAttribute('onclick', 'openPanel(\'privacy\')');
     holder.appendChild(button);

@@ -232,7 +232,7 @@ function updateDropZone() {
   bar.className = 'sb-toggle-bar';
   bar.setAttribute('role', 'button');
   bar.setAttribute('tabindex', '0');
-  bar.title = getLang() === 'en' ? 'Show/hide actions' : 'Aktionen ein-/ausblenden';
+  bar.title = t('tt_toggle_actions');
   bar.innerHTML = tarvoSidebarIcons.chevronUp;
   bar.addEventListener('click', function () {
     var open = block.classList.contains('collapsed');

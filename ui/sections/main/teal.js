@@ -23,19 +23,19 @@ window.tarvoWrapHelpPanel = tarvoWrapHelpPanel;
 
 // The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({
-  es: { ap_teal_label: 'Backup', ap_teal_desc: 'IA puede editar, backup automático', ctx_restore_backup: 'Restaurar original', toast_restored: 'Original restaurado', toast_restore_failed: 'Restauración fallida' },
-  fr: { ap_teal_label: 'Backup', ap_teal_desc: 'IA peut modifier, backup automatique', ctx_restore_backup: 'Restaurer l\'original', toast_restored: 'Original restauré', toast_restore_failed: 'Restauration échouée' },
+  es: { ap_teal_label: 'Copia de seguridad', ap_teal_desc: 'La IA puede editar, copia de seguridad automática', ctx_restore_backup: 'Restaurar original', toast_restored: 'Original restaurado', toast_restore_failed: 'Restauración fallida' },
+  fr: { ap_teal_label: 'Sauvegarde', ap_teal_desc: 'L’IA peut modifier, sauvegarde automatique', ctx_restore_backup: 'Restaurer l\'original', toast_restored: 'Original restauré', toast_restore_failed: 'Restauration échouée' },
   it: { ap_teal_label: 'Backup', ap_teal_desc: 'IA può modificare, backup automatico', ctx_restore_backup: 'Ripristina originale', toast_restored: 'Originale ripristinato', toast_restore_failed: 'Ripristino fallito' },
-  nl: { ap_teal_label: 'Backup', ap_teal_desc: 'AI mag bewerken, backup automatisch', ctx_restore_backup: 'Origineel herstellen', toast_restored: 'Origineel hersteld', toast_restore_failed: 'Herstel mislukt' },
-  pt: { ap_teal_label: 'Backup', ap_teal_desc: 'IA pode editar, backup automático', ctx_restore_backup: 'Restaurar original', toast_restored: 'Original restaurado', toast_restore_failed: 'Restauração falhou' },
-  pl: { ap_teal_label: 'Backup', ap_teal_desc: 'AI może edytować, backup automatyczny', ctx_restore_backup: 'Przywróć oryginał', toast_restored: 'Oryginał przywrócony', toast_restore_failed: 'Przywracanie nie powiodło się' },
-  ru: { ap_teal_label: 'Backup', ap_teal_desc: 'ИИ может редактировать, резервная копия автоматически', ctx_restore_backup: 'Восстановить оригинал', toast_restored: 'Оригинал восстановлен', toast_restore_failed: 'Ошибка восстановления' },
-  tr: { ap_teal_label: 'Backup', ap_teal_desc: 'AI düzenleyebilir, otomatik yedekleme', ctx_restore_backup: 'Orijinali geri yükle', toast_restored: 'Orijinal geri yüklendi', toast_restore_failed: 'Geri yükleme başarısız' },
-  ja: { ap_teal_label: 'Backup', ap_teal_desc: 'AIが編集可、自動バックアップ', ctx_restore_backup: 'オリジナルを復元', toast_restored: 'オリジナル復元済み', toast_restore_failed: '復元失敗' },
-  zh: { ap_teal_label: 'Backup', ap_teal_desc: 'AI可编辑，自动备份', ctx_restore_backup: '恢复原始文件', toast_restored: '原始文件已恢复', toast_restore_failed: '恢复失败' },
-  ko: { ap_teal_label: 'Backup', ap_teal_desc: 'AI 편집 가능, 자동 백업', ctx_restore_backup: '원본 복원', toast_restored: '원본 복원됨', toast_restore_failed: '복원 실패' },
-  hi: { ap_teal_label: 'Backup', ap_teal_desc: 'AI संपादित कर सकता है, स्वचालित बैकअप', ctx_restore_backup: 'मूल पुनर्स्थापित करें', toast_restored: 'मूल पुनर्स्थापित', toast_restore_failed: 'पुनर्स्थापना विफल' },
-  ar: { ap_teal_label: 'Backup', ap_teal_desc: 'يمكن للذكاء الاصطناعي التعديل، نسخ احتياطي تلقائي', ctx_restore_backup: 'استعادة الأصل', toast_restored: 'تم استعادة الأصل', toast_restore_failed: 'فشل الاستعادة' },
+  nl: { ap_teal_label: 'Back-up', ap_teal_desc: 'AI mag bewerken, automatische back-up', ctx_restore_backup: 'Origineel herstellen', toast_restored: 'Origineel hersteld', toast_restore_failed: 'Herstel mislukt' },
+  pt: { ap_teal_label: 'Cópia de segurança', ap_teal_desc: 'A IA pode editar, cópia de segurança automática', ctx_restore_backup: 'Restaurar original', toast_restored: 'Original restaurado', toast_restore_failed: 'Restauração falhou' },
+  pl: { ap_teal_label: 'Kopia zapasowa', ap_teal_desc: 'AI może edytować, automatyczna kopia zapasowa', ctx_restore_backup: 'Przywróć oryginał', toast_restored: 'Oryginał przywrócony', toast_restore_failed: 'Przywracanie nie powiodło się' },
+  ru: { ap_teal_label: 'Резервная копия', ap_teal_desc: 'ИИ может редактировать, резервная копия автоматически', ctx_restore_backup: 'Восстановить оригинал', toast_restored: 'Оригинал восстановлен', toast_restore_failed: 'Ошибка восстановления' },
+  tr: { ap_teal_label: 'Yedek', ap_teal_desc: 'AI düzenleyebilir, otomatik yedekleme', ctx_restore_backup: 'Orijinali geri yükle', toast_restored: 'Orijinal geri yüklendi', toast_restore_failed: 'Geri yükleme başarısız' },
+  ja: { ap_teal_label: 'バックアップ', ap_teal_desc: 'AIが編集可、自動バックアップ', ctx_restore_backup: 'オリジナルを復元', toast_restored: 'オリジナル復元済み', toast_restore_failed: '復元失敗' },
+  zh: { ap_teal_label: '备份', ap_teal_desc: 'AI可编辑，自动备份', ctx_restore_backup: '恢复原始文件', toast_restored: '原始文件已恢复', toast_restore_failed: '恢复失败' },
+  ko: { ap_teal_label: '백업', ap_teal_desc: 'AI 편집 가능, 자동 백업', ctx_restore_backup: '원본 복원', toast_restored: '원본 복원됨', toast_restore_failed: '복원 실패' },
+  hi: { ap_teal_label: 'बैकअप', ap_teal_desc: 'AI संपादित कर सकता है, स्वचालित बैकअप', ctx_restore_backup: 'मूल पुनर्स्थापित करें', toast_restored: 'मूल पुनर्स्थापित', toast_restore_failed: 'पुनर्स्थापना विफल' },
+  ar: { ap_teal_label: 'نسخ احتياطي', ap_teal_desc: 'يمكن للذكاء الاصطناعي التعديل، نسخ احتياطي تلقائي', ctx_restore_backup: 'استعادة الأصل', toast_restored: 'تم استعادة الأصل', toast_restore_failed: 'فشل الاستعادة' },
 });
 
 // Teal's entry in the help drawer, per language: title and text.
@@ -46,15 +46,15 @@ var tarvoTealHelp = {
   fr: ['Turquoise – Sauvegarde', 'L\'IA peut modifier le fichier original, mais une sauvegarde est créée automatiquement avant chaque modification. En cas de problème, tu peux retrouver la version précédente à tout moment (clic droit → « Restaurer l\'original »). Il n\'y a toujours qu\'une seule sauvegarde par fichier, mise à jour à chaque modification.'],
   it: ['Turchese – Backup', 'L\'IA può modificare il file originale, ma prima di ogni modifica viene creato automaticamente un backup. Se qualcosa va storto, puoi ripristinare la versione precedente in qualsiasi momento (clic destro → «Ripristina originale»). Esiste sempre un solo backup per file, aggiornato a ogni modifica.'],
   nl: ['Teal – Back-up', 'De AI mag het originele bestand bewerken, maar vóór elke wijziging wordt automatisch een back-up gemaakt. Gaat er iets mis, dan kun je altijd de vorige versie terugzetten (rechtsklik → ‘Origineel herstellen’). Er is altijd maar één back-up per bestand, die bij elke wijziging wordt bijgewerkt.'],
-  pt: ['Azul-pato – Cópia de segurança', 'A IA pode editar o arquivo original, mas antes de cada alteração é criada automaticamente uma cópia de segurança. Se algo der errado, você pode recuperar a versão anterior a qualquer momento (clique direito → “Restaurar original”). Há sempre apenas uma cópia de segurança por arquivo, atualizada a cada alteração.'],
+  pt: ['Azul-petróleo – Cópia de segurança', 'A IA pode editar o ficheiro original, mas antes de cada alteração é criada automaticamente uma cópia de segurança. Se algo correr mal, podes recuperar a versão anterior a qualquer momento (clique direito → «Restaurar original»). Há sempre apenas uma cópia de segurança por ficheiro, atualizada a cada alteração.'],
   pl: ['Turkusowy – Kopia zapasowa', 'AI może edytować oryginalny plik, ale przed każdą zmianą automatycznie tworzona jest kopia zapasowa. Jeśli coś pójdzie nie tak, w każdej chwili możesz przywrócić poprzednią wersję (prawy przycisk myszy → „Przywróć oryginał”). Każdy plik ma zawsze tylko jedną kopię zapasową, aktualizowaną przy każdej zmianie.'],
   ru: ['Бирюзовый – Резервная копия', 'ИИ может редактировать исходный файл, но перед каждым изменением автоматически создаётся резервная копия. Если что-то пойдёт не так, ты в любой момент можешь вернуть предыдущую версию (правый клик → «Восстановить оригинал»). У каждого файла всегда только одна резервная копия, она обновляется при каждом изменении.'],
   tr: ['Camgöbeği – Yedek', 'AI orijinal dosyayı düzenleyebilir, ancak her değişiklikten önce otomatik olarak bir yedek oluşturulur. Bir sorun çıkarsa önceki sürüme istediğin zaman dönebilirsin (sağ tık → “Orijinali geri yükle”). Her dosyanın her zaman yalnızca bir yedeği vardır ve her değişiklikte güncellenir.'],
   ja: ['ティール – バックアップ', 'AIは元のファイルを編集できますが、変更のたびにその前に自動でバックアップが作成されます。問題が起きたときは、いつでも前の状態に戻せます（右クリック →「オリジナルを復元」）。バックアップは1つのファイルにつき常に1つだけで、変更のたびに更新されます。'],
   zh: ['青色 – 备份', 'AI可以编辑原始文件，但每次更改前都会自动创建备份。如果出现问题，你可以随时恢复之前的版本（右键 →“恢复原始文件”）。每个文件始终只有一个备份，每次更改时都会更新。'],
-  ko: ['틸일 – 백업', 'AI는 원본 파일을 편집할 수 있지만, 변경할 때마다 그 전에 자동으로 백업이 만들어집니다. 문제가 생기면 언제든지 이전 상태로 되돌릴 수 있습니다(오른쪽 클릭 → ‘원본 복원’). 파일마다 백업은 항상 하나뿐이며, 변경할 때마다 갱신됩니다.'],
-  hi: ['१ रंग – बैकअप', 'AI मूल फ़ाइल को संपादित कर सकता है, लेकिन हर बदलाव से पहले अपने-आप एक बैकअप बन जाता है। कुछ गड़बड़ होने पर आप कभी भी पिछला संस्करण वापस ला सकते हैं (राइट-क्लिक → “मूल पुनर्स्थापित करें”)। हर फ़ाइल का हमेशा केवल एक बैकअप होता है, जो हर बदलाव के साथ अपडेट होता है।'],
-  ar: ['تيل – نسخة احتياطية', 'يمكن للذكاء الاصطناعي تعديل الملف الأصلي، لكن تُنشأ نسخة احتياطية تلقائيًا قبل كل تغيير. إذا حدث خطأ، يمكنك استعادة الإصدار السابق في أي وقت (نقرة يمين ← «استعادة الأصل»). توجد دائمًا نسخة احتياطية واحدة فقط لكل ملف، وتُحدَّث مع كل تغيير.'],
+  ko: ['틸 – 백업', 'AI는 원본 파일을 편집할 수 있지만, 변경할 때마다 그 전에 자동으로 백업이 만들어집니다. 문제가 생기면 언제든지 이전 상태로 되돌릴 수 있습니다(오른쪽 클릭 → ‘원본 복원’). 파일마다 백업은 항상 하나뿐이며, 변경할 때마다 갱신됩니다.'],
+  hi: ['फ़िरोज़ी – बैकअप', 'AI मूल फ़ाइल को संपादित कर सकता है, लेकिन हर बदलाव से पहले अपने-आप एक बैकअप बन जाता है। कुछ गड़बड़ होने पर आप कभी भी पिछला संस्करण वापस ला सकते हैं (राइट-क्लिक → “मूल पुनर्स्थापित करें”)। हर फ़ाइल का हमेशा केवल एक बैकअप होता है, जो हर बदलाव के साथ अपडेट होता है।'],
+  ar: ['فيروزي – نسخة احتياطية', 'يمكن للذكاء الاصطناعي تعديل الملف الأصلي، لكن تُنشأ نسخة احتياطية تلقائيًا قبل كل تغيير. إذا حدث خطأ، يمكنك استعادة الإصدار السابق في أي وقت (نقرة يمين ← «استعادة الأصل»). توجد دائمًا نسخة احتياطية واحدة فقط لكل ملف، وتُحدَّث مع كل تغيير.'],
 };
 
 // The help drawer's table may be a `const` of an earlier section (no window member), so it

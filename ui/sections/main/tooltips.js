@@ -22,6 +22,7 @@ var tarvoStaticTooltips = [
   ['#btn-up', 'tt_up'],
   ['#drop-zone', 'tt_drop'],
   ['#sb-ki-status', 'tt_ai_status'],
+  ['#st-dot', 'tt_ai_status'],
   ['#st-conn', 'tt_connected_ai'],
   ['#st-storage', 'tt_total_size'],
   ['#sb-toggle-bar', 'tt_toggle_actions'],
@@ -36,6 +37,8 @@ function _applyStaticTooltips() {
     if (!control) return;
     if (row[2] === 'long' && tarvoHasLongTitle(control)) return;
     control.setAttribute('title', t(row[1]));
+    // A control named only by an icon speaks the same text to screen readers.
+    if (control.hasAttribute('aria-label')) control.setAttribute('aria-label', t(row[1]));
   });
 }
 
