@@ -352,15 +352,10 @@ test('text tables: every language has every text, no placeholder lost, no German
   const langs = ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
   const placeholders = (text) => (text.match(/\{\d\}/g) ?? []).sort().join();
   const texts = table('TEXTS');
-  // Keys that exist in German and English only, and fall back to English.
-  const deEn = ['ask_toggle', 'ask_sub', 'notify_toggle', 'notify_sub', 'appr_title', 'appr_tool', 'appr_allow', 'appr_deny',
-    'appr_denied', 'appr_ok', 'blocked_toast', 'policy_lock'];
   assert.deepEqual(Object.keys(texts).sort(), [...langs].sort());
-  assert.deepEqual(Object.keys(texts.en).sort(), Object.keys(texts.de).sort());
-  const shared = Object.keys(texts.de).filter((key) => !deEn.includes(key));
-  assert.equal(shared.length, 16);
+  assert.equal(Object.keys(texts.de).length, 28);
   for (const lang of langs) {
-    const keys = lang === 'de' || lang === 'en' ? Object.keys(texts.de) : shared;
+    const keys = Object.keys(texts.de);
     assert.deepEqual(Object.keys(texts[lang]).sort(), [...keys].sort(), lang);
     for (const key of keys) {
       const text = texts[lang][key];

@@ -137,6 +137,8 @@ test('my apps: hostile names drawn as text, "already connected" in any case but 
       { name: HOSTILE, command: 'x', args: [], env: {}, enabled: false },
     ],
   });
+  // The panel's own list, as it draws it without the permission view.
+  await page.evaluate(() => { window._tarvoMyAppsV2 = undefined; return _refreshAppsPanel(); });
   const mine = await page.evaluate(() => Array.from(document.querySelectorAll('.apps-my-row'), (r) => [
     r.querySelector('.apps-my-name').textContent, r.querySelector('.apps-my-desc').textContent, r.querySelector('input').checked]));
   assert.deepEqual(mine, [['FIGMA', 'Figma-Designs lesen und analysieren', true], ['telegram', 'Nachrichten über einen Telegram-Bot senden und empfangen', false],
@@ -406,6 +408,8 @@ test('server-everything connected through the panel is listed by a real "tarvo -
   // A catalog entry for the reference server beside this test: node with the script as
   // its one argument, like the connector entries.
   await page.evaluate((script) => {
+    // The permission view has seen the (empty) app list before, so the app is new to it.
+    localStorage.setItem('tarvo_known_apps_v1', '[]');
     CATALOG.push({ id: 'e2e_everything', name: 'Every Thing', cat: 'dev', cmd: 'node', args: ['{v}'], de: 'Referenzserver', en: 'Reference server',
       steps_de: ['Nichts.'], steps_en: ['Nothing.'], fields: [{ id: 'path', label_de: 'Skript', label_en: 'Script', hint_de: '', hint_en: '',
         placeholder: 'server.js', required: true, arg_index: 0 }] });
@@ -426,9 +430,13 @@ test('server-everything connected through the panel is listed by a real "tarvo -
   assert.deepEqual(order[1][1], { command: 'node', args: [everything], env: { TARVO_SELFTEST: '1' } });
   assert.deepEqual(storedApps(), [{ name: 'Every Thing', command: 'node', args: [everything], env: {}, enabled: true }]);
 
-  // The list shows it, and the detail page of the entry now says it is connected.
+  // The list shows it through the permission view, whose first look at the new app lists its
+  // tools and stores their defaults; the detail page of the entry now says it is connected.
   await page.evaluate(() => _appsBack());
-  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.apps-my-name'), (n) => n.textContent)), ['Every Thing']);
+  await page.waitForFunction(() => document.getElementById('apps-body').textContent.includes('Every Thing'));
+  const switches = () => JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')).app_permissions?.['Every Thing'];
+  for (let waited = 0; !switches() && waited < 30000; waited += 200) await new Promise((done) => setTimeout(done, 200));
+  assert.ok(switches(), 'the new app\'s defaults were stored');
   await page.evaluate(() => _appsDetail('e2e_everything'));
   assert.equal(await page.textContent('#apps-action'), 'App ist bereits verbunden');
   assert.deepEqual(problems, []);
@@ -438,7 +446,9 @@ test('server-everything connected through the panel is listed by a real "tarvo -
   try {
     const { tools } = await client.listTools();
     const names = tools.map((tool) => tool.name);
-    for (const name of ['tarvo_app_every_thing_echo', 'tarvo_app_every_thing_get-sum']) assert.ok(names.includes(name), `${name}\n${stderr()}`);
+    // A reading tool is on by default, any other stays off until the user switches it on.
+    assert.ok(names.includes('tarvo_app_every_thing_get-sum'), stderr());
+    assert.ok(!names.includes('tarvo_app_every_thing_echo'), stderr());
   } finally {
     await client.close();
   }

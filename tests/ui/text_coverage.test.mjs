@@ -34,6 +34,13 @@ const PARTIAL = [
   { file: 'ki-weltweit.js', name: 'INFO_TEXTS', langs: ['de', 'en'] },
   { file: 'sections/main/ki-panel.js', name: 'LIST_TEXTS', langs: ['de', 'en'] },
   { file: 'verbindungs-hilfe.js', name: 'BLOCKS[key]', langs: ['de', 'en'] },
+  // The social pages' texts and steps: German and English here, the further languages from
+  // one table per language further down the same file, added at load (its page test holds
+  // every language to German's keys).
+  { file: 'sections/main/social-texts.js', name: 'window.SOC', langs: ['de', 'en'] },
+  { file: 'sections/main/social-texts.js', name: 'window.SOCIAL_STEPS', langs: ['de', 'en'] },
+  { file: 'sections/main/social-texts.js', name: 'telegram', langs: ['de', 'en'] },
+  { file: 'sections/main/social-texts.js', name: 'bluesky', langs: ['de', 'en'] },
 ];
 
 test('the language tables in the page scripts cover every language with German\'s placeholders', () => {

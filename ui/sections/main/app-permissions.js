@@ -27,8 +27,6 @@ var ERROR_PAGE = 'https://tarvo.example.org/fehler.html';
 
 // ---- Texts
 
-// Keys marked in German and English only (ask_*, notify_*, appr_*, blocked_toast,
-// policy_lock) fall back to English in every other language.
 var TEXTS = {
   de: {
     n_acc: '{0} Konten verbunden', perms: 'Was die KI mit „{0}“ darf', allow_all: 'Alle erlauben',
@@ -76,6 +74,8 @@ var TEXTS = {
     refresh: 'Recargar la lista de herramientas', add_acc: 'Conectar otra cuenta', disc_q: '¿Desconectar «{0}»?',
     disc_hint: 'No se borra nada: tu cuenta, tus publicaciones y tus archivos quedan intactos. Tarvo solo quita la conexión; puedes volver a conectarla cuando quieras.',
     disc_btn: 'Desconectar', disc_done: 'Desconectado. No se ha borrado nada.',
+    ask_toggle: 'Preguntar antes de cada acción', ask_sub: 'Tarvo te muestra primero cada acción de esta app; solo se ejecuta lo que confirmas.', notify_toggle: 'Avisar cuando Tarvo bloquee un acceso', notify_sub: 'Un pequeño aviso cada vez que la IA intente algo que has bloqueado.',
+    appr_title: '«{0}» quiere realizar una acción', appr_tool: 'Acción: {0}', appr_allow: 'Permitir y ejecutar', appr_deny: 'Rechazar', appr_denied: 'Rechazado: no se ha ejecutado nada.', appr_ok: 'Ejecutando …', blocked_toast: 'Tarvo ha bloqueado un acceso: {0} – {1}', policy_lock: 'Definido por tu departamento de TI; no se puede cambiar aquí.',
   },
   fr: {
     n_acc: '{0} comptes connectés', perms: 'Ce que l’IA peut faire avec « {0} »', allow_all: 'Tout autoriser',
@@ -87,6 +87,8 @@ var TEXTS = {
     refresh: 'Recharger la liste des outils', add_acc: 'Connecter un autre compte', disc_q: 'Déconnecter « {0} » ?',
     disc_hint: 'Rien n’est supprimé : votre compte, vos publications et vos fichiers restent intacts. Tarvo retire seulement la connexion – vous pouvez la rétablir à tout moment.',
     disc_btn: 'Déconnecter', disc_done: 'Déconnecté. Rien n’a été supprimé.',
+    ask_toggle: 'Demander avant chaque action', ask_sub: 'Tarvo te montre d’abord chaque action de cette app : seul ce que tu confirmes est exécuté.', notify_toggle: 'Prévenir quand Tarvo bloque un accès', notify_sub: 'Un petit message dès que l’IA tente quelque chose que tu as bloqué.',
+    appr_title: '« {0} » veut effectuer une action', appr_tool: 'Action : {0}', appr_allow: 'Autoriser et exécuter', appr_deny: 'Refuser', appr_denied: 'Refusé : rien n’a été exécuté.', appr_ok: 'Exécution en cours …', blocked_toast: 'Tarvo a bloqué un accès : {0} – {1}', policy_lock: 'Défini par ton service informatique : impossible de le modifier ici.',
   },
   it: {
     n_acc: '{0} account collegati', perms: 'Cosa può fare l’IA con «{0}»', allow_all: 'Consenti tutto',
@@ -98,6 +100,8 @@ var TEXTS = {
     refresh: 'Ricarica l’elenco degli strumenti', add_acc: 'Collega un altro account', disc_q: 'Scollegare «{0}»?',
     disc_hint: 'Non viene eliminato nulla: il tuo account, i tuoi post e i tuoi file restano intatti. Tarvo rimuove solo il collegamento – puoi ripristinarlo in qualsiasi momento.',
     disc_btn: 'Scollega', disc_done: 'Scollegato. Non è stato eliminato nulla.',
+    ask_toggle: 'Chiedi prima di ogni azione', ask_sub: 'Tarvo ti mostra prima ogni azione di questa app: viene eseguito solo ciò che confermi.', notify_toggle: 'Avvisa quando Tarvo blocca un accesso', notify_sub: 'Un breve messaggio ogni volta che l’IA tenta qualcosa che hai bloccato.',
+    appr_title: '«{0}» vuole eseguire un’azione', appr_tool: 'Azione: {0}', appr_allow: 'Consenti ed esegui', appr_deny: 'Rifiuta', appr_denied: 'Rifiutato: non è stato eseguito nulla.', appr_ok: 'Esecuzione in corso …', blocked_toast: 'Tarvo ha bloccato un accesso: {0} – {1}', policy_lock: 'Impostato dal reparto IT: non si può modificare qui.',
   },
   nl: {
     n_acc: '{0} accounts verbonden', perms: 'Wat de AI met ‘{0}’ mag doen', allow_all: 'Alles toestaan',
@@ -109,6 +113,8 @@ var TEXTS = {
     refresh: 'Toollijst opnieuw laden', add_acc: 'Nog een account verbinden', disc_q: 'Verbinding met ‘{0}’ verbreken?',
     disc_hint: 'Er wordt niets verwijderd: je account, berichten en bestanden blijven onaangeroerd. Tarvo verwijdert alleen de verbinding – je kunt die altijd opnieuw maken.',
     disc_btn: 'Verbinding verbreken', disc_done: 'Verbinding verbroken. Er is niets verwijderd.',
+    ask_toggle: 'Eerst vragen bij elke actie', ask_sub: 'Tarvo laat je elke actie van deze app eerst zien; alleen wat je bevestigt, wordt uitgevoerd.', notify_toggle: 'Melden wanneer Tarvo een toegang blokkeert', notify_sub: 'Een korte melding zodra de AI iets probeert wat je hebt geblokkeerd.',
+    appr_title: '"{0}" wil een actie uitvoeren', appr_tool: 'Actie: {0}', appr_allow: 'Toestaan en uitvoeren', appr_deny: 'Weigeren', appr_denied: 'Geweigerd: er is niets uitgevoerd.', appr_ok: 'Wordt uitgevoerd …', blocked_toast: 'Tarvo heeft een toegang geblokkeerd: {0} – {1}', policy_lock: 'Ingesteld door je IT-afdeling; kan hier niet worden gewijzigd.',
   },
   pt: {
     n_acc: '{0} contas conectadas', perms: 'O que a IA pode fazer com “{0}”', allow_all: 'Permitir tudo',
@@ -120,6 +126,8 @@ var TEXTS = {
     refresh: 'Recarregar a lista de ferramentas', add_acc: 'Conectar outra conta', disc_q: 'Desconectar “{0}”?',
     disc_hint: 'Nada é apagado: sua conta, suas publicações e seus arquivos ficam intactos. O Tarvo remove apenas a conexão – você pode restabelecê-la a qualquer momento.',
     disc_btn: 'Desconectar', disc_done: 'Desconectado. Nada foi apagado.',
+    ask_toggle: 'Perguntar antes de cada ação', ask_sub: 'O Tarvo mostra-te primeiro cada ação desta app; só é executado o que confirmares.', notify_toggle: 'Avisar quando o Tarvo bloquear um acesso', notify_sub: 'Uma pequena mensagem sempre que a IA tentar algo que bloqueaste.',
+    appr_title: '«{0}» quer executar uma ação', appr_tool: 'Ação: {0}', appr_allow: 'Permitir e executar', appr_deny: 'Recusar', appr_denied: 'Recusado: nada foi executado.', appr_ok: 'A executar …', blocked_toast: 'O Tarvo bloqueou um acesso: {0} – {1}', policy_lock: 'Definido pelo teu departamento de TI; não pode ser alterado aqui.',
   },
   pl: {
     n_acc: 'Połączone konta: {0}', perms: 'Co AI może robić z „{0}”', allow_all: 'Zezwól na wszystko',
@@ -131,6 +139,8 @@ var TEXTS = {
     refresh: 'Wczytaj ponownie listę narzędzi', add_acc: 'Połącz kolejne konto', disc_q: 'Rozłączyć „{0}”?',
     disc_hint: 'Nic nie zostanie usunięte: Twoje konto, posty i pliki pozostają nienaruszone. Tarvo usuwa tylko połączenie – możesz je przywrócić w dowolnej chwili.',
     disc_btn: 'Rozłącz', disc_done: 'Rozłączono. Nic nie zostało usunięte.',
+    ask_toggle: 'Pytaj przed każdą akcją', ask_sub: 'Tarvo najpierw pokazuje Ci każdą akcję tej aplikacji – wykonywane jest tylko to, co potwierdzisz.', notify_toggle: 'Powiadamiaj, gdy Tarvo zablokuje dostęp', notify_sub: 'Krótki komunikat, gdy AI spróbuje zrobić coś, co zablokowałeś.',
+    appr_title: '„{0}” chce wykonać akcję', appr_tool: 'Akcja: {0}', appr_allow: 'Zezwól i wykonaj', appr_deny: 'Odrzuć', appr_denied: 'Odrzucono – nic nie zostało wykonane.', appr_ok: 'Wykonywanie …', blocked_toast: 'Tarvo zablokował dostęp: {0} – {1}', policy_lock: 'Ustawione przez dział IT – nie można tego zmienić tutaj.',
   },
   ru: {
     n_acc: 'Подключено аккаунтов: {0}', perms: 'Что ИИ может делать с «{0}»', allow_all: 'Разрешить все',
@@ -142,6 +152,8 @@ var TEXTS = {
     refresh: 'Заново загрузить список инструментов', add_acc: 'Подключить ещё один аккаунт', disc_q: 'Отключить «{0}»?',
     disc_hint: 'Ничего не удаляется: ваш аккаунт, публикации и файлы остаются нетронутыми. Tarvo удаляет только подключение – вы можете восстановить его в любой момент.',
     disc_btn: 'Отключить', disc_done: 'Отключено. Ничего не удалено.',
+    ask_toggle: 'Спрашивать перед каждым действием', ask_sub: 'Tarvo сначала показывает вам каждое действие этого приложения – выполняется только то, что вы подтвердите.', notify_toggle: 'Сообщать, когда Tarvo блокирует доступ', notify_sub: 'Короткое сообщение, когда ИИ пытается сделать то, что вы запретили.',
+    appr_title: '«{0}» хочет выполнить действие', appr_tool: 'Действие: {0}', appr_allow: 'Разрешить и выполнить', appr_deny: 'Отклонить', appr_denied: 'Отклонено – ничего не выполнено.', appr_ok: 'Выполняется …', blocked_toast: 'Tarvo заблокировал доступ: {0} – {1}', policy_lock: 'Задано вашим ИТ-отделом – здесь изменить нельзя.',
   },
   tr: {
     n_acc: '{0} hesap bağlı', perms: 'Yapay zekâ “{0}” ile neler yapabilir', allow_all: 'Tümüne izin ver',
@@ -153,6 +165,8 @@ var TEXTS = {
     refresh: 'Araç listesini yeniden yükle', add_acc: 'Başka bir hesap bağla', disc_q: '“{0}” bağlantısı kesilsin mi?',
     disc_hint: 'Hiçbir şey silinmez: hesabınız, gönderileriniz ve dosyalarınız olduğu gibi kalır. Tarvo yalnızca bağlantıyı kaldırır – istediğiniz zaman yeniden bağlanabilirsiniz.',
     disc_btn: 'Bağlantıyı kes', disc_done: 'Bağlantı kesildi. Hiçbir şey silinmedi.',
+    ask_toggle: 'Her işlemden önce sor', ask_sub: 'Tarvo bu uygulamanın her işlemini önce size gösterir; yalnızca onayladığınız şey yürütülür.', notify_toggle: 'Tarvo bir erişimi engellediğinde bildir', notify_sub: 'Yapay zekâ engellediğiniz bir şeyi denediğinde kısa bir bildirim.',
+    appr_title: '“{0}” bir işlem yapmak istiyor', appr_tool: 'İşlem: {0}', appr_allow: 'İzin ver ve yürüt', appr_deny: 'Reddet', appr_denied: 'Reddedildi – hiçbir şey yürütülmedi.', appr_ok: 'Yürütülüyor …', blocked_toast: 'Tarvo bir erişimi engelledi: {0} – {1}', policy_lock: 'BT biriminiz tarafından belirlendi – burada değiştirilemez.',
   },
   ja: {
     n_acc: '{0} 件のアカウントを接続済み', perms: 'AI が「{0}」でできること', allow_all: 'すべて許可',
@@ -164,6 +178,8 @@ var TEXTS = {
     refresh: 'ツール一覧を再読み込み', add_acc: '別のアカウントを接続', disc_q: '「{0}」との接続を解除しますか？',
     disc_hint: '何も削除されません。アカウント、投稿、ファイルはそのまま残ります。Tarvo は接続だけを解除します。いつでも再接続できます。',
     disc_btn: '接続を解除', disc_done: '接続を解除しました。何も削除されていません。',
+    ask_toggle: '操作のたびに先に確認する', ask_sub: 'Tarvo はこのアプリの操作をすべて先に表示し、確認したものだけを実行します。', notify_toggle: 'Tarvo がアクセスをブロックしたら知らせる', notify_sub: 'ブロックした操作を AI が試みたときに短いメッセージを表示します。',
+    appr_title: '「{0}」が操作を実行しようとしています', appr_tool: '操作: {0}', appr_allow: '許可して実行', appr_deny: '拒否', appr_denied: '拒否しました。何も実行されていません。', appr_ok: '実行中 …', blocked_toast: 'Tarvo がアクセスをブロックしました: {0} – {1}', policy_lock: 'IT 部門が設定しています。ここでは変更できません。',
   },
   zh: {
     n_acc: '已连接 {0} 个账户', perms: 'AI 可以对“{0}”做什么', allow_all: '全部允许', block_all: '全部禁止',
@@ -174,6 +190,8 @@ var TEXTS = {
     refresh: '重新加载工具列表', add_acc: '连接另一个账户', disc_q: '要断开与“{0}”的连接吗？',
     disc_hint: '不会删除任何内容：你的账户、帖子和文件都保持不变。Tarvo 只移除连接 – 你随时可以重新连接。',
     disc_btn: '断开连接', disc_done: '已断开连接。没有删除任何内容。',
+    ask_toggle: '每次操作前先询问', ask_sub: 'Tarvo 会先向你显示此应用的每个操作，只有你确认的才会执行。', notify_toggle: 'Tarvo 阻止访问时通知我', notify_sub: 'AI 尝试你已阻止的操作时显示一条简短消息。',
+    appr_title: '“{0}”想要执行一个操作', appr_tool: '操作：{0}', appr_allow: '允许并执行', appr_deny: '拒绝', appr_denied: '已拒绝——未执行任何操作。', appr_ok: '正在执行 …', blocked_toast: 'Tarvo 已阻止一次访问：{0} – {1}', policy_lock: '由你的 IT 部门设定——无法在此更改。',
   },
   ko: {
     n_acc: '계정 {0}개 연결됨', perms: 'AI가 ‘{0}’에서 할 수 있는 일', allow_all: '모두 허용', block_all: '모두 차단',
@@ -184,6 +202,8 @@ var TEXTS = {
     refresh: '도구 목록 다시 불러오기', add_acc: '다른 계정 연결', disc_q: '‘{0}’ 연결을 해제할까요?',
     disc_hint: '아무것도 삭제되지 않습니다. 계정, 게시물, 파일은 그대로 유지됩니다. Tarvo는 연결만 제거하며, 언제든지 다시 연결할 수 있습니다.',
     disc_btn: '연결 해제', disc_done: '연결이 해제되었습니다. 아무것도 삭제되지 않았습니다.',
+    ask_toggle: '작업마다 먼저 묻기', ask_sub: 'Tarvo는 이 앱의 모든 작업을 먼저 보여 주며, 확인한 작업만 실행합니다.', notify_toggle: 'Tarvo가 접근을 차단하면 알림', notify_sub: '차단한 작업을 AI가 시도할 때마다 짧은 메시지를 표시합니다.',
+    appr_title: '"{0}"에서 작업을 실행하려고 합니다', appr_tool: '작업: {0}', appr_allow: '허용하고 실행', appr_deny: '거부', appr_denied: '거부했습니다. 아무것도 실행되지 않았습니다.', appr_ok: '실행 중 …', blocked_toast: 'Tarvo가 접근을 차단했습니다: {0} – {1}', policy_lock: 'IT 부서에서 설정했습니다. 여기에서는 변경할 수 없습니다.',
   },
   hi: {
     n_acc: '{0} खाते जुड़े हैं', perms: 'AI “{0}” के साथ क्या कर सकता है', allow_all: 'सभी की अनुमति दें',
@@ -195,6 +215,8 @@ var TEXTS = {
     refresh: 'टूल सूची फिर से लोड करें', add_acc: 'एक और खाता जोड़ें', disc_q: '“{0}” से कनेक्शन हटाएँ?',
     disc_hint: 'कुछ भी मिटाया नहीं जाता: आपका खाता, पोस्ट और फ़ाइलें जैसी हैं वैसी ही रहती हैं। Tarvo सिर्फ़ कनेक्शन हटाता है – आप इसे कभी भी फिर से जोड़ सकते हैं।',
     disc_btn: 'कनेक्शन हटाएँ', disc_done: 'कनेक्शन हटा दिया गया। कुछ भी मिटाया नहीं गया।',
+    ask_toggle: 'हर कार्रवाई से पहले पूछें', ask_sub: 'Tarvo इस ऐप की हर कार्रवाई पहले आपको दिखाता है – केवल वही चलता है जिसकी आप पुष्टि करते हैं।', notify_toggle: 'जब Tarvo कोई पहुँच रोके तो सूचित करें', notify_sub: 'जब भी AI कुछ ऐसा करने की कोशिश करे जिसे आपने रोका है, एक छोटा संदेश।',
+    appr_title: '“{0}” एक कार्रवाई करना चाहता है', appr_tool: 'कार्रवाई: {0}', appr_allow: 'अनुमति दें और चलाएँ', appr_deny: 'अस्वीकार करें', appr_denied: 'अस्वीकार किया गया – कुछ भी नहीं चलाया गया।', appr_ok: 'चल रहा है …', blocked_toast: 'Tarvo ने एक पहुँच रोकी: {0} – {1}', policy_lock: 'आपके IT विभाग द्वारा तय – यहाँ बदला नहीं जा सकता।',
   },
   ar: {
     n_acc: 'الحسابات المتصلة: {0}', perms: 'ما يُسمح للذكاء الاصطناعي بفعله مع «{0}»', allow_all: 'السماح بالكل',
@@ -205,6 +227,8 @@ var TEXTS = {
     refresh: 'إعادة تحميل قائمة الأدوات', add_acc: 'توصيل حساب آخر', disc_q: 'هل تريد قطع الاتصال بـ«{0}»؟',
     disc_hint: 'لن يُحذف شيء: يبقى حسابك ومنشوراتك وملفاتك كما هي. يزيل Tarvo الاتصال فقط – ويمكنك إعادته في أي وقت.',
     disc_btn: 'قطع الاتصال', disc_done: 'تم قطع الاتصال. لم يُحذف أي شيء.',
+    ask_toggle: 'اسأل قبل كل إجراء', ask_sub: 'يعرض عليك Tarvo كل إجراء لهذا التطبيق أولًا، ولا يُنفَّذ إلا ما تؤكده.', notify_toggle: 'نبّهني عندما يحظر Tarvo وصولًا', notify_sub: 'رسالة قصيرة كلما حاول الذكاء الاصطناعي شيئًا حظرته.',
+    appr_title: 'يريد «{0}» تنفيذ إجراء', appr_tool: 'الإجراء: {0}', appr_allow: 'اسمح ونفّذ', appr_deny: 'رفض', appr_denied: 'تم الرفض – لم يُنفَّذ شيء.', appr_ok: 'جارٍ التنفيذ …', blocked_toast: 'حظر Tarvo وصولًا: {0} – {1}', policy_lock: 'حدده قسم تقنية المعلومات لديك – لا يمكن تغييره هنا.',
   },
 };
 
