@@ -361,10 +361,6 @@ function h(text) {
     .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
-function errorText(error) {
-  return String(error && error.message ? error.message : error);
-}
-
 function call(command, args) {
   try {
     return Promise.resolve(tarvoInvoke(command, args || {}));
@@ -700,7 +696,7 @@ function loadTools(appName) {
     fillBlocks();
   }, function (error) {
     delete view.loading[key];
-    view.loadErr[key] = errorText(error);
+    view.loadErr[key] = tarvoErrorText(error);
     fillBlocks();
   });
 }
@@ -803,7 +799,7 @@ function saveMap(appName, map) {
   return call('set_app_permissions', { name: appName, perms: map }).then(function () {
     saveUnion(appNamed(appName));
   }, function (error) {
-    toast('Fehler: ' + errorText(error), true);
+    toast('Fehler: ' + tarvoErrorText(error), true);
   });
 }
 
@@ -910,7 +906,7 @@ function disconnect(name) {
       toast(tx('disc_done'));
       if (typeof window._refreshAppsPanel === 'function') window._refreshAppsPanel();
     }, function (error) {
-      toast('Fehler: ' + errorText(error), true);
+      toast('Fehler: ' + tarvoErrorText(error), true);
     });
   };
   if (typeof window.tarvoConfirm === 'function') window.tarvoConfirm(text, go, tx('disc_btn'));
@@ -987,7 +983,7 @@ function onChange(event) {
     settings.notify_blocked = target.checked;
     view.perms.__settings = settings;
     call('set_app_permissions', { name: '__settings', perms: { notify_blocked: target.checked } }).catch(function (error) {
-      toast('Fehler: ' + errorText(error), true);
+      toast('Fehler: ' + tarvoErrorText(error), true);
     });
   } else if (action === 'enable') {
     var app = appNamed(name);
@@ -1190,7 +1186,7 @@ function wrapFailure(name, report) {
 
 setTimeout(function () {
   wrapFailure('_appsToggle', function () { tarvoReportError('APP_CONNECTION_LOST'); });
-  wrapFailure('_appsRemove', function (error) { tarvoReportErrorAuto(errorText(error)); });
+  wrapFailure('_appsRemove', function (error) { tarvoReportErrorAuto(tarvoErrorText(error)); });
 }, 500);
 
 // ---- Styles

@@ -611,10 +611,6 @@ function setStorageFlag(key) {
   try { localStorage.setItem(key, '1'); } catch (e) { /* the banner goes for this page only */ }
 }
 
-function errorText(error) {
-  return typeof tarvoErrorText === 'function' ? tarvoErrorText(error) : String(error && error.message ? error.message : error);
-}
-
 function reportAuto(text) {
   if (typeof window.tarvoReportErrorAuto === 'function') window.tarvoReportErrorAuto(text);
 }
@@ -981,7 +977,7 @@ function _appsCatalogAdd(id) {
       appsLastTest = { ok: true, msg: message };
       if (appsDetailId === entry.id) drawDetail();
     }, function (error) {
-      connectFailed(entry, errorText(error));
+      connectFailed(entry, tarvoErrorText(error));
     });
   });
 }
@@ -1017,7 +1013,7 @@ function _appsToggle(name, enabled) {
     appsList.forEach(function (app) { if (app && app.name === name) app.enabled = on; });
     showToast(on ? at('app_on', name) : at('app_off', name), on);
   }, function (error) {
-    showToast(at('error_prefix') + errorText(error), true);
+    showToast(at('error_prefix') + tarvoErrorText(error), true);
     if (typeof window.tarvoReportError === 'function') window.tarvoReportError('APP_CONNECTION_LOST');
   });
 }
@@ -1073,7 +1069,7 @@ function addFromForm(reportFailure) {
     showToast(at('app_added', name));
     drawList();
   }, function (error) {
-    var text = errorText(error);
+    var text = tarvoErrorText(error);
     showToast(at('error_prefix') + text, true);
     if (reportFailure) reportAuto(text);
   });

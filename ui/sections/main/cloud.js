@@ -289,10 +289,6 @@ var ICONS = {
   onedrive: '<svg viewBox="0 0 24 24" width="24" height="24" aria-hidden="true"><path d="M9.5 8.2a5.2 5.2 0 0 1 9.6 1.9 4 4 0 0 1 .9 7.9H6.2a4.2 4.2 0 0 1-.9-8.3 5 5 0 0 1 4.2-1.5z" fill="#0364b8"/><path d="M9.5 8.2a5.2 5.2 0 0 1 9.6 1.9 4 4 0 0 1 .9 7.9h-9z" fill="#28a8ea"/></svg>',
 };
 
-function errorText(error) {
-  return String(error && error.message ? error.message : error);
-}
-
 function invoke(command, args) {
   try {
     return Promise.resolve(window.tarvoInvoke(command, args || {}));
@@ -536,7 +532,7 @@ function cardConnect(key, button) {
   }, function (error) {
     button.disabled = false;
     button.textContent = tarvoCloudPanelText('connect_btn');
-    cardStatus(key, tarvoCloudPanelText('err_prefix') + errorText(error), '#c00');
+    cardStatus(key, tarvoCloudPanelText('err_prefix') + tarvoErrorText(error), '#c00');
   });
 }
 
@@ -545,7 +541,7 @@ function cardDisconnect(key) {
     cardStatus(key, tarvoCloudPanelText('disconnect_ok'), '#2e7d32');
     setTimeout(redrawCloudSection, 600);
   }, function (error) {
-    cardStatus(key, tarvoCloudPanelText('err_prefix') + errorText(error), '#c00');
+    cardStatus(key, tarvoCloudPanelText('err_prefix') + tarvoErrorText(error), '#c00');
   });
 }
 
@@ -643,7 +639,7 @@ function markCloudRows() {
 
 function openInBrowser(path) {
   return invoke('open_cloud_in_browser', { path: path }).then(function () {}, function (error) {
-    toast(tarvoCloudText('err') + errorText(error), true);
+    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
   });
 }
 
@@ -657,7 +653,7 @@ function removeCloudRoot(item) {
         return true;
       });
     }, function (error) {
-      toast(tarvoCloudText('err') + errorText(error), true);
+      toast(tarvoCloudText('err') + tarvoErrorText(error), true);
       return false;
     });
   });
@@ -749,7 +745,7 @@ function openCloudBrowseDialog() {
     buildDialog();
     drawProviderScreen(connectorRows(answer), true);
   }, function (error) {
-    toast(tarvoCloudText('err') + errorText(error), true);
+    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
   });
 }
 
@@ -854,7 +850,7 @@ function listFolder(path) {
   }).catch(function (error) {
     if (asked !== listingAsked) return;
     var now = dialogEl('trv-cd-list');
-    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + errorText(error)) + '</div>';
+    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + tarvoErrorText(error)) + '</div>';
   });
 }
 
@@ -907,7 +903,7 @@ function goBackInDialog() {
     if (dialogEl('trv-cloud-dlg')) drawProviderScreen(connectorRows(answer), false);
   }, function (error) {
     var now = dialogEl('trv-cd-list');
-    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + errorText(error)) + '</div>';
+    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + tarvoErrorText(error)) + '</div>';
   });
 }
 
@@ -936,7 +932,7 @@ function oneAfterAnother(list, step) {
   var failures = [];
   return list.reduce(function (chain, entry) {
     return chain.then(function () {
-      return step(entry).catch(function (error) { failures.push(entry.name + ': ' + errorText(error)); });
+      return step(entry).catch(function (error) { failures.push(entry.name + ': ' + tarvoErrorText(error)); });
     });
   }, Promise.resolve()).then(function () { return failures; });
 }
@@ -967,7 +963,7 @@ function addSelection() {
       now.disabled = false;
       now.textContent = tarvoCloudText('add_selection');
     }
-    toast(tarvoCloudText('err') + errorText(error), true);
+    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
   });
 }
 
@@ -980,7 +976,7 @@ function _trvConnectProvider(command, label) {
     updateCloudBtn();
     setTimeout(openCloudBrowseDialog, 400);
   }, function (error) {
-    toast('Fehler: ' + errorText(error), true);
+    toast('Fehler: ' + tarvoErrorText(error), true);
   });
 }
 
@@ -993,7 +989,7 @@ function _trvDisconnectProvider(command, label) {
       toast(name + ' getrennt.');
       if (typeof window.renderAll === 'function') window.renderAll();
     }, function (error) {
-      toast('Fehler: ' + errorText(error), true);
+      toast('Fehler: ' + tarvoErrorText(error), true);
     });
   });
 }
@@ -1030,7 +1026,7 @@ function _trvGdrivePickerFlow() {
       return reloadPage().then(function () { reshareSeries(folders, 0); });
     });
   }, function (error) {
-    toast('Fehler: ' + errorText(error), true);
+    toast('Fehler: ' + tarvoErrorText(error), true);
   });
 }
 
@@ -1051,7 +1047,7 @@ function _trvGdriveReshare(folderId, folderName, next) {
       var count = pickedItems(answer).length;
       toast(count ? count + ' Dateien für Tarvo freigegeben.' : 'Keine Dateien ausgewählt.');
     }, function (error) {
-      toast('Fehler: ' + errorText(error), true);
+      toast('Fehler: ' + tarvoErrorText(error), true);
     }).then(function () {
       if (typeof next === 'function') next();
     });

@@ -167,9 +167,6 @@ function invoke(command, args) {
   }
 }
 
-function errorText(error) {
-  return String(error && error.message ? error.message : error);
-}
 
 // ---- Status
 
@@ -420,7 +417,7 @@ function kiRowToggle(id, keepOpen) {
     var body = document.getElementById('ki-body-' + id);
     if (body) {
       body.hidden = false;
-      body.textContent = kl('err_open', errorText(error));
+      body.textContent = kl('err_open', tarvoErrorText(error));
     }
   }
 }
@@ -452,7 +449,7 @@ function kiVerbinde(id) {
     call('TARVO_MENU_REFRESH');
   }, function (error) {
     delete rowAdding[id];
-    rowError[id] = errorText(error);
+    rowError[id] = tarvoErrorText(error);
     renderKiListe();
   });
 }
@@ -475,7 +472,7 @@ function toggleKiEnabled(id) {
       showToast(id === 'chatgpt' ? kl('toast_gpt_sofort') : kl('toast_restart', name));
     }, 2500);
   }, function (error) {
-    showToast(kl('error_prefix', errorText(error)), true);
+    showToast(kl('error_prefix', tarvoErrorText(error)), true);
   });
 }
 
@@ -696,7 +693,7 @@ function tarvoKiSecurityNotice() {
           remove.textContent = secText('remove');
           var line = document.createElement('div');
           line.className = 'ki-sec-err';
-          line.textContent = secText('error') + ': ' + errorText(error);
+          line.textContent = secText('error') + ': ' + tarvoErrorText(error);
           cell.appendChild(line);
         });
       });

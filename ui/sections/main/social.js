@@ -59,10 +59,6 @@ function socText(key, arg) {
   return arg === undefined ? text : text.split('{0}').join(String(arg));
 }
 
-function errorText(error) {
-  return String(error && error.message ? error.message : error);
-}
-
 // ---- Helpers
 
 function invoke(command, args) {
@@ -153,7 +149,7 @@ function _appsSocialLogin(id) {
     toast(socText('login_ok', account ? socText('login_as', account) : ''));
     if (typeof window._appsDetail === 'function') window._appsDetail(id);
   }, function (error) {
-    toast(socText('login_fail', errorText(error)), true);
+    toast(socText('login_fail', tarvoErrorText(error)), true);
   });
 }
 
@@ -177,7 +173,7 @@ function _socialAfterRender(entry) {
       return row && row.provider === id;
     }));
   }).catch(function (error) {
-    console.warn('[TARVO SOCIAL] Kontenliste:', errorText(error));
+    console.warn('[TARVO SOCIAL] Kontenliste:', tarvoErrorText(error));
   }).then(checkFields);
 }
 
@@ -262,7 +258,7 @@ function _socialDisconnect(id, account) {
     toast(socText('removed'));
     return redraw(id);
   }, function (error) {
-    toast(socText('remove_fail', errorText(error)), true);
+    toast(socText('remove_fail', tarvoErrorText(error)), true);
   });
 }
 
@@ -272,7 +268,7 @@ function _socialToggle(id, account, on) {
     toast(socText(enabled ? 'toggle_on' : 'toggle_off'));
     return redraw(id);
   }, function (error) {
-    toast(socText('toggle_fail', errorText(error)), true);
+    toast(socText('toggle_fail', tarvoErrorText(error)), true);
   });
 }
 
@@ -301,7 +297,7 @@ function _liOrgs(person) {
     });
     orgArea(html);
   }, function (error) {
-    orgArea('<div style="font-size:12px;color:' + RED + '">' + htmlText(errorText(error)) + '</div>');
+    orgArea('<div style="font-size:12px;color:' + RED + '">' + htmlText(tarvoErrorText(error)) + '</div>');
   });
 }
 
@@ -311,7 +307,7 @@ function _liAddOrg(person, orgId, orgName) {
     toast(socText('org_added'));
     return redraw('linkedin');
   }, function (error) {
-    toast(socText('error', errorText(error)), true);
+    toast(socText('error', tarvoErrorText(error)), true);
   });
 }
 
