@@ -1,9 +1,9 @@
 // What bild_zuschneiden costs end to end: a running "tarvo --mcp" cutting 4000 x 3000
 // out of a 6000 x 4000 JPEG (decode, cut, encode at quality 90, atomic write, activity
-// log) per tools/call, beside ImageMagick's `convert -crop` of the same rectangle from
-// the same file at the same quality, in the same run. ImageMagick is only needed here
-// (apt-get install imagemagick); without `convert` on PATH its benchmark is skipped with
-// a note. The picture is generated: smooth gradients with fine noise, about like a photo
+// log) per tools/call, beside ImageMagick's `convert -crop` and libvips' `vips crop` of
+// the same rectangle from the same file at the same quality, in the same run. ImageMagick
+// and libvips are only needed here (apt-get install imagemagick libvips-tools); a tool
+// missing from PATH has its benchmark skipped with a note. The picture is generated: smooth gradients with fine noise, about like a photo
 // for the JPEG coder. Run by hand, e.g.
 //   ./build/bench/image_crop_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -100,8 +100,29 @@ void BM_ImageMagickConvertCrop(benchmark::State& state) {
   if (fs::exists(out)) state.counters["output_bytes"] = static_cast<double>(fs::file_size(out));
 }
 
+void BM_VipsCrop(benchmark::State& state) {
+  if (!tarvo::bench::on_path("vips")) {
+    state.SkipWithError("libvips' vips is not installed (apt-get install libvips-tools); skipped");
+    return;
+  }
+  const Setup& s = setup();
+  const std::string out = s.shared + "/vips-crop.jpg";
+  // vips crop INPUT OUTPUT LEFT TOP WIDTH HEIGHT, the output's options after its name.
+  const std::vector<std::string> argv{"vips", "crop", s.photo, out + "[Q=90]", "1000", "500", "4000", "3000"};
+  for (auto _ : state) {
+    tarvo::bench::Child child(argv);
+    if (!child.started()) {
+      state.SkipWithError("cannot start vips");
+      break;
+    }
+    benchmark::DoNotOptimize(child.drain());
+  }
+  if (fs::exists(out)) state.counters["output_bytes"] = static_cast<double>(fs::file_size(out));
+}
+
 BENCHMARK(BM_TarvoCrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ImageMagickConvertCrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_VipsCrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

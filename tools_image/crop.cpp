@@ -111,20 +111,23 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
     }
     return mcp::refusal_result(fault);
   }
-  if (!piece) {
-    auto decoded = decode_image_source_region(
-        *image, Region{static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y), static_cast<uint32_t>(cut.width),
-                        static_cast<uint32_t>(cut.height)});
-    if (!decoded) return mcp::refusal_result(decoded.error());
-    piece = std::move(*decoded);
-  }
-
   const std::string output = image_output_path(call, path, "zugeschnitten", image_format_from_path(path));
   const std::string output_format = image_format_from_path(output);
   const auto quality =
       static_cast<unsigned>(std::min<uint64_t>(mcp::whole_argument(arguments, "qualitaet").value_or(kDefaultQuality), 100));
 
-  auto bytes = encode_image(*piece, output_format, quality);
+  std::optional<std::string> recoded;
+  if (!piece) {
+    const Region region{static_cast<uint32_t>(cut.x), static_cast<uint32_t>(cut.y), static_cast<uint32_t>(cut.width),
+                        static_cast<uint32_t>(cut.height)};
+    recoded = recode_image_source_region(*image, region, output_format, quality);
+    if (!recoded) {
+      auto decoded = decode_image_source_region(*image, region);
+      if (!decoded) return mcp::refusal_result(decoded.error());
+      piece = std::move(*decoded);
+    }
+  }
+  auto bytes = recoded ? Result<std::string>(std::move(*recoded)) : encode_image(*piece, output_format, quality);
   if (!bytes) return mcp::refusal_result(bytes.error());
   auto note = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
   if (!note) return mcp::refusal_result(note.error());

@@ -109,4 +109,10 @@ Result<std::string> encode_png(const Picture& picture) { return internal::png_en
 
 Result<std::string> encode_jpeg(const Picture& rgb8, unsigned quality) { return internal::jpeg_encode(rgb8, quality); }
 
+std::optional<std::string> recode_jpeg_region(std::string_view bytes, ImageFormat format, const Region& region,
+                                              unsigned quality, uint64_t max_buffer_bytes) {
+  if (format != ImageFormat::jpeg) return std::nullopt;
+  return internal::jpeg_recode_region(bytes, region, quality, max_buffer_bytes);
+}
+
 }  // namespace tarvo::tools_image

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,5 +69,12 @@ Result<std::string> encode_png(const Picture& picture);
 // both mean 1; above 100 means 100. Error: "width and height must lie between 1 and
 // 65535", or libjpeg's text.
 Result<std::string> encode_jpeg(const Picture& rgb8, unsigned quality);
+
+// The bytes encode_jpeg(decode_image_region(...)) gives for a colour JPEG, with the
+// decoding and the encoding running at once on two threads. Nothing for other formats
+// and grey JPEGs, or when a step fails: the caller then takes the two steps, which give
+// the answers and errors.
+std::optional<std::string> recode_jpeg_region(std::string_view bytes, ImageFormat format, const Region& region,
+                                              unsigned quality, uint64_t max_buffer_bytes);
 
 }  // namespace tarvo::tools_image

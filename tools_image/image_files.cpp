@@ -93,6 +93,12 @@ Result<Picture> decode_image_source_region(const ImageSource& source, const Regi
   return decoded_or_refused(decode_image_region(source.bytes, source.format, region, kMaxDecodedBytes));
 }
 
+std::optional<std::string> recode_image_source_region(const ImageSource& source, const Region& region,
+                                                      std::string_view format, unsigned quality) {
+  if (format != "jpg" && format != "jpeg") return std::nullopt;
+  return recode_jpeg_region(source.bytes, source.format, region, quality, kMaxDecodedBytes);
+}
+
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
                                    uint64_t* file_size) {
   auto source = open_image_source(path, snapshot);

@@ -65,6 +65,11 @@ Result<ImageSource> open_image_source(const std::string& path, const core::State
 Result<Picture> decode_image_source(const ImageSource& source);
 // Step 11 for a rectangle inside the picture only (image_codecs.h's decode_image_region).
 Result<Picture> decode_image_source_region(const ImageSource& source, const Region& region);
+// The output bytes of that rectangle in `format` where they can be made in one pass
+// (image_codecs.h's recode_jpeg_region: a colour JPEG to "jpg" or "jpeg"); nothing
+// otherwise, and the caller decodes and encodes.
+std::optional<std::string> recode_image_source_region(const ImageSource& source, const Region& region,
+                                                      std::string_view format, unsigned quality);
 
 // The output format word of a path: the text after the last dot of its final component
 // (a leading dot of the name does not count), lower-cased; "png" without an extension;

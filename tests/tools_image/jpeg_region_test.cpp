@@ -100,6 +100,16 @@ TEST(JpegRegion, SameAsCuttingTheWholePicture) {
       EXPECT_EQ(cut->height, expected.height);
       EXPECT_EQ(cut->layout, expected.layout);
       EXPECT_TRUE(cut->pixels == expected.pixels);
+      // Decoding and encoding at once gives the bytes of the two steps one after the other.
+      auto recoded = recode_jpeg_region(file, ImageFormat::jpeg, r, 85, 1u << 30);
+      if (encoding.kind == Kind::grey) {
+        EXPECT_FALSE(recoded);
+      } else {
+        ASSERT_TRUE(recoded);
+        auto encoded = encode_jpeg(expected, 85);
+        ASSERT_TRUE(encoded) << encoded.error();
+        EXPECT_TRUE(*recoded == *encoded);
+      }
     }
   }
 }
@@ -114,6 +124,17 @@ TEST(JpegRegion, DamagedFilesGiveTheWholeDecodesError) {
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error(), whole.error());
   EXPECT_FALSE(decode_image_region(file, ImageFormat::jpeg, Region{0, 0, 64, 64}, 100));
+  // Where a step fails, recoding hands back nothing, so the caller's two steps give the error.
+  EXPECT_FALSE(recode_jpeg_region(broken, ImageFormat::jpeg, Region{0, 0, 8, 8}, 90, 1u << 30));
+  EXPECT_FALSE(recode_jpeg_region(file, ImageFormat::jpeg, Region{0, 0, 64, 64}, 90, 100));
+  EXPECT_FALSE(recode_jpeg_region(file, ImageFormat::png, Region{0, 0, 64, 64}, 90, 1u << 30));
+  // A file cut short in its scan is decoded as far as it goes (libjpeg fills the rest), both ways alike.
+  const std::string short_file = file.substr(0, file.size() * 2 / 3);
+  auto short_cut = decode_image_region(short_file, ImageFormat::jpeg, Region{3, 5, 50, 40}, 1u << 30);
+  ASSERT_TRUE(short_cut) << short_cut.error();
+  auto recoded = recode_jpeg_region(short_file, ImageFormat::jpeg, Region{3, 5, 50, 40}, 90, 1u << 30);
+  ASSERT_TRUE(recoded);
+  EXPECT_TRUE(*recoded == *encode_jpeg(*short_cut, 90));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ Result<Picture> jpeg_decode(std::string_view bytes, uint64_t max_buffer_bytes);
 // Only the rows and columns of `region` (inside the picture) are turned into pixels.
 Result<Picture> jpeg_decode_region(std::string_view bytes, const Region& region, uint64_t max_buffer_bytes);
 Result<std::string> jpeg_encode(const Picture& rgb8, unsigned quality);
+// jpeg_encode(jpeg_decode_region(...)) of a colour JPEG, decoding and encoding at once on
+// two threads; nothing for a grey JPEG or when either step fails.
+std::optional<std::string> jpeg_recode_region(std::string_view bytes, const Region& region, unsigned quality,
+                                              uint64_t max_buffer_bytes);
 
 Result<Dimensions> gif_dimensions(std::string_view bytes);
 Result<Picture> gif_decode(std::string_view bytes, uint64_t max_buffer_bytes);

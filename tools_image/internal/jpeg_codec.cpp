@@ -46,6 +46,7 @@ void on_progress(j_common_ptr info) {
 struct DecodeOutcome {
   bool failed = false;
   Dimensions dimensions;
+  bool grey = false;
 };
 
 void cmyk_to_rgb(const uint8_t* in, uint8_t* out, uint32_t width, bool inverted) {
@@ -61,9 +62,10 @@ void cmyk_to_rgb(const uint8_t* in, uint8_t* out, uint32_t width, bool inverted)
 
 // Reads the header, and with `picture` the image or the part `region` names (whole
 // picture when null) into it; `scratch` (caller's frame) is the row a CMYK or cut row is
-// decoded into first.
+// decoded into first. With `encoder` (started on `errors`, for a colour picture) instead
+// of `picture`, each row goes straight on to the encoder, which is finished at the end.
 DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, const Region* region, std::vector<uint8_t>* scratch,
-                        uint64_t max_buffer_bytes, ErrorManager* errors) {
+                        uint64_t max_buffer_bytes, ErrorManager* errors, jpeg_compress_struct* encoder = nullptr) {
   // Zeroed, so that destroying it before jpeg_create_decompress ran is harmless.
   jpeg_decompress_struct info{};
   jpeg_progress_mgr progress{};
@@ -81,9 +83,10 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, const Region* 
   libjpeg().jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   libjpeg().jpeg_read_header(&info, TRUE);
   const Dimensions dimensions{info.image_width, info.image_height};
-  if (picture == nullptr) {
+  if (picture == nullptr && encoder == nullptr) {
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     libjpeg().jpeg_destroy_decompress(&info);
-    return DecodeOutcome{false, dimensions};
+    return DecodeOutcome{false, dimensions, grey};
   }
   const Region whole{0, 0, dimensions.width, dimensions.height};
   const Region cut = region != nullptr ? *region : whole;
@@ -117,60 +120,72 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, const Region* 
     first_row = cut.y > down ? cut.y - down : 0;
     if (first_row > 0) first_row = libjpeg().jpeg_skip_scanlines(&info, first_row);
   }
-  const bool direct = region == nullptr && !cmyk;
+  const bool direct = region == nullptr && !cmyk && encoder == nullptr;
   const unsigned channels = grey ? 1 : cmyk ? 4 : 3;
-  if (!direct) scratch->resize(size_t{info.output_width} * channels);
-
-  *picture = make_unfilled_picture(cut.width, cut.height, layout, 8);
-  const size_t row_bytes = picture->row_bytes();
+  const size_t row_bytes = picture_bytes(cut.width, 1, layout, 8);
+  const size_t decoded_bytes = size_t{info.output_width} * channels;
+  // Rows handed on to an encoder pass through the scratch row instead of a whole picture;
+  // a CMYK row is converted into a second row behind it.
+  if (!direct) scratch->resize(decoded_bytes + (encoder != nullptr && cmyk ? row_bytes : 0));
+  uint8_t* passing = scratch->data() + decoded_bytes;
+  if (encoder == nullptr) *picture = make_unfilled_picture(cut.width, cut.height, layout, 8);
   const JDIMENSION end_row = cut.y + cut.height;
   while (info.output_scanline < end_row) {
     const JDIMENSION y = info.output_scanline;
-    uint8_t* row = y >= cut.y ? picture->pixels.data() + size_t{y - cut.y} * row_bytes : nullptr;
+    uint8_t* row = nullptr;
+    if (y >= cut.y) row = encoder != nullptr ? passing : picture->pixels.data() + size_t{y - cut.y} * row_bytes;
     JSAMPROW target = direct ? row : scratch->data();
     libjpeg().jpeg_read_scanlines(&info, &target, 1);
-    if (row == nullptr || direct) continue;
-    const uint8_t* from = scratch->data() + size_t{left} * channels;
+    if (y < cut.y || direct) continue;
+    uint8_t* from = scratch->data() + size_t{left} * channels;
     if (cmyk) {
       cmyk_to_rgb(from, row, cut.width, info.saw_Adobe_marker);
-    } else {
+    } else if (encoder == nullptr) {
       std::memcpy(row, from, row_bytes);
+    } else {
+      row = from;
     }
+    if (encoder != nullptr) libjpeg().jpeg_write_scanlines(encoder, &row, 1);
   }
   // A cut leaves rows unread, which finishing would refuse.
   if (region == nullptr) libjpeg().jpeg_finish_decompress(&info);
+  if (encoder != nullptr) libjpeg().jpeg_finish_compress(encoder);
   libjpeg().jpeg_destroy_decompress(&info);
   return DecodeOutcome{false, dimensions};
 }
 
-bool write_jpeg(const Picture* picture, unsigned quality, unsigned char** out, unsigned long* out_size,
-                ErrorManager* errors) {
-  jpeg_compress_struct info{};
-  info.err = libjpeg().jpeg_std_error(&errors->base);
+// Starts `info` (zeroed by the caller, destroyed by it in any case) on an 8-bit RGB
+// picture of `width` x `height` into a buffer of libjpeg's; false when libjpeg refuses.
+bool start_jpeg_encoder(jpeg_compress_struct* info, uint32_t width, uint32_t height, unsigned quality,
+                        unsigned char** out, unsigned long* out_size, ErrorManager* errors) {
+  info->err = libjpeg().jpeg_std_error(&errors->base);
   errors->base.error_exit = on_error;
   errors->base.emit_message = on_message;
-  if (setjmp(errors->jump)) {
-    libjpeg().jpeg_destroy_compress(&info);
-    return false;
-  }
-  libjpeg().jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
-  libjpeg().jpeg_mem_dest(&info, out, out_size);
-  info.image_width = picture->width;
-  info.image_height = picture->height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  libjpeg().jpeg_set_defaults(&info);
-  libjpeg().jpeg_set_quality(&info, static_cast<int>(quality), TRUE);
-  libjpeg().jpeg_start_compress(&info, TRUE);
-  const size_t row_bytes = picture->row_bytes();
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(picture->pixels.data()) + size_t{info.next_scanline} * row_bytes;
-    libjpeg().jpeg_write_scanlines(&info, &row, 1);
-  }
-  libjpeg().jpeg_finish_compress(&info);
-  libjpeg().jpeg_destroy_compress(&info);
+  if (setjmp(errors->jump)) return false;
+  libjpeg().jpeg_CreateCompress(info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+  libjpeg().jpeg_mem_dest(info, out, out_size);
+  info->image_width = width;
+  info->image_height = height;
+  info->input_components = 3;
+  info->in_color_space = JCS_RGB;
+  libjpeg().jpeg_set_defaults(info);
+  libjpeg().jpeg_set_quality(info, static_cast<int>(quality), TRUE);
+  libjpeg().jpeg_start_compress(info, TRUE);
   return true;
 }
+
+bool write_jpeg(const Picture* picture, jpeg_compress_struct* info, ErrorManager* errors) {
+  if (setjmp(errors->jump)) return false;
+  const size_t row_bytes = picture->row_bytes();
+  while (info->next_scanline < info->image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(picture->pixels.data()) + size_t{info->next_scanline} * row_bytes;
+    libjpeg().jpeg_write_scanlines(info, &row, 1);
+  }
+  libjpeg().jpeg_finish_compress(info);
+  return true;
+}
+
+unsigned clamped_quality(unsigned quality) { return std::clamp(quality, 1u, 100u); }
 
 }  // namespace
 
@@ -203,16 +218,37 @@ Result<std::string> jpeg_encode(const Picture& rgb8, unsigned quality) {
   if (rgb8.width < 1 || rgb8.width > 65535 || rgb8.height < 1 || rgb8.height > 65535) {
     return Error("width and height must lie between 1 and 65535");
   }
-  if (quality < 1) quality = 1;
-  if (quality > 100) quality = 100;
   ErrorManager errors{};
+  jpeg_compress_struct info{};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool written = write_jpeg(&rgb8, quality, &buffer, &size, &errors);
+  const bool written =
+      start_jpeg_encoder(&info, rgb8.width, rgb8.height, clamped_quality(quality), &buffer, &size, &errors) &&
+      write_jpeg(&rgb8, &info, &errors);
+  libjpeg().jpeg_destroy_compress(&info);
   std::string out;
   if (written) out.assign(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   if (!written) return Error(errors.message);
+  return out;
+}
+
+std::optional<std::string> jpeg_recode_region(std::string_view bytes, const Region& region, unsigned quality,
+                                              uint64_t max_buffer_bytes) {
+  ErrorManager errors{};
+  const DecodeOutcome header = read_jpeg(bytes, nullptr, nullptr, nullptr, 0, &errors);
+  if (header.failed || header.grey) return std::nullopt;
+  jpeg_compress_struct encoder{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> scratch;
+  const bool written =
+      start_jpeg_encoder(&encoder, region.width, region.height, clamped_quality(quality), &buffer, &size, &errors) &&
+      !read_jpeg(bytes, nullptr, &region, &scratch, max_buffer_bytes, &errors, &encoder).failed;
+  libjpeg().jpeg_destroy_compress(&encoder);
+  std::optional<std::string> out;
+  if (written) out.emplace(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
   return out;
 }
 
