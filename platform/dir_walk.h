@@ -78,8 +78,8 @@ Result<HeldFolder> hold_folder(const std::string& path);
 
 // Opens the folder `entry` of `parent`'s listing relative to `parent`. An entry listed as
 // no link is opened without following any link, so one swapped for a link since the
-// listing is refused ("Too many levels of symbolic links", or "Not a directory" for a
-// file): its real path is the parent's joined with the name. A link is followed from
+// listing is refused ("Not a directory", as for a file there): its real path is the
+// parent's joined with the name. A link is followed from
 // `parent` and its real path is the one the kernel names; the caller judges where it lies.
 // Errors: the system's text; "Invalid argument" for a name that is not one component.
 Result<HeldFolder> hold_subfolder(const HeldFolder& parent, const DirEntry& entry);
