@@ -30,52 +30,38 @@ struct DirCloser {
   ~DirCloser() { ::closedir(dir); }
 };
 
-// The entries of `dir`, read from its start; `identity` is the folder's own.
-Result<DirListing> read_entries(DIR* dir, FileIdentity identity) {
-  const int fd = ::dirfd(dir);
-  DirListing listing;
-  listing.identity = identity;
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      // An error in the middle of a listing ends it; what was read so far is kept.
-      break;
-    }
-    std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-
-    DirEntry entry;
-    entry.name = std::move(name);
-    entry.inode = static_cast<uint64_t>(d->d_ino);
-    unsigned char type = d->d_type;
-    if (type == DT_UNKNOWN) {
-      // Some file systems do not fill in the type: ask for it without following links.
-      struct stat st {};
-      if (::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      entry.inode = static_cast<uint64_t>(st.st_ino);
-      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    if (type == DT_DIR) {
-      entry.kind = EntryKind::kDirectory;
-    } else if (type == DT_REG) {
-      entry.kind = EntryKind::kFile;
-    } else if (type == DT_LNK) {
-      entry.is_link = true;
-      struct stat st {};
-      if (::fstatat(fd, entry.name.c_str(), &st, 0) == 0) {
-        entry.kind = kind_of(st.st_mode);
-      } else if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
-        entry.kind = EntryKind::kMissing;
-      } else {
-        continue;
-      }
-    } else {
-      entry.kind = EntryKind::kOther;
-    }
-    listing.entries.push_back(std::move(entry));
+// Adds the entry `name` of the folder open as `fd` to `listing`, as the listing reported
+// its inode and type; "." and "..", and entries whose kind cannot be read, are left out.
+void add_entry(int fd, const char* name, uint64_t inode, unsigned char type, DirListing& listing) {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+  DirEntry entry;
+  entry.name = name;
+  entry.inode = inode;
+  if (type == DT_UNKNOWN) {
+    // Some file systems do not fill in the type: ask for it without following links.
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    entry.inode = static_cast<uint64_t>(st.st_ino);
+    type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
   }
-  return listing;
+  if (type == DT_DIR) {
+    entry.kind = EntryKind::kDirectory;
+  } else if (type == DT_REG) {
+    entry.kind = EntryKind::kFile;
+  } else if (type == DT_LNK) {
+    entry.is_link = true;
+    struct stat st {};
+    if (::fstatat(fd, name, &st, 0) == 0) {
+      entry.kind = kind_of(st.st_mode);
+    } else if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+      entry.kind = EntryKind::kMissing;
+    } else {
+      return;
+    }
+  } else {
+    entry.kind = EntryKind::kOther;
+  }
+  listing.entries.push_back(std::move(entry));
 }
 
 Result<FileIdentity> identity_of(int fd) {
@@ -116,9 +102,14 @@ Result<DirListing> list_directory(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return system_error(errno);
   DirCloser closer{dir};
-  Result<FileIdentity> identity = identity_of(::dirfd(dir));
+  const int fd = ::dirfd(dir);
+  Result<FileIdentity> identity = identity_of(fd);
   if (!identity) return identity.failure();
-  return read_entries(dir, *identity);
+  DirListing listing;
+  listing.identity = *identity;
+  // An error in the middle of a listing ends it; what was read so far is kept.
+  while (const dirent* d = ::readdir(dir)) add_entry(fd, d->d_name, static_cast<uint64_t>(d->d_ino), d->d_type, listing);
+  return listing;
 }
 
 HeldFolder::HeldFolder(int fd, std::string real_path, FileIdentity identity)
@@ -164,18 +155,23 @@ Result<HeldFolder> hold_subfolder(const HeldFolder& parent, const DirEntry& entr
 }
 
 Result<DirListing> list_held(const HeldFolder& folder) {
-  // A second description of the same folder: readdir's position is its own, and closing
-  // the listing leaves the held descriptor open.
-  int fd = open_folder_at(folder.descriptor(), ".", 0);
-  if (fd < 0) return system_error(errno);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return system_error(err);
+  // Read straight from the held descriptor, from its start: no second open per folder.
+  const int fd = folder.descriptor();
+  if (::lseek(fd, 0, SEEK_SET) != 0) return system_error(errno);
+  DirListing listing;
+  listing.identity = folder.identity();
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
+    // An error in the middle of a listing ends it, as in list_directory.
+    if (filled <= 0) break;
+    for (ssize_t at = 0; at < filled;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+      add_entry(fd, d->d_name, static_cast<uint64_t>(d->d_ino), d->d_type, listing);
+      at += d->d_reclen;
+    }
   }
-  DirCloser closer{dir};
-  return read_entries(dir, folder.identity());
+  return listing;
 }
 
 }  // namespace tarvo::platform
