@@ -2,6 +2,7 @@
 // entries are visited.
 #include "core/visible_files.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -72,7 +73,7 @@ class OpenAsListed final : public VisibleFileOpener {
 class Walker {
  public:
   Walker(const StateSnapshot& snapshot, const Visit& visit)
-      : snapshot_(snapshot), roots_(snapshot.items), visit_(visit) {}
+      : snapshot_(snapshot), kept_roots_(internal::shared_item_roots(snapshot.items)), roots_(*kept_roots_), visit_(visit) {}
 
   void walk_from(const std::string& folder) {
     Result<platform::HeldFolder> held = platform::hold_folder(folder);
@@ -142,7 +143,9 @@ class Walker {
   }
 
   const StateSnapshot& snapshot_;
-  const internal::ItemRoots roots_;
+  // The roots kept with the items (built once per list of items, not per walk).
+  const std::shared_ptr<const internal::ItemRoots> kept_roots_;
+  const internal::ItemRoots& roots_;
   const Visit& visit_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
   bool stopped_ = false;
