@@ -46,8 +46,9 @@ struct DirListing {
 // path holding a NUL byte.
 Result<DirListing> list_directory(const std::string& path);
 
-// A folder held open by a walk, with where it really lies. Moves only; closes the
-// descriptor when destroyed.
+// A folder held open by a walk, with where it really lies when it was opened (a folder
+// renamed elsewhere while held keeps that name: what it holds was listed there). Moves
+// only; closes the descriptor when destroyed.
 class HeldFolder {
  public:
   HeldFolder(HeldFolder&& other) noexcept;
@@ -79,9 +80,9 @@ Result<HeldFolder> hold_folder(const std::string& path);
 // Opens the folder `entry` of `parent`'s listing relative to `parent`. An entry listed as
 // no link is opened without following any link, so one swapped for a link since the
 // listing is refused ("Not a directory", as for a file there): its real path is the
-// parent's joined with the name. A link is followed from
-// `parent` and its real path is the one the kernel names; the caller judges where it lies.
-// Errors: the system's text; "Invalid argument" for a name that is not one component.
+// parent's joined with the name. A link is followed from `parent` and its real path is
+// the one the kernel names; the caller judges where it lies. Errors: the system's text;
+// "Invalid argument" for a name that is not one component.
 Result<HeldFolder> hold_subfolder(const HeldFolder& parent, const DirEntry& entry);
 
 // The entries of a held folder as list_directory gives them, its identity the held one.
