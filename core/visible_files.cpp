@@ -1,6 +1,9 @@
-// The visible-files walk over the active shared items.
+// The visible-files walk over the active shared items, each folder held open while its
+// entries are visited.
 #include "core/visible_files.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/cloud_paths.h"
@@ -10,55 +13,107 @@
 #include "platform/dir_walk.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::core {
 namespace {
 
-using Visit = std::function<void(const std::string& path, const LazyLevel& level)>;
+using Visit = VisibleFileVisit;
+using Opened = std::variant<OpenedSharedFile, SharedFileDenial>;
 
-// A level already known, or one resolved by a function of the caller's frame.
+// A level resolved by a function of the caller's frame on first need, then kept.
 template <typename Resolve>
 class LevelBy final : public LazyLevel {
  public:
   explicit LevelBy(const Resolve& resolve) : resolve_(resolve) {}
-  std::string operator()() const override { return resolve_(); }
+  std::string operator()() const override {
+    if (!level_) level_ = resolve_();
+    return *level_;
+  }
 
  private:
   const Resolve& resolve_;
+  mutable std::optional<std::string> level_;
+};
+
+// Opens a path the walk cannot open relative to a held folder: a link, a shared single
+// file, a cloud item.
+class OpenByPath final : public VisibleFileOpener {
+ public:
+  OpenByPath(const std::string& path, const StateSnapshot& snapshot) : path_(path), snapshot_(snapshot) {}
+  Opened operator()() const override { return open_shared_file(path_, snapshot_, platform::OpenFor::kReading); }
+
+ private:
+  const std::string& path_;
+  const StateSnapshot& snapshot_;
+};
+
+// Opens a file as it was listed in its held folder, judged by the walk's level.
+class OpenAsListed final : public VisibleFileOpener {
+ public:
+  OpenAsListed(const platform::HeldFolder& folder, const platform::DirEntry& entry, const LazyLevel& level)
+      : folder_(folder), entry_(entry), level_(level) {}
+  Opened operator()() const override {
+    std::string level = level_();
+    if (level == kLevelRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
+    Result<platform::OpenedFile> opened = platform::open_listed_file(folder_, entry_);
+    if (!opened) {
+      const Error& failure = opened.failure();
+      return SharedFileDenial{SharedFileRefusal::kMissing, failure.message, failure.kind, failure.code};
+    }
+    return OpenedSharedFile{std::move(opened).value(), std::move(level)};
+  }
+
+ private:
+  const platform::HeldFolder& folder_;
+  const platform::DirEntry& entry_;
+  const LazyLevel& level_;
 };
 
 class Walker {
  public:
   Walker(const StateSnapshot& snapshot, const Visit& visit)
-      : snapshot_(snapshot), roots_(snapshot.items), visit_(visit) {}
+      : snapshot_(snapshot), kept_roots_(internal::shared_item_roots(snapshot.items)), roots_(*kept_roots_), visit_(visit) {}
 
   void walk_from(const std::string& folder) {
-    if (!platform::is_directory(folder)) return;
-    Result<std::string> real = platform::real_location(folder);
-    if (!real || !roots_.contains(*real)) return;
-    walk(folder, *real);
+    Result<platform::HeldFolder> held = platform::hold_folder(folder);
+    if (!held || !roots_.contains(held->real_path())) return;
+    walk(folder, *held);
   }
 
+  bool stopped() const { return stopped_; }
+
  private:
-  // `real` is where `folder` really lies; entries that are no links lie right below it,
-  // so only links need their own real location.
-  void walk(const std::string& folder, const std::string& real) {
-    Result<platform::DirListing> listing = platform::list_directory(folder);
+  // Entries that are no links lie right below `held`'s real location, so only links need
+  // their own.
+  void walk(const std::string& folder, const platform::HeldFolder& held) {
+    Result<platform::DirListing> listing = platform::list_held(held);
     if (!listing) return;
     for (const platform::FileIdentity& open : path_) {
       if (open == listing->identity) return;  // a link back to a folder being walked
     }
     path_.push_back(listing->identity);
 
+    const std::string& real = held.real_path();
     const bool folder_ends_in_slash = !folder.empty() && folder.back() == '/';
     for (const platform::DirEntry& entry : listing->entries) {
+      if (stopped_) break;
       if (is_ignored_name(entry.name)) continue;
       std::string path = folder_ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
       const internal::PathForms forms = internal::path_forms(path);
       if (internal::is_excluded_form(forms.lower, snapshot_) || internal::is_own_place_form(forms.lower)) continue;
 
+      std::optional<platform::HeldFolder> sub;
       std::string entry_real;
-      if (entry.is_link) {
+      if (entry.kind == platform::EntryKind::kDirectory) {
+        // Held before it is judged: a link is judged where the kernel found it, and a
+        // folder that is no link is opened without following one.
+        Result<platform::HeldFolder> opened = platform::hold_subfolder(held, entry);
+        if (!opened) continue;
+        entry_real = opened->real_path();
+        if (entry.is_link && !roots_.contains(entry_real)) continue;
+        sub.emplace(std::move(opened).value());
+      } else if (entry.is_link) {
         Result<std::string> target = platform::real_location(path);
         if (!target || !roots_.contains(*target)) continue;
         entry_real = std::move(*target);
@@ -68,27 +123,40 @@ class Walker {
       // Tarvo's own files are not shown, also where a link or a linked share leads to them.
       if (entry_real != forms.normal && internal::is_own_place_form(internal::path_forms(entry_real).lower)) continue;
 
-      if (entry.kind == platform::EntryKind::kDirectory) {
-        walk(path, entry_real);
+      if (sub) {
+        walk(path, *sub);
+        continue;
+      }
+      // Judged as written and where it really lies: a link to a red file, or a file below
+      // a link to a red folder, is listed red.
+      auto resolve = [&] { return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_); };
+      const LevelBy level(resolve);
+      // A spelling whose normal form differs (an item path with "." or "..") is opened by
+      // its path, where the safe open also judges the normal form.
+      if (entry.is_link || forms.normal != path) {
+        stopped_ = !visit_(path, level, OpenByPath(path, snapshot_));
       } else {
-        // Judged as written and where it really lies: a link to a red file, or a file below
-        // a link to a red folder, is listed red.
-        auto resolve = [&] { return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_); };
-        visit_(path, LevelBy(resolve));
+        stopped_ = !visit_(path, level, OpenAsListed(held, entry, level));
       }
     }
     path_.pop_back();
   }
 
   const StateSnapshot& snapshot_;
-  const internal::ItemRoots roots_;
+  // The roots kept with the items (built once per list of items, not per walk).
+  const std::shared_ptr<const internal::ItemRoots> kept_roots_;
+  const internal::ItemRoots& roots_;
   const Visit& visit_;
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
+  bool stopped_ = false;
 };
 
 // Collects what a walk visits, every level resolved.
 Visit collect_into(std::vector<VisibleFile>& out) {
-  return [&out](const std::string& path, const LazyLevel& level) { out.push_back({path, level()}); };
+  return [&out](const std::string& path, const LazyLevel& level, const VisibleFileOpener&) {
+    out.push_back({path, level()});
+    return true;
+  };
 }
 
 }  // namespace
@@ -99,12 +167,13 @@ void for_each_visible_file(const StateSnapshot& snapshot, const Visit& visit) {
     if (!item.kiActive || is_excluded_path(item.path, snapshot) || is_tarvo_own_path(item.path)) continue;
     if (is_cloud_path(item.path)) {
       auto resolve = [&] { return resolve_cloud_permission(item.path, snapshot); };
-      visit(item.path, LevelBy(resolve));
+      if (!visit(item.path, LevelBy(resolve), OpenByPath(item.path, snapshot))) return;
     } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {
       auto resolve = [&] { return resolve_permission(item.path, snapshot); };
-      visit(item.path, LevelBy(resolve));
+      if (!visit(item.path, LevelBy(resolve), OpenByPath(item.path, snapshot))) return;
     } else {
       walker.walk_from(item.path);
+      if (walker.stopped()) return;
     }
   }
 }

@@ -8,13 +8,21 @@
 // Links are followed, with two guards: a folder already on the current path (same device
 // and inode) is not entered again, so link cycles end; and an entry reached through a
 // link whose real location lies outside every active shared item is not listed at all.
+//
+// Each folder is held open while its entries are visited, and entries that are no links
+// are reached relative to it without following any link: a folder swapped for a link
+// after its parent was listed is not entered, and a file the visitor opens is the one
+// that was listed there (platform::open_listed_file), judged by the level the walk knows
+// for where it really lies, without looking its path up again.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/resolver.h"
+#include "core/shared_file.h"
 #include "core/state_records.h"
 
 namespace tarvo::core {
@@ -33,9 +41,9 @@ struct VisibleFile {
 // through two items is listed twice). Unreadable folders and entries are skipped.
 std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
 
-// The level of a file the walk has just met, resolved only when called: resolving is the
-// costly part of the walk, and a caller that shows a few files needs it for those alone.
-// Valid only during the visit it is handed to.
+// The level of a file the walk has just met, resolved only when first called (and kept
+// for the visit): resolving is the costly part of the walk, and a caller that shows a few
+// files needs it for those alone. Valid only during the visit it is handed to.
 class LazyLevel {
  public:
   virtual std::string operator()() const = 0;
@@ -44,10 +52,29 @@ class LazyLevel {
   ~LazyLevel() = default;
 };
 
+// Opens the file the walk has just met, for reading, as open_shared_file does for its
+// path and with the same answers: kRed when its level is "red" (nothing is opened then);
+// the opened file with that level; kMissing with the system's text when nothing can be
+// opened there. A file listed in a held folder is opened there as listed
+// (platform::open_listed_file): one replaced since the listing, by a link or anything
+// else, is refused with kMissing and never read, and a FIFO or device is never opened.
+// Links, shared single files and cloud items are opened by open_shared_file on their
+// path. Valid only during the visit it is handed to.
+class VisibleFileOpener {
+ public:
+  virtual std::variant<OpenedSharedFile, SharedFileDenial> operator()() const = 0;
+
+ protected:
+  ~VisibleFileOpener() = default;
+};
+
+// A visit: true to go on, false to end the whole walk there.
+using VisibleFileVisit =
+    std::function<bool(const std::string& path, const LazyLevel& level, const VisibleFileOpener& open)>;
+
 // The same files in the same order, each handed to `visit` as it is met; collecting them
 // is visiting every one and asking every level.
-void for_each_visible_file(const StateSnapshot& snapshot,
-                           const std::function<void(const std::string& path, const LazyLevel& level)>& visit);
+void for_each_visible_file(const StateSnapshot& snapshot, const VisibleFileVisit& visit);
 
 // Appends every visible file below `folder` to `out`, each with its path (the folder path
 // joined with "/" and the names) and the level resolve_permission_at gives for that path

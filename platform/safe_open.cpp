@@ -181,11 +181,42 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
 namespace {
 
 bool is_single_name(const OpenedFile& folder, std::string_view name) {
-  return folder.kind() == OpenedKind::kDirectory && !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos;
+  return folder.kind() == OpenedKind::kDirectory && internal::is_single_name(name);
 }
 
 }  // namespace
+
+Result<OpenedFile> open_listed_file(const HeldFolder& folder, const DirEntry& entry) {
+  if (internal::holds_nul(entry.name)) return Error(std::string(internal::kNulInPath));
+  if (!internal::is_single_name(entry.name)) return system_error(EINVAL);
+  if (entry.is_link || entry.kind != EntryKind::kFile) return Error("Not a regular file");
+  // One component and O_NOFOLLOW: no link is followed, magic or not, so plain openat does.
+  int fd;
+  do {
+    fd = ::openat(folder.descriptor(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return system_error(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Error("Not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_ino) != entry.inode || static_cast<uint64_t>(st.st_dev) != folder.identity().device) {
+    ::close(fd);
+    return Error("the file was replaced after it was listed");
+  }
+  if (st.st_nlink == 0) {
+    ::close(fd);
+    return system_error(ENOENT);
+  }
+  return OpenedFile(fd, internal::real_below(folder.real_path(), entry.name), OpenedKind::kFile,
+                    static_cast<uint64_t>(st.st_size));
+}
 
 Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, OpenFor access) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dir_walk.h"
 #include "platform/result.h"
 
 namespace tarvo::platform {
@@ -99,6 +100,17 @@ Result<LocatedFile> locate_file(const std::string& path);
 // denied", "Is a directory" for writing a folder, "No such device or address" for a
 // socket, …); "No such file or directory" when its last name went away meanwhile.
 Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access);
+// Opens for reading the entry of `folder`'s listing that was listed as a regular file
+// (no link), relative to the held folder and without following any link, waiting for a
+// FIFO or asking for a terminal: what is opened must still be a regular file with the
+// inode it was listed with, on the folder's device, else it was replaced since the
+// listing and is closed unread. Its real path is the folder's joined with the name.
+// Errors: "Not a regular file" for an entry not listed as one, or when something else
+// stands there now; "Too many levels of symbolic links" for a link swapped in; "the file
+// was replaced after it was listed"; the system's text ("Permission denied", "No such
+// file or directory", …); "Invalid argument" for a name that is not one component.
+Result<OpenedFile> open_listed_file(const HeldFolder& folder, const DirEntry& entry);
+
 // Creates a new regular file named `name` (one component, no "/", not "." or "..") in
 // the opened folder, for reading and writing, mode 0644. An existing entry of that name,
 // a link included, is never followed or replaced: "File exists". The caller judges the

@@ -253,12 +253,14 @@ mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call) {
   const uint64_t end_kept = request.tree ? UINT64_MAX : request.offset + kListPageSize;
   uint64_t visible = 0, total = 0;
   std::vector<VisibleFile> kept;
-  core::for_each_visible_file(snapshot, [&](const std::string& path, const core::LazyLevel& level) {
-    ++visible;
-    if (!core::listed_file_matches(path, normal_folder, request.pattern)) return;
-    if (total >= first_kept && total < end_kept) kept.push_back({path, level()});
-    ++total;
-  });
+  core::for_each_visible_file(snapshot,
+                              [&](const std::string& path, const core::LazyLevel& level, const core::VisibleFileOpener&) {
+                                ++visible;
+                                if (!core::listed_file_matches(path, normal_folder, request.pattern)) return true;
+                                if (total >= first_kept && total < end_kept) kept.push_back({path, level()});
+                                ++total;
+                                return true;
+                              });
   if (visible == 0) return mcp::text_result("Keine Dateien in der ZUB freigegeben.");
   if (total == 0) return mcp::text_result(no_match_answer(request, snapshot));
   return mcp::text_result(request.tree ? tree_answer(request, kept, snapshot) : list_answer(request, kept, total, snapshot));

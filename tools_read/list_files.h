@@ -3,7 +3,7 @@
 // item or sub-folder and to names holding a text. When nothing matches it says why:
 // nothing shared, the filter matched nothing, the matches lie only in switched-off
 // items, or the folder is no shared item. It reads the state and the disk, writes
-// nothing; files reach it only through core::collect_visible_files (links that lead out
+// nothing; files reach it only through core::for_each_visible_file (links that lead out
 // of the active items are never listed).
 #pragma once
 

@@ -76,59 +76,62 @@ bool search_content(const std::string& path, const std::string& bytes, internal:
   return false;
 }
 
+// One visited file: its name or content searched; false when a limit ends the walk.
+bool search_file(const std::string& path, const core::LazyLevel& level, const core::VisibleFileOpener& open,
+                 const SearchRequest& request, internal::LineMatcher& matcher, uint64_t& budget, Walk& walk) {
+  if (!request.folder_filter.empty() && !passes_folder(path, request.folder_filter)) return true;
+  if (!request.extension.empty() && files::lower_extension(path) != request.extension) return true;
+
+  if (request.name_only) {
+    if (core::to_lower(internal::final_component(path)).find(request.needle) == std::string::npos) return true;
+    walk.hits.push_back(fmt::format("[{}] {}", level(), path));
+    if (walk.hits.size() < kNameHitLimit) return true;
+    walk.limit_reached = true;
+    return false;
+  }
+
+  if (level() == "red") return true;
+  if (files::is_binary_extension(path)) {
+    ++walk.skipped_binary;
+    return true;
+  }
+  // Opened as it was listed, or judged again on what is really opened: a link changed
+  // since the listing cannot lead anywhere the listing would not have gone.
+  auto opened = open();
+  auto* shared = std::get_if<core::OpenedSharedFile>(&opened);
+  if (shared == nullptr) return true;
+  const uint64_t size = shared->file.size();
+  if (size > budget) {
+    walk.skipped_large = true;
+    return budget >= kSearchBudgetFloor;
+  }
+  budget -= size;
+  auto bytes = platform::read_opened_file(shared->file);
+  if (!bytes) return true;
+  if (!platform::is_valid_utf8(*bytes)) {
+    // OpenDocument files carry no binary extension but are Office documents all the
+    // same, which read_file can read.
+    ++(files::is_office_extension(files::lower_extension(path)) ? walk.skipped_binary : walk.skipped_not_utf8);
+    return true;
+  }
+  return search_content(path, *bytes, matcher, walk);
+}
+
 Walk walk_files(const SearchRequest& request, const core::StateSnapshot& snapshot,
                 const std::function<std::chrono::steady_clock::time_point()>& now) {
-  // The clock starts before the listing: the time limit bounds what the user waits for.
+  // The clock starts before the walk: the time limit bounds what the user waits for.
   const auto start = now();
-  const std::vector<core::VisibleFile> visible = core::collect_visible_files(snapshot);
   internal::LineMatcher matcher(request.needle);
   uint64_t budget = kSearchByteBudget;
   Walk walk;
-  for (const core::VisibleFile& file : visible) {
-    if (now() - start > kSearchTimeLimit) {
-      walk.timed_out = true;
-      break;
-    }
-    if (!request.folder_filter.empty() && !passes_folder(file.path, request.folder_filter)) continue;
-    if (!request.extension.empty() && files::lower_extension(file.path) != request.extension) continue;
-
-    if (request.name_only) {
-      if (core::to_lower(internal::final_component(file.path)).find(request.needle) == std::string::npos) continue;
-      walk.hits.push_back(fmt::format("[{}] {}", file.level, file.path));
-      if (walk.hits.size() >= kNameHitLimit) {
-        walk.limit_reached = true;
-        break;
-      }
-      continue;
-    }
-
-    if (file.level == "red") continue;
-    if (files::is_binary_extension(file.path)) {
-      ++walk.skipped_binary;
-      continue;
-    }
-    // Judged again on what is really opened: a link changed since the listing cannot lead
-    // anywhere the listing would not have gone.
-    auto opened = core::open_shared_file(file.path, snapshot, platform::OpenFor::kReading);
-    auto* shared = std::get_if<core::OpenedSharedFile>(&opened);
-    if (shared == nullptr) continue;
-    const uint64_t size = shared->file.size();
-    if (size > budget) {
-      walk.skipped_large = true;
-      if (budget >= kSearchBudgetFloor) continue;
-      break;
-    }
-    budget -= size;
-    auto bytes = platform::read_opened_file(shared->file);
-    if (!bytes) continue;
-    if (!platform::is_valid_utf8(*bytes)) {
-      // OpenDocument files carry no binary extension but are Office documents all the
-      // same, which read_file can read.
-      ++(files::is_office_extension(files::lower_extension(file.path)) ? walk.skipped_binary : walk.skipped_not_utf8);
-      continue;
-    }
-    if (!search_content(file.path, *bytes, matcher, walk)) break;
-  }
+  core::for_each_visible_file(
+      snapshot, [&](const std::string& path, const core::LazyLevel& level, const core::VisibleFileOpener& open) {
+        if (now() - start > kSearchTimeLimit) {
+          walk.timed_out = true;
+          return false;
+        }
+        return search_file(path, level, open, request, matcher, budget, walk);
+      });
   return walk;
 }
 

@@ -4,8 +4,10 @@
 // seconds (checked before each file), a budget of 80 MiB of file sizes, and 100 content
 // or 200 name hits; the answer always says how complete it is. When nothing is found in
 // the active items and no folder was given, it names the matching files of switched-off
-// items. Files are listed by core::collect_visible_files and every content is read
-// through the safe open, judged again on what was really opened; nothing is written.
+// items. Files are searched as core::for_each_visible_file meets them, in one walk, and
+// every content is read through the safe open it hands over (each file opened relative to
+// the folder the walk holds, as it was listed, or judged again on what was really
+// opened); nothing is written.
 #pragma once
 
 #include <chrono>

@@ -1,16 +1,23 @@
 // collect_visible_files and walk_visible_files on a real temporary tree: items of every
 // kind, ignored and excluded names, levels that do not prune, and links: a cycle ends the
 // walk, a link inside the shared folder is followed, links that lead out are not listed.
+// for_each_visible_file's opener: a file is read only as it was listed, whatever is put
+// in its place meanwhile, a folder swapped for a link mid-walk is not followed, and a
+// visit can end the walk.
 #include "core/visible_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/safe_open.h"
 #include "tests/core/access_fixture.h"
 
 namespace tarvo::core {
@@ -144,6 +151,111 @@ TEST_F(VisibleFilesTest, AFileReachedThroughTwoItemsIsListedTwice) {
   expected.push_back({share_ + "/sub/b.txt", "yellow"});
   expected.push_back({share_ + "/sub/deep/c.md", "yellow"});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+// What the opener of `target` gives when `swap` runs between the listing and the open,
+// as the visit of `target` runs it: the content read, or why it was refused.
+std::string open_after(const StateSnapshot& snapshot, const std::string& target, const std::function<void()>& swap) {
+  std::string outcome = "not visited";
+  for_each_visible_file(snapshot, [&](const std::string& path, const LazyLevel&, const VisibleFileOpener& open) {
+    if (path != target) return true;
+    swap();
+    auto opened = open();
+    if (const auto* denial = std::get_if<SharedFileDenial>(&opened)) {
+      outcome = denial->reason == SharedFileRefusal::kRed       ? "red"
+                : denial->reason == SharedFileRefusal::kOutside ? "outside"
+                                                                 : "missing: " + denial->detail;
+    } else {
+      const auto& shared = std::get<OpenedSharedFile>(opened);
+      outcome = shared.level + ": " + platform::read_opened_file(shared.file).value_or("unreadable");
+    }
+    return false;
+  });
+  return outcome;
+}
+
+TEST_F(VisibleFilesTest, AFileIsOpenedOnlyAsItWasListed) {
+  std::ofstream(share_ + "/a.txt") << "listed";
+  std::ofstream(share_ + "/id_rsa") << "key";
+  std::ofstream(base_ + "/outside/plan.txt") << "outside";
+  make_link(share_ + "/id_rsa", share_ + "/to-key");
+  const std::string entry = share_ + "/a.txt";
+  const StateSnapshot snapshot = load(state());
+  const struct {
+    const char* name;
+    std::string target;
+    std::function<void()> swap;
+    std::string expected;
+  } cases[] = {
+      {"left as listed", entry, [] {}, "green: listed"},
+      {"replaced by a link to a red file", entry,
+       [&] {
+         std::filesystem::remove(entry);
+         make_link(share_ + "/id_rsa", entry);
+       },
+       "missing: Too many levels of symbolic links"},
+      {"replaced by a link to a file outside every share", entry,
+       [&] {
+         std::filesystem::remove(entry);
+         make_link(base_ + "/outside/plan.txt", entry);
+       },
+       "missing: Too many levels of symbolic links"},
+      {"renamed over by a red file", entry,
+       [&] {
+         std::filesystem::copy_file(share_ + "/id_rsa", share_ + "/copy");
+         std::filesystem::rename(share_ + "/copy", entry);
+       },
+       "missing: the file was replaced after it was listed"},
+      {"replaced by a FIFO", entry,
+       [&] {
+         std::filesystem::remove(entry);
+         ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+       },
+       "missing: Not a regular file"},
+      // Red as listed, and through a link inside the share: refused before anything opens.
+      {"a red file", share_ + "/id_rsa", [] {}, "red"},
+      {"a link to a red file", share_ + "/to-key", [] {}, "red"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(entry);
+    std::ofstream(entry) << "listed";
+    EXPECT_EQ(open_after(snapshot, c.target, c.swap), c.expected);
+  }
+}
+
+TEST_F(VisibleFilesTest, AFolderSwappedForALinkMidWalkIsNotFollowed) {
+  for (const char* name : {"f1", "f2", "f3", "f4", "f5"}) make_file(share_ + "/" + name + "/g.txt");
+  const StateSnapshot snapshot = load(state());
+  std::vector<std::string> visited;
+  int swapped = 0;
+  for_each_visible_file(snapshot, [&](const std::string& path, const LazyLevel&, const VisibleFileOpener&) {
+    if (visited.empty()) {
+      // Every top folder the walk is not inside yet now leads out of the share.
+      for (const char* name : {"sub", "closed", "f1", "f2", "f3", "f4", "f5"}) {
+        const std::string folder = share_ + "/" + name;
+        if (path.starts_with(folder + "/")) continue;
+        std::filesystem::rename(folder, base_ + "/moved-" + name);
+        make_link(base_ + "/outside", folder);
+        ++swapped;
+      }
+    }
+    visited.push_back(path);
+    return true;
+  });
+  EXPECT_GE(swapped, 6);  // all seven when the first file lies in the share itself
+  for (const std::string& path : visited) EXPECT_FALSE(path.ends_with("/plan.txt")) << path;
+}
+
+TEST_F(VisibleFilesTest, AVisitEndsTheWalk) {
+  const std::string extra = R"(,{"type":"folder","name":"Outside","path":")" + base_ + R"(/outside"})";
+  const StateSnapshot snapshot = load(state(extra));
+  int visits = 0;
+  for_each_visible_file(snapshot, [&](const std::string&, const LazyLevel&, const VisibleFileOpener&) {
+    ++visits;
+    return visits < 2;
+  });
+  EXPECT_EQ(visits, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // list_directory: entry kinds with and without links, and the folder's identity, which is
-// the same whichever name (or link) the folder is opened by.
+// the same whichever name (or link) the folder is opened by; held folders: a subfolder is
+// opened relative to its parent, never through a link swapped in after the listing.
 #include "platform/dir_walk.h"
 
 #include <gmock/gmock.h>
@@ -56,6 +57,53 @@ TEST_F(DirWalkTest, NoFolder) {
   Result<DirListing> missing = list_directory(base + "/none");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST_F(DirWalkTest, HeldSubfoldersAreOpenedAsListed) {
+  const std::string base = fs::canonical(make_temp_dir("walk")).string();
+  fs::create_directories(base + "/share/a");
+  fs::create_directories(base + "/share/b");
+  fs::create_directories(base + "/outside");
+  std::ofstream(base + "/outside/secret.txt") << "x";
+  fs::create_symlink("a", base + "/share/to-a");
+
+  Result<HeldFolder> share = hold_folder(base + "/share/to-a/..");
+  ASSERT_TRUE(share.ok()) << share.error();
+  EXPECT_EQ(share->real_path(), base + "/share");
+  Result<DirListing> listing = list_held(*share);
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  EXPECT_EQ(listing->identity, share->identity());
+  std::map<std::string, DirEntry> entries;
+  for (const DirEntry& e : listing->entries) entries[e.name] = e;
+  ASSERT_EQ(entries.size(), 3u);
+
+  // A folder: named below its parent. A link: followed, named where the kernel finds it.
+  Result<HeldFolder> a = hold_subfolder(*share, entries["a"]);
+  ASSERT_TRUE(a.ok()) << a.error();
+  EXPECT_EQ(a->real_path(), base + "/share/a");
+  Result<HeldFolder> via_link = hold_subfolder(*share, entries["to-a"]);
+  ASSERT_TRUE(via_link.ok()) << via_link.error();
+  EXPECT_EQ(via_link->real_path(), base + "/share/a");
+  EXPECT_EQ(via_link->identity(), a->identity());
+
+  // "b" listed as a folder, then swapped for a link that leads out: not entered.
+  fs::remove(base + "/share/b");
+  fs::create_symlink(base + "/outside", base + "/share/b");
+  Result<HeldFolder> b = hold_subfolder(*share, entries["b"]);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(b.error(), "Not a directory");  // what the kernel says of a link opened as no link
+
+  // Moving the held folder away does not move the walk: it lists what it holds.
+  fs::rename(base + "/share/a", base + "/a-moved");
+  fs::create_symlink(base + "/outside", base + "/share/a");
+  Result<DirListing> still = list_held(*a);
+  ASSERT_TRUE(still.ok()) << still.error();
+  EXPECT_TRUE(still->entries.empty());
+
+  DirEntry bad;
+  bad.name = "..";
+  EXPECT_EQ(hold_subfolder(*share, bad).error(), "Invalid argument");
+  EXPECT_EQ(hold_folder(base + "/outside/secret.txt").error(), "Not a directory");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The safe open on a real tree: where each spelling and link really leads, what cannot be
 // opened (magic links, loops, a NUL byte, a FIFO's content), that the descriptor keeps
 // the file it judged when the name moves on, that locating opens nothing and the located
-// file is the one opened, and creation that never follows a link.
+// file is the one opened, creation that never follows a link, and a listed file opened in
+// its held folder only as it was listed.
 #include "platform/safe_open.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -189,6 +192,105 @@ TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
   auto file = open_file(base_ + "/share/sub/a.txt", OpenFor::kReading);
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(create_file_in(*file, "x.txt").error(), "Invalid argument");  // not a folder
+}
+
+// Between listing and opening, the entry "f.txt" (a regular file when listed) is replaced
+// or left: only the file that was listed is ever read; a FIFO put there is not waited for.
+TEST_F(SafeOpenTest, OpensAListedFileOnlyAsItWasListed) {
+  const std::string dir = base_ + "/share/held";
+  const std::string entry = dir + "/f.txt";
+  const struct {
+    const char* name;
+    std::function<void()> swap;
+    const char* error;  // nullptr: opened
+  } cases[] = {
+      {"left as listed", [] {}, nullptr},
+      {"renamed over by another file",
+       [&] {
+         std::ofstream(dir + "/other.txt") << "other";
+         fs::rename(dir + "/other.txt", entry);
+       },
+       "the file was replaced after it was listed"},
+      {"replaced by a link to a file outside",
+       [&] {
+         fs::remove(entry);
+         fs::create_symlink(base_ + "/outside/b.txt", entry);
+       },
+       "Too many levels of symbolic links"},
+      {"replaced by a link to itself as listed",  // the same inode, but through a link
+       [&] {
+         fs::rename(entry, dir + "/moved.txt");
+         fs::create_symlink("moved.txt", entry);
+       },
+       "Too many levels of symbolic links"},
+      {"replaced by a FIFO",
+       [&] {
+         fs::remove(entry);
+         ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+       },
+       "Not a regular file"},
+      {"replaced by a folder",
+       [&] {
+         fs::remove(entry);
+         fs::create_directory(entry);
+       },
+       "Not a regular file"},
+      {"removed", [&] { fs::remove(entry); }, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(entry) << "listed";
+    auto held = hold_folder(base_ + "/share/dirlink/../held");  // found through a link: named where it lies
+    ASSERT_TRUE(held.ok()) << held.error();
+    EXPECT_EQ(held->real_path(), dir);
+    auto listing = list_held(*held);
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    ASSERT_EQ(listing->entries.size(), 1u);
+    c.swap();
+    auto opened = open_listed_file(*held, listing->entries[0]);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(opened.ok()) << opened.error();
+      EXPECT_EQ(opened->real_path(), entry);
+      EXPECT_EQ(*read_opened_file(*opened), "listed");
+    } else {
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.error(), c.error);
+    }
+  }
+}
+
+// Entries not listed as regular files are never opened: a FIFO gets no reader, a link is
+// not followed, a folder not entered.
+TEST_F(SafeOpenTest, OpensNoListedEntryButARegularFile) {
+  auto held = hold_folder(base_ + "/share");
+  ASSERT_TRUE(held.ok()) << held.error();
+  auto listing = list_held(*held);
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  int refused = 0;
+  for (const DirEntry& entry : listing->entries) {
+    SCOPED_TRACE(entry.name);
+    auto opened = open_listed_file(*held, entry);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), "Not a regular file");
+    ++refused;
+  }
+  EXPECT_EQ(refused, 8);  // sub, the six links, the FIFO
+  EXPECT_FALSE(fifo_has_a_reader(base_ + "/share/fifo"));
+
+  // A device node where one may be made (as root): listed as something else, never opened.
+  if (::mknod((base_ + "/share/sub/null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) {
+    auto sub = hold_folder(base_ + "/share/sub");
+    ASSERT_TRUE(sub.ok());
+    auto entries = list_held(*sub);
+    ASSERT_TRUE(entries.ok());
+    for (const DirEntry& entry : entries->entries) {
+      if (entry.name != "null") continue;
+      EXPECT_EQ(entry.kind, EntryKind::kOther);
+      EXPECT_EQ(open_listed_file(*sub, entry).error(), "Not a regular file");
+    }
+  }
 }
 
 }  // namespace
