@@ -136,11 +136,6 @@ bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config
 // Tarvo's own places in lower-cased normal form, each as spelled and where it really
 // lies: the app-data folder (with everything in it) and the sealing key (with the files
 // named after it: its lock, a key being made, keys set aside).
-struct OwnPlaces {
-  std::vector<std::string> folders;
-  std::vector<std::string> keys;
-};
-
 void add_own_place(std::vector<std::string>& places, const std::string& path) {
   std::vector<std::string> spellings{path};
   if (Result<std::string> real = platform::real_location(path)) spellings.push_back(std::move(*real));
@@ -152,9 +147,11 @@ void add_own_place(std::vector<std::string>& places, const std::string& path) {
   }
 }
 
+}  // namespace
+
 // Kept per thread for the folder names they were found from: every listed file is judged
 // against them, and finding where they really lie costs a walk of their folders.
-const OwnPlaces& own_places() {
+const internal::OwnPlaces& internal::own_places() {
   thread_local std::string seen_folder, seen_key;
   thread_local bool filled = false;
   thread_local OwnPlaces cached;
@@ -163,7 +160,7 @@ const OwnPlaces& own_places() {
   std::string folder_text = folder ? *folder : std::string();
   std::string key_text = key.value_or(std::string());
   if (!filled || folder_text != seen_folder || key_text != seen_key) {
-    OwnPlaces places;
+    internal::OwnPlaces places;
     if (!folder_text.empty()) add_own_place(places.folders, folder_text);
     if (!key_text.empty()) add_own_place(places.keys, key_text);
     cached = std::move(places);
@@ -173,6 +170,8 @@ const OwnPlaces& own_places() {
   }
   return cached;
 }
+
+namespace {
 
 // The snapshot's excluded entries (normalize_excluded_entry, those that give "" left out)
 // and backup copies (lower-cased normal form), kept per thread for the last lists seen: a
@@ -218,9 +217,22 @@ PathForms path_forms(std::string_view path) {
   return forms;
 }
 
-bool is_own_place_form(std::string_view lower_normal) {
+PathForms joined_path_forms(const PathForms& folder, std::string_view folder_spelling, std::string_view name) {
+  // A plain ASCII name is already in normal form and cannot join with what stands before
+  // the "/" (no composition or case context crosses it).
+  const bool plain = !name.empty() && name != "." && name != ".." && folder.normal.ends_with('/') &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return c > 0 && c < 0x7f && c != '\\'; });
+  if (!plain) return path_forms(std::string(folder_spelling) + std::string(name));
+  PathForms forms{folder.normal + std::string(name), folder.lower};
+  forms.lower.reserve(forms.normal.size());
+  for (char c : name) forms.lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return forms;
+}
+
+bool is_own_place_form(std::string_view lower_normal) { return is_own_place_form(lower_normal, own_places()); }
+
+bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places) {
   while (lower_normal.size() > 1 && lower_normal.back() == '/') lower_normal.remove_suffix(1);
-  const OwnPlaces& places = own_places();
   for (const std::string& folder : places.folders) {
     if (lies_within(lower_normal, folder)) return true;
   }

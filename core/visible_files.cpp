@@ -95,13 +95,16 @@ class Walker {
     path_.push_back(listing->identity);
 
     const std::string& real = held.real_path();
-    const bool folder_ends_in_slash = !folder.empty() && folder.back() == '/';
+    // The entries' forms are the folder's with their names appended.
+    const std::string spelling = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    const internal::PathForms folder_forms = internal::path_forms(spelling);
     for (const platform::DirEntry& entry : listing->entries) {
       if (stopped_) break;
       if (is_ignored_name(entry.name)) continue;
-      std::string path = folder_ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
-      const internal::PathForms forms = internal::path_forms(path);
-      if (internal::is_excluded_form(forms.lower, snapshot_) || internal::is_own_place_form(forms.lower)) continue;
+      std::string path = spelling + entry.name;
+      const internal::PathForms forms = internal::joined_path_forms(folder_forms, spelling, entry.name);
+      if (internal::is_excluded_form(forms.lower, snapshot_) || internal::is_own_place_form(forms.lower, own_places_))
+        continue;
 
       std::optional<platform::HeldFolder> sub;
       std::string entry_real;
@@ -121,7 +124,8 @@ class Walker {
         entry_real = real == "/" ? real + entry.name : real + "/" + entry.name;
       }
       // Tarvo's own files are not shown, also where a link or a linked share leads to them.
-      if (entry_real != forms.normal && internal::is_own_place_form(internal::path_forms(entry_real).lower)) continue;
+      if (entry_real != forms.normal && internal::is_own_place_form(internal::path_forms(entry_real).lower, own_places_))
+        continue;
 
       if (sub) {
         walk(path, *sub);
@@ -147,6 +151,7 @@ class Walker {
   const std::shared_ptr<const internal::ItemRoots> kept_roots_;
   const internal::ItemRoots& roots_;
   const Visit& visit_;
+  const internal::OwnPlaces own_places_ = internal::own_places();  // looked up once per walk
   std::vector<platform::FileIdentity> path_;  // the folders on the current path
   bool stopped_ = false;
 };

@@ -19,8 +19,23 @@ struct PathForms {
 
 PathForms path_forms(std::string_view path);
 
+// path_forms(folder + name) from the forms of `folder` (a spelling ending in "/"), without
+// bringing the whole path to its forms again where the name allows: a name of plain ASCII
+// without a backslash is appended as it is and in lower case.
+PathForms joined_path_forms(const PathForms& folder, std::string_view folder_spelling, std::string_view name);
+
+// Tarvo's own places (the app-data folder, the user key) in lower-cased normal form,
+// where they are spelled and where they really lie.
+struct OwnPlaces {
+  std::vector<std::string> folders;
+  std::vector<std::string> keys;
+};
+// Kept per thread for the places' names; a walk takes one copy for all its entries.
+const OwnPlaces& own_places();
+
 // is_tarvo_own_path on the lower-cased normal form.
 bool is_own_place_form(std::string_view lower_normal);
+bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places);
 
 // is_excluded_path on the lower-cased normal form.
 bool is_excluded_form(std::string_view lower_normal, const StateSnapshot& snapshot);

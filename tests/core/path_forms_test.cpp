@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/internal/resolver_forms.h"
+
 #include <string>
 
 namespace tarvo::core {
@@ -154,6 +156,30 @@ TEST(ListedFileMatches, FolderAndNameFilters) {
   for (const Row& r : rows) {
     EXPECT_EQ(listed_file_matches(r.path, r.folder, r.filter), r.expected)
         << r.path << " | " << r.folder << " | " << r.filter;
+  }
+}
+
+// A walk appends each entry's name to its folder's forms; that must give the forms of the
+// whole path for every folder spelling and name, the quick ASCII case and the rest alike.
+TEST(JoinedPathForms, SameAsTheWholePathsForms) {
+  const std::string folders[] = {
+      "/", "/home/Anna/", "/home/Anna//Doku/", "/a/b/../", "/../", "/x/./y/", "/daten/C:/../",
+      std::string("/home/") + kNfd + "/", std::string("/home/") + kNfc + "/", "/\xCE\xA3\xCE\x9F\xCE\xA6/",  // ΣΟΦ
+      "/bad/\xFF\xFE/", std::string("/mix/") + kNfd + "/\xFF/",
+  };
+  const std::string names[] = {
+      "notiz.TXT", "A", "Rechnung 2026.PDF", "back\\slash", ".versteckt", "...", "~$tmp.docx",
+      kNfd, kNfc, "\xCE\xA3", "x\xCE\xA3", "\xFF", "Stra\xC3\x9F" "e", "tab\tname",
+  };
+  for (const std::string& folder : folders) {
+    const internal::PathForms folder_forms = internal::path_forms(folder);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(folder + name);
+      const internal::PathForms joined = internal::joined_path_forms(folder_forms, folder, name);
+      const internal::PathForms whole = internal::path_forms(folder + name);
+      EXPECT_EQ(joined.normal, whole.normal);
+      EXPECT_EQ(joined.lower, whole.lower);
+    }
   }
 }
 
