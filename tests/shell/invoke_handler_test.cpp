@@ -314,7 +314,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
     BodyKind kind;
   };
   const Kind kinds[] = {
-      {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kInline},
+      {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kBlockingInOrder},
       {"delete_from_disk", BodyKind::kInlineDetached}, {"save_state", BodyKind::kTask},
       // The policy commands may wait for the policy's address: never on the window's thread.
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},
