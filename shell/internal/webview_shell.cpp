@@ -138,9 +138,15 @@ Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
       delete held;
     });
   });
+  // The page parses the answer from a string: of what a reply carries here, a string is
+  // the cheapest (a value built from the JSON costs several times as long, and array
+  // buffers do not survive the trip). The string is made from the text's bytes as they
+  // are, without measuring them again.
   auto send = [held](std::string text) {
     on_gtk_thread([held, text = std::move(text)] {
-      JSCValue* value = jsc_value_new_string(held->script, text.c_str());
+      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(held->script, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(held->reply, value);
       g_object_unref(value);
     });
