@@ -130,8 +130,8 @@ CommandRow command_row(std::string_view name, BodyKind kind, Body body) {
 }
 
 // A row whose body takes one argument per key: `body` is
-// Result<Json>(CommandEnv&, const T1&, const T2&, ...) (or Result<CompactJson>) with T1 the kind of keys[0], and so
-// on (the kinds command_args.h reads). A count of keys other than the body's arguments
+// Result<Json>(CommandEnv&, const T1&, const T2&, ...), or Result<CompactJson>(...), with
+// T1 the kind of keys[0], and so on (the kinds command_args.h reads). A count of keys other than the body's arguments
 // does not compile.
 template <size_t N, class Body>
 CommandRow command_row(std::string_view name, BodyKind kind, const std::string_view (&keys)[N], Body body) {
