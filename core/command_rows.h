@@ -15,6 +15,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/command_args.h"
@@ -30,6 +31,8 @@ enum class BodyKind {
   kInline,          // on the thread that delivers page calls, answered before returning
   kTask,            // a task of the runtime; arguments taken at its start
   kBlockingTask,    // a task whose body runs on the pool for blocking work
+  kBlockingInOrder, // on the pool for blocking work, one call of the command at a time,
+                    // answered in the order the calls came (as inline calls would be)
   kInlineDetached,  // inline; the body itself starts a detached thread and answers at once
 };
 
@@ -41,10 +44,23 @@ struct CommandEnv {
   KnowledgeDb* knowledge = nullptr;
 };
 
+// What a command answers: a value, or a large one already written as compact JSON (a
+// body returning Result<CompactJson>), which the shell hands on without a tree.
+using CommandAnswer = std::variant<Json, CompactJson>;
+
 // A call's arguments, read and bound to its command's body: running it answers the
 // command's result (null for none) or its error text. A body may throw only by fault
 // (the shell's handler turns that into an error answer).
-using BoundCommand = std::function<Result<Json>(CommandEnv& env)>;
+using BoundCommand = std::function<Result<CommandAnswer>(CommandEnv& env)>;
+
+// The answer as a value, a written one read back: for callers that want the tree (the
+// libraries' tests, a transport that has no use for the text). Error: the answer's, or
+// the reader's text should a writer have written no JSON.
+inline Result<Json> answer_value(Result<CommandAnswer> answer) {
+  if (!answer) return Error(answer.failure());
+  if (auto* value = std::get_if<Json>(&*answer)) return std::move(*value);
+  return parse_json(std::get<CompactJson>(*answer).text);
+}
 
 struct CommandRow {
   std::string_view name;        // as the pages call it, compared exactly
@@ -57,6 +73,15 @@ struct CommandRow {
 };
 
 namespace detail {
+
+inline Result<CommandAnswer> as_answer(Result<Json> answer) {
+  if (!answer) return Error(answer.failure());
+  return CommandAnswer(std::in_place_index<0>, std::move(*answer));
+}
+inline Result<CommandAnswer> as_answer(Result<CompactJson> answer) {
+  if (!answer) return Error(answer.failure());
+  return CommandAnswer(std::in_place_index<1>, std::move(*answer));
+}
 
 // The value types of a body's parameters after its first, the CommandEnv&.
 template <class F>
@@ -88,8 +113,8 @@ CommandRow make_command_row(std::string_view name, BodyKind kind, std::array<std
     if (auto taken = read_command_values(name, args, keys, values, std::make_index_sequence<N>()); !taken) {
       return Error(taken.error());
     }
-    return BoundCommand([body, values = std::move(values)](CommandEnv& env) -> Result<Json> {
-      return std::apply([&](const auto&... value) -> Result<Json> { return body(env, value...); }, values);
+    return BoundCommand([body, values = std::move(values)](CommandEnv& env) -> Result<CommandAnswer> {
+      return as_answer(std::apply([&](const auto&... value) { return body(env, value...); }, values));
     });
   };
   return CommandRow{name, kind, std::vector<std::string_view>(keys.begin(), keys.end()), std::move(read)};
@@ -105,8 +130,8 @@ CommandRow command_row(std::string_view name, BodyKind kind, Body body) {
 }
 
 // A row whose body takes one argument per key: `body` is
-// Result<Json>(CommandEnv&, const T1&, const T2&, ...) with T1 the kind of keys[0], and so
-// on (the kinds command_args.h reads). A count of keys other than the body's arguments
+// Result<Json>(CommandEnv&, const T1&, const T2&, ...), or Result<CompactJson>(...), with
+// T1 the kind of keys[0], and so on (the kinds command_args.h reads). A count of keys other than the body's arguments
 // does not compile.
 template <size_t N, class Body>
 CommandRow command_row(std::string_view name, BodyKind kind, const std::string_view (&keys)[N], Body body) {

@@ -48,6 +48,13 @@ void append_compact_json(std::string& out, const Json& value);
 // `text` as a JSON string (with its quotation marks), appended to `out`.
 void append_json_string(std::string& out, std::string_view text);
 
+// A JSON value already written in the compact form, by a writer that puts a large value
+// (a listing of thousands of entries) straight into one string rather than into a tree
+// first. The writer owns that the text is what to_compact_json gives for the value.
+struct CompactJson {
+  std::string text;
+};
+
 // Member readers. Each reads the member `key` of `object`; when `object` is not an object,
 // has no such member, or the member is of another kind than the reader asks for, the
 // member counts as absent. Pointers point into `object` and live as long as it does.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/name_patterns.h"
 #include "core/text_forms.h"
@@ -96,6 +97,49 @@ core::Json to_json(const DirectoryContents& contents) {
   return core::Json{{"path", contents.path}, {"name", contents.name}, {"entries", std::move(entries)}};
 }
 
+core::CompactJson to_compact_json(const DirectoryContents& contents, bool with_token) {
+  // The members in the byte order of their names, as the tree writer puts them.
+  static constexpr size_t kEntryFrame = sizeof(
+      "{\"children_count\":4294967295,\"entry_type\":\"directory\",\"extension\":\"\",\"modified\":\"\","
+      "\"name\":\"\",\"path\":\"\",\"size\":18446744073709551615},");
+  size_t room = 64 + 2 * (contents.path.size() + contents.name.size()) + contents.token.size();
+  for (const FileEntry& entry : contents.entries) {
+    room += kEntryFrame + entry.extension.size() + entry.modified.size() + entry.name.size() + entry.path.size();
+  }
+  core::CompactJson written;
+  std::string& out = written.text;
+  out.reserve(room);
+  out += "{\"entries\":[";
+  for (const FileEntry& entry : contents.entries) {
+    if (out.back() != '[') out += ',';
+    out += "{\"children_count\":";
+    fmt::format_to(std::back_inserter(out), "{}", entry.children_count);
+    out += ",\"entry_type\":";
+    core::append_json_string(out, entry.entry_type);
+    out += ",\"extension\":";
+    core::append_json_string(out, entry.extension);
+    out += ",\"modified\":";
+    core::append_json_string(out, entry.modified);
+    out += ",\"name\":";
+    core::append_json_string(out, entry.name);
+    out += ",\"path\":";
+    core::append_json_string(out, entry.path);
+    out += ",\"size\":";
+    fmt::format_to(std::back_inserter(out), "{}", entry.size);
+    out += '}';
+  }
+  out += "],\"name\":";
+  core::append_json_string(out, contents.name);
+  out += ",\"path\":";
+  core::append_json_string(out, contents.path);
+  if (with_token) {
+    out += ",\"token\":";
+    core::append_json_string(out, contents.token);
+  }
+  out += '}';
+  return written;
+}
+
 Result<DirectoryContents> read_directory(std::string_view path_text) {
   auto folder = listable_folder(path_text);
   if (!folder) return Error(folder.error());
@@ -156,16 +200,22 @@ Result<std::string> listing_token(std::string_view path_text) {
   return names.token();
 }
 
-Result<core::Json> read_directory_since(std::string_view path, const std::string& token) {
+Result<core::CompactJson> read_directory_since(std::string_view path, const std::string& token) {
   if (auto now = listing_token(path); now && *now == token) {
     const std::string listed = browser_path(path);
-    return core::Json{{"path", listed}, {"name", last_component(listed)}, {"token", *now}, {"unchanged", true}};
+    core::CompactJson answer;
+    answer.text = "{\"name\":";
+    core::append_json_string(answer.text, last_component(listed));
+    answer.text += ",\"path\":";
+    core::append_json_string(answer.text, listed);
+    answer.text += ",\"token\":";
+    core::append_json_string(answer.text, *now);
+    answer.text += ",\"unchanged\":true}";
+    return answer;
   }
   auto contents = read_directory(path);
   if (!contents) return Error(contents.error());
-  core::Json answer = to_json(*contents);
-  answer["token"] = contents->token;
-  return answer;
+  return to_compact_json(*contents, true);
 }
 
 core::Json to_json(const PathCheck& check) {

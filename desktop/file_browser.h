@@ -55,6 +55,10 @@ struct DirectoryContents {
 };
 // The members path, name and entries (the token only where the caller asked for it).
 core::Json to_json(const DirectoryContents& contents);
+// core::to_compact_json(to_json(contents)), with the member "token" when `with_token`,
+// byte for byte; written straight into one string sized beforehand, because a listing of
+// ten thousand entries as a tree costs many times its text.
+core::CompactJson to_compact_json(const DirectoryContents& contents, bool with_token);
 
 // Lists the folder at browser_path(path), links followed to reach it. Names that
 // core::is_ignored_name passes over (".git", "node_modules", "~$x", "*.log", …) are left
@@ -71,10 +75,11 @@ Result<DirectoryContents> read_directory(std::string_view path);
 // names are read, so asking costs a small part of the listing. Errors: read_directory's.
 Result<std::string> listing_token(std::string_view path);
 
-// The answer of read_directory when the caller holds the listing of `token`: with the
-// path and name, the token, and either the member "unchanged" (true) when the folder
-// still lists the same names (no entries: the caller keeps its own) or the whole listing.
-Result<core::Json> read_directory_since(std::string_view path, const std::string& token);
+// The answer of read_directory when the caller holds the listing of `token`, as compact
+// JSON: with the path and name, the token, and either the member "unchanged" (true) when
+// the folder still lists the same names (no entries: the caller keeps its own) or the
+// whole listing. Errors: read_directory's.
+Result<core::CompactJson> read_directory_since(std::string_view path, const std::string& token);
 
 // The answer of check_path; `readable` is the same test as `exists` (nothing is opened).
 struct PathCheck {

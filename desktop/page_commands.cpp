@@ -38,13 +38,16 @@ std::span<const CommandRow> page_commands() {
       // The file browser and the folder identity.
       // With "token" (the one of the listing the page holds, or "" for none) the answer
       // carries the listing's token, and says "unchanged" instead of listing again when
-      // the folder still holds the same names.
-      command_row("read_directory", BodyKind::kInline, {"path", "token"},
-                  [](CommandEnv&, const string& path, const std::optional<string>& token) -> Result<Json> {
+      // the folder still holds the same names. A large folder takes a while to list, so
+      // the listing runs off the window's thread, which goes on drawing; the calls still
+      // run one at a time and are answered in order, as the page's token and "unchanged"
+      // bookkeeping expects.
+      command_row("read_directory", BodyKind::kBlockingInOrder, {"path", "token"},
+                  [](CommandEnv&, const string& path, const std::optional<string>& token) -> Result<core::CompactJson> {
                     if (token) return read_directory_since(path, *token);
                     auto contents = read_directory(path);
                     if (!contents) return Error(contents.error());
-                    return to_json(*contents);
+                    return to_compact_json(*contents, false);
                   }),
       command_row("open_file", BodyKind::kTask, {"path"},
                   [](CommandEnv&, const string& path) { return command_answer(open_file(path)); }),

@@ -22,19 +22,25 @@ namespace tarvo::shell {
 class Reply {
  public:
   using Sink = std::function<void(Result<Json> answer)>;
+  // Hears an answer that the command wrote as compact JSON already (a large listing), so
+  // that a transport passes the text on without building a tree of it.
+  using WrittenSink = std::function<void(core::CompactJson answer)>;
 
   Reply() = default;
-  Reply(std::string command, Sink sink);
+  // Without `written`, a written answer is read back into a value for `sink`.
+  Reply(std::string command, Sink sink, WrittenSink written = {});
   Reply(Reply&& other) noexcept;
   Reply& operator=(Reply&& other) noexcept;
   ~Reply();
 
   void operator()(Result<Json> answer);
+  void operator()(core::CompactJson answer);
   bool answered() const { return !sink_; }
 
  private:
   std::string command_;
   Sink sink_;
+  WrittenSink written_;
 };
 
 // One page call.

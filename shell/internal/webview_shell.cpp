@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -118,28 +120,58 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- Answers to the page ------------------------------------------------------------
 
-// Builds the bridge's answer {ok, value | error} and hands it to WebKit on the GTK
-// thread; the reply and its script context are held until then.
-Reply::Sink page_sink(WebKitScriptMessageReply* reply, JSCContext* script) {
+// The bridge's answer {ok, value | error} as the page reads it, handed to WebKit on the
+// GTK thread; the reply and its script context are held until then. The text is built on
+// the answering thread, so a large answer costs the GTK thread only WebKit's part.
+Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(script);
-  return [reply, script](Result<Json> answer) {
-    Json message = Json::object();
-    message["ok"] = answer.ok();
-    if (answer) {
-      message["value"] = std::move(*answer);
-    } else {
-      message["error"] = answer.error();
-    }
-    std::string text = core::to_compact_json(message);
-    on_gtk_thread([reply, script, text = std::move(text)] {
-      JSCValue* value = jsc_value_new_string(script, text.c_str());
-      webkit_script_message_reply_return_value(reply, value);
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* script;
+  };
+  // The last holder may be a pool thread; WebKit's objects are let go on the GTK thread.
+  auto held = std::shared_ptr<Held>(new Held{reply, script}, [](Held* held) {
+    on_gtk_thread([held] {
+      webkit_script_message_reply_unref(held->reply);
+      g_object_unref(held->script);
+      delete held;
+    });
+  });
+  // The page parses the answer from a string: of what a reply carries here, a string is
+  // the cheapest (a value built from the JSON costs several times as long, and array
+  // buffers do not survive the trip). The string is made from the text's bytes as they
+  // are, without measuring them again.
+  auto send = [held](std::string text) {
+    on_gtk_thread([held, text = std::move(text)] {
+      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(held->script, bytes);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(held->reply, value);
       g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(script);
     });
   };
+  return Reply(
+      "bridge",
+      [send](Result<Json> answer) {
+        Json message = Json::object();
+        message["ok"] = answer.ok();
+        if (answer) {
+          message["value"] = std::move(*answer);
+        } else {
+          message["error"] = answer.error();
+        }
+        send(core::to_compact_json(message));
+      },
+      [send](core::CompactJson answer) {
+        static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+        std::string text;
+        text.reserve(kHead.size() + answer.text.size() + 1);
+        text += kHead;
+        text += answer.text;
+        text += '}';
+        send(std::move(text));
+      });
 }
 
 // --- The first frame ---------------------------------------------------------------
@@ -498,7 +530,7 @@ void run_operation(ShellWindow& w, const std::string& op, const Json& args, Repl
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
-  Reply answer("bridge", page_sink(reply, jsc_value_get_context(value)));
+  Reply answer = page_reply(reply, jsc_value_get_context(value));
   // The signal carries no origin: the view's current address is the guard.
   const char* uri = webkit_web_view_get_uri(w->view);
   if (auto caller = check_caller(w->record.label, uri ? uri : ""); !caller) {

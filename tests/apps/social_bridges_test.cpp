@@ -64,7 +64,7 @@ TEST(SocialBridges, TheFolderIsTheOneBesideTheExecutable) {
   const core::CommandRow& row = social_bridge_page_commands()[0];
   EXPECT_EQ(row.name, "social_connectors_dir");
   core::CommandEnv env;
-  EXPECT_EQ(row.read(Json::object()).value()(env).value(), expected);
+  EXPECT_EQ(core::answer_value(row.read(Json::object()).value()(env)).value(), expected);
 }
 
 TEST(SocialBridges, StopsWhatAnAppEntryOrNoAccountLeavesWithoutPurpose) {

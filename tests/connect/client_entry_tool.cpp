@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     for (const tarvo::core::CommandRow& row : tarvo::connect::page_commands()) {
       if (row.name != args[1]) continue;
       auto bound = row.read(*parsed);
-      auto answer = bound ? (*bound)(env) : tarvo::Result<Json>(tarvo::Error(bound.error()));
+      auto answer = bound ? tarvo::core::answer_value((*bound)(env)) : tarvo::Result<Json>(tarvo::Error(bound.error()));
       std::cout << tarvo::core::to_compact_json(answer ? Json{{"ok", *answer}} : Json{{"error", answer.error()}})
                 << "\n";
       return 0;

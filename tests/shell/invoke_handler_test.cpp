@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -247,6 +249,37 @@ TEST_F(InvokeHandlerTest, InlineBodiesAnswerOnTheCallingThreadAndTasksElsewhere)
   }
 }
 
+TEST_F(InvokeHandlerTest, ListingsRunOffTheCallingThreadOneAtATimeAndAnswerInOrder) {
+  const std::string big = make_temp_dir("gross");
+  for (int i = 0; i < 2000; ++i) std::ofstream(big + "/datei-" + std::to_string(i) + ".txt") << i;
+  // A slow listing, then an error that takes no time, and so on: calls run side by side
+  // would answer the errors first.
+  const std::thread::id here = std::this_thread::get_id();
+  std::mutex mutex;
+  std::vector<int> heard;
+  std::set<std::thread::id> threads;
+  std::vector<std::future<void>> done;
+  for (int i = 0; i < 12; ++i) {
+    auto promise = std::make_shared<std::promise<void>>();
+    done.push_back(promise->get_future());
+    Json args{{"path", i % 2 ? big + "/fehlt" : big}, {"token", ""}};
+    Call call{"read_directory", args, Reply("read_directory", [&, i, promise](Result<Json> answer) {
+                {
+                  std::lock_guard lock(mutex);
+                  heard.push_back(i);
+                  threads.insert(std::this_thread::get_id());
+                  EXPECT_EQ(answer.ok(), i % 2 == 0) << i;
+                  if (answer) EXPECT_EQ((*answer)["entries"].size(), 2000u);
+                }
+                promise->set_value();
+              })};
+    ASSERT_TRUE(invoke_handler(call, env_));
+  }
+  for (auto& d : done) ASSERT_EQ(d.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_FALSE(threads.count(here));
+}
+
 TEST(Reply, AnswersExactlyOnce) {
   std::vector<std::string> heard;
   {
@@ -260,7 +293,18 @@ TEST(Reply, AnswersExactlyOnce) {
     Reply reply("select_folder", [&heard](Result<Json> answer) { heard.push_back(answer ? "" : answer.error()); });
     Reply moved = std::move(reply);
   }
-  EXPECT_EQ(heard, (std::vector<std::string>{"1", "Command select_folder ended without an answer"}));
+  {
+    // A written answer goes to the side that takes the text, once; without one it is read
+    // back into a value.
+    Reply reply("x", [&heard](Result<Json> answer) { heard.push_back("value " + answer->dump()); },
+                [&heard](core::CompactJson answer) { heard.push_back("text " + answer.text); });
+    reply(core::CompactJson{R"({"a":[1]})"});
+    reply(Json(3));  // dropped
+    Reply value_only("x", [&heard](Result<Json> answer) { heard.push_back("value " + answer->dump()); });
+    value_only(core::CompactJson{R"({"b":"\u00e9"})"});
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"1", "Command select_folder ended without an answer", R"(text {"a":[1]})",
+                                             "value {\"b\":\"\u00e9\"}"}));
 }
 
 TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
@@ -314,7 +358,7 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
     BodyKind kind;
   };
   const Kind kinds[] = {
-      {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kInline},
+      {"select_folder", BodyKind::kTask},          {"read_directory", BodyKind::kBlockingInOrder},
       {"delete_from_disk", BodyKind::kInlineDetached}, {"save_state", BodyKind::kTask},
       // The policy commands may wait for the policy's address: never on the window's thread.
       {"get_team_policy_info", BodyKind::kBlockingTask}, {"reload_team_policy", BodyKind::kBlockingTask},

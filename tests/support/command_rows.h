@@ -20,7 +20,7 @@ inline Result<core::Json> run_command(std::span<const core::CommandRow> rows, st
     if (row.name != name) continue;
     auto bound = row.read(args);
     if (!bound) return Error(bound.error());
-    return (*bound)(env);
+    return core::answer_value((*bound)(env));
   }
   return Error(fmt::format("Command {} not found", name));
 }

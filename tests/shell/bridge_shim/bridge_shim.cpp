@@ -69,15 +69,16 @@ std::mutex g_calls_mutex;
 Json g_calls = Json::array();
 Json g_answers = Json::object();  // by operation; guarded by g_calls_mutex
 
-Json answer_json(tarvo::Result<Json> answer) {
+// The bridge's answer {ok, value | error} as the page reads it.
+std::string answer_text(tarvo::Result<Json> answer) {
   if (answer) {
-    // Moved, not copied: a listing of 10,000 entries is some megabytes of nodes.
+    // Moved, not copied: a large answer is some megabytes of nodes.
     Json message = Json::object();
     message["ok"] = true;
     message["value"] = std::move(*answer);
-    return message;
+    return tarvo::core::to_compact_json(message);
   }
-  return Json{{"ok", false}, {"error", answer.error()}};
+  return tarvo::core::to_compact_json(Json{{"ok", false}, {"error", answer.error()}});
 }
 
 // The shell's own operations, checked as the desktop app checks them and then recorded.
@@ -105,18 +106,23 @@ tarvo::Result<Json> shell_operation(const std::string& op, const Json& args) {
   return Json(nullptr);
 }
 
-Json run_call(const Json& message, shell::CommandEnv& env) {
+std::string run_call(const Json& message, shell::CommandEnv& env) {
   std::string op = tarvo::core::json_text_or(message, "op");
   const Json* args_member = tarvo::core::json_member(message, "args");
   Json args = args_member ? *args_member : Json::object();
-  if (op != "core.invoke") return answer_json(shell_operation(op, args));
-  auto promise = std::make_shared<std::promise<tarvo::Result<Json>>>();
+  if (op != "core.invoke") return answer_text(shell_operation(op, args));
+  auto promise = std::make_shared<std::promise<std::string>>();
   auto future = promise->get_future();
+  // A listing written as JSON already is passed on as the desktop app passes it.
   shell::Call call{tarvo::core::json_text_or(args, "command"), Json::object(),
-                   shell::Reply("shim", [promise](tarvo::Result<Json> answer) { promise->set_value(std::move(answer)); })};
+                   shell::Reply(
+                       "shim", [promise](tarvo::Result<Json> answer) { promise->set_value(answer_text(std::move(answer))); },
+                       [promise](tarvo::core::CompactJson answer) {
+                         promise->set_value("{\"ok\":true,\"value\":" + answer.text + "}");
+                       })};
   if (const Json* command_args = tarvo::core::json_member(args, "args")) call.args = *command_args;
   if (!shell::invoke_handler(call, env)) call.reply(tarvo::Error(shell::command_not_found(call.name)));
-  return answer_json(future.get());
+  return future.get();
 }
 
 // The content type an answer is sent with. cpp-httplib compresses text, JSON and SVG
@@ -173,8 +179,8 @@ int main(int argc, char** argv) {
   });
   server.Post("/__tarvo/call", [&env](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);
-    Json answer = message ? run_call(*message, env) : Json{{"ok", false}, {"error", "Ungueltiger Aufruf"}};
-    res.set_content(tarvo::core::to_compact_json(answer), plain_type("application/json"));
+    std::string answer = message ? run_call(*message, env) : answer_text(tarvo::Error("Ungueltiger Aufruf"));
+    res.set_content(answer, plain_type("application/json"));
   });
   server.Get("/__tarvo/calls", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(g_calls_mutex);
