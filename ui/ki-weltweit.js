@@ -810,6 +810,7 @@ var gpta = {
   busy: '', error: '', since: 0, copied: '',
 };
 var poll = { timer: null, round: 0 };
+var watch = null;  // the interval that puts the shown assistant back (startWatch)
 
 function hook(name) {
   var fn = window[name];
@@ -1093,8 +1094,6 @@ document.addEventListener('click', function (event) {
 
 // The AI list rebuilds itself at times: while the assistant is shown, a watch puts it back
 // where it went missing. A hidden assistant needs no watch, so the idle page is not woken.
-var watch = null;
-
 function startWatch() {
   if (watch !== null) return;
   watch = setInterval(function () {
