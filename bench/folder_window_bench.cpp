@@ -3,10 +3,14 @@
 // child process per shown folder (the big one, then an empty one) reports
 //   - one read_directory of the big folder as the page hears it (median of 5),
 //   - entering the folder from the overview until its first rows are painted,
-//   - the CPU this process and its web processes burn in 10 s with the folder open,
+//   - the CPU this process and its web processes burn with the folder open, per 10 s over
+//     30 s, in all and per process, once the start-up's one-off work is over (the update
+//     check 8 s after the page loads),
 //   - the web process's memory with the folder shown.
 // Run by hand under
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/folder_window_bench [FILES]
+// With FOLDER_WINDOW_PERF=PREFIX set, `perf record -g` samples every process of the window
+// during the idle time into PREFIX.Gross and PREFIX.Leer (where the idle time goes).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -181,15 +185,26 @@ int measure(const std::string& shown, const std::string& big) {
       ") done(performance.now() - t0); else requestAnimationFrame(look); };"
       " navigateTo(['Tarvo', '" + shown + "']); requestAnimationFrame(look); });");
   std::printf("enter_first_rows_ms %.1f\n", enter);
-  // Drawn, a refresh or two done; then idle.
-  idle_for(6);
+  // Drawn, a refresh or two done, the start-up's one-off work over; then idle.
+  constexpr double kPageSettledMs = 20000;
+  constexpr double kIdleSeconds = 30;
+  double page_age_ms = page_number("return performance.now();");
+  idle_for(std::max(6.0, (kPageSettledMs - (std::isnan(page_age_ms) ? 0 : page_age_ms)) / 1000));
   std::map<int, double> before;
   for (int pid : descendants()) before[pid] = cpu_seconds(pid);
-  idle_for(10);
+  if (const char* prefix = std::getenv("FOLDER_WINDOW_PERF")) {
+    std::string pids;
+    for (auto [pid, start] : before) pids += (pids.empty() ? "" : ",") + std::to_string(pid);
+    std::string out = fmt::format("{}.{}", prefix, shown);
+    std::string seconds = fmt::format("{}", kIdleSeconds - 1);
+    const char* argv[] = {"perf", "record", "-q", "-g", "-p", pids.c_str(), "-o", out.c_str(), "--", "sleep", seconds.c_str(), nullptr};
+    g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+  }
+  idle_for(kIdleSeconds);
   double cpu = 0;
   std::map<std::string, double> by_process;  // this program, and each kind of web process
   for (auto [pid, start] : before) {
-    double spent = std::max(0.0, cpu_seconds(pid) - start);
+    double spent = std::max(0.0, cpu_seconds(pid) - start) * 10 / kIdleSeconds;
     cpu += spent;
     by_process[pid == static_cast<int>(::getpid()) ? std::string("ui") : process_name(pid)] += spent;
   }

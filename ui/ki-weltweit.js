@@ -810,6 +810,7 @@ var gpta = {
   busy: '', error: '', since: 0, copied: '',
 };
 var poll = { timer: null, round: 0 };
+var watch = null;  // the interval that puts the shown assistant back (startWatch)
 
 function hook(name) {
   var fn = window[name];
@@ -974,9 +975,11 @@ window.TARVO_GPT_ZEIGEN = function (show) {
   var area = gptaHome();
   if (!gpta.shown) {
     stopPoll();
+    stopWatch();
     if (area) area.textContent = '';
     return;
   }
+  startWatch();
   redraw();
 };
 
@@ -1089,12 +1092,21 @@ document.addEventListener('click', function (event) {
   if (action) action();
 });
 
-// The AI list rebuilds itself at times: put the assistant back where it went missing.
-setInterval(function () {
-  if (!gpta.shown) return;
-  var area = document.getElementById('ki-body-chatgpt') || document.getElementById('ki-wizard-chatgpt');
-  if (area && !area.querySelector('.gpta')) redraw();
-}, 700);
+// The AI list rebuilds itself at times: while the assistant is shown, a watch puts it back
+// where it went missing. A hidden assistant needs no watch, so the idle page is not woken.
+function startWatch() {
+  if (watch !== null) return;
+  watch = setInterval(function () {
+    if (!gpta.shown) return;
+    var area = document.getElementById('ki-body-chatgpt') || document.getElementById('ki-wizard-chatgpt');
+    if (area && !area.querySelector('.gpta')) redraw();
+  }, 700);
+}
+
+function stopWatch() {
+  if (watch !== null) clearInterval(watch);
+  watch = null;
+}
 
 if (document.readyState === 'loading') window.addEventListener('load', startCatalog);
 else startCatalog();
