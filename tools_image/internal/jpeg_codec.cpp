@@ -127,7 +127,7 @@ DecodeOutcome read_jpeg(std::string_view bytes, Picture* picture, const Region* 
   // Rows handed on to an encoder pass through the scratch row instead of a whole picture;
   // a CMYK row is converted into a second row behind it.
   if (!direct) scratch->resize(decoded_bytes + (encoder != nullptr && cmyk ? row_bytes : 0));
-  uint8_t* passing = scratch->data() + decoded_bytes;
+  uint8_t* passing = direct ? nullptr : scratch->data() + decoded_bytes;
   if (encoder == nullptr) *picture = make_unfilled_picture(cut.width, cut.height, layout, 8);
   const JDIMENSION end_row = cut.y + cut.height;
   while (info.output_scanline < end_row) {
