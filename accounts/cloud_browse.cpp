@@ -104,8 +104,8 @@ Result<Json> browse_cloud_dir(const string& path) {
 }
 
 Result<void> open_cloud_in_browser(const string& path) {
-  auto split = split_cloud_path(path);
-  if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
+  auto split = internal::split_for_sending(path);
+  if (!split) return Error(split.error());
   const auto& [word, rest] = *split;
   if (word == "dropbox") return open_in_browser(account_setting("dropbox_www_host") + "/home" + url_encode("/" + rest));
   auto token = cloud_access_token(word);

@@ -2,7 +2,8 @@
 // children of one cloud folder for the browse dialog (the page sorts them), and
 // open_cloud_in_browser opens a cloud item's web page in the user's browser. Neither
 // writes anything (only a token renewal may). Both block: the page commands run them on
-// the shell's pool.
+// the shell's pool. Neither asks a service about a path with a "." or ".." segment: it
+// fails with core::cloud_dot_segment_refusal's text.
 #pragma once
 
 #include <string>

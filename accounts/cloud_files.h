@@ -2,8 +2,10 @@
 // file and answers it as text or, when it is not text, as "[Binär]" with the whole file
 // in Base64; cloud_write_file uploads a text as one file (Dropbox and OneDrive replace
 // it, Google Drive updates the file of that name or creates it). Both check no level:
-// the tools' dispatch does that before calling them. Every failure is a German text,
-// which the dispatch answers as error -32004.
+// the tools' dispatch does that before calling them. Neither sends a path with a "." or
+// ".." segment (core/cloud_paths.h): such a path fails with
+// core::cloud_dot_segment_refusal's text. Every failure is a German text, which the
+// dispatch answers as error -32004.
 #pragma once
 
 #include <string>

@@ -2,7 +2,8 @@
 // cloud folder, create one, and delete an item once the user has confirmed the request
 // (the tool itself only files the request, like a local delete). install_cloud_tools
 // hands these and cloud_files.h's operations to the tools' dispatch; the dispatch has
-// checked the level and the team policy before any of them runs.
+// checked the level and the team policy before any of them runs. None of them sends a
+// path with a "." or ".." segment: it fails with core::cloud_dot_segment_refusal's text.
 #pragma once
 
 #include <string>

@@ -2,19 +2,19 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "accounts/internal/pool_job.h"
 #include "accounts/social_connectors.h"
 #include "accounts/social_sign_in.h"
+#include "platform/log_line.h"
 
 namespace tarvo::accounts {
 namespace {
 
 Result<core::Json> start_social_auth_body(core::CommandEnv&, const std::string& provider) {
-  std::cerr << fmt::format("[TARVO SOCIAL-AUTH] Start fuer provider={}\n", provider);
+  platform::write_log_line(fmt::format("[TARVO SOCIAL-AUTH] Start fuer provider={}\n", provider));
   return internal::guarded_pool_job("[TARVO SOCIAL-AUTH] ", [&] { return social_sign_in(provider); });
 }
 
@@ -29,6 +29,8 @@ std::span<const core::CommandRow> social_page_commands() {
   using std::string;
   static const core::CommandRow rows[] = {
       command_row("start_social_auth", BodyKind::kBlockingTask, {"provider"}, start_social_auth_body),
+      command_row("cancel_social_auth", BodyKind::kInline,
+                  [](CommandEnv&) -> Result<core::Json> { return core::Json(cancel_social_sign_in()); }),
       command_row("get_social_connectors", BodyKind::kInline,
                   [](CommandEnv&) -> Result<core::Json> { return get_social_connectors(); }),
       command_row("disconnect_social", BodyKind::kInline, {"provider", "accountId"},

@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <climits>
-#include <iostream>
 #include <map>
+#include <mutex>
 
 #include "accounts/cloud_connectors.h"
 #include "accounts/cloud_paths.h"
@@ -14,6 +14,7 @@
 #include "accounts/social_connectors.h"
 #include "core/outside_settings.h"
 #include "platform/http_client.h"
+#include "platform/log_line.h"
 #include "platform/loopback_listener.h"
 #include "platform/random.h"
 
@@ -41,7 +42,7 @@ string address_setting(const char* name, const char* env, const char* fallback) 
   return value;
 }
 
-void log_line(const string& text) { std::cerr << text; }
+void log_line(const string& text) { platform::write_log_line(text); }
 
 // The callback's query: after the first "?", pieces split at "&", each at its first "=";
 // a later key replaces an earlier one; a piece without "=" is ignored.
@@ -61,9 +62,51 @@ std::map<string, string> callback_parameters(std::string_view target) {
   return out;
 }
 
+// The sign-in that waits for the browser, if any, and whether the user cancelled it. Each
+// wait gets its own number, so a cancel never reaches a later sign-in.
+struct WaitingSignIn {
+  std::mutex mutex;
+  uint64_t number = 0;
+  bool waiting = false;
+  bool cancelled = false;
+};
+WaitingSignIn& waiting_sign_in() {
+  static WaitingSignIn waiting;
+  return waiting;
+}
+
+// Marks one wait from construction to destruction.
+class WaitMark {
+ public:
+  WaitMark() {
+    WaitingSignIn& w = waiting_sign_in();
+    std::lock_guard lock(w.mutex);
+    number_ = ++w.number;
+    w.waiting = true;
+    w.cancelled = false;
+  }
+  ~WaitMark() {
+    WaitingSignIn& w = waiting_sign_in();
+    std::lock_guard lock(w.mutex);
+    if (w.number == number_) w.waiting = false;
+  }
+  WaitMark(const WaitMark&) = delete;
+  WaitMark& operator=(const WaitMark&) = delete;
+  bool cancelled() const {
+    WaitingSignIn& w = waiting_sign_in();
+    std::lock_guard lock(w.mutex);
+    return w.number == number_ && w.cancelled;
+  }
+
+ private:
+  uint64_t number_ = 0;
+};
+
 // Waits for the request that carries `state`: its ticket, or the relay's refusal. Every
 // other request is answered with the failure page and ignored.
 Result<string> wait_for_ticket(platform::LoopbackListener& listener, const string& state) {
+  WaitMark mark;
+  auto stopped = [&mark] { return mark.cancelled(); };
   return internal::wait_for_callback(listener, [&](const platform::LoopbackRequest& request) -> internal::CallbackStep {
     auto params = callback_parameters(request.target);
     auto echoed = params.find("state");
@@ -76,7 +119,7 @@ Result<string> wait_for_ticket(platform::LoopbackListener& listener, const strin
     auto error = params.find("error");
     return {{200, "text/html; charset=utf-8", kFailurePage},
             Error(fmt::format("OAuth abgelehnt: {}", error == params.end() ? "Unbekannt" : error->second))};
-  });
+  }, stopped);
 }
 
 // Steps from the listener to the fetched record; every failure is the sign-in's text.
@@ -183,6 +226,14 @@ Result<int> social_callback_port() {
     return Error(fmt::format("Ungueltiger Port: {}", text));
   }
   return port;
+}
+
+bool cancel_social_sign_in() {
+  WaitingSignIn& w = waiting_sign_in();
+  std::lock_guard lock(w.mutex);
+  if (!w.waiting) return false;
+  w.cancelled = true;
+  return true;
 }
 
 Result<Json> social_sign_in(std::string_view provider) {

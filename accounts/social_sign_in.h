@@ -38,11 +38,18 @@ Result<int> social_callback_port();
 // save, "... Speichern in social_connectors fehlgeschlagen: {}"). Errors:
 //   "Ungueltiger Port: {}" (the port setting); "OAuth-Server Fehler (Port {} belegt?): {}";
 //   "Browser öffnen fehlgeschlagen: {}"; "OAuth-Timeout: Kein Callback nach 10 Minuten.";
+//   "Anmeldung abgebrochen." (cancel_social_sign_in);
 //   "Callback-Empfang Fehler: {}"; "OAuth abgelehnt: {error or Unbekannt}";
 //   "Verbindung zum Tarvo-Server fehlgeschlagen: {}"; "Antwort des Servers unlesbar: {}";
 //   "Verbindung fehlgeschlagen: {relay's error}"; "Konto-Daten unlesbar: {}";
 //   "Kein Token erhalten – bitte erneut verbinden."; the upsert's error.
 Result<core::Json> social_sign_in(std::string_view provider);
+
+// The body of cancel_social_auth: ends the wait of the sign-in that waits for the
+// browser's return, within about a second; that sign-in then fails with "Anmeldung
+// abgebrochen." and its listener is closed, so the callback port is free again. Answers
+// whether a sign-in was waiting (false: nothing to cancel, nothing changed).
+bool cancel_social_sign_in();
 
 // The access token of the first record of `provider` (and of `account_id` when given and
 // not empty), renewed through the relay when it expires within 120 s; the list is saved

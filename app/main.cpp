@@ -16,6 +16,7 @@
 #include "core/test_report.h"
 #include "mcp/handshake.h"
 #include "mcp/stdio_server.h"
+#include "platform/log_line.h"
 #include "platform/module_loader.h"
 #include "platform/streams.h"
 #include "shell/module_api.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   runners.run_desktop_app = [argc, argv] {
     std::string error;
     const tarvo::shell::ShellModule* shell = load_shell_module(error);
-    if (shell == nullptr) std::cerr << module_unavailable(error) << "\n";
+    if (shell == nullptr) tarvo::platform::write_log_line(module_unavailable(error));
     return shell ? shell->run_desktop_app(argc, argv) : 101;
   };
   runners.run_delete_popup = [](const std::string& lang) {

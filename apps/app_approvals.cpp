@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <set>
+
 #include "core/app_paths.h"
 #include "core/unicode.h"
 #include "platform/clock.h"
@@ -17,6 +20,7 @@ namespace {
 using core::Json;
 
 constexpr std::string_view kDigestPurpose = "app-approval-v1";
+constexpr std::string_view kMarkPurpose = "app-approval-decision-v1";
 
 std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -57,6 +61,27 @@ std::string digest_message(const Json& entry) {
   Json covered = Json::array({text_of(entry, "id"), text_of(entry, "kind"), text_of(entry, "app"),
                               text_of(entry, "tool"), text_of(entry, "server"), args != nullptr ? *args : Json()});
   return core::to_compact_json(covered);
+}
+
+// What the approval mark covers: the id and the decision.
+std::string mark_message(const Json& entry) {
+  return core::to_compact_json(Json::array({text_of(entry, "id"), "approved"}));
+}
+
+// The ids this process has claimed for running. An id is claimed at most once, however
+// the file is rewritten meanwhile: a finished entry set back to "approved", or copies of
+// one approved entry, never run again. Only entries that name this process as their
+// server are claimed (and "server" is covered by the digest), so after a restart no entry
+// of the earlier process runs either; the set therefore lives in memory only, and it
+// grows by one id per approved call of this process.
+struct ClaimedIds {
+  std::mutex mutex;
+  std::set<std::string> ids;
+};
+
+ClaimedIds& claimed_ids() {
+  static ClaimedIds instance;
+  return instance;
 }
 
 Result<std::string> lock_path() {
@@ -157,6 +182,13 @@ bool approval_entry_is_genuine(const Json& entry) {
   return platform::user_keyed_digest_matches(kDigestPurpose, digest_message(entry), *digest);
 }
 
+bool approval_decision_is_genuine(const Json& entry) {
+  if (!approval_entry_is_genuine(entry)) return false;
+  auto mark = unhex(text_of(entry, "approved_mark"));
+  if (!mark || mark->empty()) return false;
+  return platform::user_keyed_digest_matches(kMarkPurpose, mark_message(entry), *mark);
+}
+
 Result<Json> get_app_approvals() {
   auto entries = load_app_approvals();
   if (!entries) return Error(entries.error());
@@ -176,7 +208,12 @@ Result<void> set_app_approval(const std::string& id, const std::string& decision
       if (!entry.is_object() || text_of(entry, "id") != id) continue;
       const std::string status = text_of(entry, "status");
       if (status == "pending" && decision == "approve") {
-        if (approval_entry_is_genuine(entry)) entry["status"] = "approved";
+        if (!approval_entry_is_genuine(entry)) continue;
+        // The key exists (it made the digest); without a mark the entry could never run.
+        auto mark = platform::user_keyed_digest(kMarkPurpose, mark_message(entry), false);
+        if (!mark) continue;
+        entry["approved_mark"] = hex(*mark);
+        entry["status"] = "approved";
       } else if (status == "pending" && decision == "reject") {
         entry["status"] = "rejected";
       } else if (status == "unseen" && decision == "seen") {
@@ -190,9 +227,13 @@ Result<void> set_app_approval(const std::string& id, const std::string& decision
 Result<std::vector<ClaimedApprovalCall>> claim_approved_calls() {
   std::vector<ClaimedApprovalCall> claimed;
   auto edited = edit_app_approvals([&claimed](std::vector<Json>& entries) {
+    ClaimedIds& once = claimed_ids();
+    std::lock_guard lock(once.mutex);
     for (Json& entry : entries) {
       if (text_of(entry, "kind") != "ask" || text_of(entry, "status") != "approved") continue;
-      if (text_of(entry, "server") != approval_server_id() || !approval_entry_is_genuine(entry)) continue;
+      if (text_of(entry, "server") != approval_server_id() || !approval_decision_is_genuine(entry)) continue;
+      // A second entry of an id (a copy), or an id that ran before, is left as it is.
+      if (!once.ids.insert(text_of(entry, "id")).second) continue;
       entry["status"] = "running";
       const Json* args = core::json_member(entry, "args");
       claimed.push_back({text_of(entry, "id"), text_of(entry, "app"), text_of(entry, "tool"),
@@ -200,7 +241,13 @@ Result<std::vector<ClaimedApprovalCall>> claim_approved_calls() {
     }
     return !claimed.empty();
   });
-  if (!edited) return Error(edited.error());
+  if (!edited) {
+    // Not marked "running" in the file, so not run: a later pass may claim them.
+    ClaimedIds& once = claimed_ids();
+    std::lock_guard lock(once.mutex);
+    for (const ClaimedApprovalCall& call : claimed) once.ids.erase(call.id);
+    return Error(edited.error());
+  }
   return claimed;
 }
 

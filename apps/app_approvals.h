@@ -11,9 +11,13 @@
 // An entry of kind "ask" names the server that filed it ("server", a random id of that
 // process) and carries a keyed digest ("digest": HMAC-SHA-256 under a key derived from
 // this user's sealing key, platform/user_seal.h) over its id, kind, app, tool, server and
-// args. Only an entry whose digest holds can be approved, and only the filing server runs
-// it, after it has claimed it ("running") under the lock; a line that another program
-// wrote, or one changed after it was filed, is never run.
+// args. Only an entry whose digest holds can be approved, and the approval adds a second
+// keyed mark ("approved_mark") over the id and the word "approved", so that the status
+// alone, which anyone who can write the file can change, never makes an entry run. Only
+// the filing server runs it, after it has claimed it ("running") under the lock, and it
+// claims each id at most once in its life (a finished entry set back to "approved" and
+// copies of an entry stay as they are). A line that another program wrote, one changed
+// after it was filed, or one approved without the page's command, is never run.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +70,10 @@ bool keep_approval_entry(int64_t cutoff, const core::Json& entry);
 // Whether an entry carries a digest that this user's key made over its members.
 bool approval_entry_is_genuine(const core::Json& entry);
 
+// Whether an entry is genuine and carries the mark that set_app_approval adds when the
+// user approves it.
+bool approval_decision_is_genuine(const core::Json& entry);
+
 // The random id of this process as it names itself in the entries it files.
 const std::string& approval_server_id();
 
@@ -75,9 +83,9 @@ const std::string& approval_server_id();
 Result<core::Json> get_app_approvals();
 
 // set_app_approval: every entry whose "id" equals `id` moves pending+"approve" →
-// "approved" (only when genuine), pending+"reject" → "rejected", unseen+"seen" → "seen";
-// anything else is left alone. The list is saved in any case. Errors: those of
-// edit_app_approvals.
+// "approved" with its "approved_mark" (only when genuine and the mark can be made),
+// pending+"reject" → "rejected", unseen+"seen" → "seen"; anything else is left alone.
+// The list is saved in any case. Errors: those of edit_app_approvals.
 Result<void> set_app_approval(const std::string& id, const std::string& decision);
 
 // The watcher's side. An approved call of this server, claimed for running.
@@ -88,8 +96,10 @@ struct ClaimedApprovalCall {
   core::Json args;  // the entry's "args"; {} when it has none
 };
 
-// Under the lock: every genuine entry of kind "ask", status "approved" and this server
-// becomes "running" (in file order) and is answered. Saves only when one was claimed.
+// Under the lock: every entry of kind "ask", status "approved" and this server whose
+// digest and approval mark hold becomes "running" (in file order) and is answered, unless
+// this process claimed its id before (in this call too: of copies, the first is taken).
+// Saves only when one was claimed; when that save fails, nothing counts as claimed.
 Result<std::vector<ClaimedApprovalCall>> claim_approved_calls();
 
 // The outcome of one claimed call: nothing for success, else the failure's text.

@@ -4,17 +4,19 @@
 
 #include <atomic>
 #include <future>
-#include <iostream>
 #include <list>
 #include <thread>
 #include <vector>
 
 #include "apps/app_approvals.h"
+#include "apps/app_client.h"
+#include "apps/internal/app_threads.h"
 #include "apps/internal/registry.h"
 #include "core/policy_checks.h"
 #include "core/unicode.h"
 #include "mcp/tool_list.h"
 #include "platform/clock.h"
+#include "platform/log_line.h"
 
 namespace tarvo::apps {
 namespace {
@@ -36,7 +38,7 @@ std::vector<RecentCall> g_recent;
 
 std::atomic<int64_t> g_call_limit_ms{std::chrono::milliseconds(kAppCallLimit).count()};
 
-void log_line(const std::string& text) { std::cerr << text; }
+void log_line(const std::string& text) { platform::write_log_line(text); }
 
 // Drops the records whose whole elapsed seconds reached the window; the caller holds
 // g_recent_mutex.
@@ -174,8 +176,10 @@ ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const
   std::future<Result<Json>> reply = reply_promise.get_future();
   std::promise<std::list<AppProcess>> back_promise;
   std::future<std::list<AppProcess>> back = back_promise.get_future();
-  std::thread(app_reply_reader, std::move(taken), std::move(request), std::move(reply_promise), std::move(back_promise))
-      .detach();
+  internal::start_app_thread([taken = std::move(taken), request = std::move(request),
+                              reply_promise = std::move(reply_promise), back_promise = std::move(back_promise)]() mutable {
+    app_reply_reader(std::move(taken), std::move(request), std::move(reply_promise), std::move(back_promise));
+  });
 
   std::optional<Result<Json>> outcome;
   if (reply.wait_for(std::chrono::milliseconds(g_call_limit_ms.load())) == std::future_status::ready) {
@@ -187,7 +191,8 @@ ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const
   }
   if (!outcome) {
     log_line(fmt::format("[TARVO APP] {} tool {} timed out (30s)\n", app, tool));
-    std::thread(restore_app_process_after_timeout, std::move(back)).detach();
+    internal::start_app_thread(
+        [back = std::move(back)]() mutable { restore_app_process_after_timeout(std::move(back)); });
     return tool_error(RpcCode::kBlocked,
                       fmt::format("App {}: Zeitüberschreitung (30s) für Tool '{}' — WICHTIG: Der Befehl wurde "
                                   "möglicherweise trotzdem ausgeführt. Falls nicht, versuche ein alternatives Tool oder "
@@ -199,6 +204,13 @@ ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const
     restore_app(returned);
   } catch (...) {
     // The reader ended by a fault after answering: nothing to put back.
+  }
+  if (!*outcome && is_answer_too_large(outcome->failure())) {
+    // The app did its work; only its answer is too large to pass on, so the AI is not told
+    // that the tool is broken.
+    return tool_error(RpcCode::kBlocked,
+                      fmt::format("App {}: {} — Tarvo gibt sie nicht weiter. Frage einen kleineren Ausschnitt ab.", app,
+                                  outcome->error()));
   }
   if (!*outcome) return tool_error(RpcCode::kBlocked, failure_text(app, outcome->error()));
   const Json& answer = **outcome;

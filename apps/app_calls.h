@@ -48,6 +48,10 @@ mcp::ToolOutcome handle_app_tool_call(const std::string& name, const core::Json&
 //   -32003 "App {app}: {text} — WICHTIG: Dieses Tool hat einen Fehler. Versuche ein
 //     alternatives Tool oder execute_script als Fallback um das gleiche Ergebnis zu
 //     erreichen." with the reader's text or the reply's "error" as compact JSON;
+//   -32003 "App {app}: Antwort zu gross ({n} Bytes, mehr als 64 MiB) — Tarvo gibt sie
+//     nicht weiter. Frage einen kleineren Ausschnitt ab." when the reply's line is longer
+//     than the cap of app_client.h; the reader has read past it, so the next call is
+//     answered by its own reply;
 //   -32003 "App {app}: Zeitüberschreitung (30s) für Tool '{tool}' — WICHTIG: Der Befehl
 //     wurde möglicherweise trotzdem ausgeführt. Falls nicht, versuche ein alternatives
 //     Tool oder execute_script als Fallback." after the limit, logged "[TARVO APP] {app}

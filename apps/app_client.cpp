@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+
 #include "core/product_info.h"
 #include "core/unicode.h"
 
@@ -11,22 +13,26 @@ namespace {
 using core::Json;
 
 constexpr int kHandshakeLineLimit = 200;
+// Marks the failure of an answer above the cap (Error::code), so the caller of a tool
+// call can answer it as what it is without reading the text.
+constexpr int kTooLargeCode = EMSGSIZE;
 
-// What the two readers word differently.
+// What the readers word differently.
 struct ReaderTexts {
   const char* write;
   const char* read;
   const char* closed;
-  const char* too_long;
+  const char* too_long;  // with the answer's length in bytes
 };
 
 constexpr ReaderTexts kHandshakeTexts = {"Write to child: {}", "Read from child: {}",
                                          "Read from child: Prozess hat stdout geschlossen",
-                                         "Read from child: Zeile laenger als 1 MiB"};
-constexpr ReaderTexts kCallTexts = {"Write: {}", "Read: {}", "App hat sich beendet", "Read: Zeile laenger als 1 MiB"};
+                                         "Read from child: Antwort zu gross ({} Bytes, mehr als 64 MiB)"};
+constexpr ReaderTexts kCallTexts = {"Write: {}", "Read: {}", "App hat sich beendet",
+                                    "Antwort zu gross ({} Bytes, mehr als 64 MiB)"};
 constexpr ReaderTexts kProbeTexts = {"Senden: {}", "Lesen: {}",
                                      "App hat sich sofort beendet. Fehlt eine Voraussetzung?",
-                                     "Lesen: Zeile laenger als 1 MiB"};
+                                     "Lesen: Antwort zu gross ({} Bytes, mehr als 64 MiB)"};
 
 // Writes the request, then reads until `is_reply` accepts a line's JSON object.
 template <class IsReply>
@@ -40,7 +46,9 @@ Result<Json> exchange(AppChannel& channel, const Json& request, const ReaderText
     if (line_limit > 0 && read >= line_limit) return Error("Parse child response: keine gueltige Antwort");
     switch (channel.reader().next(line)) {
       case platform::LineReader::Status::kLine: break;
-      case platform::LineReader::Status::kTooLong: return Error(texts.too_long);
+      case platform::LineReader::Status::kTooLong:
+        return Error(fmt::format(fmt::runtime(texts.too_long), channel.reader().too_long_bytes()), ErrorKind::kOther,
+                     kTooLargeCode);
       case platform::LineReader::Status::kEnd: return Error(texts.closed);
       case platform::LineReader::Status::kError:
         return Error(fmt::format(fmt::runtime(texts.read), channel.reader().error()));
@@ -54,6 +62,14 @@ Result<Json> exchange(AppChannel& channel, const Json& request, const ReaderText
 }
 
 }  // namespace
+
+platform::StreamStop& app_stream_stop() {
+  // Never destroyed: a reader of a one-off child may still wait on it while the process ends.
+  static platform::StreamStop& stop = *new platform::StreamStop();
+  return stop;
+}
+
+bool is_answer_too_large(const Error& failure) { return failure.code == kTooLargeCode; }
 
 Json initialize_request() {
   return Json{{"jsonrpc", "2.0"},
@@ -72,7 +88,8 @@ Json tools_list_request() {
 }
 
 Result<void> send_line(AppChannel& channel, const Json& message) {
-  return platform::write_to_stream(channel.input(), core::to_compact_json(message) + "\n");
+  return platform::write_to_stream(channel.input(), core::to_compact_json(message) + "\n",
+                                   app_stream_stop().descriptor());
 }
 
 Result<Json> exchange_handshake_request(AppChannel& channel, const Json& request) {

@@ -4,7 +4,7 @@
 
 #include "apps/internal/state_tree.h"
 #include "core/app_paths.h"
-#include "core/sealing.h"
+#include "core/app_secrets.h"
 
 namespace tarvo::apps {
 namespace {
@@ -49,30 +49,13 @@ bool has_name(const Json& element, const std::string& name) {
   return stored != nullptr && stored->is_string() && stored->get_ref<const std::string&>() == name;
 }
 
-// The env object of the last element named `name`, or null.
-const Json* stored_env_of(const Json& apps, const std::string& name) {
+// The last element named `name`, or null: what add_app replaces.
+const Json* stored_entry_of(const Json& apps, const std::string& name) {
   const Json* found = nullptr;
   for (const Json& element : apps) {
-    if (!has_name(element, name)) continue;
-    const Json* env = core::json_member(element, "env");
-    found = env != nullptr && env->is_object() ? env : nullptr;
+    if (has_name(element, name)) found = &element;
   }
   return found;
-}
-
-// The env as stored: secret-looking values sealed; the mask keeps the earlier value.
-Json sealed_env(const std::optional<std::map<std::string, std::string>>& env, const Json* earlier) {
-  Json out = Json::object();
-  if (!env) return out;
-  for (const auto& [name, value] : *env) {
-    if (!core::is_secret_env_name(name)) {
-      out[name] = value;
-      continue;
-    }
-    const Json* kept = value == kMaskedSecret && earlier != nullptr ? core::json_member(*earlier, name) : nullptr;
-    out[name] = core::seal_secret(kept != nullptr && kept->is_string() ? kept->get_ref<const std::string&>() : value);
-  }
-  return out;
 }
 
 }  // namespace
@@ -83,16 +66,7 @@ Result<Json> get_apps() {
   const Json* apps = *tree ? core::json_member(**tree, "apps") : nullptr;
   if (apps == nullptr || !apps->is_array()) return Json::array();
   Json out = *apps;
-  for (Json& element : out) {
-    if (!element.is_object()) continue;
-    auto env = element.find("env");
-    if (env == element.end() || !env->is_object()) continue;
-    for (auto& [name, value] : env->items()) {
-      if (!value.is_string()) continue;
-      std::string plain = core::unseal_secret(value.get_ref<const std::string&>());
-      value = core::is_secret_env_name(name) && !plain.empty() ? std::string(kMaskedSecret) : std::move(plain);
-    }
-  }
+  for (Json& element : out) core::mask_app_entry_secrets(element);
   return out;
 }
 
@@ -108,7 +82,10 @@ Result<void> add_app(const std::string& name, const std::string& command, const 
     entry["command"] = command;
     entry["args"] = args;
     entry["enabled"] = true;
-    entry["env"] = sealed_env(env, stored_env_of(apps, name));
+    entry["env"] = env ? Json(*env) : Json::object();
+    // What the pages were shown as the mask stands for the value stored before.
+    core::keep_masked_secrets(entry, stored_entry_of(apps, name));
+    core::seal_app_entry_secrets(entry);
     Json kept = Json::array();
     for (Json& element : apps) {
       if (!has_name(element, name)) kept.push_back(std::move(element));

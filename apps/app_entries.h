@@ -5,10 +5,11 @@
 // an entry is written "args", "command", "enabled", "env", "name"); nothing locks the
 // file between processes, the last writer wins. The commands validate no names.
 //
-// Secrets: an env value whose variable name is secret-looking (core::is_secret_env_name)
-// is stored sealed, and the pages never read it back: get_apps answers kMaskedSecret in
-// its place. A page replaces such a value by storing the app again with a new value; the
-// mask itself, sent back unchanged, keeps the value stored before.
+// Secrets: an env value whose variable name is secret-looking and every secret argument
+// (core/app_secrets.h: "--api-key=…", the value after "--token", an address with a
+// password) are stored sealed, and the pages never read them back: get_apps answers
+// kMaskedSecret in their place. A page replaces such a value by storing the app again
+// with a new value; the mask itself, sent back unchanged, keeps the value stored before.
 #pragma once
 
 #include <map>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_secrets.h"
 #include "core/json.h"
 #include "platform/result.h"
 
@@ -24,22 +26,25 @@ namespace tarvo::apps {
 
 // What the pages see in place of a stored secret, and what the log lines show in place
 // of a secret argument.
-inline constexpr std::string_view kMaskedSecret = "********";
+inline constexpr std::string_view kMaskedSecret = core::kMaskedSecret;
 
 // Every command fails first with the texts of core::state_file_path_for_app, and on an
 // existing file that cannot be read or parsed with the system's or the JSON reader's text
 // (nothing is then written). A write failure is the system's text.
 
-// The stored "apps" array in stored order, every element as stored except its "env"
-// object: a non-empty text value of a secret-looking name becomes kMaskedSecret, other
-// text values are unsealed (a sealed one that cannot be opened becomes ""). An empty
-// array when the file is missing or "apps" is no array.
+// The stored "apps" array in stored order, every element as stored except its secrets
+// (core::mask_app_entry_secrets): in "env" a non-empty text value of a secret-looking
+// name becomes kMaskedSecret, other text values are unsealed (a sealed one that cannot be
+// opened becomes ""); in "args" every non-empty secret argument is kMaskedSecret. An
+// empty array when the file is missing or "apps" is no array.
 Result<core::Json> get_apps();
 
 // Appends {name, command, args, enabled: true, env} at the end of "apps" (created when
 // missing) after removing every element whose "name" is exactly `name`. Secret-looking
-// env values are sealed; kMaskedSecret for such a name keeps the value of that name in
-// the removed entry (when it had one). A missing file starts from {}; a top level that is
+// env values and secret arguments are sealed; kMaskedSecret for such an env name, or as
+// a whole argument, keeps what the last removed entry stored there
+// (core::keep_masked_secrets), so a page that sends back what get_apps showed loses
+// nothing and seals nothing twice. A missing file starts from {}; a top level that is
 // not an object fails with "Invalid state"; "apps" that is not an array is left as it is
 // (the file is written back and the call succeeds).
 Result<void> add_app(const std::string& name, const std::string& command, const std::vector<std::string>& args,

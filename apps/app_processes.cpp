@@ -4,16 +4,18 @@
 
 #include <atomic>
 #include <future>
-#include <iostream>
 #include <list>
 #include <optional>
 #include <mutex>
 #include <thread>
 
 #include "apps/app_calls.h"
+#include "apps/app_watcher.h"
+#include "apps/internal/app_threads.h"
 #include "apps/internal/registry.h"
 #include "apps/launch_text.h"
 #include "mcp/app_registry.h"
+#include "platform/log_line.h"
 
 namespace tarvo::apps {
 namespace internal {
@@ -29,8 +31,10 @@ using core::Json;
 
 constexpr std::chrono::seconds kStartLimit{15};
 std::atomic<int64_t> g_start_limit_seconds{kStartLimit.count()};
+// Set by end_apps: the server is ending, and no app is started any more.
+std::atomic<bool> g_ending{false};
 
-void log_line(const std::string& text) { std::cerr << text; }
+void log_line(const std::string& text) { platform::write_log_line(text); }
 
 // What the handshake thread hands back, exactly once, also on failure.
 struct HandshakeMessage {
@@ -101,6 +105,7 @@ bool start_app_processes(std::vector<core::AppEntry> entries) {
 }
 
 Result<void> start_app_process(const core::AppEntry& entry) {
+  if (g_ending.load()) return Error(fmt::format("{}: Server wird beendet", entry.name));
   log_line(fmt::format("[TARVO APP] Starting: {} ({} {})\n", entry.name, entry.command, redacted_arguments(entry.args)));
   std::vector<std::string> argv{entry.command};
   argv.insert(argv.end(), entry.args.begin(), entry.args.end());
@@ -111,9 +116,11 @@ Result<void> start_app_process(const core::AppEntry& entry) {
 
   std::promise<HandshakeMessage> promise;
   std::future<HandshakeMessage> future = promise.get_future();
-  std::thread(app_handshake, entry.name, AppChannel(std::move(started->input), std::move(started->output)),
-              std::move(promise))
-      .detach();
+  internal::start_app_thread([name = entry.name,
+                              channel = AppChannel(std::move(started->input), std::move(started->output)),
+                              promise = std::move(promise)]() mutable {
+    app_handshake(std::move(name), std::move(channel), std::move(promise));
+  });
 
   const std::chrono::seconds limit = start_limit();
   if (future.wait_for(limit) == std::future_status::ready) {
@@ -146,7 +153,9 @@ Result<void> start_app_process(const core::AppEntry& entry) {
     kill_app_process_tree(child);
   } else {
     child.kill_group();
-    std::thread(reap_timed_out_app, std::move(future), std::move(child)).detach();
+    internal::start_app_thread([future = std::move(future), child = std::move(child)]() mutable {
+      reap_timed_out_app(std::move(future), std::move(child));
+    });
   }
   return Error(fmt::format("{}: keine Antwort innerhalb von {} s - Prozess beendet", entry.name, limit.count()));
 }
@@ -174,6 +183,23 @@ void stop_all_app_processes() {
 
 void kill_app_process_tree(platform::ChildProcess& child) { child.kill_and_reap(); }
 
+void end_apps() {
+  g_ending = true;
+  // The watcher begins no further pass; the one under way, and every thread waiting on an
+  // app, comes to its end once the reads and writes are stopped.
+  ask_app_watcher_to_stop();
+  app_stream_stop().raise();
+  join_app_watcher();
+  internal::join_app_threads();
+  // Every app is back in the registry now, also one that was out for a call.
+  stop_all_app_processes();
+}
+
+void reset_app_end_for_testing() {
+  app_stream_stop().clear();
+  g_ending = false;
+}
+
 std::vector<RegisteredApp> registered_apps() {
   std::lock_guard lock(g_registry_mutex);
   std::vector<RegisteredApp> out;
@@ -184,6 +210,7 @@ std::vector<RegisteredApp> registered_apps() {
 void install_app_processes() {
   mcp::AppRegistryHooks hooks;
   hooks.stop_all_app_processes = [] { stop_all_app_processes(); };
+  hooks.end_apps = [] { end_apps(); };
   hooks.running_app_tools = [] {
     std::vector<mcp::RunningAppTools> out;
     for (RegisteredApp& app : registered_apps()) out.push_back({std::move(app.name), std::move(app.tools)});

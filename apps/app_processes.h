@@ -62,6 +62,18 @@ void stop_app_process(const std::string& name);
 // and empties the registry.
 void stop_all_app_processes();
 
+// The end of a stdio server, before it returns from main: asks the app watcher to stop,
+// stops every read from and write to an app (a reply or handshake still awaited then
+// fails with "Operation canceled"), joins the watcher and every helper thread of this
+// library, and ends every registered app as stop_all_app_processes does, an app that was
+// out for a call included. From then on start_app_process refuses ("{name}: Server wird beendet"),
+// and no thread of this library runs. Each app, and its group, is ended even if the
+// server is killed instead (platform::start_piped_child).
+void end_apps();
+
+// Test seam: undoes end_apps for the tests that follow it in the same process.
+void reset_app_end_for_testing();
+
 // Ends an app's process group and reaps its child: SIGKILL to the group through the kept
 // handle, then the wait. Nothing once it was ended; never fails.
 void kill_app_process_tree(platform::ChildProcess& child);
@@ -75,7 +87,7 @@ struct RegisteredApp {
 std::vector<RegisteredApp> registered_apps();
 
 // Hands the registry to the MCP server (mcp/app_registry.h): the app part of tools/list
-// and the stop at the end of the request loop. Called once at start-up, before any
+// and end_apps at the end of the request loop. Called once at start-up, before any
 // server thread runs.
 void install_app_processes();
 

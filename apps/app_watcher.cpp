@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 #include <algorithm>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "apps/app_approvals.h"
@@ -13,18 +15,34 @@
 #include "core/activity_log.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
+#include "core/social_families.h"
 #include "core/state_snapshot.h"
 #include "mcp/stdio_server.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_rows.h"
 #include "platform/clock.h"
+#include "platform/log_line.h"
 
 namespace tarvo::apps {
 namespace {
 
 using core::Json;
 
-void log_line(const std::string& text) { std::cerr << text; }
+void log_line(const std::string& text) { platform::write_log_line(text); }
+
+// The watcher thread and its stop.
+std::mutex g_watcher_mutex;
+std::condition_variable g_watcher_wake;
+bool g_watcher_stop = false;
+// Never destroyed: a process that ends without join_app_watcher (a test) must not end in
+// std::terminate for a thread still joinable.
+std::thread& g_watcher = *new std::thread();
+
+// Waits `time` unless a stop is asked meanwhile; true when the watcher is to end.
+bool stop_asked_within(std::chrono::milliseconds time) {
+  std::unique_lock lock(g_watcher_mutex);
+  return g_watcher_wake.wait_for(lock, time, [] { return g_watcher_stop; });
+}
 
 // The activity entry of an approved call, as the request handler writes one for a call
 // of the AI.
@@ -87,7 +105,7 @@ void AppWatcher::reconcile_apps() {
   for (RegisteredApp& app : registered_apps()) running.push_back(std::move(app.name));
   bool changed = false;
   for (const std::string& name : running) {
-    if (name.starts_with("social_")) continue;
+    if (core::is_social_bridge_name(name)) continue;  // the bridges follow their accounts below
     const bool wanted = std::any_of(snapshot->apps.begin(), snapshot->apps.end(),
                                     [&name](const core::AppEntry& e) { return e.name == name && e.enabled; });
     if (wanted) continue;
@@ -122,21 +140,41 @@ void AppWatcher::report_tool_list_change() {
 void app_watcher_loop(std::string state_path, std::atomic<bool>& apps_started) {
   AppWatcher watcher(std::move(state_path));
   watcher.note_state();
-  for (int waited = 0; waited < 30 && !apps_started.load(); ++waited) std::this_thread::sleep_for(std::chrono::seconds(1));
-  watcher.begin();
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    watcher.pass();
+  for (int waited = 0; waited < 30 && !apps_started.load(); ++waited) {
+    if (stop_asked_within(std::chrono::seconds(1))) return;
   }
+  if (stop_asked_within(std::chrono::milliseconds(0))) return;
+  watcher.begin();
+  while (!stop_asked_within(std::chrono::seconds(2))) watcher.pass();
 }
 
 bool start_app_watcher(const std::string& state_path, std::atomic<bool>& apps_started) {
+  std::lock_guard lock(g_watcher_mutex);
+  if (g_watcher.joinable()) return true;
+  g_watcher_stop = false;
   try {
-    std::thread(app_watcher_loop, state_path, std::ref(apps_started)).detach();
+    g_watcher = std::thread(app_watcher_loop, state_path, std::ref(apps_started));
     return true;
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+void ask_app_watcher_to_stop() {
+  {
+    std::lock_guard lock(g_watcher_mutex);
+    g_watcher_stop = true;
+  }
+  g_watcher_wake.notify_all();
+}
+
+void join_app_watcher() {
+  std::thread watcher;
+  {
+    std::lock_guard lock(g_watcher_mutex);
+    watcher = std::move(g_watcher);
+  }
+  if (watcher.joinable()) watcher.join();
 }
 
 }  // namespace tarvo::apps

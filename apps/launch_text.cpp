@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "core/sealing.h"
+#include "core/app_secrets.h"
 
 namespace tarvo::apps {
 namespace {
 
-constexpr const char* kHidden = "********";
+constexpr std::string_view kHidden = core::kMaskedSecret;
 
-std::string quoted(const std::string& text) {
+std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -29,23 +29,14 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-bool is_secret_option(const std::string& arg) {
-  return arg.starts_with("-") && arg.find('=') == std::string::npos && core::is_secret_env_name(arg);
-}
-
 }  // namespace
 
 std::string redacted_arguments(const std::vector<std::string>& args) {
+  const std::vector<core::SecretPart> parts = core::secret_argument_parts(args);
   std::string out = "[";
-  bool value_of_secret_option = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const size_t equals = arg.find('=');
-    const bool secret = value_of_secret_option ||
-                        (equals != std::string::npos && core::is_secret_env_name(std::string_view(arg).substr(0, equals)));
     if (i > 0) out += ", ";
-    out += secret ? quoted(kHidden) : quoted(arg);
-    value_of_secret_option = !value_of_secret_option && is_secret_option(arg);
+    out += parts[i] != core::SecretPart::kNone ? quoted_text(kHidden) : quoted_text(args[i]);
   }
   return out + "]";
 }

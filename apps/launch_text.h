@@ -11,11 +11,10 @@
 namespace tarvo::apps {
 
 // The arguments as ["-y", "server"] (each in double quotes, with \" \\ \n \r \t and other
-// control characters escaped). Shown as "********" instead:
-//   - an argument with "=" whose part before the first "=" is a secret-looking name
-//     (core::is_secret_env_name: "--api-key=abc", "TOKEN=x");
-//   - an argument right after a secret-looking option without "=" ("--token", "abc"):
-//     the option stays visible, its value does not.
+// control characters escaped). Every secret argument (core::secret_argument_parts: the
+// value after a secret-looking option such as "--token", "--api-key=abc", "TOKEN=x", an
+// address with a password, a sealed argument) is shown whole as "********"; an option
+// such as "--token" itself stays visible.
 std::string redacted_arguments(const std::vector<std::string>& args);
 
 }  // namespace tarvo::apps

@@ -5,19 +5,21 @@
 #include <atomic>
 #include <deque>
 #include <future>
-#include <iostream>
 #include <optional>
 #include <thread>
 
 #include "apps/app_client.h"
 #include "apps/app_processes.h"
+#include "apps/child_secrets.h"
 #include "apps/internal/state_tree.h"
 #include "apps/launch_text.h"
 #include "core/app_paths.h"
+#include "core/app_secrets.h"
 #include "core/sealing.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "platform/captured_run.h"
+#include "platform/log_line.h"
 #include "platform/streams.h"
 #include "platform/utf8.h"
 
@@ -40,7 +42,7 @@ std::atomic<int64_t> g_self_test_stderr_ms{kSelfTestStderrLimit.count()};
 
 milliseconds limit_of(const std::atomic<int64_t>& ms) { return milliseconds(ms.load()); }
 
-void log_line(const std::string& text) { std::cerr << text; }
+void log_line(const std::string& text) { platform::write_log_line(text); }
 
 // The first `count` characters of valid UTF-8 text.
 std::string first_characters(std::string_view text, size_t count) {
@@ -49,10 +51,10 @@ std::string first_characters(std::string_view text, size_t count) {
   return std::string(text.substr(0, pos));
 }
 
-// Redacted first, then cut: a cut through a token would leave its head too short to be
-// recognised as one.
-std::string shown_excerpt(std::string_view text, size_t characters) {
-  return first_characters(core::redact_secrets(text), characters);
+// Masked and redacted first, then cut: a cut through a secret would leave its head too
+// short to be recognised as one.
+std::string shown_excerpt(std::string_view text, size_t characters, const ChildSecrets& secrets) {
+  return first_characters(core::redact_secrets(secrets.mask(text)), characters);
 }
 
 std::string limit_text(milliseconds limit) {
@@ -120,7 +122,7 @@ Result<ProbedEntry> find_probed_entry(const std::string& name) {
   if (entry == nullptr) return Error(fmt::format("App '{}' nicht gefunden", name));
   ProbedEntry out;
   out.command = core::json_text_or(*entry, "command");
-  out.args = core::json_text_elements(*entry, "args");
+  out.args = core::unsealed_arguments(core::json_text_elements(*entry, "args"));
   for (const auto& [key, value] : core::json_text_map(*entry, "env")) {
     out.env.emplace_back(key, core::unseal_secret(value));
   }
@@ -218,14 +220,17 @@ Result<std::string> run_setup(const std::string& command, const std::vector<std:
   auto run = platform::run_captured(argument_vector(command, args), limit, kSetupKeptBytes);
   if (!run) return Error(fmt::format("Setup fehlgeschlagen: {}", run.error()));
   const std::string errors = platform::to_valid_utf8(run->errors);
+  const ChildSecrets secrets(args, {});
   const std::string status = run->timed_out ? fmt::format("time limit {}", limit_text(limit)) : exit_status_text(run->exit);
-  log_line(fmt::format("[TARVO SETUP] Exit: {} | stderr: {}\n", status, shown_excerpt(errors, kSetupLogCharacters)));
+  log_line(fmt::format("[TARVO SETUP] Exit: {} | stderr: {}\n", status,
+                       shown_excerpt(errors, kSetupLogCharacters, secrets)));
   if (run->timed_out) {
     return Error(fmt::format("Setup fehlgeschlagen (Zeitlimit {} überschritten): {}", limit_text(limit),
-                             shown_excerpt(errors, kSetupFailureCharacters)));
+                             shown_excerpt(errors, kSetupFailureCharacters, secrets)));
   }
   if (run->exit.signal == 0 && run->exit.code == 0) return std::string("Setup erfolgreich.");
-  return Error(fmt::format("Setup fehlgeschlagen (Exit {}): {}", status, shown_excerpt(errors, kSetupFailureCharacters)));
+  return Error(fmt::format("Setup fehlgeschlagen (Exit {}): {}", status,
+                           shown_excerpt(errors, kSetupFailureCharacters, secrets)));
 }
 
 Result<Json> list_app_tools(const std::string& name) {
@@ -250,7 +255,12 @@ Result<Json> list_app_tools(const std::string& name) {
   // Also after a reply: the app was only started for this one question.
   kill_app_process_tree(child);
   if (!outcome) return Error("Zeitüberschreitung — die App antwortet nicht.");
-  return std::move(*outcome);
+  // The tool list goes to the page: a description that quotes the app's own key does not.
+  const ChildSecrets secrets(entry->args, entry->env);
+  if (!*outcome) return Error(secrets.mask(outcome->error()));
+  Json tools = std::move(**outcome);
+  secrets.mask_texts(tools);
+  return tools;
 }
 
 Result<std::string> test_app(const std::string& command, const std::vector<std::string>& args,
@@ -290,14 +300,17 @@ Result<std::string> test_app(const std::string& command, const std::vector<std::
 
   std::optional<Result<Json>> reply = receive(reply_channel, limit_of(g_self_test_ms));
   kill_app_process_tree(child);
-  const std::string digest = stderr_digest(receive(stderr_channel, limit_of(g_self_test_stderr_ms)).value_or(""));
+  const ChildSecrets secrets(args, std::vector<std::pair<std::string, std::string>>(env.begin(), env.end()));
+  const std::string digest =
+      stderr_digest(receive(stderr_channel, limit_of(g_self_test_stderr_ms)).value_or(""), secrets);
 
   if (reply && *reply) {
     const Json& value = **reply;
     const Json* error = core::json_member(value, "error");
     if (const std::string* message = error != nullptr ? core::json_text(*error, "message") : nullptr) {
-      log_line(fmt::format("[TARVO TEST] FAILED (JSON-RPC): {}\n", *message));
-      return Error(*message);
+      const std::string shown = secrets.mask(*message);
+      log_line(fmt::format("[TARVO TEST] FAILED (JSON-RPC): {}\n", shown));
+      return Error(shown);
     }
     if (digest.find(kSelfTestMarker) != std::string::npos) {
       log_line(fmt::format("[TARVO TEST] FAILED (Selbsttest): {}\n", digest));
@@ -306,20 +319,23 @@ Result<std::string> test_app(const std::string& command, const std::vector<std::
     const Json* result = core::json_member(value, "result");
     const Json* server = result != nullptr ? core::json_member(*result, "serverInfo") : nullptr;
     const std::string* server_name = server != nullptr ? core::json_text(*server, "name") : nullptr;
-    const std::string shown_name = server_name != nullptr ? *server_name : "MCP Server";
+    const std::string shown_name = server_name != nullptr ? secrets.mask(*server_name) : "MCP Server";
     log_line(fmt::format("[TARVO TEST] OK — connected to {}\n", shown_name));
     return fmt::format("Verbindung erfolgreich! Server: {}", shown_name);
   }
   if (reply) {
-    log_line(fmt::format("[TARVO TEST] FAILED: {} | stderr: {}\n", reply->error(), digest));
-    return Error(digest.empty() ? reply->error() : digest);
+    // "Ungueltige Antwort: …" quotes what the app wrote.
+    const std::string failure = secrets.mask(reply->error());
+    log_line(fmt::format("[TARVO TEST] FAILED: {} | stderr: {}\n", failure, digest));
+    return Error(digest.empty() ? failure : digest);
   }
   log_line("[TARVO TEST] TIMEOUT\n");
   return Error(digest.empty() ? "Zeitüberschreitung — die App antwortet nicht. Ist sie geöffnet und bereit?" : digest);
 }
 
-std::string stderr_digest(const std::string& error_output) {
-  std::string_view text = core::trim_white_space(error_output);
+std::string stderr_digest(const std::string& error_output, const ChildSecrets& secrets) {
+  const std::string masked = secrets.mask(error_output);
+  std::string_view text = core::trim_white_space(masked);
   if (text.empty()) return {};
   std::string_view marked;
   std::string_view last_filled;
@@ -334,7 +350,7 @@ std::string stderr_digest(const std::string& error_output) {
   }
   std::string_view picked = core::trim_white_space(marked.empty() ? last_filled : marked);
   if (picked.empty()) picked = text;
-  return shown_excerpt(picked, kDigestCharacters);
+  return shown_excerpt(picked, kDigestCharacters, secrets);
 }
 
 void set_one_off_limits_for_testing(const OneOffLimits& limits) {

@@ -6,8 +6,9 @@
 //
 // Every child runs directly from its argument vector (the command looked up in PATH, never
 // through a shell), in a process group of its own. Everything a child writes is read with
-// a bound, and its error output passes through core::redact_secrets before it reaches a
-// log line or the page. Log lines go to standard error: "[TARVO SETUP] Running: {cmd}
+// a bound, and whatever of it reaches a log line or the page is masked first: the
+// child's own secrets (its secret env values and secret arguments, child_secrets.h), then
+// core::redact_secrets. Log lines go to standard error: "[TARVO SETUP] Running: {cmd}
 // {args}" and "[TARVO TEST] Testing: {cmd} {args}" with the arguments redacted
 // (launch_text.h), then the outcome's line (below).
 #pragma once
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/child_secrets.h"
 #include "core/json.h"
 #include "platform/child_process.h"
 #include "platform/result.h"
@@ -53,15 +55,17 @@ std::string exit_status_text(const platform::ChildExit& exit);
 //       exit_status_text), with the first 300 characters of the error output
 //   "Setup fehlgeschlagen (Zeitlimit {limit} überschritten): {excerpt}"  still running
 //       after kSetupTimeLimit ("10 min"): ended with its group
-// Error output is decoded as UTF-8 (ill-formed sequences become U+FFFD) and redacted
-// before it is cut, so a cut never leaves a shortened secret behind unmasked.
+// Error output is decoded as UTF-8 (ill-formed sequences become U+FFFD), masked (the
+// secret arguments) and redacted before it is cut, so a cut never leaves a shortened
+// secret behind unmasked.
 Result<std::string> run_setup(const std::string& command, const std::vector<std::string>& args);
 
 // Starts the stored app named `name` (first entry of "apps" whose name matches with ASCII
 // letter case ignored; "enabled" is not looked at) with its env values unsealed and its
 // error output discarded, sends initialize (client "tarvo"), the initialized notification
 // and tools/list (the probe's reader of app_client.h), and ends the app. Answers the
-// reply's "result"."tools" unchanged (any JSON kind), or [] when the reply has neither.
+// reply's "result"."tools" (any JSON kind) with the app's own secrets masked in every
+// text, or [] when the reply has neither.
 // Errors: the texts of core::state_file_path_for_app; "State not found"; the file's read
 // error; the JSON reader's text; "App '{name}' nicht gefunden"; "App hat keinen Befehl"
 // (command missing, not a text or empty); "Start fehlgeschlagen: {system text}"; the
@@ -78,7 +82,8 @@ Result<core::Json> list_app_tools(const std::string& name);
 //   - the start failed: "Der Befehl '{command}' wurde nicht gefunden. Ist die App
 //     installiert?" when no such program exists (or the system's text says "not found" /
 //     "nicht gefunden"), else "Fehler beim Starten: {system text}";
-//   - a reply whose "error"."message" is a text: that message (not redacted);
+//   - a reply whose "error"."message" is a text: that message (the app's own secrets
+//     masked, not redacted otherwise);
 //   - a reply, and the stderr digest holds "TARVO-SELBSTTEST:": the digest;
 //   - a reply: success;
 //   - the exchange failed ("Senden fehlgeschlagen: {}", "Lesen fehlgeschlagen: {}",
@@ -88,14 +93,17 @@ Result<core::Json> list_app_tools(const std::string& name);
 //     "Zeitüberschreitung — die App antwortet nicht. Ist sie geöffnet und bereit?".
 // Each outcome is logged: "[TARVO TEST] FAILED (JSON-RPC): {}", "[TARVO TEST] FAILED
 // (Selbsttest): {}", "[TARVO TEST] OK — connected to {}", "[TARVO TEST] FAILED: {} |
-// stderr: {}", "[TARVO TEST] TIMEOUT".
+// stderr: {}", "[TARVO TEST] TIMEOUT". Whatever of the app's output an answer or a log
+// line carries (its error output, the error message, the server's name, the reply that
+// was no JSON) has the app's own secrets (`args`, `env`) masked.
 Result<std::string> test_app(const std::string& command, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& env);
 
-// The stderr digest of a self-test: the text trimmed; empty stays empty; otherwise the
-// last line holding "TARVO-SELBSTTEST:", else the last line that is not blank, trimmed;
-// then redacted (core::redact_secrets) and cut to its first 600 characters.
-std::string stderr_digest(const std::string& error_output);
+// The stderr digest of a self-test: the text with `secrets` masked and trimmed; empty
+// stays empty; otherwise the last line holding "TARVO-SELBSTTEST:", else the last line
+// that is not blank, trimmed; then redacted (core::redact_secrets) and cut to its first
+// 600 characters.
+std::string stderr_digest(const std::string& error_output, const ChildSecrets& secrets = {});
 
 // Test seams: the limits above, shortened; a zero restores the default.
 struct OneOffLimits {

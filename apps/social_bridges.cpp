@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 #include <set>
 
 #include "apps/app_processes.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 
 namespace tarvo::apps {
 namespace {
@@ -15,21 +15,9 @@ namespace {
 using core::Json;
 using std::string;
 
-constexpr std::string_view kBridgePrefix = "social_";
+constexpr std::string_view kBridgePrefix = core::kSocialBridgePrefix;
 
-// Platform word → bridge family.
-constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
-    {"instagram", "meta"},    {"facebook", "meta"},  {"threads", "meta"},   {"tiktok", "tiktok"},
-    {"linkedin", "linkedin"}, {"reddit", "reddit"},  {"bluesky", "bluesky"}, {"telegram", "telegram"}};
-
-bool is_bridge_family(std::string_view name) {
-  for (const auto& [word, family] : kFamilies) {
-    if (family == name) return true;
-  }
-  return false;
-}
-
-void log_line(const string& text) { std::cerr << text; }
+void log_line(const string& text) { platform::write_log_line(text); }
 
 // A stored account that may have a bridge: its provider and family, or nothing.
 struct BridgeAccount {
@@ -65,13 +53,6 @@ bool is_registered(const string& name) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> social_provider_family(std::string_view provider) {
-  for (const auto& [word, family] : kFamilies) {
-    if (word == provider) return family;
-  }
-  return std::nullopt;
-}
 
 bool app_serves_social_family(const std::vector<core::AppEntry>& entries, std::string_view family) {
   const string marker = fmt::format("/social-connectors/{}/", family);
@@ -136,9 +117,8 @@ bool stop_superseded_bridges(const core::StateSnapshot& snapshot) {
   const std::set<string> wanted = wanted_families(snapshot);
   bool stopped = false;
   for (const RegisteredApp& app : registered_apps()) {
-    if (!app.name.starts_with(kBridgePrefix)) continue;
+    if (!core::is_social_bridge_name(app.name)) continue;  // an app of the user's, not a bridge
     const string family = app.name.substr(kBridgePrefix.size());
-    if (!is_bridge_family(family)) continue;  // an app of the user's, not a bridge
     const char* why = nullptr;
     if (app_serves_social_family(snapshot.apps, family)) why = "der App-Eintrag ist zustaendig";
     else if (!wanted.contains(family)) why = "kein freigegebenes Konto";

@@ -17,14 +17,14 @@
 #include <span>
 
 #include "core/command_rows.h"
+#include "core/social_families.h"
 #include "core/state_records.h"
 #include "platform/result.h"
 
 namespace tarvo::apps {
 
-// The bridge family of a platform word (exact): "instagram", "facebook", "threads" →
-// "meta"; "tiktok", "linkedin", "reddit", "bluesky", "telegram" → themselves; else none.
-std::optional<std::string_view> social_provider_family(std::string_view provider);
+// The bridge family of a platform word (core/social_families.h holds the one list).
+using core::social_provider_family;
 
 // True when an entry (switched on or off) serves the family: its env's TARVO_PROVIDER
 // belongs to the family, or one of its arguments, "\" turned to "/" and lower-cased,

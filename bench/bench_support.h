@@ -242,7 +242,9 @@ class Child {
 // Closing its input (the destructor) ends it.
 class McpServer {
  public:
-  explicit McpServer(const std::string& binary) : child_({binary, "--mcp", "--ki=bench"}) {
+  explicit McpServer(const std::string& binary) : McpServer(std::vector<std::string>{binary, "--mcp", "--ki=bench"}) {}
+  // Any MCP server started from `argv`, taken through the same exchange.
+  explicit McpServer(const std::vector<std::string>& argv) : child_(argv) {
     if (!child_.started()) return;
     ::fcntl(child_.input(), F_SETFL, O_NONBLOCK);
     ::fcntl(child_.output(), F_SETFL, O_NONBLOCK);

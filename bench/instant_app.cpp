@@ -13,9 +13,12 @@ int main() {
     if (id == std::string::npos) continue;
     size_t end = line.find_first_of(",}", id);
     std::string id_value = line.substr(id + 5, end - id - 5);
-    const char* result = line.find("\"tools/list\"") != std::string::npos
-                             ? R"({"tools":[{"name":"echo","description":"Echo","inputSchema":{"type":"object","properties":{}}}]})"
-                             : R"({"protocolVersion":"2024-11-05","capabilities":{"tools":{}},"serverInfo":{"name":"instant","version":"1"}})";
+    const char* result =
+        line.find("\"tools/list\"") != std::string::npos
+            ? R"({"tools":[{"name":"echo","description":"Echo","inputSchema":{"type":"object","properties":{}}}]})"
+        : line.find("\"tools/call\"") != std::string::npos
+            ? R"({"content":[{"type":"text","text":"echo"}]})"
+            : R"({"protocolVersion":"2024-11-05","capabilities":{"tools":{}},"serverInfo":{"name":"instant","version":"1"}})";
     std::printf("{\"jsonrpc\":\"2.0\",\"id\":%s,\"result\":%s}\n", id_value.c_str(), result);
     std::fflush(stdout);
   }

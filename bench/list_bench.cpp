@@ -3,7 +3,9 @@
 // walked) over generated trees of 100,000 and 300,000 empty files (10 folders of 100
 // folders each), beside the floor of this machine: one walk over the same tree that only
 // counts its files (std::filesystem, the types as the listing gives them, nothing else
-// asked). The binary is the one CMake built, or $TARVO_BIN. Run by hand, e.g.
+// asked). The tree format over the 100,000 files (every file in the answer, depth 10)
+// stands beside `find` printing the same tree's paths. The binary is the one CMake built,
+// or $TARVO_BIN. Run by hand, e.g.
 //   ./build/bench/list_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -82,6 +84,41 @@ void BM_TarvoListFirstPage(benchmark::State& state) {
   }
 }
 
+constexpr const char* kTreeCall =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvo_list_files","arguments":{"format":"tree","max_depth":10}}})"
+    "\n";
+
+void BM_TarvoListTree(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const Tree& t = tree(files);
+  t.share();
+  tarvo::bench::McpServer server(tarvo::bench::tarvo_binary());
+  std::string answer;
+  if (!server.ready() || !server.exchange(kTreeCall, 1, &answer) ||
+      answer.find(fmt::format("{} Dateien:", files)) == std::string::npos) {
+    state.SkipWithError(answer.empty() ? "the server stopped" : answer.substr(0, 200).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!server.exchange(kTreeCall, 1)) {
+      state.SkipWithError("the server stopped or answered with an error");
+      break;
+    }
+  }
+}
+
+void BM_Find(benchmark::State& state) {
+  const Tree& t = tree(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    tarvo::bench::Child child({"find", t.shared});
+    if (!child.started()) {
+      state.SkipWithError("cannot start find");
+      break;
+    }
+    benchmark::DoNotOptimize(child.drain());
+  }
+}
+
 void BM_CountingWalk(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   const Tree& t = tree(files);
@@ -98,6 +135,8 @@ void BM_CountingWalk(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TarvoListFirstPage)->Arg(100'000)->Arg(300'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TarvoListTree)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Find)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CountingWalk)->Arg(100'000)->Arg(300'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,9 @@
 // What one folder listing of 10,000 files costs in the program, before any transport:
-// reading the folder (names, sizes, times; the command's own work), and writing the
-// answer as compact JSON, once straight into one string as the command does and once
-// through a tree as it did before, on the same listing. Run with
-// --benchmark_repetitions=5 and compare the medians.
+// reading the folder (names, sizes, times, and each entry's level; the command's own
+// work), the part of it that judges the levels alone, and writing the answer as compact
+// JSON, once straight into one string as the command does and once through a tree as it
+// did before, on the same listing. Run with --benchmark_repetitions=5 and compare the
+// medians.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "core/json.h"
+#include "core/level_verdict.h"
 #include "desktop/file_browser.h"
 
 namespace {
@@ -41,6 +43,19 @@ void BM_ReadDirectory(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tarvo::desktop::read_directory(big_folder()));
 }
 
+// The levels of the listing's entries under a state with a few stored levels, a share
+// and the built-in protected patterns: what read_directory adds to reading the folder.
+void BM_JudgeLevels(benchmark::State& state) {
+  const DirectoryContents& contents = listing();
+  tarvo::core::StateSnapshot snapshot;
+  snapshot.items = {{"Gross", big_folder(), true}};
+  snapshot.permissions = {{big_folder(), "orange"}, {big_folder() + "/datei-00042.txt", "green"}};
+  for (auto _ : state) {
+    const tarvo::core::FolderLevels levels(big_folder(), snapshot);
+    for (const auto& entry : contents.entries) benchmark::DoNotOptimize(levels.entry(entry.name, false));
+  }
+}
+
 void BM_WriteDirect(benchmark::State& state) {
   const DirectoryContents& contents = listing();
   size_t bytes = 0;
@@ -58,6 +73,7 @@ void BM_WriteThroughTree(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JudgeLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteThroughTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // What the number of shared items costs a small call: read_file of a 1 KB text through a
 // running "tarvo --mcp" (batches of 16 calls over a pipe), with the state holding the
-// one folder the file lies in, and with 1,000 further shared folders beside it. The
-// ratio of the two per_call figures is the one to read. The binary is the one CMake
+// one folder the file lies in, and with 1,000 further shared folders beside it, once
+// more with 10,000 level entries for files in those folders. The ratio of the per_call
+// figures to the single share's is the one to read. The binary is the one CMake
 // built, or $TARVO_BIN. Run by hand, e.g.
 //   ./build/bench/shares_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -27,9 +28,18 @@ struct Setup {
     std::ofstream(file, std::ios::binary) << std::string(1024, 'a');
     for (int i = 0; i < 1000; ++i) std::filesystem::create_directories(fmt::format("{}/andere/ordner{}", app_data.root(), i));
   }
-  // The state with the file's folder and `extra` further folders shared.
-  void share(int extra) const {
+  // The state with the file's folder and `extra` further folders shared, and `levels`
+  // level entries for files spread over those folders (none for the file read).
+  void share(int extra, int levels) const {
+    const char* kLevels[] = {"red", "yellow", "orange", "teal", "green"};
+    tarvo::core::Json permissions = tarvo::core::Json::object();
+    for (int i = 0; i < levels; ++i) {
+      const std::string folder =
+          extra > 0 && i % 10 != 0 ? fmt::format("{}/andere/ordner{}", app_data.root(), i % extra) : shared;
+      permissions[fmt::format("{}/bericht-{:05}.txt", folder, i)] = kLevels[i % 5];
+    }
     app_data.write_state({{"items", tarvo::bench::shared_folder_items(shared, app_data.root(), extra)},
+                          {"permissions", std::move(permissions)},
                           {"tarvo_enabled", true}});
   }
 };
@@ -42,7 +52,8 @@ Setup& setup() {
 void BM_ReadSmallFile(benchmark::State& state) {
   Setup& s = setup();
   const int extra = static_cast<int>(state.range(0));
-  s.share(extra);
+  const int levels = static_cast<int>(state.range(1));
+  s.share(extra, levels);
   tarvo::bench::McpServer server(tarvo::bench::tarvo_binary());
   std::string answer;
   if (!server.ready() || !server.exchange(tarvo::bench::read_file_calls(s.file, 1), 1, &answer) ||
@@ -57,12 +68,18 @@ void BM_ReadSmallFile(benchmark::State& state) {
       break;
     }
   }
-  state.SetLabel(fmt::format("{} shares", extra + 1));
+  state.SetLabel(fmt::format("{} shares, {} level entries", extra + 1, levels));
   state.counters["per_call"] =
       benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_ReadSmallFile)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSmallFile)
+    ->Args({0, 0})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 10000})
+    ->ArgNames({"extra", "levels"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "connect/chatgpt_token.h"
 #include "connect/heartbeat.h"
 #include "connect/internal/shared_remote_server.h"
+#include "platform/log_line.h"
 
 namespace tarvo::connect {
 namespace {
@@ -36,13 +36,15 @@ Result<std::string> chatgpt_local_worker() {
   auto server = internal::hold_remote_server(RemoteUser::kLocal, token);
   if (!server) return Error(server.error());
   ChatgptLocalServer record{server->pid, server->port, token};
-  std::cerr << fmt::format("[TARVO] ChatGPT Local Mode aktiv: {}\n",
-                           chatgpt_local_address({record.pid, record.port, kMaskedToken}));
+  platform::write_log_line(fmt::format("[TARVO] ChatGPT Local Mode aktiv: {}\n",
+                                       chatgpt_local_address({record.pid, record.port, kMaskedToken})));
   return chatgpt_local_address(record);
 }
 
 void stop_chatgpt_local() {
-  if (internal::release_remote_server(RemoteUser::kLocal)) std::cerr << "[TARVO] ChatGPT Local Mode gestoppt.\n";
+  if (internal::release_remote_server(RemoteUser::kLocal)) {
+    platform::write_log_line("[TARVO] ChatGPT Local Mode gestoppt.\n");
+  }
   reset_heartbeat();
 }
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "connect/internal/shared_remote_server.h"
 #include "core/outside_settings.h"
 #include "core/unicode.h"
+#include "platform/log_line.h"
 #include "platform/streams.h"
 #include "platform/utf8.h"
 
@@ -121,6 +121,12 @@ void read_tunnel_url(platform::PipeEnd pipe, const std::string& domain,
 
 Result<std::string> chatgpt_tunnel_worker() {
   stop_chatgpt_tunnel();
+  // Without the expected digest no tunnel client can be trusted, whatever the network
+  // does: say that the setting is missing instead of blaming the connection, and start
+  // no server for a tunnel that cannot come.
+  if (auto digest = cloudflared_expected_digest(); !digest) {
+    return Error(fmt::format("Das Cloudflare-Hilfsprogramm kann nicht geprueft werden: {}", digest.error()));
+  }
   std::string token = read_or_create_chatgpt_token();
   auto server = internal::hold_remote_server(RemoteUser::kTunnel, token);
   if (!server) return Error(server.error());
@@ -168,8 +174,8 @@ Result<std::string> chatgpt_tunnel_worker() {
   }
 
   ChatgptTunnel record{*address, server->pid, client->pid(), token};
-  std::cerr << fmt::format("[TARVO] ChatGPT Tunnel aktiv: {}\n",
-                           chatgpt_tunnel_address({record.tunnel_url, 0, 0, kMaskedToken}));
+  platform::write_log_line(fmt::format("[TARVO] ChatGPT Tunnel aktiv: {}\n",
+                                       chatgpt_tunnel_address({record.tunnel_url, 0, 0, kMaskedToken})));
   std::optional<Slot> replaced;
   {
     std::lock_guard lock(g_slot_mutex);
@@ -193,7 +199,7 @@ void stop_chatgpt_tunnel() {
   // Outside the slot's mutex: the server's has its own, and no code holds both.
   internal::release_remote_server(RemoteUser::kTunnel);
   taken->client.kill_and_reap();
-  std::cerr << "[TARVO] ChatGPT Tunnel gestoppt.\n";
+  platform::write_log_line("[TARVO] ChatGPT Tunnel gestoppt.\n");
 }
 
 }  // namespace tarvo::connect

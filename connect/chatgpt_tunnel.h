@@ -62,8 +62,9 @@ void read_tunnel_url(platform::PipeEnd pipe, const std::string& domain,
 // writes "[TARVO] ChatGPT Tunnel aktiv: {}" (the address, its token masked), puts the
 // record into the slot and answers "{address}/mcp/{token}". Errors (whatever was started
 // is ended first): "Tarvo-Pfad nicht gefunden: {}", "Remote-Server konnte nicht gestartet
-// werden: {}", "Das Cloudflare-Hilfsprogramm konnte nicht geladen werden
-// (Internetverbindung?): {}", "Cloudflare Tunnel konnte nicht gestartet werden: {}",
+// werden: {}", "Das Cloudflare-Hilfsprogramm kann nicht geprueft werden: {}" (the expected
+// digest is not set or not valid; nothing is fetched then), "Das Cloudflare-Hilfsprogramm
+// konnte nicht geladen werden (Internetverbindung?): {}", "Cloudflare Tunnel konnte nicht gestartet werden: {}",
 // "Timeout: Cloudflare Tunnel-URL nicht erhalten. Internetverbindung vorhanden?" (also at
 // once when the client's output ends without an address).
 Result<std::string> chatgpt_tunnel_worker();

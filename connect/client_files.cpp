@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/opened_reads.h"
 #include "platform/opened_writes.h"
 #include "platform/real_path.h"
 
@@ -73,7 +75,41 @@ bool is_form(const std::string& path, std::string_view form, std::string& rest) 
   return true;
 }
 
+Error too_large(const std::string& path, uint64_t size) {
+  return Error(fmt::format(
+      "Die Datei {} ist mit {} Bytes zu gross fuer eine Konfigurationsdatei (hoechstens 16 MiB); Tarvo liest und "
+      "aendert sie nicht.",
+      path, size));
+}
+
+// The text of an opened regular file of at most kMaxClientFileBytes: its size when opened
+// decides, and the read never goes past the cap, whatever is appended meanwhile.
+Result<std::string> capped_text(const std::string& path, const platform::OpenedFile& opened) {
+  if (opened.size() > kMaxClientFileBytes) return too_large(path, opened.size());
+  constexpr size_t kBlock = 1024 * 1024;
+  std::string text;
+  text.reserve(static_cast<size_t>(opened.size()));
+  for (;;) {
+    const size_t wanted = std::min<uint64_t>(kBlock, kMaxClientFileBytes + 1 - text.size());
+    auto part = platform::read_opened_range(opened, text.size(), wanted);
+    if (!part) return part.failure();
+    if (part->empty()) return text;
+    text += *part;
+    if (text.size() > kMaxClientFileBytes) {
+      auto now = platform::opened_metadata(opened);
+      return too_large(path, now ? std::max<uint64_t>(now->size, text.size()) : text.size());
+    }
+  }
+}
+
 }  // namespace
+
+Result<std::string> read_client_file(const std::string& path) {
+  auto opened = platform::open_file(path, platform::OpenFor::kReading);
+  if (!opened) return opened.failure();
+  if (opened->kind() != platform::OpenedKind::kFile) return Error("Not a regular file");
+  return capped_text(path, *opened);
+}
 
 std::string parent_folder(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -120,7 +156,7 @@ Result<ClientFile> ClientFile::open(const std::string& path) {
   if (opened) {
     if (auto judged = judge_place(path, *written, opened->real_path()); !judged) return judged.failure();
     if (opened->kind() != platform::OpenedKind::kFile) return Error("Not a regular file");
-    auto text = platform::read_opened_file(*opened);
+    auto text = capped_text(path, *opened);
     if (!text) return text.failure();
     out.text_ = std::move(*text);
     out.real_path_ = opened->real_path();

@@ -8,6 +8,7 @@
 // only when its real place lies inside the user's home folder.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@
 namespace tarvo::connect {
 
 inline constexpr std::string_view kBackupSuffix = ".tarvo-backup";
+
+// The largest client file that is read (16 MiB). The desktop app reads these files on the
+// window's thread; real ones are a few kilobytes.
+inline constexpr uint64_t kMaxClientFileBytes = 16 * 1024 * 1024;
+
+// The text of the client file at `path` for reading only (detection): opened following
+// links wherever they lead, judged on what was opened. Errors: "Not a regular file" for a
+// folder, FIFO or device; the size refusal of ClientFile::open; the system's text.
+Result<std::string> read_client_file(const std::string& path);
 
 // $HOME. Error "HOME nicht gesetzt" when it is unset, empty or not an absolute path, so
 // that no client path is ever built on an empty prefix below "/".
@@ -43,8 +53,10 @@ class ClientFile {
   // hold it (which must exist). When the place reached differs from the path as written
   // (a link on the way), it must lie inside the real home folder; otherwise the error
   // "Die Datei {} fuehrt ueber einen Verweis nach {}, ausserhalb deines Benutzerordners.
-  // Tarvo schreibt dort nicht." (path, real place). Other errors: the system's text
-  // ("Not a regular file" for a folder or device, "Permission denied", ...).
+  // Tarvo schreibt dort nicht." (path, real place); a file above kMaxClientFileBytes:
+  // "Die Datei {} ist mit {} Bytes zu gross fuer eine Konfigurationsdatei (hoechstens
+  // 16 MiB); Tarvo liest und aendert sie nicht." (path, size). Other errors: the system's
+  // text ("Not a regular file" for a folder or device, "Permission denied", ...).
   static Result<ClientFile> open(const std::string& path);
 
   bool exists() const { return file_.has_value(); }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
+#include <mutex>
 #include <string_view>
 
 #include "connect/internal/app_folder.h"
@@ -13,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
+#include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/streams.h"
 
@@ -27,8 +28,17 @@ constexpr uint64_t kMaxBytes = 200'000'000;
 
 bool plausible(uint64_t size) { return size > kMinBytes && size < kMaxBytes; }
 
-// The expected digest in lower case, or the text saying why there is none.
-Result<std::string> expected_digest() {
+std::mutex g_limits_mutex;
+CloudflaredDownloadLimits g_limits;
+
+CloudflaredDownloadLimits download_limits() {
+  std::lock_guard lock(g_limits_mutex);
+  return g_limits;
+}
+
+}  // namespace
+
+Result<std::string> cloudflared_expected_digest() {
   auto value = core::outside_setting(kDigestSetting);
   if (!value) {
     return Error(
@@ -44,6 +54,8 @@ Result<std::string> expected_digest() {
   if (!hex) return Error(fmt::format("Erwartete SHA-256 von cloudflared ist ungueltig: {}", *value));
   return digest;
 }
+
+namespace {
 
 std::string scratch_path() { return cloudflared_path() + ".download"; }
 
@@ -71,8 +83,16 @@ bool fetch_with_curl(const std::string& address) {
   (void)platform::remove_file(scratch);
   platform::ChildOptions options;
   options.pipe_stdout = true;
+  const CloudflaredDownloadLimits limits = download_limits();
+  // Plain http only for the loopback test host's address, which the host setting allows;
+  // a redirect must stay on https wherever it leads.
+  const char* first = address.starts_with("http://") ? "=http,https" : "=https";
   auto child = platform::ChildProcess::start(
-      {*curl, "-L", "--silent", "--show-error", "--write-out", "%{http_code}", "-o", scratch, address}, options);
+      {*curl, "-L", "--proto", first, "--proto-redir", "=https", "--connect-timeout",
+       std::to_string(limits.connect.count()), "--speed-limit", std::to_string(limits.low_speed_bytes),
+       "--speed-time", std::to_string(limits.low_speed_window.count()), "--silent", "--show-error", "--write-out",
+       "%{http_code}", "-o", scratch, address},
+      options);
   if (!child) return false;
   // The status is all curl writes to its output; anything longer is not one.
   platform::PipeEnd out = child->take_stdout();
@@ -89,11 +109,15 @@ bool fetch_with_curl(const std::string& address) {
 }
 
 Result<void> fetch_in_process(const std::string& address) {
+  const CloudflaredDownloadLimits limits = download_limits();
   platform::HttpRequest request;
   request.url = address;
-  // 120 s in all: the answer's head, then the body.
-  request.answer_limit = std::chrono::seconds(30);
-  request.body_limit = std::chrono::seconds(90);
+  request.answer_limit = limits.connect;
+  // A day is only a backstop: a slow line must be able to finish, and the low-speed rule
+  // ends a download that stalls.
+  request.body_limit = std::chrono::hours(24);
+  request.low_speed_bytes = limits.low_speed_bytes;
+  request.low_speed_window = limits.low_speed_window;
   request.max_body_bytes = kMaxBytes;
   auto response = platform::http_request(request);
   if (!response) {
@@ -120,6 +144,11 @@ Result<void> fetch_in_process(const std::string& address) {
 
 }  // namespace
 
+void set_cloudflared_download_limits_for_testing(const CloudflaredDownloadLimits& limits) {
+  std::lock_guard lock(g_limits_mutex);
+  g_limits = limits;
+}
+
 std::string cloudflared_path() { return internal::app_folder_file("cloudflared"); }
 
 Result<std::string> cloudflared_download_address() {
@@ -143,7 +172,7 @@ bool cloudflared_size_plausible(const std::string& path) {
 }
 
 Result<platform::OpenedFile> open_verified_cloudflared(const std::string& path) {
-  auto expected = expected_digest();
+  auto expected = cloudflared_expected_digest();
   if (!expected) return Error(expected.error());
   auto opened = platform::open_file(path, platform::OpenFor::kReading);
   if (!opened) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", opened.error()));
@@ -166,12 +195,12 @@ Result<void> verify_cloudflared(const std::string& path) {
 bool check_cloudflared() { return platform::path_exists(cloudflared_path()) && verify_cloudflared(cloudflared_path()); }
 
 Result<void> ensure_cloudflared() {
-  if (auto expected = expected_digest(); !expected) return Error(expected.error());
+  if (auto expected = cloudflared_expected_digest(); !expected) return Error(expected.error());
   const std::string path = cloudflared_path();
   if (platform::path_exists(path)) {
     auto verified = verify_cloudflared(path);
     if (verified) return {};
-    std::cerr << fmt::format("[TARVO] cloudflared lokal hash-mismatch: {}, neu laden\n", verified.error());
+    platform::write_log_line(fmt::format("[TARVO] cloudflared lokal hash-mismatch: {}, neu laden\n", verified.error()));
     (void)platform::remove_file(path);
   }
   auto address = cloudflared_download_address();

@@ -13,6 +13,8 @@
 // (TARVO_CLOUDFLARED_SHA256, 64 hexadecimal digits, no default).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "platform/result.h"
@@ -30,6 +32,11 @@ std::string cloudflared_path();
 // when the host is neither https nor http to 127.0.0.1: "Ungueltige Download-Adresse:
 // {}".
 Result<std::string> cloudflared_download_address();
+
+// The expected digest in lower case. Errors: "Erwartete SHA-256 von cloudflared ist nicht
+// gesetzt (Einstellung cloudflared_sha256 oder TARVO_CLOUDFLARED_SHA256)"; "Erwartete
+// SHA-256 von cloudflared ist ungueltig: {}".
+Result<std::string> cloudflared_expected_digest();
 
 // True when the file's size is more than 1,000,000 and less than 200,000,000 bytes; a
 // file whose size cannot be read fails.
@@ -50,17 +57,38 @@ Result<platform::OpenedFile> open_verified_cloudflared(const std::string& path);
 // not match is deleted, as by verify_cloudflared).
 bool check_cloudflared();
 
+// The time limits of the download, the same for both ways of fetching. The whole download
+// has none (the built-in client keeps a day as a backstop), so a slow line can finish; a
+// stalled one ends through the low-speed rule.
+struct CloudflaredDownloadLimits {
+  // To connect (curl's --connect-timeout), and for the built-in client until the
+  // answer's head has arrived.
+  std::chrono::seconds connect{30};
+  // Fewer than low_speed_bytes within low_speed_window ends the download (curl's
+  // --speed-limit and --speed-time).
+  uint64_t low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_window{60};
+};
+
+// Replaces the limits above for tests (a default-constructed value puts them back).
+void set_cloudflared_download_limits_for_testing(const CloudflaredDownloadLimits& limits);
+
 // Makes sure a checked client is in place. A file that exists and matches is kept; one
 // that does not match is logged ("[TARVO] cloudflared lokal hash-mismatch: {}, neu
 // laden"), deleted and fetched again. Tries, each into the scratch file:
-//   1. "curl" found on PATH, run with an argument vector (no shell): "-L", "--silent",
-//      "--show-error", "--write-out", "%{http_code}", "-o", scratch, address. It counts
-//      when it exits 0 with a status of 200 to 299 and a plausible size; then its check
-//      is final.
-//   2. The program's own HTTP client (platform/http_client.h), 30 s for the answer and
-//      90 s for the body. Errors: "HTTP-Client Fehler: {}", "Download fehlgeschlagen:
-//      {}", "Download mit unplausibler Groesse: {} Bytes", "Download fehlgeschlagen:
-//      HTTP-Status {}", "Konnte cloudflared nicht speichern: {}".
+//   1. "curl" found on PATH, run with an argument vector (no shell): "-L", "--proto",
+//      "=https" ("=http,https" for the address of a loopback test host), "--proto-redir",
+//      "=https" (a redirect never leads to plain http), "--connect-timeout", "30",
+//      "--speed-limit", "1024", "--speed-time", "60", "--silent", "--show-error",
+//      "--write-out", "%{http_code}", "-o", scratch, address. It counts when it exits 0
+//      with a status of 200 to 299 and a plausible size; then its check is final.
+//   2. The program's own HTTP client (platform/http_client.h: https, plain http only to
+//      127.0.0.1, on every redirect too), with the limits above. Errors: "HTTP-Client
+//      Fehler: {}", "Download fehlgeschlagen: {}" (among them "Download fehlgeschlagen:
+//      Verbindung stockt: weniger als 1024 Bytes in 60 s" and "Download fehlgeschlagen:
+//      Unverschluesselte Verbindung nur zu 127.0.0.1 erlaubt: {address}"), "Download mit
+//      unplausibler Groesse: {} Bytes", "Download fehlgeschlagen: HTTP-Status {}", "Konnte
+//      cloudflared nicht speichern: {}".
 // The result is the check's (verify_cloudflared's texts); the digest setting is asked
 // before anything is fetched.
 Result<void> ensure_cloudflared();

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 
 #include "connect/client_files.h"
+#include "connect/internal/toml_check.h"
 #include "core/app_paths.h"
 #include "core/state_file.h"
 #include "core/unicode.h"
 #include "mcp/handshake.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 
 namespace tarvo::connect {
 namespace {
@@ -88,7 +89,9 @@ Result<std::string> write_json_entry(const KiClient& client, std::string_view se
     if (!parsed->is_object()) return Error("Config ist kein JSON-Objekt");
     root = std::move(*parsed);
   }
-  if (auto set = set_client_json_entry(root, section, with_type, client.id, exe); !set) return set.failure();
+  if (auto set = set_client_json_entry(root, section, with_type, client.id, exe, entry_environment()); !set) {
+    return set.failure();
+  }
 
   if (!trimmed.empty()) {
     if (auto saved = file->backup(); !saved) return Error(fmt::format("Sicherung fehlgeschlagen: {}", saved.error()));
@@ -103,13 +106,44 @@ Result<std::string> write_toml_entry(const KiClient& client, const std::string& 
   if (auto made = make_parent_folder(client.path); !made) return made.failure();
   auto file = ClientFile::open(client.path);
   if (!file) return Error(fmt::format("Konnte Config nicht lesen: {}", file.error()));
+  auto text = checked_codex_config(file->text(), exe, entry_environment());
+  if (!text) return text.failure();
   if (!core::trim_white_space(file->text()).empty()) {
     if (auto saved = file->backup(); !saved) return Error(fmt::format("Sicherung fehlgeschlagen: {}", saved.error()));
   }
-  if (auto written = file->replace(codex_config_text(file->text(), exe)); !written) {
+  if (auto written = file->replace(*text); !written) {
     return Error(fmt::format("Konnte Config nicht schreiben: {}", written.error()));
   }
   return success_text(client);
+}
+
+// A TOML basic string: backslash and quotation mark escaped, control characters as \uXXXX.
+std::string toml_string(std::string_view text) {
+  std::string escaped = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      escaped += '\\';
+      escaped += c;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      // A control character would end or break the basic string; TOML spells it so.
+      escaped += fmt::format("\\u{:04X}", byte);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped + '"';
+}
+
+// Our TOML section for `exe`: three lines, and the environment's table when there is one.
+std::string codex_section(std::string_view exe, const EntryEnvironment& env) {
+  std::string section =
+      fmt::format("[mcp_servers.tarvo]\ncommand = {}\nargs = [\"--mcp\", \"--ki=codex\"]\n", toml_string(exe));
+  if (env.empty()) return section;
+  section += "\n[mcp_servers.tarvo.env]\n";
+  // Variable names are plain bare keys (letters, digits and "_"), never quoted.
+  for (const auto& [name, value] : env) section += fmt::format("{} = {}\n", name, toml_string(value));
+  return section;
 }
 
 bool contains_any(const std::string& text, std::initializer_list<std::string_view> parts) {
@@ -172,7 +206,7 @@ Result<std::vector<KiClient>> ki_client_table() {
 }
 
 Result<void> set_client_json_entry(Json& root, std::string_view section, bool with_type, std::string_view id,
-                                   std::string_view exe) {
+                                   std::string_view exe, const EntryEnvironment& env) {
   for (std::string_view key : kSections) {
     if (Json* servers = core::json_object(root, key)) servers->erase("tarvo");
   }
@@ -182,28 +216,17 @@ Result<void> set_client_json_entry(Json& root, std::string_view section, bool wi
   if (!servers.is_object()) return Error(fmt::format("{} ist kein Objekt", section));
   Json entry = {{"args", Json::array({"--mcp", fmt::format("--ki={}", id)})}, {"command", exe}};
   if (with_type) entry["type"] = "stdio";
+  if (!env.empty()) {
+    Json variables = Json::object();
+    for (const auto& [name, value] : env) variables[name] = value;
+    entry["env"] = std::move(variables);
+  }
   servers.erase("velmar-zub");
   servers["tarvo"] = std::move(entry);
   return {};
 }
 
-std::string codex_config_text(std::string_view old_text, std::string_view exe) {
-  std::string escaped;
-  for (char c : exe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"') {
-      escaped += '\\';
-      escaped += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      // A control character would end or break the basic string; TOML spells it so.
-      escaped += fmt::format("\\u{:04X}", byte);
-    } else {
-      escaped += c;
-    }
-  }
-  const std::string section =
-      fmt::format("[mcp_servers.tarvo]\ncommand = \"{}\"\nargs = [\"--mcp\", \"--ki=codex\"]\n", escaped);
-
+std::string codex_config_without_entry(std::string_view old_text) {
   std::string kept;
   bool own = false;
   size_t start = 0;
@@ -224,12 +247,44 @@ std::string codex_config_text(std::string_view old_text, std::string_view exe) {
     kept += '\n';
   }
   while (kept.size() >= 2 && kept.ends_with("\n\n")) kept.pop_back();
-  if (core::trim_white_space(kept).empty()) {
-    kept.clear();
-  } else {
-    kept += '\n';
+  if (core::trim_white_space(kept).empty()) kept.clear();
+  return kept;
+}
+
+std::string codex_config_text(std::string_view old_text, std::string_view exe, const EntryEnvironment& env) {
+  std::string kept = codex_config_without_entry(old_text);
+  if (!kept.empty()) kept += '\n';
+  return kept + codex_section(exe, env);
+}
+
+Result<std::string> checked_codex_config(std::string_view old_text, const std::optional<std::string>& exe,
+                                         const EntryEnvironment& env) {
+  std::string text = exe ? codex_config_text(old_text, *exe, env) : codex_config_without_entry(old_text);
+  std::optional<internal::TomlEntry> entry;
+  if (exe) entry = internal::TomlEntry{*exe, {"--mcp", "--ki=codex"}, env};
+  // The edit reads lines, not TOML: a line inside a multi-line string, or our entry
+  // written in another form, would make it drop or keep the wrong lines. The reader
+  // decides whether the result may replace the user's file.
+  const internal::TomlJudgement judged = internal::judge_entry_edit(old_text, text, entry);
+  const std::string_view verb = exe ? "eintragen" : "entfernen";
+  switch (judged.verdict) {
+    case internal::TomlVerdict::kSame:
+      return text;
+    case internal::TomlVerdict::kOldUnreadable:
+      return Error(fmt::format("MANUELL: Die Datei ist kein gueltiges TOML ({}). Tarvo aendert sie nicht.",
+                               judged.detail));
+    case internal::TomlVerdict::kNewUnreadable:
+      return Error(fmt::format(
+          "MANUELL: Tarvo kann seinen Abschnitt [mcp_servers.tarvo] in dieser Datei nicht sicher {} (das Ergebnis "
+          "waere kein gueltiges TOML: {}). Tarvo aendert sie nicht.",
+          verb, judged.detail));
+    case internal::TomlVerdict::kChanged:
+      break;
   }
-  return kept + section;
+  return Error(fmt::format(
+      "MANUELL: Tarvo kann seinen Abschnitt [mcp_servers.tarvo] in dieser Datei nicht sicher {} (\"{}\" wuerde sich "
+      "aendern). Tarvo aendert sie nicht.",
+      verb, judged.detail));
 }
 
 Result<std::string> generate_mcp_config(const std::string& ki_id) {
@@ -261,7 +316,7 @@ Result<void> toggle_ki_enabled(const std::string& ki_id, bool enabled) {
     return {};
   });
   if (!written) return written.failure();
-  std::cerr << fmt::format("[TARVO] toggle_ki_enabled: {} → {}\n", ki_id, enabled);
+  platform::write_log_line(fmt::format("[TARVO] toggle_ki_enabled: {} → {}\n", ki_id, enabled));
   // The pause works through the server's gate; rewriting the entry only makes sure the
   // client still starts a server that can tell it so.
   (void)generate_mcp_config(ki_id);
@@ -297,7 +352,7 @@ std::vector<KiAppInfo> detect_ki_apps() {
     info.config_path = client.path;
     if (!client.path.empty()) {
       info.config_exists = platform::path_exists(client.path);
-      auto text = platform::read_file(client.path);
+      auto text = read_client_file(client.path);
       info.zub_configured = text && contains_any(*text, {"tarvo", "velmar-zub"});
     }
     rows.push_back(std::move(info));
@@ -318,7 +373,7 @@ std::vector<PreexistingAccess> detect_preexisting_access() {
   if (!table) return found;
   for (const KiClient& client : *table) {
     if (client.path.empty() || !platform::path_exists(client.path)) continue;
-    auto text = platform::read_file(client.path);
+    auto text = read_client_file(client.path);
     if (!text) continue;
     auto root = core::parse_json(*text);
     if (!root) continue;

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "connect/client_files.h"
 #include "core/unicode.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 
 namespace tarvo::connect {
 namespace {
@@ -61,15 +61,21 @@ Result<std::string> new_text(std::string_view old_text, const std::string& fmt, 
   if (fmt == "yaml" || fmt == "yamlList") {
     // Each value stands on one line between single quotes; a line break would end it and
     // could write lines of its own into the other program's file.
-    if (has_control(ki_id) || has_control(server_key) || has_control(exe)) {
+    const EntryEnvironment env = remove ? EntryEnvironment() : entry_environment();
+    const bool env_control = std::any_of(env.begin(), env.end(), [](const auto& variable) {
+      return has_control(variable.second);
+    });
+    if (has_control(ki_id) || has_control(server_key) || has_control(exe) || env_control) {
       return Error(
           "MANUELL: KI-ID, Abschnitt oder Tarvo-Pfad enthalten einen Zeilenumbruch oder ein Steuerzeichen; so kann "
           "Tarvo den Eintrag nicht in die YAML-Datei schreiben.");
     }
     const bool list_form = fmt == "yamlList";
-    return write_yaml_mcp_entry(old_text, server_key, exe, ki_id, list_form, list_form || extra == "stdio", remove);
+    return write_yaml_mcp_entry(old_text, server_key, exe, ki_id, list_form, list_form || extra == "stdio", remove,
+                                env);
   }
-  return own_json_text(old_text, server_key, extra, exe, ki_id, remove);
+  return own_json_text(old_text, server_key, extra, exe, ki_id, remove,
+                       remove ? EntryEnvironment() : entry_environment());
 }
 
 }  // namespace
@@ -91,7 +97,8 @@ StartBefehl build_startbefehl(const std::string& exe, const std::string& ki_id) 
   return StartBefehl{exe, {"--mcp", "--ki=" + ki_id}, std::nullopt, false};
 }
 
-std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view ki_id, bool list_form, bool with_type) {
+std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view ki_id, bool list_form, bool with_type,
+                                        const EntryEnvironment& env) {
   std::vector<std::string> lines;
   if (list_form) {
     lines.push_back("  - name: Tarvo");
@@ -104,6 +111,11 @@ std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view k
   lines.push_back("    args:");
   lines.push_back("      - " + yaml_quoted("--mcp"));
   lines.push_back("      - " + yaml_quoted(fmt::format("--ki={}", ki_id)));
+  if (!env.empty()) {
+    lines.push_back("    env:");
+    // Variable names are letters, digits and "_": plain YAML keys.
+    for (const auto& [name, value] : env) lines.push_back(fmt::format("      {}: {}", name, yaml_quoted(value)));
+  }
   return lines;
 }
 
@@ -123,7 +135,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view section, std::string_view exe,
-                                 std::string_view ki_id, bool list_form, bool with_type, bool remove) {
+                                 std::string_view ki_id, bool list_form, bool with_type, bool remove,
+                                 const EntryEnvironment& env) {
   std::vector<std::string> lines = split_lines(old_text);
   const std::string header = std::string(section) + ":";
   auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -132,7 +145,7 @@ std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view sec
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text == header;
   });
-  const std::vector<std::string> block = yaml_mcp_block(exe, ki_id, list_form, with_type);
+  const std::vector<std::string> block = yaml_mcp_block(exe, ki_id, list_form, with_type, env);
   if (found == lines.end()) {
     if (remove) return join_lines(lines);
     if (!lines.empty() && !is_blank(lines.back())) lines.emplace_back();
@@ -171,7 +184,8 @@ std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view sec
 }
 
 Result<std::string> own_json_text(std::string_view old_text, std::string_view server_key, std::string_view extra,
-                                  std::string_view exe, std::string_view ki_id, bool remove) {
+                                  std::string_view exe, std::string_view ki_id, bool remove,
+                                  const EntryEnvironment& env) {
   const std::string_view trimmed = core::trim_white_space(old_text);
   Json root = Json::object();
   if (!trimmed.empty()) {
@@ -200,7 +214,11 @@ Result<std::string> own_json_text(std::string_view old_text, std::string_view se
     if (!root.contains(key)) root[key] = Json::object();
     if (!root[key].is_object()) return Error(fmt::format("MANUELL: \"{}\" ist kein Objekt.", server_key));
     Json entry = {{"args", Json::array({"--mcp", fmt::format("--ki={}", ki_id)})}, {"command", exe}};
-    if (extra == "env" || extra == "jan") entry["env"] = Json::object();
+    if (extra == "env" || extra == "jan" || !env.empty()) {
+      Json variables = Json::object();
+      for (const auto& [name, value] : env) variables[name] = value;
+      entry["env"] = std::move(variables);
+    }
     if (extra == "jan") entry["active"] = true;
     if (extra == "cline") {
       entry["disabled"] = false;
@@ -233,7 +251,7 @@ Result<std::string> write_custom_mcp_config(const std::string& config_path, cons
   if (auto written = file->replace(*text); !written) {
     return Error(fmt::format("Schreiben fehlgeschlagen: {}", written.error()));
   }
-  std::cerr << fmt::format("[TARVO] eigene KI-Verbindung geschrieben: {}\n", *path);
+  platform::write_log_line(fmt::format("[TARVO] eigene KI-Verbindung geschrieben: {}\n", *path));
   return config_path;
 }
 
@@ -251,7 +269,7 @@ Result<std::string> remove_custom_mcp_config(const std::string& config_path, con
   if (auto written = file->replace(*text); !written) {
     return Error(fmt::format("Schreiben fehlgeschlagen: {}", written.error()));
   }
-  std::cerr << fmt::format("[TARVO] eigene KI-Verbindung entfernt: {}\n", *path);
+  platform::write_log_line(fmt::format("[TARVO] eigene KI-Verbindung entfernt: {}\n", *path));
   return config_path;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connect/entry_environment.h"
 #include "core/json.h"
 #include "platform/result.h"
 
@@ -36,8 +37,10 @@ StartBefehl build_startbefehl(const std::string& exe, const std::string& ki_id);
 // The lines of the YAML entry. Map form: "  tarvo:", "    type: stdio" (only
 // `with_type`), "    command: '<exe>'", "    args:", "      - '--mcp'", "      -
 // '--ki=<id>'". List form: "  - name: Tarvo", "    type: stdio", then as the map form.
+// A non-empty `env` adds "    env:" and one line "      NAME: '<value>'" per variable.
 // Single quotation marks inside a value are doubled.
-std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view ki_id, bool list_form, bool with_type);
+std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view ki_id, bool list_form, bool with_type,
+                                        const EntryEnvironment& env = {});
 
 // The new text of a YAML file: under the first unindented line that reads `section` + ":"
 // (trailing blanks allowed) every own entry (map: a line "tarvo:"; list: "- name: tarvo"
@@ -46,7 +49,8 @@ std::vector<std::string> yaml_mcp_block(std::string_view exe, std::string_view k
 // line, the header and the block are appended. Lines end with LF (a CR before LF is
 // dropped), and the text always ends with one.
 std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view section, std::string_view exe,
-                                 std::string_view ki_id, bool list_form, bool with_type, bool remove);
+                                 std::string_view ki_id, bool list_form, bool with_type, bool remove,
+                                 const EntryEnvironment& env = {});
 
 // The number of bytes of white space (space, tab) at the start of `line`.
 size_t leading_indent(std::string_view line);
@@ -57,17 +61,19 @@ std::string join_lines(const std::vector<std::string>& lines);
 // The JSON text of an own connection's file: "tarvo" and "velmar-zub" removed from
 // "mcpServers", "servers" and "context_servers", then (unless `remove`) "tarvo" set under
 // `server_key` to {"args", "command"} plus what `extra` adds ("env": {}; "jan": "env": {}
-// and "active": true; "cline": "disabled": false and "autoApprove": []). Text empty after
+// and "active": true; "cline": "disabled": false and "autoApprove": []); a non-empty `env`
+// fills "env" with its variables (and adds it where `extra` has none). Text empty after
 // trimming counts as an empty object. Errors (writing): "MANUELL: Die Datei ist kein
 // einfaches JSON ({}). Tarvo aendert sie nicht."; "MANUELL: Die Datei enthaelt kein
 // JSON-Objekt."; 'MANUELL: "{}" ist kein Objekt.'. Removing: "MANUELL: kein einfaches
 // JSON ({})."; text empty after trimming comes back unchanged and a value that is not an
 // object is written back as it is.
 Result<std::string> own_json_text(std::string_view old_text, std::string_view server_key, std::string_view extra,
-                                  std::string_view exe, std::string_view ki_id, bool remove);
+                                  std::string_view exe, std::string_view ki_id, bool remove,
+                                  const EntryEnvironment& env = {});
 
-// Writes the entry into `config_path` ("~", "$HOME" and "$XDG_CONFIG_HOME" forms
-// expanded) and answers `config_path` as given. `fmt` "yaml": map form, with "type:
+// Writes the entry, with entry_environment() as its environment, into `config_path` ("~",
+// "$HOME" and "$XDG_CONFIG_HOME" forms expanded) and answers `config_path` as given. `fmt` "yaml": map form, with "type:
 // stdio" when `extra` is "stdio"; "yamlList": list form; anything else JSON. Errors:
 // "MANUELL: Kein Pfad angegeben."; "HOME nicht gesetzt"; "Ordner konnte nicht angelegt
 // werden: {}"; "Tarvo-Pfad nicht gefunden: {}"; "Datei nicht lesbar: {}" (also a link

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "connect/heartbeat.h"
 #include "connect/internal/token_compare.h"
 #include "core/json.h"
 #include "mcp/jsonrpc.h"
 #include "mcp/request_handler.h"
+#include "platform/log_line.h"
 #include "platform/utf8.h"
 
 namespace tarvo::connect {
@@ -71,7 +71,7 @@ bool is_allowed_host(std::string_view host, const std::optional<std::string>& al
 
 std::optional<HttpAnswer> answer_request_head(const RequestHead& head, const RemoteAccess& access) {
   if (!head.host || !is_allowed_host(*head.host, access.allowed_host)) {
-    std::cerr << "[TARVO MCP] Request for a foreign host refused\n";
+    platform::write_log_line("[TARVO MCP] Request for a foreign host refused\n");
     return plain(403, "Forbidden");
   }
   if (head.method == "OPTIONS") {
@@ -80,11 +80,11 @@ std::optional<HttpAnswer> answer_request_head(const RequestHead& head, const Rem
   std::string_view path = std::string_view(head.target).substr(0, head.target.find('?'));
   if (!path.starts_with("/mcp")) return plain(404, "Not Found");
   if (!token_presented(head, path, access.token)) {
-    std::cerr << "[TARVO MCP] Unauthorized request\n";
+    platform::write_log_line("[TARVO MCP] Unauthorized request\n");
     return plain(404, "Not Found");
   }
   if (head.method == "DELETE") {
-    std::cerr << "[TARVO MCP] Session terminated by client.\n";
+    platform::write_log_line("[TARVO MCP] Session terminated by client.\n");
     return plain(200, "", {kCorsAllowOrigin});
   }
   if (head.method == "GET") {
@@ -110,7 +110,7 @@ HttpAnswer answer_post_body(std::string_view body, const std::string& session_id
                       {"jsonrpc", "2.0"}};
     return json_error(core::to_compact_json(answer));
   }
-  std::cerr << fmt::format("[TARVO MCP] Remote <- {}\n", request->method);
+  platform::write_log_line(fmt::format("[TARVO MCP] Remote <- {}\n", request->method));
   record_heartbeat(request->method);
   auto response = mcp::handle_request_guarded(*request);
   if (!response) return plain(202, "", {kCorsAllowOrigin});

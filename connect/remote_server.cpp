@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 #include <string_view>
 
 #include "connect/remote_http.h"
 #include "platform/environment.h"
+#include "platform/log_line.h"
 #include "platform/module_loader.h"
 
 namespace tarvo::connect {
@@ -21,8 +21,8 @@ int run_remote_mode(uint16_t port, std::optional<std::string> token_option, std:
   std::string token = token_option.value_or("");
   if (blank(token)) token = platform::env_text(kRemoteTokenEnv).value_or("");
   if (blank(token)) {
-    std::cerr << "[TARVO MCP] Remote server not started: an access token is required (--token= or "
-              << kRemoteTokenEnv << ").\n";
+    platform::write_log_line(fmt::format(
+        "[TARVO MCP] Remote server not started: an access token is required (--token= or {}).\n", kRemoteTokenEnv));
     return 2;
   }
   if (allowed_host && allowed_host->empty()) allowed_host.reset();
@@ -31,11 +31,11 @@ int run_remote_mode(uint16_t port, std::optional<std::string> token_option, std:
 }
 
 void run_remote_mcp_server(const RemoteServerConfig& config) {
-  std::cerr << fmt::format("[TARVO MCP] Remote HTTP server starting on port {}...\n", config.port);
+  platform::write_log_line(fmt::format("[TARVO MCP] Remote HTTP server starting on port {}...\n", config.port));
   auto module = platform::load_module(platform::module_path_beside_executable(kRemoteHttpModuleFile));
   auto entry = module ? module->function(kRemoteHttpModuleEntry) : Result<void*>(Error(module.error()));
   if (!entry) {
-    std::cerr << fmt::format("[TARVO MCP] Failed to start HTTP server: {}\n", entry.error());
+    platform::write_log_line(fmt::format("[TARVO MCP] Failed to start HTTP server: {}\n", entry.error()));
     return;
   }
   reinterpret_cast<RemoteHttpServe>(*entry)(config);

@@ -3,13 +3,13 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "core/backup_hook.h"
+#include "core/cloud_paths.h"
 #include "core/policy_checks.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 
@@ -102,7 +102,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
       // Without the copy the user's only version would be gone: no backup, no write.
       Result<std::optional<std::string>> copy = backup_before_change(target, *existing, snapshot);
       if (!copy) {
-        std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
+        platform::write_log_line(fmt::format("[TARVO BACKUP] Fehler: {}\n", copy.error()));
         return Error(fmt::format("Backup fehlgeschlagen, Datei nicht ersetzt: {}. Ziel: {}", copy.error(), target));
       }
       if (*copy) note += fmt::format(" Backup: {}", **copy);
@@ -121,6 +121,10 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
 
 std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
                                              std::string_view snapshot_error) {
+  // The level below would be judged on the dotted text, the request sent for the folded one.
+  if (cloud_path_has_dot_segment(path)) {
+    return RpcFailure{code_value(RpcCode::kInvalidParams), cloud_dot_segment_refusal(path)};
+  }
   if (snapshot == nullptr) return RpcFailure{kStateNotLoadable, std::string(snapshot_error)};
 
   const std::string level = resolve_permission(path, *snapshot);

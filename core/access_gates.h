@@ -63,6 +63,9 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
 // path is resolved (resolve_permission, so protected names, excluded paths and backup
 // copies stay "red" on cloud paths too). Nothing when access is allowed: reading with
 // "orange", "teal" or "green", writing with "teal" or "green". Otherwise:
+//   - first, before anything is judged: -32602 "Cloud-Pfad mit '.' oder '..' als Pfadteil
+//     nicht erlaubt: {path}" for a path with a "." or ".." segment
+//     (cloud_path_has_dot_segment);
 //   - -32000 with the loader's text when there is no snapshot;
 //   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
 //     hinzufuegen: {path}" for "red", and for a level text that is none of the five;

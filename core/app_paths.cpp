@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
+#include "platform/private_folder.h"
 
 namespace tarvo::core {
 
@@ -13,7 +15,23 @@ Result<std::string> app_data_dir() {
   if (!base) return Error("APPDATA nicht gefunden");
   std::string dir = *base;
   if (dir.back() != '/') dir += '/';
-  return dir + kAppFolderName;
+  dir += kAppFolderName;
+  platform::mark_private_folder(dir);
+  return dir;
+}
+
+void prepare_app_data_folder() {
+  auto dir = app_data_dir();
+  if (!dir) return;
+  auto changed = platform::restrict_private_folder(*dir);
+  if (!changed) {
+    platform::write_log_line(
+        fmt::format("[TARVO] Zugriffsrechte im App-Datenordner nicht pruefbar: {}\n", changed.error()));
+  } else if (*changed > 0) {
+    platform::write_log_line(
+        fmt::format("[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt ({} Eintraege): {}\n",
+                    *changed, *dir));
+  }
 }
 
 Result<std::string> app_data_file(const std::string& name) {
@@ -35,6 +53,12 @@ std::string state_file_in(const std::string& dir) {
 }
 
 }  // namespace
+
+Result<std::string> state_file_location() {
+  auto dir = app_data_dir();
+  if (!dir) return Error(dir.error());
+  return *dir + "/tarvo-state.json";
+}
 
 Result<std::string> state_file_path() {
   auto dir = app_data_dir();

@@ -1,5 +1,7 @@
 #include "core/cloud_paths.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "core/unicode.h"
@@ -32,6 +34,24 @@ std::string cloud_path_match_key(std::string_view path) {
     start = end + 1;
   }
   return to_lower(key);
+}
+
+bool cloud_path_has_dot_segment(std::string_view path) {
+  const size_t scheme_end = path.find("://");
+  std::string_view rest = scheme_end == std::string_view::npos ? path : path.substr(scheme_end + 3);
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view segment = rest.substr(start, end - start);
+    if (segment == "." || segment == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string cloud_dot_segment_refusal(std::string_view path) {
+  return fmt::format("Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: {}", path);
 }
 
 }  // namespace tarvo::core

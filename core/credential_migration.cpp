@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/app_paths.h"
+#include "core/app_secrets.h"
 #include "core/json.h"
 #include "core/sealing.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 
 namespace tarvo::core {
 
@@ -32,13 +33,7 @@ int migrate_state_credentials() {
     }
   }
   if (Json* apps = json_array(state, "apps")) {
-    for (Json& app : *apps) {
-      Json* env = json_object(app, "env");
-      if (env == nullptr) continue;
-      for (auto& [name, value] : env->items()) {
-        if (is_secret_env_name(name) && seal_json_value_in_place(value)) ++count;
-      }
-    }
+    for (Json& app : *apps) count += seal_app_entry_secrets(app);
   }
   if (count == 0) return 0;
 
@@ -49,7 +44,7 @@ int migrate_state_credentials() {
     (void)platform::remove_file(scratch);
     return 0;
   }
-  std::cerr << fmt::format("[TARVO] {} Zugangsdaten nachtraeglich verschluesselt (DPAPI).\n", count);
+  platform::write_log_line(fmt::format("[TARVO] {} Zugangsdaten nachtraeglich verschluesselt (DPAPI).\n", count));
   return count;
 }
 

@@ -1,7 +1,7 @@
-// The start-up sealing pass of the desktop app: seals cloud and social tokens and
-// secret-looking app environment values that still stand in plain text in
-// tarvo-state.json. Writes the whole file through a scratch file and a rename, and only
-// when something changed.
+// The start-up sealing pass of the desktop app: seals cloud and social tokens and the
+// secrets of app entries (secret-looking env values and secret arguments, app_secrets.h)
+// that still stand in plain text in tarvo-state.json. Writes the whole file through a
+// scratch file and a rename, and only when something changed.
 #pragma once
 
 namespace tarvo::core {

@@ -10,6 +10,7 @@
 #include "core/process_identity.h"
 #include "core/product_info.h"
 #include "core/state_snapshot.h"
+#include "platform/log_line.h"
 
 namespace tarvo::core {
 namespace {
@@ -19,13 +20,13 @@ bool has_arg(const std::vector<std::string>& args, const char* name) {
 }
 
 int not_in_this_build(const char* mode) {
-  std::cerr << fmt::format("[TARVO] Der Modus {} ist in diesem Build noch nicht verfuegbar.\n", mode);
+  platform::write_log_line(fmt::format("[TARVO] Der Modus {} ist in diesem Build noch nicht verfuegbar.\n", mode));
   return 101;
 }
 
 int run_stdio(const std::vector<std::string>& args, const ModeRunners& r) {
   set_current_ki_id(option_value(args, "--ki=").value_or(""));
-  std::cerr << fmt::format("[TARVO MCP] Server started - Version {}\n", kBannerVersion);
+  platform::write_log_line(fmt::format("[TARVO MCP] Server started - Version {}\n", kBannerVersion));
   std::future<void> handshake = r.start_ki_handshake ? r.start_ki_handshake() : std::future<void>();
   apps_started() = false;
   if (auto state = state_file_path(); state && r.start_app_watcher) {
@@ -33,7 +34,7 @@ int run_stdio(const std::vector<std::string>& args, const ModeRunners& r) {
   }
   // Through the snapshot cache, so the state read here also serves the first request.
   if (auto snapshot = shared_state_snapshot(); !snapshot) {
-    std::cerr << fmt::format("[TARVO APP] State error: {}\n", snapshot.error());
+    platform::write_log_line(fmt::format("[TARVO APP] State error: {}\n", snapshot.error()));
   } else {
     std::vector<AppEntry> enabled;
     for (const AppEntry& app : (*snapshot)->apps) {
@@ -112,6 +113,8 @@ uint16_t port_option(const std::vector<std::string>& args) {
 }
 
 int run_entry(const std::vector<std::string>& args, const ModeRunners& r, std::ostream& out) {
+  // Before anything is written there: every mode reads or writes the app-data folder.
+  prepare_app_data_folder();
   if (runs_credential_migration(args)) migrate_state_credentials();
   switch (select_mode(args)) {
     case Mode::kStdioServer:

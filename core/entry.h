@@ -1,8 +1,9 @@
-// The program entry: picks one of the five modes from the command line, runs the
-// start-up sealing of plain credentials where it belongs, and hands over to the mode's
-// owner. The owners live in libraries above core (mcp, shell, connect, ...), so the
-// executable passes them in as ModeRunners; a runner left empty means that mode is not
-// part of this build, and the entry says so on stderr and ends with exit code 101.
+// The program entry: picks one of the five modes from the command line, puts right the
+// modes of the app-data folder (core/app_paths.h), runs the start-up sealing of plain
+// credentials where it belongs, and hands over to the mode's owner. The owners live in
+// libraries above core (mcp, shell, connect, ...), so the executable passes them in as
+// ModeRunners; a runner left empty means that mode is not part of this build, and the
+// entry says so on stderr and ends with exit code 101.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 #include "core/app_paths.h"
 #include "core/sqlite_library.h"
-#include "platform/environment.h"
 #include "platform/files.h"
 
 namespace tarvo::core {
@@ -81,13 +80,22 @@ Json knowledge_entry_to_json(const KnowledgeEntry& e) {
 }
 
 std::string knowledge_db_path() {
-  std::string base = platform::roaming_data_dir().value_or(".");
-  std::string folder = base + "/" + kAppFolderName;
+  // Through app_data_dir where there is a per-user folder, so the folder is marked
+  // private before it is made.
+  auto dir = app_data_dir();
+  std::string folder = dir ? *dir : std::string("./") + kAppFolderName;
   if (!platform::is_directory(folder)) (void)platform::create_directories(folder);
   return folder + "/knowledge.db";
 }
 
 Result<KnowledgeConnection> open_knowledge_db(const std::string& path) {
+  // SQLite makes a new database 0644 less the umask and gives its journal files the
+  // database's own mode. Made first by the platform, the file gets the mode its folder
+  // calls for (0600 in the app-data folder), and so do the journals. A failure is left
+  // for SQLite's open to report in its own words.
+  if (!path.empty() && path != ":memory:" && !path.starts_with("file:")) {
+    (void)platform::create_file_if_missing(path);
+  }
   sqlite3* raw = nullptr;
   int rc = sqlite_library().sqlite3_open_v2(path.c_str(), &raw,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

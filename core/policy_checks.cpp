@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/path_forms.h"
+#include "core/social_families.h"
 #include "core/team_policy_fetch.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -184,8 +185,9 @@ bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optiona
   }
   // An app the user has no switches for yet is off: the server starts a newly added app
   // within seconds, before the page has stored its first switches. A social bridge is
-  // switched on by its account and keeps its tools until the page writes its map.
-  const bool without_switches = app_key.starts_with("social_");
+  // switched on by its account and keeps its tools until the page writes its map; a name
+  // that merely begins "social_" is an app of the user's like any other.
+  const bool without_switches = is_social_bridge_name(app_key);
   if (!user_switches || !user_switches->is_object()) return without_switches;
   for (const auto& [name, tools] : user_switches->items()) {
     if (to_lower(name) != app_key) continue;

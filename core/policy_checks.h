@@ -78,7 +78,8 @@ bool is_ki_allowed(const std::optional<TeamPolicy>& policy, std::string_view ki_
 //      `tool` is the answer, any other value there, no such member, or a member value
 //      that is no object means on.
 //   3. no matching member (or no switch object at all): off, because the app has not had
-//      its first switches yet; on only for a social bridge (a name beginning "social_").
+//      its first switches yet; on only for a social bridge (the lower-cased name is
+//      "social_" and one of the bridge families, social_families.h).
 bool app_tool_switch(const std::optional<TeamPolicy>& policy, const std::optional<Json>& user_switches,
                      std::string_view app, std::string_view tool);
 

@@ -345,12 +345,25 @@ std::optional<std::string> parent_folder(std::string_view path) {
 
 }  // namespace
 
-std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot) {
-  if (is_protected_name(path, snapshot.protected_files) || is_own_place_form(forms.lower)) {
-    return std::string(kLevelRed);
-  }
-  if (is_excluded_form(forms.lower, snapshot)) return std::string(kLevelRed);
-  if (is_registered_backup(forms.lower, snapshot)) return std::string(kLevelRed);
+RedReason internal::forced_red_rule(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+                                    const OwnPlaces* places) {
+  if (is_protected_name(path, snapshot.protected_files)) return RedReason::kProtected;
+  if (is_own_place_form(forms.lower, places != nullptr ? *places : own_places())) return RedReason::kOwnFile;
+  if (is_excluded_form(forms.lower, snapshot)) return RedReason::kExcluded;
+  if (is_registered_backup(forms.lower, snapshot)) return RedReason::kBackup;
+  return RedReason::kNone;
+}
+
+bool internal::has_own_level(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot) {
+  const PermissionMap& permissions = snapshot.permissions;
+  if (is_cloud_path(path)) return permissions.contains(std::string(path));
+  return own_level(path, forms.normal, forms.lower, backslash_forms_possible(forms.normal, permissions), permissions) !=
+         nullptr;
+}
+
+std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+                                         const OwnPlaces* places) {
+  if (forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return std::string(kLevelRed);
   if (is_cloud_path(path)) return resolve_cloud_permission(path, snapshot);
 
   const PermissionMap& permissions = snapshot.permissions;
@@ -386,11 +399,11 @@ std::string stricter_level(std::string_view a, std::string_view b) {
 
 std::string internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
                                                std::string_view real_path, const StateSnapshot& snapshot,
-                                               const ItemRoots* roots) {
+                                               const ItemRoots* roots, const OwnPlaces* places) {
   if (written.size() > platform::kMaxOpenablePathBytes) return std::string(kLevelRed);
-  std::string level = resolve_with_forms(written, forms, snapshot);
+  std::string level = resolve_with_forms(written, forms, snapshot, places);
   if (level == kLevelRed || real_path == forms.normal) return level;
-  level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot));
+  level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot, places));
   const std::vector<SharedItem>& items = snapshot.items;
   if (level == kLevelRed) return level;
 
@@ -401,7 +414,7 @@ std::string internal::resolve_at_real_location(std::string_view written, const P
   std::shared_ptr<const ItemRoots> shared_roots;
   if (roots == nullptr) roots = (shared_roots = shared_item_roots(items)).get();
   for (const std::string& spelled : roots->spellings_through_items(real_path)) {
-    level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), snapshot));
+    level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), snapshot, places));
     if (level == kLevelRed) return level;
   }
   if (lies_in_an_item_lexically(forms.normal, items) && !roots->contains_any(real_path)) {

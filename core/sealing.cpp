@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/base64.h"
+#include "platform/log_line.h"
 #include "platform/user_seal.h"
 #include "platform/utf8.h"
 
@@ -15,13 +15,13 @@ namespace {
 void tell_key_notices() {
   for (const auto& n : platform::take_user_key_notices()) {
     if (n.moved_to) {
-      std::cerr << fmt::format(
+      platform::write_log_line(fmt::format(
           "[TARVO] Schluesseldatei {} war unbrauchbar ({}); sie liegt jetzt unter {}, ein neuer Schluessel wurde "
           "angelegt. Damit verschluesselte Werte sind nicht mehr lesbar.\n",
-          n.path, n.reason, *n.moved_to);
+          n.path, n.reason, *n.moved_to));
     } else {
-      std::cerr << fmt::format("[TARVO] Schluesseldatei {} ist unbrauchbar ({}) und wird nicht verwendet.\n", n.path,
-                               n.reason);
+      platform::write_log_line(
+          fmt::format("[TARVO] Schluesseldatei {} ist unbrauchbar ({}) und wird nicht verwendet.\n", n.path, n.reason));
     }
   }
 }
@@ -34,7 +34,8 @@ std::string seal_secret(std::string_view text) {
   tell_key_notices();
   if (!blob) {
     // Stored in plain text as before; the desktop app's start-up migration tries again.
-    std::cerr << "[TARVO] Zugangsdaten konnten nicht verschluesselt werden und bleiben unverschluesselt.\n";
+    platform::write_log_line(
+        "[TARVO] Zugangsdaten konnten nicht verschluesselt werden und bleiben unverschluesselt.\n");
     return std::string(text);
   }
   return std::string(kSealedPrefix) + base64_encode(*blob);

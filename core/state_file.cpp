@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/app_paths.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core {
@@ -93,7 +93,7 @@ Result<std::string> load_state() {
   auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
   if (!platform::path_exists(*path)) {
-    std::cerr << "[TARVO] No saved state found\n";
+    platform::write_log_line("[TARVO] No saved state found\n");
     return std::string("null");
   }
   auto text = read_text(*path);

@@ -86,7 +86,7 @@ struct StateSnapshot {
   std::map<std::string, std::string> permissions; // path → level text
   std::map<std::string, std::string> backups;     // key → path of a backup copy
   std::vector<std::string> excluded;              // as stored, empty entries left out
-  std::vector<AppEntry> apps;                     // env values opened by the loader
+  std::vector<AppEntry> apps;                     // env values and secret args opened by the loader
   std::vector<Json> social_connectors;            // raw elements, not interpreted here
   std::optional<std::string> policy_source;
   std::optional<std::string> policy_cache;
@@ -100,7 +100,8 @@ struct StateSnapshot {
 // The snapshot of a parsed state file. A top level that is not an object gives the
 // default snapshot. "items" when it is an array, else the legacy "rootFolders" and
 // "projects"; text members only of "permissions" and "backups"; non-empty texts of
-// "excluded"; the policy texts when they are texts. App env values are left as stored.
+// "excluded"; the policy texts when they are texts. App env values and arguments are
+// left as stored.
 StateSnapshot state_snapshot_from_json(const Json& state);
 
 }  // namespace tarvo::core

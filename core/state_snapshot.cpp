@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "core/app_secrets.h"
 #include "core/json.h"
 #include "core/sealing.h"
 #include "platform/files.h"
@@ -46,6 +47,7 @@ Result<StateSnapshot> load_from(const std::string& path) {
   StateSnapshot snap = state_snapshot_from_json(*tree);
   for (AppEntry& app : snap.apps) {
     for (auto& [name, value] : app.env) value = unseal_secret(value);
+    app.args = unsealed_arguments(app.args);
   }
   return snap;
 }
@@ -59,12 +61,19 @@ Result<StateSnapshot> load_state_snapshot() {
 }
 
 Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot() {
-  auto path = state_file_path();
+  // Every request comes here, so the file is looked at once while it exists; only when it
+  // is missing is its earlier name moved into place and the file looked at again.
+  auto path = state_file_location();
   if (!path) return Error(path.error());
-  if (!platform::path_exists(*path)) return std::make_shared<const StateSnapshot>();
-  auto stamp = platform::query_file_stamp(*path);
+  auto stamp = platform::query_file_stamp_if_present(*path);
+  if (stamp && !*stamp) {
+    path = state_file_path();
+    if (!path) return Error(path.error());
+    stamp = platform::query_file_stamp_if_present(*path);
+  }
   if (!stamp) return Error(fmt::format("Metadaten-Fehler: {}", stamp.error()));
-  CacheKey key{*path, *stamp};
+  if (!*stamp) return std::make_shared<const StateSnapshot>();
+  CacheKey key{*path, **stamp};
 
   SnapshotCache& c = cache();
   std::lock_guard lock(c.mutex);

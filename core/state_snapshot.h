@@ -19,8 +19,8 @@ namespace tarvo::core {
 //     UTF-8 ("kein gültiges UTF-8" in the placeholder then);
 //   - "JSON-Fehler in tarvo-state.json: {}" with the reader's text when it is not JSON
 //     (a leading byte-order mark is not JSON);
-//   - otherwise the snapshot, with every sealed app env value opened (one that cannot be
-//     opened becomes "").
+//   - otherwise the snapshot, with every sealed app env value and secret argument
+//     opened (app_secrets.h; one that cannot be opened becomes "").
 Result<StateSnapshot> load_state_snapshot();
 
 // The caller's own copy of the snapshot, loaded only when the file changed since the

@@ -133,7 +133,9 @@ class Walker {
       }
       // Judged as written and where it really lies: a link to a red file, or a file below
       // a link to a red folder, is listed red.
-      auto resolve = [&] { return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_); };
+      auto resolve = [&] {
+        return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_, &own_places_);
+      };
       const LevelBy level(resolve);
       // A spelling whose normal form differs (an item path with "." or "..") is opened by
       // its path, where the safe open also judges the normal form.

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/app_paths.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/safe_open.h"
 
 namespace tarvo::desktop {
@@ -213,13 +213,13 @@ Result<AutostartStatus> set_autostart_for(bool enabled, const Result<std::string
     if (auto written = platform::replace_file_atomically(*path, autostart_entry_text(*exe)); !written) {
       return Error(fmt::format("Autostart konnte nicht eingetragen werden: {}", written.error()));
     }
-    std::cerr << fmt::format("[TARVO AUTOSTART] eingeschaltet: {}\n", *exe);
+    platform::write_log_line(fmt::format("[TARVO AUTOSTART] eingeschaltet: {}\n", *exe));
   } else {
     if (auto removed = platform::remove_file(*path); !removed && removed.error_kind() != ErrorKind::kNotFound &&
                                                       removed.error_kind() != ErrorKind::kNotFolder) {
       return Error(fmt::format("Autostart konnte nicht entfernt werden: {}", removed.error()));
     }
-    std::cerr << "[TARVO AUTOSTART] ausgeschaltet\n";
+    platform::write_log_line("[TARVO AUTOSTART] ausgeschaltet\n");
   }
   return read_autostart_status_for(exe ? *exe : "");
 }

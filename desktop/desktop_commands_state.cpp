@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/state_file.h"
+#include "platform/log_line.h"
 
 namespace tarvo::desktop {
 
@@ -32,15 +32,15 @@ Result<void> set_member(const char* key, Json value) {
 
 Result<void> toggle_terminal_enabled(bool enabled) {
   if (auto written = set_member("terminal_enabled", enabled); !written) return written;
-  std::cerr << fmt::format("[TARVO] toggle_terminal_enabled → {}\n", enabled);
+  platform::write_log_line(fmt::format("[TARVO] toggle_terminal_enabled → {}\n", enabled));
   return {};
 }
 
 Result<void> set_protected_files_config(const ProtectedFilesConfig& config) {
   Json value = {{"patterns", config.patterns}, {"useDefaults", config.useDefaults}, {"ignored", config.ignored}};
   if (auto written = set_member("protected_files", std::move(value)); !written) return written;
-  std::cerr << fmt::format("[TARVO] set_protected_files_config: {} Muster, defaults={}\n", config.patterns.size(),
-                           config.useDefaults);
+  platform::write_log_line(fmt::format("[TARVO] set_protected_files_config: {} Muster, defaults={}\n",
+                                       config.patterns.size(), config.useDefaults));
   return {};
 }
 

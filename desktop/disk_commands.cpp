@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <thread>
 
 #include "desktop/file_browser.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -27,8 +27,7 @@ void pause(const Wait& wait, std::chrono::milliseconds time) {
 }
 
 void log_line(const std::string& line) {
-  std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  platform::write_log_line(line + "\n");
 }
 
 // The last component that the path names, or "" when it names none of its own ("/",

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/level_verdict.h"
 #include "core/name_patterns.h"
+#include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "platform/disk_changes.h"
@@ -82,13 +84,17 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 core::Json to_json(const FileEntry& entry) {
-  return core::Json{{"name", entry.name},
-                    {"path", entry.path},
-                    {"entry_type", entry.entry_type},
-                    {"size", entry.size},
-                    {"modified", entry.modified},
-                    {"extension", entry.extension},
-                    {"children_count", entry.children_count}};
+  core::Json out{{"name", entry.name},
+                 {"path", entry.path},
+                 {"entry_type", entry.entry_type},
+                 {"size", entry.size},
+                 {"modified", entry.modified},
+                 {"extension", entry.extension},
+                 {"children_count", entry.children_count},
+                 {"level", entry.level}};
+  if (entry.level_own) out["level_own"] = true;
+  if (!entry.level_reason.empty()) out["level_reason"] = entry.level_reason;
+  return out;
 }
 
 core::Json to_json(const DirectoryContents& contents) {
@@ -100,11 +106,13 @@ core::Json to_json(const DirectoryContents& contents) {
 core::CompactJson to_compact_json(const DirectoryContents& contents, bool with_token) {
   // The members in the byte order of their names, as the tree writer puts them.
   static constexpr size_t kEntryFrame = sizeof(
-      "{\"children_count\":4294967295,\"entry_type\":\"directory\",\"extension\":\"\",\"modified\":\"\","
-      "\"name\":\"\",\"path\":\"\",\"size\":18446744073709551615},");
+      "{\"children_count\":4294967295,\"entry_type\":\"directory\",\"extension\":\"\",\"level\":\"\","
+      "\"level_own\":true,\"level_reason\":\"\",\"modified\":\"\",\"name\":\"\",\"path\":\"\","
+      "\"size\":18446744073709551615},");
   size_t room = 64 + 2 * (contents.path.size() + contents.name.size()) + contents.token.size();
   for (const FileEntry& entry : contents.entries) {
-    room += kEntryFrame + entry.extension.size() + entry.modified.size() + entry.name.size() + entry.path.size();
+    room += kEntryFrame + entry.extension.size() + entry.level.size() + entry.level_reason.size() +
+            entry.modified.size() + entry.name.size() + entry.path.size();
   }
   core::CompactJson written;
   std::string& out = written.text;
@@ -118,6 +126,13 @@ core::CompactJson to_compact_json(const DirectoryContents& contents, bool with_t
     core::append_json_string(out, entry.entry_type);
     out += ",\"extension\":";
     core::append_json_string(out, entry.extension);
+    out += ",\"level\":";
+    core::append_json_string(out, entry.level);
+    if (entry.level_own) out += ",\"level_own\":true";
+    if (!entry.level_reason.empty()) {
+      out += ",\"level_reason\":";
+      core::append_json_string(out, entry.level_reason);
+    }
     out += ",\"modified\":";
     core::append_json_string(out, entry.modified);
     out += ",\"name\":";
@@ -140,7 +155,17 @@ core::CompactJson to_compact_json(const DirectoryContents& contents, bool with_t
   return written;
 }
 
+std::shared_ptr<const core::StateSnapshot> snapshot_for_levels() {
+  if (auto shared = core::shared_state_snapshot()) return std::move(*shared);
+  static const auto fallback = std::make_shared<const core::StateSnapshot>();
+  return fallback;
+}
+
 Result<DirectoryContents> read_directory(std::string_view path_text) {
+  return read_directory(path_text, *snapshot_for_levels());
+}
+
+Result<DirectoryContents> read_directory(std::string_view path_text, const core::StateSnapshot& snapshot) {
   auto folder = listable_folder(path_text);
   if (!folder) return Error(folder.error());
   const std::string& path = *folder;
@@ -152,6 +177,7 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
   contents.name = last_component(path);
   contents.entries.reserve(records->size());
   NameSetHash names;
+  const core::FolderLevels levels(path, snapshot);
   for (platform::FolderRecord& record : *records) {
     if (core::is_ignored_name(record.name)) continue;
     names.add(record.name);
@@ -168,6 +194,10 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
     } else {
       entry.extension = file_extension(entry.name);
     }
+    core::LevelVerdict verdict = levels.entry(record.name, record.is_link);
+    entry.level = std::move(verdict.level);
+    entry.level_own = verdict.own;
+    entry.level_reason = core::red_reason_name(verdict.forced);
     contents.entries.push_back(std::move(entry));
   }
   // Lower-case forms once per entry, not once per comparison.
@@ -184,7 +214,7 @@ Result<DirectoryContents> read_directory(std::string_view path_text) {
   sorted.reserve(keys.size());
   for (const auto& key : keys) sorted.push_back(std::move(contents.entries[key.second]));
   contents.entries = std::move(sorted);
-  contents.token = names.token();
+  contents.token = names.token() + "-" + core::level_inputs_fingerprint(snapshot);
   return contents;
 }
 
@@ -197,7 +227,7 @@ Result<std::string> listing_token(std::string_view path_text) {
   for (const std::string& name : *listed) {
     if (!core::is_ignored_name(name)) names.add(name);
   }
-  return names.token();
+  return names.token() + "-" + core::level_inputs_fingerprint(*snapshot_for_levels());
 }
 
 Result<core::CompactJson> read_directory_since(std::string_view path, const std::string& token) {
@@ -216,6 +246,19 @@ Result<core::CompactJson> read_directory_since(std::string_view path, const std:
   auto contents = read_directory(path);
   if (!contents) return Error(contents.error());
   return to_compact_json(*contents, true);
+}
+
+core::Json resolve_levels(const std::vector<std::string>& paths) {
+  const std::shared_ptr<const core::StateSnapshot> snapshot = snapshot_for_levels();
+  core::Json out = core::Json::array();
+  for (const std::string& path : paths) {
+    core::LevelVerdict verdict = core::resolve_level_verdict(path, *snapshot);
+    core::Json level{{"level", std::move(verdict.level)}};
+    if (verdict.own) level["level_own"] = true;
+    if (verdict.forced != core::RedReason::kNone) level["level_reason"] = core::red_reason_name(verdict.forced);
+    out.push_back(std::move(level));
+  }
+  return out;
 }
 
 core::Json to_json(const PathCheck& check) {

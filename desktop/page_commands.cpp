@@ -55,6 +55,10 @@ std::span<const CommandRow> page_commands() {
                   [](CommandEnv&, const uint64_t& bytes) -> Result<Json> { return Json(core::format_size(bytes)); }),
       command_row("check_path", BodyKind::kInline, {"path"},
                   [](CommandEnv&, const string& path) -> Result<Json> { return to_json(check_path(path)); }),
+      // The levels of rows the pages draw without a listing (shared entries, projects'
+      // members), judged as the AI's are.
+      command_row("resolve_levels", BodyKind::kInline, {"paths"},
+                  [](CommandEnv&, const std::vector<string>& paths) -> Result<Json> { return resolve_levels(paths); }),
       command_row("get_folder_id", BodyKind::kInline, {"path"},
                   [](CommandEnv&, const string& path) -> Result<Json> { return get_folder_id(path); }),
       command_row("find_renamed_path_by_id", BodyKind::kInline, {"path", "folderId"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/app_secrets.h"
 #include "core/ui_language.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/policy_access.h"
@@ -15,6 +16,7 @@
 #include "core/state_file.h"
 #include "core/unicode.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/utf8.h"
 
 namespace tarvo::desktop {
@@ -128,15 +130,16 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
       }
       *roots = std::move(kept);
     }
-    std::cerr << fmt::format(
-        "[TARVO POLICY] {} neue(r) Ordner/Datei(en) abgelehnt (user_can_add_folders=false)\n", added);
+    platform::write_log_line(fmt::format(
+        "[TARVO POLICY] {} neue(r) Ordner/Datei(en) abgelehnt (user_can_add_folders=false)\n", added));
     reasons.emplace_back("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt.");
   }
   if (changed && !can_change) {
     // A stored "permissions" of another kind counts as none, like every mistyped member.
     const Json* stored_permissions = json_object(stored, "permissions");
     page["permissions"] = stored_permissions != nullptr ? *stored_permissions : Json::object();
-    std::cerr << "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n";
+    platform::write_log_line(
+        "[TARVO POLICY] Aenderung der Ampel-Stufen abgelehnt (user_can_change_permissions=false)\n");
     reasons.emplace_back("Die Ampel-Farben legt deine Firma fest.");
   }
   return reasons;
@@ -151,6 +154,24 @@ void carry_over(Json& page, const Json& stored) {
     // page that loaded before an account was added cannot sign it out by saving.
     bool stored_wins = std::string_view(key) == "social_connectors" && value->is_array() && !value->empty();
     if (stored_wins || json_member(page, key) == nullptr) page[key] = *value;
+  }
+}
+
+// Apps that the pages send themselves are stored as add_app stores them: a mask the pages
+// were shown keeps the secret stored under that app's name, a plain secret is sealed.
+void seal_page_apps(Json& page, const std::optional<Json>& stored) {
+  Json* apps = json_array(page, "apps");
+  if (apps == nullptr) return;
+  const Json* stored_apps = stored ? json_array(*stored, "apps") : nullptr;
+  for (Json& app : *apps) {
+    const std::string* name = json_text(app, "name");
+    const Json* earlier = nullptr;
+    for (size_t i = 0; name != nullptr && stored_apps != nullptr && i < stored_apps->size(); ++i) {
+      const std::string* stored_name = json_text((*stored_apps)[i], "name");
+      if (stored_name != nullptr && *stored_name == *name) earlier = &(*stored_apps)[i];
+    }
+    core::keep_masked_secrets(app, earlier);
+    core::seal_app_entry_secrets(app);
   }
 }
 
@@ -222,7 +243,7 @@ std::string corrupt_copy_path(const std::string& path) {
 
 // Keeps the damaged bytes beside the state file before the pages' state replaces it.
 void keep_corrupt_copy(const std::string& path, const std::string& bytes, const std::string& reason) {
-  std::cerr << fmt::format("[TARVO] WARNUNG: State-Datei beschädigt ({}), Backup erstellt\n", reason);
+  platform::write_log_line(fmt::format("[TARVO] WARNUNG: State-Datei beschädigt ({}), Backup erstellt\n", reason));
   (void)platform::write_file(corrupt_copy_path(path), bytes);
 }
 
@@ -295,6 +316,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
     }
   }
 
+  seal_page_apps(page, stored);
   std::vector<std::string> reasons;
   if (stored) {
     reasons = apply_policy(page, *stored);
@@ -306,7 +328,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
   if (auto written = write_state_file(path, page); !written) {
     return Error(fmt::format("Konnte State nicht speichern: {}", written.error()));
   }
-  std::cout << fmt::format("[TARVO] State saved: {}\n", path) << std::flush;
+  std::cout << platform::log_line_text(fmt::format("[TARVO] State saved: {}\n", path)) << std::flush;
   if (!reasons.empty()) {
     std::string joined;
     for (const std::string& reason : reasons) {

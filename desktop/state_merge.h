@@ -36,8 +36,10 @@ bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const c
 bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const core::Json& entry);
 bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const core::Json& element);
 
-// Turns the pages' state `state_json` into the new state file at `path`. Returns success,
-// or:
+// Turns the pages' state `state_json` into the new state file at `path`. "apps" that the
+// pages send themselves are stored with their secrets sealed, and a "********" the pages
+// were shown keeps the secret stored under that app's name (core/app_secrets.h); "apps"
+// that they leave out are carried over as stored. Returns success, or:
 //   - "Ungültiges JSON: {}" with the reader's text, also ("kein JSON-Objekt") for a state
 //     that is neither an object nor null; the file is not touched;
 //   - "Konnte State nicht speichern: {}" when the stored file exists but cannot be read

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/app_paths.h"
 #include "core/gate_switches.h"
@@ -12,6 +11,7 @@
 #include "desktop/desktop_hooks.h"
 #include "mcp/app_registry.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/utf8.h"
 
 namespace tarvo::desktop {
@@ -24,12 +24,12 @@ Result<bool> toggle_tarvo_enabled(bool enabled) {
   auto written = core::edit_state_file(*path, [enabled](core::Json& state) -> Result<void> {
     state["tarvo_enabled"] = enabled;
     if (enabled) {
-      std::cerr << "[TARVO] Tarvo aktiviert\n";
+      platform::write_log_line("[TARVO] Tarvo aktiviert\n");
     } else {
       // Before the write: an app that keeps running after "off" is worse than a switch
       // that did not stick, so a failed write leaves the apps stopped.
       mcp::stop_all_app_processes();
-      std::cerr << "[TARVO] Tarvo deaktiviert — alle App-Prozesse gestoppt\n";
+      platform::write_log_line("[TARVO] Tarvo deaktiviert — alle App-Prozesse gestoppt\n");
     }
     return {};
   });
@@ -37,7 +37,7 @@ Result<bool> toggle_tarvo_enabled(bool enabled) {
 
   set_tray_menu(kTrayId, tray_menu_entries(tray_menu_texts(core::ui_language_code()), enabled));
   emit_desktop_event(kEnabledChangedEvent, core::Json(enabled));
-  std::cerr << fmt::format("[TARVO] toggle_tarvo_enabled → {}\n", enabled);
+  platform::write_log_line(fmt::format("[TARVO] toggle_tarvo_enabled → {}\n", enabled));
   return enabled;
 }
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "core/product_info.h"
 #include "core/outside_settings.h"
@@ -15,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
+#include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/opener.h"
 #include "platform/safe_open.h"
@@ -172,7 +172,7 @@ Result<std::optional<AvailableUpdate>> check_update(const UpdaterConfig& config)
   request.headers = {{"Accept", "application/json"}};
   request.max_body_bytes = kManifestMaxBytes;
   auto response = platform::http_request(request);
-  if (!response) return Error(response.error());
+  if (!response) return Error(fmt::format("Update-Server nicht erreichbar: {}", response.error()));
   if (response->status < 200 || response->status > 299) {
     return Error(fmt::format("Update-Manifest nicht abrufbar: Status {}", status_text(response->status)));
   }
@@ -214,12 +214,12 @@ Result<std::string> download_update(const UpdaterConfig& config, const Available
   request.max_body_bytes = kDownloadMaxBytes;
   request.body_limit = std::chrono::minutes(10);
   auto response = platform::http_request(request);
-  if (!response) return Error(response.error());
+  if (!response) return Error(fmt::format("Download fehlgeschlagen: {}", response.error()));
   if (response->status < 200 || response->status > 299) {
     return Error(fmt::format("Download request failed with status: {}", status_text(response->status)));
   }
   if (auto verified = verify_minisign(response->body, update.signature, config.public_key); !verified) {
-    return Error(verified.error());
+    return Error(fmt::format("Signaturpruefung fehlgeschlagen: {}", verified.error()));
   }
   return std::move(response->body);
 }
@@ -233,7 +233,7 @@ Result<Json> install_update_to(const UpdaterConfig& config, const InstallTarget&
   if (!bytes) return Error(bytes.error());
 
   if (auto replaced = replace_executable(target.exe, *bytes)) {
-    std::cerr << fmt::format("[TARVO UPDATE] {} installiert, Neustart\n", update.version);
+    platform::write_log_line(fmt::format("[TARVO UPDATE] {} installiert, Neustart\n", update.version));
     // The quit item's clean-up: this process's app processes end with it.
     mcp::stop_all_app_processes();
     if (auto restarted = target.restart(target.exe, target.arguments); !restarted) {
@@ -241,7 +241,8 @@ Result<Json> install_update_to(const UpdaterConfig& config, const InstallTarget&
     }
     return Json(nullptr);
   } else {
-    std::cerr << fmt::format("[TARVO UPDATE] Programmdatei nicht ersetzbar ({}), wird gespeichert\n", replaced.error());
+    platform::write_log_line(
+        fmt::format("[TARVO UPDATE] Programmdatei nicht ersetzbar ({}), wird gespeichert\n", replaced.error()));
   }
   if (!target.downloads) return Error("Update konnte nicht gespeichert werden: kein Download-Ordner");
   // The version names the file: one component, so that it cannot lead elsewhere.

@@ -59,7 +59,8 @@ std::optional<int> compare_versions(const std::string& a, const std::string& b);
 
 // Reads the manifest: nothing when its version is not newer than the running one. Errors
 // (the updater's texts): "Update-Adresse muss https sein: {url}" (also for an http one
-// without the test switch), the HTTP client's texts, "Update-Manifest nicht abrufbar:
+// without the test switch), "Update-Server nicht erreichbar: {}" with the HTTP client's
+// text, "Update-Manifest nicht abrufbar:
 // Status {status}", "Update-Manifest ist kein gültiges JSON", "Update-Manifest ohne
 // gültige Version", "Kein Update für linux-x86_64 im Update-Manifest" (newer, but no
 // address and signature for this target).
@@ -71,8 +72,9 @@ core::Json update_check_answer(const std::optional<AvailableUpdate>& update);
 
 // Fetches the update's bytes (Accept: application/octet-stream) and checks their
 // signature. Errors: the address rule above, "Download request failed with status: {}"
-// with the status and its reason phrase ("404 Not Found"), the HTTP client's texts, the
-// signature's texts (minisign.h).
+// with the status and its reason phrase ("404 Not Found"), "Download fehlgeschlagen: {}"
+// with the HTTP client's text, "Signaturpruefung fehlgeschlagen: {}" with the signature's
+// text (minisign.h). The pages tell these apart by their beginnings.
 Result<std::string> download_update(const UpdaterConfig& config, const AvailableUpdate& update);
 
 // What installing works on; install_update fills it for the running process, tests give

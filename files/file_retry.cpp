@@ -1,6 +1,6 @@
 #include "files/file_retry.h"
 
-#include <cstdio>
+#include "platform/log_line.h"
 
 namespace tarvo::files {
 
@@ -12,7 +12,7 @@ std::chrono::milliseconds& retry_pause() {
 void report_retry(std::string_view name, int attempt, std::string_view error) {
   std::string line = fmt::format("[TARVO] {} fehlgeschlagen (Versuch {}/{}): {} \u2014 Retry in {}ms\n", name, attempt,
                                  kFileAttempts, error, 200);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::write_log_line(line);
 }
 
 std::optional<std::string> check_result_size(size_t original_length, size_t new_length) {

@@ -1,16 +1,22 @@
 // The plain text of Office documents for the reading tools: Word (.docx), PowerPoint
-// (.pptx), Excel (.xlsx) and OpenDocument (.odt, .ods, .odp). Each routine opens the file
-// as a ZIP archive, reads its XML members whole and collects text by fixed byte patterns;
-// there is no XML parser, and character and entity references stay as stored ("&amp;"
-// remains "&amp;"). No permission checks, no writes, no size limit of their own beyond
-// the archive reader's cap per member; callers cut the text where they need to. A
-// caller that shows only the start asks for just that (extract_office_text_start): a
-// small workbook can repeat one large shared string in thousands of cells, and its
-// whole text would not fit in memory.
+// (.pptx), Excel (.xlsx) and OpenDocument (.odt, .ods, .odp). Each routine reads the file
+// as a ZIP archive and collects text from its XML members by fixed byte patterns; there
+// is no XML parser, and character and entity references stay as stored ("&amp;" remains
+// "&amp;"). No permission checks and no writes; callers cut the text where they need to.
+//
+// Memory: a caller that shows only the start asks for just that
+// (extract_office_text_start) on the file it opened. The archive is then read by seeking
+// (its directory and the members needed, never the whole file), each member is walked
+// as it is unpacked, and of the text only the start is held while its whole length is
+// counted. So a read costs a few MiB whatever the size of the document, its members
+// (up to the reader's 512 MiB cap each) or its text; the one table held whole is a
+// workbook's shared strings, which cells address by number, and it is capped at
+// kMaxSharedStringBytes.
 //
 // Every routine returns the text (empty is a success) or an error text made of the
 // failed step and the underlying text; the first two steps are shared:
-//   "Datei oeffnen: {}"   the file cannot be read (the system's text)
+//   "Datei oeffnen: {}"   the file cannot be opened, or is no regular file (the
+//                         system's text)
 //   "ZIP lesen: {}"       the bytes are no readable ZIP archive (the reader's text)
 // A member that is not valid UTF-8 fails as a read of that member, with the text
 // "stream did not contain valid UTF-8".
@@ -22,8 +28,13 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::files {
+
+// The most a workbook's shared strings may take in memory: their texts and four bytes
+// of index each (64 MiB).
+inline constexpr uint64_t kMaxSharedStringBytes = uint64_t{64} * 1024 * 1024;
 
 // The paragraphs of "word/document.xml", one per line, empty paragraphs dropped, the
 // whole trimmed of white space. Further errors:
@@ -45,7 +56,9 @@ Result<std::string> extract_pptx_text(const std::string& path);
 // "xl/sharedStrings.xml" (a missing table is empty), an inline-string cell
 // (t="inlineStr") read like a shared string from its own text, a line
 // "--- Sheet {n} ---" before each sheet from the second on. Further errors:
-//   "sharedStrings: {}"  the shared strings are present but cannot be read
+//   "sharedStrings: {}"  the shared strings are present but cannot be read; also
+//                        "sharedStrings: Tabelle zu gross (mehr als 67108864 Bytes Text)"
+//                        when they do not fit kMaxSharedStringBytes
 //   "sheet{}: {}"        a worksheet (its number) is present but cannot be read
 Result<std::string> extract_xlsx_text(const std::string& path);
 
@@ -65,10 +78,13 @@ struct OfficeTextStart {
   std::string text;          // the first min(keep_bytes, full_length) bytes of the text
   uint64_t full_length = 0;  // bytes of the whole text, counted without building it
 };
-// The routine for `lower_ext` as above, holding no more than `keep_bytes` of its text;
-// the same errors. The text may end inside a character when it was cut at keep_bytes.
-// Error "keine Office-Endung: {}" for an extension without a routine.
-Result<OfficeTextStart> extract_office_text_start(const std::string& path, std::string_view lower_ext,
+// The routine for `lower_ext` as above on the opened `file` (read through its
+// descriptor only), holding no more than `keep_bytes` of its text; the same errors, "Datei
+// oeffnen: Is a directory" or "Datei oeffnen: Not a regular file" for what is no
+// regular file, and a failed read of the archive as "ZIP lesen: Lesefehler: {}". The
+// text may end inside a character when it was cut at keep_bytes. Error "keine
+// Office-Endung: {}" for an extension without a routine.
+Result<OfficeTextStart> extract_office_text_start(const platform::OpenedFile& file, std::string_view lower_ext,
                                                   size_t keep_bytes);
 
 }  // namespace tarvo::files

@@ -11,6 +11,14 @@ void stop_all_app_processes() {
   if (g_hooks.stop_all_app_processes) g_hooks.stop_all_app_processes();
 }
 
+void end_apps() {
+  if (g_hooks.end_apps) {
+    g_hooks.end_apps();
+  } else {
+    stop_all_app_processes();
+  }
+}
+
 std::vector<RunningAppTools> running_app_tools() {
   if (!g_hooks.running_app_tools) return {};
   return g_hooks.running_app_tools();

@@ -27,6 +27,9 @@ struct AppCallContext {
 
 struct AppRegistryHooks {
   std::function<void()> stop_all_app_processes;
+  // The end of a stdio server's request loop: what stop_all_app_processes does, after the
+  // apps' own threads (the app watcher among them) have been stopped and joined.
+  std::function<void()> end_apps;
   // A copy of the registry's entries in registration order, taken under the registry's
   // mutex and returned after releasing it.
   std::function<std::vector<RunningAppTools>()> running_app_tools;
@@ -43,6 +46,11 @@ void install_app_registry(AppRegistryHooks hooks);
 // Stops every app and bridge process of this process: at the end of the request loop,
 // and when the desktop switches Tarvo off (desktop/tarvo_switch.h). The one such hook.
 void stop_all_app_processes();
+
+// The end of the apps part of a stdio server, at the end of its request loop: no thread
+// of the apps is left running and every app and bridge process is ended. Without that
+// hook: stop_all_app_processes.
+void end_apps();
 
 // The running apps with their tools, in registration order; empty without apps.
 std::vector<RunningAppTools> running_app_tools();

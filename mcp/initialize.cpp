@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "core/product_info.h"
+#include "platform/log_line.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -30,7 +30,7 @@ constexpr const char* kInstructionsTail =
 core::Json build_initialize_result(const core::Json& params) {
   const core::Json* client = core::json_object(params, "clientInfo");
   const std::string name = client != nullptr ? core::json_text_or(*client, "name", "unknown") : "unknown";
-  std::cerr << fmt::format("[TARVO MCP] Client: {}\n", name);
+  platform::write_log_line(fmt::format("[TARVO MCP] Client: {}\n", name));
 
   using core::Json;
   return Json{

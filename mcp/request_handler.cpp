@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <iostream>
 
 #include "core/access_gates.h"
 #include "core/activity_log.h"
@@ -22,6 +21,7 @@
 #include "mcp/tool_list.h"
 #include "mcp/tool_registry.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
@@ -162,7 +162,7 @@ std::optional<JsonRpcResponse> handle_request_guarded(const JsonRpcRequest& requ
   } catch (...) {
     fault = "unbekannter interner Fehler";
   }
-  std::cerr << fmt::format("[TARVO MCP] Panic im Handler '{}' abgefangen: {}\n", request.method, fault);
+  platform::write_log_line(fmt::format("[TARVO MCP] Panic im Handler '{}' abgefangen: {}\n", request.method, fault));
   if (!request.id) return std::nullopt;
   return error_response(request.id, RpcCode::kInternalError,
                         fmt::format("Interner Fehler im Handler '{}' abgefangen - Tarvo laeuft weiter.", request.method));

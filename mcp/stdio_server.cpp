@@ -1,12 +1,12 @@
 #include "mcp/stdio_server.h"
 
 #include <fmt/format.h>
-#include <iostream>
 #include <mutex>
 
 #include "core/unicode.h"
 #include "mcp/app_registry.h"
 #include "mcp/request_handler.h"
+#include "platform/log_line.h"
 #include "platform/streams.h"
 #include "platform/utf8.h"
 
@@ -70,8 +70,9 @@ void run_stdio_server(int input_fd) {
     }
     if (auto answer = handle_request_guarded(*request)) write_response_line(*answer);
   }
-  stop_all_app_processes();
-  std::cerr << "[TARVO MCP] Server stopped.\n";
+  // The apps' threads are joined here too, so none of them runs on while main returns.
+  end_apps();
+  platform::write_log_line("[TARVO MCP] Server stopped.\n");
 }
 
 }  // namespace tarvo::mcp

@@ -35,7 +35,8 @@ void write_notification_line(std::string_view method);
 // unreadable ones with -32700 "Parse-Fehler: {}" (no id), over-long ones with -32700
 // kRequestTooLongMessage, and hands the rest to request handling. An answer that cannot
 // be written (the client closed its end) is dropped and reading goes on. At the end
-// stops the app processes and writes "[TARVO MCP] Server stopped." to stderr.
+// ends the apps (end_apps, app_registry.h: their threads joined, their processes ended)
+// and writes "[TARVO MCP] Server stopped." to stderr.
 void run_stdio_server(int input_fd = 0);
 
 // Test seam: where write_response_line writes (standard output by default).

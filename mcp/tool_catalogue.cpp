@@ -1,11 +1,11 @@
 #include "mcp/tool_catalogue.h"
 
 #include "mcp/catalogue/embedded_catalogue.h"
+#include "platform/log_line.h"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <iostream>
 
 namespace tarvo::mcp {
 
@@ -57,7 +57,7 @@ const std::vector<ToolDescriptor>& own_tool_catalogue() {
   static const std::vector<ToolDescriptor> catalogue = [] {
     auto tools = parse_tool_catalogue(embedded_tool_catalogue_json());
     if (!tools) {
-      std::cerr << "[TARVO MCP] " << tools.error() << "\n";
+      platform::write_log_line("[TARVO MCP] " + tools.error() + "\n");
       std::abort();
     }
     return std::move(*tools);

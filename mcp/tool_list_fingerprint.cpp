@@ -1,10 +1,10 @@
 #include "mcp/tool_list_fingerprint.h"
 
 #include "platform/crypto_library.h"
+#include "platform/log_line.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(const char* what) {
   // Only a broken OpenSSL installation gets here; a wrong fingerprint would be worse.
-  std::cerr << "[TARVO MCP] SipHash nicht verfuegbar: " << what << "\n";
+  platform::write_log_line(std::string("[TARVO MCP] SipHash nicht verfuegbar: ") + what + "\n");
   std::abort();
 }
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,6 +39,150 @@ std::vector<std::string> child_environment(const std::vector<std::pair<std::stri
   }
   for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
   return out;
+}
+
+// Whether the child of `pidfd` ends within `limit` (a pidfd turns readable once it has).
+bool ended_within(int pidfd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd entry{pidfd, POLLIN, 0};
+    int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (ready > 0) return true;
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+  }
+}
+
+// How long a guard may take to end its app once its lifeline closed.
+constexpr std::chrono::milliseconds kGuardEndLimit{5000};
+
+// The files posix_spawnp would try for `name`, in its order: a name with "/" as it is;
+// otherwise the name in each folder of PATH ("/bin:/usr/bin" when PATH is unset), an
+// empty folder meaning the working folder.
+std::vector<std::string> program_candidates(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {name};
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/bin:/usr/bin";
+  std::vector<std::string> out;
+  for (;;) {
+    size_t colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    out.push_back(folder.empty() ? name : std::string(folder) + "/" + name);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+// Where the guard keeps what it hands on, after it has closed everything else.
+constexpr int kGuardAppInput = 3;    // the app's standard input (read end)
+constexpr int kGuardAppOutput = 4;   // the app's standard output (write end)
+constexpr int kGuardReport = 5;      // the start report towards the server (write end)
+constexpr int kGuardLifeline = 6;    // closes when the server ends (read end)
+
+// Everything the guard and the app need, built before the fork: after it only
+// async-signal-safe calls are allowed (other threads may hold the allocator's locks).
+struct GuardPlan {
+  char* const* argv;
+  char* const* envp;
+  const char* const* candidates;
+  size_t candidate_count;
+  int from[4];  // the parent's numbers of the four descriptors above, in their order
+};
+
+void report_errno(int error) {
+  while (::write(kGuardReport, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+}
+
+void close_from(int first) {
+  if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) != 0) {
+    for (int fd = first; fd < 65536; ++fd) ::close(fd);
+  }
+}
+
+// The app, in the guard's group: it dies with the guard, whose only child it is, and
+// otherwise runs as posix_spawnp would start it (no shell for a file it cannot execute).
+[[noreturn]] void become_app(const GuardPlan& plan, pid_t guard) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The guard may have ended before the death signal was armed.
+  if (::getppid() != guard) ::_exit(127);
+  ::dup2(kGuardAppInput, 0);
+  ::dup2(kGuardAppOutput, 1);
+  ::close(kGuardAppInput);
+  ::close(kGuardAppOutput);
+  ::close(kGuardLifeline);
+  ::fcntl(kGuardReport, F_SETFD, FD_CLOEXEC);  // closed by a successful exec
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &defaults, nullptr);
+  }
+  bool denied = false;
+  for (size_t i = 0; i < plan.candidate_count; ++i) {
+    ::execve(plan.candidates[i], plan.argv, plan.envp);
+    switch (errno) {
+      case EACCES: denied = true; break;
+      case ENOENT: case ESTALE: case ENOTDIR: case ENODEV: case ETIMEDOUT: break;
+      default: report_errno(errno); ::_exit(127);
+    }
+  }
+  report_errno(denied ? EACCES : ENOENT);
+  ::_exit(127);
+}
+
+// The guard: the child that the server keeps. It leads the app's process group, starts
+// the app in it and then only waits for the lifeline to close, which happens when the
+// server closes its end or ends, however it ends. Then it ends the app and reaps it, so
+// no orphan is left to an init that may not reap, and ends its whole group with itself.
+[[noreturn]] void become_guard(const GuardPlan& plan) {
+  ::setpgid(0, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &defaults, nullptr);
+  // The four descriptors go to 3..6 through copies above them, whatever their numbers were;
+  // the parent's other descriptors (its own standard input and output among them) are
+  // closed, so the guard holds nothing of the server's open.
+  int copies[4];
+  for (int i = 0; i < 4; ++i) {
+    copies[i] = ::fcntl(plan.from[i], F_DUPFD, 16);
+    if (copies[i] < 0) {
+      int error = errno;
+      ::dup2(plan.from[2], kGuardReport);
+      report_errno(error);
+      ::_exit(127);
+    }
+  }
+  for (int i = 0; i < 4; ++i) ::dup2(copies[i], kGuardAppInput + i);
+  ::close(0);
+  ::close(1);
+  close_from(kGuardLifeline + 1);
+  const pid_t guard = ::getpid();
+  const pid_t app = ::_Fork();
+  if (app == 0) become_app(plan, guard);
+  if (app < 0) {
+    report_errno(errno);
+    ::_exit(127);
+  }
+  ::close(kGuardAppInput);
+  ::close(kGuardAppOutput);
+  ::close(kGuardReport);
+  ::close(2);
+  for (;;) {
+    pollfd lifeline{kGuardLifeline, POLLIN, 0};
+    int ready = ::poll(&lifeline, 1, -1);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+  }
+  ::kill(app, SIGKILL);
+  while (::waitpid(app, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // The app's helpers left in the group, and the guard itself; never the server's group,
+  // should the guard not lead a group of its own.
+  if (::getpgrp() == guard) ::kill(0, SIGKILL);
+  ::_exit(0);
 }
 
 // What the intermediate process reports through the status pipe: the started process's
@@ -227,6 +372,8 @@ Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, c
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
       pidfd_(std::exchange(other.pidfd_, -1)),
+      guarded_(std::exchange(other.guarded_, false)),
+      lifeline_(std::move(other.lifeline_)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
@@ -236,6 +383,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     kill_and_reap();
     pid_ = std::exchange(other.pid_, 0);
     pidfd_ = std::exchange(other.pidfd_, -1);
+    guarded_ = std::exchange(other.guarded_, false);
+    lifeline_ = std::move(other.lifeline_);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
     stderr_ = std::move(other.stderr_);
@@ -255,6 +404,11 @@ bool ChildProcess::running() const {
 
 void ChildProcess::kill_group() {
   if (pidfd_ < 0) return;
+  // A guard ends its group itself once its lifeline closes, reaping the app on the way.
+  if (guarded_) {
+    lifeline_.close();
+    return;
+  }
   send_to_pidfd(pidfd_, SIGKILL);
   // Not reaped yet, so the group's number still names this child's group.
   ::killpg(static_cast<pid_t>(pid_), SIGKILL);
@@ -262,9 +416,13 @@ void ChildProcess::kill_group() {
 
 void ChildProcess::kill_and_reap() {
   if (pidfd_ < 0) return;
-  send_to_pidfd(pidfd_, SIGKILL);
-  // The group carries the child's number, which stays reserved until the reap below.
-  ::killpg(static_cast<pid_t>(pid_), SIGKILL);
+  kill_group();
+  // A guard needs a moment; one that does not end (its app stuck in the kernel) is ended
+  // with its group from here, as an unguarded child is.
+  if (guarded_ && !ended_within(pidfd_, kGuardEndLimit)) {
+    send_to_pidfd(pidfd_, SIGKILL);
+    ::killpg(static_cast<pid_t>(pid_), SIGKILL);
+  }
   siginfo_t info{};
   while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
   }
@@ -286,15 +444,7 @@ int ChildProcess::wait_for_exit() {
 
 std::optional<ChildExit> ChildProcess::wait_for_end(std::chrono::milliseconds limit) {
   if (pidfd_ < 0) return std::nullopt;
-  // A pidfd turns readable once the child has ended.
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd entry{pidfd_, POLLIN, 0};
-    int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
-    if (ready > 0) break;
-    if (ready == 0 || (ready < 0 && errno != EINTR)) return std::nullopt;
-  }
+  if (!ended_within(pidfd_, limit)) return std::nullopt;
   siginfo_t info{};
   while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
   }
@@ -324,17 +474,78 @@ void PipeEnd::close() {
 
 Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
                                      const std::vector<std::pair<std::string, std::string>>& extra_env) {
-  ChildOptions options;
-  options.extra_env = extra_env;
-  options.pipe_stdin = true;
-  options.pipe_stdout = true;
-  options.inherit_stderr = true;
-  options.search_path = true;
-  auto started = ChildProcess::start(argv, options);
-  if (!started) return started.failure();
-  PipeEnd input = started->take_stdin();
-  PipeEnd output = started->take_stdout();
-  return PipedChild{std::move(*started), std::move(input), std::move(output)};
+  if (argv.empty() || argv[0].empty()) return Error("no program given");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> env_text = child_environment(extra_env);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  const std::vector<std::string> candidates = program_candidates(argv[0]);
+  std::vector<const char*> candidate_texts;
+  for (const std::string& c : candidates) candidate_texts.push_back(c.c_str());
+
+  // All close at exec in every other child; the guard keeps its copies of the child ends.
+  int in_pipe[2] = {-1, -1};
+  int out_pipe[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  int lifeline[2] = {-1, -1};
+  auto close_all = [&] {
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], report[0], report[1], lifeline[0], lifeline[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 ||
+      ::pipe2(lifeline, O_CLOEXEC) != 0) {
+    int err = errno;
+    close_all();
+    return system_error(err);
+  }
+  const GuardPlan plan{args.data(), env.data(), candidate_texts.data(), candidate_texts.size(),
+                       {in_pipe[0], out_pipe[1], report[1], lifeline[0]}};
+  // _Fork, not fork: no fork handlers run, so the copy touches no lock another thread holds.
+  pid_t guard = ::_Fork();
+  if (guard == 0) become_guard(plan);
+  if (guard < 0) {
+    int err = errno;
+    close_all();
+    return system_error(err);
+  }
+  // As the guard does itself, so the group exists before anyone signals it.
+  ::setpgid(guard, guard);
+  for (int* fd : {&in_pipe[0], &out_pipe[1], &report[1], &lifeline[0]}) {
+    ::close(*fd);
+    *fd = -1;
+  }
+  // The child is ours and not yet reaped, so its number still names it here.
+  int pidfd = open_pidfd(guard);
+  if (pidfd < 0) {
+    int open_err = errno;
+    ::kill(guard, SIGKILL);
+    ::killpg(guard, SIGKILL);
+    ::waitpid(guard, nullptr, 0);
+    close_all();
+    return system_error(open_err);
+  }
+  ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+  ChildProcess child(static_cast<uint32_t>(guard), pidfd);
+  child.guarded_ = true;
+  child.lifeline_ = PipeEnd(lifeline[1]);
+  // The report ends empty once the app's exec closed the last writer, or carries the
+  // error of the step that failed (the guard then waits for its lifeline like any other).
+  int failure = 0;
+  ssize_t got = 0;
+  do got = ::read(report[0], &failure, sizeof failure);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    ::close(in_pipe[1]);
+    ::close(out_pipe[0]);
+    child.kill_and_reap();
+    return system_error(failure);
+  }
+  return PipedChild{std::move(child), PipeEnd(in_pipe[1]), PipeEnd(out_pipe[0])};
 }
 
 std::optional<std::string> find_program_on_path(const std::string& name) {

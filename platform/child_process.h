@@ -5,6 +5,15 @@
 // a pidfd and never waits for the child until it ends it, so the number it signals can
 // never have been handed to another process in between. Destroying a ChildProcess that
 // still owns a child ends that child.
+//
+// A child started by start_piped_child is also ended when this process ends without
+// ending it (kill -9 included): its direct child is a small guard, a copy of this
+// process that runs nothing else, leads the group, starts the program in it and waits
+// on a pipe whose only writer is this process. When that pipe closes, the guard ends
+// the program, reaps it and ends the group with itself. The program dies with the guard
+// (a death signal), should the guard be killed alone. Out of reach: a process the
+// program moved into another group or session (setsid, setpgid), and what the program
+// hands to other services to start.
 #pragma once
 
 #include <chrono>
@@ -70,6 +79,8 @@ struct ChildExit {
   int signal = 0;  // the signal that ended it; 0 when it ended by itself
 };
 
+struct PipedChild;
+
 class ChildProcess {
  public:
   // Starts `argv[0]` (a path; PATH is not searched) with `argv` and the parent's
@@ -96,10 +107,13 @@ class ChildProcess {
 
   // Sends SIGKILL to the child's process group through the kept handle, waits until the
   // child has ended and reaps it. Does nothing once the child was ended; never fails.
+  // A guarded child (start_piped_child) is told through its pipe instead, and ends its
+  // group itself; one that has not ended after 5 s is killed with its group from here.
   void kill_and_reap();
 
   // Waits until the child ends on its own and reaps it: its exit code, or 128 plus the
-  // signal that ended it; -1 when it was already ended here.
+  // signal that ended it; -1 when it was already ended here. (A guarded child's guard
+  // never ends on its own; its program's end shows as the end of its output.)
   int wait_for_exit();
 
   // Waits at most `limit` for the child to end on its own, then reaps it and answers how
@@ -107,9 +121,10 @@ class ChildProcess {
   // or when it was already ended here.
   std::optional<ChildExit> wait_for_end(std::chrono::milliseconds limit);
 
-  // Sends SIGKILL to the child and its process group without waiting: the child stays
-  // unreaped (its number reserved) until kill_and_reap or the destructor. For a caller
-  // that must end a child at once but reaps it later on another thread. Never fails.
+  // Sends SIGKILL to the child and its process group without waiting (a guarded child:
+  // closes its pipe, and the guard does so at once): the child stays unreaped (its number
+  // reserved) until kill_and_reap or the destructor. For a caller that must end a child
+  // at once but reaps it later on another thread. Never fails.
   void kill_group();
 
   // The read ends of the pipes asked for in ChildOptions, handed over once (an empty
@@ -119,9 +134,14 @@ class ChildProcess {
   PipeEnd take_stderr() { return std::move(stderr_); }
 
  private:
+  friend Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
+                                              const std::vector<std::pair<std::string, std::string>>& extra_env);
+
   ChildProcess(uint32_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   uint32_t pid_ = 0;
   int pidfd_ = -1;
+  bool guarded_ = false;  // started by start_piped_child: the child is the guard
+  PipeEnd lifeline_;      // the guard's pipe, this process's only writer
   PipeEnd stdin_;
   PipeEnd stdout_;
   PipeEnd stderr_;
@@ -136,10 +156,13 @@ struct PipedChild {
 };
 
 // Starts the program `argv[0]` with `argv` directly, never through a shell: a name
-// without "/" is looked up in the folders of PATH (a name with blanks is one program
-// name), one with "/" is taken as a path. Environment as ChildProcess::start; own process
-// group; ignored signals reset. Error: the system's text (e.g. "No such file or directory"
-// when no such program is found, "Permission denied" when it cannot be executed).
+// without "/" is looked up in the folders of PATH as posix_spawnp does (a name with
+// blanks is one program name; a file that is no program is never handed to a shell),
+// one with "/" is taken as a path. Environment as ChildProcess::start; own process
+// group, led by the guard described at the top, which ends the group when this process
+// ends; ignored signals reset. `process` is the guard. Error: the system's text (e.g. "No
+// such file or directory" when no such program is found, "Permission denied" when it
+// cannot be executed).
 Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
                                      const std::vector<std::pair<std::string, std::string>>& extra_env = {});
 

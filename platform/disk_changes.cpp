@@ -145,6 +145,7 @@ Result<std::vector<FolderRecord>> read_folder_records(const std::string& path) {
     FolderRecord record;
     record.name = std::move(name);
     record.is_directory = S_ISDIR(st.st_mode);
+    record.is_link = S_ISLNK(st.st_mode);
     record.size = static_cast<uint64_t>(st.st_size);
     record.modified = to_time_point(st.st_mtim);
     records.push_back(std::move(record));

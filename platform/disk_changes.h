@@ -33,6 +33,7 @@ using DiskStatus = std::optional<DiskError>;
 struct FolderRecord {
   std::string name;                                   // bytes as stored
   bool is_directory = false;                          // a real folder, never a link
+  bool is_link = false;                               // a symbolic link (to anything)
   uint64_t size = 0;                                  // st_size of the entry itself
   std::chrono::system_clock::time_point modified{};  // its last change of content
 };

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,27 @@ std::optional<std::string> roaming_data_dir() {
 std::optional<std::string> user_config_dir() {
   if (auto xdg = absolute_env("XDG_CONFIG_HOME")) return xdg;
   return home_subdir(".config");
+}
+
+std::vector<std::pair<std::string, std::string>> folder_variables_beyond_home() {
+  auto trimmed = [](std::optional<std::string> dir) {
+    while (dir && dir->size() > 1 && dir->back() == '/') dir->pop_back();
+    return dir;
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  if (auto data = trimmed(roaming_data_dir()); data && data != trimmed(home_subdir(".local/share"))) {
+    auto appdata = env_text("APPDATA");
+    if (appdata && !appdata->empty()) {
+      out.emplace_back("APPDATA", *appdata);
+    } else if (auto xdg = absolute_env("XDG_DATA_HOME")) {
+      out.emplace_back("XDG_DATA_HOME", *xdg);
+    }
+  }
+  if (auto config = trimmed(user_config_dir()); config && config != trimmed(home_subdir(".config"))) {
+    if (auto xdg = absolute_env("XDG_CONFIG_HOME")) out.emplace_back("XDG_CONFIG_HOME", *xdg);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::optional<std::string> user_download_dir() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -23,6 +24,14 @@ std::optional<std::string> roaming_data_dir();
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and absolute, else
 // $HOME/.config; nothing without either. Creates nothing.
 std::optional<std::string> user_config_dir();
+
+// The variables a process of this user started with HOME alone (as AI clients start their
+// servers: the official MCP SDK passes only HOME, PATH, SHELL and TERM) needs to find the
+// same per-user folders as this one, as name and value, by name: APPDATA (when set and
+// not empty) or else XDG_DATA_HOME when roaming_data_dir is not $HOME/.local/share, and
+// XDG_CONFIG_HOME when user_config_dir is not $HOME/.config. Empty when both are the
+// defaults. Folders are compared without a trailing "/".
+std::vector<std::pair<std::string, std::string>> folder_variables_beyond_home();
 
 // The user's download folder: $XDG_DOWNLOAD_DIR when set and absolute, else the line
 // XDG_DOWNLOAD_DIR="…" of user-dirs.dirs in the configuration folder ("$HOME/" at its

@@ -2,6 +2,7 @@
 
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
+#include "platform/internal/private_mode.h"
 #include "platform/internal/scratch_write.h"
 #include "platform/internal/write_all.h"
 #include "platform/system_error.h"
@@ -28,7 +29,7 @@ Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, internal::creation_mode(path, 0644));
   if (fd < 0) return system_error(errno);
   auto written = internal::write_all_at(fd, bytes, 0);
   if (written && sync && ::fsync(fd) != 0) written = system_error(errno);
@@ -107,7 +108,9 @@ Result<void> replace_by_path(const std::string& path, std::string_view bytes, in
 }  // namespace
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
-  return replace_by_path(path, bytes, internal::ModeRule::kKeepReplaced);
+  // In a private folder no wider mode is kept: the file is the owner's alone afterwards.
+  const bool private_file = !internal::private_root_of(path).empty();
+  return replace_by_path(path, bytes, private_file ? internal::ModeRule::kPrivate : internal::ModeRule::kKeepReplaced);
 }
 
 Result<void> replace_private_file(const std::string& path, std::string_view bytes) {
@@ -131,8 +134,26 @@ Result<void> remove_file(const std::string& path) {
 Result<void> check_appendable(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("append", path)) return simulated();
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
   if (fd < 0) return system_error(errno);
+  ::close(fd);
+  return {};
+}
+
+Result<void> create_file_if_missing(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
+  if (fault("write", path)) return simulated();
+  // O_NONBLOCK: an existing FIFO is opened without waiting for a reader, and left alone.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  internal::creation_mode(path, 0644));
+  if (fd < 0) {
+    const int err = errno;
+    // Something that cannot be opened for writing (a folder, a file without write
+    // permission) has the name: nothing is created, which is all this promises.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return {};
+    return system_error(err);
+  }
   ::close(fd);
   return {};
 }
@@ -141,8 +162,25 @@ Result<void> create_directories(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("mkdir", path)) return simulated();
   std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec && !is_directory(path)) return Error(ec.message());
+  const std::string root = internal::private_root_of(path);
+  if (root.empty()) {
+    std::filesystem::create_directories(path, ec);
+    if (ec && !is_directory(path)) return Error(ec.message());
+    return {};
+  }
+  // The folders above the private one as usual, then each one from it down 0700, so no
+  // folder of it is open to others for a moment.
+  const size_t parent_end = root.rfind('/');
+  if (parent_end > 0) std::filesystem::create_directories(root.substr(0, parent_end), ec);
+  const std::string folded = internal::folded_path(path);
+  for (size_t end = root.size();;) {
+    const std::string folder = folded.substr(0, end);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+    if (end >= folded.size()) break;
+    end = folded.find('/', end + 1);
+    if (end == std::string::npos) end = folded.size();
+  }
+  if (!is_directory(path)) return system_error(EEXIST);
   return {};
 }
 
@@ -164,16 +202,32 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
   return *stamp;
 }
 
-Result<FileStamp> query_file_stamp(const std::string& path) {
-  if (internal::holds_nul(path)) return nul_in_path();
-  if (fault("stat", path)) return simulated();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return system_error(errno);
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
   FileStamp s;
   s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   s.size = static_cast<uint64_t>(st.st_size);
   s.inode = static_cast<uint64_t>(st.st_ino);
   return s;
+}
+
+}  // namespace
+
+Result<FileStamp> query_file_stamp(const std::string& path) {
+  if (internal::holds_nul(path)) return nul_in_path();
+  if (fault("stat", path)) return simulated();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return system_error(errno);
+  return stamp_of(st);
+}
+
+Result<std::optional<FileStamp>> query_file_stamp_if_present(const std::string& path) {
+  if (internal::holds_nul(path)) return std::optional<FileStamp>();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::optional<FileStamp>();
+  if (fault("stat", path)) return simulated();
+  return std::optional<FileStamp>(stamp_of(st));
 }
 
 }  // namespace tarvo::platform

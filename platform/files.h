@@ -4,6 +4,8 @@
 // contained an unexpected NUL byte" (path_exists and is_directory answer false).
 // Tests can make any of these calls fail through set_io_fault_for_testing, so that "disk
 // full" or "file busy" are checked without a real disk.
+// In a private folder (platform/private_folder.h) every file made here is the owner's
+// alone (0600) and every folder 0700, whatever the modes named below and the umask say.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,13 @@ Result<void> remove_file(const std::string& path);
 // Error: the system's text (e.g. "Is a directory").
 Result<void> check_appendable(const std::string& path);
 
+// Creates an empty file (0644 less the umask) when nothing has the name, following links
+// as an ordinary open does; whatever has the name is left as it is, also when it cannot
+// be opened for writing. For a file that another program opens and would otherwise
+// create with its own mode. The folder is not created. Error: the system's text (e.g.
+// "No such file or directory" for a missing folder). The fault seam is asked as "write".
+Result<void> create_file_if_missing(const std::string& path);
+
 // Creates the folder and every missing folder above it; an existing folder is success.
 Result<void> create_directories(const std::string& path);
 
@@ -68,6 +77,10 @@ struct FileStamp {
 std::optional<FileStamp> file_stamp(const std::string& path);
 // The same with the reason: the system's text (e.g. "No such file or directory").
 Result<FileStamp> query_file_stamp(const std::string& path);
+// One look instead of path_exists and then query_file_stamp: nothing where path_exists
+// answers false (the metadata cannot be read), else the stamp. An error only from the
+// test seam ("stat"), which is asked as query_file_stamp asks it.
+Result<std::optional<FileStamp>> query_file_stamp_if_present(const std::string& path);
 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "append", "mkdir", "stat"; the streams

@@ -81,10 +81,11 @@ std::string url_part(const CurlApi& api, const CURLU* url, CURLUPart part) {
 }
 
 // The address parsed by the parser that makes the connection, when it may be asked:
-// https anywhere, http only to 127.0.0.1.
+// https anywhere, http only to 127.0.0.1. Its path is kept as written: "." and ".."
+// segments folded here would send a request for another item than the caller named.
 Result<Url> allowed_address(const CurlApi& api, const std::string& address) {
   Url url(api.url());
-  if (!url || api.url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+  if (!url || api.url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
     return Error("Nicht unterstuetzte Adresse: " + address);
   }
   const std::string scheme = url_part(api, url.get(), CURLUPART_SCHEME);
@@ -104,9 +105,16 @@ struct Transfer {
   bool interim = false;  // the headers being read belong to a 1xx answer
   bool timed_out = false;
   bool too_large = false;
+  bool too_slow = false;
   size_t max_body_bytes = 0;
   std::chrono::milliseconds answer_limit{0};
   std::chrono::milliseconds body_limit{0};
+  size_t low_speed_bytes = 0;
+  std::chrono::milliseconds low_speed_window{0};
+  // The stretch the low-speed rule looks at: since when, and the bytes received before.
+  std::optional<Clock::time_point> window_start;
+  size_t window_base = 0;
+  size_t received = 0;  // body bytes of every hop
   std::string body;
 };
 
@@ -118,6 +126,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;  // ends the transfer
   }
   transfer->body.append(data, n);
+  transfer->received += n;
   return n;
 }
 
@@ -141,12 +150,34 @@ bool late(const Transfer& transfer) {
                            : now - transfer.started > transfer.answer_limit;
 }
 
+// The low-speed rule: each stretch of the window, from the first answer on, must bring
+// its bytes; a stretch that did starts the next one.
+bool stalled(Transfer& transfer) {
+  if (transfer.low_speed_bytes == 0 || !transfer.answered) return false;
+  const Clock::time_point now = monotonic_now();
+  if (!transfer.window_start) {
+    transfer.window_start = *transfer.answered;
+    transfer.window_base = 0;
+  }
+  if (now - *transfer.window_start < transfer.low_speed_window) return false;
+  if (transfer.received - transfer.window_base < transfer.low_speed_bytes) return true;
+  transfer.window_start = now;
+  transfer.window_base = transfer.received;
+  return false;
+}
+
 // Called by libcurl at least about once a second, also while nothing arrives; a non-zero
 // answer ends the transfer.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
   if (late(*transfer)) transfer->timed_out = true;
-  return transfer->timed_out ? 1 : 0;
+  if (stalled(*transfer)) transfer->too_slow = true;
+  return transfer->timed_out || transfer->too_slow ? 1 : 0;
+}
+
+std::string window_text(std::chrono::milliseconds window) {
+  if (window.count() % 1000 == 0) return std::to_string(window.count() / 1000) + " s";
+  return std::to_string(window.count()) + " ms";
 }
 
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
@@ -209,6 +240,8 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
   transfer.max_body_bytes = request.max_body_bytes;
   transfer.answer_limit = request.answer_limit;
   transfer.body_limit = request.body_limit;
+  transfer.low_speed_bytes = request.low_speed_bytes;
+  transfer.low_speed_window = request.low_speed_window;
   std::string method = request.method;
   std::optional<std::string> body = request.body;
   std::string address = request.url;
@@ -232,6 +265,7 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
     api.easy_reset(c);
     char message[CURL_ERROR_SIZE] = {};
     api.easy_setopt(c, CURLOPT_CURLU, url->get());
+    api.easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
     api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -268,6 +302,10 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
 
     transfer.body.clear();
     const CURLcode code = api.easy_perform(c);
+    if (transfer.too_slow) {
+      return Error("Verbindung stockt: weniger als " + std::to_string(request.low_speed_bytes) + " Bytes in " +
+                   window_text(request.low_speed_window));
+    }
     if (transfer.timed_out || code == CURLE_OPERATION_TIMEDOUT) return Error("Zeitlimit ueberschritten");
     if (transfer.too_large) return Error("Antwort groesser als " + std::to_string(request.max_body_bytes) + " Bytes");
     if (code != CURLE_OK) return Error(message[0] != '\0' ? message : api.easy_strerror(code));

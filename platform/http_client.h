@@ -12,8 +12,12 @@
 //     body, as browsers do; 307 and 308 repeat the request);
 //   - two time limits, measured on platform::monotonic_now so that tests can move time
 //     on: one until the first answer's headers have arrived (a redirect counts as the
-//     answer), one for everything after, the body and further redirects included;
-//   - a cap on the body's bytes: a longer body is an error, never kept whole.
+//     answer), one for everything after, the body and further redirects included; and,
+//     for long downloads, a low-speed rule after the first answer that ends a transfer
+//     that stalls, however long the download may take while it moves;
+//   - a cap on the body's bytes: a longer body is an error, never kept whole;
+//   - the address's path sent exactly as given: "." and ".." segments are not folded
+//     (a caller that judged "a/../b" must not reach "b" unseen).
 // The status is the caller's to judge: any answer that arrived whole is a success.
 #pragma once
 
@@ -36,6 +40,10 @@ struct HttpRequest {
   std::chrono::milliseconds answer_limit{8'000};
   std::chrono::milliseconds body_limit{8'000};
   size_t max_body_bytes = 16 * 1024 * 1024;
+  // After the first answer's headers: the transfer ends when fewer than low_speed_bytes
+  // arrive within any stretch of low_speed_window. 0 bytes: no such rule.
+  size_t low_speed_bytes = 0;
+  std::chrono::milliseconds low_speed_window{0};
 };
 
 struct HttpResponse {
@@ -53,6 +61,8 @@ struct HttpResponse {
 //   "Zu viele Weiterleitungen" after the tenth redirect;
 //   "Antwort groesser als {max_body_bytes} Bytes";
 //   "Zeitlimit ueberschritten" when either time limit passed;
+//   "Verbindung stockt: weniger als {low_speed_bytes} Bytes in {window}" (the window in
+//     whole seconds "{} s", else "{} ms") when the low-speed rule ended it;
 //   libcurl's text of a failed connection, TLS handshake, send or read.
 Result<HttpResponse> http_request(const HttpRequest& request);
 

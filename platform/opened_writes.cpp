@@ -1,6 +1,7 @@
 // The opened file's real folder, checked to still hold it, and the scratch write there.
 #include "platform/opened_writes.h"
 
+#include "platform/private_folder.h"
 #include "platform/system_error.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
@@ -110,7 +111,9 @@ Result<void> append_to_opened_file(const OpenedFile& file, std::string_view byte
 Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
   if (internal::io_fault("chmod", file.real_path())) return simulated();
-  if (::fchmod(file.descriptor(), static_cast<mode_t>(mode & 07777)) != 0) return system_error(errno);
+  mode_t wanted = static_cast<mode_t>(mode & 07777);
+  if (really_lies_in_private_folder(file.real_path())) wanted &= ~static_cast<mode_t>(077);
+  if (::fchmod(file.descriptor(), wanted) != 0) return system_error(errno);
   return {};
 }
 

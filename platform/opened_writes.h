@@ -46,7 +46,9 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
                                        bool owner_only = false);
 
 // Sets the permission bits of the opened regular file to `mode` (for example 0755 for a
-// program that was checked before it may run), through its descriptor. Errors: "Not a
+// program that was checked before it may run), through its descriptor; for a file that
+// really lies in a private folder (platform/private_folder.h) without the bits of group
+// and others (0755 becomes 0700). Errors: "Not a
 // regular file"; the system's text. The fault seam is asked as "chmod" with the real path.
 Result<void> set_opened_file_mode(const OpenedFile& file, unsigned mode);
 

@@ -1,4 +1,5 @@
 #include "platform/shared_log.h"
+#include "platform/internal/private_mode.h"
 #include "platform/system_error.h"
 
 #include <fcntl.h>
@@ -40,7 +41,7 @@ Result<std::string> read_at(int fd, uint64_t offset, size_t len) {
 }  // namespace
 
 Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::string& lock_path) {
-  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, internal::creation_mode(lock_path, 0644));
   if (fd < 0) return system_error(errno);
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -58,7 +59,7 @@ ExclusiveFileLock::~ExclusiveFileLock() {
 }
 
 Result<void> append_line(const std::string& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
   if (fd < 0) return system_error(errno);
   std::string text;
   // A writer killed mid-line leaves the file without its final "\n": the new line must

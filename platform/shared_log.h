@@ -14,9 +14,10 @@
 
 namespace tarvo::platform {
 
-// Holds an exclusive flock on `lock_path` (created when missing) until destroyed. Waits
-// for other holders; several threads of one process each open their own descriptor, so
-// they exclude each other too.
+// Holds an exclusive flock on `lock_path` (created when missing: 0644, or 0600 in a
+// private folder, platform/private_folder.h) until destroyed. Waits for other holders;
+// several threads of one process each open their own descriptor, so they exclude each
+// other too.
 class ExclusiveFileLock {
  public:
   static Result<ExclusiveFileLock> acquire(const std::string& lock_path);
@@ -29,7 +30,8 @@ class ExclusiveFileLock {
   int fd_ = -1;
 };
 
-// Appends `line` and one "\n" in a single write, creating the file (0644) when missing.
+// Appends `line` and one "\n" in a single write, creating the file (0644, or 0600 in a
+// private folder) when missing.
 // When the file does not end with "\n" (a writer died mid-line), a "\n" goes first, so
 // the line always starts on a line of its own. The folder is not created.
 Result<void> append_line(const std::string& path, std::string_view line);

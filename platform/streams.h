@@ -24,6 +24,30 @@ void ignore_broken_pipe_signal();
 // the system's text (e.g. "Broken pipe").
 Result<void> write_to_stream(int fd, std::string_view bytes);
 
+// A signal that ends the waits of every LineReader and stoppable write given its
+// descriptor, for a process that must join the threads talking to its children before it
+// ends (a child, or a process the child left behind, may hold such a pipe open for ever,
+// reading or writing nothing). Once raised it stays raised until cleared.
+class StreamStop {
+ public:
+  StreamStop();
+  ~StreamStop();
+  StreamStop(const StreamStop&) = delete;
+  StreamStop& operator=(const StreamStop&) = delete;
+  int descriptor() const { return fd_; }  // -1 when none could be made: then nothing stops
+  void raise();
+  void clear();  // for tests that go on reading afterwards
+
+ private:
+  int fd_ = -1;
+};
+
+// write_to_stream that also ends when the StreamStop of `stop_fd` is raised (error: the
+// text of ECANCELED, "Operation canceled"), however full the stream is: it waits until
+// the stream takes more or the stop is raised, and then writes at most one page, which a
+// pipe with room takes without blocking. For pipes towards a child.
+Result<void> write_to_stream(int fd, std::string_view bytes, int stop_fd);
+
 // Reads "\n"-ended lines from one stream. The buffer is not a line limit: a line may be
 // longer than it and is then assembled from several reads, up to `max_line_bytes`.
 class LineReader {
@@ -31,21 +55,28 @@ class LineReader {
   enum class Status {
     kLine,     // `line` holds the next line with its "\n" (the input's last line may lack it)
     kTooLong,  // a line of more than max_line_bytes (its "\n" not counted) was read past
-               // up to its "\n" or the end of input without being kept; `line` is empty
+               // up to its "\n" or the end of input without being kept; `line` is empty and
+               // too_long_bytes() has its length
     kEnd,      // end of input
-    kError,    // a read failed; error() has the system's text
+    kError,    // a read failed, or `stop` was raised (the text of ECANCELED, "Operation
+               // canceled"); error() has the system's text
   };
 
-  LineReader(int fd, size_t buffer_bytes, size_t max_line_bytes);
+  // `stop_fd`: a StreamStop's descriptor, or -1 for reads that only end with the stream.
+  LineReader(int fd, size_t buffer_bytes, size_t max_line_bytes, int stop_fd = -1);
 
   // Interrupted reads are retried. After kEnd or kError every call answers the same.
   Status next(std::string& line);
   const std::string& error() const { return error_; }
+  // The length in bytes (its "\n" not counted) of the line last answered kTooLong.
+  size_t too_long_bytes() const { return too_long_bytes_; }
 
  private:
   bool fill();  // false at end of input or on an error (then error_ is set)
 
   int fd_;
+  int stop_fd_;
+  size_t too_long_bytes_ = 0;
   // Left uninitialised: zero-filling 8 MiB would touch every page at each server start,
   // while a read() only touches the pages it fills.
   std::unique_ptr<char[]> buf_;

@@ -1,8 +1,9 @@
 #include "platform/system_library.h"
 
+#include "platform/log_line.h"
+
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -25,7 +26,7 @@ Result<SystemLibrary> load_system_library(const std::string& file_name) {
 namespace {
 
 [[noreturn]] void end_process(const std::string& reason) {
-  std::fprintf(stderr, "[TARVO] %s\n", reason.c_str());
+  write_log_line("[TARVO] " + reason + "\n");
   std::abort();
 }
 

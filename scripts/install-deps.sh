@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev
+  # A real TOML reader checks every edit of Codex's config.toml (used header-only).
+  libtomlplusplus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libbz2-dev libzstd-dev
   # The picture tools' decoders and encoders.

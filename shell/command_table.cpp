@@ -34,11 +34,15 @@ constexpr std::string_view kCommandNames[] = {
     "start_gdrive_picker", "check_cloudflared", "download_cloudflared", "start_chatgpt_tunnel",
     "stop_chatgpt_tunnel", "get_chatgpt_tunnel_url", "is_chatgpt_tunnel_active", "start_chatgpt_local",
     "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active", "get_chatgpt_handshake_status",
-    "get_chatgpt_stable_url", "reset_chatgpt_token", "start_social_auth", "get_social_connectors",
+    "get_chatgpt_stable_url", "reset_chatgpt_token", "start_social_auth", "cancel_social_auth",
+    "get_social_connectors",
     "get_social_token", "disconnect_social", "social_connectors_dir", "set_social_enabled",
     "linkedin_list_orgs", "linkedin_add_org", "get_activity_log", "clear_activity_log",
     "get_activity_log_config", "set_activity_log_config", "verify_activity_log", "check_for_update",
     "install_update",
+    // Beyond the list the pages were first built on: the levels of rows drawn without a
+    // listing, so that the pages show the program's levels instead of working them out.
+    "resolve_levels",
 };
 
 // The row of each name, by its index in kCommandNames (null: none in this build).

@@ -21,7 +21,7 @@ using core::CommandEnv;
 using core::CommandRow;
 using core::Json;
 
-// All 90 names, in the handler's order.
+// All 91 names, in the handler's order.
 std::span<const std::string_view> command_names();
 
 // Every row the libraries hand in, in the order they come (desktop, tools_change,

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <iostream>
 
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_tunnel.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/tarvo_switch.h"
 #include "mcp/app_registry.h"
+#include "platform/log_line.h"
 
 namespace tarvo::shell {
 
@@ -29,7 +29,7 @@ TrayOutcome on_tray_menu_event(std::string_view id) {
   if (id == "toggle") {
     bool enabled = !desktop::read_tarvo_enabled();
     (void)desktop::toggle_tarvo_enabled(enabled);
-    std::cerr << fmt::format("[TARVO TRAY] Toggle → {}\n", enabled);
+    platform::write_log_line(fmt::format("[TARVO TRAY] Toggle → {}\n", enabled));
     return TrayOutcome::kNothing;
   }
   if (id == "quit") {

@@ -21,6 +21,7 @@
 #include "core/unicode.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/opened_reads.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
@@ -280,7 +281,7 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
           core::Json* folders = core::json_array(project, "folderPaths");
           if (!folders || !holds_path(*folders, folder_key) || holds_path(*folders, root_key)) continue;
           folders->push_back(root_text);
-          std::fputs("[TARVO BACKUP] Backup folder added to project\n", stderr);
+          platform::write_log_line("[TARVO BACKUP] Backup folder added to project\n");
           changed = true;
         }
         if (core::Json* permissions = core::json_object(state, "permissions")) {
@@ -310,10 +311,10 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
       texts);
   if (!edited) return edited.failure();
   if (*edited == core::StateEdit::kUnchanged) {
-    std::fputs("[TARVO BACKUP] Backup folder already fully registered, no update needed\n", stderr);
+    platform::write_log_line("[TARVO BACKUP] Backup folder already fully registered, no update needed\n");
     return {};
   }
-  fmt::print(stderr, "[TARVO BACKUP] Backup folder registered: {}\n", root_text);
+  platform::write_log_line(fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", root_text));
   return {};
 }
 
@@ -483,18 +484,19 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   }
   Result<platform::FileIdentity> written = platform::replace_file_in(*folder, place.name, bytes);
   if (!written) return failed(fmt::format("Backup schreiben: {}", written.error()));
-  fmt::print(stderr, "[TARVO BACKUP] {} -> {}\n", path, place.path);
+  platform::write_log_line(fmt::format("[TARVO BACKUP] {} -> {}\n", path, place.path));
 
   if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::kLevelTeal); !level) {
-    fmt::print(stderr, "[TARVO BACKUP] Warning: could not set permission: {}\n", level.error());
+    platform::write_log_line(fmt::format("[TARVO BACKUP] Warning: could not set permission: {}\n", level.error()));
   }
   if (Result<void> mapped = record_mapping(path, place.path, CopyMark{*written, sha256_hex(bytes)}); !mapped) {
-    fmt::print(stderr, "[TARVO BACKUP] Warning: could not save mapping: {}\n", mapped.error());
+    platform::write_log_line(fmt::format("[TARVO BACKUP] Warning: could not save mapping: {}\n", mapped.error()));
   }
   if (place.teal_folder) {
     if (Result<void> registered = register_backup_root(*backup_root_of(*place.teal_folder), *place.teal_folder);
         !registered) {
-      fmt::print(stderr, "[TARVO BACKUP] Warning: could not register folder: {}\n", registered.error());
+      platform::write_log_line(
+          fmt::format("[TARVO BACKUP] Warning: could not register folder: {}\n", registered.error()));
     }
   }
   return Copy(place.path);
@@ -607,7 +609,9 @@ Result<std::string> restore_from_backup(const std::string& original) {
   if (auto written = platform::replace_file_in(*folder, leaf_of(target.real_path()), *bytes); !written) {
     return Error(fmt::format("Original ueberschreiben: {}", written.error()));
   }
-  fmt::print(stdout, "[TARVO BACKUP] Wiederhergestellt: {} <- {}\n", original, *copy);
+  std::fputs(
+      platform::log_line_text(fmt::format("[TARVO BACKUP] Wiederhergestellt: {} <- {}\n", original, *copy)).c_str(),
+      stdout);
   std::fflush(stdout);
   return fmt::format("Original wiederhergestellt aus Backup:\n{} <- {}", original, *copy);
 }

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "core/backup_hook.h"
@@ -10,6 +9,7 @@
 #include "core/permission_store.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
+#include "platform/log_line.h"
 
 namespace tarvo::tools_change {
 
@@ -34,14 +34,14 @@ void set_copy_green(const std::string& copy_path, CopyWarning warning) {
     case CopyWarning::kSaveFileChunked: line = "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: {}\n"; break;
     case CopyWarning::kCopyFile: line = "[TARVO MCP] Warning: could not set permission for copy: {}\n"; break;
   }
-  std::fputs(fmt::format(fmt::runtime(line), stored.error()).c_str(), stderr);
+  platform::write_log_line(fmt::format(fmt::runtime(line), stored.error()));
 }
 
 Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened,
                                               const core::StateSnapshot& snapshot) {
   Result<std::optional<std::string>> copy = core::backup_before_change(path, opened, snapshot);
   if (!copy) {
-    std::fprintf(stderr, "[TARVO BACKUP] Fehler: %s\n", copy.error().c_str());
+    platform::write_log_line(fmt::format("[TARVO BACKUP] Fehler: {}\n", copy.error()));
     return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), path));
   }
   if (!*copy) return std::string();

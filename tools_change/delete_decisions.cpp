@@ -12,6 +12,7 @@
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
+#include "platform/log_line.h"
 #include "platform/system_error.h"
 #include "platform/files.h"
 #include "platform/safe_open.h"
@@ -129,7 +130,8 @@ Result<void> append_delete_log(std::string_view path, std::string_view requester
                         now->second);
   }
   auto written = platform::append_line(
-      *log, fmt::format("[{}] {} | {} | Antrag von: {}", stamp, deleted ? "GELOESCHT" : "ABGELEHNT", path, requester));
+      *log, platform::escape_log_text(fmt::format("[{}] {} | {} | Antrag von: {}", stamp,
+                                                  deleted ? "GELOESCHT" : "ABGELEHNT", path, requester)));
   if (!written) return Error(fmt::format("Log: {}", written.error()));
   return {};
 }

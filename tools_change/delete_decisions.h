@@ -19,7 +19,9 @@
 namespace tarvo::tools_change {
 
 // Appends "[<local %Y-%m-%d %H:%M:%S>] GELOESCHT|ABGELEHNT | <path> | Antrag von:
-// <requester>" and a line feed to delete-log.txt (created when missing). Error
+// <requester>" and a line feed to delete-log.txt (created when missing). The path and the
+// requester come from an AI: a line break or other control character in them is written
+// escaped (platform/log_line.h), so each decision stays one line. Error
 // "Log: <system text>".
 Result<void> append_delete_log(std::string_view path, std::string_view requester, bool deleted);
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "platform/log_line.h"
 #include "platform/utf8.h"
 #include "files/file_retry.h"
 #include "tools_change/internal/text_replace.h"
@@ -16,7 +16,7 @@
 namespace tarvo::tools_change {
 namespace {
 
-void say(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void say(const std::string& line) { platform::write_log_line(line); }
 
 constexpr std::string_view kHintNotEvenAcrossRuns = "Hinweis: Text nicht gefunden (auch nicht ueber XML-Runs hinweg).";
 

@@ -28,6 +28,11 @@ namespace tarvo::tools_change {
 // their pictures and media packed as they are, so even large ones stay far below it.
 inline constexpr uint64_t kMaxUnpackedDocument = uint64_t{1} << 30;
 
+// The largest Office document patch_text rewrites (256 MiB). The patch holds the file,
+// every member unpacked and the new archive in memory at once, so a larger file is
+// refused before anything is read or backed up (patch_text.h).
+inline constexpr uint64_t kMaxPatchedDocumentBytes = uint64_t{256} * 1024 * 1024;
+
 // True for the six extensions (lower-cased) patched inside: docx, xlsx, pptx, odt, ods, odp.
 bool is_patched_inside(std::string_view lower_ext);
 

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <variant>
 
 #include "core/backup_hook.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
+#include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
+#include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
@@ -32,7 +33,7 @@ using mcp::RpcCode;
 
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
-void say(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void say(const std::string& line) { platform::write_log_line(line); }
 
 mcp::ToolOutcome blocked(std::string_view level) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
@@ -71,8 +72,16 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
   return mcp::text_result(std::move(answer));
 }
 
+mcp::ToolOutcome document_too_large(const PatchFile& file, uint64_t bytes) {
+  return mcp::refusal_result(fmt::format(
+      "Office-Dokument zu gross fuer patch_text: {} ({}, {} Bytes; Grenze {}). Datei NICHT ueberschrieben.", file.path,
+      core::format_size(bytes), bytes, core::format_size(kMaxPatchedDocumentBytes)));
+}
+
 mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view ext, std::string_view search,
                                        std::string_view replacement) {
+  // The size when it was opened; a file that grew since is caught after the read.
+  if (file.original.size() > kMaxPatchedDocumentBytes) return document_too_large(file, file.original.size());
   if (file.teal) {
     // Without its backup the file stays as it is.
     auto backup = core::backup_before_change(file.path, file.original, file.snapshot);
@@ -83,6 +92,7 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
   }
   auto bytes = files::retry_file_operation("patch_text Lesen", file.path, [&] { return platform::read_opened_file(file.original); });
   if (!bytes) return failed(bytes.error());
+  if (bytes->size() > kMaxPatchedDocumentBytes) return document_too_large(file, bytes->size());
   auto outcome = patch_office_bytes(*bytes, ext, search, replacement);
   if (!outcome) return failed(outcome.error());
   if (auto* refusal = std::get_if<DocumentRefusal>(&*outcome)) return mcp::text_result(refusal->text);

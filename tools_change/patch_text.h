@@ -36,7 +36,10 @@ namespace tarvo::tools_change {
 //     existing file of that name that is no orange copy gives "⚠ Kopie nicht erstellt: …"
 //     (tools_change/orange_copy.h) and is left as it is
 //   "⚠ patch_text nicht moeglich: .{ext} ist ein Binaerformat."   37 refused extensions
-//   docx, xlsx, pptx, odt, ods, odp: patch_office_document below;
+//   docx, xlsx, pptx, odt, ods, odp: a file over kMaxPatchedDocumentBytes (by its size
+//     when opened, and again after the read) "⚠ Office-Dokument zu gross fuer
+//     patch_text: {P} ({size}, {n} Bytes; Grenze 256.0 MB). Datei NICHT
+//     ueberschrieben.", before the backup; else patch_office_document below;
 //   any other file, as text:
 //     teal: the backup before reading;
 //     -32004 retry_file_operation text "patch_text Lesen (Text) fehlgeschlagen: {}\nPfad:

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/shared_log.h"
 #include "tools_change/internal/local_clock.h"
 
@@ -24,12 +26,20 @@ namespace {
 std::mutex g_program_mutex;
 std::optional<std::string> g_program_for_testing;
 
+// The heartbeat thread and its stop.
+std::mutex g_heartbeat_mutex;
+std::condition_variable g_heartbeat_wake;
+bool g_heartbeat_stop = false;
+// Never destroyed: a process that ends without stop_popup_lock_heartbeat must not end in
+// std::terminate for a thread still joinable.
+std::thread& g_heartbeat = *new std::thread();
+
 std::optional<std::string> program_for_testing() {
   std::lock_guard lock(g_program_mutex);
   return g_program_for_testing;
 }
 
-void to_stderr(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void to_stderr(const std::string& line) { platform::write_log_line(line); }
 
 std::optional<uint64_t> parse_seconds(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -54,11 +64,29 @@ void remove_popup_lock() {
   if (auto path = popup_lock_path()) (void)platform::remove_file(*path);
 }
 
-void popup_lock_heartbeat() {
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::seconds(kPopupHeartbeatSeconds));
-    write_popup_lock();
+void start_popup_lock_heartbeat() {
+  std::lock_guard lock(g_heartbeat_mutex);
+  if (g_heartbeat.joinable()) return;
+  g_heartbeat_stop = false;
+  g_heartbeat = std::thread([] {
+    std::unique_lock beat(g_heartbeat_mutex);
+    while (!g_heartbeat_wake.wait_for(beat, std::chrono::seconds(kPopupHeartbeatSeconds), [] { return g_heartbeat_stop; })) {
+      beat.unlock();
+      write_popup_lock();
+      beat.lock();
+    }
+  });
+}
+
+void stop_popup_lock_heartbeat() {
+  std::thread heartbeat;
+  {
+    std::lock_guard lock(g_heartbeat_mutex);
+    g_heartbeat_stop = true;
+    heartbeat = std::move(g_heartbeat);
   }
+  g_heartbeat_wake.notify_all();
+  if (heartbeat.joinable()) heartbeat.join();
 }
 
 bool popup_counts_as_alive(std::optional<std::string_view> lock_text, int64_t now) {
@@ -82,7 +110,8 @@ void popup_debug_log(std::string_view message) {
     stamp = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", now->year, now->month, now->day, now->hour,
                         now->minute, now->second, now->millisecond);
   }
-  (void)platform::append_line(*path, fmt::format("[{}] pid={} {}", stamp, platform::own_process_id(), message));
+  (void)platform::append_line(
+      *path, platform::escape_log_text(fmt::format("[{}] pid={} {}", stamp, platform::own_process_id(), message)));
 }
 
 Result<void> launch_popup_process() {

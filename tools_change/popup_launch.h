@@ -31,8 +31,13 @@ Result<std::string> popup_lock_path();
 void write_popup_lock();
 // Deletes the lock file.
 void remove_popup_lock();
-// For the popup's heartbeat thread: forever, sleep 10 s, then write_popup_lock.
-[[noreturn]] void popup_lock_heartbeat();
+// The popup's heartbeat thread: every 10 s write_popup_lock, until it is stopped. A
+// second start while one runs does nothing.
+void start_popup_lock_heartbeat();
+// Ends the heartbeat thread and waits for it (nothing when none runs): before the popup
+// removes its lock at its end, so no late beat writes it again, and before the process
+// ends, so the thread never meets the exit handlers.
+void stop_popup_lock_heartbeat();
 
 // The alive rule: `lock_text` (nothing for a missing or unreadable lock), trimmed of
 // white space, is an unsigned 64-bit decimal t, and `now` - t is below 30 seconds; a t
@@ -40,7 +45,8 @@ void remove_popup_lock();
 bool popup_counts_as_alive(std::optional<std::string_view> lock_text, int64_t now);
 
 // Appends "[<local %Y-%m-%d %H:%M:%S.mmm>] pid=<pid> <message>" and a line feed to
-// popup-debug.log. A log of more than 262,144 bytes is first moved to popup-debug.log.old
+// popup-debug.log, control characters of the message escaped (platform/log_line.h) so it
+// stays one line. A log of more than 262,144 bytes is first moved to popup-debug.log.old
 // (replacing an older one), so the line starts a new file.
 void popup_debug_log(std::string_view message);
 

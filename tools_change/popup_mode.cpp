@@ -4,14 +4,14 @@
 
 #include <cstdio>
 
+#include "platform/log_line.h"
 #include "tools_change/popup_launch.h"
 
 namespace tarvo::tools_change {
 namespace {
 
 void to_stderr(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  platform::write_log_line(line);
 }
 
 }  // namespace
@@ -27,7 +27,10 @@ int run_popup_mode(const std::string& lang, const std::function<Result<void>()>&
   to_stderr(fmt::format("[TARVO] Popup language: {}\n", lang));
   popup_debug_log(fmt::format("Popup-Seite: {}", kDeletePopupPage));
 
-  if (auto ran = run_window_app(); !ran) {
+  auto ran = run_window_app();
+  // The window's heartbeat ends with it, before the lock goes and before main returns.
+  stop_popup_lock_heartbeat();
+  if (!ran) {
     to_stderr(fmt::format("Popup-App Fehler: {}\n", ran.error()));
     return 101;
   }

@@ -23,7 +23,8 @@ inline constexpr const char* kDeletePopupPage = "delete-popup.html";
 //   2. "Popup-Lang CLI-Fallback: <lang>" in the debug log and "[TARVO] Popup language:
 //      <lang>" on stderr (the page asks the program for its language itself);
 //   3. a debug line naming the page;
-//   4. `run_window_app` builds the window and runs it until its last window closed.
+//   4. `run_window_app` builds the window and runs it until its last window closed; the
+//      heartbeat its window started is then stopped and joined, whatever the outcome.
 // Its error ends the mode at once: "Popup-App Fehler: <error>" on stderr and 101; the
 // lock then stays behind and ages out. Otherwise the lock is removed, "===== POPUP-MODUS
 // Ende =====" is written, and the answer is 0.

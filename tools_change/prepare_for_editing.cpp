@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
+#include "platform/log_line.h"
 #include "platform/safe_open.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
@@ -40,7 +40,7 @@ std::string text_of(const platform::OpenedFile& file, const std::string& path, s
   const std::string extension = files::lower_extension(path);
   if (files::office_extractor_for(extension) != nullptr) {
     // One byte beyond the limit shows where the character at the cut begins.
-    auto text = files::extract_office_text_start(file.descriptor_path(), extension, kPrepareTextLimit + 1);
+    auto text = files::extract_office_text_start(file, extension, kPrepareTextLimit + 1);
     if (text) return cut_text(std::move(text->text), text->full_length);
     std::string note = fmt::format("[Textextraktion fehlgeschlagen: {}]", text.error());
     const uint64_t length = note.size();
@@ -80,7 +80,8 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   bytes->shrink_to_fit();
 
   if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored) {
-    std::fprintf(stderr, "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: %s\n", stored.error().c_str());
+    platform::write_log_line(
+        fmt::format("[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}\n", stored.error()));
   }
   return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(copy, copy_path, kCopyBinaryNote)));
 }

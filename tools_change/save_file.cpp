@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "tools_change/change_steps.h"
@@ -300,7 +300,10 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
       const std::string actual = sha256_hex(whole ? *whole : std::string());
       if (!digest_matches(*expected_sha256, actual)) {
         Result<void> cut = platform::set_opened_file_length(*existing, old_size);
-        if (!cut) std::fprintf(stderr, "[TARVO SAVE] Rueckschnitt fehlgeschlagen (%s): %s\n", target.c_str(), cut.error().c_str());
+        if (!cut) {
+          platform::write_log_line(
+              fmt::format("[TARVO SAVE] Rueckschnitt fehlgeschlagen ({}): {}\n", target, cut.error()));
+        }
         return mcp::tool_error(
             RpcCode::kInvalidParams,
             fmt::format("Integritaetsfehler nach dem Anhaengen: SHA-256 erwartet {}, erhalten {}. {}",

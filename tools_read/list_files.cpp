@@ -53,16 +53,18 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return parts;
 }
 
-// The components of `path` below `root`, compared component by component; nothing when
-// `path` does not lie below (or at) `root` this way.
-std::optional<std::vector<std::string_view>> relative_components(std::string_view path, std::string_view root) {
-  auto parts = path_components(path);
-  auto root_parts = path_components(root);
-  if (root_parts.size() > parts.size()) return std::nullopt;
+// Into `below`: the components of `path` below the root whose components are
+// `root_parts`, compared component by component; false when `path` does not lie below
+// (or at) the root this way.
+bool components_below(std::string_view path, const std::vector<std::string_view>& root_parts,
+                      std::vector<std::string_view>& below) {
+  below = path_components(path);
+  if (root_parts.size() > below.size()) return false;
   for (size_t i = 0; i < root_parts.size(); ++i) {
-    if (parts[i] != root_parts[i]) return std::nullopt;
+    if (below[i] != root_parts[i]) return false;
   }
-  return std::vector<std::string_view>(parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()), parts.end());
+  below.erase(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(root_parts.size()));
+  return true;
 }
 
 // The path shown in the list: relative to the current group when it lies below it.
@@ -169,10 +171,17 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
   return join_lines(lines);
 }
 
+// Written straight into one string, reserved for all the files at once: a tree of
+// 100,000 files is one answer of several megabytes.
 std::string tree_answer(const ListRequest& request, const std::vector<VisibleFile>& matches,
                         const core::StateSnapshot& snapshot) {
-  std::vector<std::string> lines{fmt::format("{} Dateien{}:\n", matches.size(), request.note)};
+  size_t bytes = 256;
+  for (const VisibleFile& match : matches) bytes += match.path.size() + 24;
+  std::string out;
+  out.reserve(bytes);
+  fmt::format_to(std::back_inserter(out), "{} Dateien{}:\n", matches.size(), request.note);
   bool first_group = true;
+  std::vector<std::string_view> parts;
   for (auto item = core::next_active_item(snapshot.items.begin(), snapshot.items.end()); item != snapshot.items.end();
        item = core::next_active_item(item + 1, snapshot.items.end())) {
     const std::string normal_item = core::normalize_path(item->path);
@@ -182,52 +191,59 @@ std::string tree_answer(const ListRequest& request, const std::vector<VisibleFil
       group.push_back(&*it);
     }
     if (group.empty()) continue;
-    if (!first_group) lines.emplace_back();
+    if (!first_group) out += '\n';
     first_group = false;
 
-    lines.push_back(fmt::format("📁 {} ({} Dateien)", item->name, group.size()));
-    lines.push_back(fmt::format("  {}", item->path));
+    fmt::format_to(std::back_inserter(out), "\n📁 {} ({} Dateien)\n  {}", item->name, group.size(), item->path);
+    const std::vector<std::string_view> root_parts = path_components(item->path);
     FileTreeNode root;
     for (const VisibleFile* match : group) {
-      auto relative = relative_components(match->path, item->path);
-      if (!relative || relative->empty()) continue;
+      if (!components_below(match->path, root_parts, parts) || parts.empty()) continue;
       FileTreeNode* node = &root;
-      for (size_t i = 0; i + 1 < relative->size(); ++i) node = &node->folders[std::string((*relative)[i])];
-      node->files.emplace_back(std::string(relative->back()), match->level);
+      ++node->total;
+      for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        node = &node->folders[parts[i]];
+        ++node->total;
+      }
+      node->files.emplace_back(parts.back(), match->level);
     }
-    render_tree_node(root, "  ", lines, 1, request.max_depth);
+    std::string prefix = "  ";
+    render_tree_node(root, prefix, out, 1, request.max_depth);
   }
-  lines.emplace_back();
-  lines.push_back("Legende: 👁=lesen 📋=kopieren ✏️=bearbeiten 🛡️=bearbeiten+backup 🚫=gesperrt");
-  return join_lines(lines);
+  out += "\n\nLegende: 👁=lesen 📋=kopieren ✏️=bearbeiten 🛡️=bearbeiten+backup 🚫=gesperrt";
+  return out;
 }
 
 }  // namespace
 
-uint64_t count_tree_files(const FileTreeNode& node) {
-  uint64_t count = node.files.size();
-  for (const auto& [name, folder] : node.folders) count += count_tree_files(folder);
-  return count;
-}
-
-void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::vector<std::string>& lines,
-                      uint64_t depth, uint64_t max_depth) {
+void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string& out, uint64_t depth,
+                      uint64_t max_depth) {
   size_t remaining = node.folders.size() + node.files.size();
+  const size_t prefix_size = prefix.size();
   for (const auto& [name, folder] : node.folders) {
     const bool last = --remaining == 0;
-    const std::string_view connector = last ? "└── " : "├── ";
-    const std::string continuation = prefix + (last ? "    " : "│   ");
-    const uint64_t count = count_tree_files(folder);
-    lines.push_back(fmt::format("{}{}📁 {}/ ({} Dateien)", prefix, connector, name, count));
+    out += '\n';
+    out += prefix;
+    out += last ? "└── " : "├── ";
+    fmt::format_to(std::back_inserter(out), "📁 {}/ ({} Dateien)", name, folder.total);
+    prefix += last ? "    " : "│   ";
     if (depth < max_depth) {
-      render_tree_node(folder, continuation, lines, depth + 1, max_depth);
-    } else if (count > 0) {
-      lines.push_back(fmt::format("{}  … (max_depth erreicht)", continuation));
+      render_tree_node(folder, prefix, out, depth + 1, max_depth);
+    } else if (folder.total > 0) {
+      out += '\n';
+      out += prefix;
+      out += "  … (max_depth erreicht)";
     }
+    prefix.resize(prefix_size);
   }
   for (const auto& [name, level] : node.files) {
     const bool last = --remaining == 0;
-    lines.push_back(fmt::format("{}{}[{}] {}", prefix, last ? "└── " : "├── ", tree_mark(level), name));
+    out += '\n';
+    out += prefix;
+    out += last ? "└── [" : "├── [";
+    out += tree_mark(level);
+    out += "] ";
+    out += name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,21 +48,21 @@ inline constexpr uint64_t kDefaultTreeDepth = 10;
 mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call);
 
 // One folder of the drawn tree: its files (name, level) in the order added, and its
-// sub-folders ordered by the bytes of their names.
+// sub-folders ordered by the bytes of their names. `total` counts the files of the node
+// and of all its sub-folders; whoever adds a file adds one to it on every node on the way.
 struct FileTreeNode {
-  std::vector<std::pair<std::string, std::string>> files;
-  std::map<std::string, FileTreeNode> folders;
+  std::vector<std::pair<std::string_view, std::string_view>> files;  // viewing the caller's texts
+  std::map<std::string_view, FileTreeNode> folders;
+  uint64_t total = 0;
 };
 
-// Appends the node's lines: sub-folders first ("{prefix}{connector}📁 {name}/ ({n}
-// Dateien)", opened while depth < max_depth, else "{prefix}{continuation}  … (max_depth
-// erreicht)" when it holds files), then files ("{prefix}{connector}[{mark}] {name}").
-// The last child gets "└── " and "    ", the others "├── " and "│   ".
-void render_tree_node(const FileTreeNode& node, const std::string& prefix, std::vector<std::string>& lines,
-                      uint64_t depth, uint64_t max_depth);
-
-// The files of the node and of all its sub-folders.
-uint64_t count_tree_files(const FileTreeNode& node);
+// Appends the node's lines to `out`, each after a "\n": sub-folders first ("{prefix}
+// {connector}📁 {name}/ ({total} Dateien)", opened while depth < max_depth, else
+// "{prefix}{continuation}  … (max_depth erreicht)" when it holds files), then files
+// ("{prefix}{connector}[{mark}] {name}"). The last child gets "└── " and "    ", the
+// others "├── " and "│   ". `prefix` is extended in place and left as it was given.
+void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string& out, uint64_t depth,
+                      uint64_t max_depth);
 
 // Adds to `count` the files below `folder` that pass the folder filter (normal-form text
 // prefix; empty passes) and the lower-cased name pattern (empty passes). Ignored names

@@ -46,12 +46,12 @@ ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& pat
   return mcp::text_result(std::move(bytes).value());
 }
 
-// The extractors take a path: they get the one that names the opened file itself.
+// The extractor reads the opened file through its descriptor, never by its path.
 ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& path, std::string_view lower_ext) {
   // One byte beyond the limit shows where the character at the cut begins.
   std::string body;
   uint64_t full = 0;
-  if (auto text = files::extract_office_text_start(file.descriptor_path(), lower_ext, kOfficeTextLimit + 1)) {
+  if (auto text = files::extract_office_text_start(file, lower_ext, kOfficeTextLimit + 1)) {
     full = text->full_length;
     body = std::move(text->text);
   } else {

@@ -96,7 +96,7 @@ var STYLE = [
   'cursor:pointer;transition:background .15s;flex-shrink:0;padding:0}',
   '#autostart-entry .as-sw::after{content:"";position:absolute;top:3px;left:3px;width:16px;height:16px;border-radius:50%;',
   'background:#fff;box-shadow:0 1px 3px rgba(0,0,0,.25);transition:transform .15s}',
-  '#autostart-entry .as-sw[aria-checked="true"]{background:var(--accent)}',
+  '#autostart-entry .as-sw[aria-checked="true"]{background:var(--green)}',
   '#autostart-entry .as-sw[aria-checked="true"]::after{transform:translateX(18px)}',
   '#autostart-entry .as-sw:disabled{opacity:.45;cursor:default}',
 ].join('');

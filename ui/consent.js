@@ -3,6 +3,10 @@
 // The acceptance is kept in page storage (tarvo_terms_accepted) and in the profile of the
 // stored state; when page storage was cleared, the profile's acceptance closes the gate 3 s
 // after load and repairs the entry. The backend never asks for it.
+// The gate speaks the page's language: its veil stands at once, its card is written once
+// the page has chosen the language of this start (on a first start the system's). Until
+// the terms are accepted the page stores nothing: its saves send nothing, and what waits
+// for the acceptance (tarvoWhenTermsAccepted) runs only after it.
 // The settings section "Rechtliches", the terms addresses and the opener are the main
 // bundle's (sections/main/legal.js).
 (function () {
@@ -422,9 +426,14 @@ function isAccepted() {
   return !!entry && entry.v === TERMS_VERSION && typeof entry.ts === 'string' && entry.ts !== '';
 }
 
+// A page storage that takes nothing (full, blocked) leaves the acceptance to the profile.
 function writeEntry(version, time, lang) {
   var store = storage();
-  if (store) store.setItem(STORAGE_KEY, JSON.stringify({ v: version, ts: time, lang: lang }));
+  try {
+    if (store) store.setItem(STORAGE_KEY, JSON.stringify({ v: version, ts: time, lang: lang }));
+  } catch (e) {
+    console.warn('[TARVO] Zustimmung nicht im Seitenspeicher abgelegt:', e);
+  }
 }
 
 function pick(code) {
@@ -472,16 +481,18 @@ function setTicked(ticked) {
   if (!button) return;
   button.setAttribute('aria-disabled', ticked ? 'false' : 'true');
   button.style.background = ticked ? 'var(--accent,#003C20)' : '#9ca3af';
+  button.style.color = ticked ? 'var(--on-accent,#fff)' : '#fff';
   button.style.boxShadow = ticked ? '0 2px 8px rgba(0,0,0,.22)' : 'none';
   button.style.cursor = ticked ? 'pointer' : 'default';
-  if (ticked && hint) hint.style.display = 'none';
+  // The hint keeps its room when hidden, so nothing below the pointer moves.
+  if (ticked && hint) hint.style.visibility = 'hidden';
 }
 
 var shaking = false;
 function refuse() {
   var hint = document.getElementById('_tarvo_consent_hint');
   var box = document.getElementById('_tarvo_consent_cb');
-  if (hint) hint.style.display = 'block';
+  if (hint) hint.style.visibility = 'visible';
   if (!box || shaking) return;
   shaking = true;
   box.style.outline = '2px solid #b91c1c';
@@ -511,9 +522,31 @@ function releasePage(fade, removeAfter) {
   setTimeout(function () { if (veil.parentNode) veil.parentNode.removeChild(veil); }, removeAfter);
 }
 
+// What waits for the acceptance; null once the terms are accepted.
+var acceptWaiters = [];
+
+function runAcceptWaiters() {
+  var waiting = acceptWaiters || [];
+  acceptWaiters = null;
+  waiting.forEach(function (work) {
+    try {
+      work();
+    } catch (e) {
+      console.error('[TARVO] tarvoWhenTermsAccepted:', e);
+    }
+  });
+}
+
+// Runs `work` once the current terms are accepted, at once when they are already.
+window.tarvoWhenTermsAccepted = function (work) {
+  if (acceptWaiters === null) work();
+  else acceptWaiters.push(work);
+};
+
 function markAccepted() {
   var time = new Date().toISOString();
   writeEntry(TERMS_VERSION, time, gateLang);
+  runAcceptWaiters();
   try {
     var page = window.state;
     page.profile = page.profile || {};
@@ -533,12 +566,31 @@ function pulse() {
   setTimeout(function () { shown.style.transform = 'scale(1)'; }, 120);
 }
 
-function injectOverlay(texts, addresses) {
+// The veil: it takes the pointer at once, before the card is written.
+function injectVeil() {
   if (overlay || !document.body) return;
   overlay = el('div', 'position:fixed;top:48px;left:0;right:0;bottom:0;z-index:99999;background:rgba(0,0,0,.55);' +
     'backdrop-filter:blur(10px);-webkit-backdrop-filter:blur(10px);display:flex;align-items:center;justify-content:center;' +
     'pointer-events:auto');
   overlay.id = '_tarvo_consent_overlay';
+  overlay.addEventListener('click', function (event) {
+    var target = event.target;
+    var anchor = target && target.closest ? target.closest('a[data-tarvo-link]') : null;
+    if (anchor) {
+      event.preventDefault();
+      window.tarvoOpenOutside(anchor.getAttribute('href'));
+      return;
+    }
+    if (target === overlay) pulse();
+  });
+  document.body.appendChild(overlay);
+  bodyOverflow = document.body.style.overflow;
+  document.body.style.overflow = 'hidden';
+}
+
+// The card in the language of `texts`, into the veil (when the gate still stands).
+function fillCard(texts, addresses) {
+  if (!overlay || card) return;
   card = el('div', 'background:var(--tarvo-popup,#F7F4EF);backdrop-filter:blur(30px) saturate(1.5);' +
     '-webkit-backdrop-filter:blur(30px) saturate(1.5);border:1px solid var(--border,#d4d0c8);border-radius:12px;' +
     'width:calc(100vw - 48px);max-width:560px;max-height:88vh;display:flex;flex-direction:column;overflow:hidden;' +
@@ -592,7 +644,7 @@ function injectOverlay(texts, addresses) {
   button.type = 'button';
   button.id = '_tarvo_consent_btn';
   button.setAttribute('aria-disabled', 'true');
-  var hint = el('div', 'display:none;font-size:12px;font-weight:700;color:#b91c1c;margin-top:8px', texts.consentHint);
+  var hint = el('div', 'visibility:hidden;font-size:12px;font-weight:700;color:#b91c1c;margin-top:8px', texts.consentHint);
   hint.id = '_tarvo_consent_hint';
   hint.setAttribute('role', 'alert');
   footer.appendChild(button);
@@ -614,20 +666,6 @@ function injectOverlay(texts, addresses) {
     markAccepted();
     releasePage(0.25, 260);
   });
-  overlay.addEventListener('click', function (event) {
-    var target = event.target;
-    var anchor = target && target.closest ? target.closest('a[data-tarvo-link]') : null;
-    if (anchor) {
-      event.preventDefault();
-      window.tarvoOpenOutside(anchor.getAttribute('href'));
-      return;
-    }
-    if (target === overlay) pulse();
-  });
-
-  document.body.appendChild(overlay);
-  bodyOverflow = document.body.style.overflow;
-  document.body.style.overflow = 'hidden';
 }
 
 // Once, 3 s after load: an acceptance of the current version in the loaded profile closes
@@ -640,20 +678,48 @@ function tryRestoreFromStateProfile() {
         profile._termsAcceptedAt === '') return;
     writeEntry(profile._termsVersion, profile._termsAcceptedAt, 'restored');
     releasePage(0.2, 220);
+    runAcceptWaiters();
   } catch (e) { /* the gate stays */ }
 }
 
-if (isAccepted()) return;
-gateLang = detectLang();
-var gateTexts = textSet(gateLang);
-var gateAddresses = {
-  __AGB_URL__: window.tarvoLegalAddress(gateLang, 'terms'),
-  __DS_URL__: window.tarvoLegalAddress(gateLang, 'privacy'),
-};
-if (document.readyState === 'loading') {
-  document.addEventListener('DOMContentLoaded', function () { injectOverlay(gateTexts, gateAddresses); });
-} else {
-  injectOverlay(gateTexts, gateAddresses);
+if (isAccepted()) {
+  acceptWaiters = null;
+  return;
 }
+
+// Until the acceptance the page's saves send nothing; a save refused meanwhile is made once
+// the terms are accepted (also when the profile brings the acceptance back), carrying
+// everything chosen before.
+var saveRefused = false;
+window.saveState = (function (kept) {
+  return function () {
+    // Accepted in this window (also when page storage could not keep it), or before.
+    if (acceptWaiters === null || isAccepted()) return kept.apply(this, arguments);
+    if (!saveRefused) {
+      saveRefused = true;
+      window.tarvoWhenTermsAccepted(function () { window.scheduleSave(); });
+    }
+    return Promise.resolve(false);
+  };
+})(window.saveState);
+
+// The card follows the page's language of this start, so gate and page speak one language.
+function writeCard() {
+  if (!overlay || card) return;
+  gateLang = detectLang();
+  fillCard(textSet(gateLang), {
+    __AGB_URL__: window.tarvoLegalAddress(gateLang, 'terms'),
+    __DS_URL__: window.tarvoLegalAddress(gateLang, 'privacy'),
+  });
+}
+
+function raiseGate() {
+  injectVeil();
+  if (typeof window.tarvoWhenLanguageSet === 'function') window.tarvoWhenLanguageSet(writeCard);
+  else writeCard();
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', raiseGate);
+else raiseGate();
 setTimeout(tryRestoreFromStateProfile, 3000);
 })();

@@ -368,7 +368,10 @@ function toast(text, isError) {
   if (typeof window.showToast === 'function') window.showToast(text, isError);
 }
 
+// A backend error as the page shows it (tarvoErrorText: a known one in the page's language
+// beside the German text).
 function errorText(error) {
+  if (typeof window.tarvoErrorText === 'function') return window.tarvoErrorText(error);
   return String(error && error.message ? error.message : error);
 }
 
@@ -396,9 +399,15 @@ function storedExe() {
   try { return localStorage.getItem(EXE_KEY) || ''; } catch (e) { return ''; }
 }
 
+// Page storage keeps nothing before the terms are accepted (consent.js); until then the
+// path is kept for this session only.
 function storeExe(path) {
   exePath = path;
-  try { localStorage.setItem(EXE_KEY, path); } catch (e) { /* kept for this session */ }
+  var keep = function () {
+    try { localStorage.setItem(EXE_KEY, path); } catch (e) { /* kept for this session */ }
+  };
+  if (typeof window.tarvoWhenTermsAccepted === 'function') window.tarvoWhenTermsAccepted(keep);
+  else keep();
 }
 
 var exePath = storedExe();
@@ -532,12 +541,16 @@ function isPaused(id) {
 function entryRow(entry) {
   var tpl = template(entry.tpl);
   var paused = isPaused(entry.id);
+  // The same states as the built-in rows: "verbunden" only once the program has reported.
+  var status = !paused && typeof window.kiStatusText === 'function' ? window.kiStatusText(entry.id) : null;
   var statusText = paused ? '⏸ ' + (typeof window.t === 'function' ? window.t('ki_off') : 'KI aus')
-    : (typeof window.t === 'function' ? window.t('ki_connected_label') : 'verbunden');
+    : status ? status.text : (typeof window.TARVO_KIL_T === 'function' ? window.TARVO_KIL_T('st_eingetragen') : 'eingetragen');
+  var colour = status && status.colour === 'green' ? 'var(--green)' : 'var(--txt3)';
   return '<div class="ki-row kcx-entry" data-id="' + esc(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
     '<span class="ki-row-names"><span class="ki-row-name">' + esc(entry.name) + '</span><span class="ki-row-sub">' +
     esc(tpl.id === 'other' || tpl.id !== entry.tpl ? tx('cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
-    (paused ? 'var(--txt3)' : 'var(--green)') + '">' + esc(statusText) + '</span></span><span class="ki-row-btns">' +
+    colour + '" data-status="' + esc(status ? status.key : paused ? 'ki_off' : '') + '">' + esc(statusText) +
+    '</span></span><span class="ki-row-btns">' +
     '<button type="button" class="btn" data-kcx="toggle" data-id="' + esc(entry.id) + '">' + esc(tx(paused ? 'cx_resume' : 'cx_pause')) +
     '</button><button type="button" class="btn" data-kcx="guide" data-id="' + esc(entry.id) + '">' + esc(tx('cx_guide')) +
     '</button><button type="button" class="btn" data-kcx="remove" data-id="' + esc(entry.id) + '">' + esc(tx('cx_remove')) +
@@ -582,7 +595,7 @@ function wizardHtml() {
       '<button type="button" class="btn" data-kcx="exe">' + esc(tx('cx_exe_pick')) + '</button></div>';
   }
   var id = w.lookup ? w.lookup.id : makeId(tpl.id);
-  html += '<p>' + esc(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip">' +
+  html += '<p>' + esc(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
     esc(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
     '<button type="button" class="btn" data-kcx="copy">' + esc(tx('cx_copy')) + '</button>' +
     (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + esc(tx('cx_save')) + '</button>') + '</div></div>';
@@ -682,7 +695,7 @@ function copyText(text, buttonElement) {
     '.kcx-step { margin: 10px 0; } .kcx-step-title { font-weight: 600; margin-bottom: 4px; }',
     '#kcx-path, #kcx-name { flex: 1; width: 100%; box-sizing: border-box; font: inherit; padding: 4px 6px; }',
     '.kcx-actions { display: flex; gap: 6px; flex-wrap: wrap; margin: 6px 0; }',
-    '.kcx-actions .btn.primary { background: var(--accent); border-color: var(--accent); color: #fff; }',
+    '.kcx-actions .btn.primary { background: var(--accent); border-color: var(--accent); color: var(--on-accent); }',
     '.kcx-snip { background: var(--surface-hover); padding: 8px; border-radius: var(--radius); white-space: pre; overflow-x: auto; direction: ltr; text-align: left; }',
   ].join('\n');
   document.head.appendChild(style);
@@ -711,16 +724,20 @@ function findEntry(id) {
   return null;
 }
 
+// Whether `name` is, in any case, the name of an own connection or of a built-in AI app.
+function nameTaken(name) {
+  var lower = String(name == null ? '' : name).trim().toLowerCase();
+  var builtIn = window.kiNames ? Object.keys(window.kiNames).map(function (id) { return window.kiNames[id]; }) : [];
+  return entries.map(function (entry) { return entry.name; }).concat(builtIn).some(function (other) {
+    return String(other).toLowerCase() === lower;
+  });
+}
+
 // The name field's text, or '' after showing why it cannot be used.
 function checkedName() {
   keepName();
   var name = String(wizard.name || '').trim();
-  var lower = name.toLowerCase();
-  var builtIn = window.kiNames ? Object.keys(window.kiNames).map(function (id) { return window.kiNames[id]; }) : [];
-  var taken = entries.map(function (entry) { return entry.name; }).concat(builtIn).some(function (other) {
-    return String(other).toLowerCase() === lower;
-  });
-  wizard.error = !name ? tx('cx_name_empty') : taken ? tx('cx_name_taken') : '';
+  wizard.error = !name ? tx('cx_name_empty') : nameTaken(name) ? tx('cx_name_taken') : '';
   if (wizard.error) {
     redraw();
     return '';
@@ -890,6 +907,7 @@ window.tarvoCustomKi = {
   list: function () { return entries.slice(); },
   exePath: function () { return exePath; },
   isCustom: function (id) { return !!findEntry(id); },
+  nameTaken: nameTaken,
   buildSnippet: buildSnippet,
   templates: TEMPLATES,
   reload: function () {

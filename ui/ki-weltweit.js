@@ -306,7 +306,10 @@ function invoke(command) {
   }
 }
 
+// A backend error as the page shows it (tarvoErrorText: a known one in the page's language
+// beside the German text).
 function errorText(error) {
+  if (typeof window.tarvoErrorText === 'function' && error != null) return window.tarvoErrorText(error);
   if (error && typeof error === 'object' && error.message) return String(error.message);
   return String(error == null ? '' : error);
 }
@@ -414,6 +417,9 @@ function addStyles() {
     '.gpta-spin{display:inline-block;width:10px;height:10px;border:2px solid currentColor;border-right-color:transparent;border-radius:50%;animation:gpta-spin .8s linear infinite;margin-inline-end:6px;vertical-align:-1px}',
     '@keyframes gpta-spin{to{transform:rotate(360deg)}}',
     '.gpta-d{font-size:12px;margin:4px 0}',
+    '.gpta-slot{display:grid}',
+    '.gpta-answer{grid-area:1/1;min-width:0}',
+    '.gpta-off{visibility:hidden}',
     '.gpta-d summary{cursor:pointer}',
   ].join('\n');
   document.head.appendChild(style);
@@ -583,10 +589,14 @@ function adaptSetup() {
   });
   head.appendChild(close);
   panel.querySelectorAll('.kcx-tiles').forEach(function (tiles) { tiles.classList.add('kiw-hidden'); });
+  // The name field shows for the free template, and for a template whose own name is taken
+  // already: a second connection from the same template needs a name of its own.
   var nameField = document.getElementById('kcx-name');
   if (nameField) {
     var holder = nameField.closest('.kcx-field, .kcx-name-row, label') || nameField;
-    holder.classList.toggle('kiw-hidden', template.id !== 'other');
+    var custom = window.tarvoCustomKi;
+    var taken = custom && typeof custom.nameTaken === 'function' && custom.nameTaken(template.name);
+    holder.classList.toggle('kiw-hidden', template.id !== 'other' && !taken);
   }
 
   if (!template.uiOnly) return template;
@@ -716,9 +726,12 @@ function leChatAddress(fresh) {
     if (!address) throw new Error('empty');
     leChat.address = String(address);
     drawLeChat();
-  }).catch(function () {
+  }).catch(function (error) {
     leChat.busy = false;
-    toast(kt('w_lc_err'), true);
+    // A cause the backend names (the tunnel's missing checksum setting) is said as it is;
+    // the general text asks about the internet connection.
+    var known = typeof window.tarvoBackendError === 'function' && window.tarvoBackendError(error).key;
+    toast(known ? errorText(error) : kt('w_lc_err'), true);
     drawLeChat();
   });
 }
@@ -743,7 +756,7 @@ function drawLeChat() {
     create.disabled = leChat.busy;
     section.appendChild(create);
   } else {
-    section.appendChild(el('div', 'kiw-addr', maskedAddress(leChat.address)));
+    section.appendChild(el('div', 'kiw-addr')).appendChild(tarvoLtrPiece(maskedAddress(leChat.address)));
     var buttons = el('div', 'kiw-btns');
     var copy = button(kt(leChat.copied ? 'w_lc_copied' : 'w_lc_copy'), 'kiw-lc-copy', function () {
       copyText(leChat.address, true).then(function () {
@@ -898,15 +911,24 @@ function tunnelRunning() {
   return '<div class="gpta-ok">● ' + htmlText(gt('tunnel_an')) + '</div>';
 }
 
+// The possible answers of a step, [shown, markup] each, laid over one another in one place
+// as tall as the tallest: the one given shows, the others keep their room unseen, so the
+// buttons below do not move when the user answers.
+function answerSlot(answers) {
+  return '<div class="gpta-slot">' + answers.map(function (answer) {
+    return '<div class="gpta-answer' + (answer[0] ? '' : ' gpta-off" aria-hidden="true') + '">' + answer[1] + '</div>';
+  }).join('') + '</div>';
+}
+
 function stepBody(step) {
   var html = '';
   if (step === 1) {
-    html += '<div class="gpta-btns">' + gButton('ja', gt('ja'), true) + gButton('nein', gt('nein'), false) + '</div>';
-    if (gpta.planYes) html += '<div class="gpta-ok">✓ ' + htmlText(gt('tarif_ok')) + '</div>';
-    if (gpta.planNo) {
-      html += '<div class="gpta-note">' + htmlText(gt('tarif_frei')) + '</div>' +
-        '<div class="gpta-btns">' + gButton('tarife', gt('tarif_link'), false) + '</div>';
-    }
+    html += '<div class="gpta-btns">' + gButton('ja', gt('ja'), true) + gButton('nein', gt('nein'), false) + '</div>' +
+      answerSlot([
+        [gpta.planYes, '<div class="gpta-ok">✓ ' + htmlText(gt('tarif_ok')) + '</div>'],
+        [gpta.planNo, '<div class="gpta-note">' + htmlText(gt('tarif_frei')) + '</div>' +
+          '<div class="gpta-btns">' + gButton('tarife', gt('tarif_link'), false) + '</div>'],
+      ]);
   } else if (step === 2) {
     var working = gpta.busy === 'adresse';
     if (!gpta.address) {
@@ -914,12 +936,12 @@ function stepBody(step) {
         ? '<button type="button" class="ip-btn pri" disabled><span class="gpta-spin"></span>' + htmlText(gt('adr_laeuft')) + '</button>'
         : gButton('adresse', gt('adr_btn'), true)) + '</div>';
     } else if (working) {
-      html += '<div class="gpta-addr gpta-dim">' + htmlText(maskedAddress(gpta.address)) + '</div>' +
+      html += '<div class="gpta-addr gpta-dim">' + tarvoLtrHtml(maskedAddress(gpta.address)) + '</div>' +
         '<div class="gpta-btns"><button type="button" class="ip-btn pri" disabled><span class="gpta-spin"></span>' +
         htmlText(gt('adr_laeuft')) + '</button></div>';
     } else {
       html += '<div class="gpta-ok">✓ ' + htmlText(gt('adr_ok')) + '</div>' +
-        '<div class="gpta-addr">' + htmlText(maskedAddress(gpta.address)) + '</div>' +
+        '<div class="gpta-addr">' + tarvoLtrHtml(maskedAddress(gpta.address)) + '</div>' +
         '<div class="gpta-btns">' + gButton('kopieren', gpta.copied === 'kopieren' ? '✓' : gt('kopieren'), false) +
         gButton('neu-adresse', gt('adr_neu'), false) + '</div>' +
         '<div class="gpta-handover"><div class="gpta-step-title">' + htmlText(gt('einsetz_t')) + '</div><div>' + htmlText(gt('einsetz_x')) +
@@ -929,8 +951,8 @@ function stepBody(step) {
     }
     html += '<div class="gpta-note">' + htmlText(gt('adr_dauerhaft')) + '</div>';
   } else if (step === 3) {
-    html += '<div class="gpta-btns">' + gButton('chatgpt', gt('open'), false) + gButton('eingetragen', gt('eintrag_btn'), !gpta.entered) + '</div>';
-    if (gpta.entered) html += '<div class="gpta-ok">✓ ' + htmlText(gt('eintrag_ok')) + '</div>';
+    html += '<div class="gpta-btns">' + gButton('chatgpt', gt('open'), false) + gButton('eingetragen', gt('eintrag_btn'), !gpta.entered) + '</div>' +
+      answerSlot([[gpta.entered, '<div class="gpta-ok">✓ ' + htmlText(gt('eintrag_ok')) + '</div>']]);
   } else {
     html += '<div class="gpta-note gpta-wait"><span class="gpta-spin"></span>' + htmlText(gt('warten')) + '</div>';
   }
@@ -955,7 +977,7 @@ function sectionHtml() {
   if (step >= 2) nav += gButton('zurueck', gt('zurueck'), false);
   if (step <= 3) nav += gButton('weiter', gt('weiter'), false, fulfilled(step) ? '' : ' disabled');
   if (nav) html += '<div class="gpta-btns gpta-nav">' + nav + '</div>';
-  if (step <= 3 && !fulfilled(step)) html += '<div class="gpta-note">' + htmlText(gt('gesperrt')) + '</div>';
+  if (step <= 3) html += answerSlot([[!fulfilled(step), '<div class="gpta-note">' + htmlText(gt('gesperrt')) + '</div>']]);
   return html + explanations() + '</div>';
 }
 

@@ -129,13 +129,17 @@ function store(next) {
       drawBadge();
       render();
       showToast(pt('saved'));
+      // The rows show the program's levels, which the new patterns change.
+      if (typeof window.tarvoRefreshShownLevels === 'function') window.tarvoRefreshShownLevels();
     }, function (error) {
       showToast(pt('save_failed') + ' ' + tarvoErrorText(error), true);
     });
 }
 
+// A pattern or name as a chip; it reads left to right also in a right-to-left page.
 function chip(text, removable, onRemove) {
-  var item = el('span', 'pf-chip', text);
+  var item = el('span', 'pf-chip');
+  item.appendChild(tarvoLtrPiece(text));
   if (removable) {
     var remove = el('button', 'pf-chip-del', '✕');
     remove.type = 'button';
@@ -164,6 +168,7 @@ function editableList(key, idPrefix) {
   var row = el('div', 'pf-add');
   var field = el('input');
   field.type = 'text';
+  field.dir = 'ltr';
   field.id = idPrefix + '-input';
   field.placeholder = pt(key === 'patterns' ? 'pattern_placeholder' : 'ignored_placeholder');
   field.setAttribute('aria-label', field.placeholder);

@@ -25,22 +25,24 @@
 
   // The texts of the further languages; German and English are in ui/texts/<lang>.json.
   if (typeof window.tarvoAddTexts === 'function') {
-    var keys = ['search_no_hits', 'search_no_hits_desc', 'search_searching', 'search_hits', 'search_limit',
+    // The counts of hits ("search_searching", "search_hits") have plural forms per language
+    // and stand in the text files only.
+    var keys = ['search_no_hits', 'search_no_hits_desc', 'search_limit',
       'search_col_name', 'search_col_loc', 'search_col_type', 'search_col_size'];
     var further = {
-      es: ['Sin resultados', 'No se encontró ningún archivo o carpeta con "$1".', 'Buscando… $1 resultados', '$1 resultados', ' (límite alcanzado)', 'Nombre', 'Ubicación', 'Tipo', 'Tamaño'],
-      fr: ['Aucun résultat', 'Aucun fichier ou dossier trouvé pour « $1 ».', 'Recherche en cours… $1 résultats', '$1 résultats', ' (limite atteinte)', 'Nom', 'Emplacement', 'Type', 'Taille'],
-      it: ['Nessun risultato', 'Nessun file o cartella trovato per "$1".', 'Ricerca in corso… $1 risultati', '$1 risultati', ' (limite raggiunto)', 'Nome', 'Posizione', 'Tipo', 'Dimensione'],
-      nl: ['Geen resultaten', 'Geen bestand of map gevonden voor "$1".', 'Zoeken… $1 resultaten', '$1 resultaten', ' (limiet bereikt)', 'Naam', 'Locatie', 'Type', 'Grootte'],
-      pt: ['Sem resultados', 'Nenhum ficheiro ou pasta encontrado para "$1".', 'A pesquisar… $1 resultados', '$1 resultados', ' (limite atingido)', 'Nome', 'Localização', 'Tipo', 'Tamanho'],
-      pl: ['Brak wyników', 'Nie znaleziono pliku ani folderu pasującego do "$1".', 'Wyszukiwanie… $1 wyników', '$1 wyników', ' (osiągnięto limit)', 'Nazwa', 'Lokalizacja', 'Typ', 'Rozmiar'],
-      ru: ['Нет результатов', 'Файл или папка по запросу «$1» не найдены.', 'Поиск… $1 результатов', '$1 результатов', ' (достигнут лимит)', 'Имя', 'Расположение', 'Тип', 'Размер'],
-      tr: ['Sonuç yok', '"$1" ile eşleşen dosya veya klasör bulunamadı.', 'Aranıyor… $1 sonuç', '$1 sonuç', ' (limit aşıldı)', 'Ad', 'Konum', 'Tür', 'Boyut'],
-      ja: ['結果なし', '「$1」に一致するファイルやフォルダが見つかりませんでした。', '検索中… $1件', '$1件', ' (上限に達しました)', '名前', '場所', '種類', 'サイズ'],
-      zh: ['无结果', '未找到与"$1"匹配的文件或文件夹。', '搜索中… $1 项', '$1 项', ' (已达上限)', '名称', '位置', '类型', '大小'],
-      ko: ['결과 없음', '"$1"과(와) 일치하는 파일이나 폴더가 없습니다.', '검색 중… $1개', '$1개', ' (한도 도달)', '이름', '위치', '유형', '크기'],
-      hi: ['कोई परिणाम नहीं', '"$1" से मेल खाने वाली कोई फ़ाइल या फ़ोल्डर नहीं मिला।', 'खोज रहे… $1 परिणाम', '$1 परिणाम', ' (सीमा पूरी)', 'नाम', 'स्थान', 'प्रकार', 'आकार'],
-      ar: ['لا نتائج', 'لم يتم العثور على ملف أو مجلد مطابق لـ "$1".', 'جارٍ البحث… $1 نتيجة', '$1 نتيجة', ' (تم بلوغ الحد)', 'الاسم', 'الموقع', 'النوع', 'الحجم'],
+      es: ['Sin resultados', 'No se encontró ningún archivo o carpeta con "$1".', ' (límite alcanzado)', 'Nombre', 'Ubicación', 'Tipo', 'Tamaño'],
+      fr: ['Aucun résultat', 'Aucun fichier ou dossier trouvé pour « $1 ».', ' (limite atteinte)', 'Nom', 'Emplacement', 'Type', 'Taille'],
+      it: ['Nessun risultato', 'Nessun file o cartella trovato per "$1".', ' (limite raggiunto)', 'Nome', 'Posizione', 'Tipo', 'Dimensione'],
+      nl: ['Geen resultaten', 'Geen bestand of map gevonden voor "$1".', ' (limiet bereikt)', 'Naam', 'Locatie', 'Type', 'Grootte'],
+      pt: ['Sem resultados', 'Nenhum ficheiro ou pasta encontrado para "$1".', ' (limite atingido)', 'Nome', 'Localização', 'Tipo', 'Tamanho'],
+      pl: ['Brak wyników', 'Nie znaleziono pliku ani folderu pasującego do "$1".', ' (osiągnięto limit)', 'Nazwa', 'Lokalizacja', 'Typ', 'Rozmiar'],
+      ru: ['Нет результатов', 'Файл или папка по запросу «$1» не найдены.', ' (достигнут лимит)', 'Имя', 'Расположение', 'Тип', 'Размер'],
+      tr: ['Sonuç yok', '"$1" ile eşleşen dosya veya klasör bulunamadı.', ' (limit aşıldı)', 'Ad', 'Konum', 'Tür', 'Boyut'],
+      ja: ['結果なし', '「$1」に一致するファイルやフォルダが見つかりませんでした。', ' (上限に達しました)', '名前', '場所', '種類', 'サイズ'],
+      zh: ['无结果', '未找到与"$1"匹配的文件或文件夹。', ' (已达上限)', '名称', '位置', '类型', '大小'],
+      ko: ['결과 없음', '"$1"과(와) 일치하는 파일이나 폴더가 없습니다.', ' (한도 도달)', '이름', '위치', '유형', '크기'],
+      hi: ['कोई परिणाम नहीं', '"$1" से मेल खाने वाली कोई फ़ाइल या फ़ोल्डर नहीं मिला।', ' (सीमा पूरी)', 'नाम', 'स्थान', 'प्रकार', 'आकार'],
+      ar: ['لا نتائج', 'لم يتم العثور على ملف أو مجلد مطابق لـ "$1".', ' (تم بلوغ الحد)', 'الاسم', 'الموقع', 'النوع', 'الحجم'],
     };
     var table = {};
     Object.keys(further).forEach(function (lang) {
@@ -61,8 +63,9 @@
   }
 
   // A text of the search in the page's language, else English, else the key; "$1" takes
-  // the argument.
+  // the argument. A count of hits takes its plural form through the page's lookup.
   function text(key, arg) {
+    if (typeof arg === 'number' && typeof window.t === 'function') return window.t(key, arg);
     var all = window.translations || {};
     var lang = window._appLang || 'de';
     var pick = function (code) {
@@ -189,8 +192,8 @@
     var type = typeof window.getFileType === 'function' ? window.getFileType(entry) : '';
     var size = isDir ? '--' : (typeof window.formatSize === 'function' ? window.formatSize(entry.size) : String(entry.size || 0));
     return '<div class="file-row search-row' + (isDir ? ' is-folder' : '') + '"' + handler + '>' + icon +
-      '<span class="fr-name" title="' + escapeText(entry.path) + '">' + escapeText(entry.name) + '</span>' +
-      '<span class="fr-meta fr-path" title="' + escapeText(place) + '">' + escapeText(place) + '</span>' +
+      '<span class="fr-name" title="' + escapeText(entry.path) + '">' + tarvoLtrHtml(entry.name) + '</span>' +
+      '<span class="fr-meta fr-path" title="' + escapeText(place) + '">' + tarvoLtrHtml(place) + '</span>' +
       '<span class="fr-meta">' + escapeText(type) + '</span><span class="fr-meta">' + escapeText(size) + '</span>' +
       '<span class="fr-end"></span></div>';
   }

@@ -260,13 +260,23 @@
     button.className = 'kt-back';
     button.innerHTML = ICONS.back;
     var label = document.createElement('span');
-    label.textContent = protectedView ? tr('tt_back', 'Zurück') : tr('menu', 'Menü');
+    label.className = 'kt-back-label';
+    if (protectedView) button.setAttribute('data-kt-back', 'protected');
     button.appendChild(label);
+    labelBackButton(button);
     button.addEventListener('click', function (e) {
       e.stopPropagation();
       if (protectedView) { if (typeof window.pfClosePanel === 'function') window.pfClosePanel(); } else backToOverview();
     });
     header.insertBefore(button, header.firstChild);
+  }
+
+  // The back button's label in the current language; drawn anew after a change of language,
+  // since the page headers that hold it stay.
+  function labelBackButton(button) {
+    var label = button.querySelector('.kt-back-label');
+    if (!label) return;
+    label.textContent = button.getAttribute('data-kt-back') === 'protected' ? tr('tt_back', 'Zurück') : tr('menu', 'Menü');
   }
 
   function leaveProtectedView() {
@@ -358,6 +368,19 @@
     return heading;
   }
 
+  // The part of a tooltip after its dash goes on in lower case ("Settings – language, …");
+  // standing alone as a subtitle it starts as a sentence, by the page language's rules.
+  function sentenceStart(text) {
+    if (!text) return text;
+    var lang = typeof window.getLang === 'function' ? window.getLang() : undefined;
+    var first = String.fromCodePoint(text.codePointAt(0));
+    try {
+      return first.toLocaleUpperCase(lang) + text.slice(first.length);
+    } catch (e) {
+      return first.toUpperCase() + text.slice(first.length);
+    }
+  }
+
   function drawTile(grid, spec) {
     var target = spec.ziel ? document.getElementById(spec.ziel) : null;
     if (spec.ziel && !target) return;
@@ -367,7 +390,7 @@
       title = target.textContent.trim() || spec.label;
       var tooltip = target.getAttribute('title') || '';
       var dash = tooltip.indexOf('–');
-      subtitle = (dash >= 0 ? tooltip.slice(dash + 1) : tooltip).trim();
+      subtitle = sentenceStart((dash >= 0 ? tooltip.slice(dash + 1) : tooltip).trim());
     } else {
       title = tr(spec.key, spec.label);
       subtitle = spec.subKey ? tr(spec.subKey, '') : '';
@@ -590,6 +613,7 @@
       window.renderI18nElements = function () {
         var result = render.apply(this, arguments);
         drawTabs();
+        Array.prototype.forEach.call(document.querySelectorAll('.kt-back'), labelBackButton);
         if (document.body.classList.contains('kt-view-menu')) drawMenu();
         return result;
       };

@@ -51,23 +51,45 @@ function failed(text) {
   showToast(ta('failed') + ' ' + text, true);
 }
 
+// Why the stored source cannot be read, shown in the drawer until a read succeeds; null
+// while it can.
+var sourceProblem = null;
+
+// Sets the source and reads it at once: only a source that can be read is reported as
+// saved; one that cannot is said so right away, with the reason.
 function setSource(value) {
   var source = String(value || '').trim();
   if (!source) return Promise.resolve();
   return tarvoInvoke('set_policy_source', { source: source }).then(function (answer) {
     if (answer && answer.success) {
-      showToast(ta('source_set'));
-      return tarvoInvoke('reload_team_policy').catch(function () { return null; }).then(afterChange);
+      return tarvoInvoke('reload_team_policy').then(function (loaded) {
+        if (loaded && loaded.success) return readable();
+        return unreadable(loaded && loaded.error ? loaded.error : '');
+      }, unreadable).then(afterChange);
     }
-    failed(answer && answer.error ? answer.error : '');
+    failed(answer && answer.error ? tarvoErrorText(answer.error) : '');
     return undefined;
   }, function (error) { failed(tarvoErrorText(error)); });
 }
 
+function readable() {
+  sourceProblem = null;
+  showToast(ta('source_set'));
+}
+
+function unreadable(error) {
+  sourceProblem = tarvoErrorText(error);
+  showToast(t('ta_source_unreadable'), true);
+}
+
 function reload() {
   return tarvoInvoke('reload_team_policy').then(function (answer) {
-    if (answer && answer.success) showToast(ta('reloaded', answer.team_name || ''));
-    else failed(answer && answer.error ? answer.error : '');
+    if (answer && answer.success) {
+      sourceProblem = null;
+      showToast(ta('reloaded', answer.team_name || ''));
+    } else {
+      failed(answer && answer.error ? tarvoErrorText(answer.error) : '');
+    }
     return afterChange();
   }, function (error) { failed(tarvoErrorText(error)); });
 }
@@ -110,6 +132,14 @@ function render() {
   current.id = 'ta-current';
   source.appendChild(current);
   if (info.active && info.team_name) source.appendChild(el('div', 'ta-team', info.team_name));
+  if (sourceProblem !== null && info.active && !info.policy) {
+    var problem = el('div', 'ta-problem');
+    problem.id = 'ta-source-problem';
+    problem.setAttribute('role', 'alert');
+    problem.appendChild(el('div', null, t('ta_source_unreadable')));
+    if (sourceProblem) problem.appendChild(el('div', 'ta-problem-why', sourceProblem));
+    source.appendChild(problem);
+  }
   if (sourceChangeAllowed()) {
     var row = el('div', 'ta-row');
     var field = el('input');
@@ -208,6 +238,8 @@ tarvoAddSettingsEntry('teamadmin-entry', 'teamadmin-open', 'teamadmin', {
     '.ta-team { font-weight: 700; margin-bottom: 6px; overflow-wrap: anywhere; }',
     '.ta-row { display: flex; gap: 6px; margin: 6px 0; }',
     '.ta-row input, .ta-field input { flex: 1; min-width: 0; padding: 5px 8px; border: 1px solid var(--border); border-radius: var(--radius); }',
+    '.ta-problem { margin: 6px 0; padding: 8px 10px; font-size: 12px; border-radius: var(--radius); background: var(--red-bg); color: var(--red); }',
+    '.ta-problem-why { margin-top: 4px; color: var(--txt2); overflow-wrap: anywhere; }',
     '.ta-locked { margin: 6px 0; padding: 8px 10px; font-size: 12px; border-radius: var(--radius); background: var(--surface2); color: var(--txt2); }',
     '.ta-field { display: flex; flex-direction: column; gap: 4px; font-size: 12.5px; margin: 6px 0; }',
     '#panel-teamadmin .set-check { margin: 4px 0; }',

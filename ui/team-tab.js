@@ -94,7 +94,8 @@ function render() {
   facts.appendChild(name);
   line(facts, tt('source'), info.source || '');
   if (info.error || !info.policy) {
-    var problem = el('div', 'kt-team-error', tt('error') + (info.error ? ' (' + info.error + ')' : ''));
+    // The backend's reason once, in the page's language beside its German text.
+    var problem = el('div', 'kt-team-error', info.error ? tarvoErrorText(info.error) : tt('error'));
     facts.appendChild(problem);
   } else {
     line(facts, tt('age'), Number(info.cache_age_days) > 0 ? tt('age_days', info.cache_age_days) : tt('age_today'));

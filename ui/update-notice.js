@@ -1,5 +1,5 @@
-// Updates in the page: a quiet check 8 s after the page is ready (at most once in 20
-// hours, and silent for a version the user put off with "later"), the card that offers a
+// Updates in the page: a quiet check 8 s after the page is ready and the terms are accepted
+// (at most once in 20 hours, and silent for a version the user put off with "later"), the card that offers a
 // newer version and installs it on a click, and the settings drawer's "Version" section
 // with a button for a manual check (window.tarvoCheckForUpdate). It wraps
 // renderSettingsPanel after autostart.js, so its section comes last. Messages go to the
@@ -158,6 +158,19 @@ function setButtons(card, enabled) {
   });
 }
 
+// Why an update failed, in the page's language: "Update fehlgeschlagen: <reason> Es wurde
+// nichts installiert." The reason comes from the backend's error (tarvoBackendError: no
+// connection, a faulty manifest, a bad signature, a failed download); the backend's own
+// German text is added in brackets only where `withRaw` asks for it. Only a failed
+// restart comes after the new program file was put in place.
+function failureText(error, withRaw) {
+  var known = typeof window.tarvoBackendError === 'function' ? window.tarvoBackendError(error)
+    : { text: String(error), key: null, args: [] };
+  var text = tx('failed') + (known.key ? ': ' + window.t.apply(null, [known.key].concat(known.args)) : '.');
+  if (!/^Neustart fehlgeschlagen/.test(known.text)) text += ' ' + window.t('upd_nothing_installed');
+  return withRaw ? text + ' (' + known.text + ')' : text;
+}
+
 function install(card) {
   var sub = card.querySelector('#tarvo-update-sub');
   setButtons(card, false);
@@ -171,7 +184,7 @@ function install(card) {
       if (go) go.style.display = 'none';
     }
   }, function (error) {
-    sub.textContent = tx('failed') + ': ' + String(error);
+    sub.textContent = failureText(error, true);
     setButtons(card, true);
     console.error('[TARVO UPDATE] install_update:', error);
   });
@@ -203,7 +216,7 @@ function showCard(version) {
     storageSet(SKIPPED_KEY, version);
     card.remove();
   });
-  var go = el('button', 'background:var(--accent, #2e7d32);color:#fff;font-weight:600;border:none;padding:6px 14px;' +
+  var go = el('button', 'background:var(--accent, #2e7d32);color:var(--on-accent, #fff);font-weight:600;border:none;padding:6px 14px;' +
     'border-radius:6px;font-size:12px;cursor:pointer', tx('install'));
   go.id = 'tarvo-update-go';
   go.type = 'button';
@@ -229,7 +242,7 @@ function check(silent) {
     return answer;
   }, function (error) {
     console.warn('[TARVO UPDATE] check_for_update:', error);
-    if (!silent) toast(tx('failed'));
+    if (!silent) toast(failureText(error, false));
     throw error;
   });
 }
@@ -250,8 +263,8 @@ function onSettingsButton(button) {
   return check(false).then(function (answer) {
     if (status) status.textContent = answer && answer.available ? tx('title', { v: answer.version == null ? '' : answer.version }) :
       tx('uptodate');
-  }, function () {
-    if (status) status.textContent = tx('failed');
+  }, function (error) {
+    if (status) status.textContent = failureText(error, false);
   }).then(function () {
     button.disabled = false;
     button.style.opacity = '';
@@ -298,9 +311,13 @@ window.renderSettingsPanel = function () {
   }).catch(function () {}).then(buildSection);
 };
 
+// The quiet check goes online and notes its time in page storage, so it waits for the terms.
 function start() {
   askVersion();
-  setTimeout(startCheck, START_DELAY_MS);
+  setTimeout(function () {
+    if (typeof window.tarvoWhenTermsAccepted === 'function') window.tarvoWhenTermsAccepted(startCheck);
+    else startCheck();
+  }, START_DELAY_MS);
 }
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
 else start();

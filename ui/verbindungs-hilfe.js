@@ -578,17 +578,7 @@ function addStyle() {
 }
 
 // In a right-to-left section, paths, file names and settings sections keep their own
-// left-to-right order (isolated by the marks LRI and PDI); so do the names that start with a
-// dot (".rss", ".obsidian"), whose dot would otherwise stand on the wrong side. A token with
-// a slash takes the Latin letters before it and an address scheme along ("POP3/IMAP",
-// "https://…"), and never a guillemet: isolating only the part from the slash on would put
-// it on the wrong side of the rest.
-var LTR_TOKEN = /((?:[A-Za-z][\w+.-]*:)?[\w.~-]*\/[^\s،,;)«»]*[^\s،,;).«»]|[\w.-]*\.(?:tarvo-backup|toml|json|ya?ml|db|xlsx|rss|xml|obsidian)\b|\[[\w.]+\])/g;
-
-function isolateLtr(text) {
-  return text.replace(LTR_TOKEN, '\u2066$1\u2069');
-}
-
+// left-to-right order: the page's tarvoIsolateLtr marks them.
 function blockText(key, lang) {
   var texts = Object.prototype.hasOwnProperty.call(BLOCKS, key) ? BLOCKS[key] : null;
   if (!texts) return '';
@@ -602,7 +592,7 @@ window.TARVO_TROUBLE_HTML = function (id) {
     addStyle();
     var lang = currentLang();
     var items = list.split(' ').map(function (key) { return blockText(key, lang); }).filter(Boolean)
-      .map(function (text) { return '<li>' + escapeHtml(lang === 'ar' ? isolateLtr(text) : text) + '</li>'; }).join('');
+      .map(function (text) { return '<li>' + escapeHtml(lang === 'ar' ? tarvoIsolateLtr(text) : text) + '</li>'; }).join('');
     var title = TITLES[lang] || TITLES.en;
     return '<details class="tarvo-trouble"' + (lang === 'ar' ? ' dir="rtl"' : '') + '><summary>' + escapeHtml(title) +
       '</summary><ul>' + items + '</ul></details>';

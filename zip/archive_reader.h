@@ -1,12 +1,17 @@
-// Reading a ZIP archive held whole in memory: the end record (ZIP64 too), the central
-// directory, each member's local header and its data, unpacked with a CRC-32 check.
+// Reading a ZIP archive, held in memory or read from an opened file by seeking: the end
+// record (ZIP64 too), the central directory, each member's local header and its data,
+// unpacked with a CRC-32 check, whole or as a stream of pieces. From a file only the end
+// records, the directory and the members asked for are read, so a document of gigabytes
+// costs what its small members cost.
 // Invariants: the member list is the central directory's, in its order, and never
 // changes; member names are the stored bytes, compared exactly. Nothing is unpacked past
-// the archive's member size cap (the bomb guard). Failures of the archive as a whole
-// come from open_*; a damaged, encrypted or foreign-method member fails only itself.
+// the archive's member size cap (the bomb guard), and no directory is held past
+// kMaxDirectoryEntries and kMaxDirectoryBytes. Failures of the archive as a whole come
+// from open_*; a damaged, encrypted or foreign-method member fails only itself.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +20,23 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::zip {
 
+namespace internal {
+class Source;
+}
+
 // No member is unpacked to more than this many bytes.
 inline constexpr uint64_t kMaxMemberSize = uint64_t{512} * 1024 * 1024;
+
+// The central directory is read whole and kept as a list; it may hold at most this many
+// entries and bytes. Office documents hold tens to a few thousand members; a directory
+// past these is refused before it is read, so its size, which comes from the file, never
+// becomes an allocation.
+inline constexpr uint64_t kMaxDirectoryEntries = 100'000;
+inline constexpr uint64_t kMaxDirectoryBytes = uint64_t{16} * 1024 * 1024;
 
 // What the central directory says of one member (ZIP64 sizes and offset already applied).
 struct MemberInfo {
@@ -54,14 +71,23 @@ class Archive {
   //   "Mehrteilige ZIP-Archive werden nicht unterstuetzt"
   //   "ZIP64-Endesatz beschaedigt"
   //   "Zentralverzeichnis liegt ausserhalb der Datei"
+  //   "Zentralverzeichnis zu gross ({} Eintraege, {} Bytes; hoechstens {} Eintraege und {}
+  //     Bytes)" with what the end record claims and the two caps
   //   "Zentralverzeichnis beschaedigt (Eintrag {})" / "ZIP64-Angaben von Eintrag {} fehlen"
   //     with the entry's position from 0.
   // `max_member_size` is the bomb cap; only tests pass less than the default.
   static Result<Archive> open_memory(std::string bytes, uint64_t max_member_size = kMaxMemberSize);
 
-  // The same for the whole content of a file. A file that cannot be read gives the
-  // system's text unchanged (platform::read_file); callers that must tell that apart from
-  // a damaged archive read the file themselves and call open_memory.
+  // The same for a file opened through the safe open, read through its descriptor by
+  // position (never by its path again): its length now, the end records near its end, the
+  // central directory; members later, as they are opened and read. `file` must outlive the
+  // Archive and everything read through it. Further error: "Lesefehler: {}" with the
+  // system's text when a read fails; "Not a regular file" (the system's wording) for a
+  // folder, FIFO or device.
+  static Result<Archive> open_opened(const platform::OpenedFile& file, uint64_t max_member_size = kMaxMemberSize);
+
+  // The same for the file at `path`, opened for reading and held by the Archive. A file
+  // that cannot be opened gives the system's text unchanged.
   static Result<Archive> open_file(const std::string& path, uint64_t max_member_size = kMaxMemberSize);
 
   // Number of members (central directory entries).
@@ -74,6 +100,7 @@ class Archive {
   // Checks member `index` before reading. Errors:
   //   "Eintrag {} existiert nicht" (index out of range)
   //   "Lokaler Kopf von '{}' beschaedigt"
+  //   "Lokaler Kopf von '{}' nicht lesbar: {}" (from a file: the system's text)
   //   "Daten von '{}' reichen ueber das Dateiende hinaus"
   //   "'{}' ist verschluesselt"
   //   "Kompressionsmethode {} von '{}' wird nicht unterstuetzt"
@@ -88,7 +115,16 @@ class Archive {
   //   "Daten von '{}' beschaedigt: {}" with the codec's words
   //   "Groesse von '{}' stimmt nicht ({} statt {} Bytes)" (actual, declared)
   //   "Pruefsumme von '{}' stimmt nicht (CRC-32)"
+  //   "Daten von '{}' reichen ueber das Dateiende hinaus" (from a file that shrank)
+  //   "Daten von '{}' nicht lesbar: {}" (from a file: the system's text)
   Result<std::string> read(const Member& member) const;
+
+  // The same bytes handed to `take` in order, in pieces of at most a few hundred KiB, as
+  // they are unpacked; the packed data is read from the file a part at a time. The same
+  // checks and errors as read, but the size and the CRC-32 are known only at the end: a
+  // caller keeps nothing of a read that fails.
+  using Take = std::function<void(std::string_view piece)>;
+  Result<void> read_pieces(const Member& member, const Take& take) const;
   // open_by_name, then read.
   Result<std::string> read_by_name(std::string_view name) const;
 
@@ -103,7 +139,9 @@ class Archive {
  private:
   Archive() = default;
 
-  std::shared_ptr<const std::string> bytes_;
+  static Result<Archive> open_source(std::shared_ptr<const internal::Source> source, uint64_t max_member_size);
+
+  std::shared_ptr<const internal::Source> source_;
   std::vector<MemberInfo> members_;
   std::unordered_map<std::string, size_t> first_by_name_;
   uint64_t max_member_size_ = kMaxMemberSize;

@@ -10,10 +10,12 @@ namespace tarvo::accounts::internal {
 using namespace std::chrono_literals;
 
 Result<std::string> wait_for_callback(platform::LoopbackListener& listener,
-                                      const std::function<CallbackStep(const platform::LoopbackRequest&)>& step) {
+                                      const std::function<CallbackStep(const platform::LoopbackRequest&)>& step,
+                                      const std::function<bool()>& stopped) {
   const auto deadline = platform::monotonic_now() + kCallbackDeadline;
   for (;;) {
     if (platform::monotonic_now() >= deadline) return Error("OAuth-Timeout: Kein Callback nach 10 Minuten.");
+    if (stopped && stopped()) return Error("Anmeldung abgebrochen.");
     std::optional<Result<std::string>> outcome;
     auto served = listener.serve_one(1s, [&](const platform::LoopbackRequest& request) {
       CallbackStep taken = step(request);

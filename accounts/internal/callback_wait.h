@@ -22,10 +22,12 @@ struct CallbackStep {
 
 // Serves requests with `step` until one gives an outcome, and returns that outcome.
 // Errors: "OAuth-Timeout: Kein Callback nach 10 Minuten." once the deadline (measured on
-// platform::monotonic_now from the call) has passed; "Callback-Empfang Fehler: {}" when
-// accepting fails. A request too large or not HTTP is answered by the listener and
-// ignored.
+// platform::monotonic_now from the call) has passed; "Anmeldung abgebrochen." once
+// `stopped` (asked about once a second, when given) answers true; "Callback-Empfang
+// Fehler: {}" when accepting fails. A request too large or not HTTP is answered by the
+// listener and ignored.
 Result<std::string> wait_for_callback(platform::LoopbackListener& listener,
-                                      const std::function<CallbackStep(const platform::LoopbackRequest&)>& step);
+                                      const std::function<CallbackStep(const platform::LoopbackRequest&)>& step,
+                                      const std::function<bool()>& stopped = {});
 
 }  // namespace tarvo::accounts::internal

@@ -6,6 +6,7 @@
 
 #include "accounts/cloud_paths.h"
 #include "accounts/cloud_tokens.h"
+#include "core/cloud_paths.h"
 
 namespace tarvo::accounts::internal {
 
@@ -64,9 +65,16 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-Result<CloudTarget> open_cloud_target(const std::string& path) {
+Result<std::pair<std::string, std::string>> split_for_sending(const std::string& path) {
   auto split = split_cloud_path(path);
   if (!split) return Error(fmt::format("Ungültiger Cloud-Pfad: {}", path));
+  if (core::cloud_path_has_dot_segment(path)) return Error(core::cloud_dot_segment_refusal(path));
+  return std::move(*split);
+}
+
+Result<CloudTarget> open_cloud_target(const std::string& path) {
+  auto split = split_for_sending(path);
+  if (!split) return Error(split.error());
   auto token = cloud_access_token(split->first);
   if (!token) return Error(token.error());
   return CloudTarget{split->first, split->second, *token};

@@ -54,8 +54,14 @@ const std::string* dropbox_error_summary(const core::Json& body);
 // Every `from` in `text` replaced by `to`, left to right.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
+// A cloud path split as it will be sent: (provider word, rest). Errors: "Ungültiger
+// Cloud-Pfad: {path}"; core::cloud_dot_segment_refusal's text for a path with a "." or
+// ".." segment, which no operation ever sends, whoever asks (a tool, a page, a confirmed
+// delete).
+Result<std::pair<std::string, std::string>> split_for_sending(const std::string& path);
+
 // A cloud path split and its provider's access token fetched: what every operation
-// starts with. Errors: "Ungültiger Cloud-Pfad: {path}"; cloud_access_token's text.
+// starts with. Errors: split_for_sending's; cloud_access_token's text.
 struct CloudTarget {
   std::string word;  // "google", "onedrive", "dropbox"
   std::string rest;  // after the scheme, as given

@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 
 #include "platform/connection_socket.h"
 #include "platform/listen_socket.h"
+#include "platform/log_line.h"
 #include "platform/random.h"
 
 namespace tarvo::connect {
@@ -245,15 +245,15 @@ void serve(const RemoteServerConfig& config) {
   errno = 0;
   if (!server.bind_to_port("127.0.0.1", config.port)) {
     int err = errno;
-    std::cerr << fmt::format("[TARVO MCP] Failed to start HTTP server: {}\n",
-                             err != 0 ? std::strerror(err) : "the address could not be bound");
+    platform::write_log_line(fmt::format("[TARVO MCP] Failed to start HTTP server: {}\n",
+                                         err != 0 ? std::strerror(err) : "the address could not be bound"));
     return;
   }
   const std::string session_id = platform::random_uuid_v4();
-  std::cerr << fmt::format("[TARVO MCP] Remote server ready at http://localhost:{}/mcp\n", config.port);
-  std::cerr << fmt::format("[TARVO MCP] Session: {}\n", session_id);
-  std::cerr << "[TARVO MCP] Token auth enabled\n";
-  std::cerr << "[TARVO MCP] Waiting for connections... (Ctrl+C to stop)\n";
+  platform::write_log_line(fmt::format("[TARVO MCP] Remote server ready at http://localhost:{}/mcp\n", config.port));
+  platform::write_log_line(fmt::format("[TARVO MCP] Session: {}\n", session_id));
+  platform::write_log_line("[TARVO MCP] Token auth enabled\n");
+  platform::write_log_line("[TARVO MCP] Waiting for connections... (Ctrl+C to stop)\n");
 
   // Everything but a POST body is answered from the request's head, before any body is
   // read, so a refused request never has its body kept.
@@ -297,7 +297,7 @@ void serve(const RemoteServerConfig& config) {
   });
 
   server.listen_after_bind();
-  std::cerr << "[TARVO MCP] Remote server stopped.\n";
+  platform::write_log_line("[TARVO MCP] Remote server stopped.\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "connect/remote_server.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/listen_socket.h"
 
 namespace tarvo::connect::internal {
 namespace {
@@ -65,6 +66,25 @@ Result<SharedServer> hold_locked(RemoteUser user, const std::string& token) {
   return SharedServer{pid, port, token, true};
 }
 
+// After a start: waits until the new child accepts connections on its port. False when
+// the child ended first (its record is dropped, so no mode holds it).
+bool wait_until_listening(const SharedServer& started) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    if (platform::loopback_port_accepts(started.port)) return true;
+    {
+      std::lock_guard lock(g_mutex);
+      if (!g_server || g_server->pid != started.pid) return true;  // replaced or ended meanwhile by another call
+      if (!g_server->child.running()) {
+        g_server.reset();
+        return false;
+      }
+    }
+    if (std::chrono::steady_clock::now() > until) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& token) {
@@ -72,7 +92,9 @@ Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& toke
     std::lock_guard lock(g_mutex);
     return hold_locked(user, token);
   }();
-  if (held && held->started) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  if (held && held->started && !wait_until_listening(*held)) {
+    return Error("Remote-Server konnte nicht gestartet werden: beendet, bevor er Verbindungen annahm");
+  }
   return held;
 }
 

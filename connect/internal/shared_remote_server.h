@@ -29,10 +29,12 @@ struct SharedServer {
 
 // Holds the server for `user`, starting this executable with "--mcp-remote",
 // "--port=9801", "--ki=chatgpt" (the token in the environment, output discarded) unless
-// a live server with `token` already runs; after a new start it waits 0.8 s (outside the
-// mutex) without checking the child, so that the server is listening. Errors: "Tarvo-Pfad nicht gefunden: {}",
-// "Remote-Server konnte nicht gestartet werden: {}" (the system's text); the user then
-// holds nothing.
+// a live server with `token` already runs. After a new start it waits (outside the mutex)
+// until the port accepts connections, so the address it answers works at once, also on a
+// busy machine; a server still not listening after 20 s is held all the same. Errors:
+// "Tarvo-Pfad nicht gefunden: {}", "Remote-Server konnte nicht gestartet werden: {}" (the
+// system's text, or "beendet, bevor er Verbindungen annahm" for a child that ended first);
+// the user then holds nothing.
 Result<SharedServer> hold_remote_server(RemoteUser user, const std::string& token);
 
 // Lets go of the server for `user`; when no mode holds it any more, the child is ended

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/internal/active_roots.h"
+#include "core/level_verdict.h"
 #include "core/resolver.h"
 
 namespace tarvo::core::internal {
@@ -40,12 +41,29 @@ bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places);
 // is_excluded_path on the lower-cased normal form.
 bool is_excluded_form(std::string_view lower_normal, const StateSnapshot& snapshot);
 
-// resolve_permission with the path's forms given.
-std::string resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot);
+// Which of the rules that no stored level overrides makes the path red, tried in the
+// resolver's order: a protected file name, one of Tarvo's own places, an excluded path, a
+// registered backup copy; kNone when none does. Judges the path as written only. `places`
+// as for resolve_with_forms.
+RedReason forced_red_rule(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+                          const OwnPlaces* places = nullptr);
+
+// True when a level is stored for the path itself (the resolver's own-level rule: the
+// path unchanged, its normal form, their backslash and lower-case forms; a cloud path
+// exactly as written), so that its level is not inherited. Judges the path as written.
+bool has_own_level(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot);
+
+// resolve_permission with the path's forms given. `places` may be null (then own_places()
+// is asked), or a walk's copy, taken once for all its entries: asking own_places() looks
+// up the app-data folder and the key's path again.
+std::string resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+                               const OwnPlaces* places = nullptr);
 
 // resolve_permission_at with the written path's forms given; `roots` may be null (then
-// they are built when needed), or the walk's, built once for all its entries.
+// they are built when needed), or the walk's, built once for all its entries; `places` as
+// for resolve_with_forms.
 std::string resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
-                                     const StateSnapshot& snapshot, const ItemRoots* roots);
+                                     const StateSnapshot& snapshot, const ItemRoots* roots,
+                                     const OwnPlaces* places = nullptr);
 
 }  // namespace tarvo::core::internal

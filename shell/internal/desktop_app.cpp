@@ -14,6 +14,7 @@
 #include "desktop/desktop_hooks.h"
 #include "desktop/tarvo_switch.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/threads.h"
 #include "shell/app_context.h"
 #include "shell/desktop_start.h"
@@ -47,13 +48,17 @@ GtkWindow* main_window() { return g_app->session ? shell_window(g_app->session, 
 // Show, optionally leave the minimised state, and take the focus; each result ignored.
 // `startup_id` is the activation token of the start that asked, where there is one: on
 // Wayland only a token lets a window take the focus, and even then the compositor decides.
+// Raising and focusing wait until the window is on the screen with its page drawn.
 void show_main_window(bool unminimise, const char* startup_id = nullptr) {
-  GtkWindow* window = main_window();
-  if (window == nullptr) return;
-  show_window(g_app->session, "main");
-  if (unminimise) gtk_window_deiconify(window);
-  if (startup_id != nullptr && *startup_id != '\0') gtk_window_set_startup_id(window, startup_id);
-  gtk_window_present(window);
+  if (main_window() == nullptr) return;
+  std::string token = startup_id != nullptr ? startup_id : "";
+  show_window(g_app->session, "main", [unminimise, token] {
+    GtkWindow* window = main_window();
+    if (window == nullptr) return;
+    if (unminimise) gtk_window_deiconify(window);
+    if (!token.empty()) gtk_window_set_startup_id(window, token.c_str());
+    gtk_window_present(window);
+  });
 }
 
 // After 2 s, or once the page has loaded when that takes longer: the window never shows
@@ -108,7 +113,7 @@ void on_tray_item(const std::string& id) {
 GdkPixbuf* decode_icon() {
   std::string error;
   GdkPixbuf* icon = decode_embedded_icon(error);
-  if (icon == nullptr) std::fprintf(stderr, "[TARVO] Could not load icon file: %s\n", error.c_str());
+  if (icon == nullptr) platform::write_log_line("[TARVO] Could not load icon file: " + error + "\n");
   return icon;
 }
 
@@ -133,7 +138,7 @@ Result<void> setup_gui() {
     if (icon != nullptr) gtk_window_set_icon(window, icon);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_main_window_event), nullptr);
     if (is_background_start(g_app->args)) {
-      std::fprintf(stderr, "[TARVO] Start im Hintergrund (Autostart) - Fenster bleibt zu.\n");
+      platform::write_log_line("[TARVO] Start im Hintergrund (Autostart) - Fenster bleibt zu.\n");
     } else {
       std::thread(raise_main_window_later).detach();
     }
@@ -171,7 +176,7 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
     started = setup_gui();
   }
   if (!started) {
-    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: %s\n", started.error().c_str());
+    platform::write_log_line("[TARVO] Fehler beim Starten der Tarvo App: " + started.error() + "\n");
     return 101;  // no hold: the application ends with this code
   }
   g_application_hold(application);
@@ -196,13 +201,13 @@ int run_desktop_app(int argc, char** argv) {
     app->context = generate_app_context(embedded_pages());
   });
   if (!built) {
-    std::fprintf(stderr, "[TARVO] Anwendungskontext konnte nicht erstellt werden: %s\n", built.error().c_str());
+    platform::write_log_line("[TARVO] Anwendungskontext konnte nicht erstellt werden: " + built.error() + "\n");
     return 101;
   }
   // GtkApplication would end the process itself without a display; this keeps the
   // program's own line and exit code.
   if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "[TARVO] Fehler beim Starten der Tarvo App: GTK konnte nicht starten (keine Anzeige?)\n");
+    platform::write_log_line("[TARVO] Fehler beim Starten der Tarvo App: GTK konnte nicht starten (keine Anzeige?)\n");
     return 101;
   }
   int status = g_application_run(G_APPLICATION(application), argc, argv);

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <thread>
-
 #include "core/app_paths.h"
 #include "shell/app_context.h"
 #include "shell/page_set.h"
@@ -31,7 +29,7 @@ Result<GtkWindow*> setup_popup_window(ShellSession* session, const std::string& 
     gtk_window_set_icon(*window, icon);
     g_object_unref(icon);
   }
-  std::thread(tools_change::popup_lock_heartbeat).detach();
+  tools_change::start_popup_lock_heartbeat();
   tools_change::popup_debug_log("setup_popup_window: Ende");
   return *window;
 }

@@ -5,13 +5,15 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "platform/log_line.h"
 #include "platform/opener.h"
 #include "shell/grants.h"
 #include "shell/internal/bridge_scripts.h"
@@ -21,7 +23,24 @@
 
 namespace tarvo::shell {
 
+namespace {
+
+// The windows not yet freed. Timers and WebKit's answers of a showing may come after the
+// session was closed (tests close theirs); they look here before they touch their window.
+// Touched on the GTK thread only.
+std::set<const ShellWindow*>& live_windows() {
+  static std::set<const ShellWindow*> live;
+  return live;
+}
+
+}  // namespace
+
 struct ShellWindow {
+  ShellWindow() { live_windows().insert(this); }
+  ~ShellWindow() { live_windows().erase(this); }
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
   ShellSession* session = nullptr;
   WindowRecord record;
   GtkWidget* window = nullptr;
@@ -39,11 +58,16 @@ struct ShellWindow {
   std::vector<std::function<void()>> after_load;
   // The view turns clear after the load, so that a compositor blends the backdrop.
   bool blended = false;
-  // The first showing waits unseen for the page's first frame (show_painted).
-  enum class FirstShow { kNotYet, kWaiting, kDone } first_show = FirstShow::kNotYet;
-  bool waits_clear = false;  // mapped with opacity 0, where a compositor blends windows
-  bool waits_aside = false;  // mapped beside the screen, where none does
-  int place_x = 0, place_y = 0;  // where a window waiting aside goes once painted
+  // The theme the window's colours follow: the page's ("dunkel" or "hell"), else the GTK
+  // theme's (show_painted).
+  bool dark = false;
+  // A showing from hidden: the window stays unmapped until the page has drawn a picture of
+  // itself, then comes onto the screen with that picture (show_painted).
+  enum class Showing { kNone, kWaiting, kLive } showing = Showing::kNone;
+  unsigned showing_round = 0;          // tells the timers of an earlier showing apart
+  std::vector<std::function<void()>> when_shown;
+  cairo_surface_t* picture = nullptr;  // drawn over the view until its live frame is there
+  gulong picture_handler = 0;
 };
 
 struct ShellSession {
@@ -112,7 +136,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   if (page == nullptr) return finish_page_request(request, 404, "text/plain", "", csp);
   auto bytes = unpack_page(*page);
   if (!bytes) {
-    std::fprintf(stderr, "[TARVO] %s\n", bytes.error().c_str());
+    platform::write_log_line("[TARVO] " + bytes.error() + "\n");
     return finish_page_request(request, 500, "text/plain", "", csp);
   }
   finish_page_request(request, 200, page_content_type(page->path), std::move(*bytes), csp);
@@ -174,25 +198,168 @@ Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
       });
 }
 
-// --- The first frame ---------------------------------------------------------------
+// --- Showing a window ---------------------------------------------------------------
 
-// How long a window's first showing waits for its page's first frame before it shows
-// anyway (a page that never draws still gets its window).
-constexpr int kFirstFrameWaitLimitMs = 1500;
+// How long a showing waits for the page's picture before the window shows as it is (a
+// page that never draws still gets its window, in the theme's colour). Generous: on a busy
+// machine the first start has been seen to take 15 s before the page drew.
+constexpr int kShowWaitLimitMs = 20000;
+// Between two tries for a picture that came out blank.
+constexpr int kPictureRetryMs = 100;
 
-void finish_first_show(ShellWindow* w) {
-  if (w->first_show != ShellWindow::FirstShow::kWaiting) return;
-  w->first_show = ShellWindow::FirstShow::kDone;
-  if (w->window == nullptr) return;
-  if (w->waits_clear) gtk_widget_set_opacity(w->window, 1.0);
-  if (w->waits_aside) gtk_window_move(GTK_WINDOW(w->window), w->place_x, w->place_y);
+// The window's colours per theme: the light one is the record's, the dark one the dark
+// glass tint of the pages.
+constexpr GdkRGBA kDarkBackground = {26 / 255.0, 27 / 255.0, 29 / 255.0, 1};
+
+GdkRGBA solid_background(const ShellWindow* w) {
+  GdkRGBA light = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};  // the window's tint, for a colour GDK cannot read
+  GdkRGBA own;
+  if (gdk_rgba_parse(&own, w->record.background.c_str())) light = own;
+  return w->dark ? kDarkBackground : light;
 }
 
-// The frame the page has drawn reaches the window within the next ticks of its clock.
-void finish_after_two_ticks(ShellWindow* w) {
-  if (w->window == nullptr || w->first_show != ShellWindow::FirstShow::kWaiting) return;
+// Whether the GTK theme draws light text on a dark ground, whatever the theme's name.
+bool gtk_theme_is_dark(GtkWidget* widget) {
+  GdkRGBA text;
+  gtk_style_context_get_color(gtk_widget_get_style_context(widget), GTK_STATE_FLAG_NORMAL, &text);
+  return 0.2126 * text.red + 0.7152 * text.green + 0.0722 * text.blue > 0.5;
+}
+
+// The view's ground (until the page paints, and under it where the view is not clear) and
+// the window's tint follow the theme.
+void apply_theme(ShellWindow* w, bool dark) {
+  w->dark = dark;
+  if (w->window == nullptr) return;
+  GtkStyleContext* style = gtk_widget_get_style_context(w->window);
+  if (dark) {
+    gtk_style_context_add_class(style, "tarvo-dark");
+  } else {
+    gtk_style_context_remove_class(style, "tarvo-dark");
+  }
+  GdkRGBA ground = solid_background(w);
+  if (w->blended && w->page_loaded) ground = GdkRGBA{0, 0, 0, 0};
+  webkit_web_view_set_background_color(w->view, &ground);
+}
+
+// The X server fills a window with its background the moment it is mapped, before the
+// program has drawn anything; GDK hands that pattern on. Set to the page's picture, the
+// very first frame on the screen is the page.
+void set_window_ground(ShellWindow* w, cairo_pattern_t* pattern) {
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_pattern(gdk, pattern);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The window's tint where a compositor blends it (as style_window paints it).
+GdkRGBA window_tint(const ShellWindow* w) {
+  return w->dark ? GdkRGBA{26 / 255.0, 27 / 255.0, 29 / 255.0, 0.90} : GdkRGBA{244 / 255.0, 245 / 255.0, 248 / 255.0, 0.90};
+}
+
+// Whether the window has an alpha channel (a compositor blends it).
+bool blends(GdkWindow* gdk) {
+  return gdk_window_get_visual(gdk) == gdk_screen_get_rgba_visual(gdk_window_get_screen(gdk));
+}
+
+// The theme's colour as the ground of a window that shows without a picture. One that a
+// compositor blends keeps GDK's clear ground, so its shadow frame stays clear.
+void set_window_ground_solid(ShellWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk == nullptr || blends(gdk)) return;
+  GdkRGBA ground = solid_background(w);
+  cairo_pattern_t* pattern = cairo_pattern_create_rgb(ground.red, ground.green, ground.blue);
+  set_window_ground(w, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
+void set_window_ground_picture(ShellWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk == nullptr) return;
+  cairo_content_t content = blends(gdk) ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR;
+  // Same kind as the window (a pixmap on X11), which is what the server can take as ground.
+  cairo_surface_t* ground = gdk_window_create_similar_surface(gdk, content, gdk_window_get_width(gdk),
+                                                              gdk_window_get_height(gdk));
+  cairo_t* cr = cairo_create(ground);
+  GtkAllocation at;
+  gtk_widget_get_allocation(GTK_WIDGET(w->view), &at);
+  if (content == CAIRO_CONTENT_COLOR_ALPHA) {
+    // Blended by a compositor: the frame around the view (GTK's shadow) stays clear, the
+    // view lies on the window's tint.
+    GdkRGBA tint = window_tint(w);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_rectangle(cr, at.x, at.y, at.width, at.height);
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_fill(cr);
+  } else {
+    GdkRGBA solid = solid_background(w);
+    cairo_set_source_rgb(cr, solid.red, solid.green, solid.blue);
+    cairo_paint(cr);
+  }
+  cairo_set_source_surface(cr, w->picture, at.x, at.y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(ground);
+  set_window_ground(w, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(ground);
+}
+
+// Over the view until its live frame is there: on a busy machine the web process may need
+// a while after the window came onto the screen before its first frame arrives.
+gboolean draw_picture(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if (w->picture == nullptr) return FALSE;
+  cairo_set_source_surface(cr, w->picture, 0, 0);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+void drop_picture(ShellWindow* w) {
+  if (w->picture_handler != 0 && w->view != nullptr) g_signal_handler_disconnect(w->view, w->picture_handler);
+  w->picture_handler = 0;
+  if (w->picture != nullptr) cairo_surface_destroy(w->picture);
+  w->picture = nullptr;
+  if (w->window == nullptr) return;
+  set_window_ground(w, nullptr);  // GDK's own again
+  gtk_widget_queue_draw(GTK_WIDGET(w->view));
+}
+
+// A timer or an answer that belongs to the showing still under way.
+struct ShowingStep {
+  ShellWindow* w;
+  unsigned round;
+  // The window is still there and this showing is its latest.
+  bool same_round() const { return live_windows().count(w) != 0 && w->window != nullptr && w->showing_round == round; }
+  // ... and still waiting for its picture.
+  bool current() const { return same_round() && w->showing == ShellWindow::Showing::kWaiting; }
+};
+
+// Maps the window (with the picture, when there is one, as its ground and over its view)
+// and hands it to those who asked for the showing.
+void map_now(ShellWindow* w) {
+  w->showing = ShellWindow::Showing::kLive;
+  if (w->picture != nullptr) {
+    set_window_ground_picture(w);
+    w->picture_handler = g_signal_connect_after(w->view, "draw", G_CALLBACK(draw_picture), w);
+  } else {
+    set_window_ground_solid(w);
+  }
+  gtk_widget_show(w->window);
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(w->when_shown);
+  for (auto& work : waiting) work();
+}
+
+// The live frame reaches the window within the next ticks of its clock; then the picture
+// goes.
+void drop_picture_after_two_ticks(ShellWindow* w) {
+  if (w->window == nullptr) return;
   struct Ticks {
     ShellWindow* w;
+    unsigned round;
     int seen = 0;
   };
   gtk_widget_add_tick_callback(
@@ -200,76 +367,148 @@ void finish_after_two_ticks(ShellWindow* w) {
       [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
         auto* ticks = static_cast<Ticks*>(data);
         if (++ticks->seen < 2) return G_SOURCE_CONTINUE;
-        finish_first_show(ticks->w);
+        if (ticks->w->showing_round == ticks->round) drop_picture(ticks->w);
         return G_SOURCE_REMOVE;
       },
-      new Ticks{w}, +[](gpointer data) { delete static_cast<Ticks*>(data); });
+      new Ticks{w, w->showing_round}, +[](gpointer data) { delete static_cast<Ticks*>(data); });
 }
 
-void on_first_frame(GObject* view, GAsyncResult* result, gpointer data) {
+void on_live_frame(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* step = static_cast<ShowingStep*>(data);
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   if (value != nullptr) g_object_unref(value);
-  finish_after_two_ticks(static_cast<ShellWindow*>(data));
+  if (step->same_round()) drop_picture_after_two_ticks(step->w);
+  delete step;
 }
 
-// Where a centred window of the current size lands on the monitor under the pointer, as
-// GTK places it.
-void centred_place(ShellWindow* w) {
-  GtkWindow* window = GTK_WINDOW(w->window);
-  GdkDisplay* display = gtk_widget_get_display(w->window);
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  GdkMonitor* monitor = nullptr;
-  if (seat != nullptr && gdk_seat_get_pointer(seat) != nullptr) {
-    int x = 0, y = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-    monitor = gdk_display_get_monitor_at_point(display, x, y);
+// How many colours a sparse grid over the picture finds; a page that drew has many, a
+// view that has not drawn yet one.
+bool picture_is_drawn(cairo_surface_t* picture) {
+  if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return true;
+  cairo_surface_flush(picture);
+  const unsigned char* pixels = cairo_image_surface_get_data(picture);
+  int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+  int stride = cairo_image_surface_get_stride(picture);
+  if (pixels == nullptr || width <= 0 || height <= 0) return false;
+  std::vector<guint32> seen;
+  for (int y = 0; y < height && seen.size() < 8; y += 4) {
+    for (int x = 0; x < width && seen.size() < 8; x += 4) {
+      guint32 colour = *reinterpret_cast<const guint32*>(pixels + y * stride + x * 4);
+      if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
+    }
   }
-  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-  GdkRectangle area = {0, 0, 0, 0};
-  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
-  int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
-  w->place_x = area.x + std::max(0, (area.width - width) / 2);
-  w->place_y = area.y + std::max(0, (area.height - height) / 2);
+  return seen.size() >= 8;
 }
 
-// Shows the window. The first time it stays unseen until its page has drawn a frame,
-// because WebKit draws nothing for a view that is not mapped: it is mapped clear where a
-// compositor blends windows, else beside the screen (X11 only; elsewhere it shows at once
-// on the page's own background colour).
-void show_painted(ShellWindow* w) {
-  if (w->window == nullptr) return;
-  if (w->first_show != ShellWindow::FirstShow::kNotYet) {
-    gtk_widget_show(w->window);
+void take_picture(ShellWindow* w);
+
+void on_picture(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* step = static_cast<ShowingStep*>(data);
+  cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  ShellWindow* w = step->w;
+  bool current = step->current();
+  delete step;
+  if (!current) {
+    if (picture != nullptr) cairo_surface_destroy(picture);
     return;
   }
-  w->first_show = ShellWindow::FirstShow::kWaiting;
-  GdkScreen* screen = gtk_widget_get_screen(w->window);
-  const bool x11 = std::string_view(G_OBJECT_TYPE_NAME(gtk_widget_get_display(w->window))) == "GdkX11Display";
-  if (x11 && gdk_screen_is_composited(screen)) {
-    w->waits_clear = true;
-    gtk_widget_set_opacity(w->window, 0.0);
-  } else if (x11 && w->record.centred) {
-    w->waits_aside = true;
-    centred_place(w);
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
-    gtk_window_move(GTK_WINDOW(w->window), -width - 200, -height - 200);
-  } else {
-    w->first_show = ShellWindow::FirstShow::kDone;
-    gtk_widget_show(w->window);
+  if (picture == nullptr || !picture_is_drawn(picture)) {
+    if (picture != nullptr) cairo_surface_destroy(picture);
+    g_timeout_add(kPictureRetryMs, [](gpointer data) -> gboolean {
+      auto* step = static_cast<ShowingStep*>(data);
+      if (step->current()) take_picture(step->w);
+      delete step;
+      return G_SOURCE_REMOVE;
+    }, new ShowingStep{w, w->showing_round});
     return;
   }
-  gtk_widget_show(w->window);
-  // Two animation frames: the first is drawn once the second is asked for.
+  w->picture = picture;
+  map_now(w);
+  // Two animation frames of the mapped page: the first is drawn once the second is asked for.
   webkit_web_view_call_async_javascript_function(
       w->view, "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));", -1, nullptr,
-      nullptr, nullptr, nullptr, on_first_frame, w);
-  g_timeout_add(kFirstFrameWaitLimitMs, [](gpointer data) -> gboolean {
-    finish_first_show(static_cast<ShellWindow*>(data));
+      nullptr, nullptr, nullptr, on_live_frame, new ShowingStep{w, w->showing_round});
+}
+
+// WebKit draws a picture of a page whose view is allocated, mapped or not.
+void take_picture(ShellWindow* w) {
+  webkit_web_view_get_snapshot(w->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               on_picture, new ShowingStep{w, w->showing_round});
+}
+
+void picture_when_loaded(ShellWindow* w);
+
+// The page's answer: "<drawn> <theme>" from its root's data-tarvo-drawn and
+// data-tarvo-theme ("-" for an attribute it does not have).
+void on_page_state(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* step = static_cast<ShowingStep*>(data);
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  ShellWindow* w = step->w;
+  bool current = step->current();
+  delete step;
+  std::string answer;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    answer = text ? text : "";
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  if (!current) return;
+  std::string drawn = answer.substr(0, answer.find(' '));
+  std::string theme = answer.find(' ') == std::string::npos ? "" : answer.substr(answer.find(' ') + 1);
+  if (drawn == "no") {
+    // The page is still drawing its start (its state, its language): ask again shortly.
+    g_timeout_add(kPictureRetryMs, [](gpointer data) -> gboolean {
+      auto* step = static_cast<ShowingStep*>(data);
+      if (step->current()) picture_when_loaded(step->w);
+      delete step;
+      return G_SOURCE_REMOVE;
+    }, new ShowingStep{w, w->showing_round});
+    return;
+  }
+  // A page without a theme of its own paints the record's colour.
+  apply_theme(w, theme == "dunkel");
+  take_picture(w);
+}
+
+// The page is loaded: once it says it has drawn its start (a page that does not say so
+// has), its theme decides the colours and WebKit draws its picture.
+void picture_when_loaded(ShellWindow* w) {
+  if (w->window == nullptr || w->showing != ShellWindow::Showing::kWaiting) return;
+  webkit_web_view_evaluate_javascript(
+      w->view,
+      "(document.documentElement.getAttribute('data-tarvo-drawn') || '-') + ' ' + "
+      "(document.documentElement.getAttribute('data-tarvo-theme') || '-')",
+      -1, nullptr, nullptr, nullptr, on_page_state, new ShowingStep{w, w->showing_round});
+}
+
+// Shows the window. From hidden it comes onto the screen only with its page drawn: it stays
+// unmapped (WebKit draws a picture of an unmapped but allocated view) until the page has
+// loaded and its picture shows more than a blank ground, then is mapped with the picture as
+// its ground and drawn over its view until the live frame follows. After kShowWaitLimitMs
+// it shows as it is. `shown` runs once the window is mapped (at once when it is already).
+void show_painted(ShellWindow* w, std::function<void()> shown = {}) {
+  if (w->window == nullptr) return;
+  if (gtk_widget_get_visible(w->window)) {
+    if (shown) shown();
+    return;
+  }
+  if (shown) w->when_shown.push_back(std::move(shown));
+  if (w->showing == ShellWindow::Showing::kWaiting) return;
+  drop_picture(w);
+  w->showing = ShellWindow::Showing::kWaiting;
+  w->showing_round += 1;
+  // Realizing allocates the window and its view at the size they will be shown in, so the
+  // page lays out as it will be seen.
+  gtk_widget_realize(w->window);
+  g_timeout_add(kShowWaitLimitMs, [](gpointer data) -> gboolean {
+    auto* step = static_cast<ShowingStep*>(data);
+    if (step->current()) map_now(step->w);
+    delete step;
     return G_SOURCE_REMOVE;
-  }, w);
+  }, new ShowingStep{w, w->showing_round});
+  // Otherwise on_load_changed asks for the picture once the page has loaded.
+  if (w->page_loaded) picture_when_loaded(w);
 }
 
 // --- The shell's own operations -----------------------------------------------------
@@ -288,7 +527,11 @@ std::optional<Result<Json>> window_operation(ShellWindow& w, std::string_view na
   if (name == "label") return Json(w.record.label);
   if (name == "title") return Json(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
   if (name == "show") return show_painted(&w), Json(nullptr);
-  if (name == "hide") return gtk_widget_hide(w.window), Json(nullptr);
+  if (name == "hide") {
+    w.showing = ShellWindow::Showing::kNone;
+    w.when_shown.clear();
+    return gtk_widget_hide(w.window), Json(nullptr);
+  }
   if (name == "close") return gtk_window_close(window), Json(nullptr);
   if (name == "destroy") return gtk_widget_destroy(w.window), Json(nullptr);
   if (name == "minimize") return gtk_window_iconify(window), Json(nullptr);
@@ -309,7 +552,11 @@ std::optional<Result<Json>> window_operation(ShellWindow& w, std::string_view na
                                static_cast<gint>(w.press_y_root), w.press_time);
     return Json(nullptr);
   }
-  if (name == "set_focus") return gtk_window_present(window), Json(nullptr);
+  // A hidden window comes onto the screen only through a showing (show_painted).
+  if (name == "set_focus") {
+    if (gtk_widget_get_visible(w.window)) gtk_window_present(window);
+    return Json(nullptr);
+  }
   if (name == "set_always_on_top") {
     const Json* on = core::json_member(args, "value");
     w.always_on_top = on != nullptr && on->is_boolean() && on->get<bool>();
@@ -555,7 +802,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 // Opens an address of the allowed kinds in the user's browser or mail program.
 void open_outside(const char* uri) {
   if (uri != nullptr && is_allowed_opener_address(uri)) {
-    if (auto opened = platform::open_with_system(uri); !opened) std::fprintf(stderr, "[TARVO] %s\n", opened.error().c_str());
+    if (auto opened = platform::open_with_system(uri); !opened) {
+      platform::write_log_line("[TARVO] " + opened.error() + "\n");
+    }
   }
 }
 
@@ -674,21 +923,20 @@ void after_page_load(ShellWindow* w, std::function<void()> work) {
   w->after_load.push_back(std::move(work));
   if (w->after_load.size() > 1) return;  // a limit is running already
   g_timeout_add(kPageLoadWaitLimitMs, [](gpointer data) -> gboolean {
-    run_after_load(static_cast<ShellWindow*>(data));
+    auto* w = static_cast<ShellWindow*>(data);
+    if (live_windows().count(w) != 0) run_after_load(w);
     return G_SOURCE_REMOVE;
   }, w);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* w = static_cast<ShellWindow*>(data);
   if (w->page_loaded) return;
   w->page_loaded = true;
-  if (w->blended) {
-    GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
-  }
+  apply_theme(w, w->dark);  // clear now, where a compositor blends the backdrop
   run_after_load(w);
+  if (w->showing == ShellWindow::Showing::kWaiting) picture_when_loaded(w);
 }
 
 // The window's look: no system title bar (a client-side one of zero height keeps GTK's
@@ -699,6 +947,7 @@ void style_window(GtkWidget* window) {
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css,
                                     "window.tarvo-window { background-color: rgba(244, 245, 248, 0.90); }\n"
+                                    "window.tarvo-window.tarvo-dark { background-color: rgba(26, 27, 29, 0.90); }\n"
                                     "window.tarvo-window .titlebar { min-height: 0; padding: 0; border: none;"
                                     " background: none; box-shadow: none; }\n",
                                     -1, nullptr);
@@ -753,15 +1002,12 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session->web_context,
                                          "user-content-manager", w->content, "settings", settings, nullptr));
   g_object_unref(settings);
-  // Until the page has loaded the view shows the page's own background colour, so a slow
-  // first frame never shows as a grey box. Afterwards, where the page paints nothing, the
-  // window's tint shows through a clear view when a compositor can blend it.
+  // Until the page has loaded the view shows the theme's ground (the GTK theme's, until the
+  // page names its own when it is first shown). Afterwards, where the page paints nothing,
+  // the window's tint shows through a clear view when a compositor can blend it.
   GdkScreen* screen = gtk_widget_get_screen(w->window);
-  GdkRGBA solid = {244 / 255.0, 245 / 255.0, 248 / 255.0, 1};  // the window's tint, for a colour GDK cannot read
-  GdkRGBA own;
-  if (gdk_rgba_parse(&own, record.background.c_str())) solid = own;
   w->blended = record.transparent && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
-  webkit_web_view_set_background_color(w->view, &solid);
+  apply_theme(w.get(), gtk_theme_is_dark(w->window));
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   // The content's own minimum is exact; geometry hints would count the frame too.
   gtk_widget_set_size_request(GTK_WIDGET(w->view), record.min_width, record.min_height);
@@ -777,14 +1023,14 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   gtk_widget_show(GTK_WIDGET(w->view));
-  if (record.visible) {
-    ShellWindow* shown = w.get();
-    after_page_load(shown, [shown] { show_painted(shown); });
-  }
+  if (record.visible) show_painted(w.get());
   g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<ShellWindow*>(data);
                      w->window = nullptr;
                      w->view = nullptr;
+                     w->picture_handler = 0;
+                     if (w->picture != nullptr) cairo_surface_destroy(w->picture);
+                     w->picture = nullptr;
                    }),
                    w.get());
 
@@ -870,8 +1116,8 @@ Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record
   return GTK_WINDOW(w->window);
 }
 
-void show_window(ShellSession* session, const std::string& label) {
-  if (ShellWindow* w = find_window(session, label)) show_painted(w);
+void show_window(ShellSession* session, const std::string& label, std::function<void()> shown) {
+  if (ShellWindow* w = find_window(session, label)) show_painted(w, std::move(shown));
 }
 
 bool destroy_window(ShellSession* session, const std::string& label) {
@@ -915,7 +1161,7 @@ Json dropped_paths(char** uris) {
     if (path != nullptr && g_utf8_validate(path, -1, nullptr)) {
       paths.push_back(path);
     } else if (path != nullptr) {
-      std::fprintf(stderr, "[TARVO] Abgelegter Pfad ist kein UTF-8 und wird uebergangen\n");
+      platform::write_log_line("[TARVO] Abgelegter Pfad ist kein UTF-8 und wird uebergangen\n");
     }
     g_free(path);
   }

@@ -33,17 +33,21 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
                                  const std::string& start_page, CommandEnv* env,
                                  CommandHandler handler = invoke_handler);
 
-// A further window of the session, built from `record` and loading its page; shown once
-// its page has loaded (when_page_loaded) when the record says visible. A record without a frame that cannot be resized
-// gets no frame at all (one that can keeps GTK's resize edges). Error when the session
-// already has a window of that label.
+// A further window of the session, built from `record` and loading its page; shown as
+// show_window shows it when the record says visible. A record without a frame that cannot
+// be resized gets no frame at all (one that can keeps GTK's resize edges). Error when the
+// session already has a window of that label.
 Result<GtkWindow*> open_window(ShellSession* session, const WindowRecord& record);
 
-// Shows the session's window of that label; nothing when there is none. The first time
-// it stays unseen until its page has drawn a frame (at most 1.5 s), so a person never
-// meets a blank window: where a compositor blends windows it is mapped clear, on X11
-// without one beside the screen, then put where GTK would have placed it.
-void show_window(ShellSession* session, const std::string& label);
+// Shows the session's window of that label; nothing when there is none. A hidden window
+// stays unmapped until its page has loaded and drawn a picture of itself that is more than
+// a blank ground; it then comes onto the screen with that picture as its very first frame
+// (the window's ground, and drawn over the view until the live frame follows), so a person
+// never meets a blank window, however long the page takes. After 20 s it shows as it is,
+// in the theme's colour. The colours follow the page's theme ("dunkel" or "hell" on its
+// root), else the GTK theme's. `shown` runs once the window is on the screen (at once when
+// it is already); what would raise or focus it belongs there.
+void show_window(ShellSession* session, const std::string& label, std::function<void()> shown = {});
 
 // Destroys the session's window of that label; false when there is none.
 bool destroy_window(ShellSession* session, const std::string& label);

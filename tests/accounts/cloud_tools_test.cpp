@@ -1,13 +1,17 @@
 // The tools' other cloud operations against the fake provider: listings per provider
 // (lines, sizes, elements left out but counted, the empty folder, service errors),
 // folder creation (OneDrive never renames or replaces) and the deletion a confirmed
-// request carries out (Drive: to the trash, the id cache emptied).
+// request carries out (Drive: to the trash, the id cache emptied), and a path with a "."
+// or ".." segment, which no cloud operation sends.
 #include "accounts/cloud_tools.h"
 
 #include <gtest/gtest.h>
 
+#include "accounts/cloud_browse.h"
 #include "accounts/cloud_connectors.h"
+#include "accounts/cloud_files.h"
 #include "accounts/cloud_paths.h"
+#include "accounts/cloud_sign_in.h"
 #include "core/json.h"
 #include "tests/accounts/fake_drive.h"
 #include "tests/accounts/fake_provider.h"
@@ -116,6 +120,31 @@ TEST_F(CloudTools, ConfirmedDeletesPerProvider) {
   EXPECT_TRUE(drive.get("a")->trashed);
   EXPECT_EQ(gdrive_id_cache_size(), 0u);
   EXPECT_EQ(text_of(cloud_delete_item("gdrive://Projekte/alt.txt")).rfind("ERROR 'alt.txt' wurde nicht gefunden", 0), 0u);
+}
+
+TEST_F(CloudTools, NoOperationSendsAPathWithDotSegments) {
+  fake.clear();
+  std::vector<std::string> opened;
+  set_browser_opener_for_testing([&](const std::string& address) -> Result<void> {
+    opened.push_back(address);
+    return {};
+  });
+  const std::string refusal = "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: ";
+  for (const char* path : {"dropbox://Docs/a/../Geheim/x.txt", "onedrive://Docs/./Geheim/x.txt",
+                           "gdrive://Projekte/a/../Geheim/x.txt", "onedrive://Docs/Geheim/x.txt/..",
+                           "dropbox://Docs/a\\..\\Geheim"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(text_of(cloud_read_file(path)), "ERROR " + refusal + path);
+    EXPECT_EQ(text_of(cloud_write_file(path, "weg")), "ERROR " + refusal + path);
+    EXPECT_EQ(text_of(cloud_list_files(path)), "ERROR " + refusal + path);
+    EXPECT_EQ(text_of(cloud_create_directory(path)), "ERROR " + refusal + path);
+    EXPECT_EQ(text_of(cloud_delete_item(path)), "ERROR " + refusal + path);
+    EXPECT_EQ(browse_cloud_dir(path).error(), refusal + path);
+    EXPECT_EQ(open_cloud_in_browser(path).error(), refusal + path);
+  }
+  EXPECT_TRUE(fake.requests().empty());
+  EXPECT_TRUE(opened.empty());
+  set_browser_opener_for_testing(nullptr);
 }
 
 }  // namespace

@@ -327,6 +327,62 @@ TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   EXPECT_EQ(entry(*genuine).at("status"), "done");
 }
 
+// What a program that can write the file but lacks the key does to genuine entries: it
+// approves one itself (also with another entry's approval mark), sets a finished one
+// back to "approved", or copies one before the user approves it. Only the user's
+// approvals run, and each id once, however often the file is rewritten.
+TEST_F(AppApprovalsTest, AnIdRunsOnceAndOnlyAfterTheUsersApproval) {
+  auto file = [](int n) { return request_app_approval("ask", "App", "echo", Json{{"n", n}}).value(); };
+  const std::string self_approved = file(1), borrowed_mark = file(2), finished = file(3), copied = file(4);
+
+  ASSERT_TRUE(set_app_approval(finished, "approve"));
+  EXPECT_TRUE(approval_decision_is_genuine(entry(finished)));
+  auto first = claim_approved_calls();
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_EQ(first->at(0).id, finished);
+  ASSERT_TRUE(finish_approved_calls({{finished, std::nullopt}}, platform::unix_millis()));
+  ASSERT_EQ(entry(finished).at("status"), "done");
+
+  Json entries = stored();
+  for (Json& e : entries) {
+    const std::string id = e.at("id");
+    if (id == self_approved || id == finished) e["status"] = "approved";
+    if (id == borrowed_mark) {
+      e["status"] = "approved";
+      e["approved_mark"] = entry(finished).at("approved_mark");
+    }
+  }
+  const Json copy = entry(copied);
+  entries.push_back(copy);
+  entries.push_back(copy);
+  store(entries);
+  ASSERT_TRUE(set_app_approval(copied, "approve"));  // the user approves it once
+
+  for (const std::string& id : {self_approved, borrowed_mark}) {
+    EXPECT_FALSE(approval_decision_is_genuine(entry(id))) << id;
+  }
+  auto claimed = claim_approved_calls();
+  ASSERT_TRUE(claimed.ok());
+  ASSERT_EQ(claimed->size(), 1u);
+  EXPECT_EQ(claimed->at(0).id, copied);
+  EXPECT_EQ(claimed->at(0).args, (Json{{"n", 4}}));
+  int running = 0;
+  for (const Json& e : stored()) running += e.value("status", "") == "running";
+  EXPECT_EQ(running, 1);  // the copies are left as they were
+
+  // Finished, then set back to "approved" (its mark still holds): never again.
+  ASSERT_TRUE(finish_approved_calls({{copied, std::nullopt}}, platform::unix_millis()));
+  entries = stored();
+  for (Json& e : entries) {
+    if (e.value("id", "") == copied) e["status"] = "approved";
+  }
+  store(entries);
+  auto again = claim_approved_calls();
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->empty());
+}
+
 TEST_F(AppApprovalsTest, WithoutTheAppDataFolderNothingIsFiled) {
   std::filesystem::remove_all(app_dir());
   auto id = request_app_approval("blocked", "App", "t", Json::object());

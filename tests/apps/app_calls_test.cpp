@@ -3,16 +3,21 @@
 // and their notices, the ask-first request that the watcher runs once after approval,
 // the reply forms of an app (its own request under the reply's id, an error, an empty
 // reply, an exit), the time limit through a seam, which app a name reaches, the 35 s
-// record of calls on a moved test clock, and the watcher's reconcile and tools/list_changed.
+// record of calls on a moved test clock, the watcher's reconcile and tools/list_changed,
+// the answer too large to pass on, and the end of a server, which joins every thread.
 #include "apps/app_calls.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "apps/app_approvals.h"
@@ -64,6 +69,13 @@ std::string error_of(const mcp::ToolOutcome& outcome) {
 Json result_of(const mcp::ToolOutcome& outcome) {
   const auto* result = std::get_if<mcp::ToolResult>(&outcome);
   return result != nullptr ? mcp::to_json(*result) : Json();
+}
+
+// The ids of this process's threads.
+std::set<std::string> own_threads() {
+  std::set<std::string> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) out.insert(task.path().filename());
+  return out;
 }
 
 std::vector<std::string> lines_of(const std::string& path) {
@@ -378,6 +390,64 @@ TEST_F(AppCallsTest, TheWatcherFollowsTheStateAndReportsRealChangesOfTheToolList
   EXPECT_TRUE(has(pass(), "[TARVO APP] Live-stopped: B\n"));
   EXPECT_EQ(output.take(), kChanged);
   EXPECT_TRUE(registered_apps().empty());
+}
+
+// An answer line above the cap: refused as too large, without saying the tool is broken,
+// and read past, so the next call gets its own answer.
+TEST_F(AppCallsTest, AnAnswerAboveTheCapIsRefusedAndTheNextCallAnswered) {
+  start(AppEntry{"Big", "node", {TARVO_FAKE_APP, "plain"}, {{"FAKE_TOOLS", "echo"}}, true});
+  const std::string text(mcp::kMaxRequestLineBytes, 'x');
+  const std::string answer = core::to_compact_json(
+      Json{{"jsonrpc", "2.0"}, {"id", 99}, {"result", {{"content", Json::array({Json{{"type", "text"}, {"text", text}}})}}}});
+  EXPECT_EQ(error_of(call_app_tool("Big", "echo", Json{{"do", "huge"}})),
+            fmt::format("-32003 App Big: Antwort zu gross ({} Bytes, mehr als 64 MiB) — Tarvo gibt sie nicht weiter. "
+                        "Frage einen kleineren Ausschnitt ab.",
+                        answer.size()));
+  EXPECT_EQ(error_of(call_app_tool("Big", "echo", Json::object())), "");
+}
+
+// The end of a stdio server: the watcher, a reader still waiting for an app that never
+// answers, one still writing to an app that reads nothing, and the put-back threads
+// behind them are stopped and joined, and the apps, which were out for those calls, are
+// ended with the rest, their groups included.
+TEST_F(AppCallsTest, TheEndOfAServerJoinsEveryAppThreadAndEndsEveryApp) {
+  const std::set<std::string> threads_before = own_threads();
+  write_state(Json{{"apps", Json::array()}});
+  std::atomic<bool> apps_started{true};
+  ASSERT_TRUE(start_app_watcher(state_path(), apps_started));
+  start(fake("Never", "echo", call_log_));
+  start(AppEntry{"Deaf", "node", {TARVO_FAKE_APP, "deaf"}, {}, true});
+  std::vector<pid_t> groups;
+  for (const RegisteredApp& app : registered_apps()) {
+    const std::string description = app.tools.at(0).at("description");
+    groups.push_back(::getpgid(std::stoi(description.substr(4))));
+  }
+  set_app_call_limit_for_testing(std::chrono::milliseconds(100));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(error_of(call_app_tool("Never", "echo", Json{{"do", "never"}})).starts_with("-32003 App Never: Zeit"));
+  // More than its input pipe holds: the write waits for a reader that never comes.
+  EXPECT_TRUE(error_of(call_app_tool("Deaf", "echo", Json{{"pad", std::string(1 << 20, 'p')}}))
+                  .starts_with("-32003 App Deaf: Zeit"));
+  EXPECT_TRUE(registered_apps().empty());  // both out for their calls
+  EXPECT_GT(own_threads().size(), threads_before.size());
+
+  end_apps();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  std::set<std::string> left;
+  for (const std::string& id : own_threads()) {
+    if (!threads_before.contains(id)) left.insert(id);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " threads left";
+  EXPECT_TRUE(registered_apps().empty());
+  EXPECT_NE(log.find("[TARVO APP] Stopped (all): Never\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[TARVO APP] Stopped (all): Deaf\n"), std::string::npos) << log;
+  // Each guard reaped its app and ended its group.
+  for (pid_t group : groups) EXPECT_EQ(::kill(-group, 0), -1) << group;
+  // No app starts any more.
+  Result<void> late = start_app_process(fake("Late", "echo", call_log_));
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "Late: Server wird beendet");
+  reset_app_end_for_testing();
 }
 
 }  // namespace

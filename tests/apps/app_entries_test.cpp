@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "apps/page_commands.h"
+#include "core/app_secrets.h"
 #include "core/sealing.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/command_rows.h"
@@ -195,6 +196,61 @@ TEST_F(AppEntriesTest, SecretValuesAreSealedAndNeverReachThePages) {
   // and a sealed value of a plain name is opened.
   write_state({{"apps", {{{"name", "A"}, {"env", {{"TOKEN", "plain"}, {"HOST", core::seal_secret("h")}, {"N", 3}}}}}}});
   EXPECT_EQ((*run("get_apps"))[0]["env"], (Json{{"TOKEN", "********"}, {"HOST", "h"}, {"N", 3}}));
+}
+
+// Secret arguments (the catalog's "--figma-api-key={v}", the value after
+// "--access-token", a database address with a password) are stored sealed like env
+// values, shown as the mask, and survive the pages storing the app again unchanged.
+TEST_F(AppEntriesTest, SecretArgumentsAreSealedAndNeverReachThePages) {
+  struct Arg {
+    const char* given;
+    const char* shown;  // what get_apps answers; the stored form is sealed exactly where it says "********"
+  };
+  const Arg rows[] = {
+      {"-y", "-y"},
+      {"figma-developer-mcp@0.13.2", "figma-developer-mcp@0.13.2"},
+      {"--figma-api-key=figd_abc123", "********"},
+      {"--access-token", "--access-token"},
+      {"sbp_token_456", "********"},
+      {"postgresql://alice:pa55word@db.example/mydb", "********"},
+      {"postgresql://localhost/mydb", "postgresql://localhost/mydb"},
+      {"--port=8080", "--port=8080"},
+      {"API_KEY=", "API_KEY="},  // nothing to seal
+  };
+  std::vector<std::string> given, shown;
+  for (const Arg& row : rows) {
+    given.push_back(row.given);
+    shown.push_back(row.shown);
+  }
+  const Json figma = {{"name", "Figma"}, {"command", "npx"}, {"args", given}, {"env", {{"FIGMA_TOKEN", "t-789"}}}};
+  ASSERT_TRUE(run("add_app", figma).ok());
+  const std::string file = read_text(state_path());
+  for (const char* secret : {"figd_abc123", "sbp_token_456", "pa55word", "t-789"}) {
+    EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+  }
+  const Json stored_args = (*stored())["apps"][0]["args"];
+  ASSERT_EQ(stored_args.size(), given.size());
+  EXPECT_TRUE(stored_args[2].get<std::string>().starts_with("--figma-api-key=enc:v1:")) << stored_args[2];
+  EXPECT_EQ(core::unsealed_arguments(stored_args.get<std::vector<std::string>>()), given);
+
+  Json listed = *run("get_apps");
+  EXPECT_EQ(listed[0]["args"], Json(shown));
+  EXPECT_EQ(listed[0]["env"], (Json{{"FIGMA_TOKEN", "********"}}));
+
+  // Load, change something else, store: nothing lost, nothing sealed twice.
+  const Json again = {{"name", "Figma"}, {"command", "npx2"}, {"args", listed[0]["args"]}, {"env", listed[0]["env"]}};
+  ASSERT_TRUE(run("add_app", again).ok());
+  EXPECT_EQ((*stored())["apps"][0]["args"], stored_args);
+  EXPECT_EQ((*stored())["apps"][0]["command"], "npx2");
+  EXPECT_EQ(core::unseal_secret((*stored())["apps"][0]["env"]["FIGMA_TOKEN"].get<std::string>()), "t-789");
+  // A new value in place of the mask replaces the stored one.
+  Json changed = listed[0]["args"];
+  changed[4] = "sbp_new";
+  ASSERT_TRUE(run("add_app", {{"name", "Figma"}, {"command", "npx"}, {"args", changed}}).ok());
+  const Json after = (*stored())["apps"][0]["args"];
+  EXPECT_EQ(core::unseal_secret(after[4].get<std::string>()), "sbp_new");
+  EXPECT_EQ(after[2], stored_args[2]);
+  EXPECT_EQ(after[5], stored_args[5]);
 }
 
 TEST_F(AppEntriesTest, AFileThatCannotBeReadIsLeftAlone) {

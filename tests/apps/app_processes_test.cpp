@@ -1,5 +1,6 @@
 // The app processes of a stdio server against small Node fakes (log lines and requests
-// before a reply, an error reply, silence, a late reply, a 2 MiB line, an app with a
+// before a reply, an error reply, silence, a late reply, lines of 2 MiB and of more than
+// 64 MiB, an app with a
 // helper process of its own) and the real reference servers side by side: the handshake's
 // outcomes and texts, the registry, tools/list with the app tools after Tarvo's own, the
 // start's log line with its secrets hidden, the direct start that no shell ever reads,
@@ -23,6 +24,7 @@
 #include "mcp/tool_list.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/child_processes.h"
 
 namespace tarvo::apps {
 namespace {
@@ -39,26 +41,6 @@ AppEntry peer(const std::string& name, const std::string& package, std::vector<s
   return AppEntry{name, "node", std::move(args), {}, true};
 }
 
-// The processes whose process group is `group` (read from /proc; zombies count, since an
-// unreaped child still holds its number).
-std::vector<pid_t> group_members(pid_t group) {
-  std::vector<pid_t> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid pgrp ...: the name may hold blanks, so read after its ")".
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    pid_t ppid = 0, pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == group) out.push_back(std::stoi(name));
-  }
-  return out;
-}
-
 // This test process's own children.
 std::set<pid_t> own_children() {
   std::set<pid_t> out;
@@ -70,14 +52,12 @@ std::set<pid_t> own_children() {
   return out;
 }
 
-// Waits (up to a generous bound: a detached reaper, or the adopter of a killed helper,
-// reaps a moment later) until no process of the group is left.
+// The processes of the group, an unreaped one included.
+std::vector<pid_t> group_members(pid_t group) { return testing::process_group_members(group, true); }
+
+// Whether no process of the group is left, once its reaper has acted.
 bool group_ends(pid_t group) {
-  for (int i = 0; i < 500; ++i) {
-    if (group_members(group).empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return testing::comes_true([&] { return group_members(group).empty(); });
 }
 
 pid_t pid_of(const RegisteredApp& app) {
@@ -100,7 +80,6 @@ class AppProcessesTest : public testing::AppDataTest {
 };
 
 TEST_F(AppProcessesTest, HandshakeOutcomes) {
-  set_app_start_limit_for_testing(std::chrono::seconds(3));
   struct Case {
     const char* mode;
     const char* error;  // null: registered
@@ -118,8 +97,10 @@ TEST_F(AppProcessesTest, HandshakeOutcomes) {
       {"notools", nullptr, 0, "[TARVO APP] App — no tools in response\n"},
       {"exit", "App: init failed: Read from child: Prozess hat stdout geschlossen", 0, ""},
       {"chatty", "App: init failed: Parse child response: keine gueltige Antwort", 0, ""},
-      // A line over 1 MiB fails this app only.
-      {"long", "App: init failed: Read from child: Zeile laenger als 1 MiB", 0, ""},
+      // A line of 2 MiB (no JSON) is read whole and passed over; one over 64 MiB fails
+      // this app only, naming its length.
+      {"long", nullptr, 1, "[TARVO APP] App connected — 1 tools\n"},
+      {"huge", "App: init failed: Read from child: Antwort zu gross (67108865 Bytes, mehr als 64 MiB)", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -179,7 +160,7 @@ TEST_F(AppProcessesTest, AnAppThatDoesNotAnswerInTimeIsEndedAndReaped) {
 TEST_F(AppProcessesTest, AStartUnderARegisteredNameEndsTheOlderProcess) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(start_app_process(fake("Twice", "plain")).ok());
-  const pid_t first = pid_of(registered_apps().at(0));
+  const pid_t first = ::getpgid(pid_of(registered_apps().at(0)));
   ASSERT_TRUE(start_app_process(fake("Other", "plain")).ok());
   ASSERT_TRUE(start_app_process(fake("Twice", "plain", {{"FAKE_TOOLS", "second"}})).ok());
   ::testing::internal::GetCapturedStderr();
@@ -188,7 +169,7 @@ TEST_F(AppProcessesTest, AStartUnderARegisteredNameEndsTheOlderProcess) {
   EXPECT_EQ(apps[0].name, "Other");
   EXPECT_EQ(apps[1].name, "Twice");
   EXPECT_EQ(apps[1].tools.at(0).at("name"), "second");  // the env reached the new app
-  EXPECT_NE(pid_of(apps[1]), first);
+  EXPECT_NE(::getpgid(pid_of(apps[1])), first);
   EXPECT_TRUE(group_members(first).empty());
 
   // An unknown name: nothing happens and nothing is logged; names are compared exactly.
@@ -206,17 +187,21 @@ TEST_F(AppProcessesTest, StopsLeaveNoProcessOfTheGroup) {
   ASSERT_TRUE(start_app_process(fake("Other", "tree")).ok());
   const pid_t tree = pid_of(registered_apps().at(0));
   const pid_t other = pid_of(registered_apps().at(1));
-  // The app is the leader of a group of its own, which its helper joined.
-  for (int i = 0; i < 250 && group_members(tree).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(::getpgid(tree), tree);
-  EXPECT_EQ(group_members(tree).size(), 2u);
+  // Each app runs in a group of its own, led by its guard (our child, the app's parent),
+  // which the app's helper joined.
+  const pid_t tree_group = ::getpgid(tree);
+  const pid_t other_group = ::getpgid(other);
+  EXPECT_NE(tree_group, ::getpgrp());
+  EXPECT_TRUE(own_children().contains(tree_group));
+  testing::comes_true([&] { return group_members(tree_group).size() >= 3; });
+  EXPECT_EQ(group_members(tree_group).size(), 3u);
   // The killed helper is reaped by whoever adopted it, a moment later.
   stop_app_process("Tree");
-  EXPECT_TRUE(group_ends(tree));
-  EXPECT_FALSE(group_members(other).empty());
+  EXPECT_TRUE(group_ends(tree_group));
+  EXPECT_FALSE(group_members(other_group).empty());
   stop_all_app_processes();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(group_ends(other));
+  EXPECT_TRUE(group_ends(other_group));
   EXPECT_TRUE(registered_apps().empty());
 
   // An empty registry: nothing to stop, nothing logged.

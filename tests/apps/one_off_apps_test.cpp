@@ -102,10 +102,12 @@ TEST_F(OneOffAppsTest, SetupOutcomes) {
     std::string exit_line;
   };
   const Case cases[] = {
-      // Error output alone is no failure.
-      {"setup-ok", "Setup erfolgreich.", true, "[TARVO SETUP] Exit: exit code: 0 | stderr: npm warn deprecated thing\n\n"},
+      // Error output alone is no failure. The child's own line end stays inside our line,
+      // escaped, so its output can never start a line of the log.
+      {"setup-ok", "Setup erfolgreich.", true,
+       "[TARVO SETUP] Exit: exit code: 0 | stderr: npm warn deprecated thing\\n\n"},
       {"setup-fail", "Setup fehlgeschlagen (Exit exit code: 1): Authorization: Bearer [REDACTED_BEARER] refused\n", false,
-       "[TARVO SETUP] Exit: exit code: 1 | stderr: Authorization: Bearer [REDACTED_BEARER] refused\n\n"},
+       "[TARVO SETUP] Exit: exit code: 1 | stderr: Authorization: Bearer [REDACTED_BEARER] refused\\n\n"},
       {"setup-quiet-fail", "Setup fehlgeschlagen (Exit exit code: 1): ", false,
        "[TARVO SETUP] Exit: exit code: 1 | stderr: \n"},
       // 300 characters in the answer, 200 in the log.
@@ -184,6 +186,9 @@ TEST_F(OneOffAppsTest, ToolProbe) {
            entry("Broken", "node", "ok", {{"API_KEY", "enc:v1:bm90IGEgc2VhbGVkIHZhbHVl"}}),
            entry("Ärger", "node", "ok"),
            entry("Missing", "no-such-program-tarvo", "ok"),
+           Json{{"name", "Args"}, {"command", "node"},
+                {"args", {kFake, "ok-args", "--api-key=" + core::seal_secret("figd_1234"), "--port=1"}},
+                {"env", {{"FAKE_PID_FILE", pid_file_}}}},
            Json{{"name", "NoCommandMember"}},
        }},
   });
@@ -193,9 +198,13 @@ TEST_F(OneOffAppsTest, ToolProbe) {
     bool ok;
   };
   const Case cases[] = {
-      // ASCII letter case ignored; of two such names the first entry.
-      {"slack", R"([{"description":"key=geheim","inputSchema":{"type":"object"},"name":"echo"}])", true},
-      {"SLACK", R"([{"description":"key=geheim","inputSchema":{"type":"object"},"name":"echo"}])", true},
+      // ASCII letter case ignored; of two such names the first entry. The app's own key
+      // comes back masked: only the opened value "geheim" is masked, so it arrived in plain.
+      {"slack", R"([{"description":"key=********","inputSchema":{"type":"object"},"name":"echo"}])", true},
+      {"SLACK", R"([{"description":"key=********","inputSchema":{"type":"object"},"name":"echo"}])", true},
+      // A sealed argument reaches the app opened, and what the app says of it is masked.
+      {"Args", R"([{"description":"key=undefined args=--api-key=******** --port=1","inputSchema":{"type":"object"},"name":"echo"}])",
+       true},
       // An error reply to tools/list: no tools; another kind than an array passes as it is.
       {"fehler", "[]", true},
       {"Odd", R"({"odd":true})", true},
@@ -278,6 +287,69 @@ TEST_F(OneOffAppsTest, SelfTestOutcomeTable) {
     EXPECT_TRUE(log.starts_with(testing_line + c.logged)) << log;
     EXPECT_TRUE(child_left_nothing());
   }
+}
+
+// Real servers echo a rejected key in their errors. Whatever of that reaches the page or
+// the log has the app's own secrets masked: its secret env values and secret arguments,
+// as given and opened, overlapping ones as one mask; values under four characters stay.
+TEST_F(OneOffAppsTest, TheAppsOwnSecretsAreMaskedInWhatItSays) {
+  using Env = std::map<std::string, std::string>;
+  const std::string sealed = core::seal_secret("sk-sealed-4711");
+  struct Case {
+    const char* name;
+    std::string mode;
+    std::vector<std::string> args;
+    Env env;
+    std::string say;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"an env key", "say", {}, {{"API_KEY", "sk-live-abcdef"}}, "Error: invalid API key sk-live-abcdef (401)",
+       "Error: invalid API key ******** (401)"},
+      {"secret arguments", "say",
+       {"--figma-api-key=figd_abc123", "--access-token", "sbp_456789", "postgresql://u:pa55word@h/db"}, {},
+       "rejected figd_abc123, sbp_456789; cannot log in to postgresql://u:pa55word@h",
+       "rejected ********, ********; cannot log in to postgresql://u:********@h"},
+      {"the whole argument echoed", "say", {"--token", "tok-1234"}, {}, "usage: --token tok-1234",
+       "usage: --token ********"},
+      // Two secrets that share characters leave no piece of either.
+      {"overlapping secrets", "say", {}, {{"API_KEY", "abcdefgh"}, {"DB_PASSWORD", "efghijkl"}}, "seen abcdefghijkl!",
+       "seen ********!"},
+      {"a short secret stays", "say", {}, {{"TOKEN", "abc"}}, "token abc is wrong", "token abc is wrong"},
+      {"a value of a plain name stays", "say", {}, {{"HOST", "db.example.com"}}, "cannot reach db.example.com",
+       "cannot reach db.example.com"},
+      // Passed sealed (the self-test opens nothing), masked as given.
+      {"a sealed value", "say", {}, {{"SECRET", sealed}}, "got " + sealed, "got ********"},
+      {"the error message of the reply", "rpc-say", {}, {{"API_KEY", "sk-live-abcdef"}}, "bad key sk-live-abcdef",
+       "bad key ********"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{kFake, c.mode};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Env env = c.env;
+    env["FAKE_SAY"] = c.say;
+    env["FAKE_PID_FILE"] = pid_file_;
+    ::testing::internal::CaptureStderr();
+    Result<std::string> done = test_app("node", args, env);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), c.answer);
+    const std::string outcome =
+        c.mode == "say" ? "[TARVO TEST] FAILED: App hat sich sofort beendet. Fehlt eine Voraussetzung? | stderr: "
+                        : "[TARVO TEST] FAILED (JSON-RPC): ";
+    EXPECT_NE(log.find(outcome + c.answer + "\n"), std::string::npos) << log;
+    EXPECT_TRUE(child_left_nothing());
+  }
+
+  // The set-up's error output: its secret arguments masked in the answer and the log.
+  ::testing::internal::CaptureStderr();
+  Result<std::string> setup =
+      run_setup("node", {kFake, "setup-args", "--api-key=abcd-1234", "--token", "tok-5678", "pg://u:pw-9999@h"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.error(), "Setup fehlgeschlagen (Exit exit code: 2): --api-key=********\n--token\n********\n********");
+  for (const char* secret : {"abcd-1234", "tok-5678", "pw-9999"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
 }
 
 TEST_F(OneOffAppsTest, SelfTestStartFailures) {

@@ -1,11 +1,18 @@
 // The AI clients' entries: the JSON and TOML writers on fixtures, byte for byte, with the
-// backup rule; the pause switch in the state file; detection of installed clients and of
+// backup rule, and the TOML edit checked by a TOML reader; oversized files never read;
+// the pause switch in the state file; detection of installed clients and of
 // other makers' file-access servers over a temporary HOME; and the careful writer under
 // links, unset HOME and modes.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+
+// Codex files are read back with a real TOML reader (header-only, without exceptions).
+#define TOML_HEADER_ONLY 1
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
 
 #include "connect/client_files.h"
 #include "connect/ki_clients.h"
@@ -64,6 +71,8 @@ TEST_F(ClientFilesTest, ClientTableHasTheLinuxPlaces) {
 }
 
 TEST_F(ClientFilesTest, JsonEntriesAreWrittenByteForByte) {
+  // The usual set-up: the app-data folder is the one HOME alone gives, so no "env".
+  setenv("APPDATA", (home_ + "/.local/share").c_str(), 1);
   const std::string command = "\"command\": " + quoted(exe());
   struct Row {
     const char* name;
@@ -208,14 +217,205 @@ TEST_F(ClientFilesTest, TomlSectionReplacesOurTables) {
 TEST_F(ClientFilesTest, CodexFileGetsBackupOnlyWhenItHadText) {
   const std::string path = home_ + "/.codex/config.toml";
   ASSERT_TRUE(generate_mcp_config("codex"));
-  EXPECT_EQ(testing::file_text(path), codex_config_text("", exe()));
+  // The fixture's app-data folder lies outside HOME: the entry names it in its env table.
+  ASSERT_EQ(entry_environment(), (EntryEnvironment{{"APPDATA", root()}}));
+  EXPECT_EQ(testing::file_text(path), codex_config_text("", exe(), entry_environment()));
+  EXPECT_NE(testing::file_text(path).find("\n\n[mcp_servers.tarvo.env]\nAPPDATA = \"" + root() + "\"\n"), std::string::npos);
   EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), "<missing>");
   testing::put_file(path, "model = \"o3\"\r\n");
   ::chmod(path.c_str(), 0640);
   ASSERT_TRUE(generate_mcp_config("codex"));
-  EXPECT_EQ(testing::file_text(path), "model = \"o3\"\n\n" + codex_config_text("", exe()));
+  EXPECT_EQ(testing::file_text(path), "model = \"o3\"\n\n" + codex_config_text("", exe(), entry_environment()));
   EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), "model = \"o3\"\r\n");
   EXPECT_EQ(file_mode(path), 0640u);
+}
+
+// Codex's file edited line by line, checked by a real TOML reader before and after: each
+// fixture written and removed. An edit that would lose or change anything but our table
+// is refused ("MANUELL:") and the file stays byte for byte; what is written reads back
+// with our entry set or gone. The same fixtures go through the command, file and backup.
+TEST_F(ClientFilesTest, CodexEditsAreCheckedByATomlReader) {
+  const std::string section =
+      "[mcp_servers.tarvo]\ncommand = \"" + exe() + "\"\nargs = [\"--mcp\", \"--ki=codex\"]\n";
+  ASSERT_EQ(quoted(exe()), "\"" + exe() + "\"");  // nothing in the path needs escaping
+  // Expectations: the exact text, or "!" and the start of the refusal.
+  const std::string not_toml = "!MANUELL: Die Datei ist kein gueltiges TOML (Zeile ";
+  auto breaks = [](const char* verb) {
+    return std::string("!MANUELL: Tarvo kann seinen Abschnitt [mcp_servers.tarvo] in dieser Datei nicht sicher ") +
+           verb + " (das Ergebnis waere kein gueltiges TOML: Zeile ";
+  };
+  auto changes = [](const char* verb, const char* key) {
+    return std::string("!MANUELL: Tarvo kann seinen Abschnitt [mcp_servers.tarvo] in dieser Datei nicht sicher ") +
+           verb + " (\"" + key + "\" wuerde sich aendern). Tarvo aendert sie nicht.";
+  };
+  std::string deep_key = "x";
+  for (int i = 0; i < 100'000; ++i) deep_key += ".a";
+  struct Row {
+    const char* name;
+    std::string old_text;
+    std::string write;
+    std::string remove;
+  } rows[] = {
+      // The header line inside the string is taken for our table: its lines would go.
+      {"multi-line basic string holding our header",
+       "model = \"o3\"\ninstructions = \"\"\"\nBeispiel:\n[mcp_servers.tarvo]\ncommand = \"x\"\n\"\"\"\n\n"
+       "[mcp_servers.fs]\ncommand = \"npx\"\n",
+       breaks("eintragen"), breaks("entfernen")},
+      {"multi-line literal string holding our header",
+       "instructions = '''\n[mcp_servers.tarvo.env]\nKEY = 1\n'''\nmodel = \"o3\"\n", breaks("eintragen"),
+       breaks("entfernen")},
+      // A "[" line inside our old string ends our table for the line editor.
+      {"old own section holding a multi-line string with a bracket line",
+       "[mcp_servers.tarvo]\ncommand = \"old\"\nnotes = \"\"\"\n[siehe unten]\nerste Zeile\n\"\"\"\n\n[other]\nx = 1\n",
+       breaks("eintragen"), breaks("entfernen")},
+      {"old own section holding a multi-line string",
+       "a = 1\n[mcp_servers.tarvo]\ncommand = \"old\"\nnotes = \"\"\"\nerste Zeile\nzweite Zeile\n\"\"\"\n[b]\nc = 2\n",
+       "a = 1\n[b]\nc = 2\n\n" + section, "a = 1\n[b]\nc = 2\n"},
+      {"another server as an inline table",
+       "[mcp_servers]\nfs = { command = \"npx\", args = [\"-y\", \"x\"] } # mine\n",
+       "[mcp_servers]\nfs = { command = \"npx\", args = [\"-y\", \"x\"] } # mine\n\n" + section,
+       "[mcp_servers]\nfs = { command = \"npx\", args = [\"-y\", \"x\"] } # mine\n"},
+      {"our entry as an inline table", "[mcp_servers]\ntarvo = { command = \"old\" }\n", breaks("eintragen"),
+       changes("entfernen", "mcp_servers.tarvo")},
+      {"our entry inside an inline table at the top",
+       "mcp_servers = { tarvo = { command = \"old\" }, fs = { command = \"npx\" } }\n", breaks("eintragen"),
+       changes("entfernen", "mcp_servers.tarvo")},
+      {"our entry as dotted keys", "mcp_servers.tarvo.command = \"old\"\nmcp_servers.tarvo.args = []\nmodel = \"o3\"\n",
+       breaks("eintragen"), changes("entfernen", "mcp_servers.tarvo")},
+      {"another server as dotted keys", "mcp_servers.fs.command = \"npx\"\n",
+       "mcp_servers.fs.command = \"npx\"\n\n" + section, "mcp_servers.fs.command = \"npx\"\n"},
+      {"arrays of tables around our section",
+       "[[profiles]]\nname = \"a\"\n[mcp_servers.tarvo]\ncommand = \"old\"\n[[profiles]]\nname = \"b\"\n",
+       "[[profiles]]\nname = \"a\"\n[[profiles]]\nname = \"b\"\n\n" + section,
+       "[[profiles]]\nname = \"a\"\n[[profiles]]\nname = \"b\"\n"},
+      {"our name as an array of tables", "[[mcp_servers.tarvo]]\ncommand = \"old\"\n", breaks("eintragen"),
+       changes("entfernen", "mcp_servers.tarvo")},
+      // The line editor leaves it, so our table would gain a member that is not ours.
+      {"an array of tables below ours", "[[mcp_servers.tarvo.tools]]\nname = \"t\"\n",
+       changes("eintragen", "mcp_servers.tarvo"), changes("entfernen", "mcp_servers.tarvo")},
+      // Line ends become line feeds; the reader takes a CRLF inside a string as a line feed.
+      {"CRLF lines with a multi-line string",
+       "a = \"\"\"x\r\ny\"\"\"\r\n\r\n[mcp_servers.tarvo]\r\ncommand = \"old\"\r\n",
+       "a = \"\"\"x\ny\"\"\"\n\n" + section, "a = \"\"\"x\ny\"\"\"\n"},
+      {"not TOML", "model = \n[mcp_servers.tarvo]\ncommand = \"old\"\n", not_toml, not_toml},
+      {"a key of 100,001 parts", deep_key + " = 1\n",
+       "!MANUELL: Die Datei ist kein gueltiges TOML (mehr als 10000 Punkte; so tief verschachtelte Schluessel liest "
+       "Tarvo nicht). Tarvo aendert sie nicht.",
+       "!MANUELL: Die Datei ist kein gueltiges TOML (mehr als 10000 Punkte"},
+      {"empty", "", section, ""},
+  };
+  auto expect_outcome = [](const Result<std::string>& got, const std::string& expected, bool with_entry) {
+    if (expected.starts_with("!")) {
+      ASSERT_FALSE(got) << *got;
+      EXPECT_TRUE(got.error().starts_with(expected.substr(1))) << got.error();
+      EXPECT_TRUE(got.error().ends_with(". Tarvo aendert sie nicht.")) << got.error();
+      return;
+    }
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, expected);
+    // Read back by a real TOML reader: our table set or gone.
+    toml::parse_result read = toml::parse(*got);
+    ASSERT_TRUE(read) << read.error().description();
+    EXPECT_EQ(read.table()["mcp_servers"]["tarvo"]["command"].value<std::string>().has_value(), with_entry);
+  };
+  const std::string path = home_ + "/.codex/config.toml";
+  // The usual set-up, so that the command writes the entry without an env table.
+  setenv("APPDATA", (home_ + "/.local/share").c_str(), 1);
+  core::CommandEnv env;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    expect_outcome(checked_codex_config(row.old_text, exe()), row.write, true);
+    expect_outcome(checked_codex_config(row.old_text, std::nullopt), row.remove, false);
+
+    // Through the command: a refusal leaves the file and makes no backup.
+    testing::put_file(path, row.old_text);
+    fs::remove(path + ".tarvo-backup");
+    auto answer = testing::run_command(page_commands(), "generate_mcp_config", {{"kiId", "codex"}}, env);
+    if (row.write.starts_with("!")) {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), checked_codex_config(row.old_text, exe()).error());
+      EXPECT_EQ(testing::file_text(path), row.old_text);
+      EXPECT_FALSE(fs::exists(path + ".tarvo-backup"));
+    } else {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(testing::file_text(path), row.write);
+      EXPECT_EQ(testing::file_text(path + ".tarvo-backup"), row.old_text.empty() ? "<missing>" : row.old_text);
+    }
+  }
+}
+
+// A client file above 16 MiB (a sparse one of 3 GiB, and one byte past the cap) is judged
+// on the opened file's size and never read: every command that reads one refuses with
+// its size or passes it over, and the file stays as it was, without a backup. A file of
+// exactly 16 MiB is still taken.
+TEST_F(ClientFilesTest, OversizedClientFilesAreNeverRead) {
+  const std::string cursor = home_ + "/.cursor/mcp.json";
+  const std::string codex = home_ + "/.codex/config.toml";
+  const std::string gemini = home_ + "/.gemini/settings.json";
+  const std::string own_json = home_ + "/.other/mcp.json";
+  const std::string own_yaml = home_ + "/.other/config.yaml";
+  auto too_large = [](const std::string& path, uint64_t size) {
+    return fmt::format(
+        "Die Datei {} ist mit {} Bytes zu gross fuer eine Konfigurationsdatei (hoechstens 16 MiB); Tarvo liest und "
+        "aendert sie nicht.",
+        path, size);
+  };
+  struct Row {
+    const char* command;
+    Json args;
+    std::string path;
+    std::string error_start;  // "": the command answers and passes the file over
+  } rows[] = {
+      {"generate_mcp_config", {{"kiId", "cursor"}}, cursor, "Konnte Config nicht lesen: "},
+      {"generate_mcp_config", {{"kiId", "codex"}}, codex, "Konnte Config nicht lesen: "},
+      {"remove_preexisting_access", {{"kiId", "gemini"}, {"serverName", "fs"}}, gemini, "Config lesen: "},
+      {"write_custom_mcp_config",
+       {{"configPath", own_json}, {"kiId", "custom_1"}, {"fmt", "json"}, {"serverKey", "mcpServers"}, {"extra", ""}},
+       own_json, "Datei nicht lesbar: "},
+      {"write_custom_mcp_config",
+       {{"configPath", own_yaml}, {"kiId", "custom_1"}, {"fmt", "yaml"}, {"serverKey", "mcpServers"}, {"extra", ""}},
+       own_yaml, "Datei nicht lesbar: "},
+      {"remove_custom_mcp_config", {{"configPath", own_yaml}, {"fmt", "yaml"}, {"serverKey", "mcpServers"}}, own_yaml,
+       "Datei nicht lesbar: "},
+      {"toggle_ki_enabled", {{"kiId", "cursor"}, {"enabled", false}}, cursor, ""},
+      {"detect_ki_apps", Json::object(), cursor, ""},
+      {"detect_preexisting_access", Json::object(), gemini, ""},
+  };
+  core::CommandEnv env;
+  for (uint64_t size : {uint64_t{3} << 30, kMaxClientFileBytes + 1}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(fmt::format("{} {} of {} bytes", row.command, row.path, size));
+      // Our entry and another maker's file server at the start: a reader that got that
+      // far would find them.
+      testing::put_file(row.path, R"({"mcpServers": {"tarvo": {}, "fs": {"command": "mcp-filesystem"}}} )");
+      fs::resize_file(row.path, size);
+      const auto written = fs::last_write_time(row.path);
+      auto answer = testing::run_command(page_commands(), row.command, row.args, env);
+      if (row.error_start.empty()) {
+        ASSERT_TRUE(answer) << answer.error();
+      } else {
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), row.error_start + too_large(row.path, size));
+      }
+      if (std::string(row.command) == "detect_ki_apps") {
+        EXPECT_EQ((*answer)[4]["config_exists"], true);
+        EXPECT_EQ((*answer)[4]["zub_configured"], false);
+      }
+      if (std::string(row.command) == "detect_preexisting_access") EXPECT_EQ(*answer, Json::array());
+      EXPECT_EQ(fs::file_size(row.path), size);
+      EXPECT_EQ(fs::last_write_time(row.path), written);
+      EXPECT_FALSE(fs::exists(row.path + ".tarvo-backup"));
+      fs::remove(row.path);
+    }
+  }
+
+  // Exactly at the cap the file is read and written as before.
+  std::string at_cap = R"({"mcpServers": {}})";
+  at_cap.resize(kMaxClientFileBytes, ' ');
+  testing::put_file(cursor, at_cap);
+  auto done = generate_mcp_config("cursor");
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_NE(testing::file_text(cursor).find("\"--ki=cursor\""), std::string::npos);
 }
 
 TEST_F(ClientFilesTest, UnknownIdsChatgptAndMissingHome) {

@@ -155,7 +155,9 @@ TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, "~/.hermes/config.yaml");
   const std::string yaml = home_ + "/.hermes/config.yaml";
-  EXPECT_EQ(testing::file_text(yaml), write_yaml_mcp_entry("", "mcp_servers", exe, "custom_h", false, false, false));
+  EXPECT_EQ(testing::file_text(yaml),
+            write_yaml_mcp_entry("", "mcp_servers", exe, "custom_h", false, false, false, entry_environment()));
+  EXPECT_NE(testing::file_text(yaml).find("    env:\n      APPDATA: '" + root() + "'\n"), std::string::npos);
   EXPECT_EQ(testing::file_text(yaml + ".tarvo-backup"), "<missing>");  // nothing to keep yet
 
   testing::put_file(yaml, "model: x\n");

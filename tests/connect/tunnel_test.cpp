@@ -1,6 +1,7 @@
 // The tunnel client and the public tunnel: the download from a loopback fake of the
-// release host (real curl, a fake curl, no curl), the digest check with planted files and
-// links, and the tunnel worker with fake tunnel clients (shell scripts whose digest is
+// release host (real curl, a fake curl, no curl; a redirect to plain http elsewhere and a
+// host that stalls, each through both), the digest check with planted files and links,
+// and the tunnel worker with fake tunnel clients (shell scripts whose digest is
 // the expected one) in front of this build's remote mode on a free port.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -8,9 +9,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,21 +86,42 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// The release host: serves `body` with `status` on the release path and records the
-// User-Agent of each request.
+// The release host on `address` (127.0.0.1 unless told): serves `body` with `status` on
+// the release path, or sends it on to another place, or stalls after its first bytes
+// until it is stopped; records the User-Agent of each request.
 class FakeReleaseHost {
  public:
-  FakeReleaseHost() {
+  explicit FakeReleaseHost(const std::string& address = "127.0.0.1") : address_(address) {
     server_.Get(kReleasePath, [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       agents_.push_back(req.get_header_value("User-Agent"));
+      if (!location_.empty()) {
+        res.set_redirect(location_, 302);
+        return;
+      }
+      if (stall_) {
+        // Promises a whole release, sends a first kilobyte and then nothing more.
+        res.set_content_provider(5'000'000, "application/octet-stream",
+                                 [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset == 0) return sink.write(std::string(1000, 's').data(), 1000);
+                                   std::unique_lock wait(mutex_);
+                                   stopped_cv_.wait(wait, [this] { return stopped_; });
+                                   return false;
+                                 });
+        return;
+      }
       res.status = status_;
       res.set_content(body_, "application/octet-stream");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind_to_any_port(address_);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~FakeReleaseHost() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    stopped_cv_.notify_all();
     server_.stop();
     thread_.join();
   }
@@ -107,19 +131,34 @@ class FakeReleaseHost {
     body_ = std::move(body);
     agents_.clear();
   }
+  void redirect_to(std::string location) {
+    std::lock_guard lock(mutex_);
+    location_ = std::move(location);
+    agents_.clear();
+  }
+  void stall() {
+    std::lock_guard lock(mutex_);
+    stall_ = true;
+    agents_.clear();
+  }
   std::vector<std::string> agents() {
     std::lock_guard lock(mutex_);
     return agents_;
   }
-  std::string host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string host() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
  private:
+  std::string address_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
+  std::condition_variable stopped_cv_;
+  bool stopped_ = false;
   int status_ = 200;
   std::string body_;
+  std::string location_;
+  bool stall_ = false;
   std::vector<std::string> agents_;
 };
 
@@ -134,6 +173,7 @@ class CloudflaredDownloadTest : public testing::AppDataTest {
     ::unsetenv("TARVO_CLOUDFLARED_SHA256");
   }
   void TearDown() override {
+    set_cloudflared_download_limits_for_testing({});
     ::unsetenv("TARVO_CLOUDFLARED_SHA256");
     AppDataTest::TearDown();
   }
@@ -196,9 +236,64 @@ TEST_F(CloudflaredDownloadTest, TriesCheckAndInstall) {
     ASSERT_FALSE(agents.empty());
     EXPECT_EQ(agents.front().starts_with("curl/"), row.by_curl) << agents.front();
   }
-  // The fake curl got an argument vector, no shell line.
-  EXPECT_EQ(read_text(fake_args), fmt::format("-L\n--silent\n--show-error\n--write-out\n%{{http_code}}\n-o\n{}\n{}{}\n",
-                                              scratch(), host_.host(), kReleasePath));
+  // The fake curl got an argument vector, no shell line: plain http only for the
+  // loopback test host, every redirect on https, and the time limits.
+  EXPECT_EQ(read_text(fake_args),
+            fmt::format("-L\n--proto\n=http,https\n--proto-redir\n=https\n--connect-timeout\n30\n--speed-limit\n"
+                        "1024\n--speed-time\n60\n--silent\n--show-error\n--write-out\n%{{http_code}}\n-o\n{}\n{}{}\n",
+                        scratch(), host_.host(), kReleasePath));
+}
+
+// The release host sends the download on to plain http on another host (127.0.0.2, a
+// loopback address that is not the test host's): neither curl nor the in-process client
+// goes there, and nothing is kept.
+TEST_F(CloudflaredDownloadTest, RedirectToPlainHttpElsewhereIsRefused) {
+  const std::string good = release_bytes('g');
+  FakeReleaseHost elsewhere("127.0.0.2");
+  elsewhere.serve(200, good);
+  const std::string target = elsewhere.host() + kReleasePath;
+  host_.redirect_to(target);
+  ScopedEnv release("TARVO_CLOUDFLARED_HOST", host_.host());
+  ScopedEnv digest("TARVO_CLOUDFLARED_SHA256", sha256_of(good));
+  const std::string real_path = std::getenv("PATH");
+  for (const std::string& path_env : {real_path, no_curl_}) {
+    SCOPED_TRACE(path_env);
+    host_.redirect_to(target);
+    ScopedEnv path("PATH", path_env);
+    auto answer = run("download_cloudflared");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+              "Download fehlgeschlagen: Unverschluesselte Verbindung nur zu 127.0.0.1 erlaubt: " + target);
+    EXPECT_TRUE(elsewhere.agents().empty());
+    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_FALSE(exists(scratch()));
+    auto agents = host_.agents();
+    // curl when it is on PATH, then the in-process client.
+    ASSERT_EQ(agents.size(), path_env == real_path ? 2u : 1u);
+    EXPECT_EQ(agents.front().starts_with("curl/"), path_env == real_path) << agents.front();
+  }
+}
+
+// A release host that stops sending after its first kilobyte: with the low-speed window
+// shortened to a second, curl gives up, the in-process client too, and the download ends
+// with the reason.
+TEST_F(CloudflaredDownloadTest, StalledDownloadEnds) {
+  set_cloudflared_download_limits_for_testing({std::chrono::seconds(30), 1024, std::chrono::seconds(1)});
+  host_.stall();
+  ScopedEnv release("TARVO_CLOUDFLARED_HOST", host_.host());
+  ScopedEnv digest("TARVO_CLOUDFLARED_SHA256", sha256_of(release_bytes('g')));
+  const std::string real_path = std::getenv("PATH");
+  for (const std::string& path_env : {real_path, no_curl_}) {
+    SCOPED_TRACE(path_env);
+    host_.stall();
+    ScopedEnv path("PATH", path_env);
+    auto answer = run("download_cloudflared");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Download fehlgeschlagen: Verbindung stockt: weniger als 1024 Bytes in 1 s");
+    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_FALSE(exists(scratch()));
+    EXPECT_EQ(host_.agents().size(), path_env == real_path ? 2u : 1u);
+  }
 }
 
 TEST_F(CloudflaredDownloadTest, PlantedFilesAndSettings) {
@@ -425,6 +520,34 @@ TEST_F(ChatgptTunnelTest, AnUncheckedClientNeverRuns) {
   EXPECT_FALSE(exists(marker));
   EXPECT_FALSE(exists(cloudflared_path()));
   EXPECT_EQ(run("is_chatgpt_local_active").value(), false);
+}
+
+// Without a valid expected digest no client can be trusted: the worker says which setting
+// is missing or wrong instead of blaming the connection, and fetches nothing (the host is
+// a closed port; a try to reach it would be another text).
+TEST_F(ChatgptTunnelTest, AMissingDigestNamesTheSettingNotTheNetwork) {
+  ScopedEnv host("TARVO_CLOUDFLARED_HOST", "http://127.0.0.1:" + std::to_string(testing::free_loopback_port()));
+  const struct {
+    const char* name;
+    std::optional<std::string> digest;
+    std::string expected;
+  } rows[] = {
+      {"unset", std::nullopt,
+       "Das Cloudflare-Hilfsprogramm kann nicht geprueft werden: Erwartete SHA-256 von cloudflared ist nicht gesetzt "
+       "(Einstellung cloudflared_sha256 oder TARVO_CLOUDFLARED_SHA256)"},
+      {"not hexadecimal", "xyz",
+       "Das Cloudflare-Hilfsprogramm kann nicht geprueft werden: Erwartete SHA-256 von cloudflared ist ungueltig: xyz"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.digest) ::setenv("TARVO_CLOUDFLARED_SHA256", row.digest->c_str(), 1); else ::unsetenv("TARVO_CLOUDFLARED_SHA256");
+    auto answer = run("start_chatgpt_tunnel");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), row.expected);
+    EXPECT_EQ(answer.error().find("Internetverbindung"), std::string::npos);
+    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_EQ(run("is_chatgpt_local_active").value(), false);
+  }
 }
 
 }  // namespace

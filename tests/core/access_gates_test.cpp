@@ -214,6 +214,22 @@ TEST_F(CloudAccessTest, ByLevelAndDirection) {
   }
 }
 
+TEST_F(CloudAccessTest, RefusesDotSegmentsBeforeAnyLevel) {
+  load(json(R"({"permissions":{"dropbox://Akten":"green","dropbox://Akten/Secret":"red",
+                              "gdrive://Akten":"green","gdrive://Akten/Secret":"red"}})"));
+  for (const char* path : {"dropbox://Akten/a/../Secret/x.txt", "dropbox://Akten/./Secret/x.txt",
+                           "gdrive://Akten/a/../Secret/x.txt", "dropbox://Akten/Secret/x.txt/..",
+                           "dropbox://../Akten/x.txt"}) {
+    for (bool writing : {false, true}) {
+      const RpcFailure expected{-32602, "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: " + std::string(path)};
+      EXPECT_EQ(check_cloud_access(path, writing, shared_state_snapshot()->get(), ""), expected) << path;
+      // Also when the state cannot be loaded: the spelling is judged first.
+      EXPECT_EQ(check_cloud_access(path, writing, nullptr, "kaputt"), expected) << path;
+    }
+  }
+  EXPECT_FALSE(check_cloud_access("dropbox://Akten/a..b.txt", true, shared_state_snapshot()->get(), "").has_value());
+}
+
 TEST_F(CloudAccessTest, JudgesTheRequestsSnapshotOnly) {
   // The request's snapshot decides even when the file has changed since it was taken.
   write_state(json(R"({"permissions":{"gdrive://F":"green"}})"));

@@ -2,8 +2,11 @@
 #include "core/app_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -53,6 +56,50 @@ TEST_F(AppPathsTest, GuiLockHoldsUnixSecondsWithoutLineEnd) {
   setenv("APPDATA", (root() + "/missing").c_str(), 1);
   write_gui_lock();
   EXPECT_FALSE(platform::path_exists(root() + "/missing"));
+}
+
+int mode_of(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// A folder made by an earlier version under umask 022: the start of a mode puts it right
+// and says so in one line; the next start finds nothing to do and says nothing.
+TEST_F(AppPathsTest, StartRestrictsAnOlderFolderAndSaysSoOnce) {
+  const mode_t saved = ::umask(022);
+  ::chmod(app_dir().c_str(), 0755);
+  for (const char* name : {"tarvo-state.json", "tarvo-activity-log.jsonl", "knowledge.db", "ki-handshake.json"}) {
+    write_app_file(name, "{}");
+    ::chmod((app_dir() + "/" + name).c_str(), 0644);
+  }
+  ::testing::internal::CaptureStderr();
+  prepare_app_data_folder();
+  const std::string first = ::testing::internal::GetCapturedStderr();
+  ::testing::internal::CaptureStderr();
+  prepare_app_data_folder();
+  const std::string second = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(first, "[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt (5 Eintraege): " +
+                       app_dir() + "\n");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(mode_of(app_dir()), 0700);
+  EXPECT_EQ(mode_of(state_path()), 0600);
+  // What is made afterwards is the owner's from the start.
+  ASSERT_TRUE(platform::write_file(app_dir() + "/pending-deletes.json", "[]").ok());
+  EXPECT_EQ(mode_of(app_dir() + "/pending-deletes.json"), 0600);
+  ::umask(saved);
+}
+
+// A first start: the folder the desktop app's commands make is the owner's alone.
+TEST_F(AppPathsTest, TheFolderIsMadeForItsOwnerAlone) {
+  const mode_t saved = ::umask(022);
+  std::filesystem::remove_all(app_dir());
+  ::testing::internal::CaptureStderr();
+  prepare_app_data_folder();  // nothing there yet: nothing to say
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(state_file_path_for_app().ok());
+  EXPECT_EQ(mode_of(app_dir()), 0700);
+  ::umask(saved);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/knowledge_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -125,6 +126,27 @@ TEST_F(KnowledgeStoreTest, ErrorsCarrySqliteTexts) {
   auto insert_failed = insert_knowledge_entry(db(), {std::nullopt, "a", "b", "c", std::nullopt, "", {}, {}});
   ASSERT_FALSE(insert_failed.ok());
   EXPECT_TRUE(insert_failed.error().starts_with("Konnte Eintrag nicht speichern: ")) << insert_failed.error();
+}
+
+// SQLite would make the file 0644 under umask 022; its journal takes the database's mode.
+TEST_F(KnowledgeStoreTest, TheStoreAndItsJournalAreTheOwnersAlone) {
+  const mode_t saved = ::umask(022);
+  const std::string path = app_dir() + "/zweites.db";
+  auto opened = open_knowledge_db(path);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto mode_of = [](const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode_of(path), 0600);
+  // A write transaction left open keeps the rollback journal on disk.
+  ASSERT_EQ(sqlite3_exec(opened->get(),
+                         "BEGIN IMMEDIATE; INSERT INTO knowledge (title, content) VALUES ('t', 'c');", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(mode_of(path + "-journal"), 0600);
+  sqlite3_exec(opened->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  ::umask(saved);
 }
 
 TEST_F(KnowledgeStoreTest, UnreadableRowsAreLeftOut) {

@@ -255,6 +255,10 @@ TEST(PolicyChecksTest, AppToolSwitches) {
       // a social bridge keeps its tools.
       {"nothing anywhere", std::nullopt, std::nullopt, "Mail", "send", false},
       {"nothing anywhere, bridge", std::nullopt, std::nullopt, "Social_Meta", "post", true},
+      // Only the bridge families are bridges; a user's app that merely begins "social_" is not.
+      {"nothing anywhere, app named social_", std::nullopt, std::nullopt, "social_helper", "post", false},
+      {"nothing anywhere, the bare prefix", std::nullopt, std::nullopt, "social_", "post", false},
+      {"nothing anywhere, a platform word is no family", std::nullopt, std::nullopt, "social_instagram", "post", false},
       {"policy on without user switches", R"({"mail": {"send": true}})", std::nullopt, "Mail", "send", true},
       {"policy off beats user on", R"({"Mail": {"send": false}})", R"({"mail": {"send": true}})", "mail", "send", false},
       {"policy on beats user off", R"({"mail": {"send": true}})", R"({"mail": {"send": false}})", "Mail", "send", true},
@@ -273,6 +277,8 @@ TEST(PolicyChecksTest, AppToolSwitches) {
       {"user: value no object", std::nullopt, R"({"mail": false})", "mail", "send", true},
       {"user: other app", std::nullopt, R"({"kalender": {"send": false}})", "mail", "send", false},
       {"user: other app, bridge", std::nullopt, R"({"kalender": {"send": false}})", "social_meta", "send", true},
+      {"user: other app, app named social_", std::nullopt, R"({"kalender": {"send": false}})", "social_helper", "send",
+       false},
       {"user: not an object", std::nullopt, R"("aus")", "mail", "send", false},
   };
   for (const Case& c : cases) {

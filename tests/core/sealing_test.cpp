@@ -226,6 +226,23 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
   EXPECT_FALSE(platform::path_exists(app_dir() + "/tarvo-state.json.migr"));
 }
 
+// Secret arguments written before they were sealed: sealed like the env values, the
+// option itself left readable, and a second start finds nothing left to do.
+TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
+  const Json args = {"-y", "--figma-api-key=figd_1", "--access-token", "sbp_2", "postgresql://u:pw@h/db", "--port=1"};
+  write_state({{"apps", Json::array({{{"name", "a"}, {"args", args}, {"env", Json::object()}}})}});
+  EXPECT_EQ(migrate_state_credentials(), 3);
+  const Json stored = parse_json(read_text(state_path())).value()["apps"][0]["args"];
+  EXPECT_EQ(stored[0], "-y");
+  EXPECT_TRUE(stored[1].get<std::string>().starts_with("--figma-api-key=enc:v1:")) << stored[1];
+  EXPECT_EQ(stored[2], "--access-token");
+  EXPECT_EQ(unseal_secret(stored[3].get<std::string>()), "sbp_2");
+  EXPECT_EQ(unseal_secret(stored[4].get<std::string>()), "postgresql://u:pw@h/db");
+  EXPECT_EQ(stored[5], "--port=1");
+  EXPECT_EQ(read_text(state_path()).find("figd_1"), std::string::npos);
+  EXPECT_EQ(migrate_state_credentials(), 0);
+}
+
 TEST_F(MigrationTest, NothingToSealLeavesFileUntouched) {
   const std::string cases[] = {
       to_pretty_json({{"cloud_connectors", Json::array({{{"access_token", "enc:v1:x"}}})}}),

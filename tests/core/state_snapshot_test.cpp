@@ -118,6 +118,20 @@ TEST_F(StateSnapshotTest, OpensSealedEnvValues) {
             (std::map<std::string, std::string>{{"API_KEY", "s3cret"}, {"BROKEN", ""}, {"PLAIN", "p"}}));
 }
 
+// Sealed arguments reach the app's start as the user gave them.
+TEST_F(StateSnapshotTest, OpensSealedArguments) {
+  const std::string key = seal_secret("figd_1");
+  const std::string token = seal_secret("sbp_2");
+  write_state({{"apps", Json::array({{{"name", "a"},
+                                       {"command", "c"},
+                                       {"args", {"--figma-api-key=" + key, "--access-token", token, "--port=1",
+                                                 "--api-key=enc:v1:!!"}}}})}});
+  auto snap = load_state_snapshot();
+  ASSERT_TRUE(snap.ok()) << snap.error();
+  EXPECT_EQ(snap->apps.at(0).args, (std::vector<std::string>{"--figma-api-key=figd_1", "--access-token", "sbp_2",
+                                                             "--port=1", "--api-key="}));
+}
+
 TEST_F(StateSnapshotTest, ReportsUnreadableFiles) {
   struct ErrorCase {
     const char* name;

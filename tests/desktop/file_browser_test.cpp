@@ -58,6 +58,10 @@ TEST(ListingWriter, WritesTheTreeWritersBytesForHostileNames) {
     entry.modified = "31.12.2026 23:59";
     entry.extension = "txt";
     entry.children_count = c.name.size() % 2 ? 4294967295u : 0;
+    // The reason is written only where there is one, the own level only where it is true.
+    entry.level = c.name.size() % 3 ? "yellow" : "red";
+    entry.level_reason = c.name.size() % 3 ? "" : "protected";
+    entry.level_own = c.name.size() % 3 == 1;
     DirectoryContents one = all;
     one.entries = {entry};
     for (bool with_token : {false, true}) {

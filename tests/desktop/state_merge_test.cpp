@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/sealing.h"
 #include "core/state_file.h"
 #include "tests/desktop/desktop_fixture.h"
 
@@ -77,6 +78,31 @@ TEST_F(StateMergeTest, CarriesOverTheKeysThePagesDoNotOwn) {
   expected["profile"] = {{"name", "U"}};
   // A stored non-empty list of social accounts wins over the pages' empty one.
   EXPECT_EQ(state_json(), expected);
+}
+
+// Apps that a page sends itself are stored as the app commands store them: plain secrets
+// sealed, and a mask the page was shown keeps the secret stored under that name.
+TEST_F(StateMergeTest, AppsThePagesSendKeepTheirSecretsSealed) {
+  const std::string key = seal_secret("figd_1");
+  const std::string token = seal_secret("tok_2");
+  const Json stored = {{"apps", Json::array({{{"name", "A"},
+                                              {"command", "c"},
+                                              {"args", {"--figma-api-key=" + key}},
+                                              {"env", {{"API_TOKEN", token}}}}})}};
+  const Json page = {{"apps", Json::array({{{"name", "A"},
+                                            {"command", "c2"},
+                                            {"args", {"********", "--access-token", "sbp_3"}},
+                                            {"env", {{"API_TOKEN", "********"}, {"GITHUB_TOKEN", "gh_4"}}}},
+                                           {{"name", "New"}, {"command", "n"}, {"args", {"--api-key=k_5"}}}})}};
+  ASSERT_TRUE(save(to_compact_json(stored).c_str(), page).ok());
+  const Json apps = state_json()["apps"];
+  EXPECT_EQ(apps[0]["command"], "c2");
+  EXPECT_EQ(apps[0]["args"][0], "--figma-api-key=" + key);  // kept, not sealed twice
+  EXPECT_EQ(unseal_secret(apps[0]["args"][2].get<std::string>()), "sbp_3");
+  EXPECT_EQ(apps[0]["env"]["API_TOKEN"], token);
+  EXPECT_EQ(unseal_secret(apps[0]["env"]["GITHUB_TOKEN"].get<std::string>()), "gh_4");
+  EXPECT_TRUE(apps[1]["args"][0].get<std::string>().starts_with("--api-key=enc:v1:"));
+  for (const char* plain : {"sbp_3", "gh_4", "k_5"}) EXPECT_EQ(state_text().find(plain), std::string::npos) << plain;
 }
 
 TEST_F(StateMergeTest, SocialConnectorsOfThePagesStayWhenNoneAreStored) {

@@ -22,6 +22,7 @@
 #include "core/product_info.h"
 #include "desktop/minisign.h"
 #include "platform/child_process.h"
+#include "platform/loopback_listener.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace tarvo::desktop {
@@ -228,6 +229,15 @@ TEST_F(UpdaterTest, CheckReportsOnlyANewerVersionWithItsNotes) {
   EXPECT_EQ(server_.accepts().back(), "/releases/latest.json application/json");
   config_.endpoint = server_.url("/missing.json");
   EXPECT_EQ(check_update(config_).error(), "Update-Manifest nicht abrufbar: Status 404 Not Found");
+  // A port nobody listens on: the pages tell "no connection" by this beginning.
+  int closed = 0;
+  {
+    auto listener = platform::LoopbackListener::open(0);
+    ASSERT_TRUE(listener.ok());
+    closed = listener->port();
+  }
+  config_.endpoint = "http://127.0.0.1:" + std::to_string(closed) + "/releases/latest.json";
+  EXPECT_TRUE(check_update(config_).error().starts_with("Update-Server nicht erreichbar: ")) << check_update(config_).error();
 }
 
 TEST_F(UpdaterTest, PlainHttpOnlyToLoopbackAndOnlyWithTheTestSwitch) {
@@ -292,10 +302,11 @@ TEST_F(UpdaterTest, InstallRefusesWhatIsNotNewerOrNotFetchedOrNotSigned) {
             "Download request failed with status: 404 Not Found");
 
   announce("1.2.0", bytes, key_.sign("other bytes", true));
-  EXPECT_EQ(install_update_to(config_, target_for(exe, downloads, record)).error(), "Signatur stimmt nicht");
+  EXPECT_EQ(install_update_to(config_, target_for(exe, downloads, record)).error(),
+            "Signaturpruefung fehlgeschlagen: Signatur stimmt nicht");
   announce("1.2.0", bytes, SigningKey("\x07\x07\x07\x07\x07\x07\x07\x07").sign(bytes, false));
   EXPECT_EQ(install_update_to(config_, target_for(exe, downloads, record)).error(),
-            "Signatur stammt von einem anderen Schlüssel");
+            "Signaturpruefung fehlgeschlagen: Signatur stammt von einem anderen Schlüssel");
 
   // Nothing was written anywhere, nothing restarted.
   EXPECT_EQ(read(exe), "old");

@@ -1,16 +1,21 @@
 // Apps as an AI client meets them: the official SDK's stdio client starts
 // `tarvo --mcp --ki=claude` with the two reference servers configured as apps, and its
 // very first tools/list already holds their tools, after Tarvo's own, under their
-// published names. When the client goes, the server ends every app process.
+// published names. When the client goes, the server ends every app process. An app's
+// secrets, added through the desktop's commands, stay sealed in the state file and
+// masked for the pages and the logs, and reach only the app itself.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, mkdirSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeAppData, connect } from './harness.js';
+import { makeAppData, connect, until } from './harness.js';
+import { startShim, pageDir } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const peer = (name) => resolve(here, 'node_modules/@modelcontextprotocol', name, 'dist/index.js');
+const toolApp = resolve(here, 'fakes/tool_app.cjs');
+const oneOffApp = resolve(here, '../apps/fakes/one_off_app.js');
 
 // Every process as [pid, ppid, pgrp], from /proc (zombies included).
 function processes() {
@@ -61,15 +66,88 @@ test('the first tools/list holds the tools of two apps, and the end of the clien
     for (const pid of apps) assert.deepEqual(groupMembers(pid).includes(pid), true);
     await client.close();
     // The server stops its apps when its input ends; each group is empty once it has.
-    for (let i = 0; i < 250 && apps.some((pid) => groupMembers(pid).length > 0); i++) {
-      await new Promise((r) => setTimeout(r, 20));
-    }
+    await until('the app groups empty', () => apps.every((pid) => groupMembers(pid).length === 0)).catch(() => {});
     for (const pid of apps) assert.deepEqual(groupMembers(pid), [], `group ${pid}`);
     assert.match(stderr(), /\[TARVO APP\] Every Thing connected — \d+ tools/);
     assert.match(stderr(), /\[TARVO APP\] Stopped \(all\): Every Thing/);
     assert.match(stderr(), /\[TARVO APP\] Stopped \(all\): files/);
   } finally {
     await client.close().catch(() => {});
+    appData.remove();
+  }
+});
+
+// The catalog puts secrets into arguments ("--figma-api-key={v}", the value after
+// "--access-token", a database address with a password). Added through the desktop's
+// command they are stored sealed and shown masked; the page storing the app again as it
+// read it changes nothing; and the app started by the stdio server gets them as given,
+// while its start line shows the mask.
+test('secret arguments are stored sealed, shown masked, and reach only the app', async () => {
+  const appData = makeAppData();
+  const argvFile = join(appData.root, 'argv.json');
+  const stateFile = join(appData.appDir, 'tarvo-state.json');
+  const args = [toolApp, '--figma-api-key=figd_abc123', '--access-token', 'sbp_token_456',
+    'postgresql://alice:pa55word@db.example/mydb', '--port=8080'];
+  const secrets = ['figd_abc123', 'sbp_token_456', 'pa55word', 'tok-789'];
+  const env = { FIGMA_TOKEN: 'tok-789', FAKE_ARGV_FILE: argvFile, FAKE_TOOL_LIST: JSON.stringify([{ name: 'read', description: 'liest' }]) };
+  const shim = await startShim(pageDir, appData);
+  try {
+    assert.equal(await shim.invoke('add_app', { name: 'Figma', command: 'node', args, env }), null);
+    const stored = readFileSync(stateFile, 'utf8');
+    for (const secret of secrets) assert.ok(!stored.includes(secret), `${secret} in ${stored}`);
+    const [shown] = await shim.invoke('get_apps');
+    assert.deepEqual(shown.args, [toolApp, '********', '--access-token', '********', '********', '--port=8080']);
+    assert.equal(shown.env.FIGMA_TOKEN, '********');
+
+    const before = JSON.parse(stored).apps[0];
+    await shim.invoke('add_app', { name: 'Figma', command: 'node', args: shown.args, env: shown.env });
+    const after = JSON.parse(readFileSync(stateFile, 'utf8')).apps[0];
+    assert.deepEqual(after.args, before.args);
+    assert.deepEqual(after.env, before.env);
+    await shim.invoke('set_app_permissions', { name: 'Figma', perms: {} });
+    for (const secret of secrets) assert.ok(!shim.stderr().includes(secret), secret);
+  } finally {
+    await shim.stop();
+  }
+
+  const { client, stderr } = await connect(appData);
+  try {
+    const names = (await client.listTools()).tools.map((tool) => tool.name);
+    assert.ok(names.includes('tarvo_app_figma_read'), stderr());
+    assert.deepEqual(JSON.parse(readFileSync(argvFile, 'utf8')), args.slice(1));
+    assert.ok(stderr().includes('[TARVO APP] Starting: Figma (node ["' + toolApp +
+      '", "********", "--access-token", "********", "********", "--port=8080"])\n'), stderr());
+    for (const secret of secrets) assert.ok(!stderr().includes(secret), secret);
+  } finally {
+    await client.close().catch(() => {});
+    appData.remove();
+  }
+});
+
+// A real server echoes a rejected key in its error output. The self-test's answer and its
+// log lines show that output with the app's own secrets masked (values of at least four
+// characters; shorter ones, which occur everywhere, stay).
+test('the self-test masks the app\'s own secrets in what the app says', async () => {
+  const appData = makeAppData();
+  const shim = await startShim(pageDir, appData);
+  const rows = [
+    { args: [], env: { API_KEY: 'sk-live-abcdef' }, say: 'Error: invalid API key sk-live-abcdef (401)',
+      answer: 'Error: invalid API key ******** (401)', secrets: ['sk-live-abcdef'] },
+    { args: ['--figma-api-key=figd_abc123', '--token', 'tok-98765'], env: {}, say: 'bad key figd_abc123, token tok-98765',
+      answer: 'bad key ********, token ********', secrets: ['figd_abc123', 'tok-98765'] },
+    { args: [], env: { TOKEN: 'abc', HOST: 'db.example' }, say: 'token abc rejected by db.example',
+      answer: 'token abc rejected by db.example', secrets: [] },
+  ];
+  try {
+    for (const row of rows) {
+      const env = { ...row.env, FAKE_SAY: row.say, TARVO_SELFTEST: '1' };
+      await assert.rejects(shim.invoke('test_app', { command: 'node', args: [oneOffApp, 'say', ...row.args], env }),
+        (error) => error.message === `test_app: ${row.answer}`);
+      assert.ok(shim.stderr().includes(`| stderr: ${row.answer}\n`), shim.stderr());
+    }
+    for (const secret of rows.flatMap((row) => row.secrets)) assert.ok(!shim.stderr().includes(secret), secret);
+  } finally {
+    await shim.stop();
     appData.remove();
   }
 });

@@ -1,14 +1,17 @@
 // Work that a caller can make large stays bounded, through the real server ("tarvo --mcp"
 // with the SDK client): ten-megabyte path arguments neither fill nor rotate the activity
 // log, open chunk sessions hold no more than their caps however many slots they ask for,
-// and diff_files of large files does not hold them. Peak memory is the server's VmHWM;
-// the bounds asserted are generous multiples, the figures are printed.
+// diff_files of large files does not hold them, and read_file of Office documents of
+// every kind stays within 256 MiB however large the file (sparse, 1.2 GB), a member or
+// its text. Peak memory is the server's VmHWM; the bounds asserted are generous
+// multiples where the figure is not the promise itself, the figures are printed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync, openSync, writeSync, closeSync } from 'node:fs';
+import { existsSync, readFileSync, openSync, writeSync, closeSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData, connect, shareOneFolder } from './harness.js';
+import { deflatedMember, storedMember, writeSparseZip } from './zip.js';
 
 const MiB = 1 << 20;
 
@@ -109,3 +112,138 @@ test('diff_files of two large files answers without holding them', async () => {
     console.log(`[ info ] diff_files of 2 x 64 MB: server peak ${(before / MiB).toFixed(0)} -> ${(peak / MiB).toFixed(0)} MiB`);
   });
 });
+
+// ---- Office documents ---------------------------------------------------------------
+
+const GB12 = 1_200_000_000; // "1.1 GB" in the answer's heading
+
+// The first `limit` bytes of `text`, stepped back to a character boundary, as read_file
+// cuts an Office text.
+function cutAtCharBoundary(text, limit) {
+  const bytes = Buffer.from(text, 'utf8');
+  if (bytes.length <= limit) return text;
+  let end = limit;
+  while (end > 0 && (bytes[end] & 0xc0) === 0x80) end--;
+  return bytes.subarray(0, end).toString('utf8');
+}
+
+// The body read_file gives for an Office text that starts with `start` (at least 50,001
+// bytes of it) and is `full` bytes long.
+function cutBody(start, full) {
+  return `${cutAtCharBoundary(start, 50000)}\n\n[Gekuerzt: 50000 von ${full} Zeichen]`;
+}
+
+const bytesOf = (text) => Buffer.byteLength(text, 'utf8');
+
+// Each document: how to write it into the shared folder, and the answer's text after
+// the heading "[Office] name (size)\n\n".
+const officeDocuments = [
+  {
+    name: 'gross.docx',
+    about: 'sparse 1.2 GB, small document.xml',
+    async write(path) {
+      const xml = '<w:document><w:body><w:p><w:r><w:t>Kleiner Text</w:t></w:r></w:p>' +
+        '<w:p><w:r><w:t xml:space="preserve">Zweiter Absatz</w:t></w:r></w:p></w:body></w:document>';
+      writeSparseZip(path, [storedMember('[Content_Types].xml', '<Types/>'), storedMember('word/document.xml', xml)], GB12);
+      return 'Kleiner Text\nZweiter Absatz';
+    },
+  },
+  {
+    name: 'lang.docx',
+    about: 'sparse 1.2 GB, 400 MB document.xml',
+    async write(path) {
+      const line = 'Eine Zeile über Äpfel';
+      const paragraph = `<w:p w:rsidR="00A1"><w:r><w:rPr><w:b/></w:rPr><w:t>${line}</w:t></w:r></w:p>`;
+      const perBlock = 8192;
+      const blocks = Math.ceil((400 << 20) / (bytesOf(paragraph) * perBlock));
+      const member = await deflatedMember('word/document.xml', paragraph.repeat(perBlock), blocks);
+      writeSparseZip(path, [member], GB12);
+      const paragraphs = perBlock * blocks;
+      return cutBody(`${line}\n`.repeat(4000), paragraphs * (bytesOf(line) + 1) - 1);
+    },
+  },
+  {
+    name: 'tabelle.xlsx',
+    about: '45 MB of shared strings, 200 MB sheet',
+    async write(path) {
+      const shared = 'Ein gemeinsamer Text, der in der Tabelle oft vorkommt: Größe';
+      const sharedXml = `<si><t>${shared}</t></si>`;
+      const sharedCount = 16384 * Math.ceil((45 << 20) / (bytesOf(shared) * 16384));
+      const row = '<row r="7"><c r="A7" t="s"><v>123</v></c><c r="B7"><v>42</v></c></row>';
+      const rowBlocks = Math.ceil((200 << 20) / (bytesOf(row) * 8192));
+      const members = [
+        await deflatedMember('xl/sharedStrings.xml', sharedXml.repeat(16384), sharedCount / 16384),
+        await deflatedMember('xl/worksheets/sheet1.xml', row.repeat(8192), rowBlocks),
+      ];
+      writeSparseZip(path, members, 64 << 20);
+      const rows = 8192 * rowBlocks;
+      return cutBody(`${shared}\t42\n`.repeat(1000), rows * (bytesOf(shared) + 4) - 1);
+    },
+  },
+  {
+    name: 'zuviel.xlsx',
+    about: '100 MB of shared strings, past the table cap',
+    async write(path) {
+      const sharedXml = '<si><t>Text, der den Speicher fuellen soll, wenn er oft genug vorkommt</t></si>';
+      const blocks = Math.ceil((100 << 20) / (bytesOf(sharedXml) * 16384));
+      writeSparseZip(path, [await deflatedMember('xl/sharedStrings.xml', sharedXml.repeat(16384), blocks)], 64 << 20);
+      return '[Textextraktion fehlgeschlagen: sharedStrings: Tabelle zu gross (mehr als 67108864 Bytes Text)]';
+    },
+  },
+  {
+    name: 'folien.pptx',
+    about: '2000 slides, one of them 200 MB',
+    async write(path) {
+      const point = '<a:p><a:r><a:rPr lang="de-DE"/><a:t>Punkt</a:t></a:r></a:p>';
+      const blocks = Math.ceil((200 << 20) / (bytesOf(point) * 8192));
+      const members = [await deflatedMember('ppt/slides/slide1.xml', point.repeat(8192), blocks)];
+      const names = [];
+      for (let n = 2; n <= 2000; n++) {
+        members.push(storedMember(`ppt/slides/slide${n}.xml`, `<p:sld><a:t>Folie ${n}</a:t></p:sld>`));
+        names.push({ name: `ppt/slides/slide${n}.xml`, text: `Folie ${n} ` });
+      }
+      writeSparseZip(path, members, 64 << 20);
+      // Slide 1 sorts first; the others follow in byte order of their names.
+      names.sort((a, b) => Buffer.compare(Buffer.from(a.name), Buffer.from(b.name)));
+      let full = 8192 * blocks * 'Punkt '.length + 1;
+      names.forEach((slide, i) => { full += bytesOf(`\n--- Slide ${i + 2} ---\n${slide.text}\n`); });
+      return cutBody('Punkt '.repeat(9000), full - 2); // the last slide's " \n" is trimmed
+    },
+  },
+  {
+    name: 'inhalt.odt',
+    about: '300 MB content.xml',
+    async write(path) {
+      const words = 'Wort und noch ein Wört';
+      const paragraph = `<text:p text:style-name="P1">${words}</text:p>`;
+      const blocks = Math.ceil((300 << 20) / (bytesOf(paragraph) * 8192));
+      const members = [
+        storedMember('mimetype', 'application/vnd.oasis.opendocument.text'),
+        await deflatedMember('content.xml', paragraph.repeat(8192), blocks),
+      ];
+      writeSparseZip(path, members, 64 << 20);
+      const count = 8192 * blocks;
+      return cutBody(`${words} `.repeat(3000), count * (bytesOf(words) + 1) - 1);
+    },
+  },
+];
+
+for (const doc of officeDocuments) {
+  test(`read_file of ${doc.name} (${doc.about}) stays within 256 MiB`, async () => {
+    await withServer(async ({ shared, client, pid }) => {
+      const path = join(shared, doc.name);
+      const body = await doc.write(path);
+      const size = statSync(path).size;
+      const started = process.hrtime.bigint();
+      const result = await client.callTool({ name: 'tarvo_read_file', arguments: { path } });
+      const millis = Number(process.hrtime.bigint() - started) / 1e6;
+      const peak = peakBytes(pid);
+      const heading = `[Office] ${doc.name} (${size >= 1 << 30 ? '1.1 GB' : '64.0 MB'})\n\n`;
+      assert.equal(result.content.length, 1);
+      assert.equal(result.content[0].text, heading + body);
+      assert.ok(peak < 256 * MiB, `server peak ${(peak / MiB).toFixed(0)} MiB`);
+      console.log(`[ info ] read_file ${doc.name} (${doc.about}): ${millis.toFixed(0)} ms, server peak ` +
+                  `${(peak / MiB).toFixed(0)} MiB`);
+    });
+  });
+}

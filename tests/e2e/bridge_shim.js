@@ -2,11 +2,20 @@
 // with the same window.__TARVO__ as the desktop app, backed by the real command handler
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
 // every page test; openMainPage() and standIn() for those of the main window.
+//
+// The tests hold on a busy machine: they wait for states (a selector, a command's answer,
+// the bridge gone quiet, animations finished), never for fixed times, and drive the page's
+// timers with Playwright's clock (pauseClock, runClock). A wait fails only on a fault; its
+// limit grows with the machine's load (patience), so a loaded machine is slow, not red.
 import { spawn } from 'node:child_process';
 import { lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
+import { afterEach, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { patience, until } from './harness.js';
+
+export { patience, until };
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const shimBinary = process.env.TARVO_BRIDGE_SHIM ?? resolve(here, '../../build/tests/tarvo_bridge_shim');
@@ -88,22 +97,106 @@ export function startShim(pageDir, appData) {
   });
 }
 
-// Debian's Chromium, headless, on a German system unless a page asks for another locale:
-// a first start takes the page's language from the system's.
-// Every page it opens finds the current terms accepted in page storage, as on a machine
-// where the user has started Tarvo before, unless its context is made with
+// How the page tests' Chromium is started: Debian's, headless, on a German system unless
+// a page asks for another locale (a first start takes the page's language from the system's).
+export function browserOptions() {
+  return {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--accept-lang=de-DE',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  };
+}
+
+// The browser that CTest's page tests share (page_browser.js), when TARVO_PAGE_BROWSER
+// names its endpoint file and it answers; null otherwise.
+async function sharedBrowser() {
+  const file = process.env.TARVO_PAGE_BROWSER;
+  if (!file) return null;
+  let endpoint;
+  try {
+    endpoint = JSON.parse(readFileSync(file, 'utf8')).endpoint;
+  } catch {
+    return null;
+  }
+  try {
+    return await chromium.connect(endpoint, { timeout: patience(30000) });
+  } catch (e) {
+    console.error(`page tests: the shared browser does not answer (${e.message.split('\n')[0]}), starting an own one`);
+    return null;
+  }
+}
+
+// The page's bridge calls as the page makes them, recorded before its scripts run:
+// window.__tarvoBridge.calls holds the name of every call (a command, or a shell operation
+// such as "dialog.save") in order, .running those whose answer has not been read yet.
+function recordBridgeCalls() {
+  const bridge = window.__tarvoBridge = { running: 0, calls: [] };
+  const realFetch = window.fetch;
+  window.fetch = function (input, init) {
+    const url = String(typeof input === 'string' ? input : (input && input.url) || '');
+    if (!url.endsWith('/__tarvo/call')) return realFetch.apply(this, arguments);
+    let name = null;
+    try {
+      const message = JSON.parse(init.body);
+      name = message.op === 'core.invoke' ? message.args.command : message.op;
+    } catch { /* not a bridge message */ }
+    bridge.calls.push(name);
+    bridge.running += 1;
+    let open = true;
+    const finish = () => {
+      if (open) bridge.running -= 1;
+      open = false;
+    };
+    return realFetch.apply(this, arguments).then((response) => {
+      const json = response.json.bind(response);
+      response.json = () => json().finally(finish);
+      return response;
+    }, (error) => {
+      finish();
+      throw error;
+    });
+  };
+}
+
+// The contexts a test opens are closed after it, also when it failed before it closed them:
+// a page left open goes on polling and saving into the app-data folder that the next test
+// has written. Contexts made in a file's `before` hook are its own to close. (Only under
+// the test runner, so that a script importing this file runs no tests.) The hooks run for
+// subtests too, inside their test's: each test keeps its own set on a stack.
+const contextStack = [];
+let testContexts = null;
+if (process.env.NODE_TEST_CONTEXT) {
+  beforeEach(() => {
+    testContexts = new Set();
+    contextStack.push(testContexts);
+  });
+  afterEach(async () => {
+    const left = contextStack.pop() ?? new Set();
+    testContexts = contextStack.at(-1) ?? null;
+    for (const context of left) await context.close().catch(() => { /* the browser is gone already */ });
+  });
+}
+
+// The page tests' browser: the shared one under CTest, else one of its own. Every context
+// it makes records the page's bridge calls (bridgeIdle, bridgeCalls), waits with limits
+// that follow the load, and finds the current terms accepted in page storage, as on a
+// machine where the user has started Tarvo before, unless it is made with
 // { termsAccepted: false } (the terms gate's own tests).
 const TERMS_VERSION = '2.9';
 export const ACCEPTED_TERMS = JSON.stringify({ v: TERMS_VERSION, ts: '2026-09-01T08:00:00.000Z', lang: 'de' });
 export async function launchBrowser() {
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--accept-lang=de-DE',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const browser = (await sharedBrowser()) ?? (await chromium.launch(browserOptions()));
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async ({ termsAccepted = true, ...options } = {}) => {
     const context = await newContext(options);
+    if (testContexts) {
+      const mine = testContexts;
+      mine.add(context);
+      context.on('close', () => mine.delete(context));
+    }
+    context.setDefaultTimeout(patience(30000));
+    context.setDefaultNavigationTimeout(patience(30000));
+    await context.addInitScript(recordBridgeCalls);
     if (termsAccepted) {
       await context.addInitScript((accepted) => {
         try {
@@ -112,6 +205,13 @@ export async function launchBrowser() {
       }, ACCEPTED_TERMS);
     }
     return context;
+  };
+  // A page of its own context, made the same way; closing the page closes its context.
+  browser.newPage = async (options = {}) => {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    page.on('close', () => { context.close().catch(() => { /* the browser is gone already */ }); });
+    return page;
   };
   return browser;
 }
@@ -128,31 +228,93 @@ export async function stopPageSession({ browser, shim, appData }) {
   appData?.remove();
 }
 
-// The app-data folder's tarvo-state.json once `done` holds for it; fails after five
-// seconds (the pages save 500 ms after a change).
+// The app-data folder's tarvo-state.json once `done` holds for it (the pages save 500 ms
+// after a change; on a page whose clock stands still, run the clock first).
 export async function storedWhen(appData, done) {
-  const until = Date.now() + 5000;
+  let saved = null;
+  try {
+    return await until('the state file to match', () => {
+      try { saved = JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')); } catch { /* being written */ }
+      return saved && done(saved) ? saved : null;
+    });
+  } catch {
+    throw new Error(`state file never matched: ${JSON.stringify(saved)}`);
+  }
+}
+
+// Waits until the page hears the shim's events (what shim.emit posts from then on).
+export function eventsOpen(page) {
+  return page.waitForFunction(() => window.__TARVO_EVENTS__?.readyState === 1);
+}
+
+// Waits until the page has no bridge call left unanswered.
+export function bridgeIdle(page) {
+  return page.waitForFunction(() => window.__tarvoBridge.running === 0);
+}
+
+// The names of the page's bridge calls so far, in order.
+export function bridgeCalls(page) {
+  return page.evaluate(() => window.__tarvoBridge.calls.slice());
+}
+
+// Waits until the page has made its `count`-th call of `name` (a command or a shell
+// operation) and every call is answered: the state after what the call brought about.
+export async function afterCall(page, name, count = 1) {
+  await page.waitForFunction(([n, c]) => window.__tarvoBridge.calls.filter((x) => x === n).length >= c, [name, count]);
+  await bridgeIdle(page);
+}
+
+// Waits until no animation or transition that ends is running under `selector` (the whole
+// page when none): a drawer has slid in, a dialog faded in, before a look or a picture.
+export function animationsDone(page, selector = null) {
+  return page.waitForFunction((sel) => document.getAnimations().every((a) => {
+    if (a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity) return true;
+    const target = a.effect?.target;
+    return sel !== null && !(target && target.closest && target.closest(sel));
+  }), selector);
+}
+
+// Stops the page's clock (installed with page.clock.install before it loaded) just after
+// the page's own now; returns that time. Timers then run only as runClock moves it on.
+export async function pauseClock(page, aheadMs = 200) {
   for (;;) {
-    let saved = null;
-    try { saved = JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')); } catch { /* being written */ }
-    if (saved && done(saved)) return saved;
-    if (Date.now() >= until) throw new Error(`state file never matched: ${JSON.stringify(saved)}`);
-    await new Promise((wake) => setTimeout(wake, 50));
+    const at = (await page.evaluate(() => Date.now())) + aheadMs;
+    try {
+      await page.clock.pauseAt(at);
+      return at;
+    } catch { /* a slow moment passed the aim: aim again */ }
+  }
+}
+
+// Moves the stopped clock on by `ms` in steps of at most `stepMs`, letting the bridge answer
+// the calls of each step before the next (as the page's timers meet answers in real time).
+export async function runClock(page, ms, stepMs = 500) {
+  for (let done = 0; done < ms; done += stepMs) {
+    await page.clock.runFor(Math.min(stepMs, ms - done));
+    await bridgeIdle(page);
   }
 }
 
 // A fresh main window page on `state` (stored first, with firstStart false), once start-up
 // has drawn it. `problems` collects the page's uncaught errors, and with `consoleErrors`
-// also what it logs as errors.
-export async function openMainPage(browser, shim, appData, state, { consoleErrors = false } = {}) {
+// also what it logs as errors. With `clock: true` the page runs on Playwright's clock,
+// stopped once drawn: its timers (the 3-second re-reads and the other polls among them) run
+// only as the test moves the clock on with runClock. With `clock: 'running'` the clock goes
+// at its own pace, and the test skips ahead with page.clock.runFor where it would wait.
+export async function openMainPage(browser, shim, appData, state, { consoleErrors = false, clock = false } = {}) {
   appData.writeState({ firstStart: false, ...state });
   const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   if (consoleErrors) page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  if (clock) await page.clock.install();
   await page.goto(shim.url);
+  // Drawn, and the start-up's choice of the language made (until then a late step of the
+  // start-up may still redraw what a test has opened).
   await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0 &&
-    !document.querySelector('#content-area .loading-state'));
+    !document.querySelector('#content-area .loading-state') && window._appLang !== undefined);
+  await eventsOpen(page);
+  if (clock === true) await pauseClock(page);
   return { page, problems };
 }
 

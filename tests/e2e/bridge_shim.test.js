@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData } from './harness.js';
-import { startShim, launchBrowser } from './bridge_shim.js';
+import { startShim, launchBrowser, eventsOpen } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 let appData, shim, browser;
@@ -29,12 +29,12 @@ test('a page calls commands and hears events through the shim', async () => {
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(shim.url);
   await page.waitForFunction(() => !!window.__TARVO__);
+  await eventsOpen(page);
 
   const outcome = await page.evaluate(async () => {
     const T = window.__TARVO__;
     const failure = (p) => p.then(() => null, (e) => e);
     const heard = new Promise((done) => T.event.listen('tarvo-enabled-changed', (e) => done(e.payload)));
-    await new Promise((done) => setTimeout(done, 200));  // the event stream is open
     return {
       config: await T.core.invoke('get_activity_log_config'),
       unknown: await failure(T.core.invoke('nope')),
@@ -57,10 +57,9 @@ test('a page calls commands and hears events through the shim', async () => {
   const state = JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
   assert.equal(state.tarvo_enabled, false);
   // A test can post events and read what the page asked of the shell.
-  const posted = page.evaluate(() => new Promise((done) => window.__TARVO__.event.listen('drop', (e) => done(e.payload))));
-  await new Promise((done) => setTimeout(done, 100));
+  await page.evaluate(() => { window.__posted = new Promise((done) => window.__TARVO__.event.listen('drop', (e) => done(e.payload))); });
   await shim.emit('drop', { paths: ['/tmp/a'] });
-  assert.deepEqual(await posted, { paths: ['/tmp/a'] });
+  assert.deepEqual(await page.evaluate(() => window.__posted), { paths: ['/tmp/a'] });
   await page.evaluate(() => window.__TARVO__.window.getCurrent().minimize());
   assert.ok((await shim.calls()).some((c) => c.op === 'window.minimize'));
   assert.deepEqual(errors, []);

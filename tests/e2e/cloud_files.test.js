@@ -2,11 +2,12 @@
 // "tarvo --mcp", with every provider host pointing at a loopback fake: listings, reads
 // (text and "[Binär]"), writes, folder creation, a delete that only files a request for
 // the user, and the gates: red and yellow levels refused (also under a case-changed
-// spelling), orange refuses writing, the team policy refuses writing and deleting, and a
-// cloud scheme the tools do not know never reaches a local tool.
+// spelling), orange refuses writing, the team policy refuses writing and deleting, a
+// cloud scheme the tools do not know never reaches a local tool, and a path with "." or
+// ".." segments is refused by every tool and at a delete's confirmation, nothing sent.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -147,6 +148,108 @@ test('a cloud delete is filed for the user, and only the user\'s confirmation de
     } finally {
       await shim.stop();
     }
+  } finally {
+    await s.close();
+  }
+});
+
+test('a cloud path with a "." or ".." segment is refused before anything is judged or sent', async () => {
+  const s = await session({
+    items: ['dropbox', 'onedrive', 'gdrive'].map((scheme) => ({
+      type: 'folder', name: 'Akten', path: `${scheme}://Akten`, cloud: true, kiActive: true,
+      ...(scheme === 'gdrive' ? { driveId: 'A' } : {}),
+    })),
+    permissions: {
+      'dropbox://Akten': 'green', 'dropbox://Akten/Secret': 'red',
+      'onedrive://Akten': 'green', 'onedrive://Akten/Secret': 'red',
+      'gdrive://Akten': 'green', 'gdrive://Akten/Secret': 'red',
+    },
+  });
+  try {
+    const { fake, refused, appData } = s;
+    const secret = () => Buffer.from('geheim');
+    fake.dropbox.set('/akten/secret', { name: 'Secret', folder: true });
+    fake.dropbox.set('/akten/secret/x.txt', { name: 'x.txt', bytes: secret() });
+    fake.onedrive.set('akten/secret', { name: 'Secret', folder: true });
+    fake.onedrive.set('akten/secret/x.txt', { name: 'x.txt', bytes: secret() });
+    fake.drive.set('S', { name: 'Secret', parent: 'A', mime: 'application/vnd.google-apps.folder', bytes: Buffer.alloc(0) });
+    fake.drive.set('X', { name: 'x.txt', parent: 'S', mime: 'text/plain', bytes: secret() });
+
+    // Each spelling names the red "Akten/Secret/…" while its text lies under the green "Akten".
+    const spellings = [
+      (t) => `Akten/a/../${t}`,
+      (t) => `Akten/./${t}`,
+      (t) => `./Akten/${t}`,
+      (t) => `Akten/a//..//${t}`,
+      (t) => `Akten/a\\..\\${t}`,
+      (t) => `Akten/${t}/b/..`,
+      (t) => `Akten/${t}/.`,
+      (t) => `Akten/Secret/../../Akten/${t}`,
+    ];
+    const tools = [
+      ['read_file', (p) => ({ path: p('Secret/x.txt') })],
+      ['write_file', (p) => ({ path: p('Secret/x.txt'), content: 'weg' })],
+      ['save_file', (p) => ({ path: p('Secret/x.txt'), content: 'weg' })],
+      ['list_files', (p) => ({ folder: p('Secret') })],
+      ['create_directory', (p) => ({ path: p('Secret/Neu') })],
+      ['delete_file', (p) => ({ path: p('Secret/x.txt') })],
+      ['patch_text', (p) => ({ path: p('Secret/x.txt'), search: 'geheim', replace: 'weg' })],
+    ];
+    const refusal = (path) => `-32602 Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: ${path}`;
+    for (const scheme of ['onedrive', 'dropbox', 'gdrive']) {
+      for (const spelled of spellings) {
+        for (const [tool, args] of tools) {
+          const call = args((t) => `${scheme}://${spelled(t)}`);
+          const sent = fake.requests.length;
+          const path = call.path ?? call.folder;
+          assert.equal(await refused(tool, call), refusal(path), `${tool} ${path}`);
+          assert.equal(fake.requests.length, sent, `${tool} ${path}: nothing sent`);
+        }
+      }
+    }
+    assert.equal(fake.dropbox.get('/akten/secret/x.txt').bytes.toString(), 'geheim');
+    assert.equal(fake.onedrive.get('akten/secret/x.txt').bytes.toString(), 'geheim');
+    assert.equal(fake.drive.get('X').bytes.toString(), 'geheim');
+    assert.ok(!fake.drive.get('X').trashed);
+    const pendingFile = join(appData.appDir, 'pending-deletes.json');
+    assert.ok(!existsSync(pendingFile) || JSON.parse(readFileSync(pendingFile, 'utf8')).length === 0);
+
+    // Dots inside a name are names; a percent-encoded ".." is a name as well, judged and sent as written.
+    fake.onedrive.set('akten/a..b.txt', { name: 'a..b.txt', bytes: Buffer.from('eins') });
+    fake.onedrive.set('akten/.hidden', { name: '.hidden', bytes: Buffer.from('zwei') });
+    fake.dropbox.set('/akten/x.', { name: 'x.', bytes: Buffer.from('drei') });
+    assert.equal(await refused('read_file', { path: 'onedrive://Akten/a..b.txt' }), 'answered eins');
+    assert.equal(await refused('read_file', { path: 'onedrive://Akten/.hidden' }), 'answered zwei');
+    assert.equal(await refused('read_file', { path: 'dropbox://Akten/x.' }), 'answered drei');
+    assert.equal(await refused('read_file', { path: 'onedrive://Akten/%2e%2e/Secret/x.txt' }), '-32004 OneDrive read HTTP 404');
+    assert.equal(fake.requests.at(-1).url, '/v1.0/me/drive/root:/Akten/%252e%252e/Secret/x.txt:/content');
+
+    // A request filed under such a spelling before (or written by anyone into the list) is
+    // refused when the user confirms it: nothing is sent, the request stays for a rejection.
+    const filed = ['dropbox', 'onedrive', 'gdrive'].map((scheme, i) => ({
+      id: `del_dots_${i}`, path: `${scheme}://Akten/a/../Secret/x.txt`, file_name: 'x.txt',
+      file_size: 'Cloud-Datei', requested_at: '01.01.2026 10:00:00', requester: 'KI-App',
+    }));
+    writeFileSync(pendingFile, JSON.stringify(filed, null, 2));
+    const shim = await startShim(resolve(here, 'fixtures/shim'), appData);
+    try {
+      const command = async (name, args) => (await fetch(`${shim.url}__tarvo/call`, {
+        method: 'POST', body: JSON.stringify({ op: 'core.invoke', args: { command: name, args } }),
+      })).json();
+      const sent = fake.requests.length;
+      for (const request of filed) {
+        assert.deepEqual(await command('confirm_delete', { id: request.id }), {
+          ok: false, error: `Loeschen verweigert: Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: ${request.path}`,
+        });
+      }
+      assert.equal(fake.requests.length, sent, 'no delete was sent');
+      assert.equal(JSON.parse(readFileSync(pendingFile, 'utf8')).length, 3);
+    } finally {
+      await shim.stop();
+    }
+    assert.ok(fake.dropbox.has('/akten/secret/x.txt'));
+    assert.ok(fake.onedrive.has('akten/secret/x.txt'));
+    assert.ok(!fake.drive.get('X').trashed);
   } finally {
     await s.close();
   }

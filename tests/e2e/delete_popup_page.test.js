@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, pageDir, shotDir, shownOf, pendingDeletesText, boxedCharacters } from './bridge_shim.js';
+import { startPageSession, stopPageSession, pageDir, shotDir, shownOf, pendingDeletesText, boxedCharacters, bridgeIdle,
+  pauseClock } from './bridge_shim.js';
 
 let appData, shim, browser, shared;
 
@@ -57,7 +58,7 @@ async function openPopup({ locale = 'de-DE', query = '', placeholder, failLang =
   page.on('pageerror', (e) => problems.push(String(e)));
   // The page's time stands still until a test runs it on.
   await page.clock.install({ time: new Date('2026-01-01T12:00:00Z') });
-  await page.clock.pauseAt(new Date('2026-01-01T12:00:01Z'));
+  await pauseClock(page, 1000);
   if (placeholder !== undefined) {
     await page.route('**/delete-popup.html*', async (route) => {
       const answer = await route.fetch();
@@ -96,7 +97,7 @@ const view = (page) => page.evaluate(() => ({
 // Lets the page's timers run for `ms` and its command calls settle.
 async function advance(page, ms) {
   await page.clock.runFor(ms);
-  await page.waitForTimeout(300);
+  await bridgeIdle(page);
 }
 
 test('one request and several: banner, cards, small buttons and the action row', async () => {
@@ -269,7 +270,7 @@ test('a failing confirmation stops confirm all; the rest stays pending and is dr
   page.on('console', (m) => logged.push(m.text()));
   await page.click('#actions button[data-action="okAll"]');
   await page.waitForFunction(() => !document.querySelector('#actions button:disabled'));
-  await page.waitForTimeout(500);
+  await bridgeIdle(page);
   assert.deepEqual([first, refused, after].map((r) => existsSync(r.path)), [false, true, true]);
   assert.deepEqual(readPending().map((r) => r.id), [refused.id, after.id]);
   assert.ok(logged.some((line) => line.includes('fehlgeschlagen')), logged.join('\n'));

@@ -1,7 +1,7 @@
 // Shared set-up for the end-to-end suites: a temporary app-data folder, the tarvo
 // binary under test, and an MCP SDK client connected to "tarvo --mcp" over stdio.
 import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -10,12 +10,32 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 const here = dirname(fileURLToPath(import.meta.url));
 export const tarvoBinary = process.env.TARVO_BINARY ?? resolve(here, '../../build/app/tarvo');
 
+// `ms` as it would be on a quiet machine, stretched by the load now: the load average per
+// core, at least 1. For the limits of waits, which a passing test never reaches: the
+// suites run on machines busy with other work, where they are to be slow, not red.
+export function patience(ms) {
+  return Math.round(ms * Math.max(1, loadavg()[0] / availableParallelism()));
+}
+
+// Waits until `check()` (sync or async) gives a true value and returns it; `what` names the
+// state in the failure. For states outside a page (files, processes, a shim's records).
+export async function until(what, check, limitMs = 15000) {
+  const end = Date.now() + patience(limitMs);
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`never reached: ${what}`);
+    await new Promise((wake) => setTimeout(wake, 25));
+  }
+}
+
 // A fresh APPDATA (and configuration folder for the sealing key); remove() cleans up.
 export function makeAppData() {
   const root = mkdtempSync(join(tmpdir(), 'tarvo-e2e-'));
   const appDir = join(root, 'studio.velmar.zub');
   const configDir = join(root, 'config');
-  mkdirSync(appDir, { recursive: true });
+  // As the program makes it: the user's alone, so a start finds nothing to put right.
+  mkdirSync(appDir, { recursive: true, mode: 0o700 });
   return {
     root,
     appDir,
@@ -85,7 +105,7 @@ export async function startRemote(appData, token, args = []) {
   });
   let stderr = '';
   await new Promise((ready, fail) => {
-    const timer = setTimeout(() => fail(new Error(`remote mode did not start:\n${stderr}`)), 20000);
+    const timer = setTimeout(() => fail(new Error(`remote mode did not start:\n${stderr}`)), patience(20000));
     child.stderr.on('data', (chunk) => {
       stderr += chunk.toString();
       if (stderr.includes('Waiting for connections')) {

@@ -1,7 +1,10 @@
 // The AI clients' entries as the clients meet them: the files written by the commands are
 // read by real parsers (JSON.parse in a separate node, smol-toml, yaml), the official SDK's
 // stdio client starts exactly the "command" and "args" of the written Claude entry and
-// lists the program's tools, and pausing the client makes that server refuse its calls.
+// lists the program's tools, pausing the client makes that server refuse its calls, and
+// Codex's file is changed only where the edit reads back as intended, and an entry written
+// by an app that runs with folders of its own carries them in its "env", so that a client
+// starting it with a small environment reaches the same shares.
 // The commands run in a small stand-in for the desktop app (TARVO_CLIENT_ENTRY_TOOL) that
 // is also the MCP server its entries name.
 import { test } from 'node:test';
@@ -19,14 +22,22 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 const here = dirname(fileURLToPath(import.meta.url));
 const tool = process.env.TARVO_CLIENT_ENTRY_TOOL ?? resolve(here, '../../build/tests/tarvo_client_entry_tool');
 
-function makeHome() {
+// A temporary home. The app's folders are the ones a server started with HOME alone
+// computes (so entries carry no "env"), or with `ownFolders` an app-data folder and a
+// configuration folder outside the home folder.
+function makeHome({ ownFolders = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tarvo-ki-'));
   const home = join(root, 'home');
-  mkdirSync(join(root, 'appdata', 'studio.velmar.zub'), { recursive: true });
-  mkdirSync(home);
-  const env = { HOME: home, APPDATA: join(root, 'appdata'), XDG_CONFIG_HOME: join(home, '.config'), PATH: process.env.PATH };
+  const appdata = ownFolders ? join(root, 'appdata') : join(home, '.local/share');
+  const config = ownFolders ? join(root, 'config') : join(home, '.config');
+  mkdirSync(join(appdata, 'studio.velmar.zub'), { recursive: true });
+  mkdirSync(home, { recursive: true });
+  const env = { HOME: home, APPDATA: appdata, XDG_CONFIG_HOME: config, PATH: process.env.PATH };
   return {
+    root,
     home,
+    appDir: join(appdata, 'studio.velmar.zub'),
+    config,
     env,
     run(command, args = {}) {
       const out = execFileSync(tool, [command, JSON.stringify(args)], { env, encoding: 'utf8' });
@@ -128,6 +139,105 @@ test("the SDK client starts the written Claude entry, and pausing Claude makes t
     assert.ok((await client.listTools()).tools.map((x) => x.name).includes('tarvo_read_file'));
   } finally {
     await client?.close();
+    t.remove();
+  }
+});
+
+// Codex's config.toml through the command, read back by smol-toml: the user's tables and
+// keys stay and our entry is set; an edit that would break or change the file (found by
+// the program's own TOML reader) is refused with "MANUELL:" and the file stays byte for
+// byte, without a backup.
+test("Codex's file is written only where a TOML reader finds the edit sound", () => {
+  const t = makeHome();
+  try {
+    const path = join(t.home, '.codex/config.toml');
+    const tarvo = { command: tool, args: ['--mcp', '--ki=codex'] };
+    const rows = [
+      ['multi-line basic string holding our header',
+        'model = "o3"\ninstructions = """\nBeispiel:\n[mcp_servers.tarvo]\ncommand = "x"\n"""\n\n[mcp_servers.fs]\ncommand = "npx"\n'],
+      ['multi-line literal string holding our header', "instructions = '''\n[mcp_servers.tarvo.env]\nKEY = 1\n'''\nmodel = \"o3\"\n"],
+      ['old own section holding a multi-line string with a bracket line',
+        '[mcp_servers.tarvo]\ncommand = "old"\nnotes = """\n[siehe unten]\nerste Zeile\n"""\n\n[other]\nx = 1\n'],
+      ['our entry as dotted keys', 'mcp_servers.tarvo.command = "old"\nmodel = "o3"\n'],
+      ['our entry as an inline table', '[mcp_servers]\ntarvo = { command = "old" }\n'],
+      ['our name as an array of tables', '[[mcp_servers.tarvo]]\ncommand = "old"\n'],
+      ['not TOML', 'model = \n'],
+      ['old own section holding a multi-line string',
+        'a = 1\n[mcp_servers.tarvo]\ncommand = "old"\nnotes = """\nerste Zeile\n"""\n[b]\nc = 2\n',
+        { a: 1, b: { c: 2 }, mcp_servers: { tarvo } }],
+      ['another server as an inline table', '[mcp_servers]\nfs = { command = "npx", args = ["-y"] } # mine\n',
+        { mcp_servers: { fs: { command: 'npx', args: ['-y'] }, tarvo } }],
+      ['another server as dotted keys', 'mcp_servers.fs.command = "npx"\n', { mcp_servers: { fs: { command: 'npx' }, tarvo } }],
+      ['arrays of tables around our section',
+        '[[profiles]]\nname = "a"\n[mcp_servers.tarvo]\ncommand = "old"\n[[profiles]]\nname = "b"\n',
+        { profiles: [{ name: 'a' }, { name: 'b' }], mcp_servers: { tarvo } }],
+      ['CRLF lines with a multi-line string', 'a = """x\r\ny"""\r\n[mcp_servers.tarvo]\r\ncommand = "old"\r\n',
+        { a: 'x\ny', mcp_servers: { tarvo } }],
+    ];
+    for (const [name, text, expected] of rows) {
+      put(path, text);
+      rmSync(`${path}.tarvo-backup`, { force: true });
+      const answer = t.run('generate_mcp_config', { kiId: 'codex' });
+      if (expected === undefined) {
+        assert.match(answer.error ?? '', /^MANUELL: .*Tarvo aendert sie nicht\.$/, `${name}: ${JSON.stringify(answer)}`);
+        assert.equal(readFileSync(path, 'utf8'), text, name);
+        assert.throws(() => readFileSync(`${path}.tarvo-backup`), /ENOENT/, name);
+      } else {
+        assert.ok(answer.ok, `${name}: ${JSON.stringify(answer)}`);
+        assert.deepEqual(JSON.parse(JSON.stringify(parseToml(readFileSync(path, 'utf8')))), expected, name);
+        assert.equal(readFileSync(`${path}.tarvo-backup`, 'utf8'), text, name);
+      }
+    }
+  } finally {
+    t.remove();
+  }
+});
+
+// The desktop app runs with its own APPDATA and XDG_CONFIG_HOME; a client starts the
+// servers of its file with HOME and PATH only (plus the entry's "env"). Every entry form
+// names exactly those two variables, and the server started from each written file finds
+// the app's shared folder instead of "Keine Tarvo-Ordner konfiguriert.".
+test('an entry written by an app with folders of its own carries them, and its server reaches the same shares', async () => {
+  const t = makeHome({ ownFolders: true });
+  try {
+    const shared = join(t.root, 'Projekte');
+    mkdirSync(shared);
+    writeFileSync(join(t.appDir, 'tarvo-state.json'), JSON.stringify({
+      items: [{ type: 'folder', name: 'Projekte', path: shared, kiActive: true }], permissions: { [shared]: 'yellow' },
+    }));
+    const wanted = { APPDATA: t.env.APPDATA, XDG_CONFIG_HOME: t.config };
+    for (const id of ['claude', 'codex']) assert.ok(t.run('generate_mcp_config', { kiId: id }).ok, id);
+    const own = (configPath, fmt, extra) => assert.ok(t.run('write_custom_mcp_config',
+      { configPath, kiId: 'custom_x', fmt, serverKey: fmt === 'json' ? 'context_servers' : 'mcpServers', extra }).ok, configPath);
+    own('~/.zed/settings.json', 'json', '');
+    own('~/.jan/mcp.json', 'json', 'jan');
+    own('~/.hermes/config.yaml', 'yaml', 'stdio');
+    own('~/.continue/config.yaml', 'yamlList', '');
+    const read = (rel) => readFileSync(join(t.home, rel), 'utf8');
+    const entries = {
+      claude: JSON.parse(readFileSync(join(t.config, 'Claude/claude_desktop_config.json'), 'utf8')).mcpServers.tarvo,
+      codex: parseToml(read('.codex/config.toml')).mcp_servers.tarvo,
+      zed: JSON.parse(read('.zed/settings.json')).context_servers.tarvo,
+      jan: JSON.parse(read('.jan/mcp.json')).context_servers.tarvo,
+      hermes: parseYaml(read('.hermes/config.yaml')).mcpServers.tarvo,
+      continue: parseYaml(read('.continue/config.yaml')).mcpServers[0],
+    };
+    assert.equal(entries.jan.active, true);
+    for (const [name, entry] of Object.entries(entries)) {
+      assert.deepEqual({ ...entry.env }, wanted, name);
+      const transport = new StdioClientTransport({
+        command: entry.command, args: entry.args, env: { HOME: t.home, PATH: process.env.PATH, ...entry.env }, stderr: 'pipe',
+      });
+      const client = new Client({ name: `${name}-like`, version: '1.0.0' });
+      try {
+        await client.connect(transport);
+        const answer = await client.callTool({ name: 'tarvo_list_root_folders', arguments: {} });
+        assert.match(answer.content.map((c) => c.text).join('\n'), /Projekte/, name);
+      } finally {
+        await client.close();
+      }
+    }
+  } finally {
     t.remove();
   }
 });

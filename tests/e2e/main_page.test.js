@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, readFileSync, renameSync, readdirSync, statSy
 import { join, dirname } from 'node:path';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE, pauseClock, until } from './bridge_shim.js';
 
 let appData, shim, browser, tree;
 
@@ -44,10 +44,13 @@ function readState() {
   return JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
 }
 
-// A fresh page on the stored state, after start-up has drawn it.
+// A fresh page on the stored state, after start-up has drawn it. The page runs on
+// Playwright's clock at its own pace; a test stops it or skips ahead where the page's
+// timers matter.
 async function openPage(state) {
   if (state) appData.writeState(state);
   const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  await page.clock.install();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -94,7 +97,10 @@ test('the page starts without errors, in its load order, with replaceable global
     const kept = window.renderContent;
     window.renderContent = function () { wrapped += 1; return kept.apply(this, arguments); };
     document.querySelector('#content-area .file-row[ondblclick*="_navProj"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
-    await new Promise((done) => setTimeout(done, 50));
+    await new Promise((done) => {
+      const drawn = () => (state.currentPath[0] === 'PROJEKT' ? done() : requestAnimationFrame(drawn));
+      drawn();
+    });
     return { missing, wrapped, view: state.currentPath, lang: document.documentElement.lang, role: document.querySelector('.sidebar').getAttribute('role') };
   });
   assert.deepEqual(outcome.missing, []);
@@ -104,10 +110,7 @@ test('the page starts without errors, in its load order, with replaceable global
   assert.equal(outcome.role, 'navigation');
   // The window buttons reach the shell's window.
   await page.click('.tb-ctrl[title="Minimieren"]');
-  for (let tries = 0; !(await shim.calls()).some((c) => c.op === 'window.minimize'); tries++) {
-    assert.ok(tries < 100, 'the minimize call never reached the shell');
-    await new Promise((done) => setTimeout(done, 50));
-  }
+  await until('the minimize call to reach the shell', async () => (await shim.calls()).some((c) => c.op === 'window.minimize'));
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -173,6 +176,8 @@ test('a folder that cannot be listed shows its error, and retrying reads it agai
   await page.evaluate(() => navigateTo(['Tarvo', 'Vanished']));
   await page.waitForSelector('#content-area .error-state');
   assert.match(await page.$eval('#content-area .error-text', (e) => e.textContent), /^Pfad existiert nicht: .*Vanished$/);
+  // The clock stops, so the open folder's own re-read does not find the folder first.
+  await pauseClock(page);
   mkdirSync(missing);
   writeFileSync(join(missing, 'back.txt'), 'b');
   await page.click('#content-area .error-state button');
@@ -180,7 +185,7 @@ test('a folder that cannot be listed shows its error, and retrying reads it agai
   await page.close();
 });
 
-test('levels: page resolver, popup, cascade and the debounced save', async () => {
+test('levels: the program\'s answers, popup, cascade and the debounced save', async () => {
   const { page, problems } = await openPage(baseState({
     permissions: {
       [join(tree, 'Docs/X.txt')]: 'red',
@@ -190,23 +195,27 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
     },
   }));
   const cases = [
-    // [path, level, inherited]
+    // [path, level, inherited], as the AI's resolver answers them
     [join(tree, 'Docs/X.txt'), 'red', false],
     [join(tree, 'Docs/x.txt'), 'yellow', true],  // another file on Linux, not the red one
     [join(tree, 'Docs/sub/inner/z.csv'), 'green', false],
-    [join(tree, 'Docs/sub/inner'), 'yellow', true],
-    [join(tree, 'Docs'), 'yellow', true],  // "/" is green, but levels above a share do not reach into it
-    ['c:/users/ann/bericht.txt', 'orange', false],  // a key written on Windows
+    [join(tree, 'Docs/sub/inner'), 'yellow', true],  // levels above a share do not reach into it
+    [join(tree, 'Docs'), 'green', true],  // the share itself inherits "/"'s green
+    ['C:/Users/Ann/Bericht.TXT', 'orange', false],  // a key written on Windows, asked in "/" form
+    ['c:/users/ann/bericht.txt', 'yellow', true],  // only the asked path is lower-cased, never a stored key
     ['__project__:proj-1', 'yellow', true],
   ];
-  const seen = await page.evaluate((paths) => paths.map((p) => [p, getPermission(p), isPermissionInherited(p)]), cases.map((c) => c[0]));
+  const paths = cases.map((c) => c[0]);
+  // Paths no row shows are asked for on first sight.
+  await page.waitForFunction((list) => list.every((p) => getPermission(p) !== ''), paths);
+  const seen = await page.evaluate((list) => list.map((p) => [p, getPermission(p), isPermissionInherited(p)]), paths);
   assert.deepEqual(seen, cases);
 
-  // The popup opens at the Docs row's button with yellow active; a second click closes it.
+  // The popup opens at the Docs row's button with green active; a second click closes it.
   const docsButton = '#content-area .file-row:nth-of-type(3) .ampel';
   await page.click(docsButton);
   assert.equal(await page.$eval('#ap', (p) => p.classList.contains('show')), true);
-  assert.equal(await page.$eval('#ap .ap-opt.active', (o) => o.dataset.l), 'yellow');
+  assert.equal(await page.$eval('#ap .ap-opt.active', (o) => o.dataset.l), 'green');
   // Below the button, right edges aligned (the placement, not the 4 px slide of the fade).
   const placed = await page.$eval('#ap', (p) => [parseFloat(p.style.top), innerWidth - parseFloat(p.style.right)]);
   const button = await page.$eval(docsButton, (b) => { const r = b.getBoundingClientRect(); return [r.bottom + 4, r.right]; });
@@ -219,6 +228,8 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   await page.click(docsButton);
   await page.click('#ap .ap-opt[data-l="orange"]');
   assert.equal(await page.$eval('#toast', (e) => e.textContent), 'Kopie bearbeiten');
+  // The row shows the program's answer once the save is through.
+  await page.waitForFunction((b) => document.querySelector(`${b} .ampel-sq`)?.dataset.l === 'orange', docsButton);
   assert.equal(await page.$eval(`${docsButton} .ampel-sq`, (s) => [s.dataset.l, s.classList.contains('inherited')].join()), 'orange,false');
   const stored = await storedWhen(appData, (saved) => saved.permissions?.[join(tree, 'Docs')] === 'orange');
   assert.equal(stored.permissions[join(tree, 'Docs')], 'orange');
@@ -233,39 +244,47 @@ test('levels: page resolver, popup, cascade and the debounced save', async () =>
   await page.evaluate(() => { currentAmpelFilePath = '__project__:proj-1'; setAmpel('green'); });
   await storedWhen(appData, (saved) => saved.permissions?.[join(tree, 'Work')] === 'green');
 
-  // A burst of changes is saved once, half a second after the last.
-  const saves = await page.evaluate(async () => {
-    const fired = [];
-    const writes = [];
-    const kept = window.saveState;
-    window.saveState = function () { fired.push(performance.now()); writes.push(kept.apply(this, arguments)); return writes.at(-1); };
+  // A burst of changes is saved once, half a second after the last: on the stopped clock.
+  await pauseClock(page);
+  await page.evaluate(() => {
+    window.__saves = [];
+    const kept = window.__keptSave = window.saveState;
+    window.saveState = function () { window.__saves.push(kept.apply(this, arguments)); return window.__saves.at(-1); };
     scheduleSave(); scheduleSave();
-    await new Promise((done) => setTimeout(done, 300));
-    scheduleSave();
-    const last = performance.now();
-    while (!fired.length) await new Promise((done) => setTimeout(done, 50));
-    await new Promise((done) => setTimeout(done, 700));
-    window.saveState = kept;
-    // A save still on its way would land in the next test's state file.
-    await Promise.allSettled(writes);
-    return { count: fired.length, after: fired[0] - last };
   });
-  assert.equal(saves.count, 1);
-  assert.ok(saves.after >= 490, `saved ${saves.after} ms after the last change`);
+  await page.clock.runFor(300);
+  await page.evaluate(() => scheduleSave());
+  await page.clock.runFor(499);
+  const early = await page.evaluate(() => window.__saves.length);
+  await page.clock.runFor(1);
+  const due = await page.evaluate(() => window.__saves.length);
+  await page.clock.runFor(1000);
+  const count = await page.evaluate(async () => {
+    window.saveState = window.__keptSave;
+    // A save still on its way would land in the next test's state file.
+    await Promise.allSettled(window.__saves);
+    return window.__saves.length;
+  });
+  assert.deepEqual([early, due, count], [0, 1, 1]);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
 test('levels are refused for protected files and under a policy that fixes them', async () => {
   const rows = [
-    [{ protected_files: { patterns: ['*.TXT'], useDefaults: false, ignored: [] } }, 'Geschützte Datei – sie bleibt gesperrt.'],
+    [{ protected_files: { patterns: ['*.TXT'], useDefaults: false, ignored: [] } },
+      'Geschützte Datei: Ihr Name passt zu einem Schutzmuster. Sie bleibt für die KI gesperrt; die Stufe lässt sich hier nicht ändern.'],
     [{ policy_cache: JSON.stringify({ user_can_change_permissions: false }) }, 'Die Ampel-Farben legt deine Firma fest.'],
   ];
   for (const [extra, notice] of rows) {
     const { page } = await openPage(baseState(extra));
     const target = join(tree, 'Docs/a.txt');
-    const outcome = await page.evaluate((path) => { currentAmpelFilePath = path; setAmpel('green'); return [getPermission(path), document.getElementById('toast').textContent]; }, target);
-    assert.deepEqual(outcome, [extra.protected_files ? 'red' : 'yellow', notice]);
+    const outcome = await page.evaluate(async (path) => {
+      currentAmpelFilePath = path;
+      const stored = await setAmpel('green');
+      return [stored, getPermission(path), document.getElementById('toast').textContent, path in state.permissions];
+    }, target);
+    assert.deepEqual(outcome, [false, extra.protected_files ? 'red' : 'yellow', notice, false]);
     await page.close();
   }
 });
@@ -328,7 +347,7 @@ test('a shared folder whose path vanished is followed by its identity, levels an
   const items = await page.evaluate(() => state.items.map((i) => [i.name, i.path]));
   if (withBirth) {
     assert.deepEqual(items, [['Renamed', join(tree, 'Renamed')], ['Alt', join(tree, 'Alt')]]);
-    assert.equal(await page.evaluate((p) => getPermission(p), join(tree, 'Renamed/kept.txt')), 'red');
+    await page.waitForFunction((p) => getPermission(p) === 'red', join(tree, 'Renamed/kept.txt'));
     await storedWhen(appData, (saved) => saved.items?.[0]?.path === join(tree, 'Renamed'));
   } else {
     // A file system without birth times: nothing may be followed.
@@ -433,9 +452,12 @@ test('keyboard: rows, Escape for the dialog and the drawers, right-to-left for A
   assert.equal(await page.$eval('#panel-ki .ip-close', (b) => b.getAttribute('aria-label')), 'Schließen');
 
   await page.evaluate(() => { window._appLang = 'ar'; });
-  await page.waitForFunction(() => document.documentElement.dir === 'rtl' && document.documentElement.lang === 'ar', null, { timeout: 4000 });
+  // The page's periodic synchronisation, every 1.5 s, takes the code over.
+  await page.clock.runFor(1500);
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl' && document.documentElement.lang === 'ar');
   await page.evaluate(() => { window._appLang = 'fr'; });
-  await page.waitForFunction(() => document.documentElement.dir === 'ltr', null, { timeout: 4000 });
+  await page.clock.runFor(1500);
+  await page.waitForFunction(() => document.documentElement.dir === 'ltr');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -449,7 +471,8 @@ test('the first-start hints show once and are not shown again after the save', a
   await storedWhen(appData, (saved) => saved.firstStart === false);
   await page.close();
   const again = await openPage();
-  await new Promise((done) => setTimeout(done, 600));
+  // The hints come 400 ms after a first start's state has loaded.
+  await again.page.clock.runFor(1000);
   assert.equal(await again.page.$('#hints-overlay'), null);
   await again.page.close();
 });

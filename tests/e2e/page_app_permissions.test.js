@@ -13,7 +13,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE, afterCall, bridgeCalls, runClock,
+  until } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const toolApp = resolve(here, 'fakes/tool_app.cjs');
@@ -27,8 +28,6 @@ before(async () => {
 });
 
 after(() => stopPageSession({ browser, shim, appData }));
-
-const sleep = (ms) => new Promise((wake) => setTimeout(wake, ms));
 
 // An app entry that starts the tool fake with `tools` ([name, description] pairs).
 const toolEntry = (name, tools, env = {}) => ({
@@ -207,10 +206,11 @@ test('a new app gets its reading tools on by whole words; the first run and an a
   await page.waitForFunction(() => document.getElementById('toast').textContent ===
     '„Neu“ verbunden: Lesen erlaubt, Verändern zunächst gesperrt – unter Apps anpassbar.');
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('tarvo_known_apps_v1'))), ['alt', 'neu', 'mit karte']);
-  // Drawn again: nobody is new any more.
+  // Drawn again: nobody is new any more, once the view has loaded the switches and looked.
   await page.evaluate(() => { window.__sent = []; });
+  const loads = (await bridgeCalls(page)).filter((c) => c === 'get_app_permissions').length;
   await drawView(page);
-  await sleep(500);
+  await afterCall(page, 'get_app_permissions', loads + 1);
   assert.deepEqual(await page.evaluate(() => window.__sent), []);
   await page.close();
 });
@@ -223,8 +223,9 @@ test('approvals: one dialog per waiting request with the whole arguments, and a 
     app_permissions: { Fake: { echo: true, off_tool: false, __ask_first: true }, __settings: { notify_blocked: true } },
   });
   const server = await connect(appData);
-  // The page first, its messages recorded, then the requests.
-  const { page, problems } = await openMainPage(browser, shim, appData, stateNow());
+  // The page first, its messages recorded, then the requests. Its clock goes at its own
+  // pace; the test skips ahead to the next polls.
+  const { page, problems } = await openMainPage(browser, shim, appData, stateNow(), { clock: 'running' });
   await page.evaluate(() => {
     const show = window.showToast;
     window.__toasts = [];
@@ -260,18 +261,20 @@ test('approvals: one dialog per waiting request with the whole arguments, and a 
     await page.waitForFunction(() => window.__toasts.length > 0);
     assert.deepEqual(await page.evaluate(() => window.__toasts), [['Tarvo hat einen Zugriff blockiert: Fake – off_tool', true]]);
     const stored = () => JSON.parse(readFileSync(approvals, 'utf8'));
-    for (let i = 0; i < 50 && stored().some((e) => e.kind === 'blocked' && e.status !== 'seen'); i++) await sleep(100);
+    await until('the notice answered "seen"', () => !stored().some((e) => e.kind === 'blocked' && e.status !== 'seen'));
     assert.deepEqual(stored().filter((e) => e.kind === 'blocked').map((e) => e.status), ['seen']);
     await page.screenshot({ path: join(shotDir, 'page_app_permissions_approval.png') });
 
-    // Two more polls: still one dialog and one notice.
-    await sleep(6500);
+    // Two more polls (every 3 s), answered: still one dialog and one notice.
+    const polls = (await bridgeCalls(page)).filter((c) => c === 'get_app_approvals').length;
+    await runClock(page, 6000);
+    assert.ok((await bridgeCalls(page)).filter((c) => c === 'get_app_approvals').length >= polls + 2);
     assert.equal(await page.locator('.tp-approval').count(), 1);
+    assert.equal(await page.evaluate(() => window.__toasts.length), 1);
     await page.click('.tp-approval .tp-allow');
     await page.waitForFunction(() => window.__toasts.length === 2);
     assert.deepEqual(await page.evaluate(() => window.__toasts[1]), ['Wird ausgeführt …', false]);
-    for (let i = 0; i < 100 && stored().find((e) => e.id === id).status !== 'done'; i++) await sleep(100);
-    assert.equal(stored().find((e) => e.id === id).status, 'done');
+    await until('the approved call done', () => stored().find((e) => e.id === id).status === 'done');
     assert.equal(await page.locator('.tp-approval').count(), 0);
     assert.deepEqual(problems, []);
   } finally {
@@ -325,8 +328,7 @@ test('the reporter: one dialog at a time and per 30 s, codes and texts classifie
   const before = (await shim.calls()).length;
   await page.click('.tp-reporter .tp-report');
   assert.equal(await dialogs(), 0);
-  await page.waitForFunction(() => true);
-  for (let i = 0; i < 20 && (await shim.calls()).length === before; i++) await sleep(50);
+  await until('the error page opened', async () => (await shim.calls()).length > before);
   const opened = (await shim.calls()).filter((c) => c.op === 'opener.open_url').map((c) => c.args.url);
   assert.deepEqual(opened.slice(-1), ['https://tarvo.example.org/fehler.html?code=MCP_INIT_FAILED&v=2.0.1']);
 

@@ -13,7 +13,7 @@ import { readFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, until, bridgeIdle } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const everything = resolve(here, 'node_modules/@modelcontextprotocol/server-everything/dist/index.js');
@@ -34,6 +34,8 @@ async function openApps(state = {}) {
   await opened.page.evaluate(() => { localStorage.clear(); });
   await opened.page.evaluate(() => openPanel('apps'));
   await opened.page.waitForFunction(() => document.querySelector('#apps-catalog-rows .apps-row'));
+  // Every drawing the opening set going is done, so none redraws what the test opens next.
+  await bridgeIdle(opened.page);
   return opened;
 }
 
@@ -209,7 +211,13 @@ test('detail: required fields gate the button, prefilled values count, the conne
 async function connectWith(page, id, fill, answers) {
   await page.evaluate(() => { window.tarvoConfirm = () => Promise.resolve(true); });
   await page.evaluate((entry) => { _appsBack(); _appsDetail(entry); }, id);
-  // Set as typing would; the connector path's row is hidden.
+  // A connector entry's path is filled in from the program's folder first, its row hidden
+  // (a social entry's always, over what stands in the field).
+  await page.waitForFunction(() => {
+    const input = document.getElementById('apps-df-path');
+    return !input?.placeholder.startsWith('social-connectors/') || document.getElementById('apps-dfrow-path').style.display === 'none';
+  });
+  // Set as typing would.
   await page.evaluate((values) => {
     for (const [field, value] of Object.entries(values)) document.getElementById(`apps-df-${field}`).value = value;
     _appsCheckFields();
@@ -245,7 +253,9 @@ test('connect flow: the order of the commands, TARVO_SELFTEST only in the test, 
   calls = await connectWith(page, 'memory', {}, { ...ok, test_app: { reject: 'App hat sich sofort beendet.' } });
   assert.deepEqual(calls.map((c) => c.command), ['test_app']);
 
-  // [entry, typed values, expected args, expected stored env]
+  // [entry, typed values, expected args, expected stored env]. A typed connector path counts
+  // for an entry of another kind; a social entry's connector is always the shipped one.
+  const connectors = await page.evaluate(() => tarvoInvoke('social_connectors_dir'));
   const hostile = 'a b; rm -rf ~ && $(x) "q"';
   const cases = [
     ['figma', { api_key: hostile }, ['-y', /^figma-developer-mcp@\d/, `--figma-api-key=${hostile}`], {}],
@@ -253,7 +263,7 @@ test('connect flow: the order of the commands, TARVO_SELFTEST only in the test, 
     ['supabase', { token: 'sbp_1' }, ['-y', /^@supabase\/mcp-server-supabase@\d/, '--access-token', 'sbp_1'], {}],
     ['slack', { token: ` ${hostile} `, team: 'T1' }, ['-y', /^@modelcontextprotocol\/server-slack@\d/], { SLACK_BOT_TOKEN: hostile, SLACK_TEAM_ID: 'T1' }],
     ['wetter', { path: '/opt/c/wetter/server.js' }, ['/opt/c/wetter/server.js'], { TARVO_WETTER_ORT: '' }],
-    ['bluesky', { path: '/opt/c/bluesky/server.js', handle: 'a.bsky.social', token: 'pw' }, ['/opt/c/bluesky/server.js'],
+    ['bluesky', { handle: 'a.bsky.social', token: 'pw' }, [`${connectors}/bluesky/server.js`],
       { BLUESKY_HANDLE: 'a.bsky.social', BLUESKY_APP_PASSWORD: 'pw' }],
   ];
   for (const [id, fill, args, env] of cases) {
@@ -422,7 +432,7 @@ test('server-everything connected through the panel is listed by a real "tarvo -
   }, everything);
   await page.click('#apps-connect-btn');
   await page.click('.tkm-ok');
-  await page.waitForSelector('#apps-action .apps-success', { timeout: 30000 });
+  await page.waitForSelector('#apps-action .apps-success');
   assert.match(await page.textContent('#apps-action .apps-success b'), /^Verbindung erfolgreich! Server: /);
   const apps = ['check_path', 'run_setup', 'test_app', 'add_app', 'toggle_app', 'get_apps'];
   const order = (await page.evaluate(() => window.__order)).filter(([c]) => apps.includes(c));
@@ -435,8 +445,7 @@ test('server-everything connected through the panel is listed by a real "tarvo -
   await page.evaluate(() => _appsBack());
   await page.waitForFunction(() => document.getElementById('apps-body').textContent.includes('Every Thing'));
   const switches = () => JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')).app_permissions?.['Every Thing'];
-  for (let waited = 0; !switches() && waited < 30000; waited += 200) await new Promise((done) => setTimeout(done, 200));
-  assert.ok(switches(), 'the new app\'s defaults were stored');
+  await until('the new app\'s defaults stored', switches, 60000);
   await page.evaluate(() => _appsDetail('e2e_everything'));
   assert.equal(await page.textContent('#apps-action'), 'App ist bereits verbunden');
   assert.deepEqual(problems, []);

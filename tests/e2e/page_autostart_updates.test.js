@@ -11,7 +11,7 @@ import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, standIn, pageDir, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, startShim, standIn, pageDir, shotDir, HOSTILE, bridgeIdle, pauseClock, until } from './bridge_shim.js';
 
 const HOUR = 3600 * 1000;
 let appData, shim, browser, server, port;
@@ -22,6 +22,11 @@ const requests = [];
 before(async () => {
   server = createServer((req, res) => {
     requests.push(req.url);
+    if (req.url === '/bin') {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      res.end('#!/bin/sh\nexit 0\n');
+      return;
+    }
     if (req.url === '/releases/latest.json') {
       res.writeHead(manifestStatus, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify(manifest));
@@ -48,8 +53,9 @@ after(async () => {
 const announce = (version, extra = {}) => { manifest = { version, ...extra, url: `http://127.0.0.1:${port}/gone`, signature: 'x' }; };
 const checks = () => requests.filter((r) => r === '/releases/latest.json').length;
 
-// The main page on a paused clock. `storage` is put into local storage before the page's
-// scripts run. Answers the page and the page's time when it was drawn.
+// The main page on a paused clock, stopped before the page loads (however long the load
+// takes, its timers start from one moment). `storage` is put into local storage before the
+// page's scripts run. Answers the page and the page's time when it was drawn.
 async function openPage({ storage = {}, lang } = {}) {
   appData.writeState({ firstStart: false, items: [], profile: lang ? { sprache: lang } : {} });
   const context = await browser.newContext({ viewport: { width: 920, height: 620 }, locale: 'de-DE' });
@@ -58,6 +64,7 @@ async function openPage({ storage = {}, lang } = {}) {
   page.on('pageerror', (e) => problems.push(String(e)));
   const start = new Date('2026-06-01T08:00:00Z').getTime();
   await page.clock.install({ time: start });
+  const drawnAt = await pauseClock(page);
   await page.addInitScript((entries) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');
@@ -65,20 +72,14 @@ async function openPage({ storage = {}, lang } = {}) {
   }, storage);
   await page.goto(shim.url);
   await page.waitForFunction(() => window.tarvoStateLoaded === true);
-  // Stop the clock just after now (a slow moment may pass the first aim).
-  for (;;) {
-    const drawnAt = (await page.evaluate(() => Date.now())) + 200;
-    try {
-      await page.clock.pauseAt(drawnAt);
-      return { page, context, problems, start, drawnAt };
-    } catch { /* the aim already passed */ }
-  }
+  return { page, context, problems, start, drawnAt };
 }
 
+// Runs the clock on to `time` and lets the calls it set going be answered.
 async function runTo(page, time) {
   const now = await page.evaluate(() => Date.now());
   if (time > now) await page.clock.runFor(time - now);
-  await page.waitForTimeout(300);
+  await bridgeIdle(page);
 }
 
 const card = (page) => page.evaluate(() => {
@@ -147,7 +148,7 @@ test('the card\'s install button: a failed download shows the text and enables t
   await page.click('#tarvo-update-go');
   await page.waitForFunction(() => !document.getElementById('tarvo-update-go').disabled);
   assert.deepEqual(await card(page), { title: 'Version 1.2.0 is available',
-    sub: 'Update failed: Download request failed with status: 404 Not Found',
+    sub: 'Update failed: The download failed. Nothing was installed. (Download request failed with status: 404 Not Found)',
     buttons: [['Later', false], ['Update now', false]], dir: 'ltr' });
   assert.ok(requests.includes('/gone'));
   // Where the program could not replace itself, the card names the saved file.
@@ -190,7 +191,7 @@ test('the Settings "Version" section: the running version, a manual check up to 
   await page.evaluate(() => document.getElementById('tarvo-update-card').remove());
   manifestStatus = 500;
   await click();
-  assert.equal((await section()).status, 'Update fehlgeschlagen');
+  assert.equal((await section()).status, 'Update fehlgeschlagen: Der Update-Server ist nicht erreichbar. Es wurde nichts installiert.');
   manifestStatus = 200;
   // A version from the program is drawn as text.
   await standIn(page, { check_for_update: { available: true, version: HOSTILE } });
@@ -215,8 +216,7 @@ test('the autostart switch: on and off through the entry, a stale entry renewed 
   });
   await page.evaluate(() => openPanel('settings'));
   await page.waitForFunction(() => document.getElementById('autostart-switch')?.getAttribute('aria-checked') === 'true');
-  await page.waitForTimeout(300);
-  assert.match(readFileSync(entry, 'utf8'), /\nExec=\S*tarvo_bridge_shim --hintergrund\n/);
+  await until('the entry renewed', () => existsSync(entry) && /\nExec=\S*tarvo_bridge_shim --hintergrund\n/.test(readFileSync(entry, 'utf8')));
   assert.deepEqual(await sw(), { checked: 'true', disabled: false, shown: true, label: 'Tarvo mit Linux starten',
     note: 'Tarvo läuft dann unsichtbar im Hintergrund. Die KI findet Tarvo sofort – auch direkt nach dem Hochfahren.' });
   assert.equal(await page.$eval('#autostart-entry .ip-section-title', (e) => e.textContent), 'Automatisch starten');
@@ -266,5 +266,43 @@ test('every text key stands in all fifteen languages with the placeholders of Ge
       }
     }
   }
+  await context.close();
+});
+
+// A failed update says why and that nothing was installed, in the page's language: a
+// check against a closed loopback port (a second shim, whose endpoint is the closed port
+// every page session uses), and an install whose download does not match its signature.
+test('a failed update names the reason and that nothing was installed', async () => {
+  const closed = makeAppData();
+  const offline = await startShim(pageDir, closed);
+  try {
+    closed.writeState({ firstStart: false, items: [], profile: { sprache: 'Français' } });
+    const context = await browser.newContext({ viewport: { width: 920, height: 620 } });
+    const page = await context.newPage();
+    await page.goto(offline.url);
+    await page.waitForFunction(() => window.tarvoStateLoaded === true);
+    await page.evaluate(() => openPanel('settings'));
+    await page.waitForSelector('#update-entry-btn');
+    await page.click('#update-entry-btn');
+    await page.waitForFunction(() => !document.getElementById('update-entry-btn').disabled);
+    assert.equal(await page.$eval('#update-entry-status', (e) => e.textContent),
+      'Échec de la mise à jour: Le serveur de mises à jour est injoignable. Rien n’a été installé.');
+    await page.screenshot({ path: join(shotDir, 'update-failed-offline-fr.png') });
+    await context.close();
+  } finally {
+    await offline.stop();
+    closed.remove();
+  }
+
+  manifest = { version: '1.4.0', url: `http://127.0.0.1:${port}/bin`, signature: 'x' };
+  const { page, context, problems } = await openPage({ lang: 'English' });
+  await page.evaluate(() => window.tarvoCheckForUpdate());
+  await page.click('#tarvo-update-go');
+  await page.waitForFunction(() => !document.getElementById('tarvo-update-go').disabled);
+  assert.equal((await card(page)).sub, 'Update failed: The update’s signature does not match; it was discarded. ' +
+    'Nothing was installed. (Signaturpruefung fehlgeschlagen: Ungültige Signatur)');
+  assert.ok(requests.includes('/bin'));
+  await page.screenshot({ path: join(shotDir, 'update-failed-signature-en.png') });
+  assert.deepEqual(problems, []);
   await context.close();
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, runClock } from './bridge_shim.js';
 
 const FILES = 1000;  // several chunks of rows
 let appData, shim, browser, big, small;
@@ -27,19 +27,22 @@ before(async () => {
 
 after(() => stopPageSession({ browser, shim, appData }));
 
-const openPage = () => openMainPage(browser, shim, appData, {
+// The page runs on Playwright's clock, going at its own pace unless `clock` is true (then
+// stopped once drawn); a test moves it on where it would wait for the page's timers.
+const openPage = (clock = 'running') => openMainPage(browser, shim, appData, {
   items: [
     { type: 'folder', name: 'Gross', path: big, kiActive: true },
     { type: 'folder', name: 'Klein', path: small, kiActive: true },
   ],
   permissions: {},
-}, { consoleErrors: true });
+}, { consoleErrors: true, clock });
 
 // Wraps the page's bridge call: read_directory answers `delayMs` late, and the page
 // records how many readings ran, how many at most at once, and how many have answered.
+// A second call replaces the first one's wrapping instead of wrapping it again.
 function countReadings(page, delayMs) {
   return page.evaluate((delay) => {
-    const real = window.tarvoInvoke;
+    const real = window.__unwrappedInvoke ??= window.tarvoInvoke;
     window.__reads = { started: 0, answered: 0, running: 0, most: 0 };
     window.tarvoInvoke = function (command, args) {
       if (command !== 'read_directory') return real(command, args);
@@ -56,30 +59,39 @@ function countReadings(page, delayMs) {
 }
 
 const readingsAnswered = (page) => page.evaluate(() => window.__reads.answered);
-const waitForReadings = (page, count, timeout = 15000) =>
-  page.waitForFunction((n) => window.__reads.answered >= n, count, { timeout });
+
+// Runs the stopped clock on until `count` readings have answered since countReadings; fails
+// when the page's time has gone on by `limitMs` without them.
+async function runToReadings(page, count, limitMs) {
+  for (let ran = 0; (await readingsAnswered(page)) < count; ran += 500) {
+    assert.ok(ran < limitMs, `${await readingsAnswered(page)} of ${count} readings within ${limitMs} ms of the page's time`);
+    await runClock(page, 500);
+  }
+}
 
 test('the open folder\'s refresh waits for the last reading, and only new names redraw', async () => {
-  const { page, problems } = await openPage();
+  // On the stopped clock: the readings' delays and the pauses between them are run on.
+  const { page, problems } = await openPage(true);
   await page.evaluate(() => navigateTo(['Tarvo', 'Klein']));
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'eins.txt');
 
-  // Readings that take longer than the pause between them never overlap; the refresh goes on.
+  // Readings that take longer than the pause between them never overlap; the refresh goes on
+  // (each reading answers after 4 s, the next starts 3 s later).
   await countReadings(page, 4000);
-  await waitForReadings(page, 2, 20000);
-  assert.deepEqual(await page.evaluate(() => window.__reads.most), 1);
+  await runToReadings(page, 2, 20000);
+  assert.equal(await page.evaluate(() => window.__reads.most), 1);
 
   // Nothing new: the drawn rows stay the very same elements, also when sizes change.
   await countReadings(page, 0);
   await page.evaluate(() => { document.querySelector('#content-area .file-row').dataset.mark = 'kept'; });
   writeFileSync(join(small, 'eins.txt'), 'länger als vorher');
-  const seen = await readingsAnswered(page);
-  await waitForReadings(page, seen + 2);
+  await runToReadings(page, 2, 15000);
   assert.equal(await page.$eval('#content-area .file-row', (row) => row.dataset.mark), 'kept');
 
   // A new name redraws the list.
   writeFileSync(join(small, 'zwei.txt'), '2');
-  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2, null, { timeout: 8000 });
+  await runClock(page, 3500);
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2);
   assert.equal(await page.$eval('#content-area .file-row', (row) => row.dataset.mark ?? null), null);
   assert.deepEqual(problems, []);
   await page.close();
@@ -101,7 +113,8 @@ test('a big folder draws its first rows at once and the rest as the list is scro
   // After the first paint the rows below the visible part follow in pieces, one chunk deep
   // and no further until the list is scrolled.
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length > 200);
-  await new Promise((done) => setTimeout(done, 300));
+  // Every piece is a frame and a timer: a second of the page's clock runs them all.
+  await page.clock.runFor(1000);
   const ahead = await page.$$eval('#content-area .file-row', (rows) => rows.length);
   assert.ok(ahead < FILES / 2, `${ahead} rows before scrolling`);
   await page.evaluate(() => {
@@ -160,7 +173,9 @@ test('a redraw of the folder on view keeps its scroll position, however far down
     return list.scrollTop;
   });
   writeFileSync(join(big, 'neu.txt'), 'n');
-  await page.waitForFunction(() => !document.querySelector('#content-area .file-list').dataset.mark, null, { timeout: 8000 });
+  // The refresh 3 s after the last reading draws the new name.
+  await page.clock.runFor(3500);
+  await page.waitForFunction(() => !document.querySelector('#content-area .file-list').dataset.mark);
   assert.equal(await page.$eval('#content-area .file-list', (list) => list.scrollTop), scrolled);
   // Another view has no room for rows of the folder: the overview holds only the shared
   // entries.

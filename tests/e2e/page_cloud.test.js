@@ -14,7 +14,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'n
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE, until } from './bridge_shim.js';
 import { startCloudFake, cloudConnectors } from './fakes/cloud_provider.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -49,10 +49,10 @@ function opened() {
 }
 
 async function openedWhen(count) {
-  const until = Date.now() + 10000;
-  while (opened().length < count) {
-    if (Date.now() > until) throw new Error(`the browser was given ${JSON.stringify(opened())}`);
-    await new Promise((wake) => setTimeout(wake, 50));
+  try {
+    await until('the fake browser opened', () => opened().length >= count);
+  } catch {
+    throw new Error(`the browser was given ${JSON.stringify(opened())}`);
   }
   return opened();
 }
@@ -283,7 +283,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
     document.querySelectorAll('#sb-items .tree-row[data-trv-cloud="1"]').length === 3);
 
   // The notice about the Drive entry shared before per-file access, once per page.
-  await page.waitForSelector('.trv-confirm', { timeout: 8000 });
+  await page.waitForSelector('.trv-confirm');
   assert.equal(await page.$eval('.trv-confirm-msg', (m) => m.textContent),
     'Google Drive nutzt jetzt ein sichereres Freigabe-System:\nTarvo sieht nur noch Ordner und Dateien, die du ausdrücklich freigibst.\n\n' +
     'Bitte verbinde Google Drive einmal neu und gib deine Ordner erneut frei.\n\nBetroffen: „Alt"');
@@ -335,7 +335,7 @@ test('a Dropbox folder shared and given its level in the page is what a real tar
   await page.click('.trv-cd-prov[data-provider="dropbox"]');
   await page.click('#trv-cd-list .trv-cd-row:has(.trv-cd-name[title="Docs"]) input');
   await page.click('#trv-cd-add');
-  await toastWhen(page, '1 Cloud-Element(e) hinzugefügt');
+  await toastWhen(page, '1 Cloud-Element hinzugefügt');
   await page.waitForSelector('#content-area .file-row[data-trv-cloud="1"] .ampel');
 
   const { client } = await connect(appData);

@@ -4,9 +4,11 @@
 // the page's scripts run.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, runClock, until,
+  pauseClock } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -21,22 +23,37 @@ after(() => stopPageSession({ browser, shim, appData }));
 
 // A page on `state` (firstStart false unless given) whose storage holds `entry` under the
 // terms key (none when null), on a system speaking `locale`; ready once the state loaded.
-// With `clock` the page's timers run only as the test moves Playwright's clock on.
-async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false } = {}) {
+// The page runs on Playwright's clock: with `clock` its timers run only as the test moves
+// the clock on, else the clock goes at its own pace and the test may skip ahead. The names
+// of the commands the page sends collect in window.__sent from its first script on. With
+// `full` the page storage takes nothing more once seeded.
+async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false, full = false } = {}) {
   appData.writeState({ firstStart: false, items: [], ...state });
   const context = await browser.newContext({ viewport: { width: 920, height: 620 }, locale, termsAccepted: false });
-  await context.addInitScript(([key, value]) => {
-    if (sessionStorage.getItem('__seeded')) return;
-    sessionStorage.setItem('__seeded', '1');
-    if (value !== null) localStorage.setItem(key, value);
-  }, [KEY, entry]);
+  await context.addInitScript(([key, value, full]) => {
+    window.__sent = [];
+    let bridge;
+    Object.defineProperty(window, '__TARVO__', {
+      configurable: true,
+      get: () => bridge,
+      set: (given) => {
+        const invoke = (command, args) => { window.__sent.push(command); return given.core.invoke(command, args); };
+        bridge = Object.freeze({ ...given, core: Object.freeze({ invoke }) });
+      },
+    });
+    if (!sessionStorage.getItem('__seeded')) {
+      sessionStorage.setItem('__seeded', '1');
+      if (value !== null) localStorage.setItem(key, value);
+    }
+    if (full) Storage.prototype.setItem = () => { throw new DOMException('Speicher voll', 'QuotaExceededError'); };
+  }, [KEY, entry, full]);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
-  if (clock) {
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(1000);
-  }
+  // A date of today's kind when the test runs the clock: the quiet update check counts its
+  // 20 hours from the epoch.
+  await page.clock.install({ time: clock ? Date.parse('2026-10-01T08:00:00.000Z') : Date.now() });
+  if (clock) await pauseClock(page, 1000);
   await page.goto(shim.url);
   await page.waitForFunction(() => window.tarvoStateLoaded === true);
   return { page, problems, close: () => context.close() };
@@ -46,8 +63,9 @@ const gateShown = (page) => page.evaluate(() => !!document.getElementById('_tarv
 const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key)), KEY);
 const openedAddresses = async () => (await shim.calls()).filter((c) => c.op === 'opener.open_url').map((c) => c.args.url);
 
-// What the card shows, element by element, as the text a reader sees.
-const cardText = (page) => page.evaluate(() => {
+// What the card shows, element by element, as the text a reader sees; the card is written
+// once the page has chosen its language.
+const cardText = async (page) => (await page.waitForSelector('#_tarvo_consent_modal')) && page.evaluate(() => {
   const card = document.getElementById('_tarvo_consent_modal');
   const label = card.querySelector('label[for="_tarvo_consent_cb"]');
   return {
@@ -91,16 +109,17 @@ test('a first start shows the gate; its texts are drawn as text, its links open 
   // Every link opens outside; the page stays where it is.
   const before = (await openedAddresses()).length;
   for (const link of await page.$$('#_tarvo_consent_modal a')) await link.click();
+  await until('the four links opened', async () => (await openedAddresses()).length === before + 4);
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb', 'https://tarvo.example.org/datenschutz',
     'https://tarvo.example.org/agb', 'https://tarvo.example.org/datenschutz']);
   assert.equal(page.url(), shim.url);
   // A link in the statement does not tick the control.
   assert.equal(await page.isChecked('#_tarvo_consent_cb'), false);
 
-  // Beside the card and Escape: the gate stays.
+  // Beside the card and Escape: the gate stays, also once whatever they set going is over.
   await page.mouse.click(20, 600);
   await page.keyboard.press('Escape');
-  await page.waitForTimeout(200);
+  await runClock(page, 1000);
   assert.equal(await gateShown(page), true);
 
   // Start without the tick: the hint, a red outline, nothing stored.
@@ -131,10 +150,10 @@ test('a first start shows the gate; its texts are drawn as text, its links open 
   const saved = await storedWhen(appData, (s) => s.profile && s.profile._termsVersion === '2.9');
   assert.deepEqual([saved.profile._termsAcceptedAt, saved.profile._termsLang], [entry.ts, 'de']);
 
-  // The next start of the same window finds the acceptance: no gate.
+  // The next start of the same window finds the acceptance: no gate (it would be there
+  // before the document was parsed).
   await page.reload();
   await page.waitForFunction(() => window.tarvoStateLoaded === true);
-  await page.waitForTimeout(300);
   assert.equal(await gateShown(page), false);
   assert.deepEqual(problems, []);
   await close();
@@ -182,19 +201,89 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
     const name = JSON.stringify(c.profile);
     await page.clock.runFor(2900);
     assert.equal(await gateShown(page), true, name);
+    // The check at 3 s, and the gate's removal 220 ms after it.
     await page.clock.runFor(400);
-    await page.waitForTimeout(300);
     assert.equal(await gateShown(page), c.entry === null, name);
     assert.deepEqual(await stored(page), c.entry, name);
     await close();
   }
 });
 
-// The English card first: none of its sentences and labels may stand in another language's card.
-test('the gate speaks the system language in its own words and links to the matching pages', async () => {
+test('gate and page speak one language; nothing is stored or sent out before the terms are accepted', async () => {
+  // A returning user who chose English, on a French system: the gate speaks English too.
+  {
+    const { page, problems, close } = await openPage({ locale: 'fr-FR', state: { profile: { sprache: 'English' } } });
+    const shown = await cardText(page);
+    assert.deepEqual([shown.title, shown.button, shown.links[0][1]], ['Welcome to Tarvo', 'Start Tarvo', 'https://tarvo.example.org/terms']);
+    assert.deepEqual(await page.evaluate(() => [window._appLang, document.getElementById('tb-menu-settings').textContent]),
+      ['en', 'Settings']);
+    assert.deepEqual(problems, []);
+    await close();
+  }
+
+  // A first start on a Japanese system: page and gate in Japanese, and ten seconds of the
+  // page's timers (the language choice, the hints, the save, the update check) store nothing.
+  const stateFile = join(appData.appDir, 'tarvo-state.json');
+  const { page, problems, close } = await openPage({ locale: 'ja-JP', state: { firstStart: true }, clock: true });
+  const before = readFileSync(stateFile, 'utf8');
+  await page.clock.runFor(10000);
+  const shown = await cardText(page);
+  assert.deepEqual([shown.title, shown.button], ['Tarvo へようこそ', 'Tarvo を開始']);
+  assert.deepEqual(await page.evaluate(() => [window._appLang, state.profile.sprache, !!document.getElementById('hints-overlay')]),
+    ['ja', '日本語', true]);
+  assert.deepEqual(await page.evaluate(() => window.__sent.filter((c) => c === 'save_state' || c === 'check_for_update')), []);
+  assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
+  assert.equal(readFileSync(stateFile, 'utf8'), before);
+
+  // The acceptance stores what was chosen before it, with the terms, in one save.
+  await page.click('#_tarvo_consent_cb');
+  await page.click('#_tarvo_consent_btn');
+  await page.clock.runFor(600);
+  const saved = await storedWhen(appData, (s) => s.profile?._termsVersion === '2.9');
+  assert.deepEqual([saved.firstStart, saved.profile.sprache, saved.profile._termsLang], [false, '日本語', 'ja']);
+  assert.equal((await stored(page)).lang, 'ja');
+  // The quiet update check waited for the acceptance.
+  assert.ok(await page.evaluate(() => window.__sent.includes('check_for_update')));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a page storage that takes nothing: the acceptance still closes the gate, and the page saves again', async () => {
+  const { page, problems, close } = await openPage({ state: { firstStart: true }, full: true });
+  await page.waitForSelector('#_tarvo_consent_modal');
+  await page.click('#_tarvo_consent_cb');
+  await page.click('#_tarvo_consent_btn');
+  await page.waitForSelector('#_tarvo_consent_overlay', { state: 'detached' });
+  const saved = await storedWhen(appData, (s) => s.profile?._termsVersion === '2.9');
+  assert.deepEqual([saved.firstStart, saved.profile._termsLang], [false, 'de']);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the start button keeps its place while the hint comes and goes', async () => {
+  const { page, problems, close } = await openPage();
+  await page.waitForSelector('#_tarvo_consent_modal');
+  const place = () => page.$eval('#_tarvo_consent_btn', (b) => { const r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+  const first = await place();
+  await page.click('#_tarvo_consent_btn', { force: true });
+  assert.equal(await page.isVisible('#_tarvo_consent_hint'), true);
+  assert.deepEqual(await place(), first, 'after pressing without the tick');
+  await page.click('#_tarvo_consent_cb');
+  assert.equal(await page.isVisible('#_tarvo_consent_hint'), false);
+  assert.deepEqual(await place(), first, 'after ticking');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// The card in the system's language, one page per language. The English card comes first:
+// none of its sentences and labels may stand in another language's card. The screenshots of
+// German, English, Arabic, Hindi and Japanese are looked at: Arabic laid out right to left,
+// Hindi and Japanese in their own script without boxes.
+test('the gate speaks the system language in its own words and links to the matching pages (screenshots)', async () => {
   const english = { title: 'Welcome to Tarvo', button: 'Start Tarvo', terms: 'https://tarvo.example.org/terms' };
   const cases = [
-    { locale: 'en-US', ...english },
+    { locale: 'en-US', ...english, shot: 'en' },
+    { locale: 'de-DE', title: 'Willkommen bei Tarvo', button: 'Tarvo starten', terms: 'https://tarvo.example.org/agb', shot: 'de' },
     { locale: 'es-ES', title: 'Bienvenido a Tarvo', button: 'Iniciar Tarvo', terms: english.terms },
     { locale: 'fr-FR', title: 'Bienvenue dans Tarvo', button: 'Démarrer Tarvo', terms: 'https://tarvo.example.org/fr/conditions' },
     { locale: 'it-IT', title: 'Benvenuto in Tarvo', button: 'Avvia Tarvo', terms: english.terms },
@@ -205,17 +294,17 @@ test('the gate speaks the system language in its own words and links to the matc
       label: /^Przeczytałem\(-am\) i akceptuję warunki użytkowania oraz politykę prywatności/ },
     { locale: 'ru-RU', title: 'Добро пожаловать в Tarvo', button: 'Запустить Tarvo', terms: english.terms },
     { locale: 'tr-TR', title: 'Tarvo’e hoş geldin', button: 'Tarvo’i başlat', terms: english.terms },
-    { locale: 'ja-JP', title: 'Tarvo へようこそ', button: 'Tarvo を開始', terms: english.terms },
+    { locale: 'ja-JP', title: 'Tarvo へようこそ', button: 'Tarvo を開始', terms: english.terms, shot: 'ja' },
     { locale: 'zh-CN', title: '欢迎使用 Tarvo', button: '启动 Tarvo', terms: english.terms },
     { locale: 'ko-KR', title: 'Tarvo에 오신 것을 환영합니다', button: 'Tarvo 시작', terms: english.terms },
-    { locale: 'hi-IN', title: 'Tarvo में आपका स्वागत है', button: 'Tarvo शुरू करें', terms: english.terms },
-    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: english.terms, dir: 'rtl' },
+    { locale: 'hi-IN', title: 'Tarvo में आपका स्वागत है', button: 'Tarvo शुरू करें', terms: english.terms, shot: 'hi' },
+    { locale: 'ar-EG', title: 'مرحبًا بك في Tarvo', button: 'تشغيل Tarvo', terms: english.terms, dir: 'rtl', shot: 'ar' },
     // A language the gate does not speak: English.
     { locale: 'sv-SE', ...english, same: true },
   ];
   let englishTexts = [];
   for (const c of cases) {
-    const { page, close } = await openPage({ locale: c.locale });
+    const { page, close } = await openPage({ locale: c.locale, state: { firstStart: true } });
     const shown = await cardText(page);
     assert.deepEqual([shown.title, shown.button, shown.links[0][1], shown.dir], [c.title, c.button, c.terms, c.dir ?? 'ltr'], c.locale);
     assert.equal(shown.leads.length, 4, c.locale);
@@ -232,39 +321,38 @@ test('the gate speaks the system language in its own words and links to the matc
     }
     if (c.leads) assert.deepEqual(shown.leads, c.leads, c.locale);
     if (c.label) assert.match(shown.label, c.label, c.locale);
+    if (c.shot) await screenshots(page, c.shot);
     await close();
   }
 });
 
-// The screenshots are looked at: Arabic laid out right to left, Hindi and Japanese in their
-// own script without boxes.
-test('the screenshots of the gate in German, English, Arabic, Hindi and Japanese', async () => {
-  for (const [locale, name] of [['de-DE', 'de'], ['en-GB', 'en'], ['ar-EG', 'ar'], ['hi-IN', 'hi'], ['ja-JP', 'ja']]) {
-    const { page, close } = await openPage({ locale });
-    const { checked, boxed } = await boxedCharacters(page, '#_tarvo_consent_modal');
-    assert.ok(checked > 30, `${name}: ${checked} characters checked`);
-    assert.deepEqual(boxed, [], `${name}: characters drawn as boxes`);
-    if (name === 'ar') {
-      // Each point's bold lead-in opens its line at the right edge, the tick control stands
-      // right of its statement.
-      const sides = await page.evaluate(() => {
-        const point = document.querySelector('#_tarvo_consent_modal li');
-        const lead = point.querySelector('strong').getBoundingClientRect();
-        const box = document.getElementById('_tarvo_consent_cb').getBoundingClientRect();
-        const label = document.querySelector('label[for="_tarvo_consent_cb"]').getBoundingClientRect();
-        return [point.getBoundingClientRect().right - lead.right < 2, box.left > label.left];
-      });
-      assert.deepEqual(sides, [true, true]);
-    }
-    await page.click('#_tarvo_consent_btn', { force: true });
-    await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
-    // The card's lower part: the links and the statement with its ticked control.
-    await page.$eval('#_tarvo_consent_cb', (box) => box.scrollIntoView({ block: 'end' }));
-    await page.click('#_tarvo_consent_cb');
-    await page.locator('#_tarvo_consent_modal').screenshot({ path: join(shotDir, `page-consent-${name}-ticked.png`) });
-    await close();
+// The pictures of the card in the language `name`: the whole page after an attempt to
+// start without the tick, and the card's lower part with the control ticked.
+async function screenshots(page, name) {
+  const { checked, boxed } = await boxedCharacters(page, '#_tarvo_consent_modal');
+  assert.ok(checked > 30, `${name}: ${checked} characters checked`);
+  assert.deepEqual(boxed, [], `${name}: characters drawn as boxes`);
+  if (name === 'ar') {
+    // Each point's bold lead-in opens its line at the right edge, the tick control stands
+    // right of its statement.
+    const sides = await page.evaluate(() => {
+      const point = document.querySelector('#_tarvo_consent_modal li');
+      const lead = point.querySelector('strong').getBoundingClientRect();
+      const box = document.getElementById('_tarvo_consent_cb').getBoundingClientRect();
+      const label = document.querySelector('label[for="_tarvo_consent_cb"]').getBoundingClientRect();
+      return [point.getBoundingClientRect().right - lead.right < 2, box.left > label.left];
+    });
+    assert.deepEqual(sides, [true, true]);
   }
-});
+  await page.click('#_tarvo_consent_btn', { force: true });
+  // The refused start shakes the control for a moment; the picture shows it at rest.
+  await page.clock.runFor(400);
+  await page.screenshot({ path: join(shotDir, `page-consent-${name}.png`) });
+  // The card's lower part: the links and the statement with its ticked control.
+  await page.$eval('#_tarvo_consent_cb', (box) => box.scrollIntoView({ block: 'end' }));
+  await page.click('#_tarvo_consent_cb');
+  await page.locator('#_tarvo_consent_modal').screenshot({ path: join(shotDir, `page-consent-${name}-ticked.png`) });
+}
 
 test('the settings section "Rechtliches" stands once, after the language and before the activity log', async () => {
   const { page, problems, close } = await openPage({ entry: JSON.stringify({ v: '2.9', ts: '2026-09-01T08:00:00.000Z', lang: 'de' }) });
@@ -284,7 +372,7 @@ test('the settings section "Rechtliches" stands once, after the language and bef
   assert.deepEqual(await entry(), { heading: 'Rechtliches', lines: ['AGB / Nutzungsbedingungen', 'Endnutzer-Lizenzvertrag von Tarvo'] });
   let before = (await openedAddresses()).length;
   await page.click('#open-eula-btn');
-  await page.waitForFunction(() => true);
+  await until('the terms opened', async () => (await openedAddresses()).length > before);
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/agb']);
 
   // Japanese: its own texts and the English page.
@@ -293,6 +381,7 @@ test('the settings section "Rechtliches" stands once, after the language and bef
   assert.deepEqual(await entry(), { heading: '法的事項', lines: ['利用規約 / EULA', 'Tarvo エンドユーザー使用許諾契約'] });
   before = (await openedAddresses()).length;
   await page.click('#open-eula-btn');
+  await until('the terms opened', async () => (await openedAddresses()).length > before);
   assert.deepEqual((await openedAddresses()).slice(before), ['https://tarvo.example.org/terms']);
   assert.deepEqual(problems, []);
   await close();

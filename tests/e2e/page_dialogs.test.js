@@ -7,13 +7,16 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn, pageDir, shotDir, HOSTILE, writeUnder } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn, pageDir, shotDir, HOSTILE, writeUnder, bridgeIdle, bridgeCalls,
+  pauseClock, runClock } from './bridge_shim.js';
 
 let appData, shim, browser, root;
 
 const write = (rel, text) => writeUnder(root, rel, text);
 
-const openPage = (state) => openMainPage(browser, shim, appData, state);
+// The page runs on Playwright's clock at its own pace; a test skips ahead where it would
+// wait for the page's timers (the tooltip's delay, the re-reads, the delete watch).
+const openPage = (state) => openMainPage(browser, shim, appData, state, { clock: 'running' });
 
 const toast = (page) => page.$eval('#toast', (e) => e.textContent);
 const toastIs = (page, text) => page.waitForFunction((want) => document.getElementById('toast').textContent === want, text);
@@ -114,8 +117,9 @@ test('tooltips: the page draws the title as text below or above its control, and
   for (const c of cases) {
     await page.mouse.move(0, 0);
     await page.hover(c.target);
-    await page.waitForFunction(() => document.getElementById('tarvo-tooltip')?.style.display === 'block');
-    await page.waitForTimeout(50);
+    // Shown at once, and placed by the next frame.
+    await page.waitForFunction(() => document.getElementById('tarvo-tooltip')?.style.display === 'block' &&
+      document.getElementById('tarvo-tooltip').style.left !== '0px');
     const shown = await page.evaluate((sel) => {
       const tip = document.getElementById('tarvo-tooltip').getBoundingClientRect();
       const box = document.querySelector(sel).getBoundingClientRect();
@@ -135,7 +139,8 @@ test('tooltips: the page draws the title as text below or above its control, and
   }
   await page.evaluate(() => { state.tooltipsEnabled = false; });
   await page.hover('#tip-top');
-  await page.waitForTimeout(500);
+  // Past the hover delay of 300 ms.
+  await page.clock.runFor(500);
   assert.equal(await page.$eval('#tarvo-tooltip', (e) => getComputedStyle(e).display), 'none');
   assert.equal(await page.$eval('#tip-top', (e) => e.hasAttribute('title')), true);
   assert.equal(await noScript(page), ',0');
@@ -331,15 +336,16 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   const moved = join(root, 'ren', 'Dokumente');
   assert.equal(await toast(page), 'Umbenannt: Dokumente');
   assert.ok(existsSync(join(moved, 'inner', 'geheim.txt')));
-  const after = await page.evaluate(([file, folder]) => ({
-    file: getPermission(file), folder: getPermission(folder), view: state.currentPath,
+  const after = await page.evaluate((file) => ({
+    file: getPermission(file), view: state.currentPath,
     item: state.items.find((i) => i.type === 'folder'), project: state.items.find((i) => i.type === 'project').folderPaths,
-  }), [join(moved, 'inner', 'geheim.txt'), moved]);
+  }), join(moved, 'inner', 'geheim.txt'));
   assert.equal(after.file, 'red');
-  assert.equal(after.folder, 'green');
   assert.deepEqual(after.view, ['Tarvo', 'Dokumente', 'inner']);
   assert.deepEqual([after.item.name, after.item.path], ['Dokumente', moved]);
   assert.deepEqual(after.project, [moved]);
+  // The renamed folder's own level is the program's answer once the rename is stored.
+  await page.waitForFunction((folder) => getPermission(folder) === 'green', moved);
   // Stored under the new paths; a neighbour with the same start keeps its own level.
   const saved = await storedWhen(appData, (s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
   assert.equal(saved.permissions[moved], 'green');
@@ -354,12 +360,14 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   await page.close();
 });
 
-// Deletes through the real confirmation dialog.
-async function deleteFromDisk(page, path, name, alsoTarvo) {
+// Deletes through the real confirmation dialog. With `stopClock` the page's clock stands
+// still from the confirmation on (until the test resumes it).
+async function deleteFromDisk(page, path, name, alsoTarvo, { stopClock = false } = {}) {
   const done = page.evaluate(([p, n, both]) => _deleteFromDisk(encStr(p), encStr(n), both), [path, name, alsoTarvo]);
   await page.waitForSelector('.tkm-danger');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('.tkm-warn').textContent, document.querySelector('.tkm-msg').textContent,
     document.querySelector('.tkm-detail').textContent]), ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!', name]);
+  if (stopClock) await pauseClock(page);
   await page.click('.tkm-danger');
   return done;
 }
@@ -388,11 +396,14 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
     window.tarvoInvoke = (command, args) => (command === 'delete_from_disk' && window.__hold
       ? new Promise((go) => { window.__release = go; }).then(() => real(command, args)) : real(command, args));
   });
-  const deleted = deleteFromDisk(page, doomed, HOSTILE, false);
+  // The clock stands still meanwhile: the open folder's re-read would find the file still on
+  // disk and draw it again.
+  const deleted = deleteFromDisk(page, doomed, HOSTILE, false, { stopClock: true });
   await page.waitForFunction(() => window.__release !== null);
   assert.deepEqual(await page.evaluate(() => [state.items[1].kiActive, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent)]),
     [false, ['bleibt.txt']]);
   assert.notEqual(await toast(page), `Gelöscht: ${HOSTILE}`);
+  await page.clock.resume();
   await storedWhen(appData, (s) => s.items?.[1]?.kiActive === false);
   await page.evaluate(() => { window.__hold = false; window.__release(); });
   assert.equal(await deleted, true);
@@ -482,15 +493,21 @@ test('the open folder is read again within 3 seconds; rows open and enter on dou
 
   await page.evaluate(() => navigateTo(['Tarvo', 'live']));
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 2);
+  // On the stopped clock: 3 seconds after the last reading answered, a new name is drawn.
+  await pauseClock(page);
+  await bridgeIdle(page);
   write('live/neu.txt');
-  const started = Date.now();
-  await page.waitForFunction(() => Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent).includes('neu.txt'),
-    null, { timeout: 4500 });
-  assert.ok(Date.now() - started < 4500);
+  const reads = async () => (await bridgeCalls(page)).filter((c) => c === 'read_directory').length;
+  let before = await reads();
+  await runClock(page, 3000);
+  assert.ok((await reads()) > before, 'read again');
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.textContent).includes('neu.txt'));
   // A changed content alone does not redraw.
   await page.evaluate(() => { document.querySelector('#content-area .file-list').dataset.mark = '1'; });
   write('live/alt.txt', 'länger als vorher');
-  await page.waitForTimeout(3300);
+  before = await reads();
+  await runClock(page, 3300);
+  assert.ok((await reads()) > before, 'read again');
   assert.equal(await page.$eval('#content-area .file-list', (e) => e.dataset.mark), '1');
 
   // A file row opens on double click only; a folder row enters on double click only.
@@ -520,8 +537,9 @@ test('the delete watch asks for the popup once per new request', async () => {
   await standIn(page, { open_delete_popup: null });
   pendDeletes(['del_a']);
   const opened = () => page.evaluate(() => window.__stubbed.filter((c) => c.command === 'open_delete_popup').length);
-  // The watch's own first look, 2 seconds after load, asks once.
-  await page.waitForFunction(() => window.__stubbed.length === 1, null, { timeout: 6000 });
+  // The watch's own look (2 seconds after load, then every 3) asks once.
+  await page.clock.runFor(3000);
+  await page.waitForFunction(() => window.__stubbed.length === 1);
   const steps = [
     { ids: ['del_a'], popups: 1 },
     { ids: ['del_a', 'del_b'], popups: 2 },
@@ -571,7 +589,8 @@ test('the apps panel asks with its own dialog before an app is removed', async (
     else await page.click(c.click);
     assert.equal(await page.$$eval('.apps-confirm-backdrop', (b) => b.length), 0);
     if (c.toast === null) {
-      await page.waitForTimeout(200);
+      await page.clock.runFor(500);
+      await bridgeIdle(page);
       assert.equal(await toast(page), '');
     } else {
       await toastIs(page, c.toast);

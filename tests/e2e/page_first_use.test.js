@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder, until } from './bridge_shim.js';
 
 let appData, shim, browser, root;
 
@@ -69,8 +69,7 @@ test('rows inside a shared folder and a project view are renamed and deleted on 
   assert.equal(await page.$eval('.tkm-detail', (d) => d.textContent), `${HOSTILE}.txt`);
   await page.click('.tkm-danger');
   await toastIs(page, `Gelöscht: ${HOSTILE}.txt`);
-  for (let i = 0; i < 50 && existsSync(join(share, `${HOSTILE}.txt`)); i++) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(existsSync(join(share, `${HOSTILE}.txt`)), false);
+  await until('the file gone from disk', () => !existsSync(join(share, `${HOSTILE}.txt`)));
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   // The shared folder stays in Tarvo.
   assert.deepEqual(await page.evaluate(() => state.items.map((i) => i.name)), ['Ablage', 'Notiz.txt', 'Mappe', 'Projekt']);
@@ -84,8 +83,7 @@ test('rows inside a shared folder and a project view are renamed and deleted on 
   await page.click('.tkm-danger');
   await toastIs(page, 'Gelöscht: Notiz.txt');
   await storedWhen(appData, (s) => s.items?.length === 3);
-  for (let i = 0; i < 50 && existsSync(note); i++) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(existsSync(note), false);
+  await until('the note gone from disk', () => !existsSync(note));
   // Renaming a project's folder from its row.
   await page.click(row('Mappe'), { button: 'right' });
   await page.click('.ctx-menu .ctx-item:has-text("Umbenennen")');
@@ -143,23 +141,25 @@ test('right to left: names, numbers and sizes keep their own direction', async (
   const markup = '<Bericht> 2024';
   write(`${markup}/a.txt`, 'x'.repeat(12 * 1024));
   write('Zahlen/b.txt', 'y'.repeat(100));
+  write('Drei/c.txt', 'z');
   const { page, problems } = await openPage({ profile: { sprache: 'العربية' }, items: [
     { type: 'folder', name: markup, path: join(root, markup), kiActive: true },
     { type: 'folder', name: 'Zahlen', path: join(root, 'Zahlen'), kiActive: true },
+    { type: 'folder', name: 'Drei', path: join(root, 'Drei'), kiActive: true },
     { type: 'project', id: 'p-ar', name: 'Projekt (1)', folderPaths: [], kiActive: true },
   ] });
   await page.waitForFunction(() => document.documentElement.dir === 'rtl');
   await page.evaluate(() => renderAll());
   // Every value set into a text is isolated.
-  assert.equal(await page.evaluate(() => t('st_items', 2)), 'العناصر: \u20682\u2069');
-  // Read from left to right as drawn: the count left of its Arabic word, "12 KB", the name
-  // with its brackets.
+  assert.equal(await page.evaluate(() => t('st_items', 3)), '\u20683\u2069 عناصر');
+  // Read from left to right as drawn: the count right of its Arabic word (read first),
+  // "12 KB", the name with its brackets.
   const order = async (selector, first, second) => {
     const [a, b] = [await drawnAt(page, selector, first), await drawnAt(page, selector, second)];
     assert.ok(a !== null && b !== null && a < b, `${selector}: "${first}" at ${a}, "${second}" at ${b}`);
   };
   const count = (await page.$eval('#st-files', (e) => e.textContent)).match(/\d/)[0];
-  await order('#st-files', count, 'العناصر');
+  await order('#st-files', 'عناصر', count);
   await order('#st-storage', '1', 'KB');
   await order(`${row(markup)} .fr-name`, '<', 'B');
   await order(`${row(markup)} .fr-name`, '>', '2');
@@ -191,7 +191,10 @@ test('at the minimum size the name column keeps its room and shortened texts sho
   const widths = await page.$eval('#content-area .file-row', (r) => Array.from(r.children, (c) => Math.round(c.getBoundingClientRect().width)));
   // icon, name, date, type, size, level
   assert.ok(widths[1] >= 140, `name column ${widths[1]}px of ${widths}`);
-  assert.ok(widths[2] < 130 && widths[3] < 100, `the other columns give way first: ${widths}`);
+  // The type column's full width is that of the language's longest type word (at least 100px).
+  const typeColumn = await page.evaluate(() => parseInt(getComputedStyle(document.documentElement).getPropertyValue('--type-col'), 10));
+  assert.ok(typeColumn >= 100, `type column ${typeColumn}px`);
+  assert.ok(widths[2] < 130 && widths[3] < typeColumn, `the other columns give way first: ${widths}`);
   // Nothing is pushed out of the row or the window.
   assert.deepEqual(await page.evaluate(() => {
     const r = document.querySelector('#content-area .file-row');
@@ -211,7 +214,7 @@ test('at the minimum size the name column keeps its room and shortened texts sho
   // At the usual size the columns have their full widths again.
   await page.setViewportSize({ width: 1100, height: 620 });
   const wide = await page.$eval('#content-area .file-row', (r) => Array.from(r.children, (c) => Math.round(c.getBoundingClientRect().width)));
-  assert.deepEqual(wide.slice(2, 5), [130, 100, 65]);
+  assert.deepEqual(wide.slice(2, 5), [130, typeColumn, 65]);
   assert.deepEqual(problems, []);
   await page.close();
 });

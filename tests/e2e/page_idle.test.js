@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, pageDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, pageDir, pauseClock } from './bridge_shim.js';
 
 const FILES = 2000;  // more rows than one chunk draws
 const SYNC_MS = 1500;  // the accessibility sync, the page's shortest lasting timer
@@ -72,7 +72,7 @@ async function openPage() {
   });
   await page.goto(shim.url);
   await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0);
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await pauseClock(page, 1000);
   return { page, context, problems };
 }
 

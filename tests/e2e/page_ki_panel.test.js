@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle } from './bridge_shim.js';
 
 let appData, shim, browser, home, config;
 
@@ -31,9 +31,14 @@ after(() => stopPageSession({ browser, shim, appData }));
 
 const claudeFile = () => join(config, 'Claude', 'claude_desktop_config.json');
 
+// The main page once its start-up is over: the security notice (1.5 s after load) and the
+// first watchdog pass (2.5 s) have run and been answered, so neither redraws what a test
+// opens next. The page's clock goes at its own pace; the start-up's is run on at once.
 async function openKi(state = {}) {
-  const opened = await openMainPage(browser, shim, appData, { items: [], ...state }, { consoleErrors: true });
+  const opened = await openMainPage(browser, shim, appData, { items: [], ...state }, { consoleErrors: true, clock: 'running' });
   await opened.page.evaluate(() => { localStorage.clear(); });
+  await opened.page.clock.runFor(3000);
+  await bridgeIdle(opened.page);
   return opened;
 }
 
@@ -168,7 +173,9 @@ test('watchdog: redraws the open list only when the warnings changed', async () 
 });
 
 test('connecting Claude writes its file; the pause goes through toggle_ki_enabled and back', async () => {
+  // Claude is installed (its folder is there), so the toast asks for a restart.
   rmSync(join(config, 'Claude'), { recursive: true, force: true });
+  mkdirSync(join(config, 'Claude'), { recursive: true });
   const { page, problems } = await openKi();
   await showPanel(page);
   await page.click('#ki-row-claude [data-act="connect"]');
@@ -190,8 +197,7 @@ test('connecting Claude writes its file; the pause goes through toggle_ki_enable
   assert.deepEqual(await page.$$eval('#ki-row-claude .ki-row-btns button', (b) => b.map((x) => x.textContent)), ['Einstellungen', 'Ein', '?']);
   await page.screenshot({ path: join(shotDir, 'ki-panel-paused.png') });
   // 2.5 s later: the restart hint.
-  await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Jetzt Claude Desktop vollständig beenden'), null,
-    { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Jetzt Claude Desktop vollständig beenden'));
   // The entry stays in the file while paused.
   assert.deepEqual(JSON.parse(readFileSync(claudeFile(), 'utf8')).mcpServers.tarvo.args, ['--mcp', '--ki=claude']);
 
@@ -261,7 +267,7 @@ test('own connections: YAML and JSON written and removed, ids per template, the 
   assert.deepEqual(stored, [{ id: 'custom_hermes', name: 'Hermes Agent', tpl: 'hermes', path: hermesFile, fmt: 'yaml', key: 'mcp_servers', wrote: true }]);
   assert.deepEqual(await page.evaluate(() => [state.connectedApps, kiNames.custom_hermes, getKiIdByName('Hermes Agent')]),
     [['Hermes Agent'], 'Hermes Agent', 'custom_hermes']);
-  assert.match(await page.$eval('#kcx-section .kcx-entry', (e) => e.textContent), /Hermes Agent.*Nous Research.*verbunden/);
+  assert.match(await page.$eval('#kcx-section .kcx-entry', (e) => e.textContent), /Hermes Agent.*Nous Research.*eingetragen – noch keine Rückmeldung/);
 
   // The same name again is refused; two Jan connections get custom_jan and custom_jan2.
   await page.evaluate(async () => { await _kcxStart(); _kcxPick('jan'); });
@@ -281,7 +287,9 @@ test('own connections: YAML and JSON written and removed, ids per template, the 
   }
   assert.deepEqual(await page.evaluate(() => tarvoCustomKi.list().map((e) => e.id)), ['custom_hermes', 'custom_jan', 'custom_jan2']);
   const jan2 = JSON.parse(readFileSync(janFiles[1], 'utf8'));
-  assert.deepEqual(jan2.mcpServers.tarvo, { active: true, args: ['--mcp', '--ki=custom_jan2'], command: jan2.mcpServers.tarvo.command, env: {} });
+  // The app's folders lie outside HOME here, so the entry's env names them.
+  assert.deepEqual(jan2.mcpServers.tarvo, { active: true, args: ['--mcp', '--ki=custom_jan2'], command: jan2.mcpServers.tarvo.command,
+    env: { APPDATA: appData.env.APPDATA, XDG_CONFIG_HOME: appData.env.XDG_CONFIG_HOME } });
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.$$eval('#kcx-section .kcx-entry .ki-row-name', (e) => e.map((x) => x.textContent)).then((names) => names[2]),
     `Jan 2 ${HOSTILE}`);
@@ -387,7 +395,7 @@ test('security notice: other file-access servers listed as text, removed one by 
   };
   writeFileSync(file, JSON.stringify({ mcpServers: servers }));
   const { page, problems } = await openKi();
-  await page.waitForSelector('#ki-sec-ov', { timeout: 5000 });
+  await page.waitForSelector('#ki-sec-ov');
   const rows = await page.$$eval('#ki-sec-ov tbody tr', (r) => r.map((x) => Array.from(x.cells, (c) => c.textContent)));
   assert.deepEqual(rows, [['Claude Desktop', `docs${HOSTILE}`, 'Entfernen'], ['Claude Desktop', 'filesystem', 'Entfernen']]);
   assert.equal(await page.$eval('#ki-sec-title', (e) => e.textContent), 'Sicherheitshinweis');
@@ -414,7 +422,7 @@ test('security notice: other file-access servers listed as text, removed one by 
   // In English the notice takes its own table.
   writeFileSync(file, JSON.stringify({ mcpServers: servers }));
   const english = await openMainPage(browser, shim, appData, { items: [], profile: { sprache: 'English' } });
-  await english.page.waitForSelector('#ki-sec-ov', { timeout: 5000 });
+  await english.page.waitForSelector('#ki-sec-ov');
   assert.deepEqual(await english.page.evaluate(() => [document.getElementById('ki-sec-title').textContent,
     document.getElementById('ki-sec-close').textContent]), ['Security notice', 'Do it later']);
   await english.page.close();

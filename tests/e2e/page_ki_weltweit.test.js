@@ -13,7 +13,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { makeAppData, freePort, tarvoBinary } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, until } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiDir = resolve(here, '../../ui');
@@ -48,8 +48,11 @@ after(async () => {
 
 // The main page with the AI drawer open. Until the page has its own connections module,
 // a stand-in with the same hooks takes its place.
+// The page runs on Playwright's clock, going at its own pace: a test moves it on
+// (page.clock.runFor) where it would otherwise wait for the page's timers (the drawer's
+// decoration, the assistant's 3-second poll).
 async function openDrawer(profile = {}) {
-  const { page, problems } = await openMainPage(browser, shim, appData, { profile }, { consoleErrors: true });
+  const { page, problems } = await openMainPage(browser, shim, appData, { profile }, { consoleErrors: true, clock: 'running' });
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(shim.url).origin });
   if (!(await page.evaluate(() => typeof window._kcxStart === 'function'))) {
     await page.addScriptTag({ content: readFileSync(resolve(here, 'fixtures/own_connections_stand_in.js'), 'utf8') });
@@ -74,7 +77,7 @@ test('the eight templates stand once before "other"; loading again and redrawing
   // The script a second time, the decoration over and over, the panel drawn again.
   await page.addScriptTag({ url: 'ki-weltweit.js' });
   await page.evaluate(() => { for (let i = 0; i < 3; i++) window.tarvoWeltweit.refresh(); window.renderKiPanel(); });
-  await page.waitForTimeout(350);
+  await page.clock.runFor(350);
   assert.deepEqual(await templateIds(page), ids);
   assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('.kiw-catalog').length,
     document.querySelectorAll('.kiw-lechat').length, document.querySelectorAll('.kiw-oneclick').length]), [1, 1, 0]);
@@ -141,7 +144,7 @@ test('an app set up in its own settings: no write button, the entry to copy, its
   // An app with a file keeps the write button; "Schließen" closes the setup.
   await page.click('.kiw-row[data-id="qwencode"]');
   await page.waitForFunction(() => document.getElementById('kcx-wizard')?.previousElementSibling?.dataset.id === 'qwencode');
-  await page.waitForTimeout(300);
+  await page.clock.runFor(300);
   assert.equal(await shown('#kcx-write-btn'), true);
   await page.click('#kcx-wizard .kiw-close');
   await page.waitForFunction(() => !document.querySelector('#kcx-wizard') || !document.querySelector('#kcx-wizard').getClientRects().length);
@@ -222,13 +225,12 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
 
   // ChatGPT's page opens in the system browser through the opener.
   await page.click('.gpta [data-gpta="chatgpt"]');
-  await page.waitForTimeout(200);
-  assert.ok((await shim.calls()).some((c) => c.op === 'opener.open_url' && c.args.url === 'https://chatgpt.com/'));
+  await until('ChatGPT\'s page opened', async () => (await shim.calls()).some((c) => c.op === 'opener.open_url' && c.args.url === 'https://chatgpt.com/'));
 
   // "Neue Adresse erzeugen" ends the tunnel and starts another one.
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.click('.gpta [data-gpta="neu-adresse"]');
-  await page.waitForSelector('.gpta [data-gpta="neu-adresse"]', { timeout: 20000 });
+  await page.waitForSelector('.gpta [data-gpta="neu-adresse"]');
   assert.deepEqual((await tunnelCalls(page)).filter((c) => c !== 'get_chatgpt_tunnel_url'), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
   const fresh = await page.evaluate(() => window.tarvoInvoke('get_chatgpt_tunnel_url'));
   assert.notEqual(fresh, running);
@@ -243,20 +245,18 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
 
 // The clipboard's text once it differs from `old` (the page copies without waiting).
 async function clipboardOnceChanged(page, old) {
-  for (let i = 0; i < 50; i++) {
+  return until('the clipboard to change', async () => {
     const text = await page.evaluate(() => navigator.clipboard.readText());
-    if (text !== old) return text;
-    await page.waitForTimeout(100);
-  }
-  return old;
+    return text !== old ? text : null;
+  });
 }
 
 // The assistant on screen: under the AI list's ChatGPT row when the page has the list,
 // else in an area of that row's id made for the test.
 async function showAssistant(page) {
-  const row = await page.$('.ki-row-line[data-ki="chatgpt"]');
-  if (row) {
-    await row.click();
+  // The AI list redraws itself at times: the row is found anew for the click.
+  if (await page.locator('.ki-row-line[data-ki="chatgpt"]').count()) {
+    await page.locator('.ki-row-line[data-ki="chatgpt"]').click();
   } else {
     await page.evaluate(() => {
       const area = document.createElement('div');
@@ -286,37 +286,47 @@ test('the live test: an old handshake does not count, going back stops it, a new
   await standIn(page, {});
   const address = (await page.evaluate(() => window.tarvoInvoke('start_chatgpt_local'))).replace('//localhost:', '//127.0.0.1:');
   await handshake(address);
-  // That handshake is older than the test's start minus two seconds.
-  await page.waitForTimeout(3200);
+  // That handshake is older than the test's start minus two seconds: the page's clock goes
+  // on by 3.2 s at once.
+  await page.clock.runFor(3200);
   await showAssistant(page);
   await page.click('.gpta [data-gpta="ja"]');
   await page.click('.gpta [data-gpta="weiter"]');
   await page.click('.gpta [data-gpta="adresse"]');
-  await page.waitForSelector('.gpta [data-gpta="chatgpt"]', { timeout: 20000 });
+  await page.waitForSelector('.gpta [data-gpta="chatgpt"]');
   await page.click('.gpta [data-gpta="weiter"]');
   assert.equal(await page.$eval('.gpta [data-gpta="weiter"]', (b) => b.disabled), true);
   await page.click('.gpta [data-gpta="eingetragen"]');
   await page.click('.gpta [data-gpta="weiter"]');
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 4);
-  await page.waitForFunction(() => window.__calls.filter((c) => c === 'get_chatgpt_handshake_status').length >= 2, null, { timeout: 9000 });
+  // Two polls, 3 seconds apart, each answered.
+  for (let poll = 1; poll <= 2; poll++) {
+    await page.clock.runFor(3000);
+    await page.waitForFunction((n) => window.__calls.filter((c) => c === 'get_chatgpt_handshake_status').length >= n, poll);
+    await bridgeIdle(page);
+  }
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.verbunden), false);
   assert.equal(await page.$eval('.gpta', (g) => g.dataset.step), '4');
 
   // Back to step 3: the polling stops.
   await page.click('.gpta [data-gpta="zurueck"]');
   const stopped = await statusCalls(page);
-  await page.waitForTimeout(3500);
+  await page.clock.runFor(3500);
+  await bridgeIdle(page);
   assert.equal(await statusCalls(page), stopped);
 
-  // Forward again: a fresh start, and a handshake now counts.
+  // Forward again: a fresh start, and a handshake now counts. The page's clock is set back
+  // to the machine's, whose time the program's handshake record carries.
+  await page.clock.setSystemTime(Date.now());
   await page.click('.gpta [data-gpta="weiter"]');
-  await page.waitForTimeout(300);
   await handshake(address);
-  await page.waitForSelector('.gpta[data-step="ok"]', { timeout: 9000 });
+  await page.clock.runFor(3000);
+  await page.waitForSelector('.gpta[data-step="ok"]');
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.verbunden), true);
   assert.match(await page.$eval('.gpta', (g) => g.textContent), /Verbunden — ChatGPT hat Tarvo erreicht\./);
   const afterConnect = await statusCalls(page);
-  await page.waitForTimeout(3300);
+  await page.clock.runFor(3300);
+  await bridgeIdle(page);
   assert.equal(await statusCalls(page), afterConnect);
   // "Von vorn beginnen" goes back to the plan question.
   await page.click('.gpta [data-gpta="reset"]');
@@ -348,11 +358,12 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
     await page.click('.gpta [data-gpta="weiter"]');
     await page.click('.gpta [data-gpta="eingetragen"]');
     await page.click('.gpta [data-gpta="weiter"]');
-    // The first poll comes three seconds into step 4.
-    if (c.connected) await page.waitForFunction(() => window.tarvoGptAssistent.verbunden, null, { timeout: 9000 });
-    else await page.waitForTimeout(3800);
+    // The first poll comes three seconds into step 4; its stood-in answer is read at once.
+    await page.evaluate(() => { window.__calls.length = 0; });
+    await page.clock.runFor(3000);
+    await page.waitForFunction(() => window.__calls.includes('get_chatgpt_handshake_status'));
+    if (c.connected) await page.waitForFunction(() => window.tarvoGptAssistent.verbunden);
     assert.equal(await page.evaluate(() => window.tarvoGptAssistent.verbunden), c.connected, c.name);
-    assert.ok(await page.evaluate(() => window.__calls.includes('get_chatgpt_handshake_status')), c.name);
   }
   // A failure text from the program stands in the step's error line as text.
   await standIn(page, { is_chatgpt_tunnel_active: false, start_chatgpt_tunnel: { reject: HOSTILE } });

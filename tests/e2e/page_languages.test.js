@@ -7,8 +7,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters } from './bridge_shim.js';
+import { makeAppData, until } from './harness.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, bridgeIdle, pauseClock } from './bridge_shim.js';
 
 let appData, shim, browser, docs, notes;
 
@@ -42,9 +42,16 @@ function readState() {
 
 // A fresh page on `stored` (written as it is), once the state has loaded and the start-up
 // choice of the language has been made. `locale` is the system's language the page sees.
-async function openPage(stored, locale = 'de-DE') {
+// The page runs on Playwright's clock at its own pace; a test skips ahead to the page's
+// periodic synchronisation with page.clock.runFor. With `paused` the clock stands still
+// from before the load and moves on only in steps of 100 ms, each once the bridge has
+// answered: the page's time (window.__parsedAt, __langSetAt) then counts its own timers,
+// not how busy the machine is.
+async function openPage(stored, locale = 'de-DE', { paused = false } = {}) {
   appData.writeState(stored);
   const page = await browser.newPage({ viewport: { width: 920, height: 620 }, locale });
+  await page.clock.install();
+  if (paused) await pauseClock(page);
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -52,16 +59,26 @@ async function openPage(stored, locale = 'de-DE') {
   await page.addInitScript(() => {
     let code;
     window.__parsedAt = null;
-    document.addEventListener('DOMContentLoaded', () => { window.__parsedAt = performance.now(); });
+    document.addEventListener('DOMContentLoaded', () => { window.__parsedAt = Date.now(); });
     Object.defineProperty(window, '_appLang', {
       configurable: true,
       get: () => code,
-      set: (value) => { if (window.__langSetAt === undefined) window.__langSetAt = performance.now(); code = value; },
+      set: (value) => { if (window.__langSetAt === undefined) window.__langSetAt = Date.now(); code = value; },
     });
   });
   await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && window._appLang !== undefined &&
-    document.querySelector('#content-area').children.length > 0 && !document.querySelector('#content-area .loading-state'));
+  const ready = () => window.tarvoStateLoaded === true && window._appLang !== undefined &&
+    document.querySelector('#content-area').children.length > 0 && !document.querySelector('#content-area .loading-state');
+  if (paused) {
+    for (let step = 0; !(await page.evaluate(ready)); step++) {
+      assert.ok(step < 300, 'the page was not ready 30 s into its own time');
+      await page.waitForFunction(() => window.__parsedAt !== null);
+      await bridgeIdle(page);
+      if (!(await page.evaluate(ready))) await page.clock.runFor(100);
+    }
+  } else {
+    await page.waitForFunction(ready);
+  }
   return { page, problems };
 }
 
@@ -137,7 +154,7 @@ test('switching the language redraws texts, marked elements, status bar and dire
       search: 'Search Tarvo', sbTitle: 'Manage MCP apps – register and control external tools for AI.', header: 'NameModifiedTypeSizeAccess' } },
     { name: '日本語', want: { lang: 'ja', dir: 'ltr', menu: '設定', active: '2中1がアクティブ', files: '2 個の項目', popup: 'AI のアクセス',
       search: 'Tarvo を検索', sbTitle: 'MCP アプリを管理 – AI 用の外部ツールを登録して制御します。', header: '名前更新日時種類サイズアクセス' } },
-    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: '\u20681\u2069 من \u20682\u2069 مجلدات نشطة', files: 'العناصر: \u20682\u2069',
+    { name: 'العربية', want: { lang: 'ar', dir: 'rtl', menu: 'إعدادات', active: 'المجلدات النشطة: \u20681\u2069 من \u20682\u2069', files: 'عنصران',
       popup: 'وصول الذكاء الاصطناعي', search: 'ابحث في Tarvo', sbTitle: 'إدارة تطبيقات MCP – تسجيل الأدوات الخارجية للذكاء الاصطناعي والتحكم فيها.',
       header: 'الاسمتاريخ التعديلالنوعالحجمالوصول' } },
     { name: 'Deutsch', want: { lang: 'de', dir: 'ltr', menu: 'Einstellungen', active: '1 von 2 Ordnern aktiv', files: '2 Elemente', popup: 'Zugriff für die KI',
@@ -189,7 +206,8 @@ test('first start takes the system language; another than German is stored at on
 });
 
 test('start: a stored language is taken as soon as the state has loaded; an unknown one gives German', async () => {
-  const { page: spanish } = await openPage(sharedState({ firstStart: undefined, profile: { sprache: 'Español' } }), 'fr-FR');
+  // Timed on the page's own clock: the start-up's waits, not the machine's speed.
+  const { page: spanish } = await openPage(sharedState({ firstStart: undefined, profile: { sprache: 'Español' } }), 'fr-FR', { paused: true });
   const timing = await spanish.evaluate(() => [window._appLang, state.profile.sprache, window.__langSetAt - window.__parsedAt]);
   assert.deepEqual(timing.slice(0, 2), ['es', 'Español']);
   assert.ok(timing[2] < 1500, `the language came ${timing[2]} ms after parsing`);
@@ -258,12 +276,13 @@ test('the language list: own order, the stored language marked, outside click cl
 
 test('completion fills only undefined keys, warns without a table, and applies the marked elements', async () => {
   const { page, problems } = await openPage(sharedState());
-  const after = await page.evaluate(async () => {
+  await page.evaluate(async () => {
     translations.de.search_close = '';
     translations.en.menu = 'Own menu';
     delete translations.en.glass;
     delete translations.de.glass;
     const tip = document.createElement('button');
+    tip.id = 'x-tip';
     tip.setAttribute('data-i18n-title', 'search_close');
     tip.setAttribute('data-i18n-placeholder', 'x_none');
     document.body.appendChild(tip);
@@ -273,7 +292,11 @@ test('completion fills only undefined keys, warns without a table, and applies t
       again.onload = done;
       document.body.appendChild(again);
     });
-    await new Promise((done) => setTimeout(done, 250));
+  });
+  // The script applies the marked elements once more, 100 ms after its load.
+  await page.clock.runFor(150);
+  const after = await page.evaluate(() => {
+    const tip = document.getElementById('x-tip');
     return [translations.de.search_close, translations.en.menu, translations.en.glass, translations.de.glass, tip.title, tip.hasAttribute('placeholder'),
       typeof translations.de.managed_by === 'function' ? translations.de.managed_by('Team Nord') : null];
   });
@@ -315,17 +338,26 @@ const SAME_IN_GERMAN = /^(@[a-z-]+:)?(Docs|notes\.txt|a\.txt|\/.*|Tarvo|Tarvo [\
 test('a switch redraws every visible text: no German is left on the main page, in a folder, the settings or the menu page', async () => {
   const { page, problems } = await openPage(sharedState());
   const seen = async () => {
-    // The search field's accessible name follows the page's periodic synchronisation.
+    // The search field's accessible name follows the page's periodic synchronisation, every 1.5 s.
+    await page.clock.runFor(1500);
     await page.waitForFunction(() => {
       const search = document.getElementById('tarvo-search-input');
       return search.getAttribute('aria-label') === search.placeholder;
-    }, null, { timeout: 4000 });
+    });
     return visibleTexts(page);
   };
   const views = [
     ['main page', 'Dateien oder Ordner hierher ziehen', async () => {}],
     ['settings', 'Sprache', () => page.evaluate(() => openPanel('settings'))],
-    ['menu page', 'Milchglas', async () => { await page.evaluate(() => closePanel('settings')); await page.click('#kt-tab-menue'); }],
+    ['menu page', 'Milchglas', async () => {
+      await page.evaluate(() => closePanel('settings'));
+      await page.click('#kt-tab-menue');
+      // The menu tab's tooltip on screen while the language changes.
+      await page.mouse.move(0, 300);
+      await page.hover('#kt-tab-menue');
+      await page.clock.runFor(400);
+      await page.waitForSelector('#tarvo-tooltip.visible');
+    }],
     ['a folder', '@placeholder:Docs durchsuchen', async () => {
       await page.click('#kt-tab-dateien');
       await page.evaluate(() => navigateTo(['Tarvo', 'Docs']));
@@ -338,7 +370,13 @@ test('a switch redraws every visible text: no German is left on the main page, i
     assert.ok(german.includes(sample), `${view}: German first`);
     for (const name of ['Français', '日本語']) {
       await page.evaluate((n) => onLangChange(n), name);
-      const left = (await seen()).filter((text) => german.includes(text) && !SAME_IN_GERMAN.test(text));
+      // A panel may be drawn anew a moment after the switch: the state waited for is none left.
+      const germanLeft = async (texts) => texts.filter((text) => german.includes(text) && !SAME_IN_GERMAN.test(text));
+      let left = await germanLeft(await seen());
+      if (left.length) {
+        await until(`${view} in ${name} without German`, async () => (left = await germanLeft(await visibleTexts(page))).length === 0)
+          .catch(() => { /* what is left is said below */ });
+      }
       assert.deepEqual(left, [], `${view} in ${name}: German left`);
     }
   }

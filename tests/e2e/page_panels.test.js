@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, animationsDone } from './bridge_shim.js';
 
 const DRAWERS = ['help', 'ki', 'settings', 'privacy'];
 let appData, shim, browser;
@@ -37,7 +37,7 @@ test('the Help menu opens the help drawer: its sections in order, the levels as 
   assert.deepEqual(await openDrawers(page), ['help']);
   // The close button takes the focus while the drawer slides in, and the page stays in place.
   await page.waitForFunction(() => document.activeElement === document.querySelector('#panel-help .ip-close'));
-  await page.waitForTimeout(250);
+  await animationsDone(page);
   assert.deepEqual(await page.evaluate(() => [document.scrollingElement.scrollLeft, document.scrollingElement.scrollTop]), [0, 0]);
   await page.waitForFunction(() => /\d/.test(document.querySelector('#help-body .help-version').textContent));
   const drawn = await page.evaluate(() => {
@@ -182,7 +182,7 @@ test('the privacy drawer from the help drawer\'s button: German, English, Portug
         const section = body.querySelector('.privacy-place').closest('.ip-section');
         body.scrollTop += section.getBoundingClientRect().top - body.getBoundingClientRect().top - 8;
       });
-      await page.waitForTimeout(300);
+      await animationsDone(page);
       await page.screenshot({ path: join(shotDir, 'privacy-drawer.png') });
     }
     await page.click('#panel-privacy .ip-close');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, HOSTILE, writeUnder } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, HOSTILE, writeUnder, runClock } from './bridge_shim.js';
 
 let appData, shim, browser, root;
 
@@ -127,14 +127,19 @@ test('a newer query takes over: no hit of the older one is drawn after it began'
   const share = join(root, 'langsam');
   for (let d = 0; d < 30; d++) writeUnder(root, `langsam/alt${d}/alt-${d}.txt`);
   writeUnder(root, 'langsam/neu.txt');
-  const { page } = await openMainPage(browser, shim, appData, { items: [{ type: 'folder', name: 'langsam', path: share, kiActive: true }] });
+  const { page } = await openMainPage(browser, shim, appData, { items: [{ type: 'folder', name: 'langsam', path: share, kiActive: true }] },
+    { clock: 'running' });
   await page.evaluate(() => navigateTo(['Tarvo', 'langsam']));
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length > 0);
   // Every listing answers late, so the older search is still walking when the newer starts;
   // from then on every drawing is recorded.
   await page.evaluate(() => {
     const load = window.loadDirectoryContents;
-    window.loadDirectoryContents = (path) => new Promise((r) => setTimeout(r, 60)).then(() => load(path));
+    window.__loading = 0;
+    window.loadDirectoryContents = (path) => {
+      window.__loading += 1;
+      return new Promise((r) => setTimeout(r, 60)).then(() => load(path)).finally(() => { window.__loading -= 1; });
+    };
     window.__drawn = [];
     new MutationObserver(() => {
       if (window.__newBegan) {
@@ -147,9 +152,11 @@ test('a newer query takes over: no hit of the older one is drawn after it began'
   await type(page, 'neu', '__newBegan');
   const drawn = await finished(page);
   assert.deepEqual(drawn.rows, [['neu.txt', '.']]);
-  await new Promise((wake) => setTimeout(wake, 400));
-  const stray = await page.evaluate(() => window.__drawn.filter((name) => name.startsWith('alt')));
-  assert.deepEqual(stray, []);
+  // Whatever the older search still had on its way is answered: its whole walk (30 late
+  // listings) would fit into the 2 s that the page's clock is run on.
+  await runClock(page, 2000, 60);
+  const stray = await page.evaluate(() => [window.__loading, window.__drawn.filter((name) => name.startsWith('alt'))]);
+  assert.deepEqual(stray, [0, []]);
   await page.close();
 });
 

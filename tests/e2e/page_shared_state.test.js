@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE, animationsDone, afterCall } from './bridge_shim.js';
 
 let appData, shim, browser, shared;
 
@@ -49,7 +49,7 @@ test('protected files: built-in and own patterns listed, a new pattern stored an
     await page.waitForFunction(() => document.getElementById('st-protected').textContent === '35 geschützt');
     await page.$eval('#sb-protected-btn', (b) => b.click());
     await page.waitForFunction(() => document.querySelector('#panel-protected.open #pf-pattern-list .pf-chip'));
-    await page.waitForTimeout(250); // the slide in
+    await animationsDone(page); // the slide in
     const chips = (list) => page.$$eval(`#${list} .pf-chip`, (all) => all.map((c) => c.firstChild.textContent));
     assert.deepEqual(await chips('pf-pattern-list'), ['*.intern']);
     const builtIn = await chips('pf-builtin-list');
@@ -183,7 +183,7 @@ test('team console: the source set where none is in force, and a policy file wri
   const { page, problems } = await openMainPage(browser, shim, appData, sharedState({ profile: { name: 'Chefin' } }));
   await page.evaluate(() => openPanel('teamadmin'));
   await page.waitForSelector('#panel-teamadmin.open #ta-source-input');
-  await page.waitForTimeout(250); // the slide in
+  await animationsDone(page); // the slide in
 
   // Cancelled dialog: nothing written.
   const picked = join(appData.root, 'neu', 'richtlinie.json');
@@ -191,7 +191,7 @@ test('team console: the source set where none is in force, and a policy file wri
   await page.click('#ta-rule-allow_delete');
   await page.fill('#ta-admins', 'Chefin, Vize');
   await page.click('#ta-write');
-  await page.waitForTimeout(300);
+  await afterCall(page, 'dialog.save');
   assert.equal(existsSync(picked), false);
 
   await shim.answer('dialog.save', picked);
@@ -230,7 +230,7 @@ test('knowledge list: an AI session\'s entries listed, searched in full text and
   const { page, problems } = await openMainPage(browser, shim, appData, sharedState());
   await page.evaluate(() => openPanel('settings'));
   await page.waitForSelector('#kb-toggle-btn');
-  await page.waitForTimeout(250); // the slide in
+  await animationsDone(page); // the slide in
   assert.equal(await page.$eval('#kb-entries-container', (c) => c.style.display), 'none');
   await page.click('#kb-toggle-btn');
   await page.waitForFunction(() => document.querySelectorAll('#kb-entries .kb-entry').length === 2);
@@ -250,7 +250,7 @@ test('knowledge list: an AI session\'s entries listed, searched in full text and
   await page.waitForFunction(() => document.querySelectorAll('#kb-entries .kb-entry').length === 0);
   const left = await page.evaluate(() => window.__TARVO__.core.invoke('knowledge_query', { search: '', category: null, limit: 100 }));
   assert.deepEqual(left.map((e) => e.title), [HOSTILE]);
-  assert.match(await page.textContent('#kb-stats-line'), /\(1 Einträge\)/);
+  assert.match(await page.textContent('#kb-stats-line'), /\(1 Eintrag\)/);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -99,6 +99,8 @@ test('the tree: nodes in order, folding, clicks, the AI switch, the empty text',
   // The AI switch: flips, saves at once, and does not reach the row.
   await page.click('#sb-items > .tree-node:nth-child(2) > .tree-row .ki-tog');
   await saved((s) => s.items.find((i) => i.name === 'Docs')?.kiActive === false);
+  // The pointer leaves the switch, whose tooltip holds its title while it is shown.
+  await page.mouse.move(600, 300);
   assert.equal(await page.$eval('#sb-items > .tree-node:nth-child(2) .ki-tog', (e) => [e.className, e.title].join('|')),
     'ki-tog|KI hat KEINEN Zugriff – klicken zum Aktivieren');
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Docs', 'Zweit']);
@@ -126,7 +128,7 @@ test('keys on a folder row: ArrowRight unfolds it and the focus stays on the row
   await page.keyboard.press('ArrowRight');
   await page.waitForFunction(() => document.querySelectorAll('#sb-items > .tree-node:nth-child(1) .tree-children .tree-row').length === 2);
   // The tree was drawn anew: the focus is on the new form of the row, not on the page.
-  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'true', null, { timeout: 2000 });
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'true');
   assert.deepEqual(await focused(page), ['Docs', 'true']);
   // So the next keys work: down into the first sub-folder and back.
   await page.keyboard.press('ArrowDown');
@@ -134,7 +136,7 @@ test('keys on a folder row: ArrowRight unfolds it and the focus stays on the row
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowLeft');
   await page.waitForFunction(() => !document.querySelector('#sb-items .tree-children'));
-  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'false', null, { timeout: 2000 });
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-expanded') === 'false');
   assert.deepEqual(await focused(page), ['Docs', 'false']);
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
   assert.deepEqual(problems, []);
@@ -284,17 +286,20 @@ test('the grip reorders entries and saves; a folder dropped on a project row joi
 });
 
 test('files dropped from the file manager are shared; in a project view they join it', async () => {
-  const { page, problems } = await openPage({ items: [project('proj-1', 'P1'), folder('Docs')] });
+  // On a stopped clock: the page's polls stay quiet, so every call it makes is the drop's.
+  const { page, problems } = await openMainPage(browser, shim, appData, { permissions: {}, items: [project('proj-1', 'P1'), folder('Docs')] },
+    { consoleErrors: true, clock: true });
   await standIn(page, {});
   const drop = async (paths) => {
     await page.evaluate(() => { window.__calls = []; });
     await shim.emit('tarvo://file-drop', paths);
   };
+  const zoneMarked = (on) => page.waitForFunction((want) => document.getElementById('drop-zone').classList.contains('dragover') === want, on);
   // Over and leave mark the visible drop zone.
   await shim.emit('tarvo://file-drop-over', null);
-  await page.waitForFunction(() => document.getElementById('drop-zone').classList.contains('dragover'));
+  await zoneMarked(true);
   await shim.emit('tarvo://file-drop-leave', null);
-  await page.waitForFunction(() => !document.getElementById('drop-zone').classList.contains('dragover'));
+  await zoneMarked(false);
   assert.equal(await page.$eval('#drop-zone', (e) => e.textContent), 'Dateien oder Ordner hierher ziehen');
 
   const cases = [
@@ -317,14 +322,15 @@ test('files dropped from the file manager are shared; in a project view they joi
   const stored = await saved((s) => s.items.length === 8);
   assert.equal(stored.items.find((i) => i.name === 'Neu').kiActive, true);
   assert.equal(typeof stored.items.find((i) => i.name === 'Neu').folder_id, 'string');
-  // Already shared, in the overview: nothing at all (once the hints' delayed save is done).
-  await new Promise((done) => setTimeout(done, 700));
+  // Already shared, in the overview: nothing at all. The events reach the page in order, so
+  // once the zone is marked by the next one, the drop has been handled.
   await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
   await drop([join(root, 'Docs'), join(root, 'Neu')]);
-  await new Promise((done) => setTimeout(done, 400));
-  // The 3-second polls (pending deletes, the backups' state, the app approvals) may fall into this window.
-  assert.deepEqual(await page.evaluate(() => [state.items.length, document.getElementById('toast').textContent,
-    window.__calls.filter((c) => c !== 'get_pending_deletes' && c !== 'load_state' && c !== 'get_app_approvals')]), [8, '', []]);
+  await shim.emit('tarvo://file-drop-over', null);
+  await zoneMarked(true);
+  await shim.emit('tarvo://file-drop-leave', null);
+  await zoneMarked(false);
+  assert.deepEqual(await page.evaluate(() => [state.items.length, document.getElementById('toast').textContent, window.__calls]), [8, '', []]);
 
   // In a project view: a shared path joins the project only; a new one is shared too.
   await page.evaluate(() => navigateTo(['PROJEKT', 'proj-1']));

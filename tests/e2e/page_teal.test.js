@@ -1,8 +1,8 @@
 // The level teal in the main window, in headless Chromium over the bridge shim with the
 // real commands on a temporary app-data folder: the option in the level chooser, the
 // restore entry of the context menus over backups that a real MCP server made, the restore
-// itself, the page's sync with the state file, the help drawer's teal entry and the level
-// lookup for keys written on Windows.
+// itself, the page's sync with the state file and the help drawer's teal entry. (The
+// levels of keys written on Windows are the program's: tests/core/resolver_test.cpp.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
@@ -72,7 +72,7 @@ test('the teal option stands between orange and green, speaks the page language 
 
   await page.click('#ap .ap-opt[data-l="teal"]');
   await toastIs(page, 'Backup');
-  assert.equal(await page.$eval(`${button} .ampel-sq`, (s) => s.dataset.l), 'teal');
+  await page.waitForFunction((b) => document.querySelector(`${b} .ampel-sq`)?.dataset.l === 'teal', button);
   await storedWhen(appData, (saved) => saved.permissions?.[share] === 'teal');
 
   // The texts follow the profile's language each time the chooser is drawn.
@@ -414,30 +414,3 @@ test('the help drawer gains the teal entry right after the green one, once', asy
   await page.close();
 });
 
-test('levels of keys written on Windows are found in any case and with either separator; Linux keys only as written', async () => {
-  const { page, problems } = await openPage({ items: [] });
-  const cases = [
-    // [permissions, shared paths, path, level]
-    [{ '/s/Docs/X.txt': 'red' }, [], '/s/Docs/x.txt', 'yellow'],
-    [{ '/s/docs': 'green' }, ['/s/Docs'], '/s/Docs/a.txt', 'yellow'],
-    [{ '/s/Docs': 'green' }, [], '/s/Docs/a.txt', 'green'],
-    [{ 'C:\\Kunden\\Angebot.docx': 'teal' }, [], 'C:\\KUNDEN\\angebot.DOCX', 'teal'],
-    [{ 'C:\\Kunden\\Angebot.docx': 'teal' }, [], 'c:/kunden/angebot.docx', 'teal'],
-    [{ 'C:\\Kunden': 'orange' }, [], 'C:\\Kunden\\Sub\\a.txt', 'orange'],
-    [{ 'c:/kunden': 'green' }, [], 'C:\\KUNDEN\\Sub\\a.txt', 'green'],
-    [{ 'C:\\Kunden': 'red', 'C:\\Kunden\\Sub': 'teal' }, [], 'C:\\Kunden\\Sub\\a.txt', 'teal'],  // the nearest folder
-    [{ 'C:\\Kunden': 'green' }, ['C:\\Kunden\\Sub'], 'C:\\Kunden\\Sub\\a.txt', 'yellow'],  // not above a shared entry
-    [{ 'C:\\Kunden': 'green' }, ['c:/kunden/sub'], 'C:\\Kunden\\Sub\\a.txt', 'yellow'],
-    [{ 'C:\\Kunden': 'green' }, [], 'D:\\Kunden\\a.txt', 'yellow'],
-    [{ 'C:\\Kunden\\a.txt': 'red' }, [], 'C:\\Kunden\\a.txt.bak', 'yellow'],
-    [{ 'C:\\': 'green' }, [], 'C:\\x\\y.txt', 'green'],
-  ];
-  const seen = await page.evaluate((list) => list.map(([permissions, shared, path]) => {
-    state.permissions = permissions;
-    state.items = shared.map((p) => ({ type: 'folder', name: p, path: p, kiActive: true }));
-    return getPermission(path);
-  }), cases);
-  assert.deepEqual(seen, cases.map((c) => c[3]));
-  assert.deepEqual(problems, []);
-  await page.close();
-});

@@ -51,7 +51,8 @@ async function openPage(stored = {}) {
   page.on('pageerror', (e) => problems.push(String(e)));
   appData.writeState({ firstStart: false, items: [] });
   await page.goto(shim.url);
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.getElementById('kt-tabs'));
+  // Ready once the start-up's choice of the language is made: it draws the menu page anew.
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.getElementById('kt-tabs') && window._appLang !== undefined);
   return { page, problems, close: () => context.close() };
 }
 
@@ -115,12 +116,15 @@ test('the theme is set before the page is parsed and drawn, and follows the syst
     await page.waitForFunction(() => document.getElementById('kt-tabs'));
     await page.waitForFunction(() => window.__drawnTheme !== undefined);
     assert.deepEqual(await page.evaluate(() => [window.__parsedTheme, window.__drawnTheme]), [want, want], `stored ${stored}, system ${scheme}`);
-    await page.emulateMedia({ colorScheme: scheme === 'dark' ? 'light' : 'dark' });
+    const other = scheme === 'dark' ? 'light' : 'dark';
+    await page.emulateMedia({ colorScheme: other });
     const follows = stored === null || stored === 'quatsch';
     const next = follows ? (want === 'hell' ? 'dunkel' : 'hell') : want;
-    // The change reaches the page as an event; a theme that does not follow stays put.
-    await page.waitForTimeout(200);
-    await page.waitForFunction((t) => document.documentElement.getAttribute('data-tarvo-theme') === t, next, { timeout: 2000 });
+    // The change reaches the page as an event, sent before the frame after the media query
+    // changed is drawn; a theme that does not follow stays put.
+    await page.waitForFunction((dark) => matchMedia('(prefers-color-scheme: dark)').matches === dark, other === 'dark');
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-tarvo-theme')), next, `stored ${stored}, system ${other}`);
     await close();
   }
   // One picture per theme for a look at it.

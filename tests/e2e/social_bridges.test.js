@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, linkSync, mkdirSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeAppData, connect, tarvoBinary } from './harness.js';
+import { makeAppData, connect, tarvoBinary, until } from './harness.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -99,15 +99,6 @@ test('an app entry that names a family\'s script takes the family; no bridge fol
   }
 });
 
-async function until(what, done, seconds = 30) {
-  const end = Date.now() + seconds * 1000;
-  while (Date.now() < end) {
-    if (await done()) return;
-    await new Promise((wake) => setTimeout(wake, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 test('the watcher starts and stops bridges as their accounts change', async () => {
   const appData = makeAppData();
   const { exe } = installBeside(appData.root, ['meta', 'linkedin']);
@@ -125,12 +116,39 @@ test('the watcher starts and stops bridges as their accounts change', async () =
     });
     await until('the bridges to follow', async () => {
       const names = await bridged();
-      return names.length === 1 && names[0] === 'tarvo_app_social_meta_whoami';
+      // The stop's lines follow the tool list's change, once the ended bridge's threads are joined.
+      return names.length === 1 && names[0] === 'tarvo_app_social_meta_whoami' && /App-Prozesse angepasst\n/.test(stderr());
     }).catch((error) => { throw new Error(`${error.message}\n${stderr()}`); });
     const log = stderr();
     assert.match(log, /\[TARVO SOCIAL\] Bruecke 'social_linkedin' beendet - kein freigegebenes Konto\n/);
     assert.match(log, /\[TARVO APP\] App-Prozesse angepasst\n/);
     assert.doesNotMatch(log, /TOKEN-/);
+  } finally {
+    await client.close().catch(() => {});
+    appData.remove();
+  }
+});
+
+// Only the bridge families get the bridge's rule: a user's app that merely begins
+// "social_" publishes nothing until its switches are stored, and leaves when its entry
+// does, while the bridge beside it keeps its tools without any switches.
+test('an app named social_… is an app like any other, not a bridge', async () => {
+  const appData = makeAppData();
+  const { exe } = installBeside(appData.root, ['meta']);
+  const fakeApp = resolve(here, '../apps/fakes/fake_app.js');
+  const helper = { name: 'social_helper', command: 'node', args: [fakeApp, 'plain'], env: {}, enabled: true };
+  const accounts = [{ provider: 'instagram', account_id: 'ig', access_token: 'TOKEN-IG' }];
+  appData.writeState({ apps: [helper], social_connectors: accounts });
+  const { client, stderr } = await connect(appData, ['--ki=claude'], exe);
+  try {
+    const names = (await client.listTools()).tools.map((tool) => tool.name).filter((name) => name.startsWith('tarvo_app_'));
+    assert.deepEqual(names, ['tarvo_app_social_meta_whoami'], stderr());
+    assert.match(stderr(), /\[TARVO APP\] social_helper connected — 1 tools/);
+
+    appData.writeState({ apps: [], social_connectors: accounts });
+    await until('the removed app to stop', () => stderr().includes('[TARVO APP] Live-stopped: social_helper\n'))
+      .catch((error) => { throw new Error(`${error.message}\n${stderr()}`); });
+    assert.doesNotMatch(stderr(), /Bruecke 'social_meta' beendet/);
   } finally {
     await client.close().catch(() => {});
     appData.remove();

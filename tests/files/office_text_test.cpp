@@ -1,7 +1,8 @@
 // Office text extraction: XML snippets per document type (split runs, attributes,
 // entities kept, slide and sheet order, sheet gaps, inline strings), the error texts of
-// each step, and three committed documents laid out as Word, Excel and LibreOffice save
-// them.
+// each step, three committed documents laid out as Word, Excel and LibreOffice save
+// them, and the same texts wherever the pieces in which a member is unpacked and walked
+// happen to end.
 #include "files/office_text.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/safe_open.h"
 #include "tests/support/app_data_fixture.h"
 #include "zip/archive_writer.h"
 
@@ -298,14 +300,83 @@ TEST_F(OfficeTextTest, TheStartIsTheStartOfTheWholeText) {
     std::string path = write_doc(std::string("s.") + doc.ext, build_zip(doc.parts));
     auto whole = office_extractor_for(doc.ext)(path);
     ASSERT_TRUE(whole.ok()) << doc.ext << ": " << whole.error();
+    auto file = platform::open_file(path, platform::OpenFor::kReading);
+    ASSERT_TRUE(file.ok());
     for (size_t keep = 0; keep <= whole->size() + 2; ++keep) {
-      auto start = extract_office_text_start(path, doc.ext, keep);
+      auto start = extract_office_text_start(*file, doc.ext, keep);
       ASSERT_TRUE(start.ok()) << doc.ext;
       EXPECT_EQ(start->full_length, whole->size()) << doc.ext << " keep " << keep;
       EXPECT_EQ(start->text, whole->substr(0, keep)) << doc.ext << " keep " << keep;
     }
   }
-  EXPECT_EQ(extract_office_text_start(write_doc("k.docx", "kein zip"), "docx", 10).error().substr(0, 11), "ZIP lesen: ");
+  auto plain = platform::open_file(write_doc("k.docx", "kein zip"), platform::OpenFor::kReading);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(extract_office_text_start(*plain, "docx", 10).error().substr(0, 11), "ZIP lesen: ");
+}
+
+// A member is walked in the pieces it is unpacked in (256 KiB from deflate, 1 MiB when
+// stored), so markers, characters and texts may be cut anywhere. Each document's telling
+// part is moved across such an end one byte at a time, behind a comment that adds no
+// text: the text must stay the one of the small document.
+TEST_F(OfficeTextTest, TextIsTheSameWhereverTheMembersPiecesEnd) {
+  const struct {
+    const char* ext;
+    const char* member;  // the member that is moved; the others stay small
+    std::string open, body, close;
+    std::vector<Part> others;
+    std::string expected;
+  } docs[] = {
+      {"docx", "word/document.xml", "<w:document><w:body>",
+       "<w:p><w:r><w:t xml:space=\"preserve\">\u3000Grüße 😀</w:t></w:r><w:r><w:t>€nde</w:t></w:r></w:p>"
+       "<w:p><w:tab/><w:t>zwei</w:t></w:p>",
+       "</w:body></w:document>", {}, "Grüße 😀€nde\nzwei"},
+      {"pptx", "ppt/slides/slide1.xml", "<p:sld>",
+       "<a:t>Eins ä</a:t><a:t b=\"1\">fett €</a:t><a:t>offen<a:t>Zwei</a:t><a:t x=\"1\">😀</a:t>", "</p:sld>",
+       {{"ppt/slides/slide2.xml", "<a:t>Zwei\u2003</a:t>"}}, "Eins ä Zwei fett € 😀 \n\n--- Slide 2 ---\nZwei"},
+      {"xlsx", "xl/worksheets/sheet1.xml", "<worksheet><sheetData>",
+       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>inline ü</t></is></c>"
+       "<c r=\"C1\"><v>3.5</v></c><c t=\"s\"><v>+2</v></c></row><row r=\"2\"><c t=\"s\"><v>9</v></c></row>",
+       "</sheetData></worksheet>",
+       {{"xl/sharedStrings.xml", "<sst><si><t>Größe</t></si><si><r><t xml:space=\"preserve\">A😀</t></r><r><t>B</t></r></si>"
+                                 "<si><t a=\"1\">nur attr</t></si></sst>"}},
+       "B\tinline ü\t3.5\tnur attr"},
+      {"xlsx", "xl/sharedStrings.xml", "<sst>",
+       "<si><t>Größe</t></si><si><r><t xml:space=\"preserve\">A😀</t></r><r><t>B</t></r></si><si><t a=\"1\">nur attr</t></si>",
+       "</sst>",
+       {{"xl/worksheets/sheet1.xml", "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"}},
+       "Größe\tB\tnur attr"},
+      {"odt", "content.xml", "<office:document-content>",
+       "<text:p>Hel<text:span>lo</text:span> Wört\u00a0zwei</text:p><text:p>😀</text:p>", "</office:document-content>", {},
+       "Hel lo Wört zwei 😀"},
+  };
+  for (const auto& doc : docs) {
+    const auto build = [&](const std::string& padding, uint16_t method) {
+      std::vector<Part> parts = doc.others;
+      parts.push_back({doc.member, doc.open + "<!--" + padding + "-->" + doc.body + doc.close, method});
+      return write_doc(std::string("p.") + doc.ext, build_zip(parts));
+    };
+    const std::string small = build("", zip::kDeflated);
+    auto whole = office_extractor_for(doc.ext)(small);
+    ASSERT_TRUE(whole.ok()) << doc.member << ": " << whole.error();
+    ASSERT_EQ(*whole, doc.expected) << doc.member;
+
+    // Stored members are read a MiB at a time; fewer places are tried there, as the walk
+    // is the same and only the reads differ.
+    const struct {
+      uint16_t method;
+      size_t piece, step;
+    } ways[] = {{zip::kDeflated, 256 * 1024, 1}, {zip::kStored, 1024 * 1024, 11}};
+    for (const auto& [method, piece, step] : ways) {
+      // The body's first byte comes to lie from after the piece's end to its last byte.
+      const size_t before_body = doc.open.size() + 4;
+      for (size_t shift = 0; shift <= doc.body.size() + 1; shift += step) {
+        const std::string padding(piece + 1 - shift - before_body - 3, 'x');
+        const std::string path = build(padding, method);
+        EXPECT_EQ(text_or_error(office_extractor_for(doc.ext)(path)), doc.expected)
+            << doc.member << " method " << method << " shift " << shift;
+      }
+    }
+  }
 }
 
 }  // namespace

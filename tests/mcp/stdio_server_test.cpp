@@ -2,17 +2,22 @@
 // through run_stdio_server with its input and output on temporary files. One table of
 // exchanges; invalid UTF-8 ending the loop, the cap on a line's length and a client that
 // stops reading are tests of their own (the last two also through the real binary, to
-// see its memory and that it survives the closed pipe).
+// see its memory and that it survives the closed pipe), and so are many short sessions
+// of the real binary side by side, each of which must end with exit code 0.
 #include "mcp/stdio_server.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -263,6 +268,68 @@ TEST_F(StdioServerTest, AnOverlongLineIsNeverHeld) {
   EXPECT_EQ(run.out, kTooLongAnswer + kPong1 + "\n");
   // Up to the cap (64 MiB) is held until the line is known to be longer; not more.
   EXPECT_LT(run.max_rss_kib, 96 * 1024) << "peak resident memory in KiB";
+}
+
+// Sessions as short as an AI client's probe (initialize, tools/list, end of input), many
+// side by side: the app watcher, started with every server, is then often still in its
+// first steps when the input ends. Every session must end with exit code 0, never by a
+// signal: no thread of the server may still run while its exit handlers tear down what
+// it uses. Many at once keep the machine busy, as the fault shows most under load.
+TEST_F(StdioServerTest, ShortSessionsSideBySideAllEndWithExitCodeZero) {
+  const char* binary = std::getenv("TARVO_BINARY");
+  ASSERT_NE(binary, nullptr) << "TARVO_BINARY names the tarvo executable";
+  write_state(core::Json::object());
+  const std::string dir = make_temp_dir("sessions");
+  {
+    std::ofstream in(dir + "/in", std::ios::binary);
+    in << R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},)"
+          R"("clientInfo":{"name":"probe","version":"1"}}})" "\n"
+          R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+          R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n";
+  }
+  constexpr int kSessions = 400;
+  constexpr int kAtOnce = 8;
+  std::atomic<int> next{0};
+  std::mutex failures_mutex;
+  std::vector<std::string> failures;
+  auto run_sessions = [&](int worker) {
+    const std::string out = fmt::format("{}/out{}", dir, worker);
+    const std::string in = dir + "/in";
+    char* argv[] = {const_cast<char*>(binary), const_cast<char*>("--mcp"), const_cast<char*>("--ki=sessions"), nullptr};
+    for (int session; (session = next++) < kSessions;) {
+      posix_spawn_file_actions_t files;
+      posix_spawn_file_actions_init(&files);
+      posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = -1;
+      int spawned = ::posix_spawn(&pid, binary, &files, nullptr, argv, environ);
+      posix_spawn_file_actions_destroy(&files);
+      int status = 0;
+      if (spawned == 0) ::waitpid(pid, &status, 0);
+      const bool answered = read_text(out).find(R"({"jsonrpc":"2.0","id":2,"result":{"tools":[)") != std::string::npos;
+      std::string failure;
+      if (spawned != 0) {
+        failure = fmt::format("session {}: not started ({})", session, spawned);
+      } else if (WIFSIGNALED(status)) {
+        failure = fmt::format("session {}: ended by signal {}", session, WTERMSIG(status));
+      } else if (WEXITSTATUS(status) != 0) {
+        failure = fmt::format("session {}: exit code {}", session, WEXITSTATUS(status));
+      } else if (!answered) {
+        failure = fmt::format("session {}: no tools/list answer", session);
+      }
+      if (!failure.empty()) {
+        std::lock_guard lock(failures_mutex);
+        failures.push_back(std::move(failure));
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int worker = 0; worker < kAtOnce; ++worker) workers.emplace_back(run_sessions, worker);
+  for (std::thread& worker : workers) worker.join();
+  std::string listed;
+  for (const std::string& failure : failures) listed += failure + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kSessions << " sessions failed:\n" << listed;
 }
 
 }  // namespace

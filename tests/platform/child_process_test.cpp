@@ -1,18 +1,27 @@
 // Child processes with pipes and a kept descriptor, waiting for their exit, and the PATH
-// lookup that finds the programs they run.
+// lookup that finds the programs they run; a piped child (an app) started as posix_spawnp
+// would start it, whose group ends when it is ended and when its starter dies.
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/safe_open.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/child_processes.h"
 
 namespace tarvo::platform {
 namespace {
@@ -25,6 +34,17 @@ std::string read_all(PipeEnd pipe) {
 }
 
 class ChildProcessTest : public testing::AppDataTest {};
+
+// The live processes of process group `group` (zombies left out: they run nothing).
+std::vector<pid_t> live_members(pid_t group) { return testing::process_group_members(group, false); }
+
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  return std::getline(stat, line) && line[line.rfind(')') + 2] != 'Z';
+}
+
+using testing::comes_true;
 
 TEST_F(ChildProcessTest, PipesExitCodesAndACheckedScript) {
   ChildOptions options;
@@ -91,6 +111,105 @@ TEST_F(ChildProcessTest, PathLookupSkipsRelativeEntries) {
   }
   ::setenv("PATH", saved.c_str(), 1);
   ASSERT_EQ(::chdir("/"), 0);
+}
+
+// The command as posix_spawnp finds it: in PATH (an empty entry is the working folder,
+// as there), as a path when it holds "/", never through a shell for a file that is no
+// program; the errors are the system's texts.
+TEST_F(ChildProcessTest, APipedChildStartsAsPosixSpawnpWould) {
+  const std::string bin = make_temp_dir("bin");
+  std::ofstream(bin + "/echoer") << "#!/bin/sh\nread line; echo \"got $line $0\"\n";
+  std::ofstream(bin + "/noshebang") << "echo ran\n";
+  std::ofstream(bin + "/plain") << "not executable";
+  for (const char* name : {"/echoer", "/noshebang"}) ::chmod((bin + name).c_str(), 0755);
+  const char* old = std::getenv("PATH");
+  const std::string saved = old != nullptr ? old : "";
+  ASSERT_EQ(::chdir(bin.c_str()), 0);
+  struct Row {
+    std::string path;
+    std::string command;
+    std::string answer;  // what the child writes, or the error
+  } rows[] = {
+      {"/nonexistent:" + bin, "echoer", "got hi " + bin + "/echoer\n"},
+      {":/bin", "echoer", "got hi echoer\n"},  // an empty entry: the working folder
+      {"/bin", bin + "/echoer", "got hi " + bin + "/echoer\n"},
+      {bin + ":/bin", "plain", "Permission denied"},  // found, but not executable
+      {"/bin", "no-such-program", "No such file or directory"},
+      {bin, "noshebang", "Exec format error"},  // no shell runs it
+      {"/bin", "sh -c true", "No such file or directory"},  // one name with blanks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path + " " + row.command);
+    ::setenv("PATH", row.path.c_str(), 1);
+    auto child = start_piped_child({row.command});
+    if (!child) {
+      EXPECT_EQ(child.error(), row.answer);
+      continue;
+    }
+    ASSERT_TRUE(write_to_stream(child->input.fd(), "hi\n"));
+    EXPECT_EQ(read_all(std::move(child->output)), row.answer);
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  ASSERT_EQ(::chdir("/"), 0);
+}
+
+// A piped child's group, with a helper the program started in it, ends when the child is
+// ended, when its starter dies without ending it (kill -9), and the program itself ends
+// when its guard is killed alone.
+TEST_F(ChildProcessTest, APipedChildsGroupEndsWithItsStarter) {
+  const std::vector<std::string> family = {"/bin/sh", "-c", "sleep 1000 & echo $$ $!; wait"};
+  auto started_ids = [](PipedChild& child) {
+    LineReader reader(child.output.fd(), 64, 64);
+    std::string line;
+    EXPECT_EQ(reader.next(line), LineReader::Status::kLine);
+    std::istringstream ids(line);
+    pid_t program = 0, helper = 0;
+    ids >> program >> helper;
+    return std::pair{program, helper};
+  };
+
+  // Ended here: nothing of its group is left.
+  {
+    auto child = start_piped_child(family);
+    ASSERT_TRUE(child) << child.error();
+    auto [program, helper] = started_ids(*child);
+    const pid_t group = ::getpgid(helper);
+    EXPECT_EQ(group, static_cast<pid_t>(child->process.pid()));  // the guard leads it
+    EXPECT_EQ(::getpgid(program), group);
+    child->process.kill_and_reap();
+    EXPECT_TRUE(comes_true([&] { return live_members(group).empty(); }));
+  }
+
+  // The starter dies with SIGKILL: the guard sees its pipe close and ends the group.
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t starter = ::fork();
+  if (starter == 0) {
+    ::close(report[0]);
+    auto child = start_piped_child(family);
+    if (child) {
+      auto [program, helper] = started_ids(*child);
+      pid_t ids[2] = {program, helper};
+      (void)!::write(report[1], ids, sizeof ids);
+    }
+    ::raise(SIGKILL);
+  }
+  ::close(report[1]);
+  pid_t ids[2] = {0, 0};
+  ASSERT_EQ(::read(report[0], ids, sizeof ids), static_cast<ssize_t>(sizeof ids));
+  ::close(report[0]);
+  const pid_t group = ::getpgid(ids[1]);
+  ASSERT_GT(group, 0);
+  ::waitpid(starter, nullptr, 0);
+  EXPECT_TRUE(comes_true([&] { return live_members(group).empty(); })) << "group " << group;
+
+  // The guard killed alone: the program dies with it (its helper is out of reach then).
+  auto child = start_piped_child(family);
+  ASSERT_TRUE(child) << child.error();
+  auto [program, helper] = started_ids(*child);
+  ::kill(static_cast<pid_t>(child->process.pid()), SIGKILL);
+  EXPECT_TRUE(comes_true([&] { return !alive(program); }));
+  ::kill(helper, SIGKILL);
 }
 
 }  // namespace

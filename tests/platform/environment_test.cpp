@@ -1,5 +1,6 @@
-// The user's download folder from the environment and user-dirs.dirs, and this process's
-// own arguments.
+// The user's download folder from the environment and user-dirs.dirs, the folder
+// variables a process started with HOME alone would miss, and this process's own
+// arguments.
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,44 @@ TEST_F(EnvironmentTest, TheDownloadFolderFromTheEnvironmentThenUserDirsThenHome)
   fs::remove(user_dirs);
   unsetenv("XDG_DOWNLOAD_DIR");
   EXPECT_EQ(user_download_dir(), std::nullopt);
+}
+
+// What an AI client's server needs in its entry to find this app's folders: only the
+// variables whose folder differs from the one HOME alone gives.
+TEST_F(EnvironmentTest, FolderVariablesBeyondHomeNameOnlyWhatDiffers) {
+  using Vars = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::optional<std::string> appdata, data, config;
+    Vars expected;
+  };
+  const Case cases[] = {
+      {"nothing set: the defaults", std::nullopt, std::nullopt, std::nullopt, {}},
+      {"the defaults spelled out, one with a trailing slash", "/home/ada/.local/share/", std::nullopt, "/home/ada/.config",
+       {}},
+      {"APPDATA elsewhere", "/srv/t", std::nullopt, std::nullopt, {{"APPDATA", "/srv/t"}}},
+      // APPDATA wins over XDG_DATA_HOME, so only APPDATA is named.
+      {"APPDATA beside XDG_DATA_HOME", "/srv/t", "/srv/x", std::nullopt, {{"APPDATA", "/srv/t"}}},
+      {"an empty APPDATA leaves XDG_DATA_HOME", "", "/srv/x", std::nullopt, {{"XDG_DATA_HOME", "/srv/x"}}},
+      {"a relative XDG_DATA_HOME counts as unset", std::nullopt, "data", std::nullopt, {}},
+      {"XDG_DATA_HOME and XDG_CONFIG_HOME, by name", std::nullopt, "/srv/x", "/srv/c",
+       {{"XDG_CONFIG_HOME", "/srv/c"}, {"XDG_DATA_HOME", "/srv/x"}}},
+      {"a relative XDG_CONFIG_HOME counts as unset", std::nullopt, std::nullopt, "conf", {}},
+  };
+  setenv("HOME", "/home/ada", 1);
+  auto set = [](const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+  };
+  const char* saved_data = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> data_before = saved_data ? std::optional<std::string>(saved_data) : std::nullopt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set("APPDATA", c.appdata);
+    set("XDG_DATA_HOME", c.data);
+    set("XDG_CONFIG_HOME", c.config);
+    EXPECT_EQ(folder_variables_beyond_home(), c.expected);
+  }
+  set("XDG_DATA_HOME", data_before);  // APPDATA and XDG_CONFIG_HOME go back with the fixture
 }
 
 TEST_F(EnvironmentTest, OwnArgumentsStartWithTheProgram) {

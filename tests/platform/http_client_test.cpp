@@ -1,8 +1,9 @@
 // The one HTTP client against a small server on 127.0.0.1 that the test starts: what is
 // sent (method, headers, the body), the status handed
 // back whatever it is, redirects (POST turned into GET, credentials kept from another
-// server, the rule for plain http on every hop), the body's cap and the time limits, and
-// the addresses refused before any connection.
+// server, the rule for plain http on every hop), the path sent as written ("." and ".."
+// not folded), the body's cap, the time limits and the low-speed rule, and the addresses
+// refused before any connection.
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ class LoopbackServer {
       res.set_redirect("http://example.org/", 302);
     });
     server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
+    // The request line's target as it arrived.
+    server_.Get("/as-sent/.*", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.target, "text/plain");
+    });
     server_.Get("/big", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(1000, 'x'), "text/plain"); });
     server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
       // No answer while the test clock moves past the answer's limit.
@@ -57,6 +62,28 @@ class LoopbackServer {
         advance_clock_for_testing(1s);
       }
       res.set_content("spaet", "text/plain");
+    });
+    // A download that sends 200 bytes per second of the test clock for 8 seconds, or
+    // stops after its first 10 bytes.
+    server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1600, "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (server_stopping_ || !sink.write(std::string(200, 't').data(), 200)) return false;
+                                 std::this_thread::sleep_for(100ms);
+                                 advance_clock_for_testing(1s);
+                                 return true;
+                               });
+    });
+    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) return sink.write("0123456789", 10);
+                                 for (int i = 0; i < 30 && !server_stopping_; ++i) {
+                                   std::this_thread::sleep_for(100ms);
+                                   advance_clock_for_testing(1s);
+                                 }
+                                 return false;
+                               });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -122,6 +149,15 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAndHandsBackAnyStatus) {
   EXPECT_EQ(typed->content_type, "application/json");
 }
 
+TEST_F(HttpClientTest, SendsThePathAsWrittenWithoutFoldingDots) {
+  for (const char* path : {"/as-sent/a/../b", "/as-sent/./b", "/as-sent/a/b/..", "/as-sent/a//../b:/content",
+                           "/as-sent/root:/A/./S:/content?x=1"}) {
+    auto answer = http_request({"GET", server_.url(path)});
+    ASSERT_TRUE(answer.ok()) << path << ": " << answer.error();
+    EXPECT_EQ(answer->body, path);
+  }
+}
+
 TEST_F(HttpClientTest, RefusesPlainHttpToAnyOtherHostAndOtherSchemes) {
   const std::string port = std::to_string(server_.port());
   struct Case {
@@ -172,6 +208,27 @@ TEST_F(HttpClientTest, CapsTheBodyAndKeepsBothTimeLimits) {
   auto silent = http_request({"GET", server_.url("/silent")});
   ASSERT_FALSE(silent.ok());
   EXPECT_EQ(silent.error(), "Zeitlimit ueberschritten");
+}
+
+TEST_F(HttpClientTest, LowSpeedRuleEndsAStallButNotASlowDownload) {
+  // 200 bytes a second against a rule of 100 bytes in 4 seconds: slow, but it moves.
+  HttpRequest slow{"GET", server_.url("/trickle")};
+  slow.body_limit = std::chrono::hours(1);
+  slow.low_speed_bytes = 100;
+  slow.low_speed_window = 4s;
+  auto whole = http_request(slow);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole->body, std::string(1600, 't'));
+
+  HttpRequest stalled{"GET", server_.url("/stall")};
+  stalled.body_limit = std::chrono::hours(1);
+  stalled.low_speed_bytes = 100;
+  stalled.low_speed_window = 5s;
+  auto ended = http_request(stalled);
+  ASSERT_FALSE(ended.ok());
+  EXPECT_EQ(ended.error(), "Verbindung stockt: weniger als 100 Bytes in 5 s");
+  stalled.low_speed_window = 2500ms;
+  EXPECT_EQ(http_request(stalled).error(), "Verbindung stockt: weniger als 100 Bytes in 2500 ms");
 }
 
 }  // namespace

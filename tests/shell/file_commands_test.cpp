@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "core/knowledge_store.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "desktop/disk_commands.h"
 #include "desktop/file_browser.h"
@@ -28,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using core::Json;
+
+Json json_of(const char* text) { return core::parse_json(text).value(); }
 
 class FileCommandsTest : public testing::AppDataTest {
  protected:
@@ -229,6 +233,71 @@ TEST_F(FileCommandsTest, ReadDirectoryWithATokenListsOnlyWhenTheNamesChanged) {
             (Json{{"error", "Pfad existiert nicht: " + path("fehlt")}}));
   EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", 7}})["error"],
             "invalid args `token` for command `read_directory`: invalid type: integer `7`, expected a string");
+}
+
+// Every listed entry carries the level an AI gets for its path, with the reason where no
+// level the user stores changes it; resolve_levels answers the same for any path; and a
+// change of the state lists the folder again though its names stayed the same.
+TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
+  folder("unter");
+  file("notizen.txt");
+  file("x.pem");
+  file("Geheim-Liste.txt");
+  file("notizen_Backup.txt");
+  auto store = [&](const std::string& notes_level) {
+    write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
+                     {"permissions", {{dir_, "orange"}, {path("x.pem"), "green"}, {path("notizen.txt"), notes_level}}},
+                     {"protected_files", {{"patterns", {"geheim*"}}, {"useDefaults", true}, {"ignored", Json::array()}}},
+                     {"backups", {{path("notizen.txt"), path("notizen_Backup.txt")}}}});
+    core::invalidate_state_cache();
+  };
+  store("teal");
+  Json answer = call("read_directory", Json{{"path", dir_}, {"token", ""}});
+  ASSERT_TRUE(answer["entries"].is_array()) << answer.dump();
+  struct Row {
+    const char* name;
+    const char* level;
+    bool own;
+    const char* reason;  // null: no member
+  };
+  const Row expected[] = {
+      {"unter", "orange", false, nullptr},  // inherited from the share
+      {"Geheim-Liste.txt", "red", false, "protected"},
+      {"notizen.txt", "teal", true, nullptr},
+      {"notizen_Backup.txt", "red", false, "backup"},
+      {"x.pem", "red", false, "protected"},  // its stored green changes nothing
+  };
+  auto snapshot = core::load_state_snapshot();
+  ASSERT_TRUE(snapshot.ok());
+  ASSERT_EQ(answer["entries"].size(), std::size(expected)) << answer.dump(1);
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Json& e = answer["entries"][i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(e["name"], expected[i].name);
+    EXPECT_EQ(e["level"], expected[i].level);
+    EXPECT_EQ(e["level"], core::resolve_permission(e["path"].get<std::string>(), *snapshot));
+    if (expected[i].reason) EXPECT_EQ(e["level_reason"], expected[i].reason);
+    else EXPECT_FALSE(e.contains("level_reason"));
+    if (expected[i].own) EXPECT_EQ(e["level_own"], true);
+    else EXPECT_FALSE(e.contains("level_own"));
+  }
+
+  EXPECT_EQ(call("resolve_levels", Json{{"paths", {dir_, path("x.pem"), path("notizen.txt"), "gdrive://Ordner/.env", ""}}}),
+            json_of(R"([{"level":"orange","level_own":true},{"level":"red","level_reason":"protected"},)"
+                    R"({"level":"teal","level_own":true},)"
+                    R"({"level":"red","level_reason":"protected"},{"level":"yellow"}])"));
+  EXPECT_EQ(call("resolve_levels", Json{{"paths", "x"}})["error"],
+            "invalid args `paths` for command `resolve_levels`: invalid type: string \"x\", expected a sequence");
+
+  // The same names under a changed state: listed again, with the new level.
+  const std::string held = answer["token"].get<std::string>();
+  EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", held}})["unchanged"], true);
+  store("green");
+  Json again = call("read_directory", Json{{"path", dir_}, {"token", held}});
+  ASSERT_TRUE(again["entries"].is_array()) << again.dump();
+  EXPECT_NE(again["token"], held);
+  EXPECT_EQ(again["entries"][2]["level"], "green");
+  EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", again["token"]}})["unchanged"], true);
 }
 
 TEST_F(FileCommandsTest, FormatSizeCheckPathAndCreateDirectory) {

@@ -307,12 +307,13 @@ TEST(Reply, AnswersExactlyOnce) {
                                              "value {\"b\":\"\u00e9\"}"}));
 }
 
-TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
+TEST(CommandTable, HoldsTheNamesInOrderAndTheLibrariesRows) {
   auto names = command_names();
-  ASSERT_EQ(names.size(), 90u);
+  ASSERT_EQ(names.size(), 92u);
   EXPECT_EQ(names.front(), "select_folder");
   EXPECT_EQ(names[36], "restore_from_backup");
-  EXPECT_EQ(names.back(), "install_update");
+  EXPECT_EQ(names[90], "install_update");
+  EXPECT_EQ(names.back(), "resolve_levels");
   const std::set<std::string_view> listed(names.begin(), names.end());
   EXPECT_EQ(listed.size(), names.size()) << "a name listed twice";
   // Every row a library hands in names a listed command, and no name has two rows.
@@ -348,10 +349,11 @@ TEST(CommandTable, HoldsTheNinetyNamesInOrderAndTheLibrariesRows) {
                        "stop_chatgpt_local", "get_chatgpt_local_url", "is_chatgpt_local_active",
                        "get_chatgpt_handshake_status", "get_chatgpt_stable_url", "reset_chatgpt_token",
                        // get_social_token has no row: no page may read an access token.
-                       "start_social_auth", "get_social_connectors", "disconnect_social", "social_connectors_dir",
+                       "start_social_auth", "cancel_social_auth", "get_social_connectors", "disconnect_social",
+                       "social_connectors_dir",
                        "set_social_enabled", "linkedin_list_orgs", "linkedin_add_org",
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
-                       "verify_activity_log", "check_for_update", "install_update"}));
+                       "verify_activity_log", "check_for_update", "install_update", "resolve_levels"}));
   EXPECT_EQ(wired.size(), rowed.size());
   struct Kind {
     std::string_view name;

@@ -33,7 +33,9 @@ void AppDataTest::SetUp() {
   root_ = new_temp_dir("appdata");
   config_dir_ = new_temp_dir("config");
   app_dir_ = root_ + "/studio.velmar.zub";
+  // As the program makes it: the user's alone, so a start finds nothing to put right.
   fs::create_directories(app_dir_);
+  fs::permissions(app_dir_, fs::perms::owner_all);
   setenv("APPDATA", root_.c_str(), 1);
   setenv("XDG_CONFIG_HOME", config_dir_.c_str(), 1);
 }

@@ -20,7 +20,7 @@ class AppDataTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // $APPDATA/studio.velmar.zub, created.
+  // $APPDATA/studio.velmar.zub, created with mode 0700 as the program makes it.
   const std::string& app_dir() const { return app_dir_; }
   // The temporary root (APPDATA itself).
   const std::string& root() const { return root_; }

@@ -1,5 +1,6 @@
 // Running one piece of a test in several child processes at once, for the writers that
-// must keep a shared file sound while processes race (the activity log's hash chain).
+// must keep a shared file sound while processes race (the activity log's hash chain); the
+// members of a process group as /proc lists them; waiting for a state of processes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvo::testing {
@@ -31,6 +38,37 @@ inline void run_in_child_processes(int count, const std::function<void(int)>& bo
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+}
+
+// The processes of process group `group`, read from /proc. With `with_zombies` an unreaped
+// child counts too, since it still holds its number; without, only those that still run.
+inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid pgrp ...: the name may hold blanks, so read after its ")".
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == group && (with_zombies || state != 'Z')) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// Waits for `done` (a reaper or the adopter of a killed process acts a moment later); the
+// generous bound only keeps a broken run from hanging.
+template <class Check>
+bool comes_true(Check done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace tarvo::testing

@@ -116,6 +116,17 @@ TEST_F(DecisionTest, RejectTouchesNothingAndUnknownIdsAreRefused) {
       << lines[0];
 }
 
+// A file name may hold a line break, and the requester is the AI's: each decision stays
+// one line of the log, with no line of the AI's making.
+TEST_F(DecisionTest, EachDecisionIsOneLineWhateverThePathHolds) {
+  ASSERT_TRUE(append_delete_log(at("a\n[2026-01-01 00:00:00] GELOESCHT | b.txt"), "KI\r\nApp", false).ok());
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(" ABGELEHNT | " + at("a\\n[2026-01-01 00:00:00] GELOESCHT | b.txt") +
+                                 " | Antrag von: KI\\r\\nApp"))
+      << lines[0];
+}
+
 TEST_F(DecisionTest, WhatIsGoneAlreadyCountsAsDeleted) {
   levels({});
   const std::string missing = waiting(at("schon-weg.txt"));

@@ -17,6 +17,7 @@
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/office_documents.h"
+#include "tools_change/office_patch.h"
 #include "files/file_retry.h"
 
 namespace tarvo::tools_change {
@@ -281,6 +282,30 @@ TEST_F(PatchTextTest, TealOfficeDocumentIsBackedUpBeforeItIsRead) {
   const std::string patched = testing::file_text(file);
   EXPECT_EQ(patch(file, "Angebot", "x"), "-32004 Backup fehlgeschlagen, Datei nicht geaendert: Platte voll\nDatei: " + file);
   EXPECT_EQ(testing::file_text(file), patched);
+  core::install_backup_before_change(nullptr);
+}
+
+// An Office document past the cap is refused from its size alone: nothing is read, no
+// backup is made, no orange copy is written. The file is a hole of 256 MiB and a byte.
+TEST_F(PatchTextTest, OfficeDocumentPastTheCapIsRefusedBeforeAnythingIsRead) {
+  const std::string teal = shared_file("gross.docx", "");
+  const std::string orange = shared_file("gross.xlsx", "");
+  for (const std::string& file : {teal, orange}) fs::resize_file(file, kMaxPatchedDocumentBytes + 1);
+  levels({{teal, "teal"}, {orange, "orange"}});
+  bool backed_up = false;
+  core::install_backup_before_change([&](const std::string&, const platform::OpenedFile&, const core::StateSnapshot&)
+                                         -> Result<std::optional<std::string>> {
+    backed_up = true;
+    return std::optional<std::string>();
+  });
+  for (const std::string& file : {teal, orange}) {
+    EXPECT_EQ(patch(file, "Rechnung", "Angebot"),
+              "\u26a0 Office-Dokument zu gross fuer patch_text: " + file +
+                  " (256.0 MB, 268435457 Bytes; Grenze 256.0 MB). Datei NICHT ueberschrieben.");
+    EXPECT_EQ(fs::file_size(file), kMaxPatchedDocumentBytes + 1);
+  }
+  EXPECT_FALSE(backed_up);
+  EXPECT_FALSE(fs::exists(dir_ + "/gross_Kopie.xlsx"));
   core::install_backup_before_change(nullptr);
 }
 

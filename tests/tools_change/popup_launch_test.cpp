@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,13 @@ TEST_F(PopupLaunchTest, TheDebugLogMovesAsideOnlyPastItsLimit) {
       EXPECT_TRUE(std::regex_match(now.substr(c.size), line)) << now.substr(c.size);
     }
   }
+}
+
+TEST_F(PopupLaunchTest, AMessageStaysOneLineOfTheDebugLog) {
+  popup_debug_log("spawning /opt/t\narvo --lang=de\n[2026-01-01 00:00:00.000] pid=1 erfunden");
+  const std::string now = read_text(app_file("popup-debug.log"));
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 1) << now;
+  EXPECT_TRUE(now.ends_with(" spawning /opt/t\\narvo --lang=de\\n[2026-01-01 00:00:00.000] pid=1 erfunden\n")) << now;
 }
 
 }  // namespace

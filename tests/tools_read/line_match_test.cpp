@@ -87,6 +87,27 @@ TEST(LineMatch, SameLinesAsLowerCasingEachLine) {
   }
 }
 
+TEST(LineMatch, CharactersThatLowerToAsciiFoundAtEveryByteOffset) {
+  // The matcher notices these two while it lowers the text eight bytes at a time: each
+  // must be seen wherever it stands, also across a word's edge and in the short tail.
+  struct Case {
+    const char* name;
+    std::string character;
+    std::string needle;
+  };
+  const Case cases[] = {{"dotted capital I", "\xC4\xB0", "i"}, {"Kelvin sign", "\xE2\x84\xAA", "k"}};
+  for (const Case& c : cases) {
+    for (size_t offset = 0; offset < 20; ++offset) {
+      for (size_t after : {0, 1, 5, 13}) {
+        const std::string text = "vorher\n" + std::string(offset, 'y') + c.character + std::string(after, 'y') + "\nnachher";
+        LineMatcher matcher(c.needle);
+        EXPECT_EQ(matcher_hits(matcher, text), (Hits{{2, text.substr(7, text.size() - 15)}}))
+            << c.name << " at " << offset << ", " << after << " bytes after it";
+      }
+    }
+  }
+}
+
 TEST(LineMatch, StopsWhenToldAndCountsLinesAcrossSkippedOnes) {
   LineMatcher matcher("todo");
   const std::string text = "TODO 1\nnichts\r\n\nToDo 4\r\nx\ntodo 6";

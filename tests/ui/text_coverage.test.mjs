@@ -9,12 +9,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { LANGS, codeTables, leaves, loadPage, missingIn, root } from './text_tables.mjs';
+import { LANGS, codeTables, isPluralForms, leaves, loadPage, missingIn, root } from './text_tables.mjs';
 
 // The placeholders of a text, or those a template fills: called with "$1", "$2", … as its
-// arguments it shows where each one goes.
+// arguments it shows where each one goes; those of plural forms are those of all its forms.
 function placeholders(entry) {
   if (typeof entry === 'function') return placeholders(String(entry(...Array.from({ length: 9 }, (_, i) => `$${i + 1}`))));
+  if (isPluralForms(entry)) return [...new Set(Object.values(entry).flatMap(placeholders))].sort();
   if (typeof entry !== 'string') return [];
   return [...new Set(entry.match(/\$[1-9]|\{[A-Za-z_]+\}/g) || [])].sort();
 }
@@ -117,4 +118,44 @@ test('a numbered template fills each language in its own order', () => {
     const text = say(name, 'managed_by', 'Team Nord');
     assert.ok(text.includes('Team Nord') && !/\$\d/.test(text), `${name}: ${text}`);
   }
+});
+
+test('a count takes the plural form its language\'s rules give, by the first number among the arguments', () => {
+  const { window } = loadPage();
+  const say = (name, table, key, ...args) => {
+    window.state = { profile: { sprache: name } };
+    return window.tarvoTextIn(table === 'page' ? window.translations : window[table], key, args);
+  };
+  const cases = [
+    // [language, table, key, arguments, text]
+    ['English', 'page', 'st_items', [1], '1 item'],
+    ['English', 'page', 'st_items', [0], '0 items'],
+    ['Deutsch', 'page', 'st_items', [1], '1 Element'],
+    ['Deutsch', 'page', 'st_items', [21], '21 Elemente'],
+    ['Deutsch', 'page', 'st_items', ['1'], '1 Element'],
+    // French counts 0 with 1.
+    ['Français', 'page', 'st_items', [0], '0 élément'],
+    ['Русский', 'page', 'st_items', [21], '21 элемент'],
+    ['Русский', 'page', 'st_items', [3], '3 элемента'],
+    ['Русский', 'page', 'st_items', [11], '11 элементов'],
+    ['Polski', 'page', 'st_items', [22], '22 elementy'],
+    ['Polski', 'page', 'st_items', [25], '25 elementów'],
+    ['العربية', 'page', 'st_items', [0], 'لا عناصر'],
+    ['العربية', 'page', 'st_items', [2], 'عنصران'],
+    ['العربية', 'page', 'st_items', [3], '3 عناصر'],
+    ['العربية', 'page', 'st_items', [11], '11 عنصرًا'],
+    ['العربية', 'page', 'st_items', [100], '100 عنصر'],
+    ['日本語', 'page', 'st_items', [1], '1 個の項目'],
+    // A size text before the count is no count.
+    ['English', 'page', 'settings_kb_used', ['12 KB', 1], 'Used: 12 KB (1 entry)'],
+    ['Deutsch', 'page', 'toast_files_added', [1], '1 Datei hinzugefügt'],
+    ['Deutsch', '_teamTexts', 'age_days', [1], 'vor 1 Tag geladen'],
+    ['Deutsch', '_teamTexts', 'age_days', [3], 'vor 3 Tagen geladen'],
+    ['English', '_activityLogTexts', 'keep_n', [1], '1 day'],
+    ['English', '_activityLogTexts', 'verify_broken', ['2026-01-02 10:00:00', 1],
+      'Chain broken at the entry of 2026-01-02 10:00:00 (1 entry checked up to there).'],
+    // Without a number the "other" form.
+    ['English', 'page', 'st_items', [], '$1 items'],
+  ];
+  for (const [name, table, key, args, want] of cases) assert.equal(say(name, table, key, ...args), want, `${name} ${key} ${args}`);
 });

@@ -98,10 +98,18 @@ export function codeTables(files = pageScripts()) {
   return files.flatMap(tablesOf);
 }
 
+// The plural categories a text may have forms for, and whether `value` is such a text (an
+// object of forms, "other" among them).
+export const PLURAL_CATEGORIES = ['zero', 'one', 'two', 'few', 'many', 'other'];
+export function isPluralForms(value) {
+  return Boolean(value) && typeof value === 'object' && !Array.isArray(value) && typeof value.other === 'string' &&
+    Object.keys(value).every((k) => PLURAL_CATEGORIES.includes(k));
+}
+
 // A language's value as leaves: path -> text, function or other value. Arrays and objects
-// are walked; a leaf's path is "member.0.1".
+// are walked; a leaf's path is "member.0.1". A text of plural forms is one leaf.
 export function leaves(value, prefix = '', out = {}) {
-  if (Array.isArray(value) || (value && typeof value === 'object')) {
+  if (!isPluralForms(value) && (Array.isArray(value) || (value && typeof value === 'object'))) {
     for (const [k, v] of Object.entries(value)) leaves(v, prefix ? `${prefix}.${k}` : k, out);
   } else {
     out[prefix] = value;

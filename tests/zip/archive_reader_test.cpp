@@ -1,15 +1,20 @@
 // The ZIP reader against archives from other writers, against hand-assembled archives in
 // every layout it must accept (data descriptors, ZIP64, comments), and against broken,
 // encrypted, foreign and bomb archives, where it must fail for the archive or for the
-// one member as the case may be.
+// one member as the case may be; and the same read from an opened file by seeking, with
+// directories and offsets that lie about the file, members larger than one read, and a
+// file that shrinks or fails while it is read.
 #include "zip/archive_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/safe_open.h"
 #include "tests/zip/raw_archive.h"
 #include "zip/method.h"
 
@@ -36,6 +41,17 @@ std::string sample_text(size_t size) {
     s += (x & 0x100) ? " Grüße\n" : " \x01\xff\n";
   }
   s.resize(size);
+  return s;
+}
+
+// Bytes no codec can pack much smaller, so that packed data is as large as the plain.
+std::string noise(size_t size) {
+  std::string s(size, '\0');
+  uint64_t x = 88172645463325252ull;
+  for (char& c : s) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>((x * 0x2545F4914F6CDD1Dull) >> 56);
+  }
   return s;
 }
 
@@ -256,6 +272,212 @@ TEST(ArchiveReader, LoweredCapStopsALiarEarlyAndNeverRises) {
   EXPECT_EQ(archive->max_member_size(), 200u);
   EXPECT_EQ(read_or_error(*archive, "bomb.xml"), "ERROR: Entpackt zu gross: 'bomb.xml' (mehr als 200 Bytes)");
   EXPECT_EQ(read_or_error(*archive, "a.xml"), "12345");
+}
+
+// A temporary folder for archives written to disk, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-zip-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::string path = path_ + "/" + name;
+    EXPECT_TRUE(platform::write_file(path, bytes).ok());
+    return path;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+platform::OpenedFile open_for_reading(const std::string& path) {
+  auto file = platform::open_file(path, platform::OpenFor::kReading);
+  EXPECT_TRUE(file.ok()) << path;
+  return std::move(file).value();
+}
+
+// Reads every member of `a` as the reader gives it, or its error.
+std::vector<std::string> read_all(const Archive& a) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto member = a.open(i);
+    if (!member.ok()) {
+      out.push_back("ERROR: " + member.error());
+      continue;
+    }
+    auto data = a.read(*member);
+    out.push_back(data.ok() ? *data : "ERROR: " + data.error());
+  }
+  return out;
+}
+
+// Members whose packed data takes more than one read from the file (1 MiB), in every
+// layout: from an opened file the archive reads exactly as from memory.
+TEST(ArchiveReaderFromFile, ReadsAsFromMemoryInEveryLayout) {
+  TempFolder dir;
+  const std::string plain = noise(1024 * 1024 + 100'000);
+  const struct {
+    const char* name;
+    bool descriptor, zip64;
+    std::string comment;
+  } layouts[] = {
+      {"plain", false, false, ""},
+      {"descriptor", true, false, ""},
+      {"zip64", false, true, ""},
+      {"comment with a signature", false, false, std::string("PK\x05\x06 steht im Kommentar", 27)},
+      // The longest comment puts the end record as far from the file's end as it gets,
+      // with the ZIP64 locator right before it.
+      {"zip64 with the longest comment", false, true, std::string(0xFFFF, 'c')},
+  };
+  std::vector<RawMember> packed;
+  for (uint16_t method : {kStored, kDeflated, kBzip2, kZstd}) {
+    packed.push_back(packed_member("m" + std::to_string(method) + ".bin", method, plain));
+    ASSERT_GT(packed.back().packed.size(), 1024u * 1024) << "packed data must need more than one read";
+  }
+  packed.push_back(packed_member("leer.txt", kDeflated, ""));
+  // Cut short in the second read, each packed member is damaged, as it is in memory.
+  std::vector<RawMember> cut(packed.begin() + 1, packed.begin() + 4);
+  for (RawMember& m : cut) m.packed.resize(m.packed.size() - 1000);
+  const std::string cut_bytes = build_raw_archive(cut);
+  const platform::OpenedFile cut_file = open_for_reading(dir.write("cut.zip", cut_bytes));
+  auto cut_archive = Archive::open_opened(cut_file);
+  ASSERT_TRUE(cut_archive.ok()) << cut_archive.error();
+  const std::vector<std::string> cut_read = read_all(*cut_archive);
+  EXPECT_EQ(cut_read, read_all(*Archive::open_memory(cut_bytes)));
+  for (const std::string& result : cut_read) EXPECT_THAT(result, StartsWith("ERROR: Daten von 'm"));
+  EXPECT_THAT(cut_read[0], HasSubstr("unerwartetes Ende der Daten"));
+
+  for (const auto& layout : layouts) {
+    std::vector<RawMember> members = packed;
+    for (RawMember& m : members) {
+      m.descriptor = layout.descriptor;
+      m.zip64_extra = layout.zip64;
+    }
+    const std::string bytes = build_raw_archive(members, RawOptions{layout.zip64, layout.comment});
+    const platform::OpenedFile file = open_for_reading(dir.write("a.zip", bytes));
+    auto from_file = Archive::open_opened(file);
+    ASSERT_TRUE(from_file.ok()) << layout.name << ": " << from_file.error();
+    auto from_memory = Archive::open_memory(bytes);
+    ASSERT_TRUE(from_memory.ok()) << layout.name;
+    ASSERT_EQ(from_file->size(), 5u) << layout.name;
+    const std::vector<std::string> read = read_all(*from_file);
+    EXPECT_TRUE(read == read_all(*from_memory)) << layout.name;
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(read[i] == plain) << layout.name << " " << i << ": " << read[i].substr(0, 100);
+    EXPECT_EQ(read[4], "") << layout.name;
+
+    // In pieces: the same bytes, none larger than one read.
+    for (size_t i = 0; i < 4; ++i) {
+      std::string joined;
+      size_t pieces = 0, largest = 0;
+      auto done = from_file->read_pieces(*from_file->open(i), [&](std::string_view piece) {
+        joined.append(piece);
+        ++pieces;
+        largest = std::max(largest, piece.size());
+      });
+      ASSERT_TRUE(done.ok()) << layout.name << " " << i << ": " << done.error();
+      EXPECT_TRUE(joined == plain) << layout.name << " " << i;
+      EXPECT_GE(pieces, 2u) << layout.name << " " << i;
+      EXPECT_LE(largest, 1024u * 1024) << layout.name << " " << i;
+    }
+  }
+}
+
+// What a file may lie about, judged on the few bytes read from it.
+TEST(ArchiveReaderFromFile, RefusesDirectoriesAndOffsetsThatLie) {
+  TempFolder dir;
+  const std::string good = build_raw_archive({packed_member("a.xml", kDeflated, "Hallo"), packed_member("b.xml", kStored, "Welt")});
+  const size_t end = good.size() - 22;
+  auto with = [&](std::string bytes, size_t at, std::string_view put) {
+    bytes.replace(at, put.size(), put);
+    return bytes;
+  };
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const std::string zip64 = build_raw_archive({packed_member("a.xml", kStored, "Hallo")}, RawOptions{true, ""});
+  const size_t zip64_record = zip64.size() - 22 - 20 - 56;
+  // A ZIP64 end record that claims 2^40 entries: refused before anything is reserved.
+  const std::string many = with(zip64, zip64_record + 24, std::string("\0\0\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0", 16));
+  // A directory of 16 MiB and one byte, all of it zeros in a sparse file.
+  std::string huge_directory(22, '\0');
+  huge_directory.replace(0, 4, le32(0x06054b50));
+  huge_directory.replace(12, 4, le32(static_cast<uint32_t>(kMaxDirectoryBytes + 1)));
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint64_t hole = 0;  // zeros the file gets before `bytes`, kept as a hole
+    std::string error;
+  } cases[] = {
+      {"no end record", "kein Archiv", 0, "Kein ZIP-Archiv (Ende des Zentralverzeichnisses nicht gefunden)"},
+      {"end record cut off", good.substr(0, good.size() - 3), 0,
+       "Kein ZIP-Archiv (Ende des Zentralverzeichnisses nicht gefunden)"},
+      {"directory offset past the end record", with(good, end + 16, le32(static_cast<uint32_t>(end + 1))), 0,
+       "Zentralverzeichnis liegt ausserhalb der Datei"},
+      {"directory larger than the file before the end record", with(good, end + 12, le32(0x7FFFFFFF)), 0,
+       "Zentralverzeichnis liegt ausserhalb der Datei"},
+      {"directory cut short: the count claims three", with(good, end + 8, std::string("\x03\0\x03\0", 4)), 0,
+       "Zentralverzeichnis beschaedigt (Eintrag 2)"},
+      {"ZIP64 count of 2^40 entries", many, 0,
+       "Zentralverzeichnis zu gross (1099511627776 Eintraege, 51 Bytes; hoechstens 100000 Eintraege und 16777216 Bytes)"},
+      {"directory of 16 MiB", huge_directory, kMaxDirectoryBytes + 1,
+       "Zentralverzeichnis zu gross (0 Eintraege, 16777217 Bytes; hoechstens 100000 Eintraege und 16777216 Bytes)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write("x.zip", c.hole == 0 ? c.bytes : "");
+    if (c.hole > 0) {
+      // Appended after the hole, which the file system stores as nothing.
+      std::filesystem::resize_file(path, c.hole);
+      std::ofstream(path, std::ios::binary | std::ios::app) << c.bytes;
+    }
+    const platform::OpenedFile file = open_for_reading(path);
+    auto archive = Archive::open_opened(file);
+    ASSERT_FALSE(archive.ok()) << c.name;
+    EXPECT_EQ(archive.error(), c.error) << c.name;
+  }
+
+  // Offsets of one member that point past the end fail that member only.
+  RawMember far = packed_member("weit.xml", kStored, "x");
+  far.local_offset_shift = 1 << 20;
+  RawMember long_data = packed_member("lang.xml", kStored, "abc");
+  const std::string members = build_raw_archive({far, packed_member("gut.xml", kStored, "gut"), long_data});
+  // The central directory's packed size of lang.xml (its third entry) grows past the file.
+  const size_t third = members.rfind(std::string("PK\x01\x02", 4));
+  const platform::OpenedFile file = open_for_reading(dir.write("m.zip", with(members, third + 20, le32(1000))));
+  auto archive = Archive::open_opened(file);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  EXPECT_EQ(read_all(*archive), (std::vector<std::string>{"ERROR: Lokaler Kopf von 'weit.xml' beschaedigt", "gut",
+                                                          "ERROR: Daten von 'lang.xml' reichen ueber das Dateiende hinaus"}));
+}
+
+// The archive reads the file when asked, not when opened: a file that shrinks or fails
+// in between fails the member being read, with its own text.
+TEST(ArchiveReaderFromFile, AFileThatShrinksOrFailsFailsTheRead) {
+  TempFolder dir;
+  const std::string plain = noise(3 * 1024 * 1024);
+  const std::string bytes = build_raw_archive({packed_member("gross.bin", kDeflated, plain), packed_member("klein.txt", kStored, "k")});
+  const std::string path = dir.write("s.zip", bytes);
+  const platform::OpenedFile file = open_for_reading(path);
+  auto archive = Archive::open_opened(file);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  auto member = archive->open(0);
+  ASSERT_TRUE(member.ok());
+
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string& p) { return op == "read" && p.ends_with("s.zip"); });
+  EXPECT_EQ(archive->read(*member).error(), "Daten von 'gross.bin' nicht lesbar: simulated I/O failure");
+  EXPECT_EQ(archive->open(1).error(), "Lokaler Kopf von 'klein.txt' nicht lesbar: simulated I/O failure");
+  EXPECT_EQ(Archive::open_opened(file).error(), "Lesefehler: simulated I/O failure");
+  platform::set_io_fault_for_testing(nullptr);
+
+  std::filesystem::resize_file(path, 2 * 1024 * 1024);
+  auto data = archive->read(*member);
+  ASSERT_FALSE(data.ok());
+  EXPECT_EQ(data.error(), "Daten von 'gross.bin' reichen ueber das Dateiende hinaus");
+
+  // A folder is no archive.
+  const platform::OpenedFile folder = open_for_reading(dir.path());
+  EXPECT_EQ(Archive::open_opened(folder).error(), "Not a regular file");
 }
 
 TEST(ArchiveReader, OpenFileGivesTheSystemsTextForAMissingFile) {

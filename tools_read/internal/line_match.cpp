@@ -30,17 +30,36 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// Whether one of the two characters whose lower case holds ASCII bytes (see the header)
+// starts in text[from, to).
+bool ascii_lowering_character_in(std::string_view text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\xC4\xB0") || rest.starts_with("\xE2\x84\xAA")) return true;
+  }
+  return false;
+}
+
 // Eight bytes at a time: a byte gets 0x20 added when it is an ASCII capital; other bytes,
-// those of multi-byte characters included, stay as they are.
-void lower_ascii_into(std::string_view text, std::string& out) {
+// those of multi-byte characters included, stay as they are. With `look`, also whether
+// the text holds one of the two characters whose lower case holds ASCII bytes: in the
+// same pass, so each file is read once, and only a word holding one of their lead bytes
+// (0xC4, 0xE2) is looked at byte by byte.
+bool lower_ascii_into(std::string_view text, std::string& out, bool look) {
   out.resize(text.size());
   const char* in = text.data();
   char* to = out.data();
   size_t i = 0;
+  bool found = false;
   constexpr uint64_t kHigh = 0x8080808080808080ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL, kOnes = 0x0101010101010101ULL;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     memcpy(&word, in + i, 8);
+    if (look && !found) {
+      // Non-zero when some byte equals the lead byte (borrows may mark more, never fewer).
+      const uint64_t c4 = word ^ (kOnes * 0xC4), e2 = word ^ (kOnes * 0xE2);
+      if ((((c4 - kOnes) & ~c4) | ((e2 - kOnes) & ~e2)) & kHigh) found = ascii_lowering_character_in(text, i, i + 8);
+    }
     const uint64_t low7 = word & kLow7;
     const uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');  // high bit: byte >= 'A'
     const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');     // high bit: byte > 'Z'
@@ -48,10 +67,12 @@ void lower_ascii_into(std::string_view text, std::string& out) {
     word |= capital >> 2;
     memcpy(to + i, &word, 8);
   }
+  if (look && !found) found = ascii_lowering_character_in(text, i, text.size());
   for (; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(in[i]);
     to[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
   }
+  return found;
 }
 
 // How common a byte is in text, higher for more common (letters as lowered); the search
@@ -60,12 +81,6 @@ int byte_commonness(char c) {
   constexpr std::string_view kCommonFirst = " enisratdhulcgmobwfkzpvjyxq0123456789.,-\n";
   const size_t at = kCommonFirst.find(c);
   return at == std::string_view::npos ? 0 : static_cast<int>(kCommonFirst.size() - at);
-}
-
-// The two characters whose lower case holds ASCII bytes (see the header).
-bool holds_ascii_lowering_character(std::string_view text) {
-  return memmem(text.data(), text.size(), "\xC4\xB0", 2) != nullptr ||
-         memmem(text.data(), text.size(), "\xE2\x84\xAA", 3) != nullptr;
 }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -120,17 +135,18 @@ void LineMatcher::scan(std::string_view text, const std::function<bool(uint64_t,
     }
     return;
   }
-  if (needle_ascii_ && !(needle_has_i_or_k_ && holds_ascii_lowering_character(text))) {
+  // An ASCII needle is looked for in the text with its ASCII letters lowered, line by line
+  // only where the text holds a character that lowers to the needle's "i" or "k".
+  if (needle_ascii_ && !lower_ascii_into(text, lowered_, needle_has_i_or_k_)) {
     scan_lowered(text, on_hit);
   } else {
     scan_by_line(text, on_hit);
   }
 }
 
-// Searches the whole text at once, with its ASCII letters lowered, and turns each
-// occurrence into its line; the line count is brought up to date only at hits.
+// Searches the whole text at once, with its ASCII letters lowered (already in lowered_),
+// and turns each occurrence into its line; the line count is brought up to date only at hits.
 void LineMatcher::scan_lowered(std::string_view text, const std::function<bool(uint64_t, std::string_view)>& on_hit) {
-  lower_ascii_into(text, lowered_);
   const char* base = lowered_.data();
   uint64_t number = 1;
   size_t counted_to = 0;  // newlines before this position are in `number`
@@ -150,8 +166,8 @@ void LineMatcher::scan_lowered(std::string_view text, const std::function<bool(u
   }
 }
 
+// For an ASCII needle, lowered_ already holds the text with its ASCII letters lowered.
 void LineMatcher::scan_by_line(std::string_view text, const std::function<bool(uint64_t, std::string_view)>& on_hit) {
-  if (needle_ascii_) lower_ascii_into(text, lowered_);
   uint64_t number = 1;
   for (size_t start = 0; start < text.size(); ++number) {
     const LineEnd e = line_end(text, start);

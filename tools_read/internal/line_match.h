@@ -45,7 +45,7 @@ class LineMatcher {
   size_t rare_ = 0;  // where the needle's least common byte stands
   bool needle_ascii_ = true;
   bool needle_has_i_or_k_ = false;
-  std::string lowered_;  // the text with its ASCII letters lowered; kept for the next file
+  std::string lowered_;  // the text with its ASCII letters lowered (ASCII needles); kept for the next file
 };
 
 // The snippet of a matching line: the line without Unicode white space at both ends when

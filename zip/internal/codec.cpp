@@ -12,11 +12,8 @@ namespace tarvo::zip::internal {
 namespace {
 
 constexpr size_t kPiece = 256 * 1024;
-// zlib and libbz2 count their input in unsigned int; larger inputs go in slices.
+// zlib and libbz2 count their input in unsigned int; larger inputs to pack go in slices.
 constexpr size_t kMaxSlice = size_t{1} << 30;
-// The largest ratio raw deflate reaches; beyond it a declared size is surely a lie and
-// not worth reserving for.
-constexpr uint64_t kDeflateMaxRatio = 1032;
 
 const char* bzip2_error_text(int rc) {
   switch (rc) {
@@ -32,146 +29,144 @@ std::string zlib_error_text(int rc, const z_stream& zs) {
   return fmt::format("zlib-Fehler {}", rc);
 }
 
-// Appends a piece to the output unless it would pass the limit.
-bool append_piece(std::string& out, const char* piece, size_t n, uint64_t limit) {
-  if (out.size() + n > limit) return false;
-  out.append(piece, n);
-  return true;
+}  // namespace
+
+struct Unpacker::State {
+  z_stream zs{};
+  bz_stream bs{};
+  ZSTD_DCtx* dctx = nullptr;
+  bool started = false;
+  std::vector<char> piece = std::vector<char>(kPiece);
+};
+
+Unpacker::Unpacker(uint16_t method) : method_(method), state_(std::make_unique<State>()) {}
+
+Unpacker::~Unpacker() {
+  if (!state_->started) return;
+  switch (method_) {
+    case kDeflated: zlib().inflateEnd(&state_->zs); break;
+    case kBzip2: bzip2().BZ2_bzDecompressEnd(&state_->bs); break;
+    case kZstd: zstd().ZSTD_freeDCtx(state_->dctx); break;
+    default: break;
+  }
 }
 
-UnpackStatus unpack_deflate(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
-  z_stream zs{};
-  if (zlib().inflateInit2_(&zs, -MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
-    detail = "zlib nicht bereit";
-    return UnpackStatus::damaged;
-  }
-  std::vector<char> piece(kPiece);
-  size_t fed = 0;
-  UnpackStatus status = UnpackStatus::ok;
+namespace {
+
+using Step = Unpacker::Step;
+
+// Each run below hands out what the codec produced before it looks at the codec's answer,
+// so a stream that passes the caller's limit before it breaks is stopped, not damaged.
+// A part whose input is used up asks for the next one (`more`); only after the last part
+// does a codec that cannot go on mean the data ended early.
+
+Step inflate_run(z_stream& zs, std::string_view input, bool last, std::vector<char>& piece,
+                 const Unpacker::Take& take, std::string& detail) {
+  // Parts are at most a few MiB, far below zlib's unsigned int.
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  zs.avail_in = static_cast<uInt>(input.size());
   for (;;) {
-    if (zs.avail_in == 0 && fed < packed.size()) {
-      size_t slice = std::min(packed.size() - fed, kMaxSlice);
-      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + fed));
-      zs.avail_in = static_cast<uInt>(slice);
-      fed += slice;
-    }
     zs.next_out = reinterpret_cast<Bytef*>(piece.data());
     zs.avail_out = static_cast<uInt>(piece.size());
     int rc = zlib().inflate(&zs, Z_NO_FLUSH);
     size_t produced = piece.size() - zs.avail_out;
-    if (!append_piece(out, piece.data(), produced, limit)) {
-      status = UnpackStatus::too_large;
-      break;
+    if (produced > 0 && !take(std::string_view(piece.data(), produced))) return Step::stopped;
+    if (rc == Z_STREAM_END) return Step::done;
+    if (rc == Z_OK) {
+      if (zs.avail_in == 0 && !last) return Step::more;
+      continue;
     }
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_OK) continue;
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && fed == packed.size()) {
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
+      if (!last) return Step::more;
       detail = "unerwartetes Ende der Daten";
-    } else {
-      detail = zlib_error_text(rc, zs);
+      return Step::damaged;
     }
-    status = UnpackStatus::damaged;
-    break;
+    detail = zlib_error_text(rc, zs);
+    return Step::damaged;
   }
-  zlib().inflateEnd(&zs);
-  return status;
 }
 
-UnpackStatus unpack_bzip2(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
-  bz_stream bs{};
-  if (bzip2().BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) {
-    detail = "bzip2 nicht bereit";
-    return UnpackStatus::damaged;
-  }
-  std::vector<char> piece(kPiece);
-  size_t fed = 0;
-  UnpackStatus status = UnpackStatus::ok;
+Step bunzip2_run(bz_stream& bs, std::string_view input, bool last, std::vector<char>& piece,
+                 const Unpacker::Take& take, std::string& detail) {
+  bs.next_in = const_cast<char*>(input.data());
+  bs.avail_in = static_cast<unsigned>(input.size());
   for (;;) {
-    if (bs.avail_in == 0 && fed < packed.size()) {
-      size_t slice = std::min(packed.size() - fed, kMaxSlice);
-      bs.next_in = const_cast<char*>(packed.data() + fed);
-      bs.avail_in = static_cast<unsigned>(slice);
-      fed += slice;
-    }
     bs.next_out = piece.data();
     bs.avail_out = static_cast<unsigned>(piece.size());
     int rc = bzip2().BZ2_bzDecompress(&bs);
     size_t produced = piece.size() - bs.avail_out;
-    if (!append_piece(out, piece.data(), produced, limit)) {
-      status = UnpackStatus::too_large;
-      break;
-    }
-    if (rc == BZ_STREAM_END) break;
+    if (produced > 0 && !take(std::string_view(piece.data(), produced))) return Step::stopped;
+    if (rc == BZ_STREAM_END) return Step::done;
     if (rc != BZ_OK) {
       detail = bzip2_error_text(rc);
-      status = UnpackStatus::damaged;
-      break;
+      return Step::damaged;
     }
+    if (bs.avail_in == 0 && !last) return Step::more;
     // libbz2 answers BZ_OK without progress when the input ran out before the stream end.
-    if (produced == 0 && bs.avail_in == 0 && fed == packed.size()) {
+    if (produced == 0 && bs.avail_in == 0) {
       detail = "unerwartetes Ende der Daten";
-      status = UnpackStatus::damaged;
-      break;
+      return Step::damaged;
     }
   }
-  bzip2().BZ2_bzDecompressEnd(&bs);
-  return status;
 }
 
-UnpackStatus unpack_zstd(std::string_view packed, uint64_t limit, std::string& out, std::string& detail) {
-  ZSTD_DCtx* dctx = zstd().ZSTD_createDCtx();
-  if (dctx == nullptr) {
-    detail = "zstd nicht bereit";
-    return UnpackStatus::damaged;
-  }
-  std::vector<char> piece(kPiece);
-  ZSTD_inBuffer in{packed.data(), packed.size(), 0};
-  UnpackStatus status = UnpackStatus::ok;
+Step unzstd_run(ZSTD_DCtx* dctx, std::string_view input, bool last, std::vector<char>& piece,
+                const Unpacker::Take& take, std::string& detail) {
+  ZSTD_inBuffer in{input.data(), input.size(), 0};
   for (;;) {
     ZSTD_outBuffer o{piece.data(), piece.size(), 0};
     size_t rc = zstd().ZSTD_decompressStream(dctx, &o, &in);
     if (zstd().ZSTD_isError(rc)) {
       detail = zstd().ZSTD_getErrorName(rc);
-      status = UnpackStatus::damaged;
-      break;
+      return Step::damaged;
     }
-    if (!append_piece(out, piece.data(), o.pos, limit)) {
-      status = UnpackStatus::too_large;
-      break;
-    }
+    if (o.pos > 0 && !take(std::string_view(piece.data(), o.pos))) return Step::stopped;
     bool input_done = in.pos == in.size;
     // rc 0: a frame ended and everything it held was flushed; more input means another frame.
-    if (rc == 0 && input_done) break;
+    if (rc == 0 && input_done) return last ? Step::done : Step::more;
     if (input_done && o.pos < o.size) {
+      if (!last) return Step::more;
       detail = "unerwartetes Ende der Daten";
-      status = UnpackStatus::damaged;
-      break;
+      return Step::damaged;
     }
   }
-  zstd().ZSTD_freeDCtx(dctx);
-  return status;
 }
 
 }  // namespace
 
-UnpackStatus unpack(uint16_t method, std::string_view packed, uint64_t size_hint, uint64_t limit, std::string& out,
-                    std::string& detail) {
-  if (method == kStored) {
-    if (packed.size() > limit) return UnpackStatus::too_large;
-    out.append(packed);
-    return UnpackStatus::ok;
+Unpacker::Step Unpacker::feed(std::string_view input, bool last, const Take& take, std::string& detail) {
+  State& s = *state_;
+  if (!s.started) {
+    switch (method_) {
+      case kDeflated:
+        if (zlib().inflateInit2_(&s.zs, -MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
+          detail = "zlib nicht bereit";
+          return Step::damaged;
+        }
+        break;
+      case kBzip2:
+        if (bzip2().BZ2_bzDecompressInit(&s.bs, 0, 0) != BZ_OK) {
+          detail = "bzip2 nicht bereit";
+          return Step::damaged;
+        }
+        break;
+      case kZstd:
+        s.dctx = zstd().ZSTD_createDCtx();
+        if (s.dctx == nullptr) {
+          detail = "zstd nicht bereit";
+          return Step::damaged;
+        }
+        break;
+      default:
+        detail = fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method_);
+        return Step::damaged;
+    }
+    s.started = true;
   }
-  // Some writers store an empty file under a compression method with no data at all.
-  if (packed.empty() && size_hint == 0) return UnpackStatus::ok;
-  uint64_t plausible = packed.size() * kDeflateMaxRatio + kPiece;
-  out.reserve(out.size() + std::min({size_hint, limit, plausible}));
-  switch (method) {
-    case kDeflated: return unpack_deflate(packed, limit, out, detail);
-    case kBzip2: return unpack_bzip2(packed, limit, out, detail);
-    case kZstd: return unpack_zstd(packed, limit, out, detail);
-    default:
-      detail = fmt::format("Kompressionsmethode {} wird nicht unterstuetzt", method);
-      return UnpackStatus::damaged;
+  switch (method_) {
+    case kDeflated: return inflate_run(s.zs, input, last, s.piece, take, detail);
+    case kBzip2: return bunzip2_run(s.bs, input, last, s.piece, take, detail);
+    default: return unzstd_run(s.dctx, input, last, s.piece, take, detail);
   }
 }
 

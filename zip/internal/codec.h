@@ -1,10 +1,11 @@
-// The four compression methods as streams: unpacking a member's data under a running size
-// limit, and packing an entry's data piece by piece while it is written. The codec
+// The four compression methods as streams: unpacking a member's data part by part as it is
+// read, and packing an entry's data piece by piece while it is written. The codec
 // libraries (zlib, libbz2, libzstd) are seen only here. Texts returned are the codec's
 // own words in German, without the member's name, which the callers add.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,16 +14,35 @@
 
 namespace tarvo::zip::internal {
 
-enum class UnpackStatus { ok, too_large, damaged };
+// One member's data unpacked as a stream: its packed bytes go in part by part, as they
+// are read, and the unpacked bytes come out in pieces of at most 256 KiB, so that neither
+// needs to be held whole. The caller counts the output and stops it at its limit.
+class Unpacker {
+ public:
+  enum class Step {
+    more,     // every input byte was taken; the stream goes on with the next part
+    done,     // the stream ended (bytes after its end are not looked at)
+    stopped,  // `take` refused a piece
+    damaged,  // the data is broken or ends early; `detail` holds the codec's complaint
+  };
+  using Take = std::function<bool(std::string_view piece)>;
 
-// Appends the unpacked form of `packed` (data in `method`, one of the supported four) to
-// `out`. The output is produced in pieces of a fixed size and never grows past `limit`
-// bytes: the first piece that would take it further ends the call with too_large, so a
-// member that inflates without bound costs at most `limit` bytes plus one piece.
-// `size_hint` (the size the member declares, at most `limit`) only guides the first
-// reservation. On damaged, `detail` holds the codec's complaint.
-UnpackStatus unpack(uint16_t method, std::string_view packed, uint64_t size_hint, uint64_t limit, std::string& out,
-                    std::string& detail);
+  // `method` is one of the three packed methods (deflated, BZIP2, Zstandard).
+  explicit Unpacker(uint16_t method);
+  ~Unpacker();
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+
+  // Unpacks `input`, the next part of the packed data (`last` when nothing follows it,
+  // possibly empty then), and hands each piece of output to `take`, which answers false
+  // to stop. After done, stopped or damaged the unpacker is spent.
+  Step feed(std::string_view input, bool last, const Take& take, std::string& detail);
+
+ private:
+  struct State;
+  uint16_t method_;
+  std::unique_ptr<State> state_;
+};
 
 // One entry's packing stream at the method's default level (deflate 6, bzip2 blocks of
 // 900 kB, Zstandard 3). Errors: "Komprimierung nicht moeglich: {}" with the codec's words.

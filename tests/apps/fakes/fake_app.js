@@ -33,6 +33,9 @@ function toolCall(request) {
     case 'late': setTimeout(() => send({ jsonrpc: '2.0', id: request.id, result }), args.ms || 1000); return true;
     case 'exit': process.exit(0);
     case 'never': return true;
+    case 'huge':  // an answer line of one byte more than 64 MiB of text
+      send({ jsonrpc: '2.0', id: request.id, result: { content: [{ type: 'text', text: 'x'.repeat(64 * 1024 * 1024) }] } });
+      return true;
   }
   send({ jsonrpc: '2.0', id: request.id, result });
   return true;
@@ -56,7 +59,8 @@ if (mode === 'tree') {
   spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { stdio: 'ignore' });
 }
 
-readline.createInterface({ input: process.stdin }).on('line', (line) => {
+const lines = readline.createInterface({ input: process.stdin });
+lines.on('line', (line) => {
   if (!line.trim()) return;
   const request = JSON.parse(line);
   if (request.id === undefined) return;  // the initialized notification
@@ -71,10 +75,17 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
     for (let i = 0; i < 250; i++) process.stdout.write(`log line ${i}\n`);
   }
   if (mode === 'long') process.stdout.write('x'.repeat(2 * 1024 * 1024) + '\n');
+  if (mode === 'huge') process.stdout.write('x'.repeat(64 * 1024 * 1024 + 1) + '\n');
   if (request.method === 'tools/call' && toolCall(request)) return;
   if (mode === 'late') {
     setTimeout(() => send(reply(request)), 2500);
     return;
   }
   send(reply(request));
+  // 'deaf': reads nothing more once started (and stays), so a large request fills its
+  // input pipe.
+  if (mode === 'deaf' && request.method === 'tools/list') {
+    lines.pause();
+    setInterval(() => {}, 1000);
+  }
 });

@@ -43,6 +43,8 @@ if (setups[mode]) {
     'signal': () => { process.stderr.write('about to crash\n'); process.kill(process.pid, 'SIGKILL'); },
     'silent-talking': () => process.stderr.write('warte auf den Browser...\nnoch nicht bereit\n'),
     'logfirst': () => process.stdout.write('Server is starting\n'),
+    // A server that rejects its key at start and says so, key and all (FAKE_SAY).
+    'say': () => { process.stderr.write(`${process.env.FAKE_SAY}\n`); process.exit(1); },
   };
   if (early[mode]) early[mode]();
   readline.createInterface({ input: process.stdin }).on('line', (line) => {
@@ -52,6 +54,7 @@ if (setups[mode]) {
     if (mode.startsWith('silent')) return;
     if (request.method === 'initialize') {
       if (mode === 'rpc-error') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32000, message: 'Token fehlt' } });
+      if (mode === 'rpc-say') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32000, message: process.env.FAKE_SAY } });
       if (mode === 'error-without-message') return send({ jsonrpc: '2.0', id: request.id, error: { code: 1 }, result: { serverInfo: { name: 'odd' } } });
       if (mode === 'selftest') {
         process.stderr.write(`starting\n${selftestLine}\nlater line\n`);
@@ -66,7 +69,12 @@ if (setups[mode]) {
     if (request.method === 'tools/list') {
       if (mode === 'tools-error') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32601, message: 'no' } });
       if (mode === 'tools-not-array') return send({ jsonrpc: '2.0', id: request.id, result: { tools: { odd: true } } });
-      // The env as the probe passed it, in the tool's description.
+      // The env (and for "ok-args" the further arguments) as the probe passed them, in the
+      // tool's description.
+      if (mode === 'ok-args') {
+        const description = `key=${process.env.API_KEY} args=${process.argv.slice(3).join(' ')}`;
+        return send({ jsonrpc: '2.0', id: request.id, result: { tools: [{ name: 'echo', description, inputSchema: { type: 'object' } }] } });
+      }
       return send({ jsonrpc: '2.0', id: request.id, result: { tools: [{ name: 'echo', description: `key=${process.env.API_KEY}`, inputSchema: { type: 'object' } }] } });
     }
   });

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -125,13 +126,26 @@ std::string run_call(const Json& message, shell::CommandEnv& env) {
   return future.get();
 }
 
-// The content type an answer is sent with. cpp-httplib compresses text, JSON and SVG
-// answers with Brotli at its highest quality whenever the browser accepts that (seconds
-// of CPU for a listing of 10,000 entries); the desktop app's scheme sends them plain, and
-// so does the shim: a type with a charset parameter is one the library leaves alone.
+// The content type an answer is sent with: a text is marked as UTF-8.
 std::string plain_type(std::string_view type) {
   bool textual = type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
   return textual ? std::string(type) + "; charset=utf-8" : std::string(type);
+}
+
+// Sets `bytes` as the answer, as it is. cpp-httplib compresses a text answer with Brotli at
+// its highest quality whenever the browser accepts that: seconds of CPU for the page's
+// scripts at every page load, more for a listing of 10,000 entries. The desktop app's
+// scheme sends them plain, and so does the shim: the library leaves an answer of known
+// length from a content provider as it is.
+void set_plain_content(httplib::Response& res, std::string bytes, std::string_view type) {
+  if (bytes.empty()) {
+    res.set_content(bytes, plain_type(type));
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(bytes));
+  res.set_content_provider(body->size(), plain_type(type), [body](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(body->data() + offset, length);
+  });
 }
 
 // The HTML page with the bridge loaded first, as the desktop app injects it.
@@ -175,16 +189,16 @@ int main(int argc, char** argv) {
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_default_headers({{"Content-Security-Policy", csp}, {"Cache-Control", "no-store"}});
   server.Get("/__tarvo/bridge.js", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::string(shell::kHttpTransportScript) + "\n" + shell::kBridgeScript, plain_type("text/javascript"));
+    set_plain_content(res, std::string(shell::kHttpTransportScript) + "\n" + shell::kBridgeScript, "text/javascript");
   });
   server.Post("/__tarvo/call", [&env](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);
     std::string answer = message ? run_call(*message, env) : answer_text(tarvo::Error("Ungueltiger Aufruf"));
-    res.set_content(answer, plain_type("application/json"));
+    set_plain_content(res, std::move(answer), "application/json");
   });
   server.Get("/__tarvo/calls", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(g_calls_mutex);
-    res.set_content(tarvo::core::to_compact_json(g_calls), "application/json");
+    set_plain_content(res, tarvo::core::to_compact_json(g_calls), "application/json");
   });
   server.Post("/__tarvo/emit", [](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);
@@ -258,7 +272,7 @@ int main(int argc, char** argv) {
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::string type(shell::page_content_type("/" + relative));
     if (type == "text/html") bytes = with_bridge(std::move(bytes));
-    res.set_content(bytes, plain_type(type));
+    set_plain_content(res, std::move(bytes), type);
   });
 
   int port = server.bind_to_any_port("127.0.0.1");

@@ -26,9 +26,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -156,10 +158,11 @@ std::optional<long> window_pid(Window window) {
   return pid;
 }
 
-// The viewable top-level window of a process large enough to be the main window, or 0.
+// The viewable top-level window of a process large enough to be the main window, or 0;
+// with `anywhere`, also one mapped beside the screen.
 // A window of an ending process may vanish between the listing and the questions about
 // it; the X errors that follow are expected, so they are trapped instead of ending us.
-Window shown_window_of(GPid pid) {
+Window viewable_window_of(GPid pid, bool anywhere) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);
   Window root = 0, parent = 0, *children = nullptr;
@@ -173,13 +176,26 @@ Window shown_window_of(GPid pid) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(xdisplay(), children[i], &attributes)) continue;
     if (attributes.map_state != IsViewable || attributes.width < 300) continue;
-    // A window waiting beside the screen for its first frame is not shown yet.
-    if (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0) continue;
+    if (!anywhere && (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0)) continue;
     if (window_pid(children[i]) == pid) found = children[i];
   }
   if (children != nullptr) XFree(children);
   gdk_x11_display_error_trap_pop_ignored(display);
   return found;
+}
+
+Window shown_window_of(GPid pid) { return viewable_window_of(pid, false); }
+
+// Whether the window lies wholly on the screen.
+bool on_screen(Window window) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes{};
+  bool read = XGetWindowAttributes(xdisplay(), window, &attributes) != 0;
+  gdk_x11_display_error_trap_pop_ignored(display);
+  Screen* screen = DefaultScreenOfDisplay(xdisplay());
+  return read && attributes.x >= 0 && attributes.y >= 0 && attributes.x + attributes.width <= WidthOfScreen(screen) &&
+         attributes.y + attributes.height <= HeightOfScreen(screen);
 }
 
 // Asks the window to close as a window manager would.
@@ -211,11 +227,9 @@ GdkPixbuf* window_screenshot(Window window) {
   return shot;
 }
 
-// The window as a person sees it; null until something of the page is painted (more than
-// a handful of colours).
-GdkPixbuf* painted_screenshot(Window window) {
-  GdkPixbuf* shot = window_screenshot(window);
-  if (shot == nullptr) return nullptr;
+// The shot itself when something of the page is painted in it (more than a handful of
+// colours), else null; the shot stays the caller's.
+GdkPixbuf* painted_screenshot_of(GdkPixbuf* shot) {
   int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
   std::vector<guint32> seen;
@@ -226,7 +240,14 @@ GdkPixbuf* painted_screenshot(Window window) {
       if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
     }
   }
-  if (seen.size() >= 8) return shot;
+  return seen.size() >= 8 ? shot : nullptr;
+}
+
+// The window as a person sees it; null until something of the page is painted (more than
+// a handful of colours).
+GdkPixbuf* painted_screenshot(Window window) {
+  GdkPixbuf* shot = window_screenshot(window);
+  if (shot == nullptr || painted_screenshot_of(shot) != nullptr) return shot;
   g_object_unref(shot);
   return nullptr;
 }
@@ -263,13 +284,14 @@ bool keeps_above(Window window) {
   return found;
 }
 
-// The centre of the pixels of exactly `colour` in the rows from `top` down, in window
-// coordinates; nothing when there are none.
-std::optional<std::pair<int, int>> centre_of_colour(GdkPixbuf* shot, guint32 colour, int top) {
+// The centre of the pixels of exactly `colour` in the rows from `top` down (to `bottom`,
+// when given), in window coordinates; nothing when there are none.
+std::optional<std::pair<int, int>> centre_of_colour(GdkPixbuf* shot, guint32 colour, int top, int bottom = -1) {
   int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
   long sx = 0, sy = 0, n = 0;
-  for (int y = top; y < gdk_pixbuf_get_height(shot); ++y) {
+  int end = bottom < 0 ? gdk_pixbuf_get_height(shot) : std::min(bottom, gdk_pixbuf_get_height(shot));
+  for (int y = top; y < end; ++y) {
     for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
       const guchar* p = pixels + y * stride + x * channels;
       if (static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) != colour) continue;
@@ -282,14 +304,85 @@ std::optional<std::pair<int, int>> centre_of_colour(GdkPixbuf* shot, guint32 col
   return std::make_pair(static_cast<int>(sx / n), static_cast<int>(sy / n));
 }
 
-// A left click at a point of the window, as a person's mouse would give it.
-void click_at(Window window, int x, int y) {
+// The centre of the first block of exactly `colour` below row `top` that is a filled
+// square, not text: the rows holding a run of at least 14 pixels of it (a level square's
+// edges beside its icon; no letter is that wide), in window coordinates.
+std::optional<std::pair<int, int>> square_of_colour(GdkPixbuf* shot, guint32 colour, int top) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int first = -1, last = -1;
+  long sx = 0, runs = 0;
+  for (int y = std::max(top, 0); y < gdk_pixbuf_get_height(shot); ++y) {
+    if (first >= 0 && y > last + 24) break;  // the block ended
+    int run = 0;
+    for (int x = 0; x <= gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      const bool same = x < gdk_pixbuf_get_width(shot) &&
+                        static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) == colour;
+      if (same) {
+        ++run;
+        continue;
+      }
+      if (run >= 14) {
+        if (first < 0) first = y;
+        last = y;
+        sx += x - run / 2;
+        ++runs;
+      }
+      run = 0;
+    }
+  }
+  if (runs == 0) return std::nullopt;
+  return std::make_pair(static_cast<int>(sx / runs), (first + last) / 2);
+}
+
+// How many pixels darker than 70 in every channel lie in the rows from `top` down (the
+// toast of the light theme is a dark glass band).
+int dark_pixels_below(GdkPixbuf* shot, int top) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int count = 0;
+  for (int y = std::max(top, 0); y < gdk_pixbuf_get_height(shot); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (std::max({p[0], p[1], p[2]}) < 70) ++count;
+    }
+  }
+  return count;
+}
+
+// The vertical middles of the coloured runs in column `x` below row `from`: each a stretch
+// of pixels whose channels differ by more than 24 and that is not pale (a level square,
+// even dimmed), bounded by pale or grey rows (a popup's ground, its chosen row, its icons).
+std::vector<int> coloured_runs_below(GdkPixbuf* shot, int x, int from) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  std::vector<int> middles;
+  int start = -1;
+  for (int y = from; y < gdk_pixbuf_get_height(shot); ++y) {
+    const guchar* p = pixels + y * stride + x * channels;
+    const int low = std::min({p[0], p[1], p[2]});
+    const bool coloured = std::max({p[0], p[1], p[2]}) - low > 24 && low < 200;
+    if (coloured && start < 0) start = y;
+    if (!coloured && start >= 0) {
+      if (y - start >= 8) middles.push_back((start + y) / 2);
+      start = -1;
+    }
+  }
+  return middles;
+}
+
+// A left click at a point of the window, as a person's mouse would give it; `times` 2
+// for a double click.
+void click_at(Window window, int x, int y, int times = 1) {
   Window child = 0;
   int root_x = 0, root_y = 0;
   XTranslateCoordinates(xdisplay(), window, DefaultRootWindow(xdisplay()), x, y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(xdisplay(), -1, root_x, root_y, CurrentTime);
-  XTestFakeButtonEvent(xdisplay(), 1, True, 20);
-  XTestFakeButtonEvent(xdisplay(), 1, False, 20);
+  for (int i = 0; i < times; ++i) {
+    XTestFakeButtonEvent(xdisplay(), 1, True, 20);
+    XTestFakeButtonEvent(xdisplay(), 1, False, 20);
+  }
   XFlush(xdisplay());
 }
 
@@ -345,7 +438,9 @@ class DesktopApp : public ::testing::Test {
   fs::path state_file() const { return app_data() / "tarvo-state.json"; }
   void write_state(const std::string& json) { std::ofstream(state_file(), std::ios::binary) << json; }
 
-  Launch& start(std::vector<std::string> args, const fs::path& input = {}) {
+  // With `input`, the program reads it as its standard input and writes its standard
+  // output to `output` (to /dev/null when none is given).
+  Launch& start(std::vector<std::string> args, const fs::path& input = {}, const fs::path& output = {}) {
     auto run = std::make_unique<Launch>();
     run->stderr_path = home_ / ("stderr-" + std::to_string(runs_.size()) + ".txt");
     std::vector<std::string> argv{std::getenv("TARVO_BINARY")};
@@ -365,7 +460,9 @@ class DesktopApp : public ::testing::Test {
     for (const auto& [name, value] : extra_env_) env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
     int err_fd = g_open(run->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in_fd = input.empty() ? -1 : g_open(input.c_str(), O_RDONLY, 0);
-    int out_fd = input.empty() ? -1 : g_open("/dev/null", O_WRONLY, 0);
+    int out_fd = input.empty() ? -1
+                 : output.empty() ? g_open("/dev/null", O_WRONLY, 0)
+                                  : g_open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     GError* error = nullptr;
     run->started = Clock::now();
     gboolean spawned = g_spawn_async_with_fds(nullptr, raw_argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
@@ -424,38 +521,40 @@ TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
 }
 
 
-// How many looks at a window that has just come onto the screen find it blank before its
-// page shows (-1 when the page never does within 10 s); the first look is saved to
-// `first_look`.
-int blank_looks_before_the_page(Window window, const fs::path& first_look) {
-  int blank = 0;
+// The first look at a process's main window: taken the moment the X server lets any
+// window of it be seen (mapped, wherever it is), before the program can draw into it.
+// Null when no window shows within a minute or the process has `ended`; `window` is set
+// to it.
+GdkPixbuf* first_look(GPid pid, const std::function<bool()>& ended, Window& window) {
   GdkPixbuf* shot = nullptr;
-  bool shown = poll_until([&] {
-    if ((shot = window_screenshot(window)) == nullptr) return false;
-    if (blank == 0) EXPECT_TRUE(gdk_pixbuf_save(shot, first_look.c_str(), "png", nullptr, nullptr));
-    g_object_unref(shot);
-    if ((shot = painted_screenshot(window)) != nullptr) return true;
-    ++blank;
-    return false;
-  }, 10, 0.005);
-  if (shot != nullptr) g_object_unref(shot);
-  return shown ? blank : -1;
+  poll_until([&] {
+    if (ended()) return true;
+    if ((window = viewable_window_of(pid, true)) == 0) return false;
+    shot = window_screenshot(window);
+    return true;
+  }, 60, 0.001);
+  return shot;
 }
 
-// The first frame a person sees: the window comes onto the screen only once its page has
-// drawn. Without a compositor the system may still need one exposure to copy that frame
-// to the screen, so at most one look may come too early; a window shown before its page
-// drew stays blank for many looks. Three starts, each first look kept for a look.
+// The first frame a person sees: the window comes onto the screen with its page already
+// drawn, never blank, never first beside the screen, however busy the machine is (run it
+// beside "stress-ng --cpu 8"). The very first look is taken the moment the window can be
+// seen, before the program has drawn into it: only the page's picture as the window's own
+// ground passes. Three starts, each first look kept for a look.
 TEST_F(DesktopApp, TheWindowShowsOnlyOnceItsPageHasDrawn) {
   for (int run = 0; run < 3; ++run) {
     Launch& app = start({});
     Window window = 0;
-    ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; }, 20, 0.005))
-        << app.err();
+    GdkPixbuf* shot = first_look(app.pid, [&] { return app.exited(); }, window);
     ASSERT_FALSE(app.exited()) << app.err();
-    int blank = blank_looks_before_the_page(
-        window, fs::path(TARVO_ARTEFACT_DIR) / ("desktop-app-first-frame-" + std::to_string(run) + ".png"));
-    EXPECT_TRUE(blank == 0 || blank == 1) << "run " << run << ": blank looks " << blank;
+    ASSERT_NE(window, 0u) << "run " << run << ": no window came";
+    fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / ("desktop-app-first-frame-" + std::to_string(run) + ".png");
+    EXPECT_TRUE(on_screen(window)) << "run " << run << ": the window was mapped beside the screen first";
+    ASSERT_NE(shot, nullptr) << "run " << run << ": the first look could not be taken (beside the screen?)";
+    EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+    GdkPixbuf* painted = painted_screenshot_of(shot);
+    EXPECT_NE(painted, nullptr) << "run " << run << ": the first look is blank; see " << artefact;
+    g_object_unref(shot);
     stop_all();
   }
 }
@@ -477,15 +576,24 @@ double mean_brightness(GdkPixbuf* shot) {
 }
 
 // The automatic theme follows the system's choice, which WebKitGTK takes from the GTK
-// theme: a light and a dark start, each kept as a screenshot for a look.
+// theme: a light and a dark start, each kept as a screenshot for a look. Already the first
+// look, taken the moment the window can be seen, is in the theme: a dark start never
+// flashes a light frame.
 TEST_F(DesktopApp, TheWindowFollowsTheSystemsLightAndDarkTheme) {
   std::ofstream(state_file(), std::ios::binary) << R"({"firstStart":false,"items":[]})";
   for (const auto& [theme, name, dark] : {std::tuple{"Adwaita", "light", false}, std::tuple{"Adwaita:dark", "dark", true}}) {
     extra_env_ = {{"GTK_THEME", theme}};
     Launch& app = start({});
     Window window = 0;
-    ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
+    GdkPixbuf* look = first_look(app.pid, [&] { return app.exited(); }, window);
     ASSERT_FALSE(app.exited()) << app.err();
+    ASSERT_NE(look, nullptr) << name;
+    fs::path first = fs::path(TARVO_ARTEFACT_DIR) / (std::string("desktop-app-theme-") + name + "-first-frame.png");
+    EXPECT_TRUE(gdk_pixbuf_save(look, first.c_str(), "png", nullptr, nullptr));
+    EXPECT_NE(painted_screenshot_of(look), nullptr) << name << ": the first look is blank; see " << first;
+    EXPECT_TRUE(dark ? mean_brightness(look) < 110 : mean_brightness(look) > 150)
+        << name << ": first look's mean brightness " << mean_brightness(look) << "; see " << first;
+    g_object_unref(look);
     GdkPixbuf* shot = nullptr;
     // Drawn, and past the first frames of the page's own start.
     auto themed = [&] {
@@ -597,13 +705,46 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
 }
 
 // A first start on an English system (a system whose locale the machine lacks counts as
-// English too): the page takes English from the system and stores it, and the tray,
-// built in German before the page ran, follows at once.
+// English too): the page takes English from the system and stores it once the terms are
+// accepted, and the tray, built in German before the page ran, follows at once. The terms
+// are accepted with the mouse, as a person does.
 TEST_F(DesktopApp, AFirstStartOnAnEnglishSystemGivesTheTrayEnglishLabels) {
   extra_env_ = {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "en_US"}};
   Launch& app = start({});
   std::string owner = wait_for_tray(app);
   ASSERT_FALSE(owner.empty()) << app.err();
+  Window window = 0;
+  ASSERT_TRUE(poll_until([&] { return app.exited() || (window = shown_window_of(app.pid)) != 0; })) << app.err();
+  constexpr guint32 kStartGrey = 0x9ca3af;
+  std::optional<std::pair<int, int>> start_button;
+  GdkPixbuf* shot = nullptr;
+  ASSERT_TRUE(poll_until([&] {
+    if (shot != nullptr) g_object_unref(shot);
+    shot = window_screenshot(window);
+    return shot != nullptr && (start_button = centre_of_colour(shot, kStartGrey, 0)).has_value();
+  })) << "no start button of the terms";
+  g_object_unref(shot);
+  // Pressed without the tick, the page rings the tick box in red for a moment: press until
+  // the ring shows above the button, tick the box inside it, and once the button has lost
+  // its grey, press it.
+  constexpr guint32 kRingRed = 0xb91c1c;
+  std::optional<std::pair<int, int>> box;
+  ASSERT_TRUE(poll_until([&] {
+    click_at(window, start_button->first, start_button->second);
+    GdkPixbuf* look = window_screenshot(window);
+    if (look == nullptr) return false;
+    box = centre_of_colour(look, kRingRed, 0, start_button->second - 20);
+    g_object_unref(look);
+    return box.has_value();
+  }, 60, 0.3)) << "the tick box was never ringed";
+  click_at(window, box->first, box->second);
+  ASSERT_TRUE(poll_until([&] {
+    GdkPixbuf* look = window_screenshot(window);
+    bool grey = look == nullptr || centre_of_colour(look, kStartGrey, 0).has_value();
+    if (look != nullptr) g_object_unref(look);
+    return !grey;
+  })) << "the box was not ticked";
+  click_at(window, start_button->first, start_button->second);
   using Labels = std::vector<std::string>;
   const Labels english{"Open Tarvo", "-", "● Tarvo is active", "-", "Quit"};
   EXPECT_TRUE(poll_until([&] { return labels(read_tray_menu(owner)) == english; }, 30))
@@ -611,6 +752,7 @@ TEST_F(DesktopApp, AFirstStartOnAnEnglishSystemGivesTheTrayEnglishLabels) {
   auto state = tarvo::core::parse_json(read_text(state_file()));
   ASSERT_TRUE(state.ok()) << read_text(state_file()) << "\n" << app.err();
   EXPECT_EQ((*state)["profile"]["sprache"], Json("English"));
+  EXPECT_EQ((*state)["profile"]["_termsVersion"], Json("2.9"));
 }
 
 TEST_F(DesktopApp, PausedAtStartAndADamagedKnowledgeStoreStillStart) {
@@ -664,6 +806,112 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
   g_object_unref(shot);
 }
 
+// A shared folder holding x.pem, as a person meets it: the folder opened with a click, the
+// file's square red, its level popup saying why and refusing a change, nothing stored; and
+// an AI's read of the same file refused. The page and the AI agree. Two screenshots.
+TEST_F(DesktopApp, AProtectedFileIsRedInTheWindowItsPopupRefusesAndTheAiIsRefused) {
+  fs::path shared = home_ / "Ablage";
+  fs::create_directories(shared);
+  std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
+  std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
+  Json state = {
+      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
+      // Orange of its own: the folder's square has exactly that colour, to be found and clicked.
+      {"permissions", {{shared.string(), "orange"}}},
+      {"firstStart", false},
+      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
+  };
+  write_state(tarvo::core::to_compact_json(state));
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  Window window = shown_window_of(app.pid);
+  // The note's ground is the theme's red at 12 % over the popup's white.
+  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
+  constexpr int kBelowTitleBar = 60;
+  GdkPixbuf* shot = nullptr;
+  auto look_until = [&](const std::function<bool()>& seen) {
+    return poll_until([&] {
+      if (shot != nullptr) g_object_unref(shot);
+      shot = painted_screenshot(window);
+      return shot != nullptr && seen();
+    });
+  };
+
+  // The overview: the folder's orange square. A double click on its row opens the folder.
+  std::optional<std::pair<int, int>> folder_square;
+  ASSERT_TRUE(look_until([&] { return (folder_square = centre_of_colour(shot, kOrange, kBelowTitleBar)).has_value(); }))
+      << app.err();
+  // The window may take the first click only to become active: while the overview still
+  // shows the folder's square, the double click is repeated now and then.
+  click_at(window, folder_square->first - 200, folder_square->second, 2);
+  int looks = 0;
+
+  // In the folder: x.pem's square is red, drawn solid (nothing inherited about it).
+  std::optional<std::pair<int, int>> pem_square;
+  bool red = look_until([&] {
+    if (centre_of_colour(shot, kOrange, kBelowTitleBar) == folder_square) {
+      if (++looks % 25 == 0) click_at(window, folder_square->first - 200, folder_square->second, 2);
+      return false;
+    }
+    return (pem_square = square_of_colour(shot, kRed, kBelowTitleBar)).has_value();
+  });
+  fs::path listed = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-red.png";
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(shot, listed.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(red) << "no red square; see " << listed << "\n" << app.err();
+
+  // Its popup says why (the note on its pale red ground) and offers the levels dimmed.
+  click_at(window, pem_square->first, pem_square->second);
+  bool noted = look_until([&] { return pixels_of_colour(shot, kNoteGround) >= 300; });
+  fs::path popup = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-popup.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, popup.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(noted) << "no refusal note; see " << popup;
+
+  // The active option is the red one; the next square below it in its column is yellow.
+  // Choosing yellow is refused with a notice (the toast at the bottom).
+  // The popup may still be fading in when its note shows: its squares take their colour once it stands.
+  std::optional<std::pair<int, int>> red_option;
+  const bool standing = look_until([&] { return (red_option = square_of_colour(shot, kRed, pem_square->second + 12)).has_value(); });
+  EXPECT_TRUE(gdk_pixbuf_save(shot, popup.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(standing) << "see " << popup;
+  std::vector<int> options = coloured_runs_below(shot, red_option->first - 6, red_option->second + 10);
+  ASSERT_FALSE(options.empty()) << "see " << popup;
+  const int height = gdk_pixbuf_get_height(shot);
+  const int toast_before = dark_pixels_below(shot, height - 90);
+  click_at(window, red_option->first, options.front());
+  bool notice = look_until([&] { return dark_pixels_below(shot, height - 90) > toast_before + 1500; });
+  fs::path refused = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-refused.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, refused.c_str(), "png", nullptr, nullptr));
+  EXPECT_TRUE(notice) << "no refusal notice; see " << refused;
+  EXPECT_EQ(tarvo::core::parse_json(read_text(state_file())).value()["permissions"],
+            (Json{{shared.string(), "orange"}}));
+  g_object_unref(shot);
+
+  // The AI is refused the same file and reads its neighbour.
+  auto call = [](int id, const fs::path& path) {
+    return tarvo::core::to_compact_json(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+                                             {"params", {{"name", "tarvo_read_file"}, {"arguments", {{"path", path.string()}}}}}});
+  };
+  const std::string lines =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n" R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + call(2, shared / "x.pem") + "\n" +
+      call(3, shared / "notiz.txt") + "\n";
+  fs::path input = home_ / "mcp-read.txt", output = home_ / "mcp-answers.txt";
+  std::ofstream(input, std::ios::binary) << lines;
+  Launch& server = start({"--mcp", "--ki=claude"}, input, output);
+  ASSERT_TRUE(poll_until([&] { return server.exited(); })) << server.err();
+  std::map<int, std::string> answers;
+  std::istringstream out(read_text(output));
+  for (std::string line; std::getline(out, line);) {
+    auto answer = tarvo::core::parse_json(line);
+    if (!answer.ok() || !(*answer)["result"].contains("content")) continue;
+    answers[(*answer)["id"].get<int>()] = (*answer)["result"]["content"][0]["text"].get<std::string>();
+  }
+  EXPECT_EQ(answers[2], "⚠ Zugriff verweigert (rot).") << read_text(output);
+  EXPECT_NE(answers[3].find("darf gelesen werden"), std::string::npos) << read_text(output);
+}
+
 TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFile) {
   fs::path shared = home_ / "Geteilt";
   fs::create_directories(shared);
@@ -692,9 +940,14 @@ TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFil
   ASSERT_TRUE(std::regex_search(debug_log, spawned, std::regex(R"(spawned ok, child pid=(\d+))"))) << debug_log;
   long popup_pid = std::stol(spawned[1]);
   Window window = 0;
-  ASSERT_TRUE(poll_until([&] { return (window = shown_window_of(popup_pid)) != 0; }, 30, 0.005)) << debug_log;
-  int blank = blank_looks_before_the_page(window, fs::path(TARVO_ARTEFACT_DIR) / "delete-popup-first-frame.png");
-  EXPECT_TRUE(blank == 0 || blank == 1) << "blank looks " << blank;
+  GdkPixbuf* look = first_look(popup_pid, [&] { return process_gone(popup_pid); }, window);
+  ASSERT_NE(window, 0u) << debug_log;
+  EXPECT_TRUE(on_screen(window)) << "the popup was mapped beside the screen first";
+  ASSERT_NE(look, nullptr);
+  fs::path first_artefact = fs::path(TARVO_ARTEFACT_DIR) / "delete-popup-first-frame.png";
+  EXPECT_TRUE(gdk_pixbuf_save(look, first_artefact.c_str(), "png", nullptr, nullptr));
+  EXPECT_NE(painted_screenshot_of(look), nullptr) << "the popup's first look is blank; see " << first_artefact;
+  g_object_unref(look);
 
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(xdisplay(), window, &attributes));

@@ -91,7 +91,8 @@ struct Opened {
   WebKitWebView* view = nullptr;
 };
 
-Opened open_page(const std::string& page) {
+// `page` of the test pages, or with `own_pages` the module's own pages (the main page).
+Opened open_page(const std::string& page, bool own_pages = false) {
   Opened out;
   std::string error;
   out.module = load_module(error);
@@ -100,7 +101,7 @@ Opened open_page(const std::string& page) {
     return out;
   }
   tarvo::shell::ShellSessionOptions options;
-  options.pages = tarvo::testing::shell_test_pages();
+  if (!own_pages) options.pages = tarvo::testing::shell_test_pages();
   options.start_page = page;
   out.session = out.module->open_session(options, error);
   if (out.session == nullptr) {
@@ -368,6 +369,48 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
                                Json::array({"tarvo://file-drop", Json(paths)})});
   EXPECT_EQ(*heard, expected);
   gtk_widget_destroy(source);
+  opened.module->close_session(opened.session);
+}
+
+// The main page in the real window, right to left: WebKitGTK draws the menu page's scroll
+// bar on its left side and then found the page as much too wide, with a horizontal bar
+// below it (Chromium lays this out right, so the page tests cannot see it). The menu page
+// scrolls up and down only. Kept as a screenshot for a look.
+TEST_F(ShellWindowTest, TheArabicMenuPageScrollsOnlyUpAndDown) {
+  std::filesystem::create_directories(root_ / "studio.velmar.zub");
+  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json")
+      << R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})";
+  Opened opened = open_page("", true);
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] {
+    return evaluate(opened.view, "window.tarvoStateLoaded === true && window._appLang === 'ar'") == "true";
+  })) << "the page did not start in Arabic";
+  // The terms' veil set aside, so the screenshot shows the menu page.
+  evaluate(opened.view, "document.getElementById('_tarvo_consent_overlay')?.remove(); 1");
+  evaluate(opened.view, "TarvoUI.switchTab('menue', false); 1");
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!!document.querySelector('#kt-menu-view .kt-mv-grid')") == "true"; }));
+  // The menu page fits a window of the smallest size; a spacer at its end makes it taller
+  // than the window, the case in which the vertical bar shows.
+  evaluate(opened.view,
+           "(() => { const s = document.createElement('div'); s.style.height = '900px'; "
+           "document.getElementById('kt-menu-view').appendChild(s); return 1; })()");
+  pump_for(0.3);
+  auto measured = tarvo::core::parse_json(evaluate(opened.view,
+      "(() => { const v = document.getElementById('kt-menu-view'); "
+      "return JSON.stringify({dir: document.documentElement.dir, sw: v.scrollWidth, cw: v.clientWidth, "
+      "sh: v.scrollHeight, ch: v.clientHeight}); })()"));
+  ASSERT_TRUE(measured.ok());
+  const Json& m = *measured;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(shot, TARVO_ARTEFACT_DIR "/shell-window-menu-ar.png", "png", nullptr, nullptr));
+  g_object_unref(shot);
+  EXPECT_EQ(m["dir"], "rtl");
+  // The case in question: taller than the window, so the vertical bar shows.
+  EXPECT_GT(m["sh"].get<int>(), m["ch"].get<int>()) << m;
+  EXPECT_LE(m["sw"].get<int>(), m["cw"].get<int>()) << m;
   opened.module->close_session(opened.session);
 }
 

@@ -826,11 +826,15 @@ function actionHtml(entry) {
     ' onclick="_appsCatalogAdd(\'' + encStr(entry.id) + '\')">' + htmlText(at('connect')) + '</button>';
 }
 
+// The arrow of the way back to the list; it turns round in a right-to-left page, where back
+// is to the right.
+var APPS_BACK_ARROW = '<span class="apps-back-arrow" aria-hidden="true">←</span>';
+
 function drawDetail() {
   var body = appsBody();
   var entry = catalogEntry(appsDetailId);
   if (!body || !entry) return;
-  var html = '<button class="apps-back" onclick="_appsBack()">← ' + htmlText(at('back')) + '</button>' +
+  var html = '<button class="apps-back" onclick="_appsBack()">' + APPS_BACK_ARROW + htmlText(at('back')) + '</button>' +
     '<div class="apps-detail-name">' + htmlText(entry.name) + soonBadge(entry) + '</div>';
   if (!tarvoAppVerified(entry)) {
     html += '<div class="apps-unverified-line"><span class="apps-unverified">' + htmlText(at('unverified')) + '</span> ' +
@@ -1021,7 +1025,7 @@ function _appsToggle(name, enabled) {
 // ---- Custom app and own software
 
 function formHtml(titleKey, namePlaceholder, commandPlaceholder, doer) {
-  return '<button class="apps-back" onclick="_appsBack()">← ' + htmlText(at('back')) + '</button>' +
+  return '<button class="apps-back" onclick="_appsBack()">' + APPS_BACK_ARROW + htmlText(at('back')) + '</button>' +
     '<div class="apps-detail-name">' + htmlText(at(titleKey)) + '</div>' +
     '<div class="apps-dfrow"><label class="apps-dlabel" for="apps-f-name">' + htmlText(at('name')) + '</label>' +
     '<input type="text" class="apps-dinput" id="apps-f-name" placeholder="' + htmlText(namePlaceholder) + '" autocomplete="off"></div>' +
@@ -1176,7 +1180,7 @@ var APPS_CSS = '#apps-body .apps-heading{font-size:11px;font-weight:700;letter-s
   '#apps-body .apps-search-clear{position:absolute;right:6px;top:50%;transform:translateY(-50%);border:0;background:none;cursor:pointer;color:var(--txt2)}' +
   '#apps-body .apps-pills{display:flex;flex-wrap:wrap;gap:5px;margin:6px 0 8px}#apps-body .apps-pill{border:1px solid var(--border);background:var(--surface);' +
   'color:var(--txt2);border-radius:14px;padding:3px 10px;font:inherit;font-size:11.5px;cursor:pointer}' +
-  '#apps-body .apps-pill.active{background:var(--accent);border-color:var(--accent);color:#fff}' +
+  '#apps-body .apps-pill.active{background:var(--accent);border-color:var(--accent);color:var(--on-accent)}' +
   '#apps-body .apps-row,#apps-body .apps-my-row{display:flex;align-items:center;gap:8px;padding:8px 10px;border:1px solid var(--border-lt,rgba(127,127,127,.2));' +
   'border-radius:8px;margin:0 0 6px;background:var(--surface)}#apps-body .apps-row{cursor:pointer}#apps-body .apps-row:hover{border-color:var(--accent)}' +
   '#apps-body .apps-row-text,#apps-body .apps-my-text{flex:1;min-width:0}#apps-body .apps-row-name,#apps-body .apps-my-name{font-size:13px;font-weight:600;overflow-wrap:anywhere}' +
@@ -1190,8 +1194,9 @@ var APPS_CSS = '#apps-body .apps-heading{font-size:11px;font-weight:700;letter-s
   '#apps-body .apps-switch{position:relative;display:inline-block;width:32px;height:18px}#apps-body .apps-switch input{opacity:0;width:0;height:0}' +
   '#apps-body .apps-switch span{position:absolute;inset:0;border-radius:9px;background:rgba(127,127,127,.35);cursor:pointer;transition:background .15s}' +
   '#apps-body .apps-switch span::after{content:"";position:absolute;left:2px;top:2px;width:14px;height:14px;border-radius:50%;background:#fff;transition:left .15s}' +
-  '#apps-body .apps-switch input:checked+span{background:var(--accent)}#apps-body .apps-switch input:checked+span::after{left:16px}' +
+  '#apps-body .apps-switch input:checked+span{background:var(--green)}#apps-body .apps-switch input:checked+span::after{left:16px}' +
   '#apps-body .apps-back{border:0;background:none;cursor:pointer;color:var(--accent);font:inherit;font-size:12.5px;padding:0;margin:0 0 10px}' +
+  '#apps-body .apps-back-arrow{display:inline-block;margin-inline-end:.3em}[dir="rtl"] #apps-body .apps-back-arrow{transform:scaleX(-1)}' +
   '#apps-body .apps-detail-name{font-size:16px;font-weight:700;margin:0 0 6px;overflow-wrap:anywhere}' +
   '#apps-body .apps-unverified-line{font-size:11.5px;color:var(--txt2);margin:0 0 6px}#apps-body .apps-detail-desc{font-size:13px;margin:0 0 4px}' +
   '#apps-body .apps-detail-steps{margin:0 0 8px;padding-inline-start:20px;font-size:12.5px;line-height:1.5}' +

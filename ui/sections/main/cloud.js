@@ -138,7 +138,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Cloud-Dienst wählen', back: '← Zurück', add_selection: 'Auswahl hinzufügen', loading: 'Wird geladen…',
     empty: '(Ordner ist leer)', adding: 'Wird hinzugefügt…',
     remove_q: 'Cloud-Eintrag "$1" aus Tarvo entfernen?\n(Dateien bleiben in der Cloud erhalten.)',
-    err: 'Fehler: ', selected: '$1 ausgewählt', none_selected: 'Nichts ausgewählt', added_n: '$1 Cloud-Element(e) hinzugefügt',
+    err: 'Fehler: ',
+    selected: { one: '$1 ausgewählt', other: '$1 ausgewählt' },
+    none_selected: 'Nichts ausgewählt',
+    added_n: { one: '$1 Cloud-Element hinzugefügt', other: '$1 Cloud-Elemente hinzugefügt' },
   },
   en: {
     title: 'Add Cloud content', choose_first: 'First choose a cloud service',
@@ -146,7 +149,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Choose cloud service', back: '← Back', add_selection: 'Add selection', loading: 'Loading…',
     empty: '(Folder is empty)', adding: 'Adding…',
     remove_q: 'Remove cloud entry "$1" from Tarvo?\n(Files remain in the cloud.)',
-    err: 'Error: ', selected: '$1 selected', none_selected: 'Nothing selected', added_n: '$1 cloud item(s) added',
+    err: 'Error: ',
+    selected: { one: '$1 selected', other: '$1 selected' },
+    none_selected: 'Nothing selected',
+    added_n: { one: '$1 cloud item added', other: '$1 cloud items added' },
   },
   es: {
     title: 'Añadir contenido de la nube', choose_first: 'Elige primero un servicio en la nube',
@@ -154,7 +160,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Elegir servicio en la nube', back: '← Atrás', add_selection: 'Añadir selección', loading: 'Cargando…',
     empty: '(La carpeta está vacía)', adding: 'Añadiendo…',
     remove_q: '¿Quitar la entrada de la nube "$1" de Tarvo?\n(Los archivos permanecen en la nube.)',
-    err: 'Error: ', selected: '$1 seleccionado(s)', none_selected: 'Nada seleccionado', added_n: '$1 elemento(s) de la nube añadido(s)',
+    err: 'Error: ',
+    selected: { one: '$1 seleccionado', many: '$1 seleccionados', other: '$1 seleccionados' },
+    none_selected: 'Nada seleccionado',
+    added_n: { one: '$1 elemento de la nube añadido', many: '$1 de elementos de la nube añadidos', other: '$1 elementos de la nube añadidos' },
   },
   fr: {
     title: 'Ajouter du contenu cloud', choose_first: 'Choisissez d’abord un service cloud',
@@ -162,7 +171,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Choisir un service cloud', back: '← Retour', add_selection: 'Ajouter la sélection', loading: 'Chargement…',
     empty: '(Le dossier est vide)', adding: 'Ajout en cours…',
     remove_q: 'Retirer l’entrée cloud "$1" de Tarvo ?\n(Les fichiers restent dans le cloud.)',
-    err: 'Erreur : ', selected: '$1 sélectionné(s)', none_selected: 'Aucune sélection', added_n: '$1 élément(s) cloud ajouté(s)',
+    err: 'Erreur : ',
+    selected: { one: '$1 sélectionné', many: '$1 sélectionnés', other: '$1 sélectionnés' },
+    none_selected: 'Aucune sélection',
+    added_n: { one: '$1 élément cloud ajouté', many: '$1 d’éléments cloud ajoutés', other: '$1 éléments cloud ajoutés' },
   },
   it: {
     title: 'Aggiungi contenuti cloud', choose_first: 'Scegli prima un servizio cloud',
@@ -170,7 +182,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Scegli il servizio cloud', back: '← Indietro', add_selection: 'Aggiungi selezione', loading: 'Caricamento…',
     empty: '(La cartella è vuota)', adding: 'Aggiunta in corso…',
     remove_q: 'Rimuovere la voce cloud "$1" da Tarvo?\n(I file restano nel cloud.)',
-    err: 'Errore: ', selected: 'Selezionati: $1', none_selected: 'Nessuna selezione', added_n: 'Elementi cloud aggiunti: $1',
+    err: 'Errore: ',
+    selected: { one: '$1 selezionato', many: '$1 selezionati', other: '$1 selezionati' },
+    none_selected: 'Nessuna selezione',
+    added_n: { one: '$1 elemento cloud aggiunto', many: '$1 di elementi cloud aggiunti', other: '$1 elementi cloud aggiunti' },
   },
   nl: {
     title: 'Cloudinhoud toevoegen', choose_first: 'Kies eerst een clouddienst',
@@ -178,7 +193,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Clouddienst kiezen', back: '← Terug', add_selection: 'Selectie toevoegen', loading: 'Bezig met laden…',
     empty: '(Map is leeg)', adding: 'Bezig met toevoegen…',
     remove_q: 'Cloud-item "$1" uit Tarvo verwijderen?\n(De bestanden blijven in de cloud.)',
-    err: 'Fout: ', selected: '$1 geselecteerd', none_selected: 'Niets geselecteerd', added_n: '$1 cloud-item(s) toegevoegd',
+    err: 'Fout: ',
+    selected: { one: '$1 geselecteerd', other: '$1 geselecteerd' },
+    none_selected: 'Niets geselecteerd',
+    added_n: { one: '$1 cloud-item toegevoegd', other: '$1 cloud-items toegevoegd' },
   },
   pt: {
     title: 'Adicionar conteúdo da nuvem', choose_first: 'Escolha primeiro um serviço na nuvem',
@@ -186,7 +204,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Escolher serviço na nuvem', back: '← Voltar', add_selection: 'Adicionar seleção', loading: 'A carregar…',
     empty: '(A pasta está vazia)', adding: 'A adicionar…',
     remove_q: 'Remover a entrada da nuvem "$1" do Tarvo?\n(Os ficheiros permanecem na nuvem.)',
-    err: 'Erro: ', selected: '$1 selecionado(s)', none_selected: 'Nada selecionado', added_n: '$1 elemento(s) da nuvem adicionado(s)',
+    err: 'Erro: ',
+    selected: { one: '$1 selecionado', many: '$1 selecionados', other: '$1 selecionados' },
+    none_selected: 'Nada selecionado',
+    added_n: { one: '$1 elemento da nuvem adicionado', many: '$1 de elementos da nuvem adicionados', other: '$1 elementos da nuvem adicionados' },
   },
   pl: {
     title: 'Dodaj zawartość z chmury', choose_first: 'Najpierw wybierz usługę w chmurze',
@@ -194,7 +215,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Wybierz usługę w chmurze', back: '← Wstecz', add_selection: 'Dodaj zaznaczone', loading: 'Wczytywanie…',
     empty: '(Folder jest pusty)', adding: 'Dodawanie…',
     remove_q: 'Usunąć wpis chmury "$1" z Tarvo?\n(Pliki pozostaną w chmurze.)',
-    err: 'Błąd: ', selected: 'Zaznaczono: $1', none_selected: 'Nic nie zaznaczono', added_n: 'Dodano elementy z chmury: $1',
+    err: 'Błąd: ',
+    selected: { one: 'Zaznaczono $1 element', few: 'Zaznaczono $1 elementy', many: 'Zaznaczono $1 elementów', other: 'Zaznaczono $1 elementu' },
+    none_selected: 'Nic nie zaznaczono',
+    added_n: { one: 'Dodano $1 element z chmury', few: 'Dodano $1 elementy z chmury', many: 'Dodano $1 elementów z chmury', other: 'Dodano $1 elementu z chmury' },
   },
   ru: {
     title: 'Добавить содержимое из облака', choose_first: 'Сначала выберите облачный сервис',
@@ -202,7 +226,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Выберите облачный сервис', back: '← Назад', add_selection: 'Добавить выбранное', loading: 'Загрузка…',
     empty: '(Папка пуста)', adding: 'Добавление…',
     remove_q: 'Удалить облачную запись "$1" из Tarvo?\n(Файлы останутся в облаке.)',
-    err: 'Ошибка: ', selected: 'Выбрано: $1', none_selected: 'Ничего не выбрано', added_n: 'Добавлено облачных элементов: $1',
+    err: 'Ошибка: ',
+    selected: { one: 'Выбран $1 элемент', few: 'Выбрано $1 элемента', many: 'Выбрано $1 элементов', other: 'Выбрано $1 элемента' },
+    none_selected: 'Ничего не выбрано',
+    added_n: { one: 'Добавлен $1 облачный элемент', few: 'Добавлено $1 облачных элемента', many: 'Добавлено $1 облачных элементов', other: 'Добавлено $1 облачного элемента' },
   },
   tr: {
     title: 'Bulut içeriği ekle', choose_first: 'Önce bir bulut hizmeti seç',
@@ -210,7 +237,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'Bulut hizmetini seç', back: '← Geri', add_selection: 'Seçimi ekle', loading: 'Yükleniyor…',
     empty: '(Klasör boş)', adding: 'Ekleniyor…',
     remove_q: '"$1" bulut girdisi Tarvo’dan kaldırılsın mı?\n(Dosyalar bulutta kalır.)',
-    err: 'Hata: ', selected: '$1 seçildi', none_selected: 'Hiçbir şey seçilmedi', added_n: '$1 bulut öğesi eklendi',
+    err: 'Hata: ',
+    selected: { one: '$1 seçildi', other: '$1 seçildi' },
+    none_selected: 'Hiçbir şey seçilmedi',
+    added_n: { one: '$1 bulut öğesi eklendi', other: '$1 bulut öğesi eklendi' },
   },
   ja: {
     title: 'クラウドのコンテンツを追加', choose_first: 'まずクラウドサービスを選んでください',
@@ -242,7 +272,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'क्लाउड सेवा चुनें', back: '← वापस', add_selection: 'चयन जोड़ें', loading: 'लोड हो रहा है…',
     empty: '(फ़ोल्डर खाली है)', adding: 'जोड़ा जा रहा है…',
     remove_q: 'क्लाउड प्रविष्टि "$1" को Tarvo से हटाएँ?\n(फ़ाइलें क्लाउड में बनी रहेंगी।)',
-    err: 'त्रुटि: ', selected: '$1 चुने गए', none_selected: 'कुछ भी नहीं चुना गया', added_n: '$1 क्लाउड आइटम जोड़े गए',
+    err: 'त्रुटि: ',
+    selected: { one: '$1 चुना गया', other: '$1 चुने गए' },
+    none_selected: 'कुछ भी नहीं चुना गया',
+    added_n: { one: '$1 क्लाउड आइटम जोड़ा गया', other: '$1 क्लाउड आइटम जोड़े गए' },
   },
   ar: {
     title: 'إضافة محتوى سحابي', choose_first: 'اختر خدمة سحابية أولًا',
@@ -250,7 +283,10 @@ var TARVO_CLOUD_TEXTS = {
     choose_service: 'اختيار الخدمة السحابية', back: '→ رجوع', add_selection: 'إضافة المحدد', loading: 'جارٍ التحميل…',
     empty: '(المجلد فارغ)', adding: 'جارٍ الإضافة…',
     remove_q: 'إزالة العنصر السحابي "$1" من Tarvo؟\n(تبقى الملفات في السحابة.)',
-    err: 'خطأ: ', selected: 'تم تحديد $1', none_selected: 'لم يتم تحديد أي شيء', added_n: 'تمت إضافة $1 من العناصر السحابية',
+    err: 'خطأ: ',
+    selected: { zero: 'لم يُحدَّد أي عنصر', one: 'تم تحديد عنصر واحد', two: 'تم تحديد عنصرين', few: 'تم تحديد $1 عناصر', many: 'تم تحديد $1 عنصرًا', other: 'تم تحديد $1 عنصر' },
+    none_selected: 'لم يتم تحديد أي شيء',
+    added_n: { zero: 'لم يُضف أي عنصر سحابي', one: 'أُضيف عنصر سحابي واحد', two: 'أُضيف عنصران سحابيان', few: 'أُضيفت $1 عناصر سحابية', many: 'أُضيف $1 عنصرًا سحابيًا', other: 'أُضيف $1 عنصر سحابي' },
   },
 };
 
@@ -266,8 +302,10 @@ function tarvoCloudPanelText(key) {
 function tarvoCloudText(key, value) {
   var code = String(window._appLang || 'de');
   var table = TARVO_CLOUD_TEXTS[code];
-  var text = table && typeof table[key] === 'string' ? table[key]
-    : typeof TARVO_CLOUD_TEXTS.en[key] === 'string' ? TARVO_CLOUD_TEXTS.en[key] : key;
+  var found = table && table[key] !== undefined ? [table[key], code] : [TARVO_CLOUD_TEXTS.en[key], 'en'];
+  // A count takes the plural form of its language.
+  var text = found[0] && typeof found[0] === 'object' ? tarvoPluralForm(found[0], found[1], [value]) : found[0];
+  if (typeof text !== 'string') text = key;
   // A function replacement, so that "$&" or "$'" in a name stays as it is.
   return value === undefined ? text : text.replace('$1', function () { return String(value); });
 }
@@ -354,66 +392,67 @@ function ask(text) {
   style.id = 'trv-cloud-styles';
   style.textContent = [
     '#cloud-apps-section { margin-top: 14px; }',
-    '#cloud-apps-section .cloud-divider { height: 1px; background: #e1e1e1; margin: 10px 0 12px; }',
+    '#cloud-apps-section .cloud-divider { height: 1px; background: var(--border, #e1e1e1); margin: 10px 0 12px; }',
     '#cloud-apps-section .cloud-title { font-weight: 700; font-size: 13px; margin-bottom: 4px; }',
-    '#cloud-apps-section .cloud-desc { font-size: 12px; color: #616161; line-height: 1.45; margin-bottom: 10px; }',
-    '#cloud-apps-section .cloud-desc code { font-size: 11px; background: #f3f3f3; padding: 0 3px; border-radius: 3px; }',
-    '.cloud-card { border: 1px solid #e1e1e1; border-radius: 8px; padding: 10px 12px; margin-bottom: 8px; background: #fff; }',
+    '#cloud-apps-section .cloud-desc { font-size: 12px; color: var(--txt2, #616161); line-height: 1.45; margin-bottom: 10px; }',
+    '#cloud-apps-section .cloud-desc code { font-size: 11px; background: var(--surface2, #f3f3f3); padding: 0 3px; border-radius: 3px; }',
+    '.cloud-card { border: 1px solid var(--border, #e1e1e1); border-radius: 8px; padding: 10px 12px; margin-bottom: 8px; background: var(--surface, #fff); }',
     '.cloud-card-head { display: flex; align-items: center; gap: 10px; }',
     '.cloud-card-logo { flex: none; width: 24px; height: 24px; }',
     '.cloud-card-main { flex: 1; min-width: 0; }',
     '.cloud-card-name { font-weight: 600; font-size: 13px; }',
-    '.cloud-card-state { font-size: 12px; color: #616161; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }',
-    '.cloud-card-state.on { color: #2e7d32; font-weight: 700; }',
+    '.cloud-card-state { font-size: 12px; color: var(--txt2, #616161); overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }',
+    '.cloud-card-state.on { color: var(--green, #2e7d32); font-weight: 700; }',
     '.cloud-card-btn { flex: none; padding: 5px 12px; border-radius: 4px; font: inherit; font-size: 12px; cursor: pointer;',
     '  border: 1px solid var(--accent, #003c20); background: var(--accent, #003c20); color: var(--on-accent, #fff); }',
-    '.cloud-card-btn.off { background: #fff; color: #c00; border-color: #c00; }',
+    '.cloud-card-btn.off { background: var(--surface, #fff); color: var(--red, #c00); border-color: var(--red, #c00); }',
     '.cloud-card-btn:disabled { opacity: .6; cursor: default; }',
     '.cloud-card-msg { font-size: 12px; margin-top: 4px; min-height: 0; word-break: break-word; }',
     '#trv-cloud-dlg { position: fixed; inset: 0; background: rgba(0,0,0,.5); z-index: 2147482000; display: flex;',
     '  align-items: center; justify-content: center; }',
-    '#trv-cloud-dlg .trv-cd-box { width: 460px; max-width: 94vw; max-height: 580px; background: #fff; border-radius: 10px;',
-    '  display: flex; flex-direction: column; overflow: hidden; box-shadow: 0 12px 40px rgba(0,0,0,.3); color: #1a1a1a; font-size: 13px; }',
-    '#trv-cloud-dlg .trv-cd-head { display: flex; align-items: center; gap: 10px; padding: 12px 14px; border-bottom: 1px solid #eee; }',
+    '#trv-cloud-dlg .trv-cd-box { width: 460px; max-width: 94vw; max-height: 580px; background: var(--tarvo-popup, #fff); border-radius: 10px;',
+    '  display: flex; flex-direction: column; overflow: hidden; box-shadow: 0 12px 40px rgba(0,0,0,.3); color: var(--txt, #1a1a1a); font-size: 13px; }',
+    '#trv-cloud-dlg .trv-cd-head { display: flex; align-items: center; gap: 10px; padding: 12px 14px; border-bottom: 1px solid var(--border, #eee); }',
     '#trv-cloud-dlg .trv-cd-titles { flex: 1; min-width: 0; }',
     '#trv-cloud-dlg .trv-cd-title { font-weight: 700; font-size: 14px; }',
-    '#trv-cd-sub { font-size: 12px; color: #616161; }',
-    '#trv-cd-x { border: none; background: none; font-size: 20px; line-height: 1; cursor: pointer; color: #616161; }',
-    '#trv-cd-bc { padding: 8px 14px 0; font-size: 12px; font-weight: 600; color: #1a5c35; word-break: break-all; }',
-    '#trv-cd-hint { padding: 2px 14px 6px; font-size: 11px; color: #8a8a8a; }',
+    '#trv-cd-sub { font-size: 12px; color: var(--txt2, #616161); }',
+    '#trv-cd-x { border: none; background: none; font-size: 20px; line-height: 1; cursor: pointer; color: var(--txt2, #616161); }',
+    '#trv-cd-bc { padding: 8px 14px 0; font-size: 12px; font-weight: 600; color: var(--accent, #1a5c35); word-break: break-all; }',
+    '#trv-cd-hint { padding: 2px 14px 6px; font-size: 11px; color: var(--txt3, #8a8a8a); }',
     '#trv-cd-list { flex: 1; min-height: 200px; overflow-y: auto; padding: 6px 8px; }',
-    '#trv-cd-list .trv-cd-heading { font-size: 12px; font-weight: 600; color: #616161; padding: 6px 6px 8px; }',
-    '#trv-cd-list .trv-cd-msg { padding: 16px 8px; color: #8a8a8a; }',
-    '#trv-cd-list .trv-cd-msg.err { color: #c00; word-break: break-word; }',
-    '.trv-cd-prov { display: flex; align-items: center; gap: 10px; padding: 10px; margin: 0 4px 6px; border: 1px solid #e1e1e1; border-radius: 8px; }',
+    '#trv-cd-list .trv-cd-heading { font-size: 12px; font-weight: 600; color: var(--txt2, #616161); padding: 6px 6px 8px; }',
+    '#trv-cd-list .trv-cd-msg { padding: 16px 8px; color: var(--txt3, #8a8a8a); }',
+    '#trv-cd-list .trv-cd-msg.err { color: var(--red, #c00); word-break: break-word; }',
+    '.trv-cd-prov { display: flex; align-items: center; gap: 10px; padding: 10px; margin: 0 4px 6px; border: 1px solid var(--border, #e1e1e1); border-radius: 8px; }',
     '.trv-cd-prov.on { cursor: pointer; }',
-    '.trv-cd-prov.on:hover { border-color: #1a5c35; background: #f0f8f4; }',
+    '.trv-cd-prov.on:hover { border-color: var(--accent, #1a5c35); background: var(--accent-lt, #f0f8f4); }',
     '.trv-cd-prov-main { flex: 1; min-width: 0; }',
     '.trv-cd-prov-name { font-weight: 600; }',
-    '.trv-cd-prov-sub { font-size: 12px; color: #616161; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }',
+    '.trv-cd-prov-sub { font-size: 12px; color: var(--txt2, #616161); overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }',
     '.trv-cd-prov button { padding: 4px 10px; border-radius: 4px; font: inherit; font-size: 12px; cursor: pointer;',
-    '  border: 1px solid #1a5c35; background: #1a5c35; color: #fff; }',
-    '.trv-cd-prov button.off { background: #fff; color: #c00; border-color: #c00; }',
-    '.trv-cd-arrow { color: #8a8a8a; font-size: 16px; }',
+    '  border: 1px solid var(--accent, #1a5c35); background: var(--accent, #1a5c35); color: var(--on-accent, #fff); }',
+    '.trv-cd-prov button.off { background: var(--surface, #fff); color: var(--red, #c00); border-color: var(--red, #c00); }',
+    '.trv-cd-arrow { color: var(--txt3, #8a8a8a); font-size: 16px; }',
     '.trv-cd-row { display: flex; align-items: center; gap: 8px; padding: 5px 6px; border-radius: 4px; }',
-    '.trv-cd-row:hover { background: #f5f5f5; }',
+    '.trv-cd-row:hover { background: var(--surface-hover, #f5f5f5); }',
     '.trv-cd-row input { margin: 0; cursor: pointer; }',
     '.trv-cd-row .trv-cd-name { flex: 1; min-width: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }',
     '.trv-cd-row.dir .trv-cd-name, .trv-cd-row.dir .trv-cd-arrow { cursor: pointer; }',
-    '.trv-cd-foot { display: flex; align-items: center; gap: 8px; padding: 10px 14px; border-top: 1px solid #eee; }',
-    '#trv-cd-count { flex: 1; text-align: center; font-size: 12px; color: #616161; }',
-    '.trv-cd-foot button { padding: 6px 12px; border-radius: 4px; font: inherit; font-size: 12px; cursor: pointer; border: 1px solid #e1e1e1; background: #f5f5f5; }',
+    '.trv-cd-foot { display: flex; align-items: center; gap: 8px; padding: 10px 14px; border-top: 1px solid var(--border, #eee); }',
+    '#trv-cd-count { flex: 1; text-align: center; font-size: 12px; color: var(--txt2, #616161); }',
+    '.trv-cd-foot button { padding: 6px 12px; border-radius: 4px; font: inherit; font-size: 12px; cursor: pointer; border: 1px solid var(--border, #e1e1e1); background: var(--surface2, #f5f5f5); color: var(--txt, #1a1a1a); }',
     '.trv-cd-foot button:disabled { opacity: .45; cursor: default; }',
-    '#trv-cd-add { background: #1a5c35; border-color: #1a5c35; color: #fff; }',
+    '#trv-cd-add { background: var(--accent, #1a5c35); border-color: var(--accent, #1a5c35); color: var(--on-accent, #fff); }',
     '#trv-cd-add:disabled { opacity: .5; }',
     '.trv-confirm { position: fixed; inset: 0; background: rgba(0,0,0,.5); z-index: 2147482500; display: flex;',
     '  align-items: center; justify-content: center; }',
-    '.trv-confirm-box { width: 380px; max-width: 92vw; background: #fff; border-radius: 8px; padding: 16px; box-shadow: 0 12px 40px rgba(0,0,0,.3); }',
-    '.trv-confirm-msg { white-space: pre-wrap; font-size: 13px; line-height: 1.5; color: #1a1a1a; }',
+    '.trv-confirm-box { width: 380px; max-width: 92vw; background: var(--tarvo-popup, #fff); border-radius: 8px; padding: 16px; box-shadow: 0 12px 40px rgba(0,0,0,.3); }',
+    '.trv-confirm-msg { white-space: pre-wrap; font-size: 13px; line-height: 1.5; color: var(--txt, #1a1a1a); }',
     '.trv-confirm-actions { display: flex; justify-content: flex-end; gap: 8px; margin-top: 14px; }',
-    '.trv-confirm-actions button { padding: 6px 14px; border-radius: 4px; font: inherit; font-size: 13px; cursor: pointer; border: 1px solid #e1e1e1; }',
-    '.trv-confirm-cancel { background: #f5f5f5; color: #616161; }',
+    '.trv-confirm-actions button { padding: 6px 14px; border-radius: 4px; font: inherit; font-size: 13px; cursor: pointer; border: 1px solid var(--border, #e1e1e1); }',
+    '.trv-confirm-cancel { background: var(--surface2, #f5f5f5); color: var(--txt2, #616161); }',
     '.trv-confirm-ok { color: #fff; border-color: transparent !important; }',
+    '.trv-confirm-ok.pri { color: var(--on-accent, #fff); }',
   ].join('\n');
   document.head.appendChild(style);
 })();
@@ -441,9 +480,9 @@ function _trvConfirm(message, onOk, options) {
   cancel.textContent = opts.cancel || 'Abbrechen';
   var ok = document.createElement('button');
   ok.type = 'button';
-  ok.className = 'trv-confirm-ok';
+  ok.className = 'trv-confirm-ok' + (opts.danger ? '' : ' pri');
   ok.textContent = opts.ok || 'OK';
-  ok.style.background = opts.danger ? '#c00' : '#1a5c35';
+  ok.style.background = opts.danger ? '#c00' : 'var(--accent, #1a5c35)';
   actions.appendChild(cancel);
   actions.appendChild(ok);
   box.appendChild(text);
@@ -479,7 +518,7 @@ function cardMarkup(key, row) {
   var provider = PROVIDERS[key];
   var on = !!(row && row.connected === true);
   var email = row && typeof row.user_email === 'string' ? row.user_email : '';
-  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(tarvoCloudPanelText('connected_as')) + ': ' + htmlText(email) + '</div>'
+  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(tarvoCloudPanelText('connected_as')) + ': ' + tarvoLtrHtml(email) + '</div>'
     : '<div class="cloud-card-state">' + htmlText(tarvoCloudPanelText('not_connected')) + '</div>';
   var button = on
     ? '<button type="button" class="cloud-card-btn off" id="cloud-' + key + '-disconnect">' + tarvoCloudPanelText('disconnect_btn') + '</button>'
@@ -792,7 +831,7 @@ function drawProviderScreen(rows, buttons) {
     var on = !!(row && row.connected === true);
     if (!buttons && !on) return;
     var email = on && row && typeof row.user_email === 'string' && row.user_email ? row.user_email : '';
-    var sub = on ? (email ? '<div class="trv-cd-prov-sub">' + htmlText(email) + '</div>' : '')
+    var sub = on ? (email ? '<div class="trv-cd-prov-sub">' + tarvoLtrHtml(email) + '</div>' : '')
       : '<div class="trv-cd-prov-sub">Nicht verbunden</div>';
     var button = '';
     if (buttons) {
@@ -837,7 +876,10 @@ function breadcrumbText(path) {
 function listFolder(path) {
   dlg.currentPath = path;
   var bc = dialogEl('trv-cd-bc');
-  if (bc) bc.textContent = breadcrumbText(path);
+  if (bc) {
+    bc.textContent = '';
+    bc.appendChild(tarvoLtrPiece(breadcrumbText(path)));
+  }
   setBackEnabled(dlg.stack.length > 0);
   var list = dialogEl('trv-cd-list');
   if (list) list.innerHTML = '<div class="trv-cd-msg">' + htmlText(tarvoCloudText('loading')) + '</div>';
@@ -873,7 +915,7 @@ function drawEntries() {
       (Object.prototype.hasOwnProperty.call(dlg.selected, entry.path) ? ' checked' : '') +
       ' onclick="event.stopPropagation(); _trvToggle(' + p + ', ' + n + ', ' + dir + ')">' +
       '<span class="trv-cd-ico">' + (dir ? ICONS.folder : ICONS.file) + '</span><span class="trv-cd-name" title="' +
-      pathAttr(entry.name) + '"' + open + '>' + htmlText(entry.name) + '</span>' +
+      pathAttr(entry.name) + '"' + open + '>' + tarvoLtrHtml(entry.name) + '</span>' +
       (dir ? '<span class="trv-cd-arrow"' + open + '>›</span>' : '') + '</div>';
   }).join('');
 }

@@ -161,18 +161,20 @@ function updateBreadcrumb() {
   if (v[0] === 'PROJEKT') {
     var project = state.items.find(function (item) { return item.type === 'project' && item.id === v[1]; });
     crumbs.push({ text: 'Tarvo', target: ['Tarvo'] });
-    crumbs.push({ text: project ? project.name : v[1], target: null });
+    crumbs.push({ text: project ? project.name : v[1], target: null, project: true });
   } else {
     v.forEach(function (name, index) {
-      crumbs.push({ text: name, target: index < v.length - 1 ? v.slice(0, index + 1) : null });
+      crumbs.push({ text: name, target: index < v.length - 1 ? v.slice(0, index + 1) : null, project: index === 0 });
     });
   }
   bar.innerHTML = crumbs.map(function (crumb, index) {
     var sep = index > 0 ? '<span class="crumb-sep">›</span>' : '';
     // The title shows a name that the bar had to shorten.
     var title = ' title="' + pathAttr(crumb.text) + '"';
-    if (crumb.target === null) return sep + '<span class="crumb current"' + title + '>' + htmlText(crumb.text) + '</span>';
-    return sep + '<span class="crumb"' + title + ' onclick="_nav(\'' + encPath(crumb.target) + '\')">' + htmlText(crumb.text) + '</span>';
+    // Folder names read left to right; "Tarvo" and a project's name go with the page.
+    var text = crumb.project ? htmlText(crumb.text) : tarvoLtrHtml(crumb.text);
+    if (crumb.target === null) return sep + '<span class="crumb current"' + title + '>' + text + '</span>';
+    return sep + '<span class="crumb"' + title + ' onclick="_nav(\'' + encPath(crumb.target) + '\')">' + text + '</span>';
   }).join('');
 }
 
@@ -189,12 +191,18 @@ function tarvoKiBadge(on) {
     '">' + htmlText(t(on ? 'ki_active' : 'ki_off')) + '</span>';
 }
 
-function tarvoAmpelButton(rowIndex, path) {
-  var level = getPermission(path);
-  var inherited = isPermissionInherited(path);
-  return '<button class="ampel" title="' + pathAttr(t('tooltip_ampel')) + '" onclick="event.stopPropagation(); _showAmpel(' +
-    rowIndex + ', \'' + encStr(path) + '\', this)"><span class="ampel-sq' + (inherited ? ' inherited' : '') + '" data-l="' +
-    pathAttr(level) + '">' + (tarvoLevelIcons[level] || '') + '</span></button>';
+// The level button of a row: the program's level for `path` (`listed`, the verdict a
+// listing carried, or asked for by path). A path held red whatever is stored says why in
+// its tooltip and is never drawn as inherited.
+function tarvoAmpelButton(rowIndex, path, listed) {
+  var verdict = listed || tarvoLevelVerdict(path);
+  var level = verdict ? verdict.level : '';
+  var reason = verdict && verdict.reason ? verdict.reason : '';
+  var inherited = !!verdict && !reason && !verdict.own;
+  var title = reason ? tarvoLevelLockText(reason) : t('tooltip_ampel');
+  return '<button class="ampel' + (reason ? ' locked' : '') + '" title="' + pathAttr(title) +
+    '" onclick="event.stopPropagation(); _showAmpel(' + rowIndex + ', \'' + encStr(path) + '\', this)"><span class="ampel-sq' +
+    (inherited ? ' inherited' : '') + '" data-l="' + pathAttr(level) + '">' + (tarvoLevelIcons[level] || '') + '</span></button>';
 }
 
 function tarvoRemoveButton(title, handler) {
@@ -202,11 +210,13 @@ function tarvoRemoveButton(title, handler) {
     tarvoIconTrash + '</button>';
 }
 
-// One list row. `cells` holds markup already escaped by the caller.
+// One list row. `cells` holds markup already escaped by the caller, besides the name: a
+// file or folder name, drawn to read left to right, or with `project` a project's name,
+// drawn in the page's direction.
 function tarvoRow(onclick, cells) {
   return '<div class="file-row' + (cells.folder ? ' is-folder' : '') + '" onclick="' + onclick + '"' +
     (cells.context ? ' oncontextmenu="' + cells.context + '"' : '') + '>' + cells.icon +
-    '<span class="fr-name" title="' + pathAttr(cells.name) + '">' + htmlText(cells.name) + '</span>' +
+    '<span class="fr-name" title="' + pathAttr(cells.name) + '">' + (cells.project ? htmlText(cells.name) : tarvoLtrHtml(cells.name)) + '</span>' +
     '<span class="fr-meta">' + cells.second + '</span><span class="fr-meta">' + htmlText(cells.type) + '</span>' +
     '<span class="fr-meta">' + htmlText(cells.size) + '</span><span class="fr-end">' + cells.end + '</span></div>';
 }
@@ -227,7 +237,7 @@ function tarvoOverview() {
       rows.push(tarvoRow('_navProj(\'' + encStr(item.id) + '\')', {
         icon: '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>', folder: true,
         context: 'showProjContextMenu(event, \'' + encStr(item.id) + '\')',
-        name: item.name, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
+        name: item.name, project: true, second: tarvoKiBadge(item.kiActive !== false), type: t('project_type'),
         size: t('st_items', count),
         end: tarvoAmpelButton(index, TARVO_PROJECT_PREFIX + item.id) +
           tarvoRemoveButton(t('tooltip_proj_delete'), 'deleteProject(\'' + encStr(item.id) + '\')'),
@@ -254,7 +264,10 @@ function tarvoFolderRow(viewPath, entry, index) {
     : '_openFile(\'' + encStr(entry.path) + '\')', {
     icon: isDir ? '<span class="fr-icon ico-folder">' + tarvoTypeIcons.folder + '</span>' : fileIcon(entry.name),
     folder: isDir, name: entry.name, second: htmlText(entry.modified || '--'), type: getFileType(entry),
-    size: isDir ? '--' : formatSize(entry.size), end: tarvoAmpelButton(index, entry.path),
+    size: isDir ? '--' : formatSize(entry.size),
+    end: tarvoAmpelButton(index, entry.path, typeof entry.level === 'string'
+      ? { level: entry.level, reason: typeof entry.level_reason === 'string' ? entry.level_reason : '', own: entry.level_own === true }
+      : null),
     context: 'showFileContextMenu(event, \'' + encStr(entry.name) + '\', ' + isDir + ', \'' + encStr(entry.path) + '\')',
   });
 }
@@ -386,6 +399,7 @@ function renderContent() {
   var area = document.getElementById('content-area');
   if (!area) return;
   updateBreadcrumb();
+  tarvoFitTypeColumn();
   var v = state.currentPath;
   var html;
   tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
@@ -436,10 +450,19 @@ function showAmpelPopup(rowIndex, path, button) {
   }
   tarvoHideAmpelPopup();
   currentAmpelFilePath = path;
-  var level = getPermission(path);
+  var verdict = tarvoLevelVerdict(path);
+  var level = verdict ? verdict.level : '';
+  var reason = verdict && verdict.reason ? verdict.reason : '';
   popup.querySelectorAll('.ap-opt').forEach(function (option) {
     option.classList.toggle('active', option.getAttribute('data-l') === level);
+    if (reason) option.setAttribute('aria-disabled', 'true');
+    else option.removeAttribute('aria-disabled');
   });
+  // A path held red whatever is stored: the popup says why and changes nothing.
+  popup.classList.toggle('locked', !!reason);
+  var note = tarvoAmpelNote(popup);
+  note.textContent = tarvoLevelLockText(reason);
+  note.hidden = !reason;
   window.renderAmpelPopup();
 
   var saved = { visibility: popup.style.visibility, display: popup.style.display, left: popup.style.left, top: popup.style.top };
@@ -462,6 +485,20 @@ function showAmpelPopup(rowIndex, path, button) {
   popup.style.left = 'auto';
   popup.style.top = top + 'px';
   popup.classList.add('show');
+}
+
+// The popup's line that says why a level cannot be changed, made at first need.
+function tarvoAmpelNote(popup) {
+  var note = popup.querySelector('.ap-note');
+  if (note) return note;
+  note = document.createElement('div');
+  note.className = 'ap-note';
+  note.setAttribute('role', 'note');
+  note.hidden = true;
+  var title = popup.querySelector('.ap-title');
+  if (title && title.nextSibling) popup.insertBefore(note, title.nextSibling);
+  else popup.appendChild(note);
+  return note;
 }
 
 function renderAmpelPopup() {
@@ -582,6 +619,9 @@ function showHints() {
     '<span class="hint-text"><strong>' + htmlText(t('hints_step2_title')) + '</strong><span>' + htmlText(t('hints_step2_desc')) +
     '</span></span></div><button class="hints-skip" onclick="dismissHints()">' + htmlText(t('hints_skip')) + '</button></div>';
   document.body.appendChild(overlay);
+  // The first step names the sidebar's button "Ordner in den Tarvo legen": it stands
+  // unfolded beside the hints, not hidden in the folded button block.
+  window.tarvoOpenSidebarActions();
 }
 
 function dismissHints() {
@@ -650,6 +690,11 @@ document.addEventListener('keydown', function (e) {
   }
 });
 
+// The desktop shell keeps the window off the screen until the page has drawn itself: the
+// stored state shown in the language of this start (the terms gate's card written too).
+// Until then the root says data-tarvo-drawn="no".
+document.documentElement.setAttribute('data-tarvo-drawn', 'no');
+
 document.addEventListener('DOMContentLoaded', function () {
   var toast = document.getElementById('toast');
   if (toast) {
@@ -665,7 +710,10 @@ document.addEventListener('DOMContentLoaded', function () {
     if (!hasEntries) return null;
     return getFolders().reduce(function (chain, folder) {
       return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () {}); });
-    }, Promise.resolve());
+    }, Promise.resolve()).then(function () {
+      // The shared entries' own levels, so that the first drawing shows them.
+      return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
+    });
   }).then(function () {
     if (state.kiConnected && state.connectedApps.length) {
       var dot = document.getElementById('st-dot');
@@ -674,6 +722,9 @@ document.addEventListener('DOMContentLoaded', function () {
     renderAll();
     window.renderAmpelPopup();
     if (state.firstStart) setTimeout(showHints, 400);
+  }).finally(function () {
+    // Also after a failed drawing: the window shows what there is rather than waiting.
+    window.tarvoWhenLanguageSet(function () { document.documentElement.setAttribute('data-tarvo-drawn', 'yes'); });
   });
 });
 })();

@@ -39,15 +39,18 @@ tarvoAddTexts({
     '.tkm-card { width: 380px; max-width: 90vw; background: #fff; border-radius: 8px; overflow: hidden;',
     '  box-shadow: 0 12px 40px rgba(0,0,0,.28); animation: tkmSlide .15s ease-out; font-size: 13px; color: #1a1a1a; }',
     '.tkm-title { height: 36px; display: flex; align-items: center; padding: 0 14px; background: var(--accent, #003c20);',
-    '  color: #fff; font-weight: 600; font-size: 13px; }',
+    '  color: var(--on-accent, #fff); font-weight: 600; font-size: 13px; }',
     '.tkm-banner { display: flex; align-items: flex-start; gap: 8px; padding: 10px 14px; font-size: 13px; line-height: 1.4; white-space: pre-wrap; }',
     '.tkm-banner svg { flex: none; width: 16px; height: 16px; margin-top: 1px; fill: none; stroke: currentColor; }',
     '.tkm-warn { background: #fde7e9; color: #d13438; }',
     '.tkm-info { background: #e8f4fd; color: #0078d4; }',
     '.tkm-body { padding: 14px; }',
     '.tkm-msg { font-size: 13px; line-height: 1.5; white-space: pre-wrap; color: #1a1a1a; }',
-    '.tkm-detail { margin-top: 10px; padding: 8px 10px; font-size: 12px; color: #616161; background: #f9f9f9;',
-    '  border: 1px solid #e1e1e1; border-radius: 4px; white-space: pre-wrap; word-break: break-all; overflow-wrap: anywhere; }',
+    // The detail (a path, a name) is shown, not edited: a quoted block with a rule on its
+    // leading side, nothing of the input field's look (a frame on all sides, a white ground).
+    '.tkm-detail { margin-top: 10px; padding: 6px 10px; font-size: 12px; color: #616161; background: #f3f3f3;',
+    '  border: none; border-inline-start: 3px solid #d0d0d0; border-radius: 0; cursor: default;',
+    '  white-space: pre-wrap; word-break: break-all; overflow-wrap: anywhere; }',
     '.tkm-input { width: 100%; box-sizing: border-box; margin-top: 8px; padding: 6px 8px; font: inherit; font-size: 13px;',
     '  border: 1px solid #c8c8c8; border-radius: 4px; color: #1a1a1a; background: #fff; }',
     '.tkm-actions { display: flex; justify-content: flex-end; gap: 8px; padding: 0 14px 14px; }',
@@ -128,7 +131,12 @@ function __tarvoConfirmRich(request) {
     var danger = options.danger === true;
     var body = tarvoDialogElement('div', 'tkm-body');
     body.appendChild(tarvoDialogElement('div', 'tkm-msg', options.message == null ? '' : options.message));
-    if (options.detail != null && options.detail !== '') body.appendChild(tarvoDialogElement('div', 'tkm-detail', options.detail));
+    if (options.detail != null && options.detail !== '') {
+      // The detail is the name or path the question is about.
+      var detail = tarvoDialogElement('div', 'tkm-detail');
+      detail.appendChild(tarvoLtrPiece(options.detail));
+      body.appendChild(detail);
+    }
     var cancel = tarvoDialogButton('tkm-cancel', t('km_cancel'));
     var ok = tarvoDialogButton(danger ? 'tkm-danger' : 'tkm-ok',
       typeof options.okLabel === 'string' && options.okLabel ? options.okLabel : t(danger ? 'km_delete' : 'km_ok'));

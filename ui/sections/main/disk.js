@@ -4,11 +4,12 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoErrorText, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
+// Published on window: tarvoErrorText, tarvoBackendError, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
 //   addFolderToTarvo, addFilesToTarvo, loadDirectoryContents, openFile, _openFile, _removeFolder,
 //   showRootContextMenu, tarvoDiskMenuEntries, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
 // Variables (assigned below; other files may set them too): tarvoDeleteWatch.
 window.tarvoErrorText = tarvoErrorText;
+window.tarvoBackendError = tarvoBackendError;
 window.tarvoNameOfPath = tarvoNameOfPath;
 window.tarvoFolderIdOf = tarvoFolderIdOf;
 window.tarvoTakeBackPath = tarvoTakeBackPath;
@@ -87,8 +88,48 @@ window._deleteFromDisk = _deleteFromDisk;
 var tarvoIconPencil = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M3 13l.6-2.6 7.6-7.6 2 2-7.6 7.6z M9.8 4.2l2 2" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
 var tarvoIconTrashLines = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.5 4.5h11M6 4.5V2.5h4v2M4 4.5l.8 9.5h6.4l.8-9.5M6.8 7v4.5M9.2 7v4.5" fill="none" stroke="currentColor" stroke-width="1.3" stroke-linejoin="round"/></svg>';
 
+// The backend answers its errors in German, and so they stay in its log and in the
+// answer. The ones a user meets in the pages are known here by their stable beginnings:
+// each row names the page text (key of the page table, its $1, $2, … filled from the
+// pattern's groups) that says the same in the page's language.
+var BACKEND_ERRORS = [
+  [/^Keine Anmeldedaten für (.+?) eingerichtet: Einstellung (\S+) fehlt/, 'be_no_client_id'],
+  [/Erwartete SHA-256 von cloudflared ist nicht gesetzt/, 'be_tunnel_digest_missing'],
+  [/Erwartete SHA-256 von cloudflared ist ungueltig/, 'be_tunnel_digest_invalid'],
+  [/^Das Cloudflare-Hilfsprogramm konnte nicht geladen werden/, 'be_tunnel_download'],
+  [/^Timeout: Cloudflare Tunnel-URL nicht erhalten/, 'be_tunnel_timeout'],
+  [/^Policy konnte nicht geladen werden/, 'be_policy_unreadable'],
+  [/^Keine Policy-Quelle konfiguriert$/, 'be_policy_no_source'],
+  [/^\[POLICY\] Keine Berechtigung durch deine Firma\./, 'be_policy_refused'],
+  [/^(Update-Server nicht erreichbar|Update-Manifest nicht abrufbar)/, 'be_update_offline'],
+  [/^(Update-Manifest |Kein Update für |Update-Adresse muss https)/, 'be_update_manifest'],
+  [/^Signaturpruefung fehlgeschlagen/, 'be_update_signature'],
+  [/^(Download fehlgeschlagen|Download request failed|Download mit unplausibler Groesse)/, 'be_download_failed'],
+  [/^(Update konnte nicht gespeichert werden|Neustart fehlgeschlagen)/, 'be_update_install'],
+  [/^Anmeldung abgebrochen\.$/, 'be_sign_in_cancelled'],
+  [/^OAuth-Timeout/, 'be_sign_in_timeout'],
+  [/^OAuth-Server Fehler \(Port (\d+) belegt\?\)/, 'be_port_busy'],
+];
+
+// { text, key, args }: an error as the backend gave it, with the page text's key and
+// arguments when it is one of the known ones (key null otherwise).
+function tarvoBackendError(error) {
+  var text = error && typeof error === 'object' && error.message ? String(error.message) : String(error);
+  for (var i = 0; i < BACKEND_ERRORS.length; i++) {
+    var found = BACKEND_ERRORS[i][0].exec(text);
+    if (found) return { text: text, key: BACKEND_ERRORS[i][1], args: found.slice(1) };
+  }
+  return { text: text, key: null, args: [] };
+}
+
+// The text to show for an error: a known backend error in the page's language with the
+// backend's German text beside it (German pages show the German text alone); any other
+// error as it is.
 function tarvoErrorText(error) {
-  return error && typeof error === 'object' && error.message ? error.message : String(error);
+  var known = tarvoBackendError(error);
+  if (!known.key || getLang() === 'de') return known.text;
+  var german = document.documentElement.dir === 'rtl' ? '\u2068' + known.text + '\u2069' : known.text;
+  return t.apply(null, [known.key].concat(known.args)) + ' (' + german + ')';
 }
 
 // The last non-empty segment of a path, or the whole text ("\" belongs to a name).
@@ -454,18 +495,21 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
 
 // ---- The open folder is read again 3 seconds after its last reading answered
 
-// Only added, removed and renamed entries redraw the view: a change of size or time of an
-// existing entry does not. The reading hands back the token of the cached listing, so a
-// folder whose names are unchanged answers in a few bytes; while the window is hidden,
-// or while the folder is being read anyway, a pass reads nothing.
-function tarvoNamesOf(entries) {
-  return (entries || []).map(function (entry) { return entry && entry.name; }).sort();
+// Only added, removed and renamed entries and changed levels redraw the view: a change of
+// size or time of an existing entry does not. The reading hands back the token of the
+// cached listing, so a folder whose names and levels' state are unchanged answers in a few
+// bytes; while the window is hidden, or while the folder is being read anyway, a pass
+// reads nothing.
+function tarvoRowKeysOf(entries) {
+  return (entries || []).map(function (entry) {
+    return entry ? [entry.name, entry.level, entry.level_own === true, entry.level_reason || ''].join('\u0000') : '';
+  }).sort();
 }
 
-function tarvoSameNames(before, after) {
-  var a = tarvoNamesOf(before);
-  var b = tarvoNamesOf(after);
-  return a.length === b.length && a.every(function (name, i) { return name === b[i]; });
+function tarvoSameRows(before, after) {
+  var a = tarvoRowKeysOf(before);
+  var b = tarvoRowKeysOf(after);
+  return a.length === b.length && a.every(function (key, i) { return key === b[i]; });
 }
 
 // One reading at a time: a call while one runs gets that one's promise.
@@ -481,7 +525,7 @@ function tarvoRefreshOpenFolder() {
     if (contents && contents.unchanged === true) return false;
     var entries = contents && Array.isArray(contents.entries) ? contents.entries : [];
     if (typeof tarvoFilterEntries === 'function') entries = tarvoFilterEntries(entries);
-    if (tarvoSameNames(state.dirCache[real], entries)) {
+    if (tarvoSameRows(state.dirCache[real], entries)) {
       if (tarvoHas(state.dirCache, real)) tarvoKeepToken(real, contents && contents.token);
       return false;
     }

@@ -281,7 +281,7 @@ var COLOURS = { green: 'var(--green)', red: 'var(--red)', grey: 'var(--txt3)' };
     '.ki-row-sub, .ki-row-status { font-size: 11px; color: var(--txt3); }',
     '.ki-row-btns { display: flex; gap: 4px; flex: none; }',
     '.ki-row-btns .btn { padding: 3px 8px; font-size: 12px; }',
-    '.ki-row-btns .btn.primary { background: var(--accent); border-color: var(--accent); color: #fff; }',
+    '.ki-row-btns .btn.primary { background: var(--accent); border-color: var(--accent); color: var(--on-accent); }',
     '.ki-row-body, .ki-row-help { padding: 0 12px 10px; padding-inline-start: 28px; font-size: 12px; }',
     '.ki-warn { margin: 0 10px 10px; padding: 8px 10px; border-radius: var(--radius); background: var(--red-bg); font-size: 12px; }',
     '.ki-warn-tit { font-weight: 700; color: var(--red); margin-bottom: 4px; }',
@@ -292,6 +292,7 @@ var COLOURS = { green: 'var(--green)', red: 'var(--red)', grey: 'var(--txt3)' };
     '.ki-sec-table th, .ki-sec-table td { text-align: start; padding: 4px 6px; border-bottom: 1px solid var(--border); }',
     '.ki-sec-done { color: var(--green); }',
     '.ki-sec-err { color: var(--red); font-size: 11px; }',
+    '.ki-not-found { color: var(--txt2); }',
   ].join('\n');
   document.head.appendChild(style);
 })();
@@ -341,7 +342,9 @@ function rowBody(id) {
   }
   var name = window.kiNames[id];
   var connected = isConnected(id);
-  var html = '<p>' + htmlText(kl('body_intro', name)) + '</p><p>' +
+  var html = '<p>' + htmlText(kl('body_intro', name)) + '</p>';
+  if (notInstalled(id)) html += '<p class="ki-not-found">' + htmlText(t('ki_not_found_here', name, name)) + '</p>';
+  html += '<p>' +
     button('connect', id, htmlText(kl(connected ? 'btn_refresh' : 'btn_connect_now')), !connected) + '</p>';
   if (connected) html += '<p>' + htmlText(kl('body_check', name)) + '</p><p>' + htmlText(kl('body_pause', name)) + '</p>';
   return html;
@@ -435,17 +438,32 @@ function markConnected(name) {
   scheduleSave();
 }
 
+// Whether detection found no trace of the client on this computer (its program folder or
+// configuration folder); unknown until detect_ki_apps answered.
+function notInstalled(id) {
+  var info = window.kiAppInfo[id];
+  return !!info && info.installed === false;
+}
+
 function kiVerbinde(id) {
   var name = window.kiNames[id];
   window.kiOffen = id;
   rowAdding[id] = true;
   delete rowError[id];
   renderKiListe();
-  return invoke('generate_mcp_config', { kiId: id }).then(function () {
+  // Detected before writing: the entry may create the client's folder, which then looks
+  // like an installed client.
+  var known = window.kiAppInfo[id] ? Promise.resolve() : detectInBackground();
+  var missing = false;
+  return known.then(function () {
+    missing = notInstalled(id);
+    return invoke('generate_mcp_config', { kiId: id });
+  }).then(function () {
     delete rowAdding[id];
     markConnected(name);
     renderKiListe();
-    showToast(kl('toast_added', name));
+    // A program that is not there cannot be restarted: say that it was not found.
+    showToast(missing ? t('toast_added_not_found', name, name, name) : kl('toast_added', name));
     call('TARVO_MENU_REFRESH');
   }, function (error) {
     delete rowAdding[id];
@@ -549,7 +567,25 @@ function renderKiPanel() {
   if (weltweit && typeof weltweit.refresh === 'function') {
     try { weltweit.refresh(); } catch (error) { console.error('[TARVO] tarvoWeltweit.refresh:', error); }
   }
-  return ladeKiHandshakes().then(renderKiListe, function () {});
+  return ladeKiHandshakes().then(function () {
+    renderKiListe();
+    refreshOwnStatus();
+  }, function () {});
+}
+
+// The status lines of the own connections (ki-custom.js), set in place from the loaded
+// handshakes by the same rules as the built-in rows; their section, which other modules
+// decorate, is not drawn again.
+function refreshOwnStatus() {
+  document.querySelectorAll('#kcx-section .kcx-entry').forEach(function (row) {
+    var id = row.getAttribute('data-id');
+    var line = row.querySelector('.ki-row-status');
+    if (!id || !line || isPaused(id)) return;
+    var status = kiStatusText(id);
+    line.textContent = status.text;
+    line.style.color = COLOURS[status.colour];
+    line.setAttribute('data-status', status.key);
+  });
 }
 
 // ---- Watchdog: every minute, redraw the list only when its warnings changed.
@@ -561,6 +597,7 @@ function tarvoKiWatchdog() {
   if (watchdogBusy) return Promise.resolve(false);
   watchdogBusy = true;
   return ladeKiHandshakes().then(function () {
+    refreshOwnStatus();
     var print = TARVO_KI_ACHTUNG().map(function (entry) { return entry.id + ':' + entry.text; }).join('|');
     var changed = print !== watchdogPrint;
     watchdogPrint = print;

@@ -6,10 +6,11 @@
 (function () {
 'use strict';
 
-// Published on window: updateSbTitles, updateStatusBar, onLangChange.
+// Published on window: updateSbTitles, updateStatusBar, onLangChange, tarvoWhenLanguageSet.
 window.updateSbTitles = updateSbTitles;
 window.updateStatusBar = updateStatusBar;
 window.onLangChange = onLangChange;
+window.tarvoWhenLanguageSet = tarvoWhenLanguageSet;
 
 function tarvoSetDirection(code) {
   document.documentElement.dir = code === 'ar' ? 'rtl' : 'ltr';
@@ -188,6 +189,17 @@ function tarvoSystemLangName(tag) {
   return 'English';
 }
 
+// Who waits for the language of this start (the terms gate speaks the page's language);
+// null once it is set.
+var tarvoLanguageWaiters = [];
+
+// Runs `work` once the page's language of this start is set (window._appLang), at once
+// when it is already.
+function tarvoWhenLanguageSet(work) {
+  if (tarvoLanguageWaiters === null) work();
+  else tarvoLanguageWaiters.push(work);
+}
+
 function tarvoStartLanguage() {
   state.profile = state.profile || {};
   var stored = state.profile.sprache || 'Deutsch';
@@ -213,6 +225,15 @@ function tarvoStartLanguage() {
   tarvoCallIfThere('renderI18nElements');
   if (tarvoAppsPanelOpen()) tarvoCallIfThere('_refreshAppsPanel');
   tarvoCallIfThere('updateAppsI18n');
+  var waiting = tarvoLanguageWaiters || [];
+  tarvoLanguageWaiters = null;
+  waiting.forEach(function (work) {
+    try {
+      work();
+    } catch (error) {
+      console.error('[TARVO] tarvoWhenLanguageSet:', error);
+    }
+  });
 }
 
 // Waits for the stored state (every 100 ms, at most 3 seconds): a stored language other than

@@ -201,7 +201,7 @@ function toggleProjAddMenu(encodedId) {
     parts.push('<div class="proj-add-caption">' + htmlText(t('proj_existing_items')) + '</div>');
     outside.forEach(function (item) {
       parts.push('<div class="ctx-item" onclick="' + hide + '_addFolderToProj(' + id + ', \'' + encStr(item.path) + '\')">' +
-        tarvoEntryIcon(item) + htmlText(item.name) + '</div>');
+        tarvoEntryIcon(item) + tarvoLtrHtml(item.name) + '</div>');
     });
   }
   if (!open) {

@@ -1,13 +1,14 @@
 // Row utilities: the icon of a name, the type text of an entry, the size text of a byte
-// count.
+// count, and the width of the lists' type column in the page's language.
 (function () {
 'use strict';
 
-// Published on window: tarvoExtension, fileIcon, getFileType, formatSize.
+// Published on window: tarvoExtension, fileIcon, getFileType, formatSize, tarvoFitTypeColumn.
 window.tarvoExtension = tarvoExtension;
 window.fileIcon = fileIcon;
 window.getFileType = getFileType;
 window.formatSize = formatSize;
+window.tarvoFitTypeColumn = tarvoFitTypeColumn;
 
 function tarvoExtension(name) {
   var text = String(name);
@@ -47,6 +48,49 @@ function getFileType(entry) {
   var row = Object.prototype.hasOwnProperty.call(tarvoFileTypes, ext) ? tarvoFileTypes[ext] : null;
   if (row === null) return ext.toUpperCase() + t('ft_suffix');
   return row.charAt(0) === '=' ? row.slice(1) : t(row);
+}
+
+// The type column is as wide as the longest type word of the page's language (100 to 160
+// px; styles.css reads --type-col), so "ファイル フォルダー" or "Hoja de cálculo de Excel" is
+// never cut; only a type made of an unknown extension may still be shortened. Measured in
+// the rows' own font once per language, and again when a font has arrived.
+var TARVO_TYPE_COLUMN_MIN = 100;
+var TARVO_TYPE_COLUMN_MAX = 160;
+var tarvoTypeColumnLang = null;
+
+function tarvoTypeWords() {
+  var words = [t('file_folder'), t('project_type'), t('ft_file')];
+  Object.keys(tarvoFileTypes).forEach(function (ext) {
+    var row = tarvoFileTypes[ext];
+    words.push(row.charAt(0) === '=' ? row.slice(1) : t(row));
+  });
+  return words;
+}
+
+function tarvoFitTypeColumn() {
+  var code = getLang();
+  var area = document.getElementById('content-area');
+  if (tarvoTypeColumnLang === code || !area) return;
+  var probe = document.createElement('span');
+  probe.className = 'fr-meta';
+  probe.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap;left:0;top:0';
+  area.appendChild(probe);
+  var widest = 0;
+  tarvoTypeWords().forEach(function (word) {
+    probe.textContent = word;
+    widest = Math.max(widest, probe.getBoundingClientRect().width);
+  });
+  area.removeChild(probe);
+  tarvoTypeColumnLang = code;
+  var width = Math.min(TARVO_TYPE_COLUMN_MAX, Math.max(TARVO_TYPE_COLUMN_MIN, Math.ceil(widest) + 1));
+  document.documentElement.style.setProperty('--type-col', width + 'px');
+}
+
+if (document.fonts && document.fonts.addEventListener) {
+  document.fonts.addEventListener('loadingdone', function () {
+    tarvoTypeColumnLang = null;
+    tarvoFitTypeColumn();
+  });
 }
 
 function formatSize(bytes) {

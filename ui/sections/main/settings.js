@@ -107,8 +107,8 @@ function tarvoExeName() {
 
 function tarvoMcpSection(exe) {
   return tarvoSettingsSection(t('settings_mcp_title'), tarvoSettingsExplain(t('settings_mcp_explain')) +
-    '<div class="set-code-line">' + htmlText(t('settings_mcp_diagnose')) + ' <code>' + htmlText(exe + ' --mcp-test') + '</code></div>' +
-    '<div class="set-code-line">' + htmlText(t('settings_mcp_start')) + ' <code>' + htmlText(exe + ' --mcp') + '</code></div>');
+    '<div class="set-code-line">' + htmlText(t('settings_mcp_diagnose')) + ' <code>' + tarvoLtrHtml(exe + ' --mcp-test') + '</code></div>' +
+    '<div class="set-code-line">' + htmlText(t('settings_mcp_start')) + ' <code>' + tarvoLtrHtml(exe + ' --mcp') + '</code></div>');
 }
 
 function _settingsOpenKi() {

@@ -1,6 +1,13 @@
 // The page's copy of the stored state: loading it (following shared entries whose path
-// vanished by their folder identity), saving it, and the level store with its page-side
-// resolver.
+// vanished by their folder identity), saving it, the level store, and the levels the rows
+// show.
+//
+// The level a row shows is the program's answer for its path, the very level an AI gets:
+// a listed entry carries it (read_directory), a shared entry or any other path is asked
+// for with resolve_levels. The page never works a level out itself; it only stores what
+// the user chooses. A path that is red whatever is stored (a protected name, a backup copy,
+// Tarvo's own file, an excluded path, a link leading elsewhere) carries its reason, and a
+// level change for it is refused without storing anything.
 //
 // Paths are compared exactly as Linux names them: "X.txt" and "x.txt" are two files with
 // two levels. Only level keys written on Windows (a drive letter or a backslash) are also
@@ -10,9 +17,11 @@
 
 // Published on window: tarvoHas, tarvoLastSegment, tarvoParentPath, tarvoIsBelow,
 //   tarvoIsWindowsKey, tarvoWindowsForm, isExcludedPath, tarvoPolicyForbids, getPermission,
-//   isPermissionInherited, setAmpel, resolveRealPath, getCurrentEntries, tarvoFilterEntries,
-//   tarvoGrabScroll, tarvoApplyScroll, removeFolderFromTarvo, loadState, tarvoStateForSave,
-//   saveState, tarvoStateLoaded, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+//   isPermissionInherited, tarvoLevelVerdict, tarvoLevelLockText, tarvoAskLevels,
+//   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
+//   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
+//   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoStateLoaded,
+//   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoRemovedPaths,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -25,6 +34,11 @@ window.isExcludedPath = isExcludedPath;
 window.tarvoPolicyForbids = tarvoPolicyForbids;
 window.getPermission = getPermission;
 window.isPermissionInherited = isPermissionInherited;
+window.tarvoLevelVerdict = tarvoLevelVerdict;
+window.tarvoLevelLockText = tarvoLevelLockText;
+window.tarvoAskLevels = tarvoAskLevels;
+window.tarvoRefreshItemLevels = tarvoRefreshItemLevels;
+window.tarvoRefreshShownLevels = tarvoRefreshShownLevels;
 window.setAmpel = setAmpel;
 window.resolveRealPath = resolveRealPath;
 window.getCurrentEntries = getCurrentEntries;
@@ -39,8 +53,6 @@ window.saveState = saveState;
 window.tarvoStateLoaded = false;
 window.tarvoRemovedPaths = new Set();
 var tarvoStoredPolicy = null;
-// The state file's protected-file settings, read at load; not part of what the page saves.
-var tarvoProtectedConfig = null;
 
 window.TARVO_PROJECT_PREFIX = '__project__:';
 
@@ -77,46 +89,10 @@ function tarvoWindowsForm(path) {
   return String(path).replace(/\\/g, '/').replace(/\/+$/, '').toLowerCase();
 }
 
-// The level stored for exactly this path, or null.
-function tarvoOwnLevel(path) {
-  var permissions = state.permissions || {};
-  if (typeof path !== 'string' || !path) return null;
-  if (tarvoHas(permissions, path)) return permissions[path];
-  var nfc = path.normalize('NFC');
-  if (nfc !== path && tarvoHas(permissions, nfc)) return permissions[nfc];
-  var wanted = tarvoWindowsForm(nfc);
-  for (var key in permissions) {
-    if (tarvoHas(permissions, key) && tarvoIsWindowsKey(key) && tarvoWindowsForm(key.normalize('NFC')) === wanted) {
-      return permissions[key];
-    }
-  }
-  return null;
-}
-
-function tarvoIsSharedPath(path) {
-  return getFoldersAndFiles().some(function (item) { return item.path === path; });
-}
-
 function isExcludedPath(path) {
   var excluded = state.excluded || [];
   return excluded.some(function (entry) {
     return typeof entry === 'string' && entry && (path === entry || tarvoIsBelow(path, entry));
-  });
-}
-
-// The user's own protected-file patterns ("*" is the only wildcard), matched against the
-// file name in lower case. The built-in patterns belong to the protected-files module,
-// which wraps this.
-function isProtectedFile(path) {
-  var config = tarvoProtectedConfig;
-  var patterns = config && Array.isArray(config.patterns) ? config.patterns : [];
-  var name = tarvoLastSegment(path).normalize('NFC').toLowerCase().replace(/[. ]+$/, '');
-  return patterns.some(function (pattern) {
-    if (typeof pattern !== 'string' || !pattern) return false;
-    var expression = pattern.toLowerCase().split('*').map(function (part) {
-      return part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-    }).join('.*');
-    return new RegExp('^' + expression + '$').test(name);
   });
 }
 
@@ -125,25 +101,135 @@ function tarvoPolicyForbids(member) {
   return !!(tarvoStoredPolicy && tarvoStoredPolicy[member] === false);
 }
 
-function getPermission(path) {
-  if (typeof path !== 'string' || !path) return 'yellow';
-  if (path.indexOf(TARVO_PROJECT_PREFIX) === 0) return tarvoOwnLevel(path) || 'yellow';
-  if (isProtectedFile(path)) return 'red';
-  if (isExcludedPath(path)) return 'red';
-  var own = tarvoOwnLevel(path);
-  if (own) return own;
-  if (tarvoIsSharedPath(path)) return 'yellow';
-  for (var up = tarvoParentPath(path); up !== null; up = tarvoParentPath(up)) {
-    var level = tarvoOwnLevel(up);
-    if (level) return level;
-    // Levels stored above a shared entry do not reach into it.
-    if (tarvoIsSharedPath(up)) return 'yellow';
-  }
-  return 'yellow';
+// ---- The levels the rows show
+
+// The program's answers for paths asked by name (shared entries, project members, entries
+// of listings that carry none), by path: {level, reason, own}. A listed entry carries its own.
+var tarvoAskedLevels = new Map();
+// Paths waiting to be asked, and the one timer that asks them together.
+var tarvoLevelQueue = new Set();
+var tarvoLevelQueueTimer = null;
+
+// A verdict ({level, reason, own}) from a listed entry or an answer of resolve_levels.
+function tarvoVerdictFrom(answer) {
+  if (!answer || typeof answer.level !== 'string') return null;
+  return {
+    level: answer.level,
+    reason: typeof answer.level_reason === 'string' ? answer.level_reason : '',
+    own: answer.level_own === true,
+  };
 }
 
+// The listed entry of `path` in the listing of its parent folder or of the folder on view.
+function tarvoListedEntry(path) {
+  var folders = [tarvoParentPath(path), resolveRealPath(state.currentPath)];
+  for (var i = 0; i < folders.length; i++) {
+    var listing = folders[i] !== null && tarvoHas(state.dirCache, folders[i]) ? state.dirCache[folders[i]] : null;
+    if (!Array.isArray(listing)) continue;
+    for (var j = 0; j < listing.length; j++) {
+      if (listing[j] && listing[j].path === path && typeof listing[j].level === 'string') return listing[j];
+    }
+  }
+  return null;
+}
+
+// The program's verdict on `path` ({level, reason, own}), or null while it is not known;
+// an unknown path is asked for, and the view is drawn again once the answer came. A
+// project's virtual path has the level stored for the project (the program knows no
+// projects; choosing it stores the level for each member).
+function tarvoLevelVerdict(path) {
+  if (typeof path !== 'string' || !path) return null;
+  if (path.indexOf(TARVO_PROJECT_PREFIX) === 0) {
+    var stored = tarvoHas(state.permissions, path) ? state.permissions[path] : null;
+    return { level: stored || 'yellow', reason: '', own: stored !== null };
+  }
+  if (tarvoAskedLevels.has(path)) return tarvoAskedLevels.get(path);
+  var entry = tarvoListedEntry(path);
+  if (entry) return tarvoVerdictFrom(entry);
+  tarvoLevelQueue.add(path);
+  if (tarvoLevelQueueTimer === null) {
+    tarvoLevelQueueTimer = setTimeout(function () {
+      tarvoLevelQueueTimer = null;
+      var paths = Array.from(tarvoLevelQueue);
+      tarvoLevelQueue.clear();
+      tarvoAskLevels(paths).then(function (changed) { if (changed) tarvoRedrawLevels(); });
+    }, 0);
+  }
+  return null;
+}
+
+// Asks the program for the levels of `paths`; resolves to true when an answer differs
+// from the one the page held.
+function tarvoAskLevels(paths) {
+  var wanted = (paths || []).filter(function (path) { return typeof path === 'string' && path; });
+  if (!wanted.length) return Promise.resolve(false);
+  return tarvoInvoke('resolve_levels', { paths: wanted }).then(function (answers) {
+    var changed = false;
+    wanted.forEach(function (path, i) {
+      var verdict = tarvoVerdictFrom(Array.isArray(answers) ? answers[i] : null);
+      if (!verdict) return;
+      var held = tarvoAskedLevels.get(path);
+      if (!held || held.level !== verdict.level || held.reason !== verdict.reason || held.own !== verdict.own) changed = true;
+      tarvoAskedLevels.set(path, verdict);
+    });
+    return changed;
+  }, function (error) {
+    // The rows keep what they showed; the next change asks again.
+    console.error('[TARVO] resolve_levels:', error);
+    return false;
+  });
+}
+
+// Draws the view again with the levels now known; before the start-up's first drawing
+// (an empty content area) nothing, since that drawing takes them.
+function tarvoRedrawLevels() {
+  var area = document.getElementById('content-area');
+  if (!area || !area.children.length) return;
+  var scroll = tarvoGrabScroll();
+  window.renderContent();
+  tarvoApplyScroll(scroll);
+}
+
+// Asks again for the levels of every shared entry; redraws when one changed.
+function tarvoRefreshItemLevels() {
+  var paths = getFoldersAndFiles().map(function (item) { return item.path; });
+  Array.from(tarvoAskedLevels.keys()).forEach(function (path) { if (paths.indexOf(path) < 0) tarvoAskedLevels.delete(path); });
+  return tarvoAskLevels(paths).then(function (changed) {
+    if (changed) tarvoRedrawLevels();
+    return changed;
+  });
+}
+
+// After a change of the stored state: the shared entries' levels and the folder on view
+// are asked for again, and the view is drawn with the program's answers.
+function tarvoRefreshShownLevels() {
+  var real = resolveRealPath(state.currentPath);
+  var listing = real !== null && tarvoHas(state.dirCache, real) && !tarvoHas(state.dirErrors, real)
+    ? Promise.resolve(loadDirectoryContents(real)).catch(function () {}) : Promise.resolve();
+  var paths = getFoldersAndFiles().map(function (item) { return item.path; });
+  return Promise.all([tarvoAskLevels(paths), listing]).then(function () {
+    tarvoRedrawLevels();
+    renderSidebar();
+  });
+}
+
+// The text that says why a level cannot be changed, for the reason the program gave.
+function tarvoLevelLockText(reason) {
+  return reason ? t('level_locked_' + reason) : '';
+}
+
+// The level the program gives `path`, the one its row shows; "" while it is not known.
+// A project's virtual path shows the level stored for the project.
+function getPermission(path) {
+  var verdict = tarvoLevelVerdict(path);
+  return verdict ? verdict.level : '';
+}
+
+// Whether the row of `path` draws its level as inherited: no level is stored for the path
+// itself, as the program's resolver looks it up. Unknown or held red: not inherited.
 function isPermissionInherited(path) {
-  return tarvoOwnLevel(path) === null;
+  var verdict = tarvoLevelVerdict(path);
+  return !!verdict && !verdict.reason && !verdict.own;
 }
 
 // Stores `level` for `path` in NFC, drops the other spellings of the same path, gives
@@ -160,7 +246,10 @@ function tarvoStoreLevel(path, level) {
     var id = nfc.slice(TARVO_PROJECT_PREFIX.length);
     var project = state.items.find(function (item) { return item && item.type === 'project' && item.id === id; });
     (project && project.folderPaths || []).forEach(function (member) {
-      if (typeof member === 'string' && member) tarvoStoreLevel(member, level);
+      if (typeof member !== 'string' || !member) return;
+      // A member the program holds red whatever is stored gets nothing stored.
+      var verdict = tarvoAskedLevels.get(member);
+      if (!(verdict && verdict.reason)) tarvoStoreLevel(member, level);
     });
     return;
   }
@@ -169,28 +258,33 @@ function tarvoStoreLevel(path, level) {
   });
 }
 
+// Stores the level chosen in the popup for its path, unless the team policy fixes the
+// levels or the program holds the path red whatever is stored: then nothing is stored and
+// the notice says why. The rows show the program's answers once the save is through.
 function setAmpel(level) {
   var path = currentAmpelFilePath;
-  if (!path) return;
+  if (!path) return Promise.resolve(false);
   if (tarvoPolicyForbids('user_can_change_permissions')) {
     tarvoHideAmpelPopup();
+    currentAmpelFilePath = null;
     showToast(t('policy_levels_locked'), true);
-    return;
+    return Promise.resolve(false);
   }
-  if (path.indexOf(TARVO_PROJECT_PREFIX) !== 0 && isProtectedFile(path)) {
+  var known = tarvoLevelVerdict(path);
+  var asked = known ? Promise.resolve(known) : tarvoAskLevels([path]).then(function () { return tarvoLevelVerdict(path); });
+  return asked.then(function (verdict) {
     tarvoHideAmpelPopup();
-    showToast(t('protected_stays_red'), true);
-    return;
-  }
-  var scroll = tarvoGrabScroll();
-  tarvoStoreLevel(path, level);
-  renderContent();
-  renderSidebar();
-  tarvoApplyScroll(scroll);
-  tarvoHideAmpelPopup();
-  showToast(getAmpelLabels()[level] || level);
-  currentAmpelFilePath = null;
-  window.saveState();
+    currentAmpelFilePath = null;
+    if (verdict && verdict.reason) {
+      showToast(tarvoLevelLockText(verdict.reason), true);
+      return false;
+    }
+    tarvoStoreLevel(path, level);
+    showToast(getAmpelLabels()[level] || level);
+    return Promise.resolve(window.saveState()).then(function () {
+      return tarvoRefreshShownLevels();
+    }).then(function () { return true; });
+  });
 }
 
 function resolveRealPath(viewPath) {
@@ -343,7 +437,6 @@ function loadState() {
     if (saved.profile && typeof saved.profile === 'object') Object.assign(state.profile, saved.profile);
     if (typeof saved.gptUrlEingetragen === 'string' || typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
     if (typeof saved.tooltipsEnabled === 'boolean') state.tooltipsEnabled = saved.tooltipsEnabled;
-    tarvoProtectedConfig = saved.protected_files && typeof saved.protected_files === 'object' ? saved.protected_files : null;
     try {
       tarvoStoredPolicy = typeof saved.policy_cache === 'string' && saved.policy_cache ? JSON.parse(saved.policy_cache) : null;
     } catch (e) {
@@ -356,8 +449,11 @@ function loadState() {
       });
     }, Promise.resolve(false)).then(function (changed) {
       tarvoStateLoaded = true;
-      if (changed) window.saveState();
-      return items.some(function (item) { return item.type !== 'project'; });
+      // A followed entry is stored before its folder is listed, so that the listing's
+      // levels are those of the stored state.
+      return (changed ? Promise.resolve(window.saveState()) : Promise.resolve()).then(function () {
+        return items.some(function (item) { return item.type !== 'project'; });
+      });
     });
   }).catch(function (error) {
     console.error('[TARVO] loadState:', error);
@@ -380,6 +476,8 @@ function tarvoStateForSave() {
   return out;
 }
 
+// Sends the state; afterwards the shared entries' levels are asked for again, since the
+// save may have changed them (an entry added or renamed, an exclusion, a refused level).
 function saveState() {
   if (!tarvoStateLoaded) return Promise.resolve(false);
   return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function () {
@@ -389,6 +487,8 @@ function saveState() {
     if (text.indexOf('[POLICY]') >= 0) showToast(text, true);
     else console.error('[TARVO] saveState:', text);
     return false;
+  }).then(function (saved) {
+    return tarvoRefreshItemLevels().then(function () { return saved; });
   });
 }
 })();

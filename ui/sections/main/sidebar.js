@@ -8,7 +8,7 @@
 'use strict';
 
 // Published on window: tarvoEntryIcon, renderSidebar, _sidebarFolderClick, toggleTreeNode,
-//   _sidebarProjClick, toggleKiForItem, updateDropZone, initResize.
+//   _sidebarProjClick, toggleKiForItem, updateDropZone, initResize, tarvoOpenSidebarActions.
 window.tarvoEntryIcon = tarvoEntryIcon;
 window.renderSidebar = renderSidebar;
 window._sidebarFolderClick = _sidebarFolderClick;
@@ -17,6 +17,7 @@ window._sidebarProjClick = _sidebarProjClick;
 window.toggleKiForItem = toggleKiForItem;
 window.updateDropZone = updateDropZone;
 window.initResize = initResize;
+window.tarvoOpenSidebarActions = tarvoOpenSidebarActions;
 
 var tarvoSidebarIcons = {
   grip: '<svg viewBox="0 0 10 16" aria-hidden="true"><circle cx="3" cy="4" r="1.2"/><circle cx="7" cy="4" r="1.2"/><circle cx="3" cy="8" r="1.2"/><circle cx="7" cy="8" r="1.2"/><circle cx="3" cy="12" r="1.2"/><circle cx="7" cy="12" r="1.2"/></svg>',
@@ -51,8 +52,9 @@ function tarvoKiSwitch(item, index) {
     '" onclick="event.stopPropagation(); toggleKiForItem(' + index + ', this)"></span>';
 }
 
-function tarvoTreeName(text, title) {
-  return '<span class="tree-name" title="' + pathAttr(title) + '">' + htmlText(text) + '</span>';
+// A file or folder name reads left to right; a project's name (`project`) goes with the page.
+function tarvoTreeName(text, title, project) {
+  return '<span class="tree-name" title="' + pathAttr(title) + '">' + (project ? htmlText(text) : tarvoLtrHtml(text)) + '</span>';
 }
 
 function tarvoRootMenu(item) {
@@ -105,7 +107,7 @@ function _renderProjNode(project, index) {
   var row = '<div class="tree-row' + (active ? ' active' : '') + '" onclick="_sidebarProjClick(\'' + id +
     '\')" oncontextmenu="showProjContextMenu(event, \'' + id + '\')">' + tarvoGrip() +
     tarvoArrow((expanded ? ' open' : '') + (members.length ? '' : ' empty') + ' no-pointer') +
-    '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>' + tarvoTreeName(project.name, project.name) +
+    '<span class="fr-icon ico-project">' + tarvoTypeIcons.project + '</span>' + tarvoTreeName(project.name, project.name, true) +
     tarvoKiSwitch(project, index) + '</div>';
   var children = '';
   if (expanded && members.length) {
@@ -234,14 +236,23 @@ function updateDropZone() {
   bar.setAttribute('tabindex', '0');
   bar.title = t('tt_toggle_actions');
   bar.innerHTML = tarvoSidebarIcons.chevronUp;
-  bar.addEventListener('click', function () {
-    var open = block.classList.contains('collapsed');
-    block.classList.toggle('collapsed', !open);
-    block.classList.toggle('expanded', open);
-    bar.classList.toggle('open', open);
-  });
+  bar.addEventListener('click', function () { tarvoSetActionsOpen(block.classList.contains('collapsed')); });
   block.parentNode.insertBefore(bar, block);
 })();
+
+function tarvoSetActionsOpen(open) {
+  var block = document.querySelector('#sidebar .sb-bottom');
+  var bar = document.getElementById('sb-toggle-bar');
+  if (!block) return;
+  block.classList.toggle('collapsed', !open);
+  block.classList.toggle('expanded', open);
+  if (bar) bar.classList.toggle('open', open);
+}
+
+// Unfolds the button block (the first-start hints name its first button).
+function tarvoOpenSidebarActions() {
+  tarvoSetActionsOpen(true);
+}
 
 var TARVO_SIDEBAR_MIN = 160;
 var TARVO_SIDEBAR_MAX = 320;

@@ -141,16 +141,59 @@ function _connAutoPath(entry) {
 
 // ---- Sign-in
 
+// The platform whose sign-in waits for the browser (up to ten minutes), or null. While it
+// waits, its detail page shows that it waits, with a button that ends the wait
+// (cancel_social_auth frees the callback port); the block is drawn again whenever the
+// detail page is.
+var waitingFor = null;
+// The OAuth platform whose detail page was drawn last.
+var shownId = null;
+
+function drawWaiting() {
+  var old = document.getElementById('apps-social-wait');
+  var login = document.querySelector('.apps-social-login');
+  if (login) login.disabled = waitingFor !== null;
+  if (waitingFor === null || !login || shownId !== waitingFor) {
+    if (old) old.remove();
+    return;
+  }
+  if (old) return;
+  var box = document.createElement('div');
+  box.id = 'apps-social-wait';
+  box.className = 'apps-social-wait';
+  box.setAttribute('role', 'status');
+  box.innerHTML = '<span class="spinner" aria-hidden="true"></span><div class="apps-social-wait-words"><strong></strong>' +
+    '<div class="set-hint"></div></div><button type="button" class="btn" id="apps-social-cancel"></button>';
+  box.querySelector('strong').textContent = t('soc_wait');
+  box.querySelector('.set-hint').textContent = t('soc_wait_hint');
+  var cancel = box.querySelector('#apps-social-cancel');
+  cancel.textContent = t('soc_cancel');
+  cancel.addEventListener('click', function () {
+    cancel.disabled = true;
+    // The sign-in's own answer ("Anmeldung abgebrochen.") ends the waiting; a failed
+    // cancel lets the user try again.
+    invoke('cancel_social_auth').catch(function () { cancel.disabled = false; });
+  });
+  login.insertAdjacentElement('afterend', box);
+}
+
 function _appsSocialLogin(id) {
+  if (waitingFor !== null) return Promise.resolve();
   toast(socText('login_open'));
+  waitingFor = id;
+  shownId = id;
+  drawWaiting();
   return invoke('start_social_auth', { provider: id }).then(function (answer) {
+    waitingFor = null;
     if (answer && typeof answer.account_id === 'string' && answer.account_id) window._socialSel[id] = answer.account_id;
     var account = answer && typeof answer.account === 'string' ? answer.account : '';
     toast(socText('login_ok', account ? socText('login_as', account) : ''));
     if (typeof window._appsDetail === 'function') window._appsDetail(id);
   }, function (error) {
-    toast(socText('login_fail', tarvoErrorText(error)), true);
-  });
+    waitingFor = null;
+    if (tarvoBackendError(error).key === 'be_sign_in_cancelled') toast(t('be_sign_in_cancelled'));
+    else toast(socText('login_fail', tarvoErrorText(error)), true);
+  }).then(drawWaiting);
 }
 
 // ---- The social block of the detail page
@@ -158,6 +201,8 @@ function _appsSocialLogin(id) {
 function _socialAfterRender(entry) {
   if (!entry || typeof entry.id !== 'string') return Promise.resolve();
   var id = entry.id;
+  shownId = id;
+  drawWaiting();
   var pathSet = connectorsDir().then(function (dir) {
     var input = document.getElementById('apps-df-path');
     if (!input) return;

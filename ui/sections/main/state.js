@@ -9,7 +9,8 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoInvoke, htmlText, pathAttr, encStr, encPath, getProjects, getFolders,
+// Published on window: tarvoInvoke, htmlText, pathAttr, tarvoLtrHtml, tarvoLtrPiece, tarvoIsolateLtr,
+//   encStr, encPath, getProjects, getFolders,
 //   getFiles, getFoldersAndFiles, getFolderProject, isInAnyProject, state, navHistory,
 //   expandedPaths, expandedProjects, currentAmpelFilePath, contextMenu, kbEntriesVisible,
 //   tarvoClickGuard, tarvoIconWarn, tarvoIconRetry, tarvoIconTrash, tarvoIconPlus, tarvoLevelIcons,
@@ -21,6 +22,9 @@
 window.tarvoInvoke = tarvoInvoke;
 window.htmlText = htmlText;
 window.pathAttr = pathAttr;
+window.tarvoLtrHtml = tarvoLtrHtml;
+window.tarvoLtrPiece = tarvoLtrPiece;
+window.tarvoIsolateLtr = tarvoIsolateLtr;
 window.encStr = encStr;
 window.encPath = encPath;
 window.getProjects = getProjects;
@@ -68,6 +72,34 @@ function htmlText(text) {
 function pathAttr(text) {
   return String(text == null ? '' : text)
     .replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/'/g, '&#39;').replace(/</g, '&lt;');
+}
+
+// File names, name patterns, paths and addresses are pieces that read left to right also in
+// a right-to-left page, where the page's direction would otherwise carry a leading dot or
+// slash to the piece's far end (".env" drawn as "env.", "*.key" as "key.*"). Each is drawn
+// isolated, as a left-to-right element of its own: tarvoLtrHtml gives the markup of such a
+// piece for a text, tarvoLtrPiece the element. Its text stays as it is (no marks), and the
+// element around it keeps its own direction and alignment.
+function tarvoLtrHtml(text) {
+  return '<bdi dir="ltr">' + htmlText(text) + '</bdi>';
+}
+
+function tarvoLtrPiece(text) {
+  var piece = document.createElement('bdi');
+  piece.dir = 'ltr';
+  piece.textContent = String(text == null ? '' : text);
+  return piece;
+}
+
+// Inside a sentence of a right-to-left text, the pieces that read left to right are marked
+// with LRI … PDI: paths, addresses and settings sections, and names that start with a dot
+// (".rss", ".obsidian"). A piece with a slash takes the Latin letters before it and an
+// address scheme along ("POP3/IMAP", "https://…"), and never a guillemet: isolating only the
+// part from the slash on would put it on the wrong side of the rest.
+var TARVO_LTR_TOKEN = /((?:[A-Za-z][\w+.-]*:)?[\w.~-]*\/[^\s،,;)«»]*[^\s،,;).«»]|[\w.-]*\.(?:tarvo-backup|toml|json|ya?ml|db|xlsx|rss|xml|obsidian)\b|\[[\w.]+\])/g;
+
+function tarvoIsolateLtr(text) {
+  return String(text == null ? '' : text).replace(TARVO_LTR_TOKEN, '\u2066$1\u2069');
 }
 
 // URI component encoding that also encodes the characters encodeURIComponent leaves

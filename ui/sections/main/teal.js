@@ -1,8 +1,8 @@
 // The level teal in the main window: its option in the level chooser, the page's copy of
 // the state's backups (kept in step every 3 seconds, together with the shared entries and
 // project paths the program added on its own), the entry that puts a backup back over its
-// original in the context menus, teal's entry in the help drawer, and the level lookup for
-// keys written on Windows.
+// original in the context menus, and teal's entry in the help drawer. (Which level a path
+// has, keys written on Windows included, is the program's answer: shared-state.js.)
 //
 // One original has one backup; the state records it under the original's path in lower
 // case. On Linux "Bericht.docx" and "bericht.docx" are two files under one such key, so a
@@ -451,46 +451,4 @@ function tarvoWrapHelpPanel() {
 
 tarvoWrapHelpPanel();
 document.addEventListener('DOMContentLoaded', tarvoWrapHelpPanel);
-
-// ---- Levels of keys written on Windows
-
-// When the page's resolver finds nothing ("yellow"), a path is looked up once more in the
-// form of keys written on Windows (lower case, "/"): itself, then its folders from the
-// nearest up. Only keys with a drive letter or a backslash take part; a Linux key names
-// exactly one path, and "X.txt" never lends its level to "x.txt".
-function tarvoWindowsKeyLevel(path) {
-  var permissions = state.permissions || {};
-  var levels = {};
-  var any = false;
-  Object.keys(permissions).forEach(function (key) {
-    if (!tarvoIsWindowsKey(key) || typeof permissions[key] !== 'string') return;
-    var form = tarvoWindowsForm(key.normalize('NFC'));
-    if (!tarvoHas(levels, form)) levels[form] = permissions[key];
-    any = true;
-  });
-  if (!any) return 'yellow';
-  var spelled = path.normalize('NFC');
-  var own = tarvoWindowsForm(spelled);
-  if (tarvoHas(levels, own)) return levels[own];
-  var parts = spelled.replace(/\\/g, '/').replace(/\/+$/, '').split('/');
-  for (var k = parts.length - 1; k >= 1; k--) {
-    var up = parts.slice(0, k).join('/');
-    if (!up) continue;
-    var form = tarvoWindowsForm(up);
-    if (tarvoHas(levels, form)) return levels[form];
-    var shared = getFoldersAndFiles().some(function (item) {
-      return typeof item.path === 'string' && (item.path === up || (tarvoIsWindowsKey(item.path) && tarvoWindowsForm(item.path) === form));
-    });
-    if (shared) return 'yellow';
-  }
-  return 'yellow';
-}
-
-window.getPermission = (function (kept) {
-  return function (path) {
-    var level = kept.apply(this, arguments);
-    if (level !== 'yellow' || typeof path !== 'string' || !path || path.indexOf(TARVO_PROJECT_PREFIX) === 0) return level;
-    return tarvoWindowsKeyLevel(path);
-  };
-})(window.getPermission);
 })();

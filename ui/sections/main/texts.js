@@ -3,11 +3,13 @@
 // themselves are data: ui/texts/<lang>.json, one file per language, joined into the bundle
 // ahead of this section as window.tarvoTextFiles.<lang> = { page, help, privacy, … }. A text
 // that takes arguments holds the placeholders $1, $2, … (t('st_some_active', active, total)).
+// A text that names a count may instead hold one form per plural category of its language
+// ({ "one": "$1 Element", "other": "$1 Elemente" }; Arabic knows six, Japanese one).
 (function () {
 'use strict';
 
 // Published on window: tarvoFillTexts, tarvoAddTexts, tarvoPipeLayer, tarvoNumberedTemplates, t,
-//   tarvoTextIn, getLang, tarvoLangCode, translations, TARVO_LANG_MAP, TARVO_LANG_ORDER.
+//   tarvoTextIn, tarvoPluralForm, getLang, tarvoLangCode, translations, TARVO_LANG_MAP, TARVO_LANG_ORDER.
 // Variables (assigned below; other files may set them too): translations, TARVO_LANG_MAP,
 //   TARVO_LANG_ORDER.
 window.tarvoAddTexts = tarvoAddTexts;
@@ -15,6 +17,7 @@ window.tarvoPipeLayer = tarvoPipeLayer;
 window.tarvoNumberedTemplates = tarvoNumberedTemplates;
 window.t = t;
 window.tarvoTextIn = tarvoTextIn;
+window.tarvoPluralForm = tarvoPluralForm;
 window.tarvoFillTexts = tarvoFillTexts;
 window.getLang = getLang;
 window.tarvoLangCode = tarvoLangCode;
@@ -111,7 +114,7 @@ function tarvoNumberedTemplates(table) {
 // itself; an empty text counts as missing. A template is called with the arguments, and
 // the arguments fill a text's $1, $2, … (as tarvoNumberedTemplate does).
 function t(key) {
-  return tarvoTextIn(translations, key, tarvoIsolated(Array.prototype.slice.call(arguments, 1)));
+  return tarvoTextIn(translations, key, Array.prototype.slice.call(arguments, 1), true);
 }
 
 // In a right-to-left page every value set into a text (a name, a number, a size) keeps its
@@ -127,18 +130,44 @@ function tarvoIsolated(args) {
 // The entry of `key` in a table by language code (such as translations, or a drawer's own
 // texts) for the current language, else English, else German, else the key itself; an
 // empty text counts as missing, a template is called with `args`, and `args` fill a text's
-// placeholders.
-function tarvoTextIn(table, key, args) {
+// placeholders. An entry of plural forms gives the form that its language's rules name for
+// the count, the first argument that is a number (or a text of digits), else its "other"
+// form. `isolate` keeps each argument's own direction in a right-to-left page.
+function tarvoTextIn(table, key, args, isolate) {
   var codes = [getLang(), 'en', 'de'];
   for (var i = 0; i < codes.length; i++) {
     var texts = table[codes[i]];
     var entry = texts && texts[key];
-    if (typeof entry === 'function') return entry.apply(null, args || []);
+    if (entry && typeof entry === 'object') entry = tarvoPluralForm(entry, codes[i], args);
+    var values = isolate && args ? tarvoIsolated(args) : args;
+    if (typeof entry === 'function') return entry.apply(null, values || []);
     if (typeof entry === 'string' && entry !== '') {
-      return args && args.length ? tarvoNumberedTemplate(entry).apply(null, args) : entry;
+      return values && values.length ? tarvoNumberedTemplate(entry).apply(null, values) : entry;
     }
   }
   return key;
+}
+
+// The form of plural `forms` ({ one, few, other, … }) that the rules of language `lang` give
+// for the count among `args`; the "other" form when there is no count, no rule or no form of
+// that category. Tables with a lookup of their own (by another language code) pick their
+// forms through it too.
+function tarvoPluralForm(forms, lang, args) {
+  var count = null;
+  (args || []).some(function (arg) {
+    if (typeof arg === 'number' && isFinite(arg)) count = arg;
+    else if (typeof arg === 'string' && /^\d+$/.test(arg)) count = Number(arg);
+    return count !== null;
+  });
+  var category = 'other';
+  if (count !== null) {
+    try {
+      category = new Intl.PluralRules(lang).select(count);
+    } catch (e) {
+      category = count === 1 ? 'one' : 'other';
+    }
+  }
+  return typeof forms[category] === 'string' && forms[category] !== '' ? forms[category] : forms.other;
 }
 
 // The code of the language the profile names; German when it names none or one the map

@@ -51,6 +51,9 @@ function tarvoHasLongTitle(control) {
 
 window.renderI18nElements = (function (kept) {
   return function () {
+    // A tooltip on screen holds its text in the language before: it goes, and the next
+    // hover shows the new one.
+    tarvoHideTooltip();
     var result = kept.apply(this, arguments);
     _applyStaticTooltips();
     return result;
@@ -98,6 +101,10 @@ function tarvoShowTooltip(owner) {
   owner.removeAttribute('title');
   var tip = tarvoTooltipElement();
   tip.textContent = title;
+  // The tooltip of a name or path (a shortened one shown whole) reads left to right, as the
+  // name does in its place.
+  if (owner.querySelector('bdi[dir="ltr"]')) tip.dir = 'ltr';
+  else tip.removeAttribute('dir');
   tip.style.left = '0px';
   tip.style.top = '0px';
   tip.style.display = 'block';

@@ -1,0 +1,148 @@
+// The window's level verdicts on a real tree: each red rule with its reason (protected
+// names built in and the user's own, backup copies, Tarvo's own files, excluded paths,
+// links that lead elsewhere), a stored red that the user may change (a level of its own,
+// not inherited), and the verdicts of
+// one folder's entries, which must be exactly those of resolving each path on its own;
+// the fingerprint of the levels' inputs.
+#include "core/level_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/resolver.h"
+#include "platform/disk_changes.h"
+#include "tests/core/access_fixture.h"
+
+namespace tarvo::core {
+namespace {
+
+using testing::AccessTest;
+using testing::json;
+
+class LevelVerdictTest : public AccessTest {
+ protected:
+  // A green share below the app-data root (so Tarvo's own folder lies inside it), with a
+  // user pattern, a backup copy and an excluded sub-folder, and a folder outside it.
+  void SetUp() override {
+    AccessTest::SetUp();
+    share_ = std::filesystem::canonical(root()).string() + "/Ablage";
+    outside_ = tree();
+    make_file(share_ + "/notizen.txt");
+    make_file(share_ + "/server.pem");
+    make_file(share_ + "/Geheim-Plan.txt");
+    make_file(share_ + "/notizen_Backup.txt");
+    make_file(share_ + "/gesperrt.txt");
+    make_file(share_ + "/Privat/x.txt");
+    make_file(share_ + "/unter/tief.txt");
+    make_file(outside_ + "/fremd.txt");
+    make_file(outside_ + "/fremd.key");
+    make_link(outside_ + "/fremd.txt", share_ + "/nach-draussen.txt");
+    make_link(outside_, share_ + "/draussen");
+    make_link("notizen.txt", share_ + "/zu-notizen.txt");  // stays inside
+    make_link(app_dir(), share_ + "/daten");
+    make_file(app_dir() + "/tarvo-state.json");
+    snapshot_ = load(json(R"({"protected_files": {"patterns": ["geheim*"], "useDefaults": true, "ignored": []}})"));
+    snapshot_.items = {{"Ablage", share_, true}, {"App", std::filesystem::canonical(root()).string(), true}};
+    snapshot_.permissions = {{share_, "green"},
+                             {share_ + "/server.pem", "green"},  // stored by an older page: no effect
+                             {share_ + "/gesperrt.txt", "red"},
+                             {std::filesystem::canonical(root()).string(), "green"}};
+    snapshot_.backups = {{share_ + "/notizen.txt", share_ + "/notizen_Backup.txt"}};
+    snapshot_.excluded = {share_ + "/Privat"};
+  }
+
+  std::string share_, outside_;
+  StateSnapshot snapshot_;
+};
+
+TEST_F(LevelVerdictTest, RedLevelsSayWhyNoStoredLevelChangesThem) {
+  struct Case {
+    std::string path;
+    LevelVerdict expected;
+  };
+  const std::string own = std::filesystem::canonical(app_dir()).string();
+  const Case cases[] = {
+      {share_ + "/notizen.txt", {"green"}},
+      {share_ + "/unter/tief.txt", {"green"}},
+      {share_ + "/server.pem", {"red", RedReason::kProtected}},      // built in, over its stored green
+      {share_ + "/Geheim-Plan.txt", {"red", RedReason::kProtected}}, // the user's pattern, any case
+      {share_ + "/notizen_Backup.txt", {"red", RedReason::kBackup}},
+      {share_ + "/Privat", {"red", RedReason::kExcluded}},
+      {share_ + "/Privat/x.txt", {"red", RedReason::kExcluded}},
+      {own, {"red", RedReason::kOwnFile}},
+      {own + "/tarvo-state.json", {"red", RedReason::kOwnFile}},
+      {share_ + "/daten/tarvo-state.json", {"red", RedReason::kOwnFile}},  // judged where it leads
+      {share_ + "/gesperrt.txt", {"red", RedReason::kNone, true}},      // stored red: the user may change it
+      {share_ + "/nach-draussen.txt", {"red", RedReason::kLink}},        // leads out of every share
+      {share_ + "/draussen/fremd.txt", {"red", RedReason::kLink}},
+      {share_ + "/draussen/fremd.key", {"red", RedReason::kProtected}}, // its own name says more
+      {share_ + "/zu-notizen.txt", {"green"}},
+      {"gdrive://Ordner/a.txt", {"red"}},  // a cloud path nothing grants
+      {"gdrive://Ordner/.env", {"red", RedReason::kProtected}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const LevelVerdict verdict = resolve_level_verdict(c.path, snapshot_);
+    EXPECT_EQ(verdict, c.expected) << verdict.level << " " << red_reason_name(verdict.forced);
+    EXPECT_EQ(verdict.level, resolve_permission(c.path, snapshot_));
+  }
+}
+
+// Every entry of a listed folder, judged the cheap way, as resolving its path alone
+// judges it: for the share as written, with a closing "/", through a link to it, and for
+// sub-folders and a folder reached through a link.
+TEST_F(LevelVerdictTest, AFoldersEntriesAreJudgedAsTheirPathsAlone) {
+  make_link(share_, outside_ + "/zur-ablage");
+  snapshot_.items.push_back({"Verknuepft", outside_ + "/zur-ablage", true});
+  snapshot_.permissions[outside_ + "/zur-ablage/unter"] = "orange";
+  for (const std::string& folder : {share_, share_ + "/", share_ + "/unter", share_ + "/draussen",
+                                    outside_ + "/zur-ablage", outside_ + "/zur-ablage/unter", share_ + "/Privat",
+                                    std::filesystem::canonical(root()).string()}) {
+    SCOPED_TRACE(folder);
+    const FolderLevels levels(folder, snapshot_);
+    auto records = platform::read_folder_records(folder);
+    ASSERT_TRUE(records.ok()) << records.error();
+    ASSERT_FALSE(records->empty());
+    for (const platform::FolderRecord& record : *records) {
+      const std::string path = (folder.ends_with('/') ? folder : folder + "/") + record.name;
+      EXPECT_EQ(levels.entry(record.name, record.is_link), resolve_level_verdict(path, snapshot_)) << path;
+    }
+  }
+}
+
+TEST(LevelInputsFingerprint, ChangesWithEveryInputOfALevelAndNothingElse) {
+  StateSnapshot base;
+  base.items = {{"Docs", "/home/u/Docs", true}};
+  base.permissions = {{"/home/u/Docs", "green"}};
+  const std::string before = level_inputs_fingerprint(base);
+  struct Change {
+    const char* what;
+    void (*make)(StateSnapshot&);
+    bool counts;
+  };
+  const Change changes[] = {
+      {"a level", [](StateSnapshot& s) { s.permissions["/home/u/Docs"] = "teal"; }, true},
+      {"a new key", [](StateSnapshot& s) { s.permissions["/home/u/Docs/a"] = "green"; }, true},
+      {"a share", [](StateSnapshot& s) { s.items.push_back({"B", "/home/u/B", true}); }, true},
+      {"an exclusion", [](StateSnapshot& s) { s.excluded.push_back("/home/u/Docs/x"); }, true},
+      {"a backup", [](StateSnapshot& s) { s.backups["/home/u/Docs/a"] = "/home/u/Docs/a_Backup"; }, true},
+      {"a pattern", [](StateSnapshot& s) { s.protected_files.patterns.push_back("geheim*"); }, true},
+      {"the built-in patterns", [](StateSnapshot& s) { s.protected_files.useDefaults = false; }, true},
+      // Two keys whose texts join to the same bytes are still two keys.
+      {"a key split elsewhere", [](StateSnapshot& s) { s.permissions = {{"/home/u/Doc", "sgreen"}}; }, true},
+      {"the switch", [](StateSnapshot& s) { s.switches.switched_off = true; }, false},
+      {"an item's AI switch", [](StateSnapshot& s) { s.items[0].kiActive = false; }, false},
+  };
+  for (const Change& change : changes) {
+    StateSnapshot changed = base;
+    change.make(changed);
+    EXPECT_EQ(level_inputs_fingerprint(changed) != before, change.counts) << change.what;
+  }
+  EXPECT_EQ(level_inputs_fingerprint(base), before);
+}
+
+}  // namespace
+}  // namespace tarvo::core

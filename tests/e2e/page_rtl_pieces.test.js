@@ -1,0 +1,243 @@
+// The main window in Arabic, right to left, in headless Chromium over the bridge shim with
+// the real commands, measured on the drawn glyphs and boxes: file names, name patterns,
+// paths and addresses read left to right wherever they are drawn (".env" with its dot
+// before "env"), the ways back point to the right, and the AI tile's warning mark keeps off
+// the tile's symbol.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { decodePng } from './png.js';
+
+let appData, shim, browser, shared, dotted;
+
+before(async () => {
+  appData = makeAppData();
+  shared = join(appData.root, 'Projekte');
+  mkdirSync(join(shared, '.config'), { recursive: true });
+  writeFileSync(join(shared, 'bericht (Entwurf).txt'), 'x');
+  dotted = join(appData.root, '.dotfiles');
+  mkdirSync(dotted);
+  ({ shim, browser } = await startPageSession(pageDir, appData));
+});
+
+after(() => stopPageSession({ browser, shim, appData }));
+
+const ARABIC = 'العربية';
+
+async function openIn(sprache, extra = {}) {
+  const { page, problems } = await openMainPage(browser, shim, appData, {
+    profile: { sprache },
+    items: [{ type: 'folder', name: 'Projekte', path: shared, kiActive: true },
+      { type: 'folder', name: '.dotfiles', path: dotted, kiActive: true }],
+    protected_files: { patterns: ['geheim-*.txt'], useDefaults: true, ignored: ['.env.example'] },
+    ...extra,
+  });
+  await page.waitForFunction((dir) => document.documentElement.dir === dir, sprache === ARABIC ? 'rtl' : 'ltr');
+  // Whatever was drawn before the direction was known is drawn again.
+  await page.evaluate(() => window.renderAll());
+  return { page, problems };
+}
+
+// In the page: the text of `element` (outside buttons within it) that does not read left to
+// right as drawn: each character's glyph box must stand right of the one before it. Gives
+// the text and the characters out of place, or null when it reads left to right.
+function notLeftToRight(element) {
+  const glyphs = [];
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement.closest('button') && node.parentElement.closest('button') !== element.closest('button')) continue;
+    for (let i = 0; i < node.data.length; i++) {
+      if (/\s|[\u2066-\u2069]/.test(node.data[i])) continue;
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const box = range.getBoundingClientRect();
+      if (box.width > 0) glyphs.push({ ch: node.data[i], x: box.left + box.width / 2 });
+    }
+  }
+  const wrong = glyphs.filter((g, i) => i > 0 && g.x <= glyphs[i - 1].x).map((g) => g.ch);
+  return wrong.length ? `${glyphs.map((g) => g.ch).join('')} (${wrong.join(' ')})` : null;
+}
+
+// Which side of the drawing in `box` (a region of the page) is its tallest column of ink:
+// an arrow "←" is tallest at its head, a chevron "<" at its open end; a drawing that is
+// turned round has it on the other side.
+async function tallSide(page, box) {
+  const shot = decodePng(await page.screenshot({ clip: box }));
+  const ground = shot.at(0, 0);
+  const ink = (p) => Math.abs(p[0] - ground[0]) + Math.abs(p[1] - ground[1]) + Math.abs(p[2] - ground[2]) > 120;
+  let first = -1;
+  let last = -1;
+  let tallest = { x: -1, extent: 0 };
+  for (let x = 0; x < shot.width; x++) {
+    let top = -1;
+    let bottom = -1;
+    for (let y = 0; y < shot.height; y++) {
+      if (!ink(shot.at(x, y))) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (top < 0) continue;
+    if (first < 0) first = x;
+    last = x;
+    if (bottom - top > tallest.extent) tallest = { x, extent: bottom - top };
+  }
+  assert.ok(tallest.x >= 0, `ink in ${JSON.stringify(box)}`);
+  return tallest.x < (first + last) / 2 ? 'left' : 'right';
+}
+
+// The box of the first `char` in the text of `selector`, or of the element itself, once
+// nothing moves any more (a drawer slides in).
+async function glyphBox(page, selector, char) {
+  await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running'));
+  return page.evaluate(([sel, ch]) => {
+    const element = document.querySelector(sel);
+    let box = element.getBoundingClientRect();
+    if (ch) {
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const at = node.data.indexOf(ch);
+        if (at < 0) continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + ch.length);
+        box = range.getBoundingClientRect();
+        break;
+      }
+    }
+    return { x: Math.floor(box.left) - 1, y: Math.floor(box.top) - 1, width: Math.ceil(box.width) + 2, height: Math.ceil(box.height) + 2 };
+  }, [selector, char]);
+}
+
+test('right to left, file names, patterns, paths and addresses read left to right where they are drawn', async () => {
+  const { page, problems } = await openIn(ARABIC);
+  const wrong = {};
+  await page.evaluate(`window.__notLeftToRight = ${notLeftToRight.toString()}`);
+  const check = async (where, selector) => {
+    const found = await page.$$eval(selector, (all) => all.map((e) => [e.textContent.trim(), window.__notLeftToRight(e)]));
+    assert.ok(found.length > 0, `${where}: ${selector} drawn`);
+    for (const [text, problem] of found) if (problem) wrong[`${where}: ${text}`] = problem;
+    return found.map(([text]) => text);
+  };
+
+  // The overview and the sidebar: a shared folder whose name starts with a dot.
+  await check('overview', '#content-area .fr-name');
+  await check('sidebar', '#sb-items .tree-name');
+  // Inside a folder: a name with brackets, and a hidden folder as the current crumb.
+  await page.evaluate(() => window.navigateTo(['Tarvo', 'Projekte']));
+  await page.waitForSelector('#content-area .file-row');
+  assert.ok((await check('folder', '#content-area .fr-name')).includes('bericht (Entwurf).txt'));
+  await page.screenshot({ path: join(shotDir, 'page_rtl_files_ar.png') });
+  await page.evaluate(() => window.navigateTo(['Tarvo', 'Projekte', '.config']));
+  await page.waitForFunction(() => document.querySelector('#breadcrumb .crumb.current')?.textContent === '.config');
+  await check('breadcrumb', '#breadcrumb .crumb:not(:first-child)');
+
+  // The protected files: built-in and own patterns, ignored names.
+  await page.evaluate(() => window.pfOpenPanel());
+  await page.waitForSelector('#pf-pattern-list .pf-chip');
+  const chips = await check('protected files', '#panel-protected .pf-chip');
+  for (const pattern of ['.env', '*.key', '.htpasswd', 'geheim-*.txt', '.env.example']) assert.ok(chips.some((c) => c.startsWith(pattern)), pattern);
+  // Patterns named inside the drawer's Arabic sentences read left to right too.
+  const inSentences = await page.evaluate(() => ['*.kdbx', 'salary*.xlsx'].map((piece) => {
+    const walker = document.createTreeWalker(document.getElementById('panel-protected'), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.data.indexOf(piece);
+      if (at < 0) continue;
+      const xs = [...piece].map((_, i) => {
+        const range = document.createRange();
+        range.setStart(node, at + i);
+        range.setEnd(node, at + i + 1);
+        const box = range.getBoundingClientRect();
+        return box.left + box.width / 2;
+      });
+      return [piece, xs.every((x, i) => i === 0 || x > xs[i - 1])];
+    }
+    return [piece, 'not drawn'];
+  }));
+  assert.deepEqual(inSentences, [['*.kdbx', true], ['salary*.xlsx', true]]);
+  await page.screenshot({ path: join(shotDir, 'page_rtl_protected_ar.png') });
+  await page.evaluate(() => window.pfClosePanel());
+
+  // A confirmation about a path, the settings' program lines.
+  await page.evaluate((path) => { window.__asked = window.tarvoConfirm({ message: 'حذف؟', detail: path }); }, join(shared, '.env'));
+  await check('confirm dialog', '.tkm-detail');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => window.openPanel('settings'));
+  await page.waitForSelector('#settings-body .set-code-line code');
+  await check('settings', '#settings-body .set-code-line code');
+  await page.evaluate(() => window.closePanel('settings'));
+
+  // An own connection's entry to paste.
+  await page.evaluate(() => { window.openPanel('ki'); });
+  await page.waitForFunction(() => typeof window._kcxStart === 'function' && document.getElementById('kcx-section'));
+  await page.evaluate(() => { window._kcxStart(); window._kcxPick('jan'); window._kcxManual(); });
+  await page.waitForSelector('#kcx-snip');
+  const snippet = await page.$eval('#kcx-snip', (e) => [getComputedStyle(e).direction, e.textContent.trim().startsWith('{')]);
+  assert.deepEqual(snippet, ['ltr', true], 'the entry to paste is laid out left to right');
+
+  assert.deepEqual(wrong, {}, 'pieces that do not read left to right');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('right to left, the ways back point to the right', async () => {
+  const sides = {};
+  for (const sprache of ['Deutsch', ARABIC]) {
+    const { page, problems } = await openIn(sprache);
+    const side = {};
+    side.toolbar = await tallSide(page, await glyphBox(page, '#btn-back svg'));
+    // The apps catalog's link back to the list.
+    await page.evaluate(() => { window.TarvoUI.switchTab('apps'); window._appsDetail('photoshop'); });
+    await page.waitForSelector('#apps-body .apps-back');
+    side.apps = await tallSide(page, await glyphBox(page, '#apps-body .apps-back', '←'));
+    if (sprache === ARABIC) await page.screenshot({ path: join(shotDir, 'page_rtl_apps_ar.png') });
+    // The menu's embedded pages.
+    await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+    await page.click('#kt-menu-view .kt-mv-tile');
+    await page.waitForSelector('#panel-settings .kt-back svg');
+    side.menu = await tallSide(page, await glyphBox(page, '#panel-settings .kt-back svg'));
+    sides[sprache] = side;
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
+  // Each arrow is drawn the other way round.
+  const flip = { left: 'right', right: 'left' };
+  assert.deepEqual(sides[ARABIC], Object.fromEntries(Object.entries(sides.Deutsch).map(([k, v]) => [k, flip[v]])),
+    JSON.stringify(sides));
+  // "←" has its head on the left in German.
+  assert.equal(sides.Deutsch.apps, 'left');
+});
+
+test('the AI tile\'s warning mark stands in the tile\'s far top corner, clear of its symbol, in both directions', async () => {
+  for (const [sprache, theme] of [['Deutsch', 'hell'], [ARABIC, 'hell'], [ARABIC, 'dunkel']]) {
+    const { page, problems } = await openIn(sprache);
+    await page.evaluate((t) => {
+      window.TarvoUI.setTheme(t);
+      window.TARVO_KI_ACHTUNG = () => [{ id: 'chatgpt', name: 'ChatGPT', text: 'x' }];
+      window.TarvoUI.switchTab('menue');
+    }, theme);
+    await page.waitForSelector('#kt-menu-view .kt-mv-warn .kt-mv-mark');
+    const boxes = await page.evaluate(() => {
+      const tile = document.querySelector('#kt-menu-view .kt-mv-warn');
+      const range = document.createRange();
+      range.selectNodeContents(tile.querySelector('.kt-mv-mark'));
+      const plain = (r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+      return { tile: plain(tile.getBoundingClientRect()), chip: plain(tile.querySelector('.kt-mv-chip').getBoundingClientRect()),
+        mark: plain(range.getBoundingClientRect()) };
+    });
+    const { tile, chip, mark } = boxes;
+    const apart = mark.right <= chip.left || mark.left >= chip.right || mark.bottom <= chip.top || mark.top >= chip.bottom;
+    assert.ok(apart, `${sprache}: the mark ${JSON.stringify(mark)} keeps off the symbol ${JSON.stringify(chip)}`);
+    // The symbol at the start of the line, the mark in the top corner at its end.
+    const rtl = sprache === ARABIC;
+    assert.ok(rtl ? tile.right - chip.right < 24 && mark.left - tile.left < 24 : chip.left - tile.left < 24 && tile.right - mark.right < 24,
+      `${sprache}: ${JSON.stringify(boxes)}`);
+    assert.ok(mark.top - tile.top < 24, `${sprache}: the mark at the top`);
+    if (rtl) await page.screenshot({ path: join(shotDir, `page_rtl_menu_ar_${theme}.png`) });
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
+});

@@ -1,0 +1,151 @@
+// The app-data folder is the user's alone: under the usual umask 022, the files each mode
+// of the real executable makes there (the state, the activity log, the handshake note,
+// the knowledge store, a delete request, the remote server's statistic, and what the
+// desktop commands save over the bridge shim) are 0600 in a folder of 0700, and a folder
+// left by an earlier version with 0755 and 0644 is put right at the next start, which says
+// so in one line on stderr, once.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, lstatSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { makeAppData, connect, startRemote, tarvoBinary } from './harness.js';
+import { startShim } from './bridge_shim.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+// Every child started here inherits it.
+process.umask(0o022);
+
+const modeOf = (path) => lstatSync(path).mode & 0o7777;
+
+// Resolves once `path` exists.
+async function fileExists(path) {
+  while (!existsSync(path)) await new Promise((wake) => setTimeout(wake, 20));
+}
+
+// Every entry directly in the folder with its mode, as "name 0600", sorted.
+function modes(folder) {
+  return readdirSync(folder).sort().map((name) => `${name} ${modeOf(join(folder, name)).toString(8).padStart(4, '0')}`);
+}
+
+// A state that shares the folder "Geteilt" with one green and one teal file; the test
+// writes it owner-only, as the program would, so only what the mode makes is judged.
+function shareFiles(appData) {
+  const shared = join(appData.root, 'Geteilt');
+  mkdirSync(shared);
+  writeFileSync(join(shared, 'weg.txt'), 'x');
+  writeFileSync(join(shared, 'teal.txt'), 'alt');
+  writeFileSync(join(appData.appDir, 'tarvo-state.json'), JSON.stringify({
+    items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+    permissions: { [shared]: 'green', [join(shared, 'teal.txt')]: 'teal' },
+  }, null, 2), { mode: 0o600 });
+  chmodSync(appData.appDir, 0o700);
+  return shared;
+}
+
+const REPAIR_LINE = /^\[TARVO\] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt \((\d+) Eintraege\): (.*)$/;
+const repairLines = (stderr) => stderr.split('\n').filter((line) => REPAIR_LINE.test(line));
+
+// Each row runs one mode on a fresh app-data folder and names the files it must have
+// made there (more may appear; every entry is checked).
+const ROWS = [
+  {
+    name: '--mcp on a first start: handshake note, knowledge store, activity log',
+    fresh: true,
+    files: ['ki-handshake.json', 'knowledge.db', 'tarvo-activity-log.jsonl'],
+    async run(appData) {
+      const { client } = await connect(appData);
+      await client.callTool({ name: 'tarvo_store_knowledge', arguments: { title: 'Notiz', content: 'x' } });
+      // The note is written beside the first requests; the session may not end before it.
+      await fileExists(join(appData.appDir, 'ki-handshake.json'));
+      await client.close();
+    },
+  },
+  {
+    name: '--mcp with shares: a delete request and a teal backup that rewrites the state',
+    files: ['pending-deletes.json', 'popup-debug.log', 'tarvo-state.json', 'tarvo-activity-log.jsonl'],
+    async run(appData) {
+      const shared = shareFiles(appData);
+      const { client } = await connect(appData);
+      await client.callTool({ name: 'tarvo_delete_file', arguments: { path: join(shared, 'weg.txt') } });
+      await client.callTool({ name: 'tarvo_write_file', arguments: { path: join(shared, 'teal.txt'), content: 'neu' } });
+      await client.close();
+    },
+  },
+  {
+    name: '--mcp-remote: the call statistic',
+    files: ['chatgpt-heartbeat.json'],
+    async run(appData) {
+      chmodSync(appData.appDir, 0o700);
+      const remote = await startRemote(appData, 'a1b2c3d4e5f60718293a4b5c6d7e8f90');
+      try {
+        const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
+        await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
+        await client.listTools();
+        await client.close();
+      } finally {
+        await remote.stop();
+      }
+    },
+  },
+  {
+    name: 'desktop commands: the saved state on a first start',
+    fresh: true,
+    files: ['tarvo-state.json'],
+    async run(appData) {
+      const shim = await startShim(resolve(here, 'fixtures/shim'), appData);
+      try {
+        await shim.invoke('save_state', { stateJson: JSON.stringify({ items: [], firstStart: false }) });
+      } finally {
+        await shim.stop();
+      }
+    },
+  },
+];
+
+test('every mode makes its files in the app-data folder for the user alone', async (t) => {
+  for (const row of ROWS) {
+    await t.test(row.name, async () => {
+      const appData = makeAppData();
+      try {
+        if (row.fresh) rmSync(appData.appDir, { recursive: true });
+        await row.run(appData);
+        assert.equal(modeOf(appData.appDir), 0o700);
+        const found = modes(appData.appDir);
+        for (const name of row.files) assert.ok(found.includes(`${name} 0600`), `${name} in ${found.join(', ')}`);
+        for (const entry of found) assert.match(entry, / 0[67]00$/, entry);
+      } finally {
+        appData.remove();
+      }
+    });
+  }
+});
+
+test('a folder left with 0755 and 0644 is put right at the next start, said once', () => {
+  const appData = makeAppData();
+  try {
+    chmodSync(appData.appDir, 0o755);
+    for (const name of ['tarvo-state.json', 'tarvo-activity-log.jsonl', 'ki-handshake.json', 'knowledge.db']) {
+      writeFileSync(join(appData.appDir, name), '{}', { mode: 0o644 });
+    }
+    writeFileSync(join(appData.appDir, 'cloudflared'), '#!/bin/sh\n', { mode: 0o755 });
+    const start = () => spawnSync(tarvoBinary, ['--mcp-test'], { env: appData.env, encoding: 'utf8' });
+
+    const first = start();
+    assert.equal(first.status, 0, first.stderr);
+    assert.deepEqual(repairLines(first.stderr).map((line) => line.match(REPAIR_LINE).slice(1)),
+      [['6', appData.appDir]]);
+    assert.deepEqual(modes(appData.appDir), ['cloudflared 0700', 'ki-handshake.json 0600', 'knowledge.db 0600',
+      'tarvo-activity-log.jsonl 0600', 'tarvo-state.json 0600']);
+    assert.equal(modeOf(appData.appDir), 0o700);
+
+    const second = start();
+    assert.equal(second.status, 0, second.stderr);
+    assert.deepEqual(repairLines(second.stderr), []);
+  } finally {
+    appData.remove();
+  }
+});
