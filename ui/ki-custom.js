@@ -648,7 +648,18 @@ function redraw() {
     section.className = 'ip-section kcx-section';
     body.appendChild(section);
   }
+  // The fields are drawn anew; the one being typed in gets its focus and selection back, or
+  // the next keys would go nowhere.
+  var field = document.activeElement;
+  var typing = field && field.id && section.contains(field) && typeof field.selectionStart === 'number'
+    ? { id: field.id, start: field.selectionStart, end: field.selectionEnd, direction: field.selectionDirection } : null;
   section.innerHTML = sectionHtml();
+  var again = typing ? document.getElementById(typing.id) : null;
+  if (again && section.contains(again) && typeof again.selectionStart === 'number') {
+    again.focus({ preventScroll: true });
+    var end = again.value.length;
+    again.setSelectionRange(Math.min(typing.start, end), Math.min(typing.end, end), typing.direction || 'none');
+  }
   section.querySelectorAll('[data-kcx]').forEach(function (element) {
     element.addEventListener('click', function (event) {
       event.preventDefault();

@@ -778,11 +778,32 @@ function drawLeChat() {
   if (old) old.replaceWith(section); else body.appendChild(section);
 }
 
+// The catalog moves the setup under its row by taking it out of the page for a moment,
+// which drops the focus: whoever clicked into a field and types next would type into
+// nothing. The field being typed in gets its focus and selection back once the setup
+// stands again.
+function keepingFocus(draw) {
+  var field = document.activeElement;
+  var panel = wizard();
+  if (!field || !panel || field === panel || !panel.contains(field)) return draw();
+  var selection = typeof field.selectionStart === 'number' ? [field.selectionStart, field.selectionEnd, field.selectionDirection] : null;
+  try {
+    return draw();
+  } finally {
+    if (field.isConnected && document.activeElement !== field) {
+      field.focus({ preventScroll: true });
+      if (selection) field.setSelectionRange(selection[0], selection[1], selection[2] || 'none');
+    }
+  }
+}
+
 function decorate() {
   addStyles();
-  var chosen = null;
-  try { chosen = adaptSetup(); } catch (e) { console.error('[Tarvo] Einrichtung:', e); }
-  try { drawCatalog(chosen); } catch (e) { console.error('[Tarvo] KI-Katalog:', e); }
+  keepingFocus(function () {
+    var chosen = null;
+    try { chosen = adaptSetup(); } catch (e) { console.error('[Tarvo] Einrichtung:', e); }
+    try { drawCatalog(chosen); } catch (e) { console.error('[Tarvo] KI-Katalog:', e); }
+  });
   try { drawLeChat(); } catch (e) { console.error('[Tarvo] Le Chat:', e); }
 }
 

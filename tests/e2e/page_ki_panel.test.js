@@ -385,6 +385,46 @@ test('own connections: the entry to paste, the file type chosen by extension, th
   await page.close();
 });
 
+// The catalog moves the setup under its row right after each step (taking it out of the page
+// for a moment), and the own connections draw their fields anew on some answers. A person
+// who has clicked into a field, and Playwright's fill, which focuses first and types after,
+// must still type into it.
+test('own connections: a field being typed in keeps the focus and selection when the setup is moved or drawn anew', async () => {
+  const { page, problems } = await openKi();
+  await showPanel(page);
+  await page.evaluate(() => { _kcxStart(); _kcxPick('other'); });
+  // The catalog's moves after the step (0 and 260 ms), and the answers they wait for.
+  await page.clock.runFor(300);
+  await bridgeIdle(page);
+  await page.waitForSelector('.kiw-row.open + #kcx-wizard', { state: 'attached' });
+  const cases = [
+    { field: 'kcx-name', change: 'move', typed: 'abXef' },
+    { field: 'kcx-path', change: 'move', typed: 'abXef' },
+    { field: 'kcx-name', change: 'redraw', typed: 'abXef' },
+    { field: 'kcx-path', change: 'redraw', typed: 'abXef' },
+  ];
+  for (const { field, change, typed } of cases) {
+    const after = await page.evaluate(([id, how]) => {
+      const input = document.getElementById(id);
+      input.value = 'abcdef';
+      input.focus();
+      input.setSelectionRange(2, 4);
+      if (how === 'move') window.tarvoWeltweit.refresh();
+      else window.tarvoCustomKiRedraw();
+      const now = document.activeElement;
+      return { focused: now.id, moved: now !== input, start: now.selectionStart, end: now.selectionEnd,
+        underRow: !!document.querySelector('.kiw-row.open + #kcx-wizard') };
+    }, [field, change]);
+    assert.deepEqual(after, { focused: field, moved: change === 'redraw', start: 2, end: 4, underRow: change === 'move' }, `${field} ${change}`);
+    await page.keyboard.type('X');
+    assert.equal(await page.$eval('#' + field, (e) => e.value), typed, `${field} ${change}`);
+    // Back under its row for the next case.
+    await page.evaluate(() => window.tarvoWeltweit.refresh());
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('security notice: other file-access servers listed as text, removed one by one, "Alles erledigt"', async () => {
   const file = claudeFile();
   mkdirSync(join(config, 'Claude'), { recursive: true });
