@@ -199,10 +199,18 @@ void merge_levels(Json& page, const Json& stored) {
   }
 }
 
+// A stored path the pages list in "removedPaths" left the app there (taken out, deleted
+// with "also from Tarvo", renamed away): it is not brought back into a project.
 void merge_project_folders(Json& page, const Json& stored) {
   const Json* stored_items = json_array(stored, "items");
   Json* page_items = json_array(page, "items");
   if (stored_items == nullptr || page_items == nullptr) return;
+  std::set<std::string> removed;
+  if (const Json* removed_paths = json_array(page, "removedPaths")) {
+    for (const Json& entry : *removed_paths) {
+      if (entry.is_string()) removed.insert(project_path_form(entry.get<std::string>()));
+    }
+  }
   for (Json& project : *page_items) {
     const std::string* type = json_text(project, "type");
     const std::string* id = json_text(project, "id");
@@ -227,9 +235,9 @@ void merge_project_folders(Json& page, const Json& stored) {
     // Compared against what the page had at the start only: two stored forms of one path
     // are both appended, as stored.
     for (const Json& entry : *stored_paths) {
-      if (entry.is_string() && !present.contains(project_path_form(entry.get<std::string>()))) {
-        page_paths->push_back(entry);
-      }
+      if (!entry.is_string()) continue;
+      std::string form = project_path_form(entry.get<std::string>());
+      if (!present.contains(form) && !removed.contains(form)) page_paths->push_back(entry);
     }
   }
 }

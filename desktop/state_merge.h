@@ -1,7 +1,8 @@
 // The save of the pages: their whole copy of the state comes in as JSON text and becomes
 // the new tarvo-state.json. The merge enforces the team policy's two switches on new
 // folders and changed levels, carries over the keys the pages do not own, merges levels
-// entry by entry and keeps folder paths that other processes added to projects. Writes
+// entry by entry and keeps folder paths that other processes added to projects (but not
+// those the pages list as taken out of the app in "removedPaths"). Writes
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole.
 #pragma once
 

@@ -164,6 +164,25 @@ TEST_F(StateMergeTest, KeepsFolderPathsAddedToProjectsElsewhere) {
   EXPECT_EQ(items[1]["folderPaths"], Json::array());
 }
 
+// A folder taken out of the app (removed, deleted with it, renamed away) leaves its
+// projects too: the merge must not bring the stored path back, in any of its forms, while
+// a path another process added is still kept.
+TEST_F(StateMergeTest, APathTakenOutOfTheAppLeavesTheStoredProjects) {
+  const char* stored = R"({"items": [
+      {"type": "project", "id": "p1", "name": "P", "folderPaths": ["/home/u/Docs", "/home/u/Gone", "C:\\Old", "/home/u/New"]},
+      {"type": "project", "id": "p2", "name": "Q", "folderPaths": ["/home/u/Gone"]}],
+      "removedPaths": ["/home/u/Earlier"]})";
+  Json page = json(R"({"items": [
+      {"type": "project", "id": "p1", "name": "P", "folderPaths": ["/home/u/Docs"]},
+      {"type": "project", "id": "p2", "name": "Q", "folderPaths": []}],
+      "removedPaths": ["/home/u/Gone", "c:/old", 7]})");
+  ASSERT_TRUE(save(stored, page).ok());
+  Json saved = state_json();
+  EXPECT_EQ(saved["items"][0]["folderPaths"], json(R"(["/home/u/Docs", "/home/u/New"])"));
+  EXPECT_EQ(saved["items"][1]["folderPaths"], Json::array());
+  EXPECT_EQ(saved["removedPaths"], json(R"(["/home/u/Gone", "c:/old", 7])"));
+}
+
 TEST_F(StateMergeTest, PolicyRefusesNewFoldersAndKeepsTheRest) {
   restrict(false, std::nullopt);
   const char* stored = R"({"items": [{"type": "folder", "name": "D", "path": "/home/u/Docs"},

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn, pageDir, shotDir, HOSTILE, writeUnder, bridgeIdle, bridgeCalls,
-  pauseClock, runClock } from './bridge_shim.js';
+  afterCall, pauseClock, runClock } from './bridge_shim.js';
 
 let appData, shim, browser, root;
 
@@ -350,7 +350,11 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   const saved = await storedWhen(appData, (s) => s.permissions?.[join(moved, 'inner', 'geheim.txt')] === 'red');
   assert.equal(saved.permissions[moved], 'green');
   assert.equal(saved.permissions[join(root, 'ren', 'Docsx')], 'yellow');
-  assert.ok(saved.items[0].folderPaths.includes(moved));
+  // The old path does not come back into the project, neither stored nor past a re-read.
+  assert.deepEqual(saved.items[0].folderPaths, [moved]);
+  await pastStateReread(page);
+  assert.deepEqual(await page.evaluate(() => state.items[0].folderPaths), [moved]);
+  assert.deepEqual((await storedWhen(appData, (s) => s.items)).items[0].folderPaths, [moved]);
   // The same name, or a cancelled prompt, calls nothing.
   const before = (await shim.calls()).length;
   await renameTo(page, moved, 'Dokumente');
@@ -359,6 +363,14 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// Moves the page's clock past its next re-read of the stored state (every 3 seconds) and
+// waits until that re-read and the calls it brought about are answered.
+async function pastStateReread(page) {
+  const reads = (await bridgeCalls(page)).filter((name) => name === 'load_state').length;
+  await page.clock.runFor(3000);
+  await afterCall(page, 'load_state', reads + 1);
+}
 
 // Deletes through the real confirmation dialog. With `stopClock` the page's clock stands
 // still from the confirmation on (until the test resumes it).
@@ -433,9 +445,13 @@ test('deleting from disk: the outcome is reported after the fact, the shared fol
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'x.txt');
   assert.equal(await deleteFromDisk(page, dirname(other), 'Anderes', true), true);
   assert.equal(existsSync(dirname(other)), false);
-  await storedWhen(appData, (s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
+  const stored = () => storedWhen(appData, (s) => s.items?.length === 2 && !s.items.some((i) => i.path === dirname(other)));
+  assert.deepEqual((await stored()).items[0].folderPaths, []);
+  // Nor does it come back into its project with the next re-read of the stored state.
+  await pastStateReread(page);
   assert.deepEqual(await page.evaluate((p) => [state.items[0].folderPaths, p in state.permissions, state.currentPath], dirname(other)),
     [[], false, ['Tarvo']]);
+  assert.deepEqual((await stored()).items[0].folderPaths, []);
   assert.equal(await noScript(page), ',0');
   assert.deepEqual(problems, []);
   await page.close();

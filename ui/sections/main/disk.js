@@ -350,10 +350,20 @@ function tarvoFollowRename(from, to) {
   var toName = tarvoNameOfPath(to);
   // The item, everything stored for the renamed entry and below it, and the projects'
   // paths follow it: a red file inside a renamed folder stays red under its new path.
+  // The old paths are recorded as taken out of the app, so that the save does not bring
+  // them back into the projects that stored them.
+  var followRecorded = function (path) {
+    var moved = follow(path);
+    if (moved !== path) {
+      tarvoRemovedPaths.add(path);
+      tarvoRemovedPaths.delete(moved);
+    }
+    return moved;
+  };
   state.items.forEach(function (item) {
     if (!item) return;
     if (item.type === 'project') {
-      item.folderPaths = (item.folderPaths || []).map(follow);
+      item.folderPaths = (item.folderPaths || []).map(followRecorded);
     } else if (typeof item.path === 'string') {
       if (item.path === from) item.name = toName;
       item.path = follow(item.path);
@@ -397,7 +407,11 @@ function _renameItem(encodedPath) {
       }
       renderAll();
       showToast(t('toast_renamed', freshName));
-      return saveState();
+      // Levels asked for in the meantime were the program's for the old paths: the view's
+      // levels are read again once the new ones are stored.
+      return Promise.resolve(saveState()).then(function (saved) {
+        return tarvoRefreshShownLevels().then(function () { return saved; });
+      });
     }, function (error) {
       showToast(t('toast_rename_failed') + ': ' + tarvoErrorText(error), true);
     });
@@ -446,6 +460,9 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
       Object.keys(state.permissions).forEach(function (key) {
         if (tarvoSameLevelKey(key, path)) delete state.permissions[key];
       });
+      // As when the entry is taken out of the app: the save must not bring the path back
+      // into the projects that stored it.
+      tarvoRemovedPaths.add(path);
     } else {
       // The shared folder around the entry is switched off for AI clients until the
       // deletion has finished, so no server process walks the folder meanwhile.

@@ -264,7 +264,8 @@ function syncBackups() {
         if (!own) return;
         own.folderPaths = Array.isArray(own.folderPaths) ? own.folderPaths : [];
         item.folderPaths.forEach(function (path) {
-          if (typeof path !== 'string' || !path) return;
+          // A path taken out of the app here may still stand in a file saved before.
+          if (typeof path !== 'string' || !path || tarvoRemovedPaths.has(path)) return;
           if (own.folderPaths.some(function (held) { return tarvoSameEntryPath(held, path); })) return;
           own.folderPaths.push(path);
           added = true;
