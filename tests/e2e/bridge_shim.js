@@ -129,12 +129,14 @@ async function sharedBrowser() {
 // The page's bridge calls as the page makes them, recorded before its scripts run:
 // window.__tarvoBridge.calls holds the name of every call (a command, or a shell operation
 // such as "dialog.save") in order, .running those whose answer has not been read yet.
+// Once .closing is set (closeQuietly), a new call is never sent and never answered.
 function recordBridgeCalls() {
-  const bridge = window.__tarvoBridge = { running: 0, calls: [] };
+  const bridge = window.__tarvoBridge = { running: 0, calls: [], closing: false };
   const realFetch = window.fetch;
   window.fetch = function (input, init) {
     const url = String(typeof input === 'string' ? input : (input && input.url) || '');
     if (!url.endsWith('/__tarvo/call')) return realFetch.apply(this, arguments);
+    if (bridge.closing) return new Promise(() => { /* the page is being closed */ });
     let name = null;
     try {
       const message = JSON.parse(init.body);
@@ -250,6 +252,15 @@ export function eventsOpen(page) {
 // Waits until the page has no bridge call left unanswered.
 export function bridgeIdle(page) {
   return page.waitForFunction(() => window.__tarvoBridge.running === 0);
+}
+
+// Closes `page` once the bridge calls it has sent are answered, sending no new one
+// meanwhile: a save still under way when the page goes would otherwise land after the
+// next test has written its state into the same app-data folder.
+export async function closeQuietly(page) {
+  await page.evaluate(() => { window.__tarvoBridge.closing = true; });
+  await bridgeIdle(page);
+  await page.close();
 }
 
 // The names of the page's bridge calls so far, in order.

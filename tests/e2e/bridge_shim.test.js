@@ -34,7 +34,10 @@ test('a page calls commands and hears events through the shim', async () => {
   const outcome = await page.evaluate(async () => {
     const T = window.__TARVO__;
     const failure = (p) => p.then(() => null, (e) => e);
-    const heard = new Promise((done) => T.event.listen('tarvo-enabled-changed', (e) => done(e.payload)));
+    // Listening is a call of its own: the listener stands once it is answered.
+    let hear;
+    const heard = new Promise((done) => { hear = done; });
+    await T.event.listen('tarvo-enabled-changed', (e) => hear(e.payload));
     return {
       config: await T.core.invoke('get_activity_log_config'),
       unknown: await failure(T.core.invoke('nope')),
@@ -57,7 +60,11 @@ test('a page calls commands and hears events through the shim', async () => {
   const state = JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
   assert.equal(state.tarvo_enabled, false);
   // A test can post events and read what the page asked of the shell.
-  await page.evaluate(() => { window.__posted = new Promise((done) => window.__TARVO__.event.listen('drop', (e) => done(e.payload))); });
+  await page.evaluate(() => {
+    let post;
+    window.__posted = new Promise((done) => { post = done; });
+    return window.__TARVO__.event.listen('drop', (e) => post(e.payload)).then(() => null);
+  });
   await shim.emit('drop', { paths: ['/tmp/a'] });
   assert.deepEqual(await page.evaluate(() => window.__posted), { paths: ['/tmp/a'] });
   await page.evaluate(() => window.__TARVO__.window.getCurrent().minimize());

@@ -15,7 +15,7 @@ import { createConnection, createServer } from 'node:net';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, freePort, until } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeCalls, afterCall } from './bridge_shim.js';
 import { startSocialRelay } from './fakes/social_relay.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -66,7 +66,7 @@ test('connecting a client that is not installed says it was not found instead of
   assert.doesNotMatch(shown.text, /neu starten/);
   assert.ok(existsSync(join(appData.env.XDG_CONFIG_HOME, 'Claude', 'claude_desktop_config.json')));
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('an own connection is "eingetragen" until its program reports, then "verbunden", like the built-in rows', async () => {
@@ -93,7 +93,7 @@ test('an own connection is "eingetragen" until its program reports, then "verbun
   assert.deepEqual(await status(), ['ki_connected_label', 'verbunden', 'var(--green)']);
   writeFileSync(join(appData.appDir, 'ki-handshake.json'), '{}');
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('backend errors appear in the page language beside their German text: cloud client id and the tunnel checksum', async () => {
@@ -123,13 +123,17 @@ test('backend errors appear in the page language beside their German text: cloud
   await page.$eval('#ki-body-chatgpt .gpta-err', (e) => e.scrollIntoView());
   await page.screenshot({ path: join(shotDir, 'error-tunnel-checksum-en.png') });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('a team-policy source that cannot be read is said at once, and the team tab shows the reason once', async () => {
   const missing = join(appData.root, 'nirgends', 'richtlinie.json');
   const { page, problems } = await open({ sprache: 'Français' });
+  // The drawer is drawn at once and again with the get_team_policy_info answer: what is
+  // typed before that answer is drawn away.
+  const asked = (await bridgeCalls(page)).filter((name) => name === 'get_team_policy_info').length;
   await page.evaluate(() => openPanel('teamadmin'));
+  await afterCall(page, 'get_team_policy_info', asked + 1);
   await page.waitForSelector('#panel-teamadmin.open #ta-source-input');
   await page.fill('#ta-source-input', missing);
   await page.click('#ta-set-source');
@@ -148,7 +152,7 @@ test('a team-policy source that cannot be read is said at once, and the team tab
     'La politique n’a pas pu être lue depuis sa source. (Policy konnte nicht geladen werden (Quelle nicht erreichbar))');
   await page.screenshot({ path: join(shotDir, 'team-tab-unreadable-fr.png') });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
   appData.writeState({ firstStart: false, items: [] });
 });
 
@@ -189,5 +193,5 @@ test('a social sign-in shows that it waits for the browser, and cancelling ends 
   await new Promise((bound, failed) => { server.once('error', failed); server.listen(callbackPort, '127.0.0.1', bound); });
   await new Promise((done) => server.close(done));
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });

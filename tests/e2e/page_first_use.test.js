@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder, until } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder, until, closeQuietly } from './bridge_shim.js';
 
 let appData, shim, browser, root;
 
@@ -92,7 +92,7 @@ test('rows inside a shared folder and a project view are renamed and deleted on 
   await toastIs(page, 'Umbenannt: Ordner');
   assert.equal(existsSync(join(root, 'Ordner', 'm.txt')), true);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the status bar, the window buttons and the MCP lines from the start, in the page language', async () => {
@@ -119,7 +119,7 @@ test('the status bar, the window buttons and the MCP lines from the start, in th
     await page.waitForFunction(() => document.querySelectorAll('#settings-body code').length >= 2);
     const lines = await page.$$eval('#settings-body code', (codes) => codes.map((e) => e.textContent));
     assert.deepEqual(lines.slice(-2), ['tarvo_bridge_shim --mcp-test', 'tarvo_bridge_shim --mcp']);
-    await page.close();
+    await closeQuietly(page);
   }
 });
 
@@ -177,7 +177,7 @@ test('right to left: names, numbers and sizes keep their own direction', async (
   await order('#breadcrumb .crumb.current', '<', '2');
   await page.screenshot({ path: join(shotDir, 'first-use-arabic-folder.png') });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('at the minimum size the name column keeps its room and shortened texts show whole in a tooltip', async () => {
@@ -216,5 +216,5 @@ test('at the minimum size the name column keeps its room and shortened texts sho
   const wide = await page.$eval('#content-area .file-row', (r) => Array.from(r.children, (c) => Math.round(c.getBoundingClientRect().width)));
   assert.deepEqual(wide.slice(2, 5), [130, typeColumn, 65]);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });

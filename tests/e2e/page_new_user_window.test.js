@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeIdle } from './bridge_shim.js';
 
 const LANGUAGES = ['Deutsch', 'English', 'Español', 'Français', 'Italiano', 'Nederlands', 'Português', 'Polski', 'Русский',
   'Türkçe', '日本語', '中文', '한국어', 'हिन्दी', 'العربية'];
@@ -60,7 +60,7 @@ test('the first-start hints name the sidebar button "Ordner in den Tarvo legen",
   assert.ok(shown.height >= 20, `the button is ${shown.height} px high`);
   await page.screenshot({ path: join(shotDir, 'page-first-start-hints.png') });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the menu page\'s back link speaks the language just chosen in the embedded settings', async () => {
@@ -73,12 +73,17 @@ test('the menu page\'s back link speaks the language just chosen in the embedded
   for (const name of ['English', 'Français', '日本語', 'Deutsch']) {
     await page.click('#lang-dropdown-btn');
     await page.click(`.lang-dropdown-row:text-is("${name}")`);
+    // The settings are drawn anew in the chosen language, and the new list marks it; the
+    // list clicked before that redraw would be taken away under the next click.
+    await page.waitForFunction((chosen) => document.querySelector('#lang-dropdown-list .lang-dropdown-row.current')?.textContent === chosen,
+      name);
+    await bridgeIdle(page);
     const [label, word] = await page.evaluate((sel) => [document.querySelector(sel).textContent, t('menu')], back);
     assert.equal(label, word, name);
     if (name !== 'Deutsch') assert.notEqual(label, 'Menü', name);
   }
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was', async () => {
@@ -108,7 +113,7 @@ test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was',
   assert.equal(await page.isVisible('.gpta-ok'), true);
   assert.equal(await page.isVisible('.gpta [data-gpta="tarife"]'), false);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the sticky column header covers the rows that scroll under it', async () => {
@@ -126,7 +131,7 @@ test('the sticky column header covers the rows that scroll under it', async () =
   const clip = await box(page, '#content-area .file-header');
   await page.screenshot({ path: join(shotDir, 'page-sticky-header.png'), clip: { x: clip[0], y: clip[1] - 4, width: clip[2], height: 90 } });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('every type word shows whole in the type column, in every language', async () => {
@@ -145,7 +150,7 @@ test('every type word shows whole in the type column, in every language', async 
     }
   }
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the focused search field shows its focus once, on its rounded box', async () => {
@@ -169,7 +174,7 @@ test('the focused search field shows its focus once, on its rounded box', async 
   const clip = await box(page, '.search-wrap');
   await page.screenshot({ path: join(shotDir, 'page-search-focus.png'), clip: { x: clip[0] - 6, y: clip[1] - 6, width: clip[2] + 12, height: clip[3] + 12 } });
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the confirmation shows its path as text, not as a field to type in', async () => {
@@ -186,5 +191,5 @@ test('the confirmation shows its path as text, not as a field to type in', async
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => window.__answer), false);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });

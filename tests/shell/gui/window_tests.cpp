@@ -56,8 +56,11 @@ bool pump_until(const std::function<bool()>& done, double seconds = 30) {
   return true;
 }
 
-void pump_for(double seconds) {
-  pump_until([] { return false; }, seconds);
+// Handles what the display has sent so far, after the server has seen every request.
+void pump_pending(Display* x) {
+  XSync(x, False);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 // The page's answer to `script` as text ("" when it failed).
@@ -161,7 +164,8 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   EXPECT_STREQ(gtk_window_get_title(opened.window), "Tarvo");
 
   gtk_widget_show(GTK_WIDGET(opened.window));
-  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); })) << "the test page did not finish";
+  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }))
+      << "the test page did not finish: " << evaluate(opened.view, "JSON.stringify(window.__results)");
   auto results = tarvo::core::parse_json(evaluate(opened.view, "JSON.stringify(window.__results)"));
   ASSERT_TRUE(results.ok());
   const Json& r = *results;
@@ -200,9 +204,11 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   EXPECT_EQ(r["windowOpen"], true) << "a page opened a second web view";
 
   // Size, centre and minimum (no window manager runs under Xvfb: GTK places the window).
-  pump_for(0.3);
-  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)), 920);
-  EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)), 620);
+  const auto view_size = [&] {
+    return std::to_string(gtk_widget_get_allocated_width(GTK_WIDGET(opened.view))) + "x" +
+           std::to_string(gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)));
+  };
+  EXPECT_TRUE(pump_until([&] { return view_size() == "920x620"; }, 10)) << view_size();
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(opened.window, &x, &y);
   gtk_window_get_size(opened.window, &width, &height);
@@ -218,18 +224,18 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   EXPECT_TRUE(gdk_pixbuf_save(shot, TARVO_ARTEFACT_DIR "/shell-window.png", "png", nullptr, nullptr));
   g_object_unref(shot);
 
+  // Smaller than the minimum: the view stops at it.
   gtk_window_resize(opened.window, 200, 150);
-  pump_for(0.5);
-  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)), 680);
-  EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)), 420);
+  EXPECT_TRUE(pump_until([&] { return view_size() != "920x620"; }, 10)) << view_size();
+  EXPECT_EQ(view_size(), "680x420");
 
   // Navigation away from the embedded pages never happens inside the web view: a link
   // the user follows (the test's script counts as a user's gesture) goes to the system's
   // opener. (The page's window.open above may have gone there too: WebKit lends the
   // gesture of the test's polling to the page's timers.)
+  // The opener is called from the navigation's decision, which has refused it by then.
   evaluate(opened.view, "location.href = 'https://example.org/weg'; 1");
-  pump_until([&] { return !opened_addresses().empty(); }, 5);
-  pump_for(0.5);
+  EXPECT_TRUE(pump_until([&] { return opened_addresses().find("https://example.org/weg\n") != std::string::npos; }, 10));
   EXPECT_STREQ(webkit_web_view_get_uri(opened.view), "tarvo://localhost/test.html?mode=check");
   EXPECT_NE(opened_addresses().find("https://example.org/weg\n"), std::string::npos) << opened_addresses();
 
@@ -271,7 +277,14 @@ TEST_F(ShellWindowTest, PickersAndTheOpenerServeThePageCommands) {
   EXPECT_EQ(gtk_file_chooser_get_action(folder), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(folder)), opened.window);
   gtk_file_chooser_select_filename(folder, (root_ / "Daten").c_str());
-  pump_for(0.3);
+  // The picker lists the folder's parent first and selects it once the listing is in.
+  const auto chosen = [&] {
+    gchar* name = gtk_file_chooser_get_filename(folder);
+    std::string text = name != nullptr ? name : "";
+    g_free(name);
+    return text;
+  };
+  ASSERT_TRUE(pump_until([&] { return chosen() == (root_ / "Daten").string(); }, 10)) << chosen();
   gtk_dialog_response(GTK_DIALOG(folder), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(pump_until([&] { return !answer().empty(); }, 10));
   EXPECT_EQ(answer(), "\"" + (root_ / "Daten").string() + "\"");
@@ -317,8 +330,10 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
   gtk_widget_show(GTK_WIDGET(opened.window));
   ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }));
   evaluate(opened.view,
-           "window.__drops = []; ['tarvo://file-drop-over', 'tarvo://file-drop-leave', 'tarvo://file-drop'].forEach("
-           "(name) => window.__TARVO__.event.listen(name, (e) => window.__drops.push([name, e.payload]))); 1");
+           "window.__drops = []; Promise.all(['tarvo://file-drop-over', 'tarvo://file-drop-leave', 'tarvo://file-drop'].map("
+           "(name) => window.__TARVO__.event.listen(name, (e) => window.__drops.push([name, e.payload]))))"
+           ".then(() => { window.__listening = true; }); 1");
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__listening === true") == "true"; }));
 
   GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(GTK_WINDOW(source), FALSE);
@@ -338,8 +353,17 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
                      gtk_selection_data_set_uris(data, texts.data());
                    }),
                    &uris);
+  bool pressed = false;
+  bool dragging = false;
+  g_signal_connect(handle, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer flag) {
+                     *static_cast<bool*>(flag) = true;
+                     return FALSE;
+                   }),
+                   &pressed);
+  g_signal_connect(handle, "drag-begin",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer flag) { *static_cast<bool*>(flag) = true; }), &dragging);
   gtk_widget_show_all(source);
-  pump_for(0.5);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(handle) && gdk_window_is_viewable(gtk_widget_get_window(handle)); }, 10));
 
   int view_x = 0, view_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(opened.view)), &view_x, &view_y);
@@ -348,18 +372,18 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
   Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   const auto pointer_to = [&](int px, int py) {
     XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
-    XFlush(x);
-    pump_for(0.03);
+    pump_pending(x);
   };
+  const auto drops = [&] { return evaluate(opened.view, "JSON.stringify(window.__drops)"); };
   pointer_to(110, 70);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
-  XFlush(x);
-  pump_for(0.1);
+  ASSERT_TRUE(pump_until([&] { pump_pending(x); return pressed; }, 10)) << "the source never felt the press";
   for (int step = 1; step <= 40; ++step) pointer_to(110 + (to_x - 110) * step / 40, 70 + (to_y - 70) * step / 40);
-  pump_for(0.3);
+  // Released only once the page has heard the drag come over it.
+  ASSERT_TRUE(pump_until([&] { pump_pending(x); return dragging && drops().find("tarvo://file-drop-over") != std::string::npos; }, 10))
+      << "dragging " << dragging << ", heard " << drops();
   XTestFakeButtonEvent(x, 1, False, CurrentTime);
   XFlush(x);
-  const auto drops = [&] { return evaluate(opened.view, "JSON.stringify(window.__drops)"); };
   ASSERT_TRUE(pump_until([&] { return drops().find("tarvo://file-drop\",") != std::string::npos; }, 10)) << drops();
 
   auto heard = tarvo::core::parse_json(drops());
@@ -391,11 +415,16 @@ TEST_F(ShellWindowTest, TheArabicMenuPageScrollsOnlyUpAndDown) {
   evaluate(opened.view, "TarvoUI.switchTab('menue', false); 1");
   ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!!document.querySelector('#kt-menu-view .kt-mv-grid')") == "true"; }));
   // The menu page fits a window of the smallest size; a spacer at its end makes it taller
-  // than the window, the case in which the vertical bar shows.
+  // than the window, the case in which the vertical bar shows. A rule of the page's style
+  // rather than an element: the menu is drawn anew on a change of texts, which would take
+  // an element away.
   evaluate(opened.view,
-           "(() => { const s = document.createElement('div'); s.style.height = '900px'; "
-           "document.getElementById('kt-menu-view').appendChild(s); return 1; })()");
-  pump_for(0.3);
+           "(() => { const s = document.createElement('style'); "
+           "s.textContent = '#kt-menu-view::after { content: \"\"; display: block; flex: none; height: 900px; }'; "
+           "document.head.appendChild(s); "
+           "requestAnimationFrame(() => requestAnimationFrame(() => { window.__drawn = true; })); return 1; })()");
+  // Drawn with the spacer, for the screenshot.
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__drawn === true") == "true"; }));
   auto measured = tarvo::core::parse_json(evaluate(opened.view,
       "(() => { const v = document.getElementById('kt-menu-view'); "
       "return JSON.stringify({dir: document.documentElement.dir, sw: v.scrollWidth, cw: v.clientWidth, "

@@ -17,7 +17,16 @@
   async function failure(promise) {
     try { await promise; return null; } catch (e) { return String(e); }
   }
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Resolves once `done()` holds, looked at now and on each of `events` on `target`.
+  const when = (target, events, done) => new Promise((resolve) => {
+    const look = () => {
+      if (!done()) return;
+      events.forEach((name) => target.removeEventListener(name, look));
+      resolve();
+    };
+    events.forEach((name) => target.addEventListener(name, look));
+    look();
+  });
 
   async function write() {
     localStorage.setItem('tarvo_test_token', params.get('token'));
@@ -26,7 +35,7 @@
 
   async function check() {
     // The window is created hidden; the test shows it, and only then has the page a size.
-    for (let i = 0; i < 400 && window.innerWidth === 0; i++) await pause(25);
+    await when(window, ['resize'], () => window.innerWidth > 0);
     const T = window.__TARVO__;
     results.bridge = !!T;
     results.stored = localStorage.getItem('tarvo_test_token');
@@ -53,15 +62,21 @@
     results.setTitle = await failure(T.window.getCurrent().setTitle('x'));
     results.updater = await failure(T.updater.check());
     results.label = await T.window.getCurrent().label;
-    const heard = new Promise((resolve) => T.event.listen('tarvo-enabled-changed', (e) => resolve(e.payload)));
+    // Listening is a call of its own: the switch is thrown once the listener stands.
+    let hear;
+    const heard = new Promise((resolve) => { hear = resolve; });
+    await T.event.listen('tarvo-enabled-changed', (e) => hear(e.payload));
     results.toggle = await T.core.invoke('toggle_tarvo_enabled', { enabled: false });
-    results.event = await Promise.race([heard, pause(5000).then(() => 'nothing')]);
+    results.event = await heard;
     results.windowOpen = window.open('https://example.org/') === null;
-    await pause(50);
-    results.violations = violations;
+    // The blocked image and fetch are reported as violations on a task of their own.
+    await when(document, ['securitypolicyviolation'], () => violations.includes('img-src') && violations.includes('connect-src'));
   }
 
   async function main() {
+    // Live while the checks run, for the test's message when the page does not finish.
+    window.__results = results;
+    results.violations = violations;
     const mode = params.get('mode') || 'check';
     document.getElementById('mode').textContent = 'Modus: ' + mode;
     try {
