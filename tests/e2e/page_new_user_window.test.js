@@ -89,18 +89,9 @@ test('the menu page\'s back link speaks the language just chosen in the embedded
 test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was', async () => {
   const { page, problems } = await openMainPage(browser, shim, appData, { items: [] }, { consoleErrors: true });
   await page.evaluate(() => openPanel('ki'));
-  // The AI list redraws itself at times: the row is found anew for the click.
-  const row = page.locator('.ki-row-line[data-ki="chatgpt"]');
-  if (await row.count()) {
-    await row.click();
-  } else {
-    await page.evaluate(() => {
-      const area = document.createElement('div');
-      area.id = 'ki-body-chatgpt';
-      document.getElementById('ki-body').prepend(area);
-      window.TARVO_GPT_ZEIGEN(true);
-    });
-  }
+  // The AI list is drawn after the drawer opens and redraws itself at times: the click
+  // waits for the row and finds it anew.
+  await page.locator('.ki-row-line[data-ki="chatgpt"]').click();
   const next = '.gpta [data-gpta="weiter"]';
   await page.waitForSelector(next);
   const before = await box(page, next);
