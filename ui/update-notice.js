@@ -252,7 +252,7 @@ function startCheck() {
   var last = parseInt(storageGet(LAST_CHECK_KEY), 10);
   if (isNaN(last)) last = 0;
   if (Date.now() - last < MIN_GAP_MS) return;
-  check(true).catch(function (error) { console.warn('[Tarvo] Update-Prüfung:', error); });
+  check(true).catch(function () { /* check logged it; the next start checks again */ });
 }
 
 function onSettingsButton(button) {

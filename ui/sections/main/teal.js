@@ -412,5 +412,13 @@ function tarvoAddTealHelp() {
   green.parentNode.insertBefore(tarvoTealHelpEntry(green), green.nextSibling);
 }
 
-tarvoOn('renderHelpPanel', tarvoAddTealHelp);
+// Adds the teal entry to every drawing of the help drawer (once, however often it is asked).
+var tarvoHelpHooked = false;
+function tarvoWrapHelpPanel() {
+  if (tarvoHelpHooked) return;
+  tarvoHelpHooked = true;
+  tarvoOn('renderHelpPanel', function () { tarvoAddTealHelp(); });
+}
+
+tarvoWrapHelpPanel();
 })();
