@@ -153,32 +153,35 @@
   }));
 
   // 7: focus guidance for the drawers.
+  // Each drawer call notes what it needs before the drawer moves, and the hook after it
+  // takes that note (the calls nest: a drawer opened from inside another's call).
   var remembered = null;
-  var keptOpen = window.openPanel;
-  var keptClose = window.closePanel;
-  window.openPanel = function (id) {
+  var focusBefore = [];
+  var openBefore = [];
+  tarvoBefore('openPanel', function () {
     var before = null;
     try { before = document.activeElement; } catch (e) { before = null; }
-    var result = keptOpen.apply(this, arguments);
-    remembered = before;
+    focusBefore.push(before);
+  });
+  tarvoOn('openPanel', function (result, id) {
+    remembered = focusBefore.pop();
     setTimeout(guarded(function () {
       var close = document.querySelector('#panel-' + id + ' .ip-close');
       // The drawer is still sliding in: scrolling it into view would shift the whole page.
       if (close) close.focus({ preventScroll: true });
     }), 60);
-    return result;
-  };
-  window.closePanel = function (id) {
+  });
+  tarvoBefore('closePanel', function (id) {
     var panel = document.getElementById('panel-' + id);
-    var wasOpen = !!(panel && panel.classList.contains('open'));
-    var result = keptClose.apply(this, arguments);
-    if (!wasOpen) return result;
+    openBefore.push(!!(panel && panel.classList.contains('open')));
+  });
+  tarvoOn('closePanel', function () {
+    if (!openBefore.pop()) return;
     try {
       if (remembered && document.contains(remembered) && remembered !== document.body) remembered.focus();
     } catch (e) { /* nothing to restore */ }
     remembered = null;
-    return result;
-  };
+  });
 
   sync();
   tagAll(document);

@@ -1,8 +1,8 @@
 // The autostart section of the settings drawer: one switch that adds or removes the
 // autostart entry (get_autostart, set_autostart), with a note beside it. An entry that
 // names a missing program or another copy is renewed without asking, once per drawing.
-// It wraps renderSettingsPanel; the version section (update-notice.js) wraps it next and
-// so follows this one. Messages go to the console only, never to a dialog.
+// It hooks into renderSettingsPanel; the version section (update-notice.js) hooks in next
+// and so follows this one. Messages go to the console only, never to a dialog.
 (function () {
 'use strict';
 
@@ -228,7 +228,7 @@ function repair(state) {
       return;
     }
     return readState().then(paint);
-  }).catch(function () {});
+  }).catch(function (error) { console.warn('[TARVO AUTOSTART] Eintrag erneuern:', error); });
 }
 
 function buildSection() {
@@ -254,12 +254,6 @@ function buildSection() {
   });
 }
 
-var kept = window.renderSettingsPanel;
-window.renderSettingsPanel = function () {
-  var self = this;
-  var args = arguments;
-  return Promise.resolve().then(function () {
-    return typeof kept === 'function' ? kept.apply(self, args) : undefined;
-  }).catch(function () {}).then(buildSection);
-};
+// The section is drawn also when the drawer's own drawing failed (the hook list logs that).
+tarvoOn('renderSettingsPanel', function () { return buildSection(); });
 })();

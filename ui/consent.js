@@ -691,17 +691,15 @@ if (isAccepted()) {
 // the terms are accepted (also when the profile brings the acceptance back), carrying
 // everything chosen before.
 var saveRefused = false;
-window.saveState = (function (kept) {
-  return function () {
-    // Accepted in this window (also when page storage could not keep it), or before.
-    if (acceptWaiters === null || isAccepted()) return kept.apply(this, arguments);
-    if (!saveRefused) {
-      saveRefused = true;
-      window.tarvoWhenTermsAccepted(function () { window.scheduleSave(); });
-    }
-    return Promise.resolve(false);
-  };
-})(window.saveState);
+tarvoInstead('saveState', function () {
+  // Accepted in this window (also when page storage could not keep it), or before.
+  if (acceptWaiters === null || isAccepted()) return undefined;
+  if (!saveRefused) {
+    saveRefused = true;
+    window.tarvoWhenTermsAccepted(function () { window.scheduleSave(); });
+  }
+  return tarvoTaken(Promise.resolve(false));
+});
 
 // The card follows the page's language of this start, so gate and page speak one language.
 function writeCard() {

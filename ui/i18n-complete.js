@@ -79,13 +79,7 @@
   }
   window.applyDataI18n = applyDataI18n;
 
-  window.renderI18nElements = (function (kept) {
-    return function () {
-      var result = typeof kept === 'function' ? kept.apply(this, arguments) : undefined;
-      applyDataI18n();
-      return result;
-    };
-  })(window.renderI18nElements);
+  tarvoOn('renderI18nElements', applyDataI18n);
 
   ['renderI18nElements', 'updateSbTitles', 'updateStatusBar'].forEach(function (name) {
     try {

@@ -6,7 +6,7 @@
 // entry to paste by hand. The list lives only in this page's local storage
 // ("tarvo_custom_ki_v1"), the executable's path once found under "tarvo_exe_path_v1".
 // Names, paths and the entry text are drawn as text; the handlers are window globals
-// (_kcxStart … _kcxToggle) so that the catalog module can wrap them.
+// (_kcxStart … _kcxToggle) with hook lists, so that the catalog module can follow them.
 (function () {
 'use strict';
 
@@ -460,7 +460,7 @@ function learnFoldersOnce() {
     learnFolders(info);
     return Promise.resolve();
   }
-  return invoke('detect_ki_apps').then(learnFolders, function () {});
+  return invoke('detect_ki_apps').then(learnFolders, function () { /* without the list of AI apps the wizard offers the manual path */ });
 }
 
 // A template path with "~", "$HOME" and "$XDG_CONFIG_HOME" filled in where the folders are known.
@@ -772,9 +772,9 @@ function addEntry(name, wrote) {
   return entry;
 }
 
-window._kcxStart = function () { openWizard('hermes', null); };
+window._kcxStart = tarvoHooked('_kcxStart', function () { openWizard('hermes', null); });
 
-window._kcxPick = function (id) {
+window._kcxPick = tarvoHooked('_kcxPick', function (id) {
   if (!wizard || wizard.lookup) return openWizard(id, null);
   keepName();
   var tpl = template(id);
@@ -787,26 +787,26 @@ window._kcxPick = function (id) {
   wizard.manual = false;
   wizard.error = '';
   redraw();
-};
+});
 
-window._kcxManual = function () {
+window._kcxManual = tarvoHooked('_kcxManual', function () {
   if (!wizard) return;
   keepName();
   wizard.manual = true;
   redraw();
-};
+});
 
-window._kcxGuide = function (id) {
+window._kcxGuide = tarvoHooked('_kcxGuide', function (id) {
   var entry = findEntry(id);
   if (entry) openWizard(entry.tpl, entry);
-};
+});
 
-window._kcxCancel = function () {
+window._kcxCancel = tarvoHooked('_kcxCancel', function () {
   wizard = null;
   redraw();
-};
+});
 
-window._kcxPickFile = function () {
+window._kcxPickFile = tarvoHooked('_kcxPickFile', function () {
   if (!wizard) return Promise.resolve();
   keepName();
   return invoke('select_files').then(function (paths) {
@@ -815,10 +815,10 @@ window._kcxPickFile = function () {
     wizard.path = path;
     wizard.fmt = fmtOfPath(path, wizard.fmt);
     redraw();
-  }, function () {});
-};
+  }, function () { /* the picker was closed: the wizard keeps its path */ });
+});
 
-window._kcxPickExe = function () {
+window._kcxPickExe = tarvoHooked('_kcxPickExe', function () {
   return invoke('select_files').then(function (paths) {
     var path = Array.isArray(paths) && typeof paths[0] === 'string' ? paths[0] : '';
     if (!path) return;
@@ -830,10 +830,10 @@ window._kcxPickExe = function () {
     storeExe(path);
     toast(tx('cx_exe_ok'));
     if (wizard) { keepName(); redraw(); }
-  }, function () {});
-};
+  }, function () { /* the picker was closed: the stored program stays */ });
+});
 
-window._kcxSave = function () {
+window._kcxSave = tarvoHooked('_kcxSave', function () {
   if (!wizard || wizard.lookup) return;
   var name = checkedName();
   if (!name) return;
@@ -841,7 +841,7 @@ window._kcxSave = function () {
   wizard = null;
   redraw();
   toast(tx('cx_saved', name));
-};
+});
 
 window._kcxWrite = function () {
   if (!wizard || wizard.lookup || wizard.busy) return Promise.resolve();
@@ -873,7 +873,7 @@ window._kcxWrite = function () {
   });
 };
 
-window._kcxRemove = function (id) {
+window._kcxRemove = tarvoHooked('_kcxRemove', function (id) {
   var entry = findEntry(id);
   if (!entry) return Promise.resolve(false);
   var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: tx('cx_remove_q', entry.name) }))
@@ -881,7 +881,7 @@ window._kcxRemove = function (id) {
   return confirmed.then(function (ok) {
     if (!ok) return false;
     var removing = entry.wrote && entry.path
-      ? invoke('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () {})
+      ? invoke('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () { /* an entry no longer in the file is gone already; the list drops it all the same */ })
       : Promise.resolve();
     return removing.then(function () {
       writeList(entries.filter(function (other) { return other.id !== id; }));
@@ -900,12 +900,12 @@ window._kcxRemove = function (id) {
       return true;
     });
   });
-};
+});
 
-window._kcxToggle = function (id) {
+window._kcxToggle = tarvoHooked('_kcxToggle', function (id) {
   if (typeof window.toggleKiEnabled === 'function') return window.toggleKiEnabled(id);
   return undefined;
-};
+});
 
 // The AI drawer's pause switch redraws this section too.
 window.tarvoCustomKiRedraw = function () {
@@ -924,7 +924,7 @@ window.tarvoCustomKi = {
   reload: function () {
     entries = readList();
     exePath = storedExe();
-    if (!exePath) findExe().catch(function () {});
+    if (!exePath) findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });
     registerNames();
     wizard = null;
     var old = document.getElementById('kcx-section');
@@ -935,6 +935,6 @@ window.tarvoCustomKi = {
 
 registerNames();
 // Asked once at load; the answer changes nothing here, the entry is built on the page.
-invoke('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () {});
-findExe().catch(function () {});
+invoke('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () { /* the answer is not used; the entry is built on the page */ });
+findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });
 })();

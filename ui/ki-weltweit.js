@@ -467,29 +467,17 @@ function registerTemplates() {
   return true;
 }
 
+var handlersHooked = false;
 function wrapHandlers() {
+  if (handlersHooked) return;
+  handlersHooked = true;
   HANDLERS.forEach(function (name) {
-    var kept = window[name];
-    if (typeof kept !== 'function' || kept.__kiwWrapped) return;
-    var wrapped = function () {
-      var result = kept.apply(this, arguments);
+    tarvoOn(name, function () {
       setTimeout(decorate, 0);
       setTimeout(decorate, 260);
-      return result;
-    };
-    wrapped.__kiwWrapped = true;
-    window[name] = wrapped;
+    });
   });
-  var panel = window.renderKiPanel;
-  if (typeof panel === 'function' && !panel.__kiwWrapped) {
-    var wrappedPanel = function () {
-      var result = panel.apply(this, arguments);
-      setTimeout(decorate, 0);
-      return result;
-    };
-    wrappedPanel.__kiwWrapped = true;
-    window.renderKiPanel = wrappedPanel;
-  }
+  tarvoOn('renderKiPanel', function () { setTimeout(decorate, 0); });
 }
 
 function wizard() { return document.getElementById('kcx-wizard'); }
@@ -763,7 +751,7 @@ function drawLeChat() {
         leChat.copied = true;
         drawLeChat();
         setTimeout(function () { leChat.copied = false; drawLeChat(); }, 1400);
-      }, function () {});
+      }, function () { /* copying refused: the address stays on screen to copy by hand */ });
     });
     var again = button(kt(leChat.busy ? 'w_lc_working' : 'w_lc_again'), 'kiw-lc-again', function () { leChatAddress(true); });
     again.disabled = leChat.busy;
@@ -903,7 +891,7 @@ function startPoll() {
         hook('TARVO_GPT_VERBUNDEN');
         redraw();
       }
-    }, function () {});
+    }, function () { /* the next look at the connection asks again */ });
   }, 3000);
 }
 
@@ -1045,7 +1033,7 @@ window.tarvoGptaAdresse = function (fresh) {
   gpta.error = '';
   redraw();
   var asked = fresh
-    ? invoke('stop_chatgpt_tunnel').catch(function () {}).then(function () { return invoke('start_chatgpt_tunnel'); })
+    ? invoke('stop_chatgpt_tunnel').catch(function () { /* no tunnel was running: the new one starts all the same */ }).then(function () { return invoke('start_chatgpt_tunnel'); })
     : invoke('is_chatgpt_tunnel_active').then(function (active) {
       return active === true ? invoke('get_chatgpt_tunnel_url') : '';
     }).then(function (running) {
@@ -1057,7 +1045,7 @@ window.tarvoGptaAdresse = function (fresh) {
       gpta.error = gt('adr_fehler');
     } else {
       gpta.address = String(address);
-      copyText(gpta.address, false).catch(function () {});
+      copyText(gpta.address, false).catch(function () { /* copying refused: the address stays on screen to copy by hand */ });
     }
     addressDone();
   }, function (error) {
@@ -1092,10 +1080,10 @@ var ACTIONS = {
       gpta.copied = 'kopieren';
       redraw();
       setTimeout(function () { gpta.copied = ''; redraw(); }, 1200);
-    }, function () {});
+    }, function () { /* copying refused: the address stays on screen to copy by hand */ });
   },
   'tunnel-aus': function () {
-    invoke('stop_chatgpt_tunnel').catch(function () {}).then(function () {
+    invoke('stop_chatgpt_tunnel').catch(function () { /* no tunnel was running: the view is drawn as stopped all the same */ }).then(function () {
       gpta.address = '';
       gpta.error = '';
       toast(gt('tunnel_aus_ok'));

@@ -10,8 +10,8 @@
 // Published on window: pfOpenPanel, pfClosePanel, pfBuiltInPatterns, _pfTexts.
 if (window.__TARVO_PF_LOADED) return;
 window.__TARVO_PF_LOADED = true;
-window.pfOpenPanel = pfOpenPanel;
-window.pfClosePanel = pfClosePanel;
+window.pfOpenPanel = tarvoHooked('pfOpenPanel', pfOpenPanel);
+window.pfClosePanel = tarvoHooked('pfClosePanel', pfClosePanel);
 
 // The program's built-in patterns (matched against the lower-cased file name), in its
 // order; shown here, applied there.
@@ -254,12 +254,7 @@ function pfClosePanel() {
 }
 
 // Opening another drawer closes this one.
-window.openPanel = (function (kept) {
-  return function () {
-    window.pfClosePanel();
-    return kept.apply(this, arguments);
-  };
-})(window.openPanel);
+tarvoBefore('openPanel', function () { window.pfClosePanel(); });
 
 // The drawer's style; the theme restyles the chips' colours through the tokens.
 (function addStyles() {
@@ -284,16 +279,10 @@ makeDrawer();
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', install);
 else install();
 // A language change relabels the button, the badge and an open drawer.
-if (typeof window.renderI18nElements === 'function') {
-  window.renderI18nElements = (function (kept) {
-    return function () {
-      var result = kept.apply(this, arguments);
-      drawButton();
-      drawBadge();
-      var panel = document.getElementById('panel-protected');
-      if (panel && panel.classList.contains('open')) render();
-      return result;
-    };
-  })(window.renderI18nElements);
-}
+tarvoOn('renderI18nElements', function () {
+  drawButton();
+  drawBadge();
+  var panel = document.getElementById('panel-protected');
+  if (panel && panel.classList.contains('open')) render();
+});
 })();

@@ -9,7 +9,7 @@
   'use strict';
 
   // Published on window: _tarvoSearchInput, _tarvoSearchClear, _tarvoSearchNav,
-  //   _tarvoSearchRenderWrapped, __TARVO_SEARCH_LOADED.
+  //   __TARVO_SEARCH_LOADED.
   if (window.__TARVO_SEARCH_LOADED) return;
   window.__TARVO_SEARCH_LOADED = true;
 
@@ -21,7 +21,8 @@
   var timer = null;
   var token = 0;
   var lastViewKey = null;
-  var normalRender = null;
+  // Set while the normal view is drawn: the search's own step of renderContent stands aside.
+  var drawingNormal = false;
 
   // The texts of the further languages; German and English are in ui/texts/<lang>.json.
   if (typeof window.tarvoAddTexts === 'function') {
@@ -143,7 +144,12 @@
   }
 
   function drawNormal() {
-    if (typeof normalRender === 'function') normalRender();
+    drawingNormal = true;
+    try {
+      window.renderContent();
+    } finally {
+      drawingNormal = false;
+    }
   }
 
   // The place of a hit, relative to what the user is looking at.
@@ -285,7 +291,7 @@
       var batch = queue.splice(0, FOLDERS_PER_STEP);
       var loads = batch.filter(function (path) { return !cached(path); }).map(function (path) {
         if (typeof window.loadDirectoryContents !== 'function') return Promise.resolve();
-        return Promise.resolve().then(function () { return window.loadDirectoryContents(path); }).catch(function () {});
+        return Promise.resolve().then(function () { return window.loadDirectoryContents(path); }).catch(function () { /* loadDirectoryContents logged it; the search goes on without that folder */ });
       });
       return Promise.all(loads).then(function () {
         if (token !== mine) return undefined;
@@ -342,18 +348,6 @@
     else drawNormal();
   };
 
-  // Wraps the page operation `name` once: `after` runs when the kept version has run.
-  function wrapAfter(name, after) {
-    var kept = window[name];
-    if (typeof kept !== 'function' || kept.__tarvoSearchWrapped) return;
-    var wrapped = function () {
-      var result = kept.apply(this, arguments);
-      after();
-      return result;
-    };
-    wrapped.__tarvoSearchWrapped = true;
-    window[name] = wrapped;
-  }
 
   function leaveSearch() {
     drop();
@@ -361,23 +355,22 @@
   }
 
   function install() {
-    wrapAfter('navigateTo', leaveSearch);
-    wrapAfter('navigate', leaveSearch);
+    tarvoOn('navigateTo', leaveSearch);
+    tarvoOn('navigate', leaveSearch);
     // The language pass writes the field's placeholder from its markup attribute; the
     // search's own one, which names the open folder, is put back after it.
-    wrapAfter('renderI18nElements', setPlaceholder);
-    if (!window._tarvoSearchRenderWrapped && typeof window.renderContent === 'function') {
-      normalRender = window.renderContent;
-      window.renderContent = function () {
-        var key = JSON.stringify(viewPath());
-        if (query && key !== lastViewKey) drop();
-        lastViewKey = key;
-        setPlaceholder();
-        if (query) applySearch();
-        else normalRender.apply(this, arguments);
-      };
-      window._tarvoSearchRenderWrapped = true;
-    }
+    tarvoOn('renderI18nElements', setPlaceholder);
+    // While the field holds text, the hits stand in the content area instead of the folder.
+    tarvoInstead('renderContent', function () {
+      if (drawingNormal) return undefined;
+      var key = JSON.stringify(viewPath());
+      if (query && key !== lastViewKey) drop();
+      lastViewKey = key;
+      setPlaceholder();
+      if (!query) return undefined;
+      applySearch();
+      return tarvoTaken(undefined);
+    });
     setPlaceholder();
   }
 
@@ -385,12 +378,6 @@
     install();
     lastViewKey = JSON.stringify(viewPath());
     updateClear();
-    var tries = 0;
-    var retry = setInterval(function () {
-      tries += 1;
-      install();
-      if (window._tarvoSearchRenderWrapped || tries >= 41) clearInterval(retry);
-    }, 200);
   }
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

@@ -286,25 +286,13 @@
   }
 
   function hookProtectedFiles() {
-    if (typeof window.pfOpenPanel === 'function' && !window.pfOpenPanel.__tarvoUI) {
-      var open = window.pfOpenPanel;
-      window.pfOpenPanel = function () {
-        var result = open.apply(this, arguments);
-        document.body.classList.add('kt-vp');
-        setTimeout(function () { addBackButton('panel-protected', true); }, 60);
-        return result;
-      };
-      window.pfOpenPanel.__tarvoUI = true;
-    }
-    if (typeof window.pfClosePanel === 'function' && !window.pfClosePanel.__tarvoUI) {
-      var close = window.pfClosePanel;
-      window.pfClosePanel = function () {
-        var result = close.apply(this, arguments);
-        document.body.classList.remove('kt-vp');
-        return result;
-      };
-      window.pfClosePanel.__tarvoUI = true;
-    }
+    tarvoOn('pfOpenPanel', function () {
+      document.body.classList.add('kt-vp');
+      setTimeout(function () { addBackButton('panel-protected', true); }, 60);
+    });
+    tarvoOn('pfClosePanel', function () {
+      document.body.classList.remove('kt-vp');
+    });
   }
 
   // ---- Menu page
@@ -563,12 +551,12 @@
     var current = bridge && bridge.window && bridge.window.getCurrent ? bridge.window.getCurrent() : null;
     if (!current) return;
     try {
-      Promise.resolve(current.setFocus()).catch(function () {});
+      Promise.resolve(current.setFocus()).catch(function () { /* a window that cannot take the focus stays where it is */ });
       var done = false;
       var off = function () {
         if (done) return;
         done = true;
-        Promise.resolve(current.setAlwaysOnTop(false)).catch(function () {});
+        Promise.resolve(current.setAlwaysOnTop(false)).catch(function () { /* the window stays on top until the user moves it; nothing to tell */ });
       };
       var pending = current.setAlwaysOnTop(true);
       if (pending && typeof pending.then === 'function') pending.then(off, off);
@@ -608,27 +596,17 @@
       appsButton.addEventListener('click', function () { switchTab('apps', true); });
     }
 
-    var render = window.renderI18nElements;
-    if (typeof render === 'function') {
-      window.renderI18nElements = function () {
-        var result = render.apply(this, arguments);
-        drawTabs();
-        Array.prototype.forEach.call(document.querySelectorAll('.kt-back'), labelBackButton);
-        if (document.body.classList.contains('kt-view-menu')) drawMenu();
-        return result;
-      };
-    }
+    tarvoOn('renderI18nElements', function () {
+      drawTabs();
+      Array.prototype.forEach.call(document.querySelectorAll('.kt-back'), labelBackButton);
+      if (document.body.classList.contains('kt-view-menu')) drawMenu();
+    });
 
     // A switch of language sets the sidebar's tooltips after the texts were drawn; the menu
     // tiles that borrow them are drawn once more at its end.
-    var switchLanguage = window.onLangChange;
-    if (typeof switchLanguage === 'function') {
-      window.onLangChange = function () {
-        var result = switchLanguage.apply(this, arguments);
-        if (document.body.classList.contains('kt-view-menu')) drawMenu();
-        return result;
-      };
-    }
+    tarvoOn('onLangChange', function () {
+      if (document.body.classList.contains('kt-view-menu')) drawMenu();
+    });
 
     var remembered = readStored('tarvo_tab');
     var known = tabs.some(function (tab) { return tab.id === remembered; });

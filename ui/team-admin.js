@@ -8,6 +8,7 @@
 'use strict';
 
 // Published on window: tarvoTeamAdminRender, tarvoTeamAdminOpened, _teamAdminTexts.
+// Variables (assigned below; other files may set them too): _teamAdminTexts.
 if (window.__TARVO_TEAM_ADMIN_LOADED) return;
 window.__TARVO_TEAM_ADMIN_LOADED = true;
 

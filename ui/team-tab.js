@@ -6,6 +6,7 @@
 'use strict';
 
 // Published on window: tarvoTeamRefresh, tarvoTeamInfo, tarvoTeamIsAdmin, _teamTexts.
+// Variables (assigned below; other files may set them too): _teamTexts.
 if (window.__TARVO_TEAM_TAB_LOADED) return;
 window.__TARVO_TEAM_TAB_LOADED = true;
 

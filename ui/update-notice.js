@@ -1,7 +1,7 @@
 // Updates in the page: a quiet check 8 s after the page is ready and the terms are accepted
 // (at most once in 20 hours, and silent for a version the user put off with "later"), the card that offers a
 // newer version and installs it on a click, and the settings drawer's "Version" section
-// with a button for a manual check (window.tarvoCheckForUpdate). It wraps
+// with a button for a manual check (window.tarvoCheckForUpdate). It hooks into
 // renderSettingsPanel after autostart.js, so its section comes last. Messages go to the
 // console, short ones to showToast; texts from the program (versions, errors) are
 // inserted as text.
@@ -252,7 +252,7 @@ function startCheck() {
   var last = parseInt(storageGet(LAST_CHECK_KEY), 10);
   if (isNaN(last)) last = 0;
   if (Date.now() - last < MIN_GAP_MS) return;
-  check(true).catch(function () {});
+  check(true).catch(function () { /* check logged it; the next start checks again */ });
 }
 
 function onSettingsButton(button) {
@@ -302,14 +302,8 @@ function buildSection() {
 
 window.tarvoCheckForUpdate = function () { return check(false); };
 
-var kept = window.renderSettingsPanel;
-window.renderSettingsPanel = function () {
-  var self = this;
-  var args = arguments;
-  return Promise.resolve().then(function () {
-    return typeof kept === 'function' ? kept.apply(self, args) : undefined;
-  }).catch(function () {}).then(buildSection);
-};
+// The section is drawn also when the drawer's own drawing failed (the hook list logs that).
+tarvoOn('renderSettingsPanel', function () { return buildSection(); });
 
 // The quiet check goes online and notes its time in page storage, so it waits for the terms.
 function start() {

@@ -12,6 +12,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const configFile = path.join(root, 'tests/e2e/eslint.config.js');
 const { ESLint } = createRequire(path.join(root, 'tests/e2e/package.json'))('eslint');
 const { publishedNames } = await import(configFile);
+const { scanPages, scanScript } = await import('./page_names.mjs');
 
 function linter() {
   return new ESLint({ cwd: root, overrideConfigFile: configFile });
@@ -57,7 +58,8 @@ test('each published name is listed once and put on window at the top of its sec
       assert.match(body, new RegExp(`^window\\.${name.replace(/\$/g, '\\$')} = `, 'm'), `${file} sets ${name}`);
     } else {
       const head = body.slice(0, body.search(/\n(function|var|let|const) /));
-      assert.ok(head.includes(`window.${name} = ${name};`), `${file} publishes ${name} at its top`);
+      const published = head.includes(`window.${name} = ${name};`) || head.includes(`window.${name} = tarvoHooked('${name}', ${name}`);
+      assert.ok(published, `${file} publishes ${name} at its top`);
     }
   }
 });
@@ -88,4 +90,38 @@ test('inline handlers call only names that are on window', () => {
     }
   }
   assert.deepEqual(unknown, []);
+});
+
+// One owner per name: other files extend an operation through its hook list (hooks.js), so
+// a name on window is assigned by one file unless a file declares it as set by others too,
+// and only the stand-ins assign through window[name]. A failure is logged or its catch says
+// why it may pass unseen.
+test('each name on window has one owner, and no catch drops a failure without a word', () => {
+  const { shared, declared, computed, silent } = scanPages(root);
+  assert.deepEqual(shared.filter((s) => !declared.has(s.name)).map((s) => `${s.name}: ${s.files.join(' ')}`), []);
+  assert.deepEqual(computed.map((c) => c.file).filter((f) => f !== 'ui/sections/main/stand-ins.js'), []);
+  assert.deepEqual(silent.map((s) => `${s.file}:${s.line} ${s.kind}`), []);
+});
+
+test('the owner and catch rules see what they are meant to', () => {
+  const cases = [
+    { name: 'wrapper of a published name', text: 'window.openPanel = (function (kept) { return kept; })(window.openPanel);',
+      assigned: ['openPanel'] },
+    { name: 'assignment by computed name', text: "var name = 'x';\nwindow[name] = 1;\nwindow['y'] = 2;", assigned: [null, 'y'] },
+    { name: 'a comparison is no assignment', text: 'if (window.x === 1) window.y += 0;', assigned: ['y'] },
+    { name: 'empty .catch', text: 'p.catch(function () {});', silent: ['.catch'] },
+    { name: 'empty arrow .catch', text: 'p.catch(() => {});', silent: ['.catch'] },
+    { name: 'empty rejection handler', text: 'p.then(function (v) { use(v); }, function () {});', silent: ['rejection handler'] },
+    { name: 'empty catch block', text: 'try { f(); } catch (e) {}', silent: ['catch block'] },
+    { name: 'catch block without binding', text: 'try { f(); } catch {}', silent: ['catch block'] },
+    { name: 'a catch that says why', text: 'p.catch(function () { /* the next poll asks again */ });\ntry { f(); } catch (e) { /* best effort */ }',
+      silent: [] },
+    { name: 'a catch that logs', text: 'p.catch(function (e) { console.error(e); });', silent: [] },
+    { name: 'an empty fulfilment handler is no catch', text: 'p.then(function () {});', silent: [] },
+  ];
+  for (const c of cases) {
+    const found = scanScript(c.text);
+    if (c.assigned) assert.deepEqual(found.assigned.map((a) => a.name), c.assigned, c.name);
+    if (c.silent) assert.deepEqual(found.silent.map((s) => s.kind), c.silent, c.name);
+  }
 });

@@ -651,7 +651,7 @@ function loadPermissions() {
       var policy = info && info.active === true && info.policy && typeof info.policy === 'object' ? info.policy.app_permissions : null;
       view.policy = policy && typeof policy === 'object' ? policy : null;
       fillBlocks();
-    }, function () {});
+    }, function () { /* without a team policy the switches show the app's own choice */ });
   }
 }
 
@@ -827,7 +827,7 @@ function saveUnion(app) {
       return key.indexOf('__') === 0 ? map[key] === true : map[key] !== false;
     });
   });
-  call('set_app_permissions', { name: 'social_' + folder, perms: union }).catch(function () {});
+  call('set_app_permissions', { name: 'social_' + folder, perms: union }).catch(function () { /* the union is written again with the next save of any account */ });
 }
 
 // ---- New apps
@@ -857,7 +857,7 @@ function checkNewApps() {
         toast(tx('newdef', name));
         fillBlocks();
       });
-    }).catch(function () {}).then(function () { delete view.defaulting[lower(name)]; });
+    }).catch(function () { /* the app keeps its tools off, as the server treats an app without a map */ }).then(function () { delete view.defaulting[lower(name)]; });
   });
 }
 
@@ -1038,7 +1038,7 @@ function showApprovalDialog(entry) {
     if (backdrop.parentNode) backdrop.parentNode.removeChild(backdrop);
     call('set_app_approval', { id: entry.id, decision: decision }).then(function () {
       toast(tx(decision === 'approve' ? 'appr_ok' : 'appr_denied'));
-    }, function () {});
+    }, function () { /* the request stays in the queue and the next poll shows it again */ });
   };
   deny.addEventListener('click', function () { answer('reject'); });
   allow.addEventListener('click', function () { answer('approve'); });
@@ -1058,10 +1058,10 @@ function pollApprovals() {
       } else if (entry.kind === 'blocked' && entry.status === 'unseen') {
         shownApprovals[entry.id] = true;
         toast(tx('blocked_toast', entry.app == null ? '?' : entry.app, entry.tool == null ? '?' : entry.tool), true);
-        call('set_app_approval', { id: entry.id, decision: 'seen' }).catch(function () {});
+        call('set_app_approval', { id: entry.id, decision: 'seen' }).catch(function () { /* the notice stays unseen and the next poll shows it again */ });
       }
     });
-  }, function () {});
+  }, function () { /* the queue is read again at the next poll */ });
 }
 
 setInterval(pollApprovals, POLL_MS);
@@ -1110,7 +1110,7 @@ function openErrorPage(code, lang) {
     ? Promise.resolve().then(function () { return opener.openUrl(address); })
     : Promise.reject(new Error('Kein Opener'));
   opened.catch(function () {
-    copyText(address).catch(function () {});
+    copyText(address).catch(function () { /* neither opened nor copied: the error dialog still names the address */ });
     toast(REPORT_TEXTS[lang][5] || REPORT_TEXTS.en[5]);
   });
 }
@@ -1160,33 +1160,10 @@ function tarvoReportErrorAuto(text) {
   tarvoReportError(classifyError(text));
 }
 
-// A thrown or rejected failure of `name` also reaches the reporter, once wrapped.
-function wrapFailure(name, report) {
-  var kept = window[name];
-  if (typeof kept !== 'function' || kept.__tarvoReported) return;
-  var wrapped = function () {
-    var result;
-    try {
-      result = kept.apply(this, arguments);
-    } catch (error) {
-      report(error);
-      throw error;
-    }
-    if (result && typeof result.then === 'function') {
-      return result.then(undefined, function (error) {
-        report(error);
-        throw error;
-      });
-    }
-    return result;
-  };
-  wrapped.__tarvoReported = true;
-  window[name] = wrapped;
-}
-
+// A thrown or rejected failure of these operations also reaches the reporter.
 setTimeout(function () {
-  wrapFailure('_appsToggle', function () { tarvoReportError('APP_CONNECTION_LOST'); });
-  wrapFailure('_appsRemove', function (error) { tarvoReportErrorAuto(tarvoErrorText(error)); });
+  tarvoOnFault('_appsToggle', function () { tarvoReportError('APP_CONNECTION_LOST'); });
+  tarvoOnFault('_appsRemove', function (error) { tarvoReportErrorAuto(tarvoErrorText(error)); });
 }, 500);
 
 // ---- Styles

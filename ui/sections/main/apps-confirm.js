@@ -4,7 +4,7 @@
 'use strict';
 
 // Published on window: _appsRemove, _appsShowAdd, _appsHideAdd.
-window._appsRemove = _appsRemove;
+window._appsRemove = tarvoHooked('_appsRemove', _appsRemove);
 // The add form's buttons call these two from the apps panel's markup.
 window._appsShowAdd = _appsShowAdd;
 window._appsHideAdd = _appsHideAdd;

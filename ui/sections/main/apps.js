@@ -20,7 +20,8 @@
 // _appsBack, _appsCat, _appsSearch, _appsClearSearch, _appsCatalogToggle, _appsCheckFields, _appsCatalogAdd,
 // _appsToggle, _appsShowAddPage, _appsDoAdd, _appsShowSoftwareForm, _appsGuideDoAdd, _appsShowCustomInfo,
 // _appsShowSoftwareInfo, _appsCloseInfo, _appsDismissCompat, _appsDismissBeta.
-// Variables (assigned below; other files may set them too): CATALOG.
+// Variables (assigned below; other files may set them too): CATALOG, _appsCatalogAdd. The cloud
+//   section guards _appsCatalogAdd against an unfinished entry wherever it was replaced.
 // The text tables TARVO_APPS_TEXTS and TARVO_APPS_CJK_DESC are apps-texts.js's; this file
 // adds German and English, and makes them when that file is not loaded.
 window.at = at;
@@ -39,7 +40,7 @@ window._appsClearSearch = _appsClearSearch;
 window._appsCatalogToggle = _appsCatalogToggle;
 window._appsCheckFields = _appsCheckFields;
 window._appsCatalogAdd = _appsCatalogAdd;
-window._appsToggle = _appsToggle;
+window._appsToggle = tarvoHooked('_appsToggle', _appsToggle);
 window._appsShowAddPage = _appsShowAddPage;
 window._appsDoAdd = _appsDoAdd;
 window._appsShowSoftwareForm = _appsShowSoftwareForm;
@@ -972,7 +973,7 @@ function _appsCatalogAdd(id) {
       message = String(answer == null ? '' : answer);
       return tarvoInvoke('add_app', { name: connection.name, command: connection.command, args: connection.args, env: connection.env });
     }).then(function () {
-      return tarvoInvoke('toggle_app', { name: connection.name, enabled: true }).catch(function () {});
+      return tarvoInvoke('toggle_app', { name: connection.name, enabled: true }).catch(function () { /* the app is added; its switch shows whether it runs */ });
     }).then(function () {
       return tarvoInvoke('get_apps');
     }).then(function (list) {
@@ -1228,12 +1229,6 @@ function addStyles() {
 addStyles();
 if (window.TARVO_KATALOG_SPRACHEN) TARVO_KATALOG_ANWENDEN();
 
-window.renderI18nElements = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    updateAppsI18n();
-    return result;
-  };
-})(window.renderI18nElements);
+tarvoOn('renderI18nElements', function () { updateAppsI18n(); });
 setTimeout(updateAppsI18n, 500);
 })();

@@ -705,60 +705,43 @@ function cloudRootOfName(argument) {
 }
 
 function wrapFileListHandlers() {
-  window._removeFolder = (function (kept) {
-    return function (encodedName) {
-      var item = cloudRootOfName(encodedName);
-      if (item) return removeCloudRoot(item);
-      return kept.apply(this, arguments);
-    };
-  })(window._removeFolder);
+  tarvoInstead('_removeFolder', function (encodedName) {
+    var item = cloudRootOfName(encodedName);
+    return item ? tarvoTaken(removeCloudRoot(item)) : undefined;
+  });
 
-  window._openFile = (function (kept) {
-    return function (encodedPath) {
-      var path = decoded(encodedPath);
-      if (isCloudPath(path)) return openInBrowser(path);
-      return kept.apply(this, arguments);
-    };
-  })(window._openFile);
+  tarvoInstead('_openFile', function (encodedPath) {
+    var path = decoded(encodedPath);
+    return isCloudPath(path) ? tarvoTaken(openInBrowser(path)) : undefined;
+  });
 
-  window._nav = (function (kept) {
-    return function (encodedViewPath) {
-      var crumbs = null;
-      try {
-        crumbs = JSON.parse(decodeURIComponent(encodedViewPath));
-      } catch (e) {
-        crumbs = null;
-      }
-      var item = Array.isArray(crumbs) && crumbs.length >= 2 ? cloudRootByName(String(crumbs[1])) : null;
-      if (!item) return kept.apply(this, arguments);
-      if (typeof window.tarvoClickIsNavigation === 'function' && !window.tarvoClickIsNavigation()) return undefined;
-      return openInBrowser(item.path);
-    };
-  })(window._nav);
+  tarvoInstead('_nav', function (encodedViewPath) {
+    var crumbs = null;
+    try {
+      crumbs = JSON.parse(decodeURIComponent(encodedViewPath));
+    } catch (e) {
+      crumbs = null;
+    }
+    var item = Array.isArray(crumbs) && crumbs.length >= 2 ? cloudRootByName(String(crumbs[1])) : null;
+    if (!item) return undefined;
+    if (typeof window.tarvoClickIsNavigation === 'function' && !window.tarvoClickIsNavigation()) return tarvoTaken(undefined);
+    return tarvoTaken(openInBrowser(item.path));
+  });
 
   // A cloud entry is no folder on this machine: its listing is never read from the disk
   // (the start-up reading of every shared folder, the sidebar's arrow).
-  if (typeof window.loadDirectoryContents === 'function') {
-    window.loadDirectoryContents = (function (kept) {
-      return function (path) {
-        if (isCloudPath(path)) return Promise.resolve([]);
-        return kept.apply(this, arguments);
-      };
-    })(window.loadDirectoryContents);
-  }
+  tarvoInstead('loadDirectoryContents', function (path) {
+    return isCloudPath(path) ? tarvoTaken(Promise.resolve([])) : undefined;
+  });
 
   // The sidebar's own click on a shared folder navigates without _nav.
-  if (typeof window._sidebarFolderClick === 'function') {
-    window._sidebarFolderClick = (function (kept) {
-      return function (encodedViewPath, encodedPath) {
-        var path = decoded(encodedPath);
-        var item = isCloudPath(path) ? rootItems().find(function (entry) { return entry.path === path; }) : null;
-        if (!item) return kept.apply(this, arguments);
-        if (typeof window.tarvoClickIsNavigation === 'function' && !window.tarvoClickIsNavigation()) return Promise.resolve();
-        return openInBrowser(item.path);
-      };
-    })(window._sidebarFolderClick);
-  }
+  tarvoInstead('_sidebarFolderClick', function (encodedViewPath, encodedPath) {
+    var path = decoded(encodedPath);
+    var item = isCloudPath(path) ? rootItems().find(function (entry) { return entry.path === path; }) : null;
+    if (!item) return undefined;
+    if (typeof window.tarvoClickIsNavigation === 'function' && !window.tarvoClickIsNavigation()) return tarvoTaken(Promise.resolve());
+    return tarvoTaken(openInBrowser(item.path));
+  });
 }
 
 // ---- F. The browse dialog
@@ -980,7 +963,7 @@ function oneAfterAnother(list, step) {
 }
 
 function reloadPage() {
-  return Promise.resolve(typeof window.loadState === 'function' ? window.loadState() : null).catch(function () {})
+  return Promise.resolve(typeof window.loadState === 'function' ? window.loadState() : null).catch(function () { /* loadState logged it; the page shows the state it has */ })
     .then(function () { if (typeof window.renderAll === 'function') window.renderAll(); });
 }
 
@@ -1142,33 +1125,19 @@ function guardThreads() {
 
 // ---- Hooks into the shell
 
-window.openPanel = (function (kept) {
-  return function (id) {
-    var result = kept.apply(this, arguments);
-    if (id === 'apps') {
-      guardThreads();
-      setTimeout(startCloudWatcher, 150);
-    }
-    return result;
-  };
-})(window.openPanel);
+tarvoOn('openPanel', function (result, id) {
+  if (id === 'apps') {
+    guardThreads();
+    setTimeout(startCloudWatcher, 150);
+  }
+});
 
-window.renderAll = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    markCloudRows();
-    updateCloudBtn();
-    return result;
-  };
-})(window.renderAll);
+tarvoOn('renderAll', function () {
+  markCloudRows();
+  updateCloudBtn();
+});
 
-window.renderContent = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    markCloudRows();
-    return result;
-  };
-})(window.renderContent);
+tarvoOn('renderContent', markCloudRows);
 
 wrapFileListHandlers();
 guardThreads();

@@ -20,8 +20,8 @@ window.tarvoOpenMenu = tarvoOpenMenu;
 window.tarvoProjectById = tarvoProjectById;
 window.tarvoSharedEntry = tarvoSharedEntry;
 window.showProjContextMenu = showProjContextMenu;
-window.showFileContextMenu = showFileContextMenu;
-window.showProjFolderCtx = showProjFolderCtx;
+window.showFileContextMenu = tarvoHooked('showFileContextMenu', showFileContextMenu);
+window.showProjFolderCtx = tarvoHooked('showProjFolderCtx', showProjFolderCtx);
 window.showAddToProjMenu = showAddToProjMenu;
 window._copyName = _copyName;
 

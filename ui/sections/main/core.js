@@ -11,33 +11,35 @@
 //   renderAmpelPopup, tarvoStatusTexts, tarvoWriteStatus, updateStatus, showToast, openPanel,
 //   closePanel, renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize,
 //   closeWindow.
+// Variables (assigned below; other files may set them too): minimizeWindow, toggleMaximize,
+//   closeWindow. The page's head script sets these first, so the buttons work before this loads.
 window.scheduleSave = scheduleSave;
-window.renderAll = renderAll;
-window.navigateTo = navigateTo;
-window.navigate = navigate;
+window.renderAll = tarvoHooked('renderAll', renderAll);
+window.navigateTo = tarvoHooked('navigateTo', navigateTo);
+window.navigate = tarvoHooked('navigate', navigate);
 window.goBack = goBack;
 window.goForward = goForward;
 window.goUp = goUp;
 window.updateNavButtons = updateNavButtons;
 window.tarvoClickIsNavigation = tarvoClickIsNavigation;
-window._nav = _nav;
+window._nav = tarvoHooked('_nav', _nav);
 window._navProj = _navProj;
 window.updateBreadcrumb = updateBreadcrumb;
 window._retryListing = _retryListing;
-window.renderContent = renderContent;
-window.tarvoAddRows = tarvoAddRows;
-window.getAmpelLabels = getAmpelLabels;
+window.renderContent = tarvoHooked('renderContent', renderContent);
+window.tarvoAddRows = tarvoHooked('tarvoAddRows', tarvoAddRows);
+window.getAmpelLabels = tarvoHooked('getAmpelLabels', getAmpelLabels);
 window._showAmpel = _showAmpel;
 window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
 window.showAmpelPopup = showAmpelPopup;
-window.renderAmpelPopup = renderAmpelPopup;
+window.renderAmpelPopup = tarvoHooked('renderAmpelPopup', renderAmpelPopup);
 window.tarvoStatusTexts = tarvoStatusTexts;
 window.tarvoWriteStatus = tarvoWriteStatus;
 window.updateStatus = updateStatus;
 window.showToast = showToast;
-window.openPanel = openPanel;
-window.closePanel = closePanel;
-window.renderI18nElements = renderI18nElements;
+window.openPanel = tarvoHooked('openPanel', openPanel);
+window.closePanel = tarvoHooked('closePanel', closePanel);
+window.renderI18nElements = tarvoHooked('renderI18nElements', renderI18nElements);
 window.showHints = showHints;
 window.dismissHints = dismissHints;
 window.minimizeWindow = minimizeWindow;
@@ -93,7 +95,7 @@ function navigate(viewPath) {
     delete state.dirErrors[real];
     delete state.dirCache[real];
   }
-  return Promise.resolve(loadDirectoryContents(real)).catch(function () {}).then(function () {
+  return Promise.resolve(loadDirectoryContents(real)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }).then(function () {
     renderAll();
   });
 }
@@ -338,7 +340,7 @@ function tarvoFolderView(viewPath) {
   if (!tarvoHas(state.dirCache, real)) {
     if (!tarvoListingsLoading.has(real)) {
       tarvoListingsLoading.add(real);
-      Promise.resolve(loadDirectoryContents(real)).catch(function () {}).then(function () {
+      Promise.resolve(loadDirectoryContents(real)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }).then(function () {
         tarvoListingsLoading.delete(real);
         window.renderContent();
         updateStatus();
@@ -637,14 +639,14 @@ function tarvoWindowCall(name) {
   try {
     var bridge = window.__TARVO__;
     var current = bridge && bridge.window ? bridge.window.getCurrent() : null;
-    if (current && typeof current[name] === 'function') Promise.resolve(current[name]()).catch(function () {});
+    if (current && typeof current[name] === 'function') Promise.resolve(current[name]()).catch(function () { /* a shell without this window call leaves the window as it is */ });
   } catch (e) { /* no bridge */ }
 }
 
 function minimizeWindow() { tarvoWindowCall('minimize'); }
 function toggleMaximize() { tarvoWindowCall('toggleMaximize'); }
 function closeWindow() {
-  Promise.resolve(saveState()).catch(function () {}).then(function () { tarvoWindowCall('close'); });
+  Promise.resolve(saveState()).catch(function () { /* saveState logged it; the window closes all the same */ }).then(function () { tarvoWindowCall('close'); });
 }
 
 // ---- Start-up
@@ -709,7 +711,7 @@ document.addEventListener('DOMContentLoaded', function () {
   Promise.resolve(loadState()).then(function (hasEntries) {
     if (!hasEntries) return null;
     return getFolders().reduce(function (chain, folder) {
-      return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () {}); });
+      return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }); });
     }, Promise.resolve()).then(function () {
       // The shared entries' own levels, so that the first drawing shows them.
       return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));

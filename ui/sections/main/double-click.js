@@ -1,6 +1,6 @@
 // Rows open files and enter folders on a double click only: a single click selects
-// nothing and opens nothing. Installed after the stand-ins, so it wraps whichever sidebar
-// is in place.
+// nothing and opens nothing. Hooked in after the stand-ins, so it follows whichever
+// sidebar is in place.
 (function () {
 'use strict';
 
@@ -15,34 +15,22 @@ function tarvoMoveClickToDoubleClick(rows, wanted) {
   });
 }
 
-window.renderContent = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    var area = document.getElementById('content-area');
-    if (area) {
-      tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row:not(.is-folder)')), /^_openFile\(/);
-      tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row.is-folder')), /^_nav(Proj)?\(/);
-    }
-    return result;
-  };
-})(window.renderContent);
+tarvoOn('renderContent', function () {
+  var area = document.getElementById('content-area');
+  if (area) {
+    tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row:not(.is-folder)')), /^_openFile\(/);
+    tarvoMoveClickToDoubleClick(Array.from(area.querySelectorAll('.file-row.is-folder')), /^_nav(Proj)?\(/);
+  }
+});
 
 // Rows a big folder adds later, as its list is scrolled, take the same double click.
-window.tarvoAddRows = (function (kept) {
-  return function () {
-    var rows = kept.apply(this, arguments);
-    tarvoMoveClickToDoubleClick(rows.filter(function (row) { return !row.classList.contains('is-folder'); }), /^_openFile\(/);
-    tarvoMoveClickToDoubleClick(rows.filter(function (row) { return row.classList.contains('is-folder'); }), /^_nav(Proj)?\(/);
-    return rows;
-  };
-})(window.tarvoAddRows);
+tarvoOn('tarvoAddRows', function (rows) {
+  tarvoMoveClickToDoubleClick(rows.filter(function (row) { return !row.classList.contains('is-folder'); }), /^_openFile\(/);
+  tarvoMoveClickToDoubleClick(rows.filter(function (row) { return row.classList.contains('is-folder'); }), /^_nav(Proj)?\(/);
+});
 
-window.renderSidebar = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    var list = document.getElementById('sb-items');
-    if (list) tarvoMoveClickToDoubleClick(Array.from(list.querySelectorAll('.file-node .tree-row')), /_openFile\(/);
-    return result;
-  };
-})(window.renderSidebar);
+tarvoOn('renderSidebar', function () {
+  var list = document.getElementById('sb-items');
+  if (list) tarvoMoveClickToDoubleClick(Array.from(list.querySelectorAll('.file-node .tree-row')), /_openFile\(/);
+});
 })();

@@ -19,7 +19,7 @@ window.tarvoDrawerSection = tarvoDrawerSection;
 window.tarvoDrawerEntries = tarvoDrawerEntries;
 window.tarvoDrawerLines = tarvoDrawerLines;
 window._ht = _ht;
-window.renderHelpPanel = renderHelpPanel;
+window.renderHelpPanel = tarvoHooked('renderHelpPanel', renderHelpPanel);
 window.tarvoOwnDrawer = tarvoOwnDrawer;
 
 // An element with an inline style and a plain text; the texts never become markup.
@@ -165,28 +165,26 @@ function renderHelpPanel() {
 
 tarvoMakeDrawer('help', 'help-body');
 
-// The wrappers by which a drawer owns `id`: openPanel(id) first closes the drawers in
+// The hooks by which a drawer owns `id`: openPanel(id) first closes the drawers in
 // `closes`, draws it with the renderer of that global name and opens it; any other id
-// first closes it and goes on down the chain; closePanel(id) closes it. A renderer that is
+// first closes it and goes on down the list; closePanel(id) closes it. A renderer that is
 // not loaded leaves the drawer as it is drawn.
 function tarvoOwnDrawer(id, closes, rendererName) {
-  window.openPanel = (function (kept) {
-    return function (asked) {
-      if (asked !== id) {
-        closePanel(id);
-        return kept.apply(this, arguments);
-      }
-      closes.forEach(function (other) { closePanel(other); });
-      if (typeof window[rendererName] === 'function') window[rendererName]();
-      document.getElementById('panel-' + id).classList.add('open');
-    };
-  })(window.openPanel);
-  window.closePanel = (function (kept) {
-    return function (asked) {
-      if (asked !== id) return kept.apply(this, arguments);
-      document.getElementById('panel-' + id).classList.remove('open');
-    };
-  })(window.closePanel);
+  tarvoInstead('openPanel', function (asked) {
+    if (asked !== id) {
+      closePanel(id);
+      return undefined;
+    }
+    closes.forEach(function (other) { closePanel(other); });
+    if (typeof window[rendererName] === 'function') window[rendererName]();
+    document.getElementById('panel-' + id).classList.add('open');
+    return tarvoTaken(undefined);
+  });
+  tarvoInstead('closePanel', function (asked) {
+    if (asked !== id) return undefined;
+    document.getElementById('panel-' + id).classList.remove('open');
+    return tarvoTaken(undefined);
+  });
 }
 
 tarvoOwnDrawer('help', ['help', 'ki', 'settings'], 'renderHelpPanel');

@@ -17,7 +17,7 @@
 //   kiFixLaeuft, KI_FRISCH_SEK.
 // Variables (assigned below; other files may set them too): kiNames, kiHandshake, gptTunnelAktiv,
 //   gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn, kiFixLaeuft, KI_FRISCH_SEK.
-window.renderKiPanel = renderKiPanel;
+window.renderKiPanel = tarvoHooked('renderKiPanel', renderKiPanel);
 window.toggleKiEnabled = toggleKiEnabled;
 window.getKiIdByName = getKiIdByName;
 window.kiStatusText = kiStatusText;
@@ -539,7 +539,7 @@ function detectInBackground() {
       window.kiDetected[app.id] = installed;
     });
     if (changed) renderKiListe();
-  }, function () {});
+  }, function () { /* the list keeps what it knew; the next look asks again */ });
 }
 
 function renderKiPanel() {
@@ -570,7 +570,7 @@ function renderKiPanel() {
   return ladeKiHandshakes().then(function () {
     renderKiListe();
     refreshOwnStatus();
-  }, function () {});
+  }, function () { /* the list keeps what it knew; the next look asks again */ });
 }
 
 // The status lines of the own connections (ki-custom.js), set in place from the loaded
@@ -752,7 +752,7 @@ function mergeBackendPauses() {
     var list = Array.isArray(state.disabledKi) ? state.disabledKi.slice() : [];
     backend.forEach(function (id) { if (typeof id === 'string' && list.indexOf(id) < 0) list.push(id); });
     state.disabledKi = list;
-  }).catch(function () {});
+  }).catch(function () { /* the page keeps the switched-off clients it knows */ });
 }
 
 document.addEventListener('DOMContentLoaded', function () {

@@ -6,7 +6,7 @@
 'use strict';
 
 // Published on window: _loadKnowledgeEntries, _toggleKbEntries, _searchKbEntries, _deleteKbEntry.
-window._loadKnowledgeEntries = _loadKnowledgeEntries;
+window._loadKnowledgeEntries = tarvoHooked('_loadKnowledgeEntries', _loadKnowledgeEntries, true);
 window._toggleKbEntries = _toggleKbEntries;
 window._searchKbEntries = _searchKbEntries;
 window._deleteKbEntry = _deleteKbEntry;
@@ -101,7 +101,7 @@ function tarvoKbStatsLine() {
   return tarvoInvoke('knowledge_stats').then(function (stats) {
     var line = document.getElementById('kb-stats-line');
     if (line && stats) line.textContent = t('settings_kb_used', formatSize(Number(stats.db_size_bytes) || 0), Number(stats.total_entries) || 0);
-  }, function () {});
+  }, function () { /* the line keeps its last figures; the list itself says when the store fails */ });
 }
 
 function _deleteKbEntry(id) {

@@ -9,7 +9,7 @@
 // Published on window: updateSbTitles, updateStatusBar, onLangChange, tarvoWhenLanguageSet.
 window.updateSbTitles = updateSbTitles;
 window.updateStatusBar = updateStatusBar;
-window.onLangChange = onLangChange;
+window.onLangChange = tarvoHooked('onLangChange', onLangChange);
 window.tarvoWhenLanguageSet = tarvoWhenLanguageSet;
 
 function tarvoSetDirection(code) {
@@ -255,16 +255,9 @@ function tarvoWaitForLanguage() {
 document.addEventListener('DOMContentLoaded', function () {
   tarvoWaitForLanguage();
   // The knowledge list's delete buttons get their title once the list has loaded.
-  if (typeof window._loadKnowledgeEntries === 'function') {
-    window._loadKnowledgeEntries = (function (kept) {
-      return function () {
-        return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-          document.querySelectorAll('.kb-del-btn').forEach(function (button) { button.title = t('delete_entry'); });
-          return result;
-        });
-      };
-    })(window._loadKnowledgeEntries);
-  }
+  tarvoOn('_loadKnowledgeEntries', function () {
+    document.querySelectorAll('.kb-del-btn').forEach(function (button) { button.title = t('delete_entry'); });
+  });
 });
 
 // ---- The language list in the settings
@@ -336,14 +329,7 @@ function tarvoLanguageList() {
   choice.replaceWith(wrap);
 }
 
-window.renderSettingsPanel = (function (kept) {
-  return function () {
-    return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-      tarvoLanguageList();
-      return result;
-    });
-  };
-})(window.renderSettingsPanel);
+tarvoOn('renderSettingsPanel', function () { tarvoLanguageList(); });
 
 document.addEventListener('click', function (event) {
   var wrap = document.getElementById('lang-dropdown-wrap');

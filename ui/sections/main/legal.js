@@ -148,12 +148,5 @@ function tarvoLegalSection() {
   body.appendChild(section);
 }
 
-window.renderSettingsPanel = (function (kept) {
-  return function () {
-    return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-      tarvoLegalSection();
-      return result;
-    });
-  };
-})(window.renderSettingsPanel);
+tarvoOn('renderSettingsPanel', function () { tarvoLegalSection(); });
 })();

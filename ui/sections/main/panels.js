@@ -93,24 +93,20 @@ tarvoOwnDrawer('privacy', ['help', 'ki', 'settings', 'privacy'], 'renderPrivacyP
 tarvoOwnDrawer('apps', ['help', 'ki', 'settings', 'privacy'], '_refreshAppsPanel');
 
 // The help drawer gets a button to the privacy drawer, right above its closing block.
-window.renderHelpPanel = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    var body = document.getElementById('help-body');
-    var closing = body ? Array.prototype.find.call(body.querySelectorAll('div'), function (block) {
-      return block.style.textAlign === 'center';
-    }) : null;
-    if (!closing) return result;
-    var holder = tarvoDrawerElement('div', 'text-align:center;margin:14px 0 0');
-    holder.className = 'help-privacy';
-    var button = tarvoDrawerElement('button', '', _pt('title'));
-    button.className = 'ip-btn';
-    button.setAttribute('onclick', 'openPanel(\'privacy\')');
-    holder.appendChild(button);
-    closing.parentNode.insertBefore(holder, closing);
-    return result;
-  };
-})(window.renderHelpPanel);
+tarvoOn('renderHelpPanel', function () {
+  var body = document.getElementById('help-body');
+  var closing = body ? Array.prototype.find.call(body.querySelectorAll('div'), function (block) {
+    return block.style.textAlign === 'center';
+  }) : null;
+  if (!closing) return;
+  var holder = tarvoDrawerElement('div', 'text-align:center;margin:14px 0 0');
+  holder.className = 'help-privacy';
+  var button = tarvoDrawerElement('button', '', _pt('title'));
+  button.className = 'ip-btn';
+  button.setAttribute('onclick', 'openPanel(\'privacy\')');
+  holder.appendChild(button);
+  closing.parentNode.insertBefore(holder, closing);
+});
 
 // A click outside the four drawers closes the open one. Clicks on the title bar's menus,
 // the sidebar's buttons and the level popup leave it open, as do clicks on the page's own

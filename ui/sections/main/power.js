@@ -37,13 +37,7 @@ function toggleTarvoEnabled() {
   });
 }
 
-window.renderI18nElements = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    tarvoSetPowerPill(tarvoEnabled);
-    return result;
-  };
-})(window.renderI18nElements);
+tarvoOn('renderI18nElements', function () { tarvoSetPowerPill(tarvoEnabled); });
 
 document.addEventListener('DOMContentLoaded', function () {
   tarvoReadEnabled().then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
@@ -51,7 +45,7 @@ document.addEventListener('DOMContentLoaded', function () {
   if (bridge && bridge.event) {
     bridge.event.listen('tarvo-enabled-changed', function (event) {
       tarvoSetPowerPill(event && event.payload !== false);
-    }).catch(function () {});
+    }).catch(function () { /* without events the pill is set at each drawing */ });
   }
 });
 })();

@@ -1,13 +1,13 @@
 // The settings panel's core: profile, display, the connected AI apps, the knowledge store
 // with its fill bar, and the notes on the MCP server. Later page code adds its own sections
-// by wrapping renderSettingsPanel.
+// through the hook list of renderSettingsPanel.
 (function () {
 'use strict';
 
 // Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi, tarvoAddSettingsEntry.
 window._settingsOpenKi = _settingsOpenKi;
 window.tarvoAddSettingsEntry = tarvoAddSettingsEntry;
-window.renderSettingsPanel = renderSettingsPanel;
+window.renderSettingsPanel = tarvoHooked('renderSettingsPanel', renderSettingsPanel, true);
 window.saveProfile = saveProfile;
 window.disconnectKi = disconnectKi;
 
@@ -166,18 +166,13 @@ function disconnectKi() {
 // title, an explanation and a button `buttonId` that opens the drawer `panel`; the texts are
 // asked anew at every drawing (functions returning them).
 function tarvoAddSettingsEntry(id, buttonId, panel, texts) {
-  window.renderSettingsPanel = (function (kept) {
-    return function () {
-      return Promise.resolve(kept.apply(this, arguments)).then(function (result) {
-        var body = document.getElementById('settings-body');
-        if (body && !document.getElementById(id)) {
-          body.insertAdjacentHTML('beforeend', '<div class="ip-section set-section" id="' + id + '"><div class="ip-section-title">' +
-            htmlText(texts.title()) + '</div>' + tarvoSettingsExplain(texts.explain()) + '<button class="btn" type="button" id="' +
-            buttonId + '" onclick="openPanel(\'' + panel + '\')">' + htmlText(texts.button()) + '</button></div>');
-        }
-        return result;
-      });
-    };
-  })(window.renderSettingsPanel);
+  tarvoOn('renderSettingsPanel', function () {
+    var body = document.getElementById('settings-body');
+    if (body && !document.getElementById(id)) {
+      body.insertAdjacentHTML('beforeend', '<div class="ip-section set-section" id="' + id + '"><div class="ip-section-title">' +
+        htmlText(texts.title()) + '</div>' + tarvoSettingsExplain(texts.explain()) + '<button class="btn" type="button" id="' +
+        buttonId + '" onclick="openPanel(\'' + panel + '\')">' + htmlText(texts.button()) + '</button></div>');
+    }
+  });
 }
 })();

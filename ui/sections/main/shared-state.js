@@ -47,8 +47,8 @@ window.tarvoGrabScroll = tarvoGrabScroll;
 window.tarvoApplyScroll = tarvoApplyScroll;
 window.removeFolderFromTarvo = removeFolderFromTarvo;
 window.loadState = loadState;
-window.tarvoStateForSave = tarvoStateForSave;
-window.saveState = saveState;
+window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
+window.saveState = tarvoHooked('saveState', saveState);
 
 window.tarvoStateLoaded = false;
 window.tarvoRemovedPaths = new Set();
@@ -205,7 +205,7 @@ function tarvoRefreshItemLevels() {
 function tarvoRefreshShownLevels() {
   var real = resolveRealPath(state.currentPath);
   var listing = real !== null && tarvoHas(state.dirCache, real) && !tarvoHas(state.dirErrors, real)
-    ? Promise.resolve(loadDirectoryContents(real)).catch(function () {}) : Promise.resolve();
+    ? Promise.resolve(loadDirectoryContents(real)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }) : Promise.resolve();
   var paths = getFoldersAndFiles().map(function (item) { return item.path; });
   return Promise.all([tarvoAskLevels(paths), listing]).then(function () {
     tarvoRedrawLevels();

@@ -10,8 +10,8 @@
 // Published on window: tarvoEntryIcon, renderSidebar, _sidebarFolderClick, toggleTreeNode,
 //   _sidebarProjClick, toggleKiForItem, updateDropZone, initResize, tarvoOpenSidebarActions.
 window.tarvoEntryIcon = tarvoEntryIcon;
-window.renderSidebar = renderSidebar;
-window._sidebarFolderClick = _sidebarFolderClick;
+window.renderSidebar = tarvoHooked('renderSidebar', renderSidebar);
+window._sidebarFolderClick = tarvoHooked('_sidebarFolderClick', _sidebarFolderClick);
 window.toggleTreeNode = toggleTreeNode;
 window._sidebarProjClick = _sidebarProjClick;
 window.toggleKiForItem = toggleKiForItem;
@@ -172,7 +172,7 @@ function toggleTreeNode(encodedPath) {
     return Promise.resolve();
   }
   expandedPaths.add(path);
-  return Promise.resolve(loadDirectoryContents(path)).catch(function () {}).then(function () { window.renderSidebar(); });
+  return Promise.resolve(loadDirectoryContents(path)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }).then(function () { window.renderSidebar(); });
 }
 
 function _sidebarProjClick(encodedId) {

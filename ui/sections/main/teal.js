@@ -92,13 +92,9 @@ var tarvoIconRestore = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.
 
 // ---- The level chooser
 
-window.getAmpelLabels = (function (kept) {
-  return function () {
-    var labels = kept.apply(this, arguments);
-    labels.teal = t('ap_teal_label');
-    return labels;
-  };
-})(window.getAmpelLabels);
+tarvoOn('getAmpelLabels', function (labels) {
+  labels.teal = t('ap_teal_label');
+});
 
 function tarvoTealOptionTexts() {
   var option = document.querySelector('#ap .ap-opt[data-l="teal"]');
@@ -127,13 +123,7 @@ function tarvoTealOptionTexts() {
   tarvoTealOptionTexts();
 })();
 
-window.renderAmpelPopup = (function (kept) {
-  return function () {
-    var result = kept.apply(this, arguments);
-    tarvoTealOptionTexts();
-    return result;
-  };
-})(window.renderAmpelPopup);
+tarvoOn('renderAmpelPopup', tarvoTealOptionTexts);
 
 // ---- The page's copy of the backups
 
@@ -142,14 +132,10 @@ state.backupMarks = state.backupMarks || {};
 
 // The copy is read from the state file and never sent back: a save with an older copy
 // would drop what a server recorded meanwhile.
-window.tarvoStateForSave = (function (kept) {
-  return function () {
-    var out = kept.apply(this, arguments);
-    delete out.backups;
-    delete out.backupMarks;
-    return out;
-  };
-})(window.tarvoStateForSave);
+tarvoOn('tarvoStateForSave', function (out) {
+  delete out.backups;
+  delete out.backupMarks;
+});
 
 // Two spellings of one shared entry: the same text, or, for paths written on Windows, the
 // same path in any case and with either separator.
@@ -307,12 +293,12 @@ function tarvoAddRestoreEntry(menu, path) {
   _posCtx(menu);
 }
 
-// Wraps a menu builder: once its menu stands and the backups are fresh, the menu of a file
-// with a backup gains the restore entry (unless it was closed meanwhile).
-function tarvoWithRestoreEntry(kept, pathOf) {
-  var wrapper = function () {
-    var args = arguments;
-    var result = kept.apply(this, args);
+// The hook of a menu builder: once its menu stands and the backups are fresh, the menu of a
+// file with a backup gains the restore entry (unless it was closed meanwhile). The builder
+// then answers a promise of its result.
+function tarvoWithRestoreEntry(pathOf) {
+  return function (result) {
+    var args = Array.prototype.slice.call(arguments, 1);
     var path = null;
     try {
       path = pathOf.apply(null, args);
@@ -323,13 +309,13 @@ function tarvoWithRestoreEntry(kept, pathOf) {
     return Promise.resolve(result).then(function () {
       menu = contextMenu;
       return syncBackups();
-    }).catch(function () {}).then(function () {
+    }).catch(function (error) {
+      console.error('[Tarvo] Kontextmenü:', error);
+    }).then(function () {
       if (path && menu && contextMenu === menu && hasBackup(path)) tarvoAddRestoreEntry(menu, path);
       return result;
     });
   };
-  wrapper.tarvoRestoreEntry = true;
-  return wrapper;
 }
 
 var tarvoRestoreMenus = {
@@ -345,19 +331,9 @@ var tarvoRestoreMenus = {
   },
 };
 
-// The menus are wrapped where they stand now; one defined by a later script is wrapped
-// once the page has loaded.
-function tarvoWrapRestoreMenus() {
-  Object.keys(tarvoRestoreMenus).forEach(function (name) {
-    var present = window[name];
-    if (typeof present !== 'function' || present.tarvoRestoreEntry || tarvoRestoreMenus[name].wrapped) return;
-    tarvoRestoreMenus[name].wrapped = true;
-    window[name] = tarvoWithRestoreEntry(present, tarvoRestoreMenus[name]);
-  });
-}
-
-tarvoWrapRestoreMenus();
-document.addEventListener('DOMContentLoaded', tarvoWrapRestoreMenus);
+Object.keys(tarvoRestoreMenus).forEach(function (name) {
+  tarvoThen(name, tarvoWithRestoreEntry(tarvoRestoreMenus[name]));
+});
 
 function _restoreFromBackup(encodedPath) {
   var path = decodeURIComponent(encodedPath);
@@ -437,19 +413,13 @@ function tarvoAddTealHelp() {
   green.parentNode.insertBefore(tarvoTealHelpEntry(green), green.nextSibling);
 }
 
+// Adds the teal entry to every drawing of the help drawer (once, however often it is asked).
+var tarvoHelpHooked = false;
 function tarvoWrapHelpPanel() {
-  var present = window.renderHelpPanel;
-  if (typeof present !== 'function' || present.tarvoTeal || tarvoWrapHelpPanel.done) return;
-  tarvoWrapHelpPanel.done = true;
-  var wrapper = function () {
-    var result = present.apply(this, arguments);
-    tarvoAddTealHelp();
-    return result;
-  };
-  wrapper.tarvoTeal = true;
-  window.renderHelpPanel = wrapper;
+  if (tarvoHelpHooked) return;
+  tarvoHelpHooked = true;
+  tarvoOn('renderHelpPanel', function () { tarvoAddTealHelp(); });
 }
 
 tarvoWrapHelpPanel();
-document.addEventListener('DOMContentLoaded', tarvoWrapHelpPanel);
 })();

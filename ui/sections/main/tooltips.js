@@ -49,16 +49,10 @@ function tarvoHasLongTitle(control) {
   return / – \S/.test(title || '');
 }
 
-window.renderI18nElements = (function (kept) {
-  return function () {
-    // A tooltip on screen holds its text in the language before: it goes, and the next
-    // hover shows the new one.
-    tarvoHideTooltip();
-    var result = kept.apply(this, arguments);
-    _applyStaticTooltips();
-    return result;
-  };
-})(window.renderI18nElements);
+// A tooltip on screen holds its text in the language before: it goes, and the next hover
+// shows the new one.
+tarvoBefore('renderI18nElements', function () { tarvoHideTooltip(); });
+tarvoOn('renderI18nElements', function () { _applyStaticTooltips(); });
 
 // ---- Hover tooltips
 
