@@ -137,10 +137,6 @@ function osName() {
 
 function tx(key) { return tarvoSectionText(AUTOSTART_TEXTS, key, { os: osName() }); }
 
-function escapeHtml(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-}
-
 function invoke(command, args) {
   return Promise.resolve().then(function () { return window.tarvoInvoke(command, args); });
 }
@@ -239,11 +235,11 @@ function buildSection() {
   section.id = 'autostart-entry';
   section.className = 'ip-section';
   section.setAttribute('dir', langCode() === 'ar' ? 'rtl' : 'ltr');
-  var label = escapeHtml(tx('label'));
-  section.innerHTML = '<div class="ip-section-title">' + escapeHtml(tx('entry')) + '</div>' +
+  var label = htmlText(tx('label'));
+  section.innerHTML = '<div class="ip-section-title">' + htmlText(tx('entry')) + '</div>' +
     '<div class="as-row"><div class="as-ico">' + POWER_ICON + '</div>' +
     '<div class="as-txt"><div class="as-t1">' + label + '</div>' +
-    '<div class="as-t2" id="autostart-note">' + escapeHtml(tx('hint')) + '</div></div>' +
+    '<div class="as-t2" id="autostart-note">' + htmlText(tx('hint')) + '</div></div>' +
     '<button type="button" class="as-sw" id="autostart-switch" role="switch" aria-checked="false" aria-label="' + label +
     '" disabled></button></div>';
   body.appendChild(section);

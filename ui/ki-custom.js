@@ -350,11 +350,6 @@ function tx(key, arg) {
   return arg === undefined ? text : text.split('$1').join(String(arg));
 }
 
-function esc(text) {
-  return typeof window.htmlText === 'function' ? window.htmlText(text) : String(text == null ? '' : text)
-    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
-
 function invoke(command, args) {
   try {
     return typeof window.tarvoInvoke === 'function' ? Promise.resolve(window.tarvoInvoke(command, args || {}))
@@ -546,14 +541,14 @@ function entryRow(entry) {
   var statusText = paused ? '⏸ ' + (typeof window.t === 'function' ? window.t('ki_off') : 'KI aus')
     : status ? status.text : (typeof window.TARVO_KIL_T === 'function' ? window.TARVO_KIL_T('st_eingetragen') : 'eingetragen');
   var colour = status && status.colour === 'green' ? 'var(--green)' : 'var(--txt3)';
-  return '<div class="ki-row kcx-entry" data-id="' + esc(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
-    '<span class="ki-row-names"><span class="ki-row-name">' + esc(entry.name) + '</span><span class="ki-row-sub">' +
-    esc(tpl.id === 'other' || tpl.id !== entry.tpl ? tx('cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
-    colour + '" data-status="' + esc(status ? status.key : paused ? 'ki_off' : '') + '">' + esc(statusText) +
+  return '<div class="ki-row kcx-entry" data-id="' + htmlText(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
+    '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(entry.name) + '</span><span class="ki-row-sub">' +
+    htmlText(tpl.id === 'other' || tpl.id !== entry.tpl ? tx('cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
+    colour + '" data-status="' + htmlText(status ? status.key : paused ? 'ki_off' : '') + '">' + htmlText(statusText) +
     '</span></span><span class="ki-row-btns">' +
-    '<button type="button" class="btn" data-kcx="toggle" data-id="' + esc(entry.id) + '">' + esc(tx(paused ? 'cx_resume' : 'cx_pause')) +
-    '</button><button type="button" class="btn" data-kcx="guide" data-id="' + esc(entry.id) + '">' + esc(tx('cx_guide')) +
-    '</button><button type="button" class="btn" data-kcx="remove" data-id="' + esc(entry.id) + '">' + esc(tx('cx_remove')) +
+    '<button type="button" class="btn" data-kcx="toggle" data-id="' + htmlText(entry.id) + '">' + htmlText(tx(paused ? 'cx_resume' : 'cx_pause')) +
+    '</button><button type="button" class="btn" data-kcx="guide" data-id="' + htmlText(entry.id) + '">' + htmlText(tx('cx_guide')) +
+    '</button><button type="button" class="btn" data-kcx="remove" data-id="' + htmlText(entry.id) + '">' + htmlText(tx('cx_remove')) +
     '</button></span></div></div>';
 }
 
@@ -562,50 +557,50 @@ function wizardHtml() {
   var tpl = template(w.tpl);
   var html = '<div id="kcx-wizard" class="kcx-wizard">';
   if (w.lookup) {
-    html += '<h4 class="kcx-head">' + esc(w.lookup.name) + '</h4>';
+    html += '<h4 class="kcx-head">' + htmlText(w.lookup.name) + '</h4>';
   } else {
     html += '<div class="kcx-tiles">' + window.tarvoCustomKi.templates.map(function (item) {
-      return '<button type="button" class="kcx-tile' + (item.id === w.tpl ? ' sel' : '') + '" data-kcx="pick" data-id="' + esc(item.id) +
-        '">' + esc(templateName(item)) + '</button>';
-    }).join('') + '</div><label class="kcx-name-row">' + esc(tx('cx_name')) +
-      ' <input type="text" id="kcx-name" maxlength="60" value="' + esc(w.name) + '"></label>' +
-      (w.error ? '<div class="kcx-error error-text">' + esc(w.error) + '</div>' : '');
+      return '<button type="button" class="kcx-tile' + (item.id === w.tpl ? ' sel' : '') + '" data-kcx="pick" data-id="' + htmlText(item.id) +
+        '">' + htmlText(templateName(item)) + '</button>';
+    }).join('') + '</div><label class="kcx-name-row">' + htmlText(tx('cx_name')) +
+      ' <input type="text" id="kcx-name" maxlength="60" value="' + htmlText(w.name) + '"></label>' +
+      (w.error ? '<div class="kcx-error error-text">' + htmlText(w.error) + '</div>' : '');
   }
   var note = tpl.note ? tx(tpl.note) : '';
   if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = tx('cx_note_yaml');
-  html += '<div class="kcx-step"><div class="kcx-step-title">' + esc(tx('cx_step1')) + '</div>' +
-    '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + esc(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
-    '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + esc(tx('cx_pick_file')) + '</button>') +
-    '<button type="button" class="btn" data-kcx="copypath">' + esc(tx('cx_copy_path')) + '</button></div>' +
-    (note ? '<p class="set-hint kcx-note">' + esc(note) + '</p>' : '') + '</div>' +
-    '<div class="kcx-step"><div class="kcx-step-title">' + esc(tx('cx_step2')) + '</div><p>' + esc(tx('cx_after_' + (tpl.after || 'restart'))) +
-    '</p><p class="set-hint">' + esc(tx('cx_backup_note')) + '</p></div>';
+  html += '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(tx('cx_step1')) + '</div>' +
+    '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + htmlText(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
+    '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + htmlText(tx('cx_pick_file')) + '</button>') +
+    '<button type="button" class="btn" data-kcx="copypath">' + htmlText(tx('cx_copy_path')) + '</button></div>' +
+    (note ? '<p class="set-hint kcx-note">' + htmlText(note) + '</p>' : '') + '</div>' +
+    '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(tx('cx_step2')) + '</div><p>' + htmlText(tx('cx_after_' + (tpl.after || 'restart'))) +
+    '</p><p class="set-hint">' + htmlText(tx('cx_backup_note')) + '</p></div>';
   if (!w.lookup) {
     html += '<div class="kcx-actions"><button type="button" class="btn primary" id="kcx-write-btn" data-kcx="write"' +
-      (tpl.uiOnly ? ' hidden' : '') + (w.busy ? ' disabled' : '') + '>' + esc(tx(w.busy ? 'cx_writing' : 'cx_write')) +
-      '</button><button type="button" class="btn" data-kcx="cancel">' + esc(tx('cx_cancel')) + '</button></div>' +
-      '<a href="#" id="kcx-manual-link" data-kcx="manual"' + (w.manual || tpl.uiOnly ? ' hidden' : '') + '>' + esc(tx('cx_manual')) + '</a>';
+      (tpl.uiOnly ? ' hidden' : '') + (w.busy ? ' disabled' : '') + '>' + htmlText(tx(w.busy ? 'cx_writing' : 'cx_write')) +
+      '</button><button type="button" class="btn" data-kcx="cancel">' + htmlText(tx('cx_cancel')) + '</button></div>' +
+      '<a href="#" id="kcx-manual-link" data-kcx="manual"' + (w.manual || tpl.uiOnly ? ' hidden' : '') + '>' + htmlText(tx('cx_manual')) + '</a>';
   } else {
-    html += '<div class="kcx-actions"><button type="button" class="btn" data-kcx="cancel">' + esc(tx('cx_cancel')) + '</button></div>';
+    html += '<div class="kcx-actions"><button type="button" class="btn" data-kcx="cancel">' + htmlText(tx('cx_cancel')) + '</button></div>';
   }
   var showManual = w.manual || w.lookup || tpl.uiOnly;
   html += '<div id="kcx-manual" class="kcx-manual"' + (showManual ? '' : ' hidden') + '>';
   if (!exePath) {
-    html += '<div class="kcx-exe"><p><strong>' + esc(tx('cx_exe_missing')) + '</strong> ' + esc(tx('cx_exe_hint')) + '</p>' +
-      '<button type="button" class="btn" data-kcx="exe">' + esc(tx('cx_exe_pick')) + '</button></div>';
+    html += '<div class="kcx-exe"><p><strong>' + htmlText(tx('cx_exe_missing')) + '</strong> ' + htmlText(tx('cx_exe_hint')) + '</p>' +
+      '<button type="button" class="btn" data-kcx="exe">' + htmlText(tx('cx_exe_pick')) + '</button></div>';
   }
   var id = w.lookup ? w.lookup.id : makeId(tpl.id);
-  html += '<p>' + esc(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
-    esc(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
-    '<button type="button" class="btn" data-kcx="copy">' + esc(tx('cx_copy')) + '</button>' +
-    (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + esc(tx('cx_save')) + '</button>') + '</div></div>';
+  html += '<p>' + htmlText(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
+    htmlText(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
+    '<button type="button" class="btn" data-kcx="copy">' + htmlText(tx('cx_copy')) + '</button>' +
+    (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(tx('cx_save')) + '</button>') + '</div></div>';
   return html + '</div>';
 }
 
 function sectionHtml() {
-  return '<div class="ip-section-title">' + esc(tx('cx_title')) + '</div><p class="set-hint">' + esc(tx('cx_explain')) + '</p>' +
-    '<div class="kcx-list">' + (entries.length ? entries.map(entryRow).join('') : '<p class="set-hint kcx-none">' + esc(tx('cx_none')) + '</p>') +
-    '</div><button type="button" class="btn" id="kcx-add-btn" data-kcx="start">' + esc(tx('cx_add')) + '</button>' +
+  return '<div class="ip-section-title">' + htmlText(tx('cx_title')) + '</div><p class="set-hint">' + htmlText(tx('cx_explain')) + '</p>' +
+    '<div class="kcx-list">' + (entries.length ? entries.map(entryRow).join('') : '<p class="set-hint kcx-none">' + htmlText(tx('cx_none')) + '</p>') +
+    '</div><button type="button" class="btn" id="kcx-add-btn" data-kcx="start">' + htmlText(tx('cx_add')) + '</button>' +
     (wizard ? wizardHtml() : '');
 }
 

@@ -355,12 +355,6 @@ function helpText(index) {
   return (HELP_TEXTS[pageLang()] || HELP_TEXTS.en)[index];
 }
 
-function h(text) {
-  return String(text == null ? '' : text)
-    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
-
 function call(command, args) {
   try {
     return Promise.resolve(tarvoInvoke(command, args || {}));
@@ -542,15 +536,15 @@ function isReadingTool(name) {
 // ---- Drawing
 
 function switchHtml(attrs, checked, disabled, title) {
-  return '<label class="tp-switch"' + (title ? ' title="' + h(title) + '"' : '') + '><input type="checkbox" ' + attrs +
+  return '<label class="tp-switch"' + (title ? ' title="' + htmlText(title) + '"' : '') + '><input type="checkbox" ' + attrs +
     (checked ? ' checked' : '') + (disabled ? ' disabled' : '') + '><span class="tp-slider"></span></label>';
 }
 
 function appControls(app) {
-  var name = h(nameOf(app));
-  return '<span class="tp-count" data-tp-count="' + h(lower(nameOf(app))) + '"></span>' +
+  var name = htmlText(nameOf(app));
+  return '<span class="tp-count" data-tp-count="' + htmlText(lower(nameOf(app))) + '"></span>' +
     switchHtml('data-tp="enable" data-name="' + name + '"', app.enabled === true, false, '') +
-    '<button type="button" class="tp-disc" data-tp="disc" data-name="' + name + '" title="' + h(tx('disc_btn')) + '">✕</button>';
+    '<button type="button" class="tp-disc" data-tp="disc" data-name="' + name + '" title="' + htmlText(tx('disc_btn')) + '">✕</button>';
 }
 
 function catalogEntryNamed(name) {
@@ -573,28 +567,28 @@ function catalogDescription(name) {
 
 function groupHtml(group) {
   var open = view.open[group.key] === true;
-  var key = h(group.key);
+  var key = htmlText(group.key);
   var caret = '<span class="tp-caret">' + (open ? '▾' : '▸') + '</span>';
   var out = '<div class="tp-group" data-tp-group="' + key + '">';
   if (group.apps.length > 1) {
     out += '<div class="tp-fold" data-tp="fold" data-key="' + key + '">' + caret + '<span class="tp-name">' +
-      h(group.base) + '</span><span class="tp-sub">' + h(tx('n_acc', group.apps.length)) + '</span></div>';
+      htmlText(group.base) + '</span><span class="tp-sub">' + htmlText(tx('n_acc', group.apps.length)) + '</span></div>';
     if (open) {
       group.apps.forEach(function (app, index) {
         var selected = app === selectedApp(group);
         out += '<div class="tp-acc' + (selected ? ' tp-selected' : '') + '" data-tp="acc" data-key="' + key +
-          '" data-index="' + index + '"><span class="tp-name">' + h(accountLabel(app)) + '</span>' + appControls(app) + '</div>';
+          '" data-index="' + index + '"><span class="tp-name">' + htmlText(accountLabel(app)) + '</span>' + appControls(app) + '</div>';
       });
       if (group.provider) {
-        out += '<div class="tp-acc tp-add-row" data-tp="add" data-provider="' + h(lower(group.provider)) + '">＋ ' +
-          h(tx('add_acc')) + '</div>';
+        out += '<div class="tp-acc tp-add-row" data-tp="add" data-provider="' + htmlText(lower(group.provider)) + '">＋ ' +
+          htmlText(tx('add_acc')) + '</div>';
       }
       out += '<div class="tp-block" data-tp-block="' + key + '"></div>';
     }
   } else {
     var app = group.apps[0];
     out += '<div class="tp-fold" data-tp="fold" data-key="' + key + '">' + caret + '<span class="tp-main"><span class="tp-name">' +
-      h(nameOf(app)) + '</span><span class="tp-sub">' + h(catalogDescription(nameOf(app))) + '</span></span>' +
+      htmlText(nameOf(app)) + '</span><span class="tp-sub">' + htmlText(catalogDescription(nameOf(app))) + '</span></span>' +
       appControls(app) + '</div>';
     if (open) out += '<div class="tp-block" data-tp-block="' + key + '"></div>';
   }
@@ -605,7 +599,7 @@ function viewHtml() {
   var settings = view.perms.__settings;
   var notify = !!(settings && typeof settings === 'object' && settings.notify_blocked === true);
   var out = '<div class="tp-view" id="tp-view"><div class="tp-notify"><span class="tp-main"><span class="tp-name">' +
-    h(tx('notify_toggle')) + '</span><span class="tp-sub">' + h(tx('notify_sub')) + '</span></span>' +
+    htmlText(tx('notify_toggle')) + '</span><span class="tp-sub">' + htmlText(tx('notify_sub')) + '</span></span>' +
     switchHtml('id="tp-notify" data-tp="notify"', notify, false, '') + '</div>';
   view.groups.forEach(function (group) { out += groupHtml(group); });
   return out + '</div>';
@@ -703,36 +697,36 @@ function loadTools(appName) {
 
 function blockHtml(group, app) {
   var name = nameOf(app);
-  var attrName = h(name);
+  var attrName = htmlText(name);
   var tools = usableTools(toolsOf(name));
   var map = mapOf(name);
   var single = group.provider && group.apps.length === 1;
-  var out = '<div class="tp-head"><div class="tp-title">' + h(tx('perms', accountLabel(app))) + '</div><div class="tp-actions">' +
-    (single ? '<button type="button" class="tp-btn" data-tp="add" data-provider="' + h(lower(group.provider)) + '" title="' +
-      h(tx('add_acc')) + '">＋</button>' : '') +
-    '<button type="button" class="tp-btn" data-tp="all" data-on="1" data-name="' + attrName + '">' + h(tx('allow_all')) + '</button>' +
-    '<button type="button" class="tp-btn" data-tp="all" data-on="0" data-name="' + attrName + '">' + h(tx('block_all')) + '</button>' +
-    '<button type="button" class="tp-btn" data-tp="reload" data-name="' + attrName + '" title="' + h(tx('refresh')) + '">⟳</button>' +
-    '<button type="button" class="tp-btn tp-help-btn" data-tp="help" data-key="' + h(group.key) + '" title="' + h(helpText(1)) +
-    '">? ' + h(helpText(0)) + '</button></div></div>' +
-    '<div class="tp-help" data-tp-help="' + h(group.key) + '" hidden></div>' +
-    '<div class="tp-ask"><span class="tp-main"><span class="tp-name">' + h(tx('ask_toggle')) + '</span><span class="tp-sub">' +
-    h(tx('ask_sub')) + '</span></span>' +
+  var out = '<div class="tp-head"><div class="tp-title">' + htmlText(tx('perms', accountLabel(app))) + '</div><div class="tp-actions">' +
+    (single ? '<button type="button" class="tp-btn" data-tp="add" data-provider="' + htmlText(lower(group.provider)) + '" title="' +
+      htmlText(tx('add_acc')) + '">＋</button>' : '') +
+    '<button type="button" class="tp-btn" data-tp="all" data-on="1" data-name="' + attrName + '">' + htmlText(tx('allow_all')) + '</button>' +
+    '<button type="button" class="tp-btn" data-tp="all" data-on="0" data-name="' + attrName + '">' + htmlText(tx('block_all')) + '</button>' +
+    '<button type="button" class="tp-btn" data-tp="reload" data-name="' + attrName + '" title="' + htmlText(tx('refresh')) + '">⟳</button>' +
+    '<button type="button" class="tp-btn tp-help-btn" data-tp="help" data-key="' + htmlText(group.key) + '" title="' + htmlText(helpText(1)) +
+    '">? ' + htmlText(helpText(0)) + '</button></div></div>' +
+    '<div class="tp-help" data-tp-help="' + htmlText(group.key) + '" hidden></div>' +
+    '<div class="tp-ask"><span class="tp-main"><span class="tp-name">' + htmlText(tx('ask_toggle')) + '</span><span class="tp-sub">' +
+    htmlText(tx('ask_sub')) + '</span></span>' +
     switchHtml('data-tp="ask" data-name="' + attrName + '"', !!(map && map.__ask_first === true), false, '') + '</div>' +
     '<div class="tp-tools">';
   tools.forEach(function (tool) {
     var locked = policyLock(name, tool.name);
     var description = typeof tool.description === 'string' ? tool.description : '';
     if (description.length > DESCRIPTION_CUT) description = description.slice(0, DESCRIPTION_CUT) + '…';
-    out += '<div class="tp-tool"><label class="tp-tick"' + (locked === null ? '' : ' title="' + h(tx('policy_lock')) + '"') + '>' +
-      '<input type="checkbox" data-tp="tool" data-name="' + attrName + '" data-tool="' + h(tool.name) + '"' +
+    out += '<div class="tp-tool"><label class="tp-tick"' + (locked === null ? '' : ' title="' + htmlText(tx('policy_lock')) + '"') + '>' +
+      '<input type="checkbox" data-tp="tool" data-name="' + attrName + '" data-tool="' + htmlText(tool.name) + '"' +
       (shownAllows(name, tool.name) ? ' checked' : '') + (locked === null ? '' : ' disabled') + '>' +
       (locked === null ? '' : '<span class="tp-lock">' + (window.tarvoIconLock || '') + '</span>') +
-      '<span class="tp-tool-label">' + h(toolLabel(tool.name, group.provider)) + '</span></label>' +
+      '<span class="tp-tool-label">' + htmlText(toolLabel(tool.name, group.provider)) + '</span></label>' +
       (description ? '<button type="button" class="tp-info" data-tp="info">ⓘ</button>' +
-        '<div class="tp-desc" hidden>' + h(description) + '</div>' : '') + '</div>';
+        '<div class="tp-desc" hidden>' + htmlText(description) + '</div>' : '') + '</div>';
   });
-  return out + '</div><div class="tp-hint">' + h(tx('hint')) + '</div>';
+  return out + '</div><div class="tp-hint">' + htmlText(tx('hint')) + '</div>';
 }
 
 // The selected account's count field shows how many tools are allowed; the others stay empty.
@@ -759,13 +753,13 @@ function fillBlocks() {
     var name = nameOf(app);
     var key = lower(name);
     if (view.loadErr[key] !== undefined) {
-      block.innerHTML = '<div class="tp-err">' + h(tx('err', view.loadErr[key])) + '</div><button type="button" class="tp-btn" ' +
-        'data-tp="retry" data-name="' + h(name) + '">' + h(tx('retry')) + '</button>';
+      block.innerHTML = '<div class="tp-err">' + htmlText(tx('err', view.loadErr[key])) + '</div><button type="button" class="tp-btn" ' +
+        'data-tp="retry" data-name="' + htmlText(name) + '">' + htmlText(tx('retry')) + '</button>';
       fillCounts(group, null);
       return;
     }
     if (!toolsOf(name)) {
-      block.innerHTML = '<div class="tp-loading">' + h(tx('loading')) + '</div>';
+      block.innerHTML = '<div class="tp-loading">' + htmlText(tx('loading')) + '</div>';
       fillCounts(group, null);
       loadTools(name);
       return;
