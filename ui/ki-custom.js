@@ -336,20 +336,6 @@ Object.keys(PIPES).forEach(function (lang) {
   KEYS.forEach(function (key, index) { if (parts[index]) TEXTS[lang][key] = parts[index]; });
 });
 
-function lang() {
-  var code = typeof window.getLang === 'function' ? window.getLang() : window._appLang;
-  return String(code || 'de').toLowerCase().split('-')[0] || 'de';
-}
-
-function tx(key, arg) {
-  var tables = [TEXTS[lang()], TEXTS.en, TEXTS.de];
-  var text = key;
-  for (var i = 0; i < tables.length; i++) {
-    if (tables[i] && tables[i][key]) { text = tables[i][key]; break; }
-  }
-  return arg === undefined ? text : text.split('$1').join(String(arg));
-}
-
 function invoke(command, args) {
   try {
     return typeof window.tarvoInvoke === 'function' ? Promise.resolve(window.tarvoInvoke(command, args || {}))
@@ -414,7 +400,7 @@ function template(id) {
 }
 
 function templateName(tpl) {
-  return tpl.id === 'other' ? tx('cx_other') : tpl.name;
+  return tpl.id === 'other' ? t(TEXTS, 'cx_other') : tpl.name;
 }
 
 // "custom_" + the template id with everything but letters and digits removed; 2, 3, … when taken.
@@ -543,12 +529,12 @@ function entryRow(entry) {
   var colour = status && status.colour === 'green' ? 'var(--green)' : 'var(--txt3)';
   return '<div class="ki-row kcx-entry" data-id="' + htmlText(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
     '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(entry.name) + '</span><span class="ki-row-sub">' +
-    htmlText(tpl.id === 'other' || tpl.id !== entry.tpl ? tx('cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
+    htmlText(tpl.id === 'other' || tpl.id !== entry.tpl ? t(TEXTS, 'cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
     colour + '" data-status="' + htmlText(status ? status.key : paused ? 'ki_off' : '') + '">' + htmlText(statusText) +
     '</span></span><span class="ki-row-btns">' +
-    '<button type="button" class="btn" data-kcx="toggle" data-id="' + htmlText(entry.id) + '">' + htmlText(tx(paused ? 'cx_resume' : 'cx_pause')) +
-    '</button><button type="button" class="btn" data-kcx="guide" data-id="' + htmlText(entry.id) + '">' + htmlText(tx('cx_guide')) +
-    '</button><button type="button" class="btn" data-kcx="remove" data-id="' + htmlText(entry.id) + '">' + htmlText(tx('cx_remove')) +
+    '<button type="button" class="btn" data-kcx="toggle" data-id="' + htmlText(entry.id) + '">' + htmlText(t(TEXTS, paused ? 'cx_resume' : 'cx_pause')) +
+    '</button><button type="button" class="btn" data-kcx="guide" data-id="' + htmlText(entry.id) + '">' + htmlText(t(TEXTS, 'cx_guide')) +
+    '</button><button type="button" class="btn" data-kcx="remove" data-id="' + htmlText(entry.id) + '">' + htmlText(t(TEXTS, 'cx_remove')) +
     '</button></span></div></div>';
 }
 
@@ -562,45 +548,45 @@ function wizardHtml() {
     html += '<div class="kcx-tiles">' + window.tarvoCustomKi.templates.map(function (item) {
       return '<button type="button" class="kcx-tile' + (item.id === w.tpl ? ' sel' : '') + '" data-kcx="pick" data-id="' + htmlText(item.id) +
         '">' + htmlText(templateName(item)) + '</button>';
-    }).join('') + '</div><label class="kcx-name-row">' + htmlText(tx('cx_name')) +
+    }).join('') + '</div><label class="kcx-name-row">' + htmlText(t(TEXTS, 'cx_name')) +
       ' <input type="text" id="kcx-name" maxlength="60" value="' + htmlText(w.name) + '"></label>' +
       (w.error ? '<div class="kcx-error error-text">' + htmlText(w.error) + '</div>' : '');
   }
-  var note = tpl.note ? tx(tpl.note) : '';
-  if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = tx('cx_note_yaml');
-  html += '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(tx('cx_step1')) + '</div>' +
+  var note = tpl.note ? t(TEXTS, tpl.note) : '';
+  if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = t(TEXTS, 'cx_note_yaml');
+  html += '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(t(TEXTS, 'cx_step1')) + '</div>' +
     '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + htmlText(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
-    '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + htmlText(tx('cx_pick_file')) + '</button>') +
-    '<button type="button" class="btn" data-kcx="copypath">' + htmlText(tx('cx_copy_path')) + '</button></div>' +
+    '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + htmlText(t(TEXTS, 'cx_pick_file')) + '</button>') +
+    '<button type="button" class="btn" data-kcx="copypath">' + htmlText(t(TEXTS, 'cx_copy_path')) + '</button></div>' +
     (note ? '<p class="set-hint kcx-note">' + htmlText(note) + '</p>' : '') + '</div>' +
-    '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(tx('cx_step2')) + '</div><p>' + htmlText(tx('cx_after_' + (tpl.after || 'restart'))) +
-    '</p><p class="set-hint">' + htmlText(tx('cx_backup_note')) + '</p></div>';
+    '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(t(TEXTS, 'cx_step2')) + '</div><p>' + htmlText(t(TEXTS, 'cx_after_' + (tpl.after || 'restart'))) +
+    '</p><p class="set-hint">' + htmlText(t(TEXTS, 'cx_backup_note')) + '</p></div>';
   if (!w.lookup) {
     html += '<div class="kcx-actions"><button type="button" class="btn primary" id="kcx-write-btn" data-kcx="write"' +
-      (tpl.uiOnly ? ' hidden' : '') + (w.busy ? ' disabled' : '') + '>' + htmlText(tx(w.busy ? 'cx_writing' : 'cx_write')) +
-      '</button><button type="button" class="btn" data-kcx="cancel">' + htmlText(tx('cx_cancel')) + '</button></div>' +
-      '<a href="#" id="kcx-manual-link" data-kcx="manual"' + (w.manual || tpl.uiOnly ? ' hidden' : '') + '>' + htmlText(tx('cx_manual')) + '</a>';
+      (tpl.uiOnly ? ' hidden' : '') + (w.busy ? ' disabled' : '') + '>' + htmlText(t(TEXTS, w.busy ? 'cx_writing' : 'cx_write')) +
+      '</button><button type="button" class="btn" data-kcx="cancel">' + htmlText(t(TEXTS, 'cx_cancel')) + '</button></div>' +
+      '<a href="#" id="kcx-manual-link" data-kcx="manual"' + (w.manual || tpl.uiOnly ? ' hidden' : '') + '>' + htmlText(t(TEXTS, 'cx_manual')) + '</a>';
   } else {
-    html += '<div class="kcx-actions"><button type="button" class="btn" data-kcx="cancel">' + htmlText(tx('cx_cancel')) + '</button></div>';
+    html += '<div class="kcx-actions"><button type="button" class="btn" data-kcx="cancel">' + htmlText(t(TEXTS, 'cx_cancel')) + '</button></div>';
   }
   var showManual = w.manual || w.lookup || tpl.uiOnly;
   html += '<div id="kcx-manual" class="kcx-manual"' + (showManual ? '' : ' hidden') + '>';
   if (!exePath) {
-    html += '<div class="kcx-exe"><p><strong>' + htmlText(tx('cx_exe_missing')) + '</strong> ' + htmlText(tx('cx_exe_hint')) + '</p>' +
-      '<button type="button" class="btn" data-kcx="exe">' + htmlText(tx('cx_exe_pick')) + '</button></div>';
+    html += '<div class="kcx-exe"><p><strong>' + htmlText(t(TEXTS, 'cx_exe_missing')) + '</strong> ' + htmlText(t(TEXTS, 'cx_exe_hint')) + '</p>' +
+      '<button type="button" class="btn" data-kcx="exe">' + htmlText(t(TEXTS, 'cx_exe_pick')) + '</button></div>';
   }
   var id = w.lookup ? w.lookup.id : makeId(tpl.id);
-  html += '<p>' + htmlText(tx('cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
+  html += '<p>' + htmlText(t(TEXTS, 'cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
     htmlText(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
-    '<button type="button" class="btn" data-kcx="copy">' + htmlText(tx('cx_copy')) + '</button>' +
-    (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(tx('cx_save')) + '</button>') + '</div></div>';
+    '<button type="button" class="btn" data-kcx="copy">' + htmlText(t(TEXTS, 'cx_copy')) + '</button>' +
+    (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(t(TEXTS, 'cx_save')) + '</button>') + '</div></div>';
   return html + '</div>';
 }
 
 function sectionHtml() {
-  return '<div class="ip-section-title">' + htmlText(tx('cx_title')) + '</div><p class="set-hint">' + htmlText(tx('cx_explain')) + '</p>' +
-    '<div class="kcx-list">' + (entries.length ? entries.map(entryRow).join('') : '<p class="set-hint kcx-none">' + htmlText(tx('cx_none')) + '</p>') +
-    '</div><button type="button" class="btn" id="kcx-add-btn" data-kcx="start">' + htmlText(tx('cx_add')) + '</button>' +
+  return '<div class="ip-section-title">' + htmlText(t(TEXTS, 'cx_title')) + '</div><p class="set-hint">' + htmlText(t(TEXTS, 'cx_explain')) + '</p>' +
+    '<div class="kcx-list">' + (entries.length ? entries.map(entryRow).join('') : '<p class="set-hint kcx-none">' + htmlText(t(TEXTS, 'cx_none')) + '</p>') +
+    '</div><button type="button" class="btn" id="kcx-add-btn" data-kcx="start">' + htmlText(t(TEXTS, 'cx_add')) + '</button>' +
     (wizard ? wizardHtml() : '');
 }
 
@@ -658,7 +644,7 @@ function copyText(text, buttonElement) {
   var done = function () {
     if (!buttonElement) return;
     var label = buttonElement.textContent;
-    buttonElement.textContent = tx('cx_copied');
+    buttonElement.textContent = t(TEXTS, 'cx_copied');
     setTimeout(function () { buttonElement.textContent = label; }, 1400);
   };
   var fallback = function () {
@@ -732,7 +718,7 @@ function nameTaken(name) {
 function checkedName() {
   keepName();
   var name = String(wizard.name || '').trim();
-  wizard.error = !name ? tx('cx_name_empty') : nameTaken(name) ? tx('cx_name_taken') : '';
+  wizard.error = !name ? t(TEXTS, 'cx_name_empty') : nameTaken(name) ? t(TEXTS, 'cx_name_taken') : '';
   if (wizard.error) {
     redraw();
     return '';
@@ -808,11 +794,11 @@ window._kcxPickExe = function () {
     if (!path) return;
     var base = path.split('/').pop();
     if (base.toLowerCase() !== 'tarvo') {
-      toast(tx('cx_exe_wrong'), true);
+      toast(t(TEXTS, 'cx_exe_wrong'), true);
       return;
     }
     storeExe(path);
-    toast(tx('cx_exe_ok'));
+    toast(t(TEXTS, 'cx_exe_ok'));
     if (wizard) { keepName(); redraw(); }
   }, function () {});
 };
@@ -824,7 +810,7 @@ window._kcxSave = function () {
   addEntry(name, false);
   wizard = null;
   redraw();
-  toast(tx('cx_saved', name));
+  toast(t(TEXTS, 'cx_saved', name));
 };
 
 window._kcxWrite = function () {
@@ -833,7 +819,7 @@ window._kcxWrite = function () {
   if (!name) return Promise.resolve();
   var path = wizard.path.trim();
   if (!path) {
-    toast(tx('cx_file_needed'), true);
+    toast(t(TEXTS, 'cx_file_needed'), true);
     return window._kcxPickFile();
   }
   var tpl = template(wizard.tpl);
@@ -844,8 +830,8 @@ window._kcxWrite = function () {
     addEntry(name, true);
     wizard = null;
     redraw();
-    toast(tx('cx_written', name));
-    setTimeout(function () { toast(tx('cx_after_' + (tpl.after || 'restart'))); }, 2400);
+    toast(t(TEXTS, 'cx_written', name));
+    setTimeout(function () { toast(t(TEXTS, 'cx_after_' + (tpl.after || 'restart'))); }, 2400);
   }, function (error) {
     var text = errorText(error);
     if (wizard) {
@@ -853,14 +839,14 @@ window._kcxWrite = function () {
       wizard.manual = true;
       redraw();
     }
-    toast(text.indexOf('MANUELL') >= 0 ? tx('cx_manual_hint') : text, true);
+    toast(text.indexOf('MANUELL') >= 0 ? t(TEXTS, 'cx_manual_hint') : text, true);
   });
 };
 
 window._kcxRemove = function (id) {
   var entry = findEntry(id);
   if (!entry) return Promise.resolve(false);
-  var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: tx('cx_remove_q', entry.name) }))
+  var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: t(TEXTS, 'cx_remove_q', entry.name) }))
     : Promise.resolve(true);
   return confirmed.then(function (ok) {
     if (!ok) return false;
@@ -880,7 +866,7 @@ window._kcxRemove = function (id) {
       }
       if (wizard && wizard.lookup && wizard.lookup.id === id) wizard = null;
       redraw();
-      toast(tx('cx_removed', entry.name));
+      toast(t(TEXTS, 'cx_removed', entry.name));
       return true;
     });
   });

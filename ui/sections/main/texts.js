@@ -49,7 +49,7 @@ function tarvoFillTexts(target, name) {
 
 // How t reads a table: `follows` names the language, "profile" (getLang(), which follows a
 // change at once) or "app" (window._appLang, which a change sets once the page has been
-// drawn again, else getLang()); `isolate` keeps each argument's own direction in a
+// drawn again, else getLang()); a code with a region ("pt-BR") reads as its language. `isolate` keeps each argument's own direction in a
 // right-to-left page. The page's table follows the profile and isolates; a table not
 // registered follows the profile and does not.
 var textWays = new WeakMap();
@@ -165,7 +165,7 @@ function tarvoFilled(text, args) {
 function tarvoTextIn(table, key, args, isolate) {
   var way = table === translations ? PAGE_WAY : textWays.get(table) || {};
   var own = way.follows === 'app' ? window._appLang || getLang() : getLang();
-  var codes = [own, 'en', 'de'];
+  var codes = [String(own).toLowerCase().split('-')[0], 'en', 'de'];
   for (var i = 0; i < codes.length; i++) {
     var texts = table[codes[i]];
     var entry = texts && texts[key];
