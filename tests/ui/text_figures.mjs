@@ -24,19 +24,19 @@ for (const file of pageScripts()) {
     const body = source.slice(m.index, end + 1);
     if (name !== 'htmlText' && /&lt;/.test(body)) escapers.push(`${file}:${name}`);
     const readsLang = /getLang\(\)|_appLang|[lL]ang\(\)|currentLang|langCode\(|\blang\b|codes\[/.test(body);
-    const picksText = /tarvoTextIn|tarvoSectionText|\[key\]|\[index\]|window\.at\(|\b_ht\(|\bt\(key/.test(body);
-    const takesKey = /\b(key|index|code)\b/.test(m[2]);
+    const picksText = /tarvoTextIn|tarvoSectionText|\[key\]|\[index\]|\[id\]|window\.at\(|\b_ht\(|\bt\(key/.test(body);
+    const takesKey = /\b(key|index|code|id)\b/.test(m[2]);
     if (file !== 'sections/main/texts.js' && takesKey) bodies.push({ file, name, body });
     if (file !== 'sections/main/texts.js' && takesKey && readsLang && picksText) lookups.push(`${file}:${name}`);
   }
 }
-// Wrappers: a function taking a key that hands it to one of the lookups found (or t with
-// a table).
+// Wrappers: a function taking a key that hands it to one of the lookups found, or to t
+// with a table.
 const names = new Set(lookups.map((l) => l.split(':')[1]).concat(['tarvoTextIn']));
 for (const { file, name, body } of bodies) {
   if (lookups.includes(`${file}:${name}`)) continue;
   const calls = [...body.matchAll(/([\w$.]+)\([^()]*\bkey\b/g)].map((c) => c[1].replace(/^window\./, ''));
-  if (calls.some((c) => names.has(c))) lookups.push(`${file}:${name}`);
+  if (calls.some((c) => names.has(c)) || /\bt\([\w$.]+, key\b/.test(body)) lookups.push(`${file}:${name}`);
 }
 
 const forms = { numbered: /\$[1-9]/, braced: /\{[0-9]\}/, named: /\{[A-Za-z_][A-Za-z_0-9]*\}/ };
