@@ -124,7 +124,7 @@ test('a count takes the plural form its language\'s rules give, by the first num
   const { window } = loadPage();
   const say = (name, table, key, ...args) => {
     window.state = { profile: { sprache: name } };
-    return window.tarvoTextIn(table === 'page' ? window.translations : window[table], key, args);
+    return table === 'page' ? window.t(key, ...args) : window.t(window[table], key, ...args);
   };
   const cases = [
     // [language, table, key, arguments, text]

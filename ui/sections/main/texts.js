@@ -10,7 +10,7 @@
 'use strict';
 
 // Published on window: tarvoFillTexts, tarvoTexts, tarvoTextWay, tarvoAddTexts, tarvoPipeLayer,
-//   tarvoNumberedTemplates, t, tarvoTextIn, tarvoPluralForm, getLang, tarvoLangCode, translations,
+//   tarvoNumberedTemplates, t, getLang, tarvoLangCode, translations,
 //   TARVO_LANG_MAP, TARVO_LANG_ORDER.
 // Variables (assigned below; other files may set them too): translations, TARVO_LANG_MAP,
 //   TARVO_LANG_ORDER.
@@ -18,8 +18,6 @@ window.tarvoAddTexts = tarvoAddTexts;
 window.tarvoPipeLayer = tarvoPipeLayer;
 window.tarvoNumberedTemplates = tarvoNumberedTemplates;
 window.t = t;
-window.tarvoTextIn = tarvoTextIn;
-window.tarvoPluralForm = tarvoPluralForm;
 window.tarvoFillTexts = tarvoFillTexts;
 window.tarvoTexts = tarvoTexts;
 window.tarvoTextWay = tarvoTextWay;
@@ -135,10 +133,8 @@ function tarvoNumberedTemplates(table) {
 // first argument that is a number (or a text of digits), else its "other" form.
 function t(first) {
   var args = Array.prototype.slice.call(arguments, 1);
-  if (first !== null && typeof first === 'object') {
-    return tarvoTextIn(first, args[0], args.slice(1), (textWays.get(first) || {}).isolate);
-  }
-  return tarvoTextIn(translations, first, args, true);
+  if (first !== null && typeof first === 'object') return textIn(first, args[0], args.slice(1));
+  return textIn(translations, first, args);
 }
 
 // In a right-to-left page every value set into a text (a name, a number, a size) keeps its
@@ -160,9 +156,8 @@ function tarvoFilled(text, args) {
   });
 }
 
-// The lookup of t in `table` with the arguments `args` (an array, or undefined for none);
-// `isolate` as in tarvoTextWay.
-function tarvoTextIn(table, key, args, isolate) {
+// The lookup of t in `table` with the arguments `args` (an array).
+function textIn(table, key, args) {
   var way = table === translations ? PAGE_WAY : textWays.get(table) || {};
   var own = way.follows === 'app' ? window._appLang || getLang() : getLang();
   var codes = [String(own).toLowerCase().split('-')[0], 'en', 'de'];
@@ -170,17 +165,16 @@ function tarvoTextIn(table, key, args, isolate) {
     var texts = table[codes[i]];
     var entry = texts && texts[key];
     if (entry && typeof entry === 'object' && !Array.isArray(entry)) entry = tarvoPluralForm(entry, codes[i], args);
-    var values = isolate && args ? tarvoIsolated(args) : args;
-    if (typeof entry === 'function') return entry.apply(null, values || []);
-    if (typeof entry === 'string' && entry !== '') return values && values.length ? tarvoFilled(entry, values) : entry;
+    var values = way.isolate ? tarvoIsolated(args) : args;
+    if (typeof entry === 'function') return entry.apply(null, values);
+    if (typeof entry === 'string' && entry !== '') return values.length ? tarvoFilled(entry, values) : entry;
   }
   return key;
 }
 
 // The form of plural `forms` ({ one, few, other, … }) that the rules of language `lang` give
 // for the count among `args`; the "other" form when there is no count, no rule or no form of
-// that category. Tables with a lookup of their own (by another language code) pick their
-// forms through it too.
+// that category.
 function tarvoPluralForm(forms, lang, args) {
   var count = null;
   (args || []).some(function (arg) {
