@@ -104,12 +104,20 @@ function tarvoPipeLayer(keys, values) {
   });
 }
 
-// A template of the further languages: a text with the placeholders $1, $2, …, filled as t
-// fills a text.
+// A template of the further languages: a text with the placeholders $1, $2, …; argument i
+// replaces the first $i. The text is read once, so an argument that itself contains "$2"
+// stays as it is; a placeholder without an argument stays in the text.
 function tarvoNumberedTemplate(text) {
   var template = String(text);
   return function () {
-    return tarvoFilled(template, Array.prototype.slice.call(arguments));
+    var args = arguments;
+    var used = {};
+    return template.replace(/\$([1-9])/g, function (whole, digit) {
+      var index = Number(digit) - 1;
+      if (index >= args.length || used[digit]) return whole;
+      used[digit] = true;
+      return String(args[index]);
+    });
   };
 }
 
