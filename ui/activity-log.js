@@ -12,6 +12,7 @@ window.__TARVO_AL_LOADED = true;
 
 // The drawer's own texts (ui/texts/<lang>.json, table "activitylog").
 window._activityLogTexts = tarvoFillTexts(window._activityLogTexts || {}, 'activitylog');
+var texts = window._activityLogTexts;
 
 // As many entries as the drawer asks for; the choices of days to keep (0: all).
 var AL_LIMIT = 500;
@@ -19,10 +20,6 @@ var AL_KEEP_CHOICES = [0, 7, 30, 90, 365];
 
 var AL_LOCK_ICON = '<svg viewBox="0 0 16 16" width="12" height="12" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.4">' +
   '<rect x="3" y="7" width="10" height="7.5" rx="1.2"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2"/></svg>';
-
-function at(key, arg) {
-  return tarvoTextIn(window._activityLogTexts, key, arg === undefined ? undefined : [].concat(arg));
-}
 
 function el(tag, className, text) {
   var element = document.createElement(tag);
@@ -59,7 +56,7 @@ function makeDrawer() {
 
 function setConfig(change) {
   return tarvoInvoke('set_activity_log_config', change).then(function () {
-    showToast(at('saved'));
+    showToast(t(texts, 'saved'));
     return reload();
   }, function (error) {
     showToast(t('error_prefix') + tarvoErrorText(error), true);
@@ -86,24 +83,24 @@ function switchRow(id, label, on, locked, onChange) {
 }
 
 function settingsSection() {
-  var part = tarvoDrawerSection(at('settings_title'));
+  var part = tarvoDrawerSection(t(texts, 'settings_title'));
   var locked = !!config.forced;
   if (locked) {
-    var forced = el('div', 'al-forced', at('forced'));
+    var forced = el('div', 'al-forced', t(texts, 'forced'));
     forced.id = 'al-forced';
     part.appendChild(forced);
   }
-  part.appendChild(switchRow('al-enabled', at('enabled'), config.enabled !== false, locked, function (on) { setConfig({ enabled: on }); }));
-  part.appendChild(switchRow('al-logreads', at('log_reads'), config.log_reads !== false, locked, function (on) { setConfig({ logreads: on }); }));
+  part.appendChild(switchRow('al-enabled', t(texts, 'enabled'), config.enabled !== false, locked, function (on) { setConfig({ enabled: on }); }));
+  part.appendChild(switchRow('al-logreads', t(texts, 'log_reads'), config.log_reads !== false, locked, function (on) { setConfig({ logreads: on }); }));
   var keep = el('label', 'al-keep');
-  keep.appendChild(el('span', null, at('keep_days')));
+  keep.appendChild(el('span', null, t(texts, 'keep_days')));
   var select = el('select');
   select.id = 'al-keepdays';
   select.disabled = locked;
   var current = Number(config.keep_days) || 0;
   var choices = AL_KEEP_CHOICES.indexOf(current) >= 0 ? AL_KEEP_CHOICES : AL_KEEP_CHOICES.concat([current]);
   choices.forEach(function (days) {
-    var option = el('option', null, days === 0 ? at('keep_all') : at('keep_n', days));
+    var option = el('option', null, days === 0 ? t(texts, 'keep_all') : t(texts, 'keep_n', days));
     option.value = String(days);
     option.selected = days === current;
     select.appendChild(option);
@@ -119,8 +116,8 @@ function verify() {
     var intact = answer && answer.intact === true;
     checked = {
       intact: intact,
-      text: intact ? at('verify_ok', [answer.checked, answer.unchained])
-        : at('verify_broken', [answer && answer.break_ts ? answer.break_ts : '?', answer ? answer.checked : 0]),
+      text: intact ? t(texts, 'verify_ok', answer.checked, answer.unchained)
+        : t(texts, 'verify_broken', answer && answer.break_ts ? answer.break_ts : '?', answer ? answer.checked : 0),
     };
   }, function (error) {
     checked = { intact: false, text: t('error_prefix') + tarvoErrorText(error) };
@@ -128,27 +125,27 @@ function verify() {
 }
 
 function clearLog() {
-  return Promise.resolve(tarvoConfirm({ message: at('clear_question'), danger: true, okLabel: at('clear') })).then(function (yes) {
+  return Promise.resolve(tarvoConfirm({ message: t(texts, 'clear_question'), danger: true, okLabel: t(texts, 'clear') })).then(function (yes) {
     if (!yes) return undefined;
     return tarvoInvoke('clear_activity_log').then(function () {
       checked = null;
-      showToast(at('cleared'));
+      showToast(t(texts, 'cleared'));
     }, function (error) {
       var text = tarvoErrorText(error);
-      showToast(at(text === 'forced' ? 'clear_forced' : 'clear_failed') + ' (' + text + ')', true);
+      showToast(t(texts, text === 'forced' ? 'clear_forced' : 'clear_failed') + ' (' + text + ')', true);
     }).then(reload);
   });
 }
 
 function toolsSection() {
-  var part = tarvoDrawerSection(at('chain_title'));
-  part.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, at('chain_explain')));
+  var part = tarvoDrawerSection(t(texts, 'chain_title'));
+  part.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(texts, 'chain_explain')));
   var row = el('div', 'al-tools');
-  var check = el('button', 'btn', at('verify'));
+  var check = el('button', 'btn', t(texts, 'verify'));
   check.type = 'button';
   check.id = 'al-verify-btn';
   check.addEventListener('click', verify);
-  var clear = el('button', 'btn set-danger', at('clear'));
+  var clear = el('button', 'btn set-danger', t(texts, 'clear'));
   clear.type = 'button';
   clear.id = 'al-clear-btn';
   clear.addEventListener('click', clearLog);
@@ -180,10 +177,10 @@ function entryRow(entry) {
 var entries = [];
 
 function entriesSection() {
-  var part = tarvoDrawerSection(at('entries_title', entries.length));
+  var part = tarvoDrawerSection(t(texts, 'entries_title', entries.length));
   var list = el('div', 'al-list');
   list.id = 'al-list';
-  if (!entries.length) list.appendChild(el('div', 'al-empty', at('empty')));
+  if (!entries.length) list.appendChild(el('div', 'al-empty', t(texts, 'empty')));
   entries.forEach(function (entry) { if (entry && typeof entry === 'object') list.appendChild(entryRow(entry)); });
   part.appendChild(list);
   return part;
@@ -193,11 +190,11 @@ function render() {
   var body = document.getElementById('activitylog-body');
   if (!body) return;
   var heading = document.querySelector('#panel-activitylog .ip-header h3');
-  if (heading) heading.textContent = at('title');
+  if (heading) heading.textContent = t(texts, 'title');
   var back = document.querySelector('#panel-activitylog .al-back');
-  if (back) back.title = at('back');
+  if (back) back.title = t(texts, 'back');
   body.textContent = '';
-  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, at('explain')));
+  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(texts, 'explain')));
   if (config) body.appendChild(settingsSection());
   body.appendChild(toolsSection());
   body.appendChild(entriesSection());
@@ -226,9 +223,9 @@ window.tarvoActivityLogOpened = function () {
 tarvoOwnDrawer('activitylog', ['ki', 'settings', 'apps', 'help', 'privacy'], 'tarvoActivityLogOpened');
 
 tarvoAddSettingsEntry('activitylog-entry', 'activitylog-open', 'activitylog', {
-  title: function () { return at('title'); },
-  explain: function () { return at('settings_explain'); },
-  button: function () { return at('open'); },
+  title: function () { return t(texts, 'title'); },
+  explain: function () { return t(texts, 'settings_explain'); },
+  button: function () { return t(texts, 'open'); },
 });
 
 (function addStyles() {

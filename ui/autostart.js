@@ -6,82 +6,9 @@
 (function () {
 'use strict';
 
-var AUTOSTART_TEXTS = {
-  de: { entry: 'Automatisch starten', label: 'Tarvo mit {os} starten',
-    hint: 'Tarvo läuft dann unsichtbar im Hintergrund. Die KI findet Tarvo sofort – auch direkt nach dem Hochfahren.',
-    store: 'Microsoft-Store-Fassung: bitte in den Windows-Einstellungen unter „Apps → Autostart“ schalten.',
-    soon: 'Steht nach dem nächsten Programm-Update zur Verfügung.', failed: 'Konnte nicht geändert werden',
-    unsupported: 'Auf diesem System nicht verfügbar.' },
-  en: { entry: 'Start automatically', label: 'Start Tarvo with {os}',
-    hint: 'Tarvo then runs invisibly in the background. Your AI finds Tarvo right away — even straight after booting.',
-    store: 'Microsoft Store version: please switch this in Windows Settings under "Apps → Startup".',
-    soon: 'Available after the next program update.', failed: 'Could not be changed',
-    unsupported: 'Not available on this system.' },
-  es: { entry: 'Iniciar automáticamente', label: 'Iniciar Tarvo con {os}',
-    hint: 'Tarvo se ejecuta de forma invisible en segundo plano. La IA encuentra Tarvo enseguida, incluso justo después de encender el equipo.',
-    store: 'Versión de Microsoft Store: actívalo en Configuración de Windows, en «Aplicaciones → Inicio».',
-    soon: 'Disponible tras la próxima actualización del programa.', failed: 'No se pudo cambiar',
-    unsupported: 'No disponible en este sistema.' },
-  fr: { entry: 'Démarrage automatique', label: 'Démarrer Tarvo avec {os}',
-    hint: 'Tarvo s\'exécute alors en arrière-plan, sans fenêtre. L\'IA trouve Tarvo immédiatement, même juste après le démarrage.',
-    store: 'Version Microsoft Store : à activer dans les Paramètres Windows sous « Applications → Démarrage ».',
-    soon: 'Disponible après la prochaine mise à jour du programme.', failed: 'Modification impossible',
-    unsupported: 'Non disponible sur ce système.' },
-  it: { entry: 'Avvio automatico', label: 'Avviare Tarvo con {os}',
-    hint: 'Tarvo resta in esecuzione in background, senza finestra. L\'IA trova subito Tarvo, anche appena dopo l\'accensione.',
-    store: 'Versione Microsoft Store: attivalo nelle Impostazioni di Windows in «App → Avvio».',
-    soon: 'Disponibile dopo il prossimo aggiornamento del programma.', failed: 'Impossibile modificare',
-    unsupported: 'Non disponibile su questo sistema.' },
-  nl: { entry: 'Automatisch starten', label: 'Tarvo starten met {os}',
-    hint: 'Tarvo draait dan onzichtbaar op de achtergrond. De AI vindt Tarvo meteen, ook vlak na het opstarten.',
-    store: 'Microsoft Store-versie: schakel dit in via Windows-instellingen onder "Apps → Opstarten".',
-    soon: 'Beschikbaar na de volgende programma-update.', failed: 'Kon niet worden gewijzigd',
-    unsupported: 'Niet beschikbaar op dit systeem.' },
-  pt: { entry: 'Iniciar automaticamente', label: 'Iniciar o Tarvo com {os}',
-    hint: 'O Tarvo fica a correr em segundo plano, sem janela. A IA encontra o Tarvo logo a seguir ao arranque.',
-    store: 'Versão da Microsoft Store: active nas Definições do Windows em «Aplicações → Arranque».',
-    soon: 'Disponível após a próxima atualização do programa.', failed: 'Não foi possível alterar',
-    unsupported: 'Não disponível neste sistema.' },
-  pl: { entry: 'Uruchamiaj automatycznie', label: 'Uruchamiaj Tarvo razem z {os}',
-    hint: 'Tarvo działa wtedy niewidocznie w tle. SI od razu znajduje Tarvo — także zaraz po włączeniu komputera.',
-    store: 'Wersja ze sklepu Microsoft Store: włącz to w Ustawieniach Windows w sekcji „Aplikacje → Autostart”.',
-    soon: 'Dostępne po następnej aktualizacji programu.', failed: 'Nie udało się zmienić',
-    unsupported: 'Niedostępne w tym systemie.' },
-  ru: { entry: 'Запускать автоматически', label: 'Запускать Tarvo вместе с {os}',
-    hint: 'Tarvo работает в фоне без окна. ИИ сразу находит Tarvo — даже сразу после включения компьютера.',
-    store: 'Версия из Microsoft Store: включите это в параметрах Windows в разделе «Приложения → Автозагрузка».',
-    soon: 'Будет доступно после следующего обновления программы.', failed: 'Не удалось изменить',
-    unsupported: 'Недоступно в этой системе.' },
-  tr: { entry: 'Otomatik başlat', label: 'Tarvo\'i {os} ile başlat',
-    hint: 'Tarvo arka planda görünmeden çalışır. Yapay zekâ Tarvo\'i hemen bulur — bilgisayarı açtıktan hemen sonra bile.',
-    store: 'Microsoft Store sürümü: bunu Windows Ayarlarında "Uygulamalar → Başlangıç" bölümünden açın.',
-    soon: 'Bir sonraki program güncellemesinden sonra kullanılabilir.', failed: 'Değiştirilemedi',
-    unsupported: 'Bu sistemde kullanılamıyor.' },
-  ja: { entry: '自動的に起動', label: '{os} と一緒に Tarvo を起動',
-    hint: 'Tarvo はウィンドウを開かずバックグラウンドで動きます。起動直後でも AI がすぐに Tarvo を見つけられます。',
-    store: 'Microsoft Store 版: Windows の設定の「アプリ → スタートアップ」で切り替えてください。',
-    soon: '次回のプログラム更新後に利用できます。', failed: '変更できませんでした',
-    unsupported: 'このシステムでは利用できません。' },
-  zh: { entry: '自动启动', label: '随 {os} 一起启动 Tarvo',
-    hint: 'Tarvo 将在后台静默运行。开机后 AI 立即就能找到 Tarvo。',
-    store: 'Microsoft Store 版本：请在 Windows 设置的“应用 → 启动”中开启。',
-    soon: '将在下次程序更新后可用。', failed: '无法更改', unsupported: '此系统不支持。' },
-  ko: { entry: '자동으로 시작', label: '{os} 시작 시 Tarvo 실행',
-    hint: 'Tarvo이 창 없이 백그라운드에서 실행됩니다. 부팅 직후에도 AI가 Tarvo을 바로 찾습니다.',
-    store: 'Microsoft Store 버전: Windows 설정의 "앱 → 시작 프로그램"에서 켜 주세요.',
-    soon: '다음 프로그램 업데이트 후 사용할 수 있습니다.', failed: '변경할 수 없습니다',
-    unsupported: '이 시스템에서는 사용할 수 없습니다.' },
-  hi: { entry: 'अपने आप शुरू करें', label: '{os} के साथ Tarvo शुरू करें',
-    hint: 'Tarvo तब बिना विंडो के पृष्ठभूमि में चलता है। कंप्यूटर चालू करते ही AI को Tarvo तुरंत मिल जाता है।',
-    store: 'Microsoft Store संस्करण: इसे Windows सेटिंग्स में "ऐप्स → स्टार्टअप" के अंतर्गत चालू करें।',
-    soon: 'अगले प्रोग्राम अपडेट के बाद उपलब्ध।', failed: 'बदला नहीं जा सका',
-    unsupported: 'इस सिस्टम पर उपलब्ध नहीं है।' },
-  ar: { entry: 'التشغيل التلقائي', label: 'تشغيل Tarvo مع {os}',
-    hint: 'يعمل Tarvo عندئذٍ في الخلفية دون نافذة. يجد الذكاء الاصطناعي Tarvo فورًا، حتى بعد تشغيل الجهاز مباشرة.',
-    store: 'إصدار متجر Microsoft: فعِّل ذلك من إعدادات Windows ضمن «التطبيقات ← بدء التشغيل».',
-    soon: 'سيتوفر بعد تحديث البرنامج القادم.', failed: 'تعذّر التغيير',
-    unsupported: 'غير متوفر على هذا النظام.' },
-};
+// The section's texts (ui/texts/<lang>.json, table "autostart"; $1 is the system's name) in
+// the page language _appLang.
+var AUTOSTART_TEXTS = tarvoTexts('autostart', { follows: 'app' });
 window.TARVO_AUTOSTART_TEXTS = AUTOSTART_TEXTS;
 
 var STYLE = [
@@ -113,32 +40,11 @@ function langCode() {
   return String(code || 'de');
 }
 
-// A text of a section's own table (language code -> key -> text) in the page's language:
-// the language's entry, else that of its first two letters, else English; a key missing
-// there falls back to English, then German, then the key itself. Each {name} of `vars` is
-// replaced wherever it stands. update-notice.js looks its texts up here too.
-function tarvoSectionText(table, key, vars) {
-  var code = langCode();
-  var row = table[code] || table[code.slice(0, 2).toLowerCase()] || table.en;
-  var text = row[key] != null ? row[key] : table.en[key] != null ? table.en[key] : table.de[key] != null ? table.de[key] : key;
-  text = String(text);
-  Object.keys(vars || {}).forEach(function (name) { text = text.split('{' + name + '}').join(String(vars[name])); });
-  return text;
-}
-window.tarvoSectionText = tarvoSectionText;
-window.tarvoSectionLang = langCode;
-
 function osName() {
   var agent = navigator.userAgent || '';
   if (/Mac OS X|Macintosh/i.test(agent)) return 'macOS';
   if (/Windows/i.test(agent)) return 'Windows';
   return 'Linux';
-}
-
-function tx(key) { return tarvoSectionText(AUTOSTART_TEXTS, key, { os: osName() }); }
-
-function escapeHtml(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
 function invoke(command, args) {
@@ -178,15 +84,15 @@ function paint(state) {
     button.style.display = '';
     button.setAttribute('aria-checked', 'false');
     button.disabled = true;
-    setNote(tx('soon'));
+    setNote(t(AUTOSTART_TEXTS, 'soon', osName()));
   } else if (state.supported === false) {
     button.style.display = 'none';
-    setNote(state.reason === 'store' ? tx('store') : tx('unsupported'));
+    setNote(state.reason === 'store' ? t(AUTOSTART_TEXTS, 'store', osName()) : t(AUTOSTART_TEXTS, 'unsupported', osName()));
   } else {
     button.style.display = '';
     button.disabled = false;
     button.setAttribute('aria-checked', state.enabled ? 'true' : 'false');
-    setNote(tx('hint'));
+    setNote(t(AUTOSTART_TEXTS, 'hint', osName()));
   }
 }
 
@@ -209,10 +115,10 @@ function toggle() {
     var current = sw();
     if (message.indexOf('STORE:') === 0) {
       if (current) current.style.display = 'none';
-      setNote(tx('store'));
+      setNote(t(AUTOSTART_TEXTS, 'store', osName()));
     } else {
       if (current) current.disabled = false;
-      setNote(tx('failed') + ': ' + message);
+      setNote(t(AUTOSTART_TEXTS, 'failed', osName()) + ': ' + message);
     }
     console.error('[TARVO AUTOSTART] set_autostart:', error);
   });
@@ -239,11 +145,11 @@ function buildSection() {
   section.id = 'autostart-entry';
   section.className = 'ip-section';
   section.setAttribute('dir', langCode() === 'ar' ? 'rtl' : 'ltr');
-  var label = escapeHtml(tx('label'));
-  section.innerHTML = '<div class="ip-section-title">' + escapeHtml(tx('entry')) + '</div>' +
+  var label = htmlText(t(AUTOSTART_TEXTS, 'label', osName()));
+  section.innerHTML = '<div class="ip-section-title">' + htmlText(t(AUTOSTART_TEXTS, 'entry', osName())) + '</div>' +
     '<div class="as-row"><div class="as-ico">' + POWER_ICON + '</div>' +
     '<div class="as-txt"><div class="as-t1">' + label + '</div>' +
-    '<div class="as-t2" id="autostart-note">' + escapeHtml(tx('hint')) + '</div></div>' +
+    '<div class="as-t2" id="autostart-note">' + htmlText(t(AUTOSTART_TEXTS, 'hint', osName())) + '</div></div>' +
     '<button type="button" class="as-sw" id="autostart-switch" role="switch" aria-checked="false" aria-label="' + label +
     '" disabled></button></div>';
   body.appendChild(section);

@@ -66,7 +66,7 @@ add('TARVO_KIW_INFO_ADD', 'es', {
 add('TARVO_GPTA_ADD', 'es', {
   titel: 'Conectar ChatGPT',
   hinweis: 'Tarvo se añade en ChatGPT como plugin. Después puedes usar Tarvo en la ventana de chat de siempre.',
-  von: 'Paso {n} de {m}',
+  von: 'Paso $1 de $2',
   weiter: 'Siguiente', zurueck: 'Atrás',
   gesperrt: 'Primero completa el paso de arriba.',
   t1: '¿Tienes ChatGPT Plus o Pro?',
@@ -170,7 +170,7 @@ add('TARVO_KIW_INFO_ADD', 'fr', {
 add('TARVO_GPTA_ADD', 'fr', {
   titel: 'Connecter ChatGPT',
   hinweis: 'Tarvo est ajouté dans ChatGPT comme plugin. Ensuite, tu peux utiliser Tarvo dans la fenêtre de discussion habituelle.',
-  von: 'Étape {n} sur {m}',
+  von: 'Étape $1 sur $2',
   weiter: 'Suivant', zurueck: 'Retour',
   gesperrt: 'Termine d’abord l’étape ci-dessus.',
   t1: 'As-tu ChatGPT Plus ou Pro ?',
@@ -274,7 +274,7 @@ add('TARVO_KIW_INFO_ADD', 'it', {
 add('TARVO_GPTA_ADD', 'it', {
   titel: 'Collega ChatGPT',
   hinweis: 'Tarvo viene aggiunto in ChatGPT come plugin. Dopo puoi usare Tarvo nella solita finestra di chat.',
-  von: 'Passo {n} di {m}',
+  von: 'Passo $1 di $2',
   weiter: 'Avanti', zurueck: 'Indietro',
   gesperrt: 'Completa prima il passo qui sopra.',
   t1: 'Hai ChatGPT Plus o Pro?',
@@ -378,7 +378,7 @@ add('TARVO_KIW_INFO_ADD', 'nl', {
 add('TARVO_GPTA_ADD', 'nl', {
   titel: 'ChatGPT verbinden',
   hinweis: 'Tarvo wordt in ChatGPT als plug-in toegevoegd. Daarna kun je Tarvo in het vertrouwde chatvenster gebruiken.',
-  von: 'Stap {n} van {m}',
+  von: 'Stap $1 van $2',
   weiter: 'Verder', zurueck: 'Terug',
   gesperrt: 'Rond eerst de stap hierboven af.',
   t1: 'Heb je ChatGPT Plus of Pro?',
@@ -482,7 +482,7 @@ add('TARVO_KIW_INFO_ADD', 'pt', {
 add('TARVO_GPTA_ADD', 'pt', {
   titel: 'Ligar o ChatGPT',
   hinweis: 'O Tarvo é adicionado no ChatGPT como plugin. Depois podes usar o Tarvo na janela de conversa habitual.',
-  von: 'Passo {n} de {m}',
+  von: 'Passo $1 de $2',
   weiter: 'Seguinte', zurueck: 'Voltar',
   gesperrt: 'Conclui primeiro o passo acima.',
   t1: 'Tens o ChatGPT Plus ou Pro?',
@@ -586,7 +586,7 @@ add('TARVO_KIW_INFO_ADD', 'pl', {
 add('TARVO_GPTA_ADD', 'pl', {
   titel: 'Połącz ChatGPT',
   hinweis: 'Tarvo zostanie dodany w ChatGPT jako wtyczka. Potem możesz używać Tarvo w zwykłym oknie czatu.',
-  von: 'Krok {n} z {m}',
+  von: 'Krok $1 z $2',
   weiter: 'Dalej', zurueck: 'Wstecz',
   gesperrt: 'Najpierw wykonaj krok powyżej.',
   t1: 'Masz ChatGPT Plus lub Pro?',

@@ -65,7 +65,7 @@ add('TARVO_KIW_INFO_ADD', 'ru', {
 add('TARVO_GPTA_ADD', 'ru', {
   titel: 'Подключить ChatGPT',
   hinweis: 'Tarvo добавляется в ChatGPT как плагин. После этого Tarvo можно использовать в привычном окне чата.',
-  von: 'Шаг {n} из {m}',
+  von: 'Шаг $1 из $2',
   weiter: 'Далее', zurueck: 'Назад',
   gesperrt: 'Сначала выполните шаг выше.',
   t1: 'У вас есть ChatGPT Plus или Pro?',
@@ -169,7 +169,7 @@ add('TARVO_KIW_INFO_ADD', 'tr', {
 add('TARVO_GPTA_ADD', 'tr', {
   titel: 'ChatGPT’yi bağla',
   hinweis: 'Tarvo, ChatGPT’ye eklenti olarak eklenir. Ardından Tarvo’yu alışık olduğunuz sohbet penceresinde kullanabilirsiniz.',
-  von: 'Adım {n} / {m}',
+  von: 'Adım $1 / $2',
   weiter: 'İleri', zurueck: 'Geri',
   gesperrt: 'Önce yukarıdaki adımı tamamlayın.',
   t1: 'ChatGPT Plus ya da Pro aboneliğiniz var mı?',
@@ -273,7 +273,7 @@ add('TARVO_KIW_INFO_ADD', 'hi', {
 add('TARVO_GPTA_ADD', 'hi', {
   titel: 'ChatGPT जोड़ें',
   hinweis: 'Tarvo को ChatGPT में प्लगइन के रूप में जोड़ा जाता है। इसके बाद आप Tarvo को अपनी जानी-पहचानी चैट विंडो में इस्तेमाल कर सकते हैं।',
-  von: 'चरण {n} / {m}',
+  von: 'चरण $1 / $2',
   weiter: 'आगे', zurueck: 'पीछे',
   gesperrt: 'पहले ऊपर वाला चरण पूरा करें।',
   t1: 'क्या आपके पास ChatGPT Plus या Pro है?',
@@ -377,7 +377,7 @@ add('TARVO_KIW_INFO_ADD', 'ar', {
 add('TARVO_GPTA_ADD', 'ar', {
   titel: 'ربط ChatGPT',
   hinweis: 'يُضاف Tarvo إلى ChatGPT كإضافة. بعد ذلك يمكنك استخدام Tarvo في نافذة الدردشة المعتادة.',
-  von: 'الخطوة {n} من {m}',
+  von: 'الخطوة $1 من $2',
   weiter: 'التالي', zurueck: 'رجوع',
   gesperrt: 'أنجز الخطوة أعلاه أولًا.',
   t1: 'هل لديك ChatGPT Plus أو Pro؟',

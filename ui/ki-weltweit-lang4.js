@@ -65,7 +65,7 @@ add('TARVO_KIW_INFO_ADD', 'ja', {
 add('TARVO_GPTA_ADD', 'ja', {
   titel: 'ChatGPT を接続',
   hinweis: 'Tarvo を ChatGPT にプラグインとして登録します。その後は、いつものチャット画面で Tarvo を使えます。',
-  von: 'ステップ {n}/{m}',
+  von: 'ステップ $1/$2',
   weiter: '次へ', zurueck: '戻る',
   gesperrt: '先に上のステップを済ませてください。',
   t1: 'ChatGPT Plus または Pro をお使いですか？',
@@ -169,7 +169,7 @@ add('TARVO_KIW_INFO_ADD', 'zh', {
 add('TARVO_GPTA_ADD', 'zh', {
   titel: '连接 ChatGPT',
   hinweis: 'Tarvo 会作为插件添加到 ChatGPT 中。之后你就可以在熟悉的聊天窗口中使用 Tarvo。',
-  von: '第 {n} 步，共 {m} 步',
+  von: '第 $1 步，共 $2 步',
   weiter: '下一步', zurueck: '上一步',
   gesperrt: '请先完成上面的步骤。',
   t1: '你有 ChatGPT Plus 或 Pro 吗？',
@@ -273,7 +273,7 @@ add('TARVO_KIW_INFO_ADD', 'ko', {
 add('TARVO_GPTA_ADD', 'ko', {
   titel: 'ChatGPT 연결',
   hinweis: 'Tarvo를 ChatGPT에 플러그인으로 등록합니다. 그다음에는 익숙한 채팅 창에서 Tarvo를 사용할 수 있습니다.',
-  von: '{m}단계 중 {n}단계',
+  von: '$2단계 중 $1단계',
   weiter: '다음', zurueck: '뒤로',
   gesperrt: '먼저 위의 단계를 마치세요.',
   t1: 'ChatGPT Plus나 Pro를 쓰고 있나요?',

@@ -111,7 +111,7 @@ var GPTA_TEXTS = {
   de: {
     titel: 'ChatGPT verbinden',
     hinweis: 'Tarvo wird in ChatGPT als Plugin eingetragen. Danach kannst du Tarvo im gewohnten Chatfenster benutzen.',
-    von: 'Schritt {n} von {m}',
+    von: 'Schritt $1 von $2',
     weiter: 'Weiter', zurueck: 'Zurück',
     gesperrt: 'Erst den Schritt oben erledigen.',
     t1: 'Hast du ChatGPT Plus oder Pro?',
@@ -160,7 +160,7 @@ var GPTA_TEXTS = {
   en: {
     titel: 'Connect ChatGPT',
     hinweis: 'Tarvo is added to ChatGPT as a plugin. After that you can use Tarvo in the chat window you know.',
-    von: 'Step {n} of {m}',
+    von: 'Step $1 of $2',
     weiter: 'Next', zurueck: 'Back',
     gesperrt: 'Finish the step above first.',
     t1: 'Do you have ChatGPT Plus or Pro?',
@@ -254,25 +254,9 @@ function currentLang() {
   return String(code).toLowerCase().split('-')[0] || 'de';
 }
 
-function lookup(table, key) {
-  var codes = [currentLang(), 'en', 'de'];
-  for (var i = 0; i < codes.length; i++) {
-    var texts = table[codes[i]];
-    if (texts && typeof texts[key] === 'string' && texts[key] !== '') return texts[key];
-  }
-  return key;
-}
-
-function kt(key, arg) {
-  var text = lookup(KIW_TEXTS, key);
-  return arg === undefined ? text : text.split('$1').join(String(arg));
-}
-
-function gt(key, vars) {
-  var text = lookup(GPTA_TEXTS, key);
-  Object.keys(vars || {}).forEach(function (name) { text = text.split('{' + name + '}').join(String(vars[name])); });
-  return text;
-}
+// The window's tables follow the page language _appLang.
+tarvoTextWay(KIW_TEXTS, { follows: 'app' });
+tarvoTextWay(GPTA_TEXTS, { follows: 'app' });
 
 // A language's own description first, else the German one for German and the English
 // one for every other language.
@@ -503,7 +487,7 @@ function chosenTemplate(panel, list) {
 }
 
 function templateLabel(template) {
-  return template.id === 'other' ? kt('w_other') : template.name;
+  return template.id === 'other' ? t(KIW_TEXTS, 'w_other') : template.name;
 }
 
 function snippetText() {
@@ -538,12 +522,12 @@ function traeLinks(entryText) {
 function openTrae() {
   var links = traeLinks(snippetText());
   if (!links) {
-    toast(kt('w_trae_failed'), true);
+    toast(t(KIW_TEXTS, 'w_trae_failed'), true);
     return Promise.resolve(false);
   }
   var attempt = function (index) {
     if (index >= links.length) {
-      toast(kt('w_trae_failed'), true);
+      toast(t(KIW_TEXTS, 'w_trae_failed'), true);
       return false;
     }
     return openOutside(links[index], true).then(function () { return true; }, function () { return attempt(index + 1); });
@@ -570,7 +554,7 @@ function adaptSetup() {
   text.appendChild(el('div', 'kiw-row-name', templateLabel(template)));
   text.appendChild(el('div', 'kiw-row-desc', infoText(template.id) || template.vendor || ''));
   head.appendChild(text);
-  var close = el('button', 'ip-btn kiw-close', kt('w_close'));
+  var close = el('button', 'ip-btn kiw-close', t(KIW_TEXTS, 'w_close'));
   close.type = 'button';
   close.addEventListener('click', function () {
     if (typeof window._kcxCancel === 'function') window._kcxCancel();
@@ -601,17 +585,17 @@ function adaptSetup() {
   var step = panel.querySelector('.kcx-step');
   if (step) {
     step.textContent = '';
-    step.appendChild(el('div', 'kiw-row-name', kt(template.step || 'w_step_ui')));
-    step.appendChild(el('div', 'kiw-note', kt('w_note_ui')));
+    step.appendChild(el('div', 'kiw-row-name', t(KIW_TEXTS, template.step || 'w_step_ui')));
+    step.appendChild(el('div', 'kiw-note', t(KIW_TEXTS, 'w_note_ui')));
   }
   if (template.oneClick === 'trae' && manual) {
     var block = el('div', 'kiw-oneclick');
-    block.appendChild(el('div', 'kiw-title', kt('w_trae_title')));
-    var open = el('button', 'ip-btn pri kiw-trae-btn', kt('w_trae_btn'));
+    block.appendChild(el('div', 'kiw-title', t(KIW_TEXTS, 'w_trae_title')));
+    var open = el('button', 'ip-btn pri kiw-trae-btn', t(KIW_TEXTS, 'w_trae_btn'));
     open.type = 'button';
     open.addEventListener('click', openTrae);
     block.appendChild(open);
-    block.appendChild(el('div', 'kiw-note', kt('w_trae_hint')));
+    block.appendChild(el('div', 'kiw-note', t(KIW_TEXTS, 'w_trae_hint')));
     manual.parentNode.insertBefore(block, manual);
   }
   return template;
@@ -619,10 +603,10 @@ function adaptSetup() {
 
 function openSetup(id) {
   if (typeof window._kcxStart !== 'function' || typeof window._kcxPick !== 'function') {
-    toast(kt('w_open_fail'), true);
+    toast(t(KIW_TEXTS, 'w_open_fail'), true);
     return;
   }
-  var failed = function (error) { toast(kt('w_setup_fail', errorText(error)), true); };
+  var failed = function (error) { toast(t(KIW_TEXTS, 'w_setup_fail', errorText(error)), true); };
   try {
     justTapped = true;
     Promise.resolve(window._kcxStart()).then(function () { return window._kcxPick(id); }).catch(failed);
@@ -646,11 +630,11 @@ function drawCatalog(chosen) {
   });
 
   var block = el('div', 'kiw-catalog');
-  block.appendChild(el('div', 'kiw-title', kt('w_list_title')));
-  block.appendChild(el('div', 'kiw-hint', kt('w_list_hint')));
+  block.appendChild(el('div', 'kiw-title', t(KIW_TEXTS, 'w_list_title')));
+  block.appendChild(el('div', 'kiw-hint', t(KIW_TEXTS, 'w_list_hint')));
   var cats = el('div', 'kiw-cats');
   ['all', 'chat', 'code'].forEach(function (name) {
-    var button = el('button', 'kiw-cat' + (category === name ? ' active' : ''), kt('w_cat_' + name));
+    var button = el('button', 'kiw-cat' + (category === name ? ' active' : ''), t(KIW_TEXTS, 'w_cat_' + name));
     button.type = 'button';
     button.dataset.cat = name;
     button.addEventListener('click', function () {
@@ -680,9 +664,9 @@ function drawCatalog(chosen) {
   });
   block.appendChild(rows);
   var trouble = el('details', 'kiw-trouble');
-  trouble.appendChild(el('summary', null, kt('w_trouble')));
+  trouble.appendChild(el('summary', null, t(KIW_TEXTS, 'w_trouble')));
   var items = el('ul');
-  TROUBLE_KEYS.forEach(function (key) { items.appendChild(el('li', null, kt(key))); });
+  TROUBLE_KEYS.forEach(function (key) { items.appendChild(el('li', null, t(KIW_TEXTS, key))); });
   trouble.appendChild(items);
   block.appendChild(trouble);
   var addButton = section.querySelector('#kcx-add-btn, .kcx-add-btn');
@@ -719,7 +703,7 @@ function leChatAddress(fresh) {
     // A cause the backend names (the tunnel's missing checksum setting) is said as it is;
     // the general text asks about the internet connection.
     var known = typeof window.tarvoBackendError === 'function' && window.tarvoBackendError(error).key;
-    toast(known ? errorText(error) : kt('w_lc_err'), true);
+    toast(known ? errorText(error) : t(KIW_TEXTS, 'w_lc_err'), true);
     drawLeChat();
   });
 }
@@ -736,32 +720,32 @@ function drawLeChat() {
   if (!body) return;
   var old = body.querySelector('.kiw-lechat');
   var section = el('div', 'kiw-lechat');
-  section.appendChild(el('div', 'kiw-title', kt('w_lc_title')));
-  section.appendChild(el('div', 'kiw-bar', kt('w_lc_notgpt')));
-  section.appendChild(el('div', 'kiw-hint', kt('w_lc_explain')));
+  section.appendChild(el('div', 'kiw-title', t(KIW_TEXTS, 'w_lc_title')));
+  section.appendChild(el('div', 'kiw-bar', t(KIW_TEXTS, 'w_lc_notgpt')));
+  section.appendChild(el('div', 'kiw-hint', t(KIW_TEXTS, 'w_lc_explain')));
   if (!leChat.address) {
-    var create = button(kt(leChat.busy ? 'w_lc_working' : 'w_lc_create'), 'pri kiw-lc-create', function () { leChatAddress(false); });
+    var create = button(t(KIW_TEXTS, leChat.busy ? 'w_lc_working' : 'w_lc_create'), 'pri kiw-lc-create', function () { leChatAddress(false); });
     create.disabled = leChat.busy;
     section.appendChild(create);
   } else {
     section.appendChild(el('div', 'kiw-addr')).appendChild(tarvoLtrPiece(maskedAddress(leChat.address)));
     var buttons = el('div', 'kiw-btns');
-    var copy = button(kt(leChat.copied ? 'w_lc_copied' : 'w_lc_copy'), 'kiw-lc-copy', function () {
+    var copy = button(t(KIW_TEXTS, leChat.copied ? 'w_lc_copied' : 'w_lc_copy'), 'kiw-lc-copy', function () {
       copyText(leChat.address, true).then(function () {
         leChat.copied = true;
         drawLeChat();
         setTimeout(function () { leChat.copied = false; drawLeChat(); }, 1400);
       }, function () { /* copying refused: the address stays on screen to copy by hand */ });
     });
-    var again = button(kt(leChat.busy ? 'w_lc_working' : 'w_lc_again'), 'kiw-lc-again', function () { leChatAddress(true); });
+    var again = button(t(KIW_TEXTS, leChat.busy ? 'w_lc_working' : 'w_lc_again'), 'kiw-lc-again', function () { leChatAddress(true); });
     again.disabled = leChat.busy;
     buttons.appendChild(copy);
     buttons.appendChild(again);
     section.appendChild(buttons);
     var steps = el('ol', 'kiw-hint');
-    ['w_lc_s1', 'w_lc_s2', 'w_lc_s3'].forEach(function (key) { steps.appendChild(el('li', null, kt(key))); });
+    ['w_lc_s1', 'w_lc_s2', 'w_lc_s3'].forEach(function (key) { steps.appendChild(el('li', null, t(KIW_TEXTS, key))); });
     section.appendChild(steps);
-    section.appendChild(el('div', 'kiw-warn', kt('w_lc_warn')));
+    section.appendChild(el('div', 'kiw-warn', t(KIW_TEXTS, 'w_lc_warn')));
   }
   if (old) old.replaceWith(section); else body.appendChild(section);
 }
@@ -910,14 +894,14 @@ function gButton(action, label, primary, extra) {
 function explanations() {
   var html = '';
   for (var i = 1; i <= 4; i++) {
-    html += '<details class="gpta-d"><summary>' + htmlText(gt('d' + i + '_t')) + '</summary><div class="gpta-note">' +
-      htmlText(gt('d' + i + '_x')) + '</div></details>';
+    html += '<details class="gpta-d"><summary>' + htmlText(t(GPTA_TEXTS, 'd' + i + '_t')) + '</summary><div class="gpta-note">' +
+      htmlText(t(GPTA_TEXTS, 'd' + i + '_x')) + '</div></details>';
   }
   return html;
 }
 
 function tunnelRunning() {
-  return '<div class="gpta-ok">● ' + htmlText(gt('tunnel_an')) + '</div>';
+  return '<div class="gpta-ok">● ' + htmlText(t(GPTA_TEXTS, 'tunnel_an')) + '</div>';
 }
 
 // The possible answers of a step, [shown, markup] each, laid over one another in one place
@@ -932,61 +916,61 @@ function answerSlot(answers) {
 function stepBody(step) {
   var html = '';
   if (step === 1) {
-    html += '<div class="gpta-btns">' + gButton('ja', gt('ja'), true) + gButton('nein', gt('nein'), false) + '</div>' +
+    html += '<div class="gpta-btns">' + gButton('ja', t(GPTA_TEXTS, 'ja'), true) + gButton('nein', t(GPTA_TEXTS, 'nein'), false) + '</div>' +
       answerSlot([
-        [gpta.planYes, '<div class="gpta-ok">✓ ' + htmlText(gt('tarif_ok')) + '</div>'],
-        [gpta.planNo, '<div class="gpta-note">' + htmlText(gt('tarif_frei')) + '</div>' +
-          '<div class="gpta-btns">' + gButton('tarife', gt('tarif_link'), false) + '</div>'],
+        [gpta.planYes, '<div class="gpta-ok">✓ ' + htmlText(t(GPTA_TEXTS, 'tarif_ok')) + '</div>'],
+        [gpta.planNo, '<div class="gpta-note">' + htmlText(t(GPTA_TEXTS, 'tarif_frei')) + '</div>' +
+          '<div class="gpta-btns">' + gButton('tarife', t(GPTA_TEXTS, 'tarif_link'), false) + '</div>'],
       ]);
   } else if (step === 2) {
     var working = gpta.busy === 'adresse';
     if (!gpta.address) {
       html += '<div class="gpta-btns">' + (working
-        ? '<button type="button" class="ip-btn pri" disabled><span class="gpta-spin"></span>' + htmlText(gt('adr_laeuft')) + '</button>'
-        : gButton('adresse', gt('adr_btn'), true)) + '</div>';
+        ? '<button type="button" class="ip-btn pri" disabled><span class="gpta-spin"></span>' + htmlText(t(GPTA_TEXTS, 'adr_laeuft')) + '</button>'
+        : gButton('adresse', t(GPTA_TEXTS, 'adr_btn'), true)) + '</div>';
     } else if (working) {
       html += '<div class="gpta-addr gpta-dim">' + tarvoLtrHtml(maskedAddress(gpta.address)) + '</div>' +
         '<div class="gpta-btns"><button type="button" class="ip-btn pri" disabled><span class="gpta-spin"></span>' +
-        htmlText(gt('adr_laeuft')) + '</button></div>';
+        htmlText(t(GPTA_TEXTS, 'adr_laeuft')) + '</button></div>';
     } else {
-      html += '<div class="gpta-ok">✓ ' + htmlText(gt('adr_ok')) + '</div>' +
+      html += '<div class="gpta-ok">✓ ' + htmlText(t(GPTA_TEXTS, 'adr_ok')) + '</div>' +
         '<div class="gpta-addr">' + tarvoLtrHtml(maskedAddress(gpta.address)) + '</div>' +
-        '<div class="gpta-btns">' + gButton('kopieren', gpta.copied === 'kopieren' ? '✓' : gt('kopieren'), false) +
-        gButton('neu-adresse', gt('adr_neu'), false) + '</div>' +
-        '<div class="gpta-handover"><div class="gpta-step-title">' + htmlText(gt('einsetz_t')) + '</div><div>' + htmlText(gt('einsetz_x')) +
-        '</div><ol>' + [1, 2, 3, 4].map(function (i) { return '<li>' + htmlText(gt('einsetz_' + i)) + '</li>'; }).join('') + '</ol></div>' +
-        '<div class="gpta-btns">' + gButton('chatgpt', gt('open'), true) + '</div>' +
-        tunnelRunning() + '<div class="gpta-btns">' + gButton('tunnel-aus', gt('tunnel_aus_btn'), false) + '</div>';
+        '<div class="gpta-btns">' + gButton('kopieren', gpta.copied === 'kopieren' ? '✓' : t(GPTA_TEXTS, 'kopieren'), false) +
+        gButton('neu-adresse', t(GPTA_TEXTS, 'adr_neu'), false) + '</div>' +
+        '<div class="gpta-handover"><div class="gpta-step-title">' + htmlText(t(GPTA_TEXTS, 'einsetz_t')) + '</div><div>' + htmlText(t(GPTA_TEXTS, 'einsetz_x')) +
+        '</div><ol>' + [1, 2, 3, 4].map(function (i) { return '<li>' + htmlText(t(GPTA_TEXTS, 'einsetz_' + i)) + '</li>'; }).join('') + '</ol></div>' +
+        '<div class="gpta-btns">' + gButton('chatgpt', t(GPTA_TEXTS, 'open'), true) + '</div>' +
+        tunnelRunning() + '<div class="gpta-btns">' + gButton('tunnel-aus', t(GPTA_TEXTS, 'tunnel_aus_btn'), false) + '</div>';
     }
-    html += '<div class="gpta-note">' + htmlText(gt('adr_dauerhaft')) + '</div>';
+    html += '<div class="gpta-note">' + htmlText(t(GPTA_TEXTS, 'adr_dauerhaft')) + '</div>';
   } else if (step === 3) {
-    html += '<div class="gpta-btns">' + gButton('chatgpt', gt('open'), false) + gButton('eingetragen', gt('eintrag_btn'), !gpta.entered) + '</div>' +
-      answerSlot([[gpta.entered, '<div class="gpta-ok">✓ ' + htmlText(gt('eintrag_ok')) + '</div>']]);
+    html += '<div class="gpta-btns">' + gButton('chatgpt', t(GPTA_TEXTS, 'open'), false) + gButton('eingetragen', t(GPTA_TEXTS, 'eintrag_btn'), !gpta.entered) + '</div>' +
+      answerSlot([[gpta.entered, '<div class="gpta-ok">✓ ' + htmlText(t(GPTA_TEXTS, 'eintrag_ok')) + '</div>']]);
   } else {
-    html += '<div class="gpta-note gpta-wait"><span class="gpta-spin"></span>' + htmlText(gt('warten')) + '</div>';
+    html += '<div class="gpta-note gpta-wait"><span class="gpta-spin"></span>' + htmlText(t(GPTA_TEXTS, 'warten')) + '</div>';
   }
   return html;
 }
 
 function sectionHtml() {
   var html = '<div class="gpta" data-step="' + (gpta.connected ? 'ok' : gpta.step) + '">' +
-    '<div class="gpta-title">' + htmlText(gt('titel')) + '</div><div class="gpta-text">' + htmlText(gt('hinweis')) + '</div>';
+    '<div class="gpta-title">' + htmlText(t(GPTA_TEXTS, 'titel')) + '</div><div class="gpta-text">' + htmlText(t(GPTA_TEXTS, 'hinweis')) + '</div>';
   if (gpta.connected) {
-    html += '<div class="gpta-step-title gpta-ok">' + htmlText(gt('ok_t')) + '</div><div class="gpta-text">' + htmlText(gt('ok_x')) + '</div>' +
-      tunnelRunning() + '<div class="gpta-btns">' + gButton('tunnel-aus', gt('tunnel_aus_btn'), false) +
-      gButton('reset', gt('neu'), false) + '</div><div class="gpta-note">' + htmlText(gt('adr_dauerhaft')) + '</div>' + explanations();
+    html += '<div class="gpta-step-title gpta-ok">' + htmlText(t(GPTA_TEXTS, 'ok_t')) + '</div><div class="gpta-text">' + htmlText(t(GPTA_TEXTS, 'ok_x')) + '</div>' +
+      tunnelRunning() + '<div class="gpta-btns">' + gButton('tunnel-aus', t(GPTA_TEXTS, 'tunnel_aus_btn'), false) +
+      gButton('reset', t(GPTA_TEXTS, 'neu'), false) + '</div><div class="gpta-note">' + htmlText(t(GPTA_TEXTS, 'adr_dauerhaft')) + '</div>' + explanations();
     return html + '</div>';
   }
   var step = gpta.step;
-  html += '<div class="gpta-step-of">' + htmlText(gt('von', { n: step, m: STEPS })) + '</div>' +
-    '<div class="gpta-step-title">' + htmlText(gt('t' + step)) + '</div><div class="gpta-text">' + htmlText(gt('x' + step)) + '</div>' +
+  html += '<div class="gpta-step-of">' + htmlText(t(GPTA_TEXTS, 'von', step, STEPS)) + '</div>' +
+    '<div class="gpta-step-title">' + htmlText(t(GPTA_TEXTS, 't' + step)) + '</div><div class="gpta-text">' + htmlText(t(GPTA_TEXTS, 'x' + step)) + '</div>' +
     stepBody(step);
   if (gpta.error) html += '<div class="gpta-err">' + htmlText(gpta.error) + '</div>';
   var nav = '';
-  if (step >= 2) nav += gButton('zurueck', gt('zurueck'), false);
-  if (step <= 3) nav += gButton('weiter', gt('weiter'), false, fulfilled(step) ? '' : ' disabled');
+  if (step >= 2) nav += gButton('zurueck', t(GPTA_TEXTS, 'zurueck'), false);
+  if (step <= 3) nav += gButton('weiter', t(GPTA_TEXTS, 'weiter'), false, fulfilled(step) ? '' : ' disabled');
   if (nav) html += '<div class="gpta-btns gpta-nav">' + nav + '</div>';
-  if (step <= 3) html += answerSlot([[!fulfilled(step), '<div class="gpta-note">' + htmlText(gt('gesperrt')) + '</div>']]);
+  if (step <= 3) html += answerSlot([[!fulfilled(step), '<div class="gpta-note">' + htmlText(t(GPTA_TEXTS, 'gesperrt')) + '</div>']]);
   return html + explanations() + '</div>';
 }
 
@@ -997,7 +981,7 @@ window.TARVO_GPT_SECTION = function () {
     if (gpta.step === 4 && !gpta.connected) startPoll();
     return sectionHtml();
   } catch (e) {
-    return '<div class="gpta gpta-err">' + htmlText(gt('fehler') + errorText(e)) + '</div>';
+    return '<div class="gpta gpta-err">' + htmlText(t(GPTA_TEXTS, 'fehler') + errorText(e)) + '</div>';
   }
 };
 
@@ -1042,7 +1026,7 @@ window.tarvoGptaAdresse = function (fresh) {
   return asked.then(function (address) {
     gpta.busy = '';
     if (!address) {
-      gpta.error = gt('adr_fehler');
+      gpta.error = t(GPTA_TEXTS, 'adr_fehler');
     } else {
       gpta.address = String(address);
       copyText(gpta.address, false).catch(function () { /* copying refused: the address stays on screen to copy by hand */ });
@@ -1050,7 +1034,7 @@ window.tarvoGptaAdresse = function (fresh) {
     addressDone();
   }, function (error) {
     gpta.busy = '';
-    gpta.error = gt('adr_fehler') + ' ' + errorText(error);
+    gpta.error = t(GPTA_TEXTS, 'adr_fehler') + ' ' + errorText(error);
     addressDone();
   });
 };
@@ -1086,7 +1070,7 @@ var ACTIONS = {
     invoke('stop_chatgpt_tunnel').catch(function () { /* no tunnel was running: the view is drawn as stopped all the same */ }).then(function () {
       gpta.address = '';
       gpta.error = '';
-      toast(gt('tunnel_aus_ok'));
+      toast(t(GPTA_TEXTS, 'tunnel_aus_ok'));
       redraw();
     });
   },

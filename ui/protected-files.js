@@ -26,10 +26,7 @@ window.pfBuiltInPatterns = PF_BUILT_IN.slice();
 
 // The drawer's own texts (ui/texts/<lang>.json, table "protected").
 window._pfTexts = tarvoFillTexts(window._pfTexts || {}, 'protected');
-
-function pt(key, arg) {
-  return tarvoTextIn(window._pfTexts, key, arg === undefined ? undefined : [arg]);
-}
+var texts = window._pfTexts;
 
 var PF_LOCK_ICON = '<svg class="sb-ico" viewBox="0 0 16 16" aria-hidden="true"><rect x="3" y="7" width="10" height="7.5" rx="1.2" ' +
   'fill="none" stroke="currentColor"/><path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2" fill="none" stroke="currentColor"/></svg>';
@@ -71,15 +68,15 @@ function el(tag, className, text) {
 function drawBadge() {
   var badge = document.getElementById('st-protected');
   if (!badge) return;
-  badge.textContent = pt('badge', activeCount());
-  badge.title = pt('badge_tooltip');
+  badge.textContent = t(texts, 'badge', activeCount());
+  badge.title = t(texts, 'badge_tooltip');
 }
 
 function drawButton() {
   var label = document.getElementById('sb-btn-protected');
   var button = document.getElementById('sb-protected-btn');
-  if (label) label.textContent = pt('title');
-  if (button) button.title = pt('title') + ' – ' + pt('explain_short');
+  if (label) label.textContent = t(texts, 'title');
+  if (button) button.title = t(texts, 'title') + ' – ' + t(texts, 'explain_short');
 }
 
 function install() {
@@ -89,7 +86,7 @@ function install() {
     button.id = 'sb-protected-btn';
     button.type = 'button';
     button.innerHTML = PF_LOCK_ICON;
-    var label = el('span', null, pt('title'));
+    var label = el('span', null, t(texts, 'title'));
     label.id = 'sb-btn-protected';
     button.appendChild(label);
     button.addEventListener('click', function () { pfOpenPanel(); });
@@ -128,11 +125,11 @@ function store(next) {
       config = next;
       drawBadge();
       render();
-      showToast(pt('saved'));
+      showToast(t(texts, 'saved'));
       // The rows show the program's levels, which the new patterns change.
       if (typeof window.tarvoRefreshShownLevels === 'function') window.tarvoRefreshShownLevels();
     }, function (error) {
-      showToast(pt('save_failed') + ' ' + tarvoErrorText(error), true);
+      showToast(t(texts, 'save_failed') + ' ' + tarvoErrorText(error), true);
     });
 }
 
@@ -143,8 +140,8 @@ function chip(text, removable, onRemove) {
   if (removable) {
     var remove = el('button', 'pf-chip-del', '✕');
     remove.type = 'button';
-    remove.title = pt('remove');
-    remove.setAttribute('aria-label', pt('remove') + ': ' + text);
+    remove.title = t(texts, 'remove');
+    remove.setAttribute('aria-label', t(texts, 'remove') + ': ' + text);
     remove.addEventListener('click', onRemove);
     item.appendChild(remove);
   }
@@ -157,7 +154,7 @@ function editableList(key, idPrefix) {
   var wrap = el('div', 'pf-edit');
   var list = el('div', 'pf-chips');
   list.id = idPrefix + '-list';
-  if (!config[key].length) list.appendChild(el('span', 'pf-empty', pt(key === 'patterns' ? 'no_patterns' : 'no_ignored')));
+  if (!config[key].length) list.appendChild(el('span', 'pf-empty', t(texts, key === 'patterns' ? 'no_patterns' : 'no_ignored')));
   config[key].forEach(function (entry, index) {
     list.appendChild(chip(entry, true, function () {
       var next = { patterns: config.patterns.slice(), useDefaults: config.useDefaults, ignored: config.ignored.slice() };
@@ -170,16 +167,16 @@ function editableList(key, idPrefix) {
   field.type = 'text';
   field.dir = 'ltr';
   field.id = idPrefix + '-input';
-  field.placeholder = pt(key === 'patterns' ? 'pattern_placeholder' : 'ignored_placeholder');
+  field.placeholder = t(texts, key === 'patterns' ? 'pattern_placeholder' : 'ignored_placeholder');
   field.setAttribute('aria-label', field.placeholder);
-  var add = el('button', 'btn', pt('add'));
+  var add = el('button', 'btn', t(texts, 'add'));
   add.type = 'button';
   add.id = idPrefix + '-add';
   var adding = function () {
     var value = field.value.trim();
     if (!value) return;
     if (config[key].indexOf(value) >= 0) {
-      showToast(pt('exists'));
+      showToast(t(texts, 'exists'));
       return;
     }
     var next = { patterns: config.patterns.slice(), useDefaults: config.useDefaults, ignored: config.ignored.slice() };
@@ -204,14 +201,14 @@ function section(title, explain) {
 function render() {
   var body = document.getElementById('pf-body');
   if (!body) return;
-  tarvoDrawerFrame('protected', pt('title'), pt('close'));
+  tarvoDrawerFrame('protected', t(texts, 'title'), t(texts, 'close'));
   body.textContent = '';
-  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, pt('explain')));
+  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(texts, 'explain')));
 
-  var own = section(pt('own_title'), pt('own_explain'));
+  var own = section(t(texts, 'own_title'), t(texts, 'own_explain'));
   own.appendChild(editableList('patterns', 'pf-pattern'));
 
-  var builtIn = section(pt('builtin_title'), pt('builtin_explain'));
+  var builtIn = section(t(texts, 'builtin_title'), t(texts, 'builtin_explain'));
   var toggle = el('label', 'set-check');
   var tick = el('input');
   tick.type = 'checkbox';
@@ -221,14 +218,14 @@ function render() {
     store({ patterns: config.patterns.slice(), useDefaults: tick.checked, ignored: config.ignored.slice() });
   });
   toggle.appendChild(tick);
-  toggle.appendChild(el('span', null, pt('use_defaults', PF_BUILT_IN.length)));
+  toggle.appendChild(el('span', null, t(texts, 'use_defaults', PF_BUILT_IN.length)));
   builtIn.appendChild(toggle);
   var defaults = el('div', 'pf-chips pf-builtin' + (config.useDefaults ? '' : ' pf-off'));
   defaults.id = 'pf-builtin-list';
   PF_BUILT_IN.forEach(function (pattern) { defaults.appendChild(chip(pattern, false)); });
   builtIn.appendChild(defaults);
 
-  var ignored = section(pt('ignored_title'), pt('ignored_explain'));
+  var ignored = section(t(texts, 'ignored_title'), t(texts, 'ignored_explain'));
   ignored.appendChild(editableList('ignored', 'pf-ignored'));
 
   [own, builtIn, ignored].forEach(function (part) { body.appendChild(part); });

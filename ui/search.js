@@ -77,12 +77,6 @@
     return arg === undefined ? value : value.split('$1').join(String(arg));
   }
 
-  function escapeText(value) {
-    if (typeof window.htmlText === 'function') return window.htmlText(value);
-    return String(value == null ? '' : value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
-
   function encodeText(value) {
     if (typeof window.encStr === 'function') return window.encStr(value);
     return encodeURIComponent(String(value)).replace(/['()!*~]/g, function (c) {
@@ -198,18 +192,18 @@
     var type = typeof window.getFileType === 'function' ? window.getFileType(entry) : '';
     var size = isDir ? '--' : (typeof window.formatSize === 'function' ? window.formatSize(entry.size) : String(entry.size || 0));
     return '<div class="file-row search-row' + (isDir ? ' is-folder' : '') + '"' + handler + '>' + icon +
-      '<span class="fr-name" title="' + escapeText(entry.path) + '">' + tarvoLtrHtml(entry.name) + '</span>' +
-      '<span class="fr-meta fr-path" title="' + escapeText(place) + '">' + tarvoLtrHtml(place) + '</span>' +
-      '<span class="fr-meta">' + escapeText(type) + '</span><span class="fr-meta">' + escapeText(size) + '</span>' +
+      '<span class="fr-name" title="' + htmlText(entry.path) + '">' + tarvoLtrHtml(entry.name) + '</span>' +
+      '<span class="fr-meta fr-path" title="' + htmlText(place) + '">' + tarvoLtrHtml(place) + '</span>' +
+      '<span class="fr-meta">' + htmlText(type) + '</span><span class="fr-meta">' + htmlText(size) + '</span>' +
       '<span class="fr-end"></span></div>';
   }
 
   // The status line above the hits.
   function statusHtml(hits, searching) {
     var status = searching
-      ? '<span class="spinner spinner-sm"></span>' + escapeText(text('search_searching', hits.length))
-      : escapeText(text('search_hits', hits.length));
-    if (hits.length >= MAX_HITS) status += '<span style="color:var(--txt3)">' + escapeText(text('search_limit')) + '</span>';
+      ? '<span class="spinner spinner-sm"></span>' + htmlText(text('search_searching', hits.length))
+      : htmlText(text('search_hits', hits.length));
+    if (hits.length >= MAX_HITS) status += '<span style="color:var(--txt3)">' + htmlText(text('search_limit')) + '</span>';
     return status;
   }
 
@@ -220,8 +214,8 @@
     var area = document.getElementById('content-area');
     if (!area) return;
     if (!hits.length && !searching) {
-      area.innerHTML = '<div class="empty-state" style="padding:32px 24px;text-align:center"><h3>' + escapeText(text('search_no_hits')) +
-        '</h3><p>' + escapeText(text('search_no_hits_desc', query)) + '</p></div>';
+      area.innerHTML = '<div class="empty-state" style="padding:32px 24px;text-align:center"><h3>' + htmlText(text('search_no_hits')) +
+        '</h3><p>' + htmlText(text('search_no_hits_desc', query)) + '</p></div>';
       return;
     }
     var list = run === undefined ? null : area.querySelector('.file-list[data-search-run="' + run + '"]');
@@ -234,9 +228,9 @@
     }
     area.innerHTML = '<div class="search-status">' + statusHtml(hits, searching) + '</div><div class="file-list"' +
       (run === undefined ? '' : ' data-search-run="' + run + '" data-search-shown="' + hits.length + '"') + '>' +
-      '<div class="file-header"><span></span><span>' + escapeText(text('search_col_name')) + '</span><span>' +
-      escapeText(text('search_col_loc')) + '</span><span>' + escapeText(text('search_col_type')) + '</span><span>' +
-      escapeText(text('search_col_size')) + '</span><span></span></div>' + hits.map(hitRow).join('') + '</div>';
+      '<div class="file-header"><span></span><span>' + htmlText(text('search_col_name')) + '</span><span>' +
+      htmlText(text('search_col_loc')) + '</span><span>' + htmlText(text('search_col_type')) + '</span><span>' +
+      htmlText(text('search_col_size')) + '</span><span></span></div>' + hits.map(hitRow).join('') + '</div>';
   }
 
   function applySearch() {

@@ -15,15 +15,7 @@ window.__TARVO_TEAM_ADMIN_LOADED = true;
 // The console's own texts (ui/texts/<lang>.json, table "teamadmin"; further languages
 // from team-admin-langs.js).
 window._teamAdminTexts = tarvoFillTexts(window._teamAdminTexts || {}, 'teamadmin');
-
-function ta(key, arg) {
-  return tarvoTextIn(window._teamAdminTexts, key, arg === undefined ? undefined : [arg]);
-}
-
-// The team view's texts name the rules.
-function ruleLabel(key) {
-  return window._teamTexts ? tarvoTextIn(window._teamTexts, key) : key;
-}
+var texts = window._teamAdminTexts;
 
 function el(tag, className, text) {
   var element = document.createElement(tag);
@@ -49,7 +41,7 @@ function afterChange() {
 }
 
 function failed(text) {
-  showToast(ta('failed') + ' ' + text, true);
+  showToast(t(texts, 'failed') + ' ' + text, true);
 }
 
 // Why the stored source cannot be read, shown in the drawer until a read succeeds; null
@@ -75,7 +67,7 @@ function setSource(value) {
 
 function readable() {
   sourceProblem = null;
-  showToast(ta('source_set'));
+  showToast(t(texts, 'source_set'));
 }
 
 function unreadable(error) {
@@ -87,7 +79,7 @@ function reload() {
   return tarvoInvoke('reload_team_policy').then(function (answer) {
     if (answer && answer.success) {
       sourceProblem = null;
-      showToast(ta('reloaded', answer.team_name || ''));
+      showToast(t(texts, 'reloaded', answer.team_name || ''));
     } else {
       failed(answer && answer.error ? tarvoErrorText(answer.error) : '');
     }
@@ -115,7 +107,7 @@ function writePolicy() {
     .then(function (path) {
       if (typeof path !== 'string' || !path) return undefined;
       return tarvoInvoke('write_team_policy', { path: path, content: content }).then(function (answer) {
-        if (answer && answer.success) showToast(ta('written', path));
+        if (answer && answer.success) showToast(t(texts, 'written', path));
         else failed(answer && answer.error ? answer.error : '');
       });
     }).catch(function (error) { failed(tarvoErrorText(error)); });
@@ -124,12 +116,12 @@ function writePolicy() {
 function render() {
   var body = document.getElementById('teamadmin-body');
   if (!body) return;
-  tarvoDrawerFrame('teamadmin', ta('title'), ta('close'));
+  tarvoDrawerFrame('teamadmin', t(texts, 'title'), t(texts, 'close'));
   body.textContent = '';
-  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, ta('explain')));
+  body.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(texts, 'explain')));
 
-  var source = tarvoDrawerSection(ta('source_title'));
-  var current = el('div', 'ta-current', info.active ? ta('current') + ' ' + info.source : ta('no_source'));
+  var source = tarvoDrawerSection(t(texts, 'source_title'));
+  var current = el('div', 'ta-current', info.active ? t(texts, 'current') + ' ' + info.source : t(texts, 'no_source'));
   current.id = 'ta-current';
   source.appendChild(current);
   if (info.active && info.team_name) source.appendChild(el('div', 'ta-team', info.team_name));
@@ -146,9 +138,9 @@ function render() {
     var field = el('input');
     field.type = 'text';
     field.id = 'ta-source-input';
-    field.placeholder = ta('source_placeholder');
-    field.setAttribute('aria-label', ta('source_placeholder'));
-    var set = el('button', 'btn primary', ta('set_source'));
+    field.placeholder = t(texts, 'source_placeholder');
+    field.setAttribute('aria-label', t(texts, 'source_placeholder'));
+    var set = el('button', 'btn primary', t(texts, 'set_source'));
     set.type = 'button';
     set.id = 'ta-set-source';
     set.addEventListener('click', function () { setSource(field.value); });
@@ -156,22 +148,22 @@ function render() {
     row.appendChild(set);
     source.appendChild(row);
   } else {
-    var locked = el('div', 'ta-locked', ta('source_locked'));
+    var locked = el('div', 'ta-locked', t(texts, 'source_locked'));
     locked.id = 'ta-source-locked';
     source.appendChild(locked);
   }
   if (info.active) {
-    var again = el('button', 'btn', ta('reload'));
+    var again = el('button', 'btn', t(texts, 'reload'));
     again.type = 'button';
     again.id = 'ta-reload';
     again.addEventListener('click', reload);
     source.appendChild(again);
   }
 
-  var write = tarvoDrawerSection(ta('write_title'));
-  write.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, ta('write_explain')));
+  var write = tarvoDrawerSection(t(texts, 'write_title'));
+  write.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(texts, 'write_explain')));
   var nameRow = el('label', 'ta-field');
-  nameRow.appendChild(el('span', null, ta('team_name')));
+  nameRow.appendChild(el('span', null, t(texts, 'team_name')));
   var name = el('input');
   name.type = 'text';
   name.id = 'ta-team-name';
@@ -186,18 +178,18 @@ function render() {
     tick.id = 'ta-rule-' + key;
     tick.checked = typeof policy[key] === 'boolean' ? policy[key] : RULE_DEFAULTS[key];
     rule.appendChild(tick);
-    rule.appendChild(el('span', null, ruleLabel(key)));
+    rule.appendChild(el('span', null, window._teamTexts ? t(window._teamTexts, key) : key));
     write.appendChild(rule);
   });
   var adminRow = el('label', 'ta-field');
-  adminRow.appendChild(el('span', null, ta('admins')));
+  adminRow.appendChild(el('span', null, t(texts, 'admins')));
   var admins = el('input');
   admins.type = 'text';
   admins.id = 'ta-admins';
   admins.value = Array.isArray(policy.admins) ? policy.admins.join(', ') : '';
   adminRow.appendChild(admins);
   write.appendChild(adminRow);
-  var save = el('button', 'btn primary', ta('write'));
+  var save = el('button', 'btn primary', t(texts, 'write'));
   save.type = 'button';
   save.id = 'ta-write';
   save.addEventListener('click', writePolicy);
@@ -226,9 +218,9 @@ window.tarvoTeamAdminOpened = function () {
 tarvoOwnDrawer('teamadmin', ['ki', 'settings', 'apps', 'help', 'privacy', 'activitylog'], 'tarvoTeamAdminOpened');
 
 tarvoAddSettingsEntry('teamadmin-entry', 'teamadmin-open', 'teamadmin', {
-  title: function () { return ta('settings_title'); },
-  explain: function () { return ta('settings_explain'); },
-  button: function () { return ta('open'); },
+  title: function () { return t(texts, 'settings_title'); },
+  explain: function () { return t(texts, 'settings_explain'); },
+  button: function () { return t(texts, 'open'); },
 });
 
 (function addStyles() {

@@ -13,10 +13,7 @@ window.__TARVO_TEAM_TAB_LOADED = true;
 // The view's own texts (ui/texts/<lang>.json, table "team"; further languages from
 // team-tab-langs.js).
 window._teamTexts = tarvoFillTexts(window._teamTexts || {}, 'team');
-
-function tt(key, arg) {
-  return tarvoTextIn(window._teamTexts, key, arg === undefined ? undefined : [arg]);
-}
+var texts = window._teamTexts;
 
 function el(tag, className, text) {
   var element = document.createElement(tag);
@@ -46,14 +43,14 @@ window.tarvoTeamIsAdmin = isAdmin;
 window.tarvoTeamInfo = function () { return info; };
 
 function ruleText(value) {
-  if (value === true) return tt('yes');
-  if (value === false) return tt('no');
-  return tt('unset');
+  if (value === true) return t(texts, 'yes');
+  if (value === false) return t(texts, 'no');
+  return t(texts, 'unset');
 }
 
 function listText(value) {
-  if (!Array.isArray(value)) return tt('all');
-  return value.length ? value.join(', ') : tt('none');
+  if (!Array.isArray(value)) return t(texts, 'all');
+  return value.length ? value.join(', ') : t(texts, 'none');
 }
 
 function line(list, label, value) {
@@ -79,39 +76,39 @@ function render() {
   view.textContent = '';
   var inner = el('div', 'kt-team-inner');
   var head = el('div', 'kt-team-head');
-  head.appendChild(el('h2', null, tt('title')));
+  head.appendChild(el('h2', null, t(texts, 'title')));
   if (isAdmin()) {
-    var consoleButton = el('button', 'btn', tt('console'));
+    var consoleButton = el('button', 'btn', t(texts, 'console'));
     consoleButton.type = 'button';
     consoleButton.id = 'kt-team-console-btn';
     consoleButton.addEventListener('click', function () { openConsole(); });
     head.appendChild(consoleButton);
   }
   inner.appendChild(head);
-  inner.appendChild(el('p', 'kt-team-explain', tt('explain')));
+  inner.appendChild(el('p', 'kt-team-explain', t(texts, 'explain')));
   var facts = el('div', 'kt-team-card');
   var name = el('div', 'kt-team-name', info.team_name || '—');
   name.id = 'kt-team-name';
   facts.appendChild(name);
-  line(facts, tt('source'), info.source || '');
+  line(facts, t(texts, 'source'), info.source || '');
   if (info.error || !info.policy) {
     // The backend's reason once, in the page's language beside its German text.
-    var problem = el('div', 'kt-team-error', info.error ? tarvoErrorText(info.error) : tt('error'));
+    var problem = el('div', 'kt-team-error', info.error ? tarvoErrorText(info.error) : t(texts, 'error'));
     facts.appendChild(problem);
   } else {
-    line(facts, tt('age'), Number(info.cache_age_days) > 0 ? tt('age_days', info.cache_age_days) : tt('age_today'));
+    line(facts, t(texts, 'age'), Number(info.cache_age_days) > 0 ? t(texts, 'age_days', info.cache_age_days) : t(texts, 'age_today'));
   }
   inner.appendChild(facts);
   var policy = info.policy;
   if (policy) {
     var rules = el('div', 'kt-team-card');
-    rules.appendChild(el('div', 'kt-team-sub', tt('rules')));
+    rules.appendChild(el('div', 'kt-team-sub', t(texts, 'rules')));
     ['allow_write', 'allow_delete', 'user_can_add_folders', 'user_can_change_permissions', 'allow_app_proxy', 'force_activity_log']
-      .forEach(function (key) { line(rules, tt(key), ruleText(policy[key])); });
-    line(rules, tt('max_file_size_mb'), policy.max_file_size_mb == null ? tt('unset') : tt('mb', policy.max_file_size_mb));
-    line(rules, tt('allowed_extensions'), Array.isArray(policy.allowed_extensions) && policy.allowed_extensions.length ? policy.allowed_extensions.join(', ') : tt('all'));
-    line(rules, tt('blocked_paths'), Array.isArray(policy.blocked_paths) && policy.blocked_paths.length ? policy.blocked_paths.join(', ') : tt('none'));
-    line(rules, tt('allowed_ki'), Array.isArray(policy.allowed_ki) && policy.allowed_ki.length ? listText(policy.allowed_ki) : tt('all'));
+      .forEach(function (key) { line(rules, t(texts, key), ruleText(policy[key])); });
+    line(rules, t(texts, 'max_file_size_mb'), policy.max_file_size_mb == null ? t(texts, 'unset') : t(texts, 'mb', policy.max_file_size_mb));
+    line(rules, t(texts, 'allowed_extensions'), Array.isArray(policy.allowed_extensions) && policy.allowed_extensions.length ? policy.allowed_extensions.join(', ') : t(texts, 'all'));
+    line(rules, t(texts, 'blocked_paths'), Array.isArray(policy.blocked_paths) && policy.blocked_paths.length ? policy.blocked_paths.join(', ') : t(texts, 'none'));
+    line(rules, t(texts, 'allowed_ki'), Array.isArray(policy.allowed_ki) && policy.allowed_ki.length ? listText(policy.allowed_ki) : t(texts, 'all'));
     inner.appendChild(rules);
   }
   view.appendChild(inner);
@@ -128,7 +125,7 @@ function tabRecord() {
     fest: true,
     icon: TEAM_ICON,
     taste: 't',
-    label: function () { return tt('tab'); },
+    label: function () { return t(texts, 'tab'); },
     an: function () {
       document.body.classList.add('kt-view-team');
       render();

@@ -16,76 +16,76 @@ var START_DELAY_MS = 8000;
 // "saved" is the answer on Linux when the program file could not be replaced and the new
 // one went to the download folder instead.
 var UPDATE_TEXTS = {
-  de: { title: 'Version {v} ist verfügbar', sub: 'Das Update wird heruntergeladen und installiert. Tarvo startet danach neu.',
+  de: { title: 'Version $1 ist verfügbar', sub: 'Das Update wird heruntergeladen und installiert. Tarvo startet danach neu.',
     install: 'Jetzt aktualisieren', later: 'Später', working: 'Update wird geladen…', failed: 'Update fehlgeschlagen',
-    entry: 'Version', current: 'Tarvo {v}', check: 'Nach Updates suchen', checking: 'Wird geprüft…',
+    entry: 'Version', current: 'Tarvo $1', check: 'Nach Updates suchen', checking: 'Wird geprüft…',
     uptodate: 'Tarvo ist aktuell.',
-    saved: 'Tarvo konnte sich nicht selbst ersetzen. Die neue Fassung liegt jetzt in {path}.' },
-  en: { title: 'Version {v} is available', sub: 'The update will be downloaded and installed. Tarvo restarts afterwards.',
+    saved: 'Tarvo konnte sich nicht selbst ersetzen. Die neue Fassung liegt jetzt in $1.' },
+  en: { title: 'Version $1 is available', sub: 'The update will be downloaded and installed. Tarvo restarts afterwards.',
     install: 'Update now', later: 'Later', working: 'Downloading update…', failed: 'Update failed', entry: 'Version',
-    current: 'Tarvo {v}', check: 'Check for updates', checking: 'Checking…', uptodate: 'Tarvo is up to date.',
-    saved: 'Tarvo could not replace itself. The new version is now in {path}.' },
-  es: { title: 'La versión {v} está disponible',
+    current: 'Tarvo $1', check: 'Check for updates', checking: 'Checking…', uptodate: 'Tarvo is up to date.',
+    saved: 'Tarvo could not replace itself. The new version is now in $1.' },
+  es: { title: 'La versión $1 está disponible',
     sub: 'La actualización se descargará e instalará. Tarvo se reiniciará después.', install: 'Actualizar ahora',
     later: 'Más tarde', working: 'Descargando actualización…', failed: 'Error al actualizar', entry: 'Versión',
-    current: 'Tarvo {v}', check: 'Buscar actualizaciones', checking: 'Comprobando…', uptodate: 'Tarvo está actualizado.',
-    saved: 'Tarvo no pudo reemplazarse a sí mismo. La nueva versión está ahora en {path}.' },
-  fr: { title: 'La version {v} est disponible',
+    current: 'Tarvo $1', check: 'Buscar actualizaciones', checking: 'Comprobando…', uptodate: 'Tarvo está actualizado.',
+    saved: 'Tarvo no pudo reemplazarse a sí mismo. La nueva versión está ahora en $1.' },
+  fr: { title: 'La version $1 est disponible',
     sub: 'La mise à jour sera téléchargée et installée. Tarvo redémarrera ensuite.', install: 'Mettre à jour',
     later: 'Plus tard', working: 'Téléchargement…', failed: 'Échec de la mise à jour', entry: 'Version',
-    current: 'Tarvo {v}', check: 'Rechercher des mises à jour', checking: 'Vérification…', uptodate: 'Tarvo est à jour.',
-    saved: 'Tarvo n’a pas pu se remplacer lui-même. La nouvelle version se trouve maintenant dans {path}.' },
-  it: { title: 'La versione {v} è disponibile', sub: 'L\'aggiornamento verrà scaricato e installato. Tarvo si riavvierà.',
+    current: 'Tarvo $1', check: 'Rechercher des mises à jour', checking: 'Vérification…', uptodate: 'Tarvo est à jour.',
+    saved: 'Tarvo n’a pas pu se remplacer lui-même. La nouvelle version se trouve maintenant dans $1.' },
+  it: { title: 'La versione $1 è disponibile', sub: 'L\'aggiornamento verrà scaricato e installato. Tarvo si riavvierà.',
     install: 'Aggiorna ora', later: 'Più tardi', working: 'Download in corso…', failed: 'Aggiornamento non riuscito',
-    entry: 'Versione', current: 'Tarvo {v}', check: 'Cerca aggiornamenti', checking: 'Verifica…',
+    entry: 'Versione', current: 'Tarvo $1', check: 'Cerca aggiornamenti', checking: 'Verifica…',
     uptodate: 'Tarvo è aggiornato.',
-    saved: 'Tarvo non è riuscito a sostituirsi da solo. La nuova versione ora si trova in {path}.' },
-  nl: { title: 'Versie {v} is beschikbaar',
+    saved: 'Tarvo non è riuscito a sostituirsi da solo. La nuova versione ora si trova in $1.' },
+  nl: { title: 'Versie $1 is beschikbaar',
     sub: 'De update wordt gedownload en geïnstalleerd. Tarvo start daarna opnieuw op.', install: 'Nu bijwerken',
     later: 'Later', working: 'Update wordt gedownload…', failed: 'Bijwerken mislukt', entry: 'Versie',
-    current: 'Tarvo {v}', check: 'Zoeken naar updates', checking: 'Controleren…', uptodate: 'Tarvo is up-to-date.',
-    saved: 'Tarvo kon zichzelf niet vervangen. De nieuwe versie staat nu in {path}.' },
-  pt: { title: 'A versão {v} está disponível', sub: 'A atualização será transferida e instalada. O Tarvo reinicia depois.',
+    current: 'Tarvo $1', check: 'Zoeken naar updates', checking: 'Controleren…', uptodate: 'Tarvo is up-to-date.',
+    saved: 'Tarvo kon zichzelf niet vervangen. De nieuwe versie staat nu in $1.' },
+  pt: { title: 'A versão $1 está disponível', sub: 'A atualização será transferida e instalada. O Tarvo reinicia depois.',
     install: 'Atualizar agora', later: 'Mais tarde', working: 'A transferir atualização…', failed: 'Falha na atualização',
-    entry: 'Versão', current: 'Tarvo {v}', check: 'Procurar atualizações', checking: 'A verificar…',
+    entry: 'Versão', current: 'Tarvo $1', check: 'Procurar atualizações', checking: 'A verificar…',
     uptodate: 'O Tarvo está atualizado.',
-    saved: 'O Tarvo não conseguiu substituir-se a si próprio. A nova versão está agora em {path}.' },
-  pl: { title: 'Dostępna jest wersja {v}',
+    saved: 'O Tarvo não conseguiu substituir-se a si próprio. A nova versão está agora em $1.' },
+  pl: { title: 'Dostępna jest wersja $1',
     sub: 'Aktualizacja zostanie pobrana i zainstalowana. Tarvo uruchomi się ponownie.', install: 'Aktualizuj teraz',
     later: 'Później', working: 'Pobieranie aktualizacji…', failed: 'Aktualizacja nie powiodła się', entry: 'Wersja',
-    current: 'Tarvo {v}', check: 'Sprawdź aktualizacje', checking: 'Sprawdzanie…', uptodate: 'Tarvo jest aktualny.',
-    saved: 'Tarvo nie mógł sam się zastąpić. Nowa wersja znajduje się teraz w {path}.' },
-  ru: { title: 'Доступна версия {v}', sub: 'Обновление будет загружено и установлено. После этого Tarvo перезапустится.',
+    current: 'Tarvo $1', check: 'Sprawdź aktualizacje', checking: 'Sprawdzanie…', uptodate: 'Tarvo jest aktualny.',
+    saved: 'Tarvo nie mógł sam się zastąpić. Nowa wersja znajduje się teraz w $1.' },
+  ru: { title: 'Доступна версия $1', sub: 'Обновление будет загружено и установлено. После этого Tarvo перезапустится.',
     install: 'Обновить сейчас', later: 'Позже', working: 'Загрузка обновления…', failed: 'Не удалось обновить',
-    entry: 'Версия', current: 'Tarvo {v}', check: 'Проверить обновления', checking: 'Проверка…',
+    entry: 'Версия', current: 'Tarvo $1', check: 'Проверить обновления', checking: 'Проверка…',
     uptodate: 'Установлена последняя версия.',
-    saved: 'Tarvo не смог заменить сам себя. Новая версия теперь находится в {path}.' },
-  tr: { title: 'Sürüm {v} kullanılabilir', sub: 'Güncelleme indirilip kurulacak. Tarvo ardından yeniden başlar.',
+    saved: 'Tarvo не смог заменить сам себя. Новая версия теперь находится в $1.' },
+  tr: { title: 'Sürüm $1 kullanılabilir', sub: 'Güncelleme indirilip kurulacak. Tarvo ardından yeniden başlar.',
     install: 'Şimdi güncelle', later: 'Daha sonra', working: 'Güncelleme indiriliyor…', failed: 'Güncelleme başarısız',
-    entry: 'Sürüm', current: 'Tarvo {v}', check: 'Güncellemeleri denetle', checking: 'Denetleniyor…',
+    entry: 'Sürüm', current: 'Tarvo $1', check: 'Güncellemeleri denetle', checking: 'Denetleniyor…',
     uptodate: 'Tarvo güncel.',
-    saved: 'Tarvo kendini değiştiremedi. Yeni sürüm artık {path} konumunda.' },
-  ja: { title: 'バージョン {v} が利用できます',
+    saved: 'Tarvo kendini değiştiremedi. Yeni sürüm artık $1 konumunda.' },
+  ja: { title: 'バージョン $1 が利用できます',
     sub: 'アップデートをダウンロードしてインストールします。完了後 Tarvo が再起動します。', install: '今すぐ更新',
-    later: '後で', working: 'ダウンロード中…', failed: '更新に失敗しました', entry: 'バージョン', current: 'Tarvo {v}',
+    later: '後で', working: 'ダウンロード中…', failed: '更新に失敗しました', entry: 'バージョン', current: 'Tarvo $1',
     check: '更新を確認', checking: '確認中…', uptodate: 'Tarvo は最新です。',
-    saved: 'Tarvo は自身を置き換えられませんでした。新しいバージョンは {path} にあります。' },
-  zh: { title: '版本 {v} 可用', sub: '将下载并安装更新，完成后 Tarvo 会重新启动。', install: '立即更新', later: '稍后',
-    working: '正在下载更新…', failed: '更新失败', entry: '版本', current: 'Tarvo {v}', check: '检查更新',
+    saved: 'Tarvo は自身を置き換えられませんでした。新しいバージョンは $1 にあります。' },
+  zh: { title: '版本 $1 可用', sub: '将下载并安装更新，完成后 Tarvo 会重新启动。', install: '立即更新', later: '稍后',
+    working: '正在下载更新…', failed: '更新失败', entry: '版本', current: 'Tarvo $1', check: '检查更新',
     checking: '正在检查…', uptodate: 'Tarvo 已是最新版本。',
-    saved: 'Tarvo 无法替换自身。新版本现在位于 {path}。' },
-  ko: { title: '버전 {v} 사용 가능', sub: '업데이트를 내려받아 설치합니다. 완료 후 Tarvo이 다시 시작됩니다.',
+    saved: 'Tarvo 无法替换自身。新版本现在位于 $1。' },
+  ko: { title: '버전 $1 사용 가능', sub: '업데이트를 내려받아 설치합니다. 완료 후 Tarvo이 다시 시작됩니다.',
     install: '지금 업데이트', later: '나중에', working: '업데이트 내려받는 중…', failed: '업데이트 실패', entry: '버전',
-    current: 'Tarvo {v}', check: '업데이트 확인', checking: '확인 중…', uptodate: 'Tarvo이 최신 상태입니다.',
-    saved: 'Tarvo가 스스로를 교체하지 못했습니다. 새 버전은 이제 {path}에 있습니다.' },
-  hi: { title: 'संस्करण {v} उपलब्ध है', sub: 'अपडेट डाउनलोड और इंस्टॉल किया जाएगा। उसके बाद Tarvo फिर से शुरू होगा।',
+    current: 'Tarvo $1', check: '업데이트 확인', checking: '확인 중…', uptodate: 'Tarvo이 최신 상태입니다.',
+    saved: 'Tarvo가 스스로를 교체하지 못했습니다. 새 버전은 이제 $1에 있습니다.' },
+  hi: { title: 'संस्करण $1 उपलब्ध है', sub: 'अपडेट डाउनलोड और इंस्टॉल किया जाएगा। उसके बाद Tarvo फिर से शुरू होगा।',
     install: 'अभी अपडेट करें', later: 'बाद में', working: 'अपडेट डाउनलोड हो रहा है…', failed: 'अपडेट विफल',
-    entry: 'संस्करण', current: 'Tarvo {v}', check: 'अपडेट देखें', checking: 'जाँच हो रही है…', uptodate: 'Tarvo अद्यतित है।',
-    saved: 'Tarvo स्वयं को बदल नहीं सका। नया संस्करण अब {path} में है।' },
-  ar: { title: 'الإصدار {v} متاح', sub: 'سيتم تنزيل التحديث وتثبيته. سيعيد Tarvo التشغيل بعد ذلك.', install: 'التحديث الآن',
-    later: 'لاحقًا', working: 'جارٍ تنزيل التحديث…', failed: 'فشل التحديث', entry: 'الإصدار', current: 'Tarvo {v}',
+    entry: 'संस्करण', current: 'Tarvo $1', check: 'अपडेट देखें', checking: 'जाँच हो रही है…', uptodate: 'Tarvo अद्यतित है।',
+    saved: 'Tarvo स्वयं को बदल नहीं सका। नया संस्करण अब $1 में है।' },
+  ar: { title: 'الإصدار $1 متاح', sub: 'سيتم تنزيل التحديث وتثبيته. سيعيد Tarvo التشغيل بعد ذلك.', install: 'التحديث الآن',
+    later: 'لاحقًا', working: 'جارٍ تنزيل التحديث…', failed: 'فشل التحديث', entry: 'الإصدار', current: 'Tarvo $1',
     check: 'البحث عن تحديثات', checking: 'جارٍ التحقق…', uptodate: 'Tarvo محدَّث.',
-    saved: 'تعذّر على Tarvo استبدال نفسه. الإصدار الجديد موجود الآن في {path}.' },
+    saved: 'تعذّر على Tarvo استبدال نفسه. الإصدار الجديد موجود الآن في $1.' },
 };
 window.TARVO_UPDATE_TEXTS = UPDATE_TEXTS;
 
@@ -97,8 +97,10 @@ var ARROW_ICON = function (size) {
 
 var runningVersion = '';
 
-function langCode() { return window.tarvoSectionLang(); }
-function tx(key, vars) { return window.tarvoSectionText(UPDATE_TEXTS, key, vars); }
+// The notice follows the page language _appLang, else the profile's.
+function langCode() { return String(window._appLang || getLang()); }
+
+tarvoTextWay(UPDATE_TEXTS, { follows: 'app' });
 
 function hasBridge() { return !!(window.__TARVO__ && window.__TARVO__.core); }
 
@@ -166,7 +168,7 @@ function setButtons(card, enabled) {
 function failureText(error, withRaw) {
   var known = typeof window.tarvoBackendError === 'function' ? window.tarvoBackendError(error)
     : { text: String(error), key: null, args: [] };
-  var text = tx('failed') + (known.key ? ': ' + window.t.apply(null, [known.key].concat(known.args)) : '.');
+  var text = t(UPDATE_TEXTS, 'failed') + (known.key ? ': ' + window.t.apply(null, [known.key].concat(known.args)) : '.');
   if (!/^Neustart fehlgeschlagen/.test(known.text)) text += ' ' + window.t('upd_nothing_installed');
   return withRaw ? text + ' (' + known.text + ')' : text;
 }
@@ -174,11 +176,11 @@ function failureText(error, withRaw) {
 function install(card) {
   var sub = card.querySelector('#tarvo-update-sub');
   setButtons(card, false);
-  sub.textContent = tx('working');
+  sub.textContent = t(UPDATE_TEXTS, 'working');
   return invoke('install_update').then(function (answer) {
     // Here only when the program could not replace itself: the new file was saved.
     if (answer && typeof answer === 'object' && answer.saved) {
-      sub.textContent = tx('saved', { path: answer.saved });
+      sub.textContent = t(UPDATE_TEXTS, 'saved', answer.saved);
       setButtons(card, true);
       var go = card.querySelector('#tarvo-update-go');
       if (go) go.style.display = 'none';
@@ -201,15 +203,15 @@ function showCard(version) {
   var top = el('div', 'display:flex;gap:10px;align-items:flex-start');
   top.appendChild(iconTile(15, 28));
   var words = el('div', 'flex:1;min-width:0');
-  words.appendChild(el('div', 'font-size:13px;font-weight:700', tx('title', { v: version })));
-  var sub = el('div', 'font-size:11px;color:var(--txt2, #666);margin-top:3px', tx('sub'));
+  words.appendChild(el('div', 'font-size:13px;font-weight:700', t(UPDATE_TEXTS, 'title', version)));
+  var sub = el('div', 'font-size:11px;color:var(--txt2, #666);margin-top:3px', t(UPDATE_TEXTS, 'sub'));
   sub.id = 'tarvo-update-sub';
   words.appendChild(sub);
   top.appendChild(words);
   card.appendChild(top);
   var row = el('div', 'display:flex;justify-content:flex-end;gap:8px;margin-top:12px');
   var later = el('button', 'background:transparent;border:1px solid var(--border, #d8d8d8);color:var(--txt2, #666);' +
-    'padding:6px 12px;border-radius:6px;font-size:12px;cursor:pointer', tx('later'));
+    'padding:6px 12px;border-radius:6px;font-size:12px;cursor:pointer', t(UPDATE_TEXTS, 'later'));
   later.id = 'tarvo-update-later';
   later.type = 'button';
   later.addEventListener('click', function () {
@@ -217,7 +219,7 @@ function showCard(version) {
     card.remove();
   });
   var go = el('button', 'background:var(--accent, #2e7d32);color:var(--on-accent, #fff);font-weight:600;border:none;padding:6px 14px;' +
-    'border-radius:6px;font-size:12px;cursor:pointer', tx('install'));
+    'border-radius:6px;font-size:12px;cursor:pointer', t(UPDATE_TEXTS, 'install'));
   go.id = 'tarvo-update-go';
   go.type = 'button';
   go.addEventListener('click', function () { install(card); });
@@ -237,7 +239,7 @@ function check(silent) {
       var version = answer.version == null ? '' : String(answer.version);
       if (!(silent && storageGet(SKIPPED_KEY) === version)) showCard(version);
     } else if (!silent) {
-      toast(tx('uptodate'));
+      toast(t(UPDATE_TEXTS, 'uptodate'));
     }
     return answer;
   }, function (error) {
@@ -259,10 +261,10 @@ function onSettingsButton(button) {
   var status = document.getElementById('update-entry-status');
   button.disabled = true;
   button.style.opacity = '0.6';
-  if (status) status.textContent = tx('checking');
+  if (status) status.textContent = t(UPDATE_TEXTS, 'checking');
   return check(false).then(function (answer) {
-    if (status) status.textContent = answer && answer.available ? tx('title', { v: answer.version == null ? '' : answer.version }) :
-      tx('uptodate');
+    if (status) status.textContent = answer && answer.available ? t(UPDATE_TEXTS, 'title', answer.version == null ? '' : answer.version) :
+      t(UPDATE_TEXTS, 'uptodate');
   }, function (error) {
     if (status) status.textContent = failureText(error, false);
   }).then(function () {
@@ -279,18 +281,18 @@ function buildSection() {
     var section = el('div');
     section.id = 'update-entry';
     section.className = 'ip-section';
-    section.appendChild(el('div', null, tx('entry'))).className = 'ip-section-title';
+    section.appendChild(el('div', null, t(UPDATE_TEXTS, 'entry'))).className = 'ip-section-title';
     var row = el('div', 'display:flex;align-items:center;gap:10px;padding:10px 12px;border:1px solid var(--border);' +
       'border-radius:var(--radius);background:var(--surface)');
     row.appendChild(iconTile(15, 32));
     var words = el('div', 'flex:1;min-width:0');
-    words.appendChild(el('div', 'font-size:13px;font-weight:600', tx('current', { v: runningVersion || '–' })));
+    words.appendChild(el('div', 'font-size:13px;font-weight:600', t(UPDATE_TEXTS, 'current', runningVersion || '–')));
     var status = el('div', 'font-size:11px;color:var(--txt2);margin-top:1px', '');
     status.id = 'update-entry-status';
     words.appendChild(status);
     row.appendChild(words);
     var button = el('button', 'background:transparent;border:1px solid var(--border);padding:6px 12px;border-radius:6px;' +
-      'font-size:12px;white-space:nowrap;cursor:pointer;color:var(--txt)', tx('check'));
+      'font-size:12px;white-space:nowrap;cursor:pointer;color:var(--txt)', t(UPDATE_TEXTS, 'check'));
     button.id = 'update-entry-btn';
     button.type = 'button';
     button.addEventListener('click', function () { onSettingsButton(button); });

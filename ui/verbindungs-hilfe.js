@@ -560,11 +560,6 @@ var CSS = '.tarvo-trouble{margin:10px 0;border:1px solid rgba(127,127,127,.35);b
   '.tarvo-trouble[open]>summary::before{transform:rotate(90deg)}' +
   '.tarvo-trouble ul{margin:0 0 10px;padding-inline-start:18px}.tarvo-trouble li{margin:4px 0;line-height:1.45}';
 
-function escapeHtml(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
-
 function currentLang() {
   return String(window._appLang || 'de').toLowerCase().split('-')[0] || 'de';
 }
@@ -592,9 +587,9 @@ window.TARVO_TROUBLE_HTML = function (id) {
     addStyle();
     var lang = currentLang();
     var items = list.split(' ').map(function (key) { return blockText(key, lang); }).filter(Boolean)
-      .map(function (text) { return '<li>' + escapeHtml(lang === 'ar' ? tarvoIsolateLtr(text) : text) + '</li>'; }).join('');
+      .map(function (text) { return '<li>' + htmlText(lang === 'ar' ? tarvoIsolateLtr(text) : text) + '</li>'; }).join('');
     var title = TITLES[lang] || TITLES.en;
-    return '<details class="tarvo-trouble"' + (lang === 'ar' ? ' dir="rtl"' : '') + '><summary>' + escapeHtml(title) +
+    return '<details class="tarvo-trouble"' + (lang === 'ar' ? ' dir="rtl"' : '') + '><summary>' + htmlText(title) +
       '</summary><ul>' + items + '</ul></details>';
   } catch (e) {
     return '';

@@ -105,24 +105,8 @@ var TEXTS = {
     'رسالة المزوّد:'],
 };
 
-function escapeHtml(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
-
-function currentLang() {
-  var code = String(window._appLang || 'de').toLowerCase().split('-')[0];
-  return code || 'de';
-}
-
-// Entry `index` of the language's list, else English, else German.
-function text(index) {
-  var lists = [TEXTS[currentLang()], TEXTS.en, TEXTS.de];
-  for (var i = 0; i < lists.length; i++) {
-    if (lists[i] && lists[i][index]) return lists[i][index];
-  }
-  return '';
-}
+// The view follows the page language _appLang.
+tarvoTextWay(TEXTS, { follows: 'app' });
 
 var MARKER = /TARVO-SELBSTTEST:([A-Za-z]+):\s*([\s\S]*)$/;
 
@@ -137,12 +121,12 @@ function parseFailure(failure) {
 
 window.TARVO_TEST_FEHLER = function (failure) {
   var parsed = parseFailure(failure);
-  var html = '<div class="tarvo-test-fehler"><strong>' + escapeHtml(text(CAUSES.indexOf(parsed.cause))) + '</strong>';
+  var html = '<div class="tarvo-test-fehler"><strong>' + htmlText(t(TEXTS, CAUSES.indexOf(parsed.cause))) + '</strong>';
   if (parsed.raw) {
     // Cut by characters, never inside a surrogate pair.
     var raw = Array.from(parsed.raw).slice(0, RAW_LIMIT).join('');
     html += '<div class="tarvo-test-roh" style="font-size:11px;opacity:.8;margin-top:4px">' +
-      escapeHtml(text(CAUSES.length)) + ' ' + escapeHtml(raw) + '</div>';
+      htmlText(t(TEXTS, CAUSES.length)) + ' ' + htmlText(raw) + '</div>';
   }
   return html + '</div>';
 };

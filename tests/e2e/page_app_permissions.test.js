@@ -342,7 +342,7 @@ test('the reporter: one dialog at a time and per 30 s, codes and texts classifie
   await page.close();
 });
 
-// The tables as the script holds them, read from its source.
+// The tables as the script holds them, read from its source (its texts are in ui/texts/).
 function table(name) {
   const source = readFileSync(resolve(here, '../../ui/sections/main/app-permissions.js'), 'utf8');
   const start = source.indexOf(`var ${name} = {`);
@@ -352,8 +352,9 @@ function table(name) {
 
 test('text tables: every language has every text, no placeholder lost, no German or English left', () => {
   const langs = ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'];
-  const placeholders = (text) => (text.match(/\{\d\}/g) ?? []).sort().join();
-  const texts = table('TEXTS');
+  const placeholders = (text) => (text.match(/\$\d/g) ?? []).sort().join();
+  const texts = Object.fromEntries(langs.map((lang) => [lang,
+    JSON.parse(readFileSync(resolve(here, `../../ui/texts/${lang}.json`), 'utf8')).apppermissions]));
   assert.deepEqual(Object.keys(texts).sort(), [...langs].sort());
   assert.equal(Object.keys(texts.de).length, 28);
   for (const lang of langs) {

@@ -257,7 +257,7 @@ test('every text key stands in all fifteen languages with the placeholders of Ge
   for (const [name, table] of Object.entries(tables)) {
     assert.deepEqual(Object.keys(table).sort(), [...langs].sort(), name);
     for (const key of Object.keys(table.de)) {
-      const holes = (text) => (text.match(/\{\w+\}/g) ?? []).sort().join();
+      const holes = (text) => (text.match(/\$[1-9]/g) ?? []).sort().join();
       for (const lang of langs) {
         // "saved" exists only in German and English so far; the others fall back to English.
         if (key === 'saved' && !['de', 'en'].includes(lang)) continue;

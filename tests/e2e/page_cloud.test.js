@@ -136,14 +136,19 @@ test('the sidebar button and the apps panel cards follow the connected accounts'
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
   // The texts of every page language fill their placeholders.
-  const filled = await page.evaluate(() => ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'].map((code) => {
-    window._appLang = code;
-    return [code, tarvoCloudText('selected', 7).includes('7'), tarvoCloudText('added_n', 3).includes('3'),
-      tarvoCloudText('remove_q', 'Q$&').includes('Q$&'), tarvoCloudPanelText('cloud_desc').includes('<code>dropbox://</code>')];
-  }));
+  const filled = await page.evaluate(() => {
+    const cloud = tarvoTexts('cloud', { follows: 'app' });
+    const panel = tarvoTexts('cloudpanel', { follows: 'app' });
+    return ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'ja', 'zh', 'ko', 'hi', 'ar'].map((code) => {
+      window._appLang = code;
+      return [code, t(cloud, 'selected', 7).includes('7'), t(cloud, 'added_n', 3).includes('3'),
+        t(cloud, 'remove_q', 'Q$&').includes('Q$&'), t(panel, 'cloud_desc').includes('<code>dropbox://</code>')];
+    });
+  });
   for (const [code, ...checks] of filled) assert.deepEqual(checks, [true, true, true, true], code);
   await page.evaluate(() => { window._appLang = 'en'; });
-  assert.equal(await page.evaluate(() => [tarvoCloudText('title'), tarvoCloudPanelText('connect_ok')].join('|')), 'Add Cloud content|Connected! ');
+  assert.equal(await page.evaluate(() => [t(tarvoTexts('cloud', { follows: 'app' }), 'title'),
+    t(tarvoTexts('cloudpanel', { follows: 'app' }), 'connect_ok')].join('|')), 'Add Cloud content|Connected! ');
   assert.deepEqual(problems, []);
   await page.close();
 });

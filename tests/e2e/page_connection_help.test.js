@@ -6,12 +6,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, HOSTILE } from './bridge_shim.js';
 
 const LANGS = ['de', 'en', 'es', 'fr', 'it', 'nl', 'pt', 'pl', 'ru', 'tr', 'hi', 'ar', 'ja', 'zh', 'ko'];
+// A language's text file (the tables the bundle joins in as window.tarvoTextFiles).
+const textFile = (lang) => JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), `../../ui/texts/${lang}.json`), 'utf8'));
 let appData, shim, browser, page, problems;
 
 // The help ids and their block counts, as the script lists them.
@@ -134,16 +137,13 @@ test('block texts: the German ones quoted, English as the fallback, additions es
 });
 
 test('own AI connections: every further language holds all texts', () => {
-  const custom = readFileSync(join(pageDir, 'ki-custom.js'), 'utf8');
-  const keys = custom.match(/var KEYS = \[([\s\S]*?)\];/)[1].match(/'cx_[a-z0-9_]+'/g);
-  const pipes = custom.match(/var PIPES = \{([\s\S]*?)\n\};/)[1];
-  const table = new Function(`return {${pipes}};`)();
-  assert.deepEqual(Object.keys(table).sort(), LANGS.filter((l) => l !== 'de' && l !== 'en').sort());
-  for (const [lang, text] of Object.entries(table)) {
-    const parts = text.split('|');
-    assert.equal(parts.length, keys.length, lang);
-    assert.ok(parts.every((part) => part.trim().length > 0), lang);
-    for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed']) assert.ok(parts[keys.indexOf(`'${key}'`)].includes('$1'), `${lang} ${key}`);
+  const keys = Object.keys(textFile('de').kicustom);
+  assert.equal(keys.length, 44);
+  for (const lang of LANGS.filter((l) => l !== 'de' && l !== 'en')) {
+    const table = textFile(lang).kicustom;
+    assert.deepEqual(Object.keys(table), keys, lang);
+    assert.ok(Object.values(table).every((text) => text.trim().length > 0), lang);
+    for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed']) assert.ok(table[key].includes('$1'), `${lang} ${key}`);
   }
 });
 
@@ -166,8 +166,7 @@ function furtherTexts() {
     return new Function(`return ${source.match(new RegExp(`var ${name} = (\\{[\\s\\S]*?\\n\\});`))[1]};`)();
   };
   for (const [lang, causes] of Object.entries(table('verbindungs-test.js', 'TEXTS'))) keep(lang, causes);
-  for (const [lang, pipes] of Object.entries(table('ki-custom.js', 'PIPES'))) keep(lang, pipes.split('|'));
-  for (const [lang, notice] of Object.entries(table('main.bundle.js', 'SEC_TEXTS'))) keep(lang, notice);
+  for (const lang of LANGS) keep(lang, { ...textFile(lang).kicustom, ...textFile(lang).kisecurity });
   return texts;
 }
 

@@ -424,7 +424,7 @@ function germanKeys(name) {
 
 test('every further language has every text of the catalog, the descriptions, the assistant and the AI list, with the same placeholders', () => {
   const tables = languageTables();
-  const placeholders = (text) => (text.match(/\$1|\{n\}|\{m\}/g) || []).sort().join();
+  const placeholders = (text) => (text.match(/\$[1-9]/g) || []).sort().join();
   // The AI list's German texts, from the panel's source; the maker's name "Anthropic" is the
   // same in every language and comes from the English table.
   const panel = readFileSync(join(uiDir, 'sections/main/ki-panel.js'), 'utf8');
@@ -436,7 +436,7 @@ test('every further language has every text of the catalog, the descriptions, th
     info: ['hermes', 'cline', 'windsurf', 'lmstudio', 'continue', 'zed', 'jan', 'librechat', ...NEW_IDS, 'other'],
     kil: Object.keys(listGerman) };
   assert.ok(expected.kiw.length > 40 && expected.gpta.length > 50 && expected.kil.length > 40, JSON.stringify(expected));
-  const de = { w_setup_fail: '$1', von: '{m},{n}',
+  const de = { w_setup_fail: '$1', von: '$1,$2',
     ...Object.fromEntries(Object.entries(listGerman).map(([key, text]) => [key, placeholders(text)])) };
   for (const table of ['kiw', 'gpta', 'info', 'kil']) {
     for (const lang of FURTHER) {

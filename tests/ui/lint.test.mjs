@@ -125,3 +125,22 @@ test('the owner and catch rules see what they are meant to', () => {
     if (c.silent) assert.deepEqual(found.silent.map((s) => s.kind), c.silent, c.name);
   }
 });
+
+// Markup is escaped in one place: htmlText (and pathAttr, its form for a path inside an
+// attribute) in state.js. Another escaper drifts from it, as the six the scripts once had did
+// (some left "'" as it was).
+test('the page scripts escape markup only through htmlText', () => {
+  const own = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(path.join(root, dir), { withFileTypes: true })) {
+      const rel = `${dir}/${entry.name}`;
+      if (entry.isDirectory()) walk(rel);
+      else if (rel.endsWith('.js') && rel !== 'ui/sections/main/state.js') {
+        const text = fs.readFileSync(path.join(root, rel), 'utf8');
+        if (/&lt;|&amp;|replace\(\/<\/g/.test(text)) own.push(rel);
+      }
+    }
+  };
+  walk('ui');
+  assert.deepEqual(own, []);
+});

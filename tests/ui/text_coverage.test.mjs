@@ -27,9 +27,8 @@ const PARTIAL = [
   // German and English here; the further languages are a compact table in the same file,
   // merged into t's table at load and checked below with it.
   { file: 'i18n-complete.js', name: 'completion', langs: ['de', 'en'] },
-  // The AI catalog, its own connections and the connection help: their modules register
-  // the further languages at load from their language files.
-  { file: 'ki-custom.js', name: 'TEXTS', langs: ['de', 'en'] },
+  // The AI catalog and the connection help: their modules register the further languages
+  // at load from their language files.
   { file: 'ki-weltweit.js', name: 'KIW_TEXTS', langs: ['de', 'en'] },
   { file: 'ki-weltweit.js', name: 'GPTA_TEXTS', langs: ['de', 'en'] },
   { file: 'ki-weltweit.js', name: 'INFO_TEXTS', langs: ['de', 'en'] },
@@ -124,7 +123,7 @@ test('a count takes the plural form its language\'s rules give, by the first num
   const { window } = loadPage();
   const say = (name, table, key, ...args) => {
     window.state = { profile: { sprache: name } };
-    return window.tarvoTextIn(table === 'page' ? window.translations : window[table], key, args);
+    return table === 'page' ? window.t(key, ...args) : window.t(window[table], key, ...args);
   };
   const cases = [
     // [language, table, key, arguments, text]

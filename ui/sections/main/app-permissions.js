@@ -27,210 +27,8 @@ var ERROR_PAGE = 'https://tarvo.example.org/fehler.html';
 
 // ---- Texts
 
-var TEXTS = {
-  de: {
-    n_acc: '{0} Konten verbunden', perms: 'Was die KI mit „{0}“ darf', allow_all: 'Alle erlauben',
-    block_all: 'Alle sperren', loading: 'Werkzeuge werden geladen …', err: 'Werkzeuge konnten nicht geladen werden: {0}',
-    retry: 'Erneut versuchen',
-    hint: 'Kein Häkchen = die KI kennt dieses Werkzeug nicht und kann es nicht aufrufen. Änderungen wirken sofort; manche KI-Apps übernehmen die neue Liste erst nach einem Neustart.',
-    allowed_of: '{0} von {1} erlaubt',
-    newdef: '„{0}“ verbunden: Lesen erlaubt, Verändern zunächst gesperrt – unter Apps anpassbar.',
-    refresh: 'Werkzeugliste neu laden', add_acc: 'Weiteres Konto verbinden', disc_q: 'Verbindung zu „{0}“ trennen?',
-    disc_hint: 'Dabei wird nichts gelöscht: Dein Konto, deine Beiträge und Dateien bleiben unberührt. Tarvo entfernt nur die Verbindung – du kannst sie jederzeit wieder herstellen.',
-    disc_btn: 'Verbindung trennen', disc_done: 'Verbindung getrennt. Es wurde nichts gelöscht.',
-    ask_toggle: 'Vor jeder Aktion erst fragen',
-    ask_sub: 'Tarvo zeigt jede Aktion dieser App zuerst dir – ausgeführt wird nur, was du bestätigst.',
-    notify_toggle: 'Hinweis, wenn Tarvo einen Zugriff blockiert',
-    notify_sub: 'Kleine Meldung, sobald die KI etwas versucht, das du gesperrt hast.',
-    appr_title: '„{0}“ möchte etwas ausführen', appr_tool: 'Aktion: {0}', appr_allow: 'Erlauben und ausführen',
-    appr_deny: 'Ablehnen', appr_denied: 'Abgelehnt – nichts wurde ausgeführt.', appr_ok: 'Wird ausgeführt …',
-    blocked_toast: 'Tarvo hat einen Zugriff blockiert: {0} – {1}',
-    policy_lock: 'Von der IT vorgegeben – kann hier nicht geändert werden.',
-  },
-  en: {
-    n_acc: '{0} accounts connected', perms: 'What the AI may do with “{0}”', allow_all: 'Allow all', block_all: 'Block all',
-    loading: 'Loading tools …', err: 'Could not load tools: {0}', retry: 'Try again',
-    hint: 'No checkmark = the AI does not even know this tool and cannot call it. Changes apply immediately; some AI apps pick up the new list only after a restart.',
-    allowed_of: '{0} of {1} allowed',
-    newdef: '“{0}” connected: reading allowed, changing blocked for now – adjustable under Apps.',
-    refresh: 'Reload tool list', add_acc: 'Connect another account', disc_q: 'Disconnect “{0}”?',
-    disc_hint: 'Nothing is deleted: your account, posts and files stay untouched. Tarvo only removes the connection – you can reconnect at any time.',
-    disc_btn: 'Disconnect', disc_done: 'Disconnected. Nothing was deleted.',
-    ask_toggle: 'Ask before every action',
-    ask_sub: 'Tarvo shows you every action of this app first – only what you confirm gets executed.',
-    notify_toggle: 'Notify when Tarvo blocks an access',
-    notify_sub: 'Small message whenever the AI tries something you have blocked.',
-    appr_title: '“{0}” wants to perform an action', appr_tool: 'Action: {0}', appr_allow: 'Allow and run',
-    appr_deny: 'Reject', appr_denied: 'Rejected – nothing was executed.', appr_ok: 'Running …',
-    blocked_toast: 'Tarvo blocked an access: {0} – {1}', policy_lock: 'Set by your IT – cannot be changed here.',
-  },
-  es: {
-    n_acc: '{0} cuentas conectadas', perms: 'Qué puede hacer la IA con «{0}»', allow_all: 'Permitir todo',
-    block_all: 'Bloquear todo', loading: 'Cargando herramientas …', err: 'No se pudieron cargar las herramientas: {0}',
-    retry: 'Reintentar',
-    hint: 'Sin marca = la IA ni siquiera conoce esta herramienta y no puede usarla. Los cambios se aplican al instante; algunas apps de IA solo adoptan la nueva lista tras reiniciarse.',
-    allowed_of: 'Permitidas: {0} de {1}',
-    newdef: '«{0}» conectada: lectura permitida, cambios bloqueados por ahora; se puede ajustar en Apps.',
-    refresh: 'Recargar la lista de herramientas', add_acc: 'Conectar otra cuenta', disc_q: '¿Desconectar «{0}»?',
-    disc_hint: 'No se borra nada: tu cuenta, tus publicaciones y tus archivos quedan intactos. Tarvo solo quita la conexión; puedes volver a conectarla cuando quieras.',
-    disc_btn: 'Desconectar', disc_done: 'Desconectado. No se ha borrado nada.',
-    ask_toggle: 'Preguntar antes de cada acción', ask_sub: 'Tarvo te muestra primero cada acción de esta app; solo se ejecuta lo que confirmas.', notify_toggle: 'Avisar cuando Tarvo bloquee un acceso', notify_sub: 'Un pequeño aviso cada vez que la IA intente algo que has bloqueado.',
-    appr_title: '«{0}» quiere realizar una acción', appr_tool: 'Acción: {0}', appr_allow: 'Permitir y ejecutar', appr_deny: 'Rechazar', appr_denied: 'Rechazado: no se ha ejecutado nada.', appr_ok: 'Ejecutando …', blocked_toast: 'Tarvo ha bloqueado un acceso: {0} – {1}', policy_lock: 'Definido por tu departamento de TI; no se puede cambiar aquí.',
-  },
-  fr: {
-    n_acc: '{0} comptes connectés', perms: 'Ce que l’IA peut faire avec « {0} »', allow_all: 'Tout autoriser',
-    block_all: 'Tout bloquer', loading: 'Chargement des outils …', err: 'Impossible de charger les outils : {0}',
-    retry: 'Réessayer',
-    hint: 'Pas de coche = l’IA ne connaît même pas cet outil et ne peut pas l’appeler. Les modifications s’appliquent immédiatement ; certaines applications d’IA ne reprennent la nouvelle liste qu’après un redémarrage.',
-    allowed_of: 'Autorisés : {0} sur {1}',
-    newdef: '« {0} » connectée : lecture autorisée, modifications bloquées pour l’instant – réglable dans Apps.',
-    refresh: 'Recharger la liste des outils', add_acc: 'Connecter un autre compte', disc_q: 'Déconnecter « {0} » ?',
-    disc_hint: 'Rien n’est supprimé : votre compte, vos publications et vos fichiers restent intacts. Tarvo retire seulement la connexion – vous pouvez la rétablir à tout moment.',
-    disc_btn: 'Déconnecter', disc_done: 'Déconnecté. Rien n’a été supprimé.',
-    ask_toggle: 'Demander avant chaque action', ask_sub: 'Tarvo te montre d’abord chaque action de cette app : seul ce que tu confirmes est exécuté.', notify_toggle: 'Prévenir quand Tarvo bloque un accès', notify_sub: 'Un petit message dès que l’IA tente quelque chose que tu as bloqué.',
-    appr_title: '« {0} » veut effectuer une action', appr_tool: 'Action : {0}', appr_allow: 'Autoriser et exécuter', appr_deny: 'Refuser', appr_denied: 'Refusé : rien n’a été exécuté.', appr_ok: 'Exécution en cours …', blocked_toast: 'Tarvo a bloqué un accès : {0} – {1}', policy_lock: 'Défini par ton service informatique : impossible de le modifier ici.',
-  },
-  it: {
-    n_acc: '{0} account collegati', perms: 'Cosa può fare l’IA con «{0}»', allow_all: 'Consenti tutto',
-    block_all: 'Blocca tutto', loading: 'Caricamento degli strumenti …', err: 'Impossibile caricare gli strumenti: {0}',
-    retry: 'Riprova',
-    hint: 'Nessuna spunta = l’IA non conosce nemmeno questo strumento e non può usarlo. Le modifiche hanno effetto subito; alcune app di IA adottano il nuovo elenco solo dopo un riavvio.',
-    allowed_of: 'Consentiti: {0} di {1}',
-    newdef: '«{0}» collegata: lettura consentita, modifiche bloccate per ora – regolabile in App.',
-    refresh: 'Ricarica l’elenco degli strumenti', add_acc: 'Collega un altro account', disc_q: 'Scollegare «{0}»?',
-    disc_hint: 'Non viene eliminato nulla: il tuo account, i tuoi post e i tuoi file restano intatti. Tarvo rimuove solo il collegamento – puoi ripristinarlo in qualsiasi momento.',
-    disc_btn: 'Scollega', disc_done: 'Scollegato. Non è stato eliminato nulla.',
-    ask_toggle: 'Chiedi prima di ogni azione', ask_sub: 'Tarvo ti mostra prima ogni azione di questa app: viene eseguito solo ciò che confermi.', notify_toggle: 'Avvisa quando Tarvo blocca un accesso', notify_sub: 'Un breve messaggio ogni volta che l’IA tenta qualcosa che hai bloccato.',
-    appr_title: '«{0}» vuole eseguire un’azione', appr_tool: 'Azione: {0}', appr_allow: 'Consenti ed esegui', appr_deny: 'Rifiuta', appr_denied: 'Rifiutato: non è stato eseguito nulla.', appr_ok: 'Esecuzione in corso …', blocked_toast: 'Tarvo ha bloccato un accesso: {0} – {1}', policy_lock: 'Impostato dal reparto IT: non si può modificare qui.',
-  },
-  nl: {
-    n_acc: '{0} accounts verbonden', perms: 'Wat de AI met ‘{0}’ mag doen', allow_all: 'Alles toestaan',
-    block_all: 'Alles blokkeren', loading: 'Tools worden geladen …', err: 'Tools konden niet worden geladen: {0}',
-    retry: 'Opnieuw proberen',
-    hint: 'Geen vinkje = de AI kent deze tool niet eens en kan hem niet aanroepen. Wijzigingen gelden meteen; sommige AI-apps nemen de nieuwe lijst pas na een herstart over.',
-    allowed_of: '{0} van {1} toegestaan',
-    newdef: '‘{0}’ verbonden: lezen toegestaan, wijzigen voorlopig geblokkeerd – aan te passen onder Apps.',
-    refresh: 'Toollijst opnieuw laden', add_acc: 'Nog een account verbinden', disc_q: 'Verbinding met ‘{0}’ verbreken?',
-    disc_hint: 'Er wordt niets verwijderd: je account, berichten en bestanden blijven onaangeroerd. Tarvo verwijdert alleen de verbinding – je kunt die altijd opnieuw maken.',
-    disc_btn: 'Verbinding verbreken', disc_done: 'Verbinding verbroken. Er is niets verwijderd.',
-    ask_toggle: 'Eerst vragen bij elke actie', ask_sub: 'Tarvo laat je elke actie van deze app eerst zien; alleen wat je bevestigt, wordt uitgevoerd.', notify_toggle: 'Melden wanneer Tarvo een toegang blokkeert', notify_sub: 'Een korte melding zodra de AI iets probeert wat je hebt geblokkeerd.',
-    appr_title: '"{0}" wil een actie uitvoeren', appr_tool: 'Actie: {0}', appr_allow: 'Toestaan en uitvoeren', appr_deny: 'Weigeren', appr_denied: 'Geweigerd: er is niets uitgevoerd.', appr_ok: 'Wordt uitgevoerd …', blocked_toast: 'Tarvo heeft een toegang geblokkeerd: {0} – {1}', policy_lock: 'Ingesteld door je IT-afdeling; kan hier niet worden gewijzigd.',
-  },
-  pt: {
-    n_acc: '{0} contas conectadas', perms: 'O que a IA pode fazer com “{0}”', allow_all: 'Permitir tudo',
-    block_all: 'Bloquear tudo', loading: 'Carregando ferramentas …', err: 'Não foi possível carregar as ferramentas: {0}',
-    retry: 'Tentar novamente',
-    hint: 'Sem marca = a IA nem conhece esta ferramenta e não pode usá-la. As alterações valem na hora; alguns apps de IA só adotam a nova lista depois de reiniciar.',
-    allowed_of: 'Permitidas: {0} de {1}',
-    newdef: '“{0}” conectado: leitura permitida, alterações bloqueadas por enquanto – ajustável em Apps.',
-    refresh: 'Recarregar a lista de ferramentas', add_acc: 'Conectar outra conta', disc_q: 'Desconectar “{0}”?',
-    disc_hint: 'Nada é apagado: sua conta, suas publicações e seus arquivos ficam intactos. O Tarvo remove apenas a conexão – você pode restabelecê-la a qualquer momento.',
-    disc_btn: 'Desconectar', disc_done: 'Desconectado. Nada foi apagado.',
-    ask_toggle: 'Perguntar antes de cada ação', ask_sub: 'O Tarvo mostra-te primeiro cada ação desta app; só é executado o que confirmares.', notify_toggle: 'Avisar quando o Tarvo bloquear um acesso', notify_sub: 'Uma pequena mensagem sempre que a IA tentar algo que bloqueaste.',
-    appr_title: '«{0}» quer executar uma ação', appr_tool: 'Ação: {0}', appr_allow: 'Permitir e executar', appr_deny: 'Recusar', appr_denied: 'Recusado: nada foi executado.', appr_ok: 'A executar …', blocked_toast: 'O Tarvo bloqueou um acesso: {0} – {1}', policy_lock: 'Definido pelo teu departamento de TI; não pode ser alterado aqui.',
-  },
-  pl: {
-    n_acc: 'Połączone konta: {0}', perms: 'Co AI może robić z „{0}”', allow_all: 'Zezwól na wszystko',
-    block_all: 'Zablokuj wszystko', loading: 'Wczytywanie narzędzi …', err: 'Nie udało się wczytać narzędzi: {0}',
-    retry: 'Spróbuj ponownie',
-    hint: 'Brak zaznaczenia = AI w ogóle nie zna tego narzędzia i nie może go wywołać. Zmiany działają od razu; niektóre aplikacje AI przejmują nową listę dopiero po ponownym uruchomieniu.',
-    allowed_of: 'Dozwolone: {0} z {1}',
-    newdef: 'Połączono „{0}”: odczyt dozwolony, zmiany na razie zablokowane – można to zmienić w sekcji Aplikacje.',
-    refresh: 'Wczytaj ponownie listę narzędzi', add_acc: 'Połącz kolejne konto', disc_q: 'Rozłączyć „{0}”?',
-    disc_hint: 'Nic nie zostanie usunięte: Twoje konto, posty i pliki pozostają nienaruszone. Tarvo usuwa tylko połączenie – możesz je przywrócić w dowolnej chwili.',
-    disc_btn: 'Rozłącz', disc_done: 'Rozłączono. Nic nie zostało usunięte.',
-    ask_toggle: 'Pytaj przed każdą akcją', ask_sub: 'Tarvo najpierw pokazuje Ci każdą akcję tej aplikacji – wykonywane jest tylko to, co potwierdzisz.', notify_toggle: 'Powiadamiaj, gdy Tarvo zablokuje dostęp', notify_sub: 'Krótki komunikat, gdy AI spróbuje zrobić coś, co zablokowałeś.',
-    appr_title: '„{0}” chce wykonać akcję', appr_tool: 'Akcja: {0}', appr_allow: 'Zezwól i wykonaj', appr_deny: 'Odrzuć', appr_denied: 'Odrzucono – nic nie zostało wykonane.', appr_ok: 'Wykonywanie …', blocked_toast: 'Tarvo zablokował dostęp: {0} – {1}', policy_lock: 'Ustawione przez dział IT – nie można tego zmienić tutaj.',
-  },
-  ru: {
-    n_acc: 'Подключено аккаунтов: {0}', perms: 'Что ИИ может делать с «{0}»', allow_all: 'Разрешить все',
-    block_all: 'Запретить все', loading: 'Загрузка инструментов …', err: 'Не удалось загрузить инструменты: {0}',
-    retry: 'Повторить',
-    hint: 'Нет галочки = ИИ даже не знает об этом инструменте и не может его вызвать. Изменения действуют сразу; некоторые ИИ-приложения получают новый список только после перезапуска.',
-    allowed_of: 'Разрешено {0} из {1}',
-    newdef: '«{0}» подключено: чтение разрешено, изменения пока запрещены – это можно настроить в разделе «Приложения».',
-    refresh: 'Заново загрузить список инструментов', add_acc: 'Подключить ещё один аккаунт', disc_q: 'Отключить «{0}»?',
-    disc_hint: 'Ничего не удаляется: ваш аккаунт, публикации и файлы остаются нетронутыми. Tarvo удаляет только подключение – вы можете восстановить его в любой момент.',
-    disc_btn: 'Отключить', disc_done: 'Отключено. Ничего не удалено.',
-    ask_toggle: 'Спрашивать перед каждым действием', ask_sub: 'Tarvo сначала показывает вам каждое действие этого приложения – выполняется только то, что вы подтвердите.', notify_toggle: 'Сообщать, когда Tarvo блокирует доступ', notify_sub: 'Короткое сообщение, когда ИИ пытается сделать то, что вы запретили.',
-    appr_title: '«{0}» хочет выполнить действие', appr_tool: 'Действие: {0}', appr_allow: 'Разрешить и выполнить', appr_deny: 'Отклонить', appr_denied: 'Отклонено – ничего не выполнено.', appr_ok: 'Выполняется …', blocked_toast: 'Tarvo заблокировал доступ: {0} – {1}', policy_lock: 'Задано вашим ИТ-отделом – здесь изменить нельзя.',
-  },
-  tr: {
-    n_acc: '{0} hesap bağlı', perms: 'Yapay zekâ “{0}” ile neler yapabilir', allow_all: 'Tümüne izin ver',
-    block_all: 'Tümünü engelle', loading: 'Araçlar yükleniyor …', err: 'Araçlar yüklenemedi: {0}',
-    retry: 'Tekrar dene',
-    hint: 'İşaret yok = yapay zekâ bu aracı tanımaz bile ve onu çağıramaz. Değişiklikler hemen geçerli olur; bazı yapay zekâ uygulamaları yeni listeyi ancak yeniden başlatıldıktan sonra alır.',
-    allowed_of: '{1} araçtan {0} tanesine izin var',
-    newdef: '“{0}” bağlandı: okumaya izin var, değiştirme şimdilik engelli – Uygulamalar bölümünden ayarlanabilir.',
-    refresh: 'Araç listesini yeniden yükle', add_acc: 'Başka bir hesap bağla', disc_q: '“{0}” bağlantısı kesilsin mi?',
-    disc_hint: 'Hiçbir şey silinmez: hesabınız, gönderileriniz ve dosyalarınız olduğu gibi kalır. Tarvo yalnızca bağlantıyı kaldırır – istediğiniz zaman yeniden bağlanabilirsiniz.',
-    disc_btn: 'Bağlantıyı kes', disc_done: 'Bağlantı kesildi. Hiçbir şey silinmedi.',
-    ask_toggle: 'Her işlemden önce sor', ask_sub: 'Tarvo bu uygulamanın her işlemini önce size gösterir; yalnızca onayladığınız şey yürütülür.', notify_toggle: 'Tarvo bir erişimi engellediğinde bildir', notify_sub: 'Yapay zekâ engellediğiniz bir şeyi denediğinde kısa bir bildirim.',
-    appr_title: '“{0}” bir işlem yapmak istiyor', appr_tool: 'İşlem: {0}', appr_allow: 'İzin ver ve yürüt', appr_deny: 'Reddet', appr_denied: 'Reddedildi – hiçbir şey yürütülmedi.', appr_ok: 'Yürütülüyor …', blocked_toast: 'Tarvo bir erişimi engelledi: {0} – {1}', policy_lock: 'BT biriminiz tarafından belirlendi – burada değiştirilemez.',
-  },
-  ja: {
-    n_acc: '{0} 件のアカウントを接続済み', perms: 'AI が「{0}」でできること', allow_all: 'すべて許可',
-    block_all: 'すべてブロック', loading: 'ツールを読み込んでいます …', err: 'ツールを読み込めませんでした: {0}',
-    retry: '再試行',
-    hint: 'チェックなし = AI はこのツールの存在すら知らず、呼び出すこともできません。変更はすぐに反映されます。一部の AI アプリは再起動後に新しい一覧を読み込みます。',
-    allowed_of: '{1} 件中 {0} 件を許可',
-    newdef: '「{0}」を接続しました: 読み取りは許可、変更はひとまずブロック – アプリ画面で調整できます。',
-    refresh: 'ツール一覧を再読み込み', add_acc: '別のアカウントを接続', disc_q: '「{0}」との接続を解除しますか？',
-    disc_hint: '何も削除されません。アカウント、投稿、ファイルはそのまま残ります。Tarvo は接続だけを解除します。いつでも再接続できます。',
-    disc_btn: '接続を解除', disc_done: '接続を解除しました。何も削除されていません。',
-    ask_toggle: '操作のたびに先に確認する', ask_sub: 'Tarvo はこのアプリの操作をすべて先に表示し、確認したものだけを実行します。', notify_toggle: 'Tarvo がアクセスをブロックしたら知らせる', notify_sub: 'ブロックした操作を AI が試みたときに短いメッセージを表示します。',
-    appr_title: '「{0}」が操作を実行しようとしています', appr_tool: '操作: {0}', appr_allow: '許可して実行', appr_deny: '拒否', appr_denied: '拒否しました。何も実行されていません。', appr_ok: '実行中 …', blocked_toast: 'Tarvo がアクセスをブロックしました: {0} – {1}', policy_lock: 'IT 部門が設定しています。ここでは変更できません。',
-  },
-  zh: {
-    n_acc: '已连接 {0} 个账户', perms: 'AI 可以对“{0}”做什么', allow_all: '全部允许', block_all: '全部禁止',
-    loading: '正在加载工具 …', err: '无法加载工具：{0}', retry: '重试',
-    hint: '未勾选 = AI 根本不知道这个工具，也无法调用它。更改立即生效；部分 AI 应用需要重启后才会采用新列表。',
-    allowed_of: '{1} 个中已允许 {0} 个',
-    newdef: '“{0}”已连接：允许读取，暂时禁止更改 – 可在“应用”中调整。',
-    refresh: '重新加载工具列表', add_acc: '连接另一个账户', disc_q: '要断开与“{0}”的连接吗？',
-    disc_hint: '不会删除任何内容：你的账户、帖子和文件都保持不变。Tarvo 只移除连接 – 你随时可以重新连接。',
-    disc_btn: '断开连接', disc_done: '已断开连接。没有删除任何内容。',
-    ask_toggle: '每次操作前先询问', ask_sub: 'Tarvo 会先向你显示此应用的每个操作，只有你确认的才会执行。', notify_toggle: 'Tarvo 阻止访问时通知我', notify_sub: 'AI 尝试你已阻止的操作时显示一条简短消息。',
-    appr_title: '“{0}”想要执行一个操作', appr_tool: '操作：{0}', appr_allow: '允许并执行', appr_deny: '拒绝', appr_denied: '已拒绝——未执行任何操作。', appr_ok: '正在执行 …', blocked_toast: 'Tarvo 已阻止一次访问：{0} – {1}', policy_lock: '由你的 IT 部门设定——无法在此更改。',
-  },
-  ko: {
-    n_acc: '계정 {0}개 연결됨', perms: 'AI가 ‘{0}’에서 할 수 있는 일', allow_all: '모두 허용', block_all: '모두 차단',
-    loading: '도구를 불러오는 중 …', err: '도구를 불러올 수 없습니다: {0}', retry: '다시 시도',
-    hint: '체크 없음 = AI는 이 도구를 알지도 못하고 호출할 수도 없습니다. 변경 사항은 즉시 적용되며, 일부 AI 앱은 다시 시작한 뒤에야 새 목록을 가져옵니다.',
-    allowed_of: '{1}개 중 {0}개 허용',
-    newdef: '‘{0}’ 연결됨: 읽기는 허용, 변경은 일단 차단 – 앱 메뉴에서 조정할 수 있습니다.',
-    refresh: '도구 목록 다시 불러오기', add_acc: '다른 계정 연결', disc_q: '‘{0}’ 연결을 해제할까요?',
-    disc_hint: '아무것도 삭제되지 않습니다. 계정, 게시물, 파일은 그대로 유지됩니다. Tarvo는 연결만 제거하며, 언제든지 다시 연결할 수 있습니다.',
-    disc_btn: '연결 해제', disc_done: '연결이 해제되었습니다. 아무것도 삭제되지 않았습니다.',
-    ask_toggle: '작업마다 먼저 묻기', ask_sub: 'Tarvo는 이 앱의 모든 작업을 먼저 보여 주며, 확인한 작업만 실행합니다.', notify_toggle: 'Tarvo가 접근을 차단하면 알림', notify_sub: '차단한 작업을 AI가 시도할 때마다 짧은 메시지를 표시합니다.',
-    appr_title: '"{0}"에서 작업을 실행하려고 합니다', appr_tool: '작업: {0}', appr_allow: '허용하고 실행', appr_deny: '거부', appr_denied: '거부했습니다. 아무것도 실행되지 않았습니다.', appr_ok: '실행 중 …', blocked_toast: 'Tarvo가 접근을 차단했습니다: {0} – {1}', policy_lock: 'IT 부서에서 설정했습니다. 여기에서는 변경할 수 없습니다.',
-  },
-  hi: {
-    n_acc: '{0} खाते जुड़े हैं', perms: 'AI “{0}” के साथ क्या कर सकता है', allow_all: 'सभी की अनुमति दें',
-    block_all: 'सभी को रोकें', loading: 'टूल लोड हो रहे हैं …', err: 'टूल लोड नहीं हो सके: {0}',
-    retry: 'फिर से कोशिश करें',
-    hint: 'कोई टिक नहीं = AI इस टूल को जानता तक नहीं और इसे चला नहीं सकता। बदलाव तुरंत लागू होते हैं; कुछ AI ऐप नई सूची दोबारा शुरू होने के बाद ही लेते हैं।',
-    allowed_of: '{1} में से {0} की अनुमति',
-    newdef: '“{0}” जुड़ गया: पढ़ने की अनुमति है, बदलाव फ़िलहाल रोके गए हैं – ऐप्स में बदला जा सकता है।',
-    refresh: 'टूल सूची फिर से लोड करें', add_acc: 'एक और खाता जोड़ें', disc_q: '“{0}” से कनेक्शन हटाएँ?',
-    disc_hint: 'कुछ भी मिटाया नहीं जाता: आपका खाता, पोस्ट और फ़ाइलें जैसी हैं वैसी ही रहती हैं। Tarvo सिर्फ़ कनेक्शन हटाता है – आप इसे कभी भी फिर से जोड़ सकते हैं।',
-    disc_btn: 'कनेक्शन हटाएँ', disc_done: 'कनेक्शन हटा दिया गया। कुछ भी मिटाया नहीं गया।',
-    ask_toggle: 'हर कार्रवाई से पहले पूछें', ask_sub: 'Tarvo इस ऐप की हर कार्रवाई पहले आपको दिखाता है – केवल वही चलता है जिसकी आप पुष्टि करते हैं।', notify_toggle: 'जब Tarvo कोई पहुँच रोके तो सूचित करें', notify_sub: 'जब भी AI कुछ ऐसा करने की कोशिश करे जिसे आपने रोका है, एक छोटा संदेश।',
-    appr_title: '“{0}” एक कार्रवाई करना चाहता है', appr_tool: 'कार्रवाई: {0}', appr_allow: 'अनुमति दें और चलाएँ', appr_deny: 'अस्वीकार करें', appr_denied: 'अस्वीकार किया गया – कुछ भी नहीं चलाया गया।', appr_ok: 'चल रहा है …', blocked_toast: 'Tarvo ने एक पहुँच रोकी: {0} – {1}', policy_lock: 'आपके IT विभाग द्वारा तय – यहाँ बदला नहीं जा सकता।',
-  },
-  ar: {
-    n_acc: 'الحسابات المتصلة: {0}', perms: 'ما يُسمح للذكاء الاصطناعي بفعله مع «{0}»', allow_all: 'السماح بالكل',
-    block_all: 'حظر الكل', loading: 'جارٍ تحميل الأدوات …', err: 'تعذّر تحميل الأدوات: {0}', retry: 'إعادة المحاولة',
-    hint: 'بلا علامة = لا يعرف الذكاء الاصطناعي هذه الأداة أصلًا ولا يمكنه استدعاؤها. تسري التغييرات فورًا، وبعض تطبيقات الذكاء الاصطناعي لا تعتمد القائمة الجديدة إلا بعد إعادة التشغيل.',
-    allowed_of: 'مسموح {0} من {1}',
-    newdef: 'تم توصيل «{0}»: القراءة مسموحة، والتغيير محظور مؤقتًا – يمكن تعديل ذلك في التطبيقات.',
-    refresh: 'إعادة تحميل قائمة الأدوات', add_acc: 'توصيل حساب آخر', disc_q: 'هل تريد قطع الاتصال بـ«{0}»؟',
-    disc_hint: 'لن يُحذف شيء: يبقى حسابك ومنشوراتك وملفاتك كما هي. يزيل Tarvo الاتصال فقط – ويمكنك إعادته في أي وقت.',
-    disc_btn: 'قطع الاتصال', disc_done: 'تم قطع الاتصال. لم يُحذف أي شيء.',
-    ask_toggle: 'اسأل قبل كل إجراء', ask_sub: 'يعرض عليك Tarvo كل إجراء لهذا التطبيق أولًا، ولا يُنفَّذ إلا ما تؤكده.', notify_toggle: 'نبّهني عندما يحظر Tarvo وصولًا', notify_sub: 'رسالة قصيرة كلما حاول الذكاء الاصطناعي شيئًا حظرته.',
-    appr_title: 'يريد «{0}» تنفيذ إجراء', appr_tool: 'الإجراء: {0}', appr_allow: 'اسمح ونفّذ', appr_deny: 'رفض', appr_denied: 'تم الرفض – لم يُنفَّذ شيء.', appr_ok: 'جارٍ التنفيذ …', blocked_toast: 'حظر Tarvo وصولًا: {0} – {1}', policy_lock: 'حدده قسم تقنية المعلومات لديك – لا يمكن تغييره هنا.',
-  },
-};
+// The view's texts (ui/texts/<lang>.json, table "apppermissions") in the page language _appLang.
+var TEXTS = tarvoTexts('apppermissions', { follows: 'app' });
 
 // The help button, its tooltip and the note without stored help, per language.
 var HELP_TEXTS = {
@@ -250,6 +48,9 @@ var HELP_TEXTS = {
   hi: ['सहायता', 'काम न करे तो क्या करें?', 'इस कनेक्शन के लिए कोई सुझाव सहेजे नहीं गए हैं।'],
   ar: ['مساعدة', 'ماذا أفعل إذا لم يعمل؟', 'لا توجد إرشادات محفوظة لهذا الاتصال.'],
 };
+
+// The view follows the page language _appLang.
+tarvoTextWay(HELP_TEXTS, { follows: 'app' });
 
 var REPORT_CODES = ['APP_PROXY_TIMEOUT', 'APP_START_FAILED', 'APP_CONNECTION_LOST', 'MCP_CONNECTION_LOST',
   'MCP_INIT_FAILED', 'KI_NO_CONNECTION', 'FILE_PERMISSION_DENIED', 'STATE_CORRUPT', 'UNKNOWN'];
@@ -334,32 +135,6 @@ var REPORT_TEXTS = {
   ar: ['تم اكتشاف خطأ', 'اكتشف Tarvo خطأً غير متوقع. هل تريد الإبلاغ عنه دون الكشف عن هويتك؟ هذا يساعد على تحسين Tarvo.',
     'مجهول الهوية – لا تُرسل أي بيانات شخصية', 'عدم الإبلاغ', 'الإبلاغ عن الخطأ', 'تم نسخ الرابط – يُرجى فتحه في المتصفح'],
 };
-
-function pageLang() {
-  return typeof window._appLang === 'string' && window._appLang ? window._appLang : 'de';
-}
-
-// The view's text: page language, English, German, the key; "{0}", "{1}" filled in.
-function tx(key, first, second) {
-  var lang = pageLang();
-  var text = [lang, 'en', 'de'].map(function (code) { return TEXTS[code] && TEXTS[code][key]; })
-    .filter(function (value) { return typeof value === 'string' && value !== ''; })[0];
-  var values = [first, second];
-  return String(text === undefined ? key : text).replace(/\{([01])\}/g, function (whole, index) {
-    var value = values[Number(index)];
-    return value == null ? '' : String(value);
-  });
-}
-
-function helpText(index) {
-  return (HELP_TEXTS[pageLang()] || HELP_TEXTS.en)[index];
-}
-
-function h(text) {
-  return String(text == null ? '' : text)
-    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
 
 function call(command, args) {
   try {
@@ -542,15 +317,15 @@ function isReadingTool(name) {
 // ---- Drawing
 
 function switchHtml(attrs, checked, disabled, title) {
-  return '<label class="tp-switch"' + (title ? ' title="' + h(title) + '"' : '') + '><input type="checkbox" ' + attrs +
+  return '<label class="tp-switch"' + (title ? ' title="' + htmlText(title) + '"' : '') + '><input type="checkbox" ' + attrs +
     (checked ? ' checked' : '') + (disabled ? ' disabled' : '') + '><span class="tp-slider"></span></label>';
 }
 
 function appControls(app) {
-  var name = h(nameOf(app));
-  return '<span class="tp-count" data-tp-count="' + h(lower(nameOf(app))) + '"></span>' +
+  var name = htmlText(nameOf(app));
+  return '<span class="tp-count" data-tp-count="' + htmlText(lower(nameOf(app))) + '"></span>' +
     switchHtml('data-tp="enable" data-name="' + name + '"', app.enabled === true, false, '') +
-    '<button type="button" class="tp-disc" data-tp="disc" data-name="' + name + '" title="' + h(tx('disc_btn')) + '">✕</button>';
+    '<button type="button" class="tp-disc" data-tp="disc" data-name="' + name + '" title="' + htmlText(t(TEXTS, 'disc_btn')) + '">✕</button>';
 }
 
 function catalogEntryNamed(name) {
@@ -573,28 +348,28 @@ function catalogDescription(name) {
 
 function groupHtml(group) {
   var open = view.open[group.key] === true;
-  var key = h(group.key);
+  var key = htmlText(group.key);
   var caret = '<span class="tp-caret">' + (open ? '▾' : '▸') + '</span>';
   var out = '<div class="tp-group" data-tp-group="' + key + '">';
   if (group.apps.length > 1) {
     out += '<div class="tp-fold" data-tp="fold" data-key="' + key + '">' + caret + '<span class="tp-name">' +
-      h(group.base) + '</span><span class="tp-sub">' + h(tx('n_acc', group.apps.length)) + '</span></div>';
+      htmlText(group.base) + '</span><span class="tp-sub">' + htmlText(t(TEXTS, 'n_acc', group.apps.length)) + '</span></div>';
     if (open) {
       group.apps.forEach(function (app, index) {
         var selected = app === selectedApp(group);
         out += '<div class="tp-acc' + (selected ? ' tp-selected' : '') + '" data-tp="acc" data-key="' + key +
-          '" data-index="' + index + '"><span class="tp-name">' + h(accountLabel(app)) + '</span>' + appControls(app) + '</div>';
+          '" data-index="' + index + '"><span class="tp-name">' + htmlText(accountLabel(app)) + '</span>' + appControls(app) + '</div>';
       });
       if (group.provider) {
-        out += '<div class="tp-acc tp-add-row" data-tp="add" data-provider="' + h(lower(group.provider)) + '">＋ ' +
-          h(tx('add_acc')) + '</div>';
+        out += '<div class="tp-acc tp-add-row" data-tp="add" data-provider="' + htmlText(lower(group.provider)) + '">＋ ' +
+          htmlText(t(TEXTS, 'add_acc')) + '</div>';
       }
       out += '<div class="tp-block" data-tp-block="' + key + '"></div>';
     }
   } else {
     var app = group.apps[0];
     out += '<div class="tp-fold" data-tp="fold" data-key="' + key + '">' + caret + '<span class="tp-main"><span class="tp-name">' +
-      h(nameOf(app)) + '</span><span class="tp-sub">' + h(catalogDescription(nameOf(app))) + '</span></span>' +
+      htmlText(nameOf(app)) + '</span><span class="tp-sub">' + htmlText(catalogDescription(nameOf(app))) + '</span></span>' +
       appControls(app) + '</div>';
     if (open) out += '<div class="tp-block" data-tp-block="' + key + '"></div>';
   }
@@ -605,7 +380,7 @@ function viewHtml() {
   var settings = view.perms.__settings;
   var notify = !!(settings && typeof settings === 'object' && settings.notify_blocked === true);
   var out = '<div class="tp-view" id="tp-view"><div class="tp-notify"><span class="tp-main"><span class="tp-name">' +
-    h(tx('notify_toggle')) + '</span><span class="tp-sub">' + h(tx('notify_sub')) + '</span></span>' +
+    htmlText(t(TEXTS, 'notify_toggle')) + '</span><span class="tp-sub">' + htmlText(t(TEXTS, 'notify_sub')) + '</span></span>' +
     switchHtml('id="tp-notify" data-tp="notify"', notify, false, '') + '</div>';
   view.groups.forEach(function (group) { out += groupHtml(group); });
   return out + '</div>';
@@ -703,36 +478,36 @@ function loadTools(appName) {
 
 function blockHtml(group, app) {
   var name = nameOf(app);
-  var attrName = h(name);
+  var attrName = htmlText(name);
   var tools = usableTools(toolsOf(name));
   var map = mapOf(name);
   var single = group.provider && group.apps.length === 1;
-  var out = '<div class="tp-head"><div class="tp-title">' + h(tx('perms', accountLabel(app))) + '</div><div class="tp-actions">' +
-    (single ? '<button type="button" class="tp-btn" data-tp="add" data-provider="' + h(lower(group.provider)) + '" title="' +
-      h(tx('add_acc')) + '">＋</button>' : '') +
-    '<button type="button" class="tp-btn" data-tp="all" data-on="1" data-name="' + attrName + '">' + h(tx('allow_all')) + '</button>' +
-    '<button type="button" class="tp-btn" data-tp="all" data-on="0" data-name="' + attrName + '">' + h(tx('block_all')) + '</button>' +
-    '<button type="button" class="tp-btn" data-tp="reload" data-name="' + attrName + '" title="' + h(tx('refresh')) + '">⟳</button>' +
-    '<button type="button" class="tp-btn tp-help-btn" data-tp="help" data-key="' + h(group.key) + '" title="' + h(helpText(1)) +
-    '">? ' + h(helpText(0)) + '</button></div></div>' +
-    '<div class="tp-help" data-tp-help="' + h(group.key) + '" hidden></div>' +
-    '<div class="tp-ask"><span class="tp-main"><span class="tp-name">' + h(tx('ask_toggle')) + '</span><span class="tp-sub">' +
-    h(tx('ask_sub')) + '</span></span>' +
+  var out = '<div class="tp-head"><div class="tp-title">' + htmlText(t(TEXTS, 'perms', accountLabel(app))) + '</div><div class="tp-actions">' +
+    (single ? '<button type="button" class="tp-btn" data-tp="add" data-provider="' + htmlText(lower(group.provider)) + '" title="' +
+      htmlText(t(TEXTS, 'add_acc')) + '">＋</button>' : '') +
+    '<button type="button" class="tp-btn" data-tp="all" data-on="1" data-name="' + attrName + '">' + htmlText(t(TEXTS, 'allow_all')) + '</button>' +
+    '<button type="button" class="tp-btn" data-tp="all" data-on="0" data-name="' + attrName + '">' + htmlText(t(TEXTS, 'block_all')) + '</button>' +
+    '<button type="button" class="tp-btn" data-tp="reload" data-name="' + attrName + '" title="' + htmlText(t(TEXTS, 'refresh')) + '">⟳</button>' +
+    '<button type="button" class="tp-btn tp-help-btn" data-tp="help" data-key="' + htmlText(group.key) + '" title="' + htmlText(t(HELP_TEXTS, 1)) +
+    '">? ' + htmlText(t(HELP_TEXTS, 0)) + '</button></div></div>' +
+    '<div class="tp-help" data-tp-help="' + htmlText(group.key) + '" hidden></div>' +
+    '<div class="tp-ask"><span class="tp-main"><span class="tp-name">' + htmlText(t(TEXTS, 'ask_toggle')) + '</span><span class="tp-sub">' +
+    htmlText(t(TEXTS, 'ask_sub')) + '</span></span>' +
     switchHtml('data-tp="ask" data-name="' + attrName + '"', !!(map && map.__ask_first === true), false, '') + '</div>' +
     '<div class="tp-tools">';
   tools.forEach(function (tool) {
     var locked = policyLock(name, tool.name);
     var description = typeof tool.description === 'string' ? tool.description : '';
     if (description.length > DESCRIPTION_CUT) description = description.slice(0, DESCRIPTION_CUT) + '…';
-    out += '<div class="tp-tool"><label class="tp-tick"' + (locked === null ? '' : ' title="' + h(tx('policy_lock')) + '"') + '>' +
-      '<input type="checkbox" data-tp="tool" data-name="' + attrName + '" data-tool="' + h(tool.name) + '"' +
+    out += '<div class="tp-tool"><label class="tp-tick"' + (locked === null ? '' : ' title="' + htmlText(t(TEXTS, 'policy_lock')) + '"') + '>' +
+      '<input type="checkbox" data-tp="tool" data-name="' + attrName + '" data-tool="' + htmlText(tool.name) + '"' +
       (shownAllows(name, tool.name) ? ' checked' : '') + (locked === null ? '' : ' disabled') + '>' +
       (locked === null ? '' : '<span class="tp-lock">' + (window.tarvoIconLock || '') + '</span>') +
-      '<span class="tp-tool-label">' + h(toolLabel(tool.name, group.provider)) + '</span></label>' +
+      '<span class="tp-tool-label">' + htmlText(toolLabel(tool.name, group.provider)) + '</span></label>' +
       (description ? '<button type="button" class="tp-info" data-tp="info">ⓘ</button>' +
-        '<div class="tp-desc" hidden>' + h(description) + '</div>' : '') + '</div>';
+        '<div class="tp-desc" hidden>' + htmlText(description) + '</div>' : '') + '</div>';
   });
-  return out + '</div><div class="tp-hint">' + h(tx('hint')) + '</div>';
+  return out + '</div><div class="tp-hint">' + htmlText(t(TEXTS, 'hint')) + '</div>';
 }
 
 // The selected account's count field shows how many tools are allowed; the others stay empty.
@@ -741,7 +516,7 @@ function fillCounts(group, app) {
     var field = document.querySelector('[data-tp-count="' + cssText(lower(nameOf(other))) + '"]');
     if (!field) return;
     var tools = other === app ? usableTools(toolsOf(nameOf(app))) : null;
-    field.textContent = tools ? tx('allowed_of', tools.filter(function (tool) {
+    field.textContent = tools ? t(TEXTS, 'allowed_of', tools.filter(function (tool) {
       return shownAllows(nameOf(app), tool.name);
     }).length, tools.length) : '';
   });
@@ -759,13 +534,13 @@ function fillBlocks() {
     var name = nameOf(app);
     var key = lower(name);
     if (view.loadErr[key] !== undefined) {
-      block.innerHTML = '<div class="tp-err">' + h(tx('err', view.loadErr[key])) + '</div><button type="button" class="tp-btn" ' +
-        'data-tp="retry" data-name="' + h(name) + '">' + h(tx('retry')) + '</button>';
+      block.innerHTML = '<div class="tp-err">' + htmlText(t(TEXTS, 'err', view.loadErr[key])) + '</div><button type="button" class="tp-btn" ' +
+        'data-tp="retry" data-name="' + htmlText(name) + '">' + htmlText(t(TEXTS, 'retry')) + '</button>';
       fillCounts(group, null);
       return;
     }
     if (!toolsOf(name)) {
-      block.innerHTML = '<div class="tp-loading">' + h(tx('loading')) + '</div>';
+      block.innerHTML = '<div class="tp-loading">' + htmlText(t(TEXTS, 'loading')) + '</div>';
       fillCounts(group, null);
       loadTools(name);
       return;
@@ -854,7 +629,7 @@ function checkNewApps() {
         keepTools(name, tools);
         var found = memberFor(view.perms, name);
         view.perms[found ? found.key : name] = map;
-        toast(tx('newdef', name));
+        toast(t(TEXTS, 'newdef', name));
         fillBlocks();
       });
     }).catch(function () { /* the app keeps its tools off, as the server treats an app without a map */ }).then(function () { delete view.defaulting[lower(name)]; });
@@ -893,23 +668,23 @@ function toggleHelp(key) {
     var first = area.querySelector('details');
     if (first) first.open = true;
   } else {
-    area.textContent = helpText(2);
+    area.textContent = t(HELP_TEXTS, 2);
   }
   area.hidden = false;
 }
 
 function disconnect(name) {
   var app = appNamed(name);
-  var text = tx('disc_q', accountLabel(app || { name: name })) + '\n\n' + tx('disc_hint');
+  var text = t(TEXTS, 'disc_q', accountLabel(app || { name: name })) + '\n\n' + t(TEXTS, 'disc_hint');
   var go = function () {
     call('remove_app', { name: name }).then(function () {
-      toast(tx('disc_done'));
+      toast(t(TEXTS, 'disc_done'));
       if (typeof window._refreshAppsPanel === 'function') window._refreshAppsPanel();
     }, function (error) {
       toast('Fehler: ' + tarvoErrorText(error), true);
     });
   };
-  if (typeof window.tarvoConfirm === 'function') window.tarvoConfirm(text, go, tx('disc_btn'));
+  if (typeof window.tarvoConfirm === 'function') window.tarvoConfirm(text, go, t(TEXTS, 'disc_btn'));
   else if (window.confirm(text)) go();
 }
 
@@ -1021,13 +796,13 @@ function showApprovalDialog(entry) {
   var backdrop = element('div', 'tp-backdrop tp-approval');
   var card = element('div', 'tp-card');
   card.setAttribute('role', 'dialog');
-  card.appendChild(element('div', 'tp-card-title', tx('appr_title', entry.app)));
-  card.appendChild(element('div', 'tp-card-line', tx('appr_tool', entry.tool)));
+  card.appendChild(element('div', 'tp-card-title', t(TEXTS, 'appr_title', entry.app)));
+  card.appendChild(element('div', 'tp-card-line', t(TEXTS, 'appr_tool', entry.tool)));
   var args = approvalArgsText(entry.args);
   if (args) card.appendChild(element('pre', 'tp-args', args));
   var row = element('div', 'tp-card-buttons');
-  var deny = element('button', 'tp-btn tp-deny', tx('appr_deny'));
-  var allow = element('button', 'tp-btn tp-allow', tx('appr_allow'));
+  var deny = element('button', 'tp-btn tp-deny', t(TEXTS, 'appr_deny'));
+  var allow = element('button', 'tp-btn tp-allow', t(TEXTS, 'appr_allow'));
   deny.type = 'button';
   allow.type = 'button';
   row.appendChild(deny);
@@ -1037,7 +812,7 @@ function showApprovalDialog(entry) {
   var answer = function (decision) {
     if (backdrop.parentNode) backdrop.parentNode.removeChild(backdrop);
     call('set_app_approval', { id: entry.id, decision: decision }).then(function () {
-      toast(tx(decision === 'approve' ? 'appr_ok' : 'appr_denied'));
+      toast(t(TEXTS, decision === 'approve' ? 'appr_ok' : 'appr_denied'));
     }, function () { /* the request stays in the queue and the next poll shows it again */ });
   };
   deny.addEventListener('click', function () { answer('reject'); });
@@ -1057,7 +832,7 @@ function pollApprovals() {
         showApprovalDialog(entry);
       } else if (entry.kind === 'blocked' && entry.status === 'unseen') {
         shownApprovals[entry.id] = true;
-        toast(tx('blocked_toast', entry.app == null ? '?' : entry.app, entry.tool == null ? '?' : entry.tool), true);
+        toast(t(TEXTS, 'blocked_toast', entry.app == null ? '?' : entry.app, entry.tool == null ? '?' : entry.tool), true);
         call('set_app_approval', { id: entry.id, decision: 'seen' }).catch(function () { /* the notice stays unseen and the next poll shows it again */ });
       }
     });

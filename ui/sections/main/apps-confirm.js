@@ -9,17 +9,6 @@ window._appsRemove = tarvoHooked('_appsRemove', _appsRemove);
 window._appsShowAdd = _appsShowAdd;
 window._appsHideAdd = _appsHideAdd;
 
-var tarvoAppsTexts = {
-  cancel: 'Abbrechen', remove: 'Entfernen',
-  remove_confirm: 'App "{0}" wirklich entfernen?', app_removed: '"{0}" entfernt.', error_prefix: 'Fehler: ',
-};
-
-// The panel's own lookup takes the page's language when the apps panel is loaded.
-function tarvoAppsText(key, name) {
-  var text = typeof window.at === 'function' ? window.at(key) : tarvoAppsTexts[key] || key;
-  return String(text).replace('{0}', name == null ? '' : String(name));
-}
-
 function _appsConfirm(text, onConfirm, okLabel, okColor) {
   var backdrop = document.createElement('div');
   backdrop.className = 'apps-confirm-backdrop';
@@ -34,10 +23,10 @@ function _appsConfirm(text, onConfirm, okLabel, okColor) {
   row.style.cssText = 'display:flex;justify-content:flex-end;gap:8px';
   var cancel = document.createElement('button');
   cancel.className = 'ip-btn';
-  cancel.textContent = tarvoAppsText('cancel');
+  cancel.textContent = t(window.TARVO_APPS_TEXTS, 'cancel');
   var ok = document.createElement('button');
   ok.className = 'ip-btn apps-confirm-ok';
-  ok.textContent = okLabel || tarvoAppsText('remove');
+  ok.textContent = okLabel || t(window.TARVO_APPS_TEXTS, 'remove');
   ok.style.cssText = 'background:' + (okColor || '#c62828') + ';color:#fff;border-color:transparent';
   row.appendChild(cancel);
   row.appendChild(ok);
@@ -64,15 +53,15 @@ function _appsConfirm(text, onConfirm, okLabel, okColor) {
 }
 
 function _appsRemove(name) {
-  _appsConfirm(tarvoAppsText('remove_confirm', name), function () {
+  _appsConfirm(t(window.TARVO_APPS_TEXTS, 'remove_confirm', name), function () {
     tarvoInvoke('remove_app', { name: name }).then(function () {
       return tarvoInvoke('get_apps');
     }).then(function () {
-      showToast(tarvoAppsText('app_removed', name));
+      showToast(t(window.TARVO_APPS_TEXTS, 'app_removed', name));
       if (document.getElementById('apps-body') && typeof window._refreshAppsPanel === 'function') window._refreshAppsPanel();
     }).catch(function (error) {
       var text = tarvoErrorText(error);
-      showToast(tarvoAppsText('error_prefix') + text, true);
+      showToast(t(window.TARVO_APPS_TEXTS, 'error_prefix') + text, true);
       if (typeof window.tarvoReportErrorAuto === 'function') window.tarvoReportErrorAuto(text);
     });
   });

@@ -8,10 +8,9 @@
 //
 // Texts: TARVO_APPS_TEXTS holds one table per language code (key -> text); German and
 // English stand here, the other thirteen come from apps-texts.js (loaded before this
-// file) and the social pages add their keys later. `at(key, arg)` takes the current
-// language, then English, then German, then the key itself, and puts arg in place of
-// "{0}". TARVO_APPS_CJK_DESC (zh, ja, ko: catalog id -> description) is the built-in
-// table of descriptions tried for those three languages before English.
+// file) and the social pages add their keys later; `at(key, arg)` is t on that table,
+// which follows _appLang. TARVO_APPS_CJK_DESC (zh, ja, ko: catalog id -> description) is
+// the built-in table of descriptions tried for those three languages before English.
 (function () {
 'use strict';
 
@@ -54,14 +53,14 @@ window._appsDismissBeta = _appsDismissBeta;
 if (!window.TARVO_APPS_TEXTS) window.TARVO_APPS_TEXTS = {};
 if (!window.TARVO_APPS_CJK_DESC) window.TARVO_APPS_CJK_DESC = {};
 
-// Keys of apps-texts.js must be these; "{0}" is the app name wherever it appears.
+// Keys of apps-texts.js must be these; "$1" is the app name wherever it appears.
 window.TARVO_APPS_TEXTS.de = Object.assign({
   title: 'Apps', sb_apps: 'Apps', my_apps: 'Meine Apps', catalog: 'Katalog', search: 'App suchen…',
   all: 'Alle', creative: 'Kreativ', productivity: 'Produktivität', dev: 'Entwicklung', browser: 'Browser',
   data: 'Daten', ai: 'KI-Tools', social: 'Social Media', social_login: 'Mit OAuth anmelden',
   custom_add: 'Eigene App hinzufügen', name: 'Name', command: 'Befehl', args: 'Argumente', args_hint: 'Kommagetrennt',
-  add: 'Hinzufügen', cancel: 'Abbrechen', remove: 'Entfernen', remove_confirm: 'App "{0}" wirklich entfernen?',
-  app_added: '"{0}" verbunden!', app_removed: '"{0}" entfernt.', app_off: '"{0}" wird gestoppt…',
+  add: 'Hinzufügen', cancel: 'Abbrechen', remove: 'Entfernen', remove_confirm: 'App "$1" wirklich entfernen?',
+  app_added: '"$1" verbunden!', app_removed: '"$1" entfernt.', app_off: '"$1" wird gestoppt…',
   name_required: 'Bitte einen Namen eingeben.', cmd_required: 'Bitte einen Befehl eingeben.',
   no_results: 'Keine Apps gefunden.',
   compat: 'Nicht jede App lässt sich verbinden. Hier findest du alle kompatiblen Apps — Tarvo übernimmt die technische Einrichtung für dich.',
@@ -74,7 +73,7 @@ window.TARVO_APPS_TEXTS.de = Object.assign({
   download_confirm: 'Das npm-Paket wird jetzt heruntergeladen und die Verbindung getestet. Fortfahren?',
   download_ok: 'Fortfahren', beta: 'Beta', beta_hint: 'Apps sind noch in der Beta-Phase. Es kann zu Fehlern kommen.',
   guide_btn: 'Eigene Software verbinden', setup_installing: 'Vorbereitung läuft…',
-  show_all: 'Alle Apps anzeigen', show_less: 'Weniger anzeigen', app_on: 'Tarvo neu starten damit "{0}" verfügbar wird',
+  show_all: 'Alle Apps anzeigen', show_less: 'Weniger anzeigen', app_on: 'Tarvo neu starten damit "$1" verfügbar wird',
   error_prefix: 'Fehler: ', soon_orga: 'Unternehmensseiten', soon_oeffentlich: 'Öffentlich posten',
   guide_name_ph: 'z. B. Unser CRM, SAP-Connector…', guide_cmd_ph: 'node, python, meinprogramm.exe…',
   info_custom_title: 'Eigene App einbinden – so geht’s', info_software_title: 'Eigene Software verbinden – so geht’s',
@@ -87,7 +86,7 @@ window.TARVO_APPS_TEXTS.de = Object.assign({
   info_req_3: 'Es beherrscht initialize, tools/list und tools/call.',
   info_tip: 'Tipp: Die meisten MCP-Server nennen in ihrer Anleitung genau diesen Befehl und seine Argumente.',
   info_ok: 'Verstanden',
-  connector_missing: 'Die Connector-Datei „{0}“ wurde nicht gefunden. Lege die Datei dorthin oder trage den richtigen Pfad ein.',
+  connector_missing: 'Die Connector-Datei „$1“ wurde nicht gefunden. Lege die Datei dorthin oder trage den richtigen Pfad ein.',
 }, window.TARVO_APPS_TEXTS.de);
 
 window.TARVO_APPS_TEXTS.en = Object.assign({
@@ -95,8 +94,8 @@ window.TARVO_APPS_TEXTS.en = Object.assign({
   all: 'All', creative: 'Creative', productivity: 'Productivity', dev: 'Development', browser: 'Browser',
   data: 'Data', ai: 'AI tools', social: 'Social media', social_login: 'Sign in with OAuth',
   custom_add: 'Add your own app', name: 'Name', command: 'Command', args: 'Arguments', args_hint: 'Comma-separated',
-  add: 'Add', cancel: 'Cancel', remove: 'Remove', remove_confirm: 'Really remove the app "{0}"?',
-  app_added: '"{0}" connected!', app_removed: '"{0}" removed.', app_off: 'Stopping "{0}"…',
+  add: 'Add', cancel: 'Cancel', remove: 'Remove', remove_confirm: 'Really remove the app "$1"?',
+  app_added: '"$1" connected!', app_removed: '"$1" removed.', app_off: 'Stopping "$1"…',
   name_required: 'Please enter a name.', cmd_required: 'Please enter a command.',
   no_results: 'No apps found.',
   compat: 'Not every app can be connected. Here you find all compatible apps — Tarvo takes care of the technical setup for you.',
@@ -109,7 +108,7 @@ window.TARVO_APPS_TEXTS.en = Object.assign({
   download_confirm: 'The npm package will now be downloaded and the connection tested. Continue?',
   download_ok: 'Continue', beta: 'Beta', beta_hint: 'Apps are still in beta. Errors may occur.',
   guide_btn: 'Connect your own software', setup_installing: 'Preparing…',
-  show_all: 'Show all apps', show_less: 'Show less', app_on: 'Restart Tarvo so that "{0}" becomes available',
+  show_all: 'Show all apps', show_less: 'Show less', app_on: 'Restart Tarvo so that "$1" becomes available',
   error_prefix: 'Error: ', soon_orga: 'Company pages', soon_oeffentlich: 'Public posting',
   guide_name_ph: 'e.g. Our CRM, SAP connector…', guide_cmd_ph: 'node, python, myprogram.exe…',
   info_custom_title: 'Adding your own app – how it works', info_software_title: 'Connecting your own software – how it works',
@@ -122,7 +121,7 @@ window.TARVO_APPS_TEXTS.en = Object.assign({
   info_req_3: 'It implements initialize, tools/list and tools/call.',
   info_tip: 'Tip: most MCP servers name exactly this command and its arguments in their instructions.',
   info_ok: 'Got it',
-  connector_missing: 'The connector file “{0}” was not found. Put the file there or enter the correct path.',
+  connector_missing: 'The connector file “$1” was not found. Put the file there or enter the correct path.',
 }, window.TARVO_APPS_TEXTS.en);
 
 // The language code of the page: _appLang, else the profile's, else German.
@@ -133,16 +132,12 @@ function appsLang() {
   return dash > 0 ? code.slice(0, dash) : code;
 }
 
+// The panel follows the page language _appLang. Other scripts and the apps panel's own
+// markup name its lookup `at`.
+tarvoTextWay(window.TARVO_APPS_TEXTS, { follows: 'app' });
+
 function at(key, arg) {
-  var lang = appsLang();
-  var text;
-  [lang, 'en', 'de'].some(function (code) {
-    var table = window.TARVO_APPS_TEXTS[code];
-    if (table && typeof table[key] === 'string' && table[key] !== '') text = table[key];
-    return text !== undefined;
-  });
-  if (text === undefined) text = String(key);
-  return arg === undefined ? text : text.split('{0}').join(String(arg == null ? '' : arg));
+  return arg === undefined ? t(window.TARVO_APPS_TEXTS, key) : t(window.TARVO_APPS_TEXTS, key, arg);
 }
 
 // ---- The catalog

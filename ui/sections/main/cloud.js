@@ -20,7 +20,7 @@ window.__tarvoCloudPagesLoaded = true;
 
 // Published on window: openCloudBrowseDialog, updateCloudBtn, _trvSwitchProvider, _trvNavInto,
 //   _trvToggle, _trvConnectProvider, _trvDisconnectProvider, _trvGdrivePickerFlow,
-//   _trvGdriveReshare, _trvConfirm, tarvoCloudText, tarvoCloudPanelText.
+//   _trvGdriveReshare, _trvConfirm.
 window.openCloudBrowseDialog = openCloudBrowseDialog;
 window.updateCloudBtn = updateCloudBtn;
 window._trvSwitchProvider = _trvSwitchProvider;
@@ -31,284 +31,14 @@ window._trvDisconnectProvider = _trvDisconnectProvider;
 window._trvGdrivePickerFlow = _trvGdrivePickerFlow;
 window._trvGdriveReshare = _trvGdriveReshare;
 window._trvConfirm = _trvConfirm;
-window.tarvoCloudText = tarvoCloudText;
-window.tarvoCloudPanelText = tarvoCloudPanelText;
 
 // ---- Texts
 
-// The apps panel's cloud section (HTML as inserted).
-var TARVO_CLOUD_PANEL_TEXTS = {
-  de: {
-    cloud_section: 'Cloud-Dienste',
-    cloud_desc: 'Die KI nutzt verbundene Cloud-Laufwerke wie lokale Ordner — über <code>gdrive://</code> oder <code>dropbox://</code>.',
-    not_connected: 'Nicht verbunden', connected_as: 'Verbunden als', connect_btn: 'Verbinden', disconnect_btn: 'Trennen',
-    connecting: 'Browser öffnet sich …', connect_ok: 'Verbunden! ', disconnect_ok: 'Getrennt.', err_prefix: 'Fehler: ',
-  },
-  en: {
-    cloud_section: 'Cloud Services',
-    cloud_desc: 'The AI uses connected cloud drives like local folders — via <code>gdrive://</code> or <code>dropbox://</code>.',
-    not_connected: 'Not connected', connected_as: 'Connected as', connect_btn: 'Connect', disconnect_btn: 'Disconnect',
-    connecting: 'Opening browser …', connect_ok: 'Connected! ', disconnect_ok: 'Disconnected.', err_prefix: 'Error: ',
-  },
-  es: {
-    cloud_section: 'Servicios en la nube',
-    cloud_desc: 'La IA usa las unidades en la nube conectadas como carpetas locales — mediante <code>gdrive://</code> o <code>dropbox://</code>.',
-    not_connected: 'No conectado', connected_as: 'Conectado como', connect_btn: 'Conectar', disconnect_btn: 'Desconectar',
-    connecting: 'Abriendo el navegador …', connect_ok: '¡Conectado! ', disconnect_ok: 'Desconectado.', err_prefix: 'Error: ',
-  },
-  fr: {
-    cloud_section: 'Services cloud',
-    cloud_desc: 'L’IA utilise les espaces de stockage cloud connectés comme des dossiers locaux — via <code>gdrive://</code> ou <code>dropbox://</code>.',
-    not_connected: 'Non connecté', connected_as: 'Connecté en tant que', connect_btn: 'Connecter', disconnect_btn: 'Déconnecter',
-    connecting: 'Ouverture du navigateur …', connect_ok: 'Connecté ! ', disconnect_ok: 'Déconnecté.', err_prefix: 'Erreur : ',
-  },
-  it: {
-    cloud_section: 'Servizi cloud',
-    cloud_desc: 'L’IA usa le unità cloud collegate come cartelle locali — tramite <code>gdrive://</code> o <code>dropbox://</code>.',
-    not_connected: 'Non collegato', connected_as: 'Collegato come', connect_btn: 'Collega', disconnect_btn: 'Scollega',
-    connecting: 'Apertura del browser …', connect_ok: 'Collegato! ', disconnect_ok: 'Scollegato.', err_prefix: 'Errore: ',
-  },
-  nl: {
-    cloud_section: 'Clouddiensten',
-    cloud_desc: 'De AI gebruikt gekoppelde cloudopslag als lokale mappen — via <code>gdrive://</code> of <code>dropbox://</code>.',
-    not_connected: 'Niet verbonden', connected_as: 'Verbonden als', connect_btn: 'Verbinden', disconnect_btn: 'Loskoppelen',
-    connecting: 'Browser wordt geopend …', connect_ok: 'Verbonden! ', disconnect_ok: 'Losgekoppeld.', err_prefix: 'Fout: ',
-  },
-  pt: {
-    cloud_section: 'Serviços na nuvem',
-    cloud_desc: 'A IA usa as unidades na nuvem ligadas como pastas locais — através de <code>gdrive://</code> ou <code>dropbox://</code>.',
-    not_connected: 'Não ligado', connected_as: 'Ligado como', connect_btn: 'Ligar', disconnect_btn: 'Desligar',
-    connecting: 'A abrir o navegador …', connect_ok: 'Ligado! ', disconnect_ok: 'Desligado.', err_prefix: 'Erro: ',
-  },
-  pl: {
-    cloud_section: 'Usługi w chmurze',
-    cloud_desc: 'AI korzysta z połączonych dysków w chmurze jak z folderów lokalnych — przez <code>gdrive://</code> lub <code>dropbox://</code>.',
-    not_connected: 'Nie połączono', connected_as: 'Połączono jako', connect_btn: 'Połącz', disconnect_btn: 'Rozłącz',
-    connecting: 'Otwieranie przeglądarki …', connect_ok: 'Połączono! ', disconnect_ok: 'Rozłączono.', err_prefix: 'Błąd: ',
-  },
-  ru: {
-    cloud_section: 'Облачные сервисы',
-    cloud_desc: 'ИИ работает с подключёнными облачными дисками как с локальными папками — через <code>gdrive://</code> или <code>dropbox://</code>.',
-    not_connected: 'Не подключено', connected_as: 'Подключено как', connect_btn: 'Подключить', disconnect_btn: 'Отключить',
-    connecting: 'Открывается браузер …', connect_ok: 'Подключено! ', disconnect_ok: 'Отключено.', err_prefix: 'Ошибка: ',
-  },
-  tr: {
-    cloud_section: 'Bulut hizmetleri',
-    cloud_desc: 'Yapay zekâ bağlı bulut sürücülerini yerel klasörler gibi kullanır — <code>gdrive://</code> veya <code>dropbox://</code> üzerinden.',
-    not_connected: 'Bağlı değil', connected_as: 'Bağlı hesap', connect_btn: 'Bağlan', disconnect_btn: 'Bağlantıyı kes',
-    connecting: 'Tarayıcı açılıyor …', connect_ok: 'Bağlandı! ', disconnect_ok: 'Bağlantı kesildi.', err_prefix: 'Hata: ',
-  },
-  ja: {
-    cloud_section: 'クラウドサービス',
-    cloud_desc: 'AI は接続済みのクラウドドライブを、<code>gdrive://</code> または <code>dropbox://</code> を通じてローカルフォルダーと同じように使います。',
-    not_connected: '未接続', connected_as: '接続中のアカウント', connect_btn: '接続', disconnect_btn: '切断',
-    connecting: 'ブラウザーを開いています …', connect_ok: '接続しました！ ', disconnect_ok: '切断しました。', err_prefix: 'エラー: ',
-  },
-  zh: {
-    cloud_section: '云服务',
-    cloud_desc: 'AI 会像使用本地文件夹一样使用已连接的云盘 — 通过 <code>gdrive://</code> 或 <code>dropbox://</code>。',
-    not_connected: '未连接', connected_as: '已连接账号', connect_btn: '连接', disconnect_btn: '断开连接',
-    connecting: '正在打开浏览器 …', connect_ok: '已连接！ ', disconnect_ok: '已断开连接。', err_prefix: '错误：',
-  },
-  ko: {
-    cloud_section: '클라우드 서비스',
-    cloud_desc: 'AI는 연결된 클라우드 드라이브를 <code>gdrive://</code> 또는 <code>dropbox://</code>를 통해 로컬 폴더처럼 사용합니다.',
-    not_connected: '연결되지 않음', connected_as: '연결된 계정', connect_btn: '연결', disconnect_btn: '연결 해제',
-    connecting: '브라우저를 여는 중 …', connect_ok: '연결되었습니다! ', disconnect_ok: '연결이 해제되었습니다.', err_prefix: '오류: ',
-  },
-  hi: {
-    cloud_section: 'क्लाउड सेवाएँ',
-    cloud_desc: 'AI जुड़े हुए क्लाउड ड्राइव को स्थानीय फ़ोल्डरों की तरह इस्तेमाल करता है — <code>gdrive://</code> या <code>dropbox://</code> के ज़रिए।',
-    not_connected: 'कनेक्ट नहीं है', connected_as: 'इस खाते से कनेक्टेड', connect_btn: 'कनेक्ट करें', disconnect_btn: 'डिस्कनेक्ट करें',
-    connecting: 'ब्राउज़र खुल रहा है …', connect_ok: 'कनेक्ट हो गया! ', disconnect_ok: 'डिस्कनेक्ट हो गया।', err_prefix: 'त्रुटि: ',
-  },
-  ar: {
-    cloud_section: 'الخدمات السحابية',
-    cloud_desc: 'يستخدم الذكاء الاصطناعي محركات الأقراص السحابية المتصلة كأنها مجلدات محلية — عبر <code>gdrive://</code> أو <code>dropbox://</code>.',
-    not_connected: 'غير متصل', connected_as: 'متصل بالحساب', connect_btn: 'اتصال', disconnect_btn: 'قطع الاتصال',
-    connecting: 'جارٍ فتح المتصفح …', connect_ok: 'تم الاتصال! ', disconnect_ok: 'تم قطع الاتصال.', err_prefix: 'خطأ: ',
-  },
-};
+// The apps panel's cloud section (HTML as inserted) and the browse dialog with the removal
+// question ($1: a number or a name), both in the page language _appLang.
+var TARVO_CLOUD_PANEL_TEXTS = tarvoTexts('cloudpanel', { follows: 'app' });
 
-// The browse dialog and the removal question ($1: a number or a name).
-var TARVO_CLOUD_TEXTS = {
-  de: {
-    title: 'Cloud-Inhalte hinzufügen', choose_first: 'Wähle zuerst einen Cloud-Dienst',
-    hint: 'Ordner anklicken zum Navigieren &nbsp;·&nbsp; Checkbox anklicken zum Auswählen',
-    choose_service: 'Cloud-Dienst wählen', back: '← Zurück', add_selection: 'Auswahl hinzufügen', loading: 'Wird geladen…',
-    empty: '(Ordner ist leer)', adding: 'Wird hinzugefügt…',
-    remove_q: 'Cloud-Eintrag "$1" aus Tarvo entfernen?\n(Dateien bleiben in der Cloud erhalten.)',
-    err: 'Fehler: ',
-    selected: { one: '$1 ausgewählt', other: '$1 ausgewählt' },
-    none_selected: 'Nichts ausgewählt',
-    added_n: { one: '$1 Cloud-Element hinzugefügt', other: '$1 Cloud-Elemente hinzugefügt' },
-  },
-  en: {
-    title: 'Add Cloud content', choose_first: 'First choose a cloud service',
-    hint: 'Click folder to navigate &nbsp;·&nbsp; Click checkbox to select',
-    choose_service: 'Choose cloud service', back: '← Back', add_selection: 'Add selection', loading: 'Loading…',
-    empty: '(Folder is empty)', adding: 'Adding…',
-    remove_q: 'Remove cloud entry "$1" from Tarvo?\n(Files remain in the cloud.)',
-    err: 'Error: ',
-    selected: { one: '$1 selected', other: '$1 selected' },
-    none_selected: 'Nothing selected',
-    added_n: { one: '$1 cloud item added', other: '$1 cloud items added' },
-  },
-  es: {
-    title: 'Añadir contenido de la nube', choose_first: 'Elige primero un servicio en la nube',
-    hint: 'Haz clic en una carpeta para navegar &nbsp;·&nbsp; Haz clic en la casilla para seleccionar',
-    choose_service: 'Elegir servicio en la nube', back: '← Atrás', add_selection: 'Añadir selección', loading: 'Cargando…',
-    empty: '(La carpeta está vacía)', adding: 'Añadiendo…',
-    remove_q: '¿Quitar la entrada de la nube "$1" de Tarvo?\n(Los archivos permanecen en la nube.)',
-    err: 'Error: ',
-    selected: { one: '$1 seleccionado', many: '$1 seleccionados', other: '$1 seleccionados' },
-    none_selected: 'Nada seleccionado',
-    added_n: { one: '$1 elemento de la nube añadido', many: '$1 de elementos de la nube añadidos', other: '$1 elementos de la nube añadidos' },
-  },
-  fr: {
-    title: 'Ajouter du contenu cloud', choose_first: 'Choisissez d’abord un service cloud',
-    hint: 'Cliquez sur un dossier pour l’ouvrir &nbsp;·&nbsp; Cochez la case pour sélectionner',
-    choose_service: 'Choisir un service cloud', back: '← Retour', add_selection: 'Ajouter la sélection', loading: 'Chargement…',
-    empty: '(Le dossier est vide)', adding: 'Ajout en cours…',
-    remove_q: 'Retirer l’entrée cloud "$1" de Tarvo ?\n(Les fichiers restent dans le cloud.)',
-    err: 'Erreur : ',
-    selected: { one: '$1 sélectionné', many: '$1 sélectionnés', other: '$1 sélectionnés' },
-    none_selected: 'Aucune sélection',
-    added_n: { one: '$1 élément cloud ajouté', many: '$1 d’éléments cloud ajoutés', other: '$1 éléments cloud ajoutés' },
-  },
-  it: {
-    title: 'Aggiungi contenuti cloud', choose_first: 'Scegli prima un servizio cloud',
-    hint: 'Clicca su una cartella per aprirla &nbsp;·&nbsp; Clicca sulla casella per selezionare',
-    choose_service: 'Scegli il servizio cloud', back: '← Indietro', add_selection: 'Aggiungi selezione', loading: 'Caricamento…',
-    empty: '(La cartella è vuota)', adding: 'Aggiunta in corso…',
-    remove_q: 'Rimuovere la voce cloud "$1" da Tarvo?\n(I file restano nel cloud.)',
-    err: 'Errore: ',
-    selected: { one: '$1 selezionato', many: '$1 selezionati', other: '$1 selezionati' },
-    none_selected: 'Nessuna selezione',
-    added_n: { one: '$1 elemento cloud aggiunto', many: '$1 di elementi cloud aggiunti', other: '$1 elementi cloud aggiunti' },
-  },
-  nl: {
-    title: 'Cloudinhoud toevoegen', choose_first: 'Kies eerst een clouddienst',
-    hint: 'Klik op een map om te navigeren &nbsp;·&nbsp; Klik op het selectievakje om te selecteren',
-    choose_service: 'Clouddienst kiezen', back: '← Terug', add_selection: 'Selectie toevoegen', loading: 'Bezig met laden…',
-    empty: '(Map is leeg)', adding: 'Bezig met toevoegen…',
-    remove_q: 'Cloud-item "$1" uit Tarvo verwijderen?\n(De bestanden blijven in de cloud.)',
-    err: 'Fout: ',
-    selected: { one: '$1 geselecteerd', other: '$1 geselecteerd' },
-    none_selected: 'Niets geselecteerd',
-    added_n: { one: '$1 cloud-item toegevoegd', other: '$1 cloud-items toegevoegd' },
-  },
-  pt: {
-    title: 'Adicionar conteúdo da nuvem', choose_first: 'Escolha primeiro um serviço na nuvem',
-    hint: 'Clique numa pasta para navegar &nbsp;·&nbsp; Clique na caixa de seleção para selecionar',
-    choose_service: 'Escolher serviço na nuvem', back: '← Voltar', add_selection: 'Adicionar seleção', loading: 'A carregar…',
-    empty: '(A pasta está vazia)', adding: 'A adicionar…',
-    remove_q: 'Remover a entrada da nuvem "$1" do Tarvo?\n(Os ficheiros permanecem na nuvem.)',
-    err: 'Erro: ',
-    selected: { one: '$1 selecionado', many: '$1 selecionados', other: '$1 selecionados' },
-    none_selected: 'Nada selecionado',
-    added_n: { one: '$1 elemento da nuvem adicionado', many: '$1 de elementos da nuvem adicionados', other: '$1 elementos da nuvem adicionados' },
-  },
-  pl: {
-    title: 'Dodaj zawartość z chmury', choose_first: 'Najpierw wybierz usługę w chmurze',
-    hint: 'Kliknij folder, aby go otworzyć &nbsp;·&nbsp; Kliknij pole wyboru, aby zaznaczyć',
-    choose_service: 'Wybierz usługę w chmurze', back: '← Wstecz', add_selection: 'Dodaj zaznaczone', loading: 'Wczytywanie…',
-    empty: '(Folder jest pusty)', adding: 'Dodawanie…',
-    remove_q: 'Usunąć wpis chmury "$1" z Tarvo?\n(Pliki pozostaną w chmurze.)',
-    err: 'Błąd: ',
-    selected: { one: 'Zaznaczono $1 element', few: 'Zaznaczono $1 elementy', many: 'Zaznaczono $1 elementów', other: 'Zaznaczono $1 elementu' },
-    none_selected: 'Nic nie zaznaczono',
-    added_n: { one: 'Dodano $1 element z chmury', few: 'Dodano $1 elementy z chmury', many: 'Dodano $1 elementów z chmury', other: 'Dodano $1 elementu z chmury' },
-  },
-  ru: {
-    title: 'Добавить содержимое из облака', choose_first: 'Сначала выберите облачный сервис',
-    hint: 'Нажмите на папку, чтобы открыть её &nbsp;·&nbsp; Отметьте флажок, чтобы выбрать',
-    choose_service: 'Выберите облачный сервис', back: '← Назад', add_selection: 'Добавить выбранное', loading: 'Загрузка…',
-    empty: '(Папка пуста)', adding: 'Добавление…',
-    remove_q: 'Удалить облачную запись "$1" из Tarvo?\n(Файлы останутся в облаке.)',
-    err: 'Ошибка: ',
-    selected: { one: 'Выбран $1 элемент', few: 'Выбрано $1 элемента', many: 'Выбрано $1 элементов', other: 'Выбрано $1 элемента' },
-    none_selected: 'Ничего не выбрано',
-    added_n: { one: 'Добавлен $1 облачный элемент', few: 'Добавлено $1 облачных элемента', many: 'Добавлено $1 облачных элементов', other: 'Добавлено $1 облачного элемента' },
-  },
-  tr: {
-    title: 'Bulut içeriği ekle', choose_first: 'Önce bir bulut hizmeti seç',
-    hint: 'Gezinmek için klasöre tıkla &nbsp;·&nbsp; Seçmek için onay kutusuna tıkla',
-    choose_service: 'Bulut hizmetini seç', back: '← Geri', add_selection: 'Seçimi ekle', loading: 'Yükleniyor…',
-    empty: '(Klasör boş)', adding: 'Ekleniyor…',
-    remove_q: '"$1" bulut girdisi Tarvo’dan kaldırılsın mı?\n(Dosyalar bulutta kalır.)',
-    err: 'Hata: ',
-    selected: { one: '$1 seçildi', other: '$1 seçildi' },
-    none_selected: 'Hiçbir şey seçilmedi',
-    added_n: { one: '$1 bulut öğesi eklendi', other: '$1 bulut öğesi eklendi' },
-  },
-  ja: {
-    title: 'クラウドのコンテンツを追加', choose_first: 'まずクラウドサービスを選んでください',
-    hint: 'フォルダーをクリックして移動 &nbsp;·&nbsp; チェックボックスをクリックして選択',
-    choose_service: 'クラウドサービスを選択', back: '← 戻る', add_selection: '選択したものを追加', loading: '読み込み中…',
-    empty: '(フォルダーは空です)', adding: '追加しています…',
-    remove_q: 'クラウド項目「$1」を Tarvo から削除しますか？\n(ファイルはクラウドに残ります。)',
-    err: 'エラー: ', selected: '$1 件を選択中', none_selected: '何も選択されていません', added_n: 'クラウド項目を $1 件追加しました',
-  },
-  zh: {
-    title: '添加云端内容', choose_first: '请先选择一个云服务',
-    hint: '点击文件夹进行浏览 &nbsp;·&nbsp; 点击复选框进行选择',
-    choose_service: '选择云服务', back: '← 返回', add_selection: '添加所选内容', loading: '正在加载…',
-    empty: '（文件夹为空）', adding: '正在添加…',
-    remove_q: '要从 Tarvo 中移除云端条目“$1”吗？\n（文件会保留在云端。）',
-    err: '错误：', selected: '已选择 $1 项', none_selected: '未选择任何内容', added_n: '已添加 $1 个云端项目',
-  },
-  ko: {
-    title: '클라우드 콘텐츠 추가', choose_first: '먼저 클라우드 서비스를 선택하세요',
-    hint: '폴더를 클릭하여 이동 &nbsp;·&nbsp; 체크박스를 클릭하여 선택',
-    choose_service: '클라우드 서비스 선택', back: '← 뒤로', add_selection: '선택 항목 추가', loading: '불러오는 중…',
-    empty: '(폴더가 비어 있음)', adding: '추가하는 중…',
-    remove_q: '클라우드 항목 "$1"을(를) Tarvo에서 제거할까요?\n(파일은 클라우드에 그대로 남습니다.)',
-    err: '오류: ', selected: '$1개 선택됨', none_selected: '선택된 항목 없음', added_n: '클라우드 항목 $1개를 추가했습니다',
-  },
-  hi: {
-    title: 'क्लाउड सामग्री जोड़ें', choose_first: 'पहले कोई क्लाउड सेवा चुनें',
-    hint: 'आगे जाने के लिए फ़ोल्डर पर क्लिक करें &nbsp;·&nbsp; चुनने के लिए चेकबॉक्स पर क्लिक करें',
-    choose_service: 'क्लाउड सेवा चुनें', back: '← वापस', add_selection: 'चयन जोड़ें', loading: 'लोड हो रहा है…',
-    empty: '(फ़ोल्डर खाली है)', adding: 'जोड़ा जा रहा है…',
-    remove_q: 'क्लाउड प्रविष्टि "$1" को Tarvo से हटाएँ?\n(फ़ाइलें क्लाउड में बनी रहेंगी।)',
-    err: 'त्रुटि: ',
-    selected: { one: '$1 चुना गया', other: '$1 चुने गए' },
-    none_selected: 'कुछ भी नहीं चुना गया',
-    added_n: { one: '$1 क्लाउड आइटम जोड़ा गया', other: '$1 क्लाउड आइटम जोड़े गए' },
-  },
-  ar: {
-    title: 'إضافة محتوى سحابي', choose_first: 'اختر خدمة سحابية أولًا',
-    hint: 'انقر على مجلد للتنقل &nbsp;·&nbsp; انقر على خانة الاختيار للتحديد',
-    choose_service: 'اختيار الخدمة السحابية', back: '→ رجوع', add_selection: 'إضافة المحدد', loading: 'جارٍ التحميل…',
-    empty: '(المجلد فارغ)', adding: 'جارٍ الإضافة…',
-    remove_q: 'إزالة العنصر السحابي "$1" من Tarvo؟\n(تبقى الملفات في السحابة.)',
-    err: 'خطأ: ',
-    selected: { zero: 'لم يُحدَّد أي عنصر', one: 'تم تحديد عنصر واحد', two: 'تم تحديد عنصرين', few: 'تم تحديد $1 عناصر', many: 'تم تحديد $1 عنصرًا', other: 'تم تحديد $1 عنصر' },
-    none_selected: 'لم يتم تحديد أي شيء',
-    added_n: { zero: 'لم يُضف أي عنصر سحابي', one: 'أُضيف عنصر سحابي واحد', two: 'أُضيف عنصران سحابيان', few: 'أُضيفت $1 عناصر سحابية', many: 'أُضيف $1 عنصرًا سحابيًا', other: 'أُضيف $1 عنصر سحابي' },
-  },
-};
-
-function tarvoCloudPanelText(key) {
-  var code = String(window._appLang || 'de').slice(0, 2);
-  var tables = [TARVO_CLOUD_PANEL_TEXTS[code], TARVO_CLOUD_PANEL_TEXTS.en, TARVO_CLOUD_PANEL_TEXTS.de];
-  for (var i = 0; i < tables.length; i++) {
-    if (tables[i] && typeof tables[i][key] === 'string') return tables[i][key];
-  }
-  return key;
-}
-
-function tarvoCloudText(key, value) {
-  var code = String(window._appLang || 'de');
-  var table = TARVO_CLOUD_TEXTS[code];
-  var found = table && table[key] !== undefined ? [table[key], code] : [TARVO_CLOUD_TEXTS.en[key], 'en'];
-  // A count takes the plural form of its language.
-  var text = found[0] && typeof found[0] === 'object' ? tarvoPluralForm(found[0], found[1], [value]) : found[0];
-  if (typeof text !== 'string') text = key;
-  // A function replacement, so that "$&" or "$'" in a name stays as it is.
-  return value === undefined ? text : text.replace('$1', function () { return String(value); });
-}
+var TARVO_CLOUD_TEXTS = tarvoTexts('cloud', { follows: 'app' });
 
 // ---- Shared helpers
 
@@ -518,19 +248,19 @@ function cardMarkup(key, row) {
   var provider = PROVIDERS[key];
   var on = !!(row && row.connected === true);
   var email = row && typeof row.user_email === 'string' ? row.user_email : '';
-  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(tarvoCloudPanelText('connected_as')) + ': ' + tarvoLtrHtml(email) + '</div>'
-    : '<div class="cloud-card-state">' + htmlText(tarvoCloudPanelText('not_connected')) + '</div>';
+  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(t(TARVO_CLOUD_PANEL_TEXTS, 'connected_as')) + ': ' + tarvoLtrHtml(email) + '</div>'
+    : '<div class="cloud-card-state">' + htmlText(t(TARVO_CLOUD_PANEL_TEXTS, 'not_connected')) + '</div>';
   var button = on
-    ? '<button type="button" class="cloud-card-btn off" id="cloud-' + key + '-disconnect">' + tarvoCloudPanelText('disconnect_btn') + '</button>'
-    : '<button type="button" class="cloud-card-btn" id="cloud-' + key + '-connect">' + tarvoCloudPanelText('connect_btn') + '</button>';
+    ? '<button type="button" class="cloud-card-btn off" id="cloud-' + key + '-disconnect">' + t(TARVO_CLOUD_PANEL_TEXTS, 'disconnect_btn') + '</button>'
+    : '<button type="button" class="cloud-card-btn" id="cloud-' + key + '-connect">' + t(TARVO_CLOUD_PANEL_TEXTS, 'connect_btn') + '</button>';
   return '<div class="cloud-card" data-provider="' + key + '"><div class="cloud-card-head"><span class="cloud-card-logo">' +
     ICONS[key] + '</span><div class="cloud-card-main"><div class="cloud-card-name">' + provider.label + '</div>' + state +
     '</div>' + button + '</div><div class="cloud-card-msg" id="cloud-' + key + '-status"></div></div>';
 }
 
 function drawCloudSection(section, rows) {
-  section.innerHTML = '<div class="cloud-divider"></div><div class="cloud-title">' + tarvoCloudPanelText('cloud_section') +
-    '</div><div class="cloud-desc">' + tarvoCloudPanelText('cloud_desc') + '</div>' +
+  section.innerHTML = '<div class="cloud-divider"></div><div class="cloud-title">' + t(TARVO_CLOUD_PANEL_TEXTS, 'cloud_section') +
+    '</div><div class="cloud-desc">' + t(TARVO_CLOUD_PANEL_TEXTS, 'cloud_desc') + '</div>' +
     CARD_ORDER.map(function (key) { return cardMarkup(key, rows ? connectorOf(rows, PROVIDERS[key].connector) : null); }).join('');
   CARD_ORDER.forEach(function (key) {
     var connect = section.querySelector('#cloud-' + key + '-connect');
@@ -562,25 +292,25 @@ function redrawCloudSection() {
 
 function cardConnect(key, button) {
   button.disabled = true;
-  button.textContent = tarvoCloudPanelText('connecting');
-  cardStatus(key, tarvoCloudPanelText('connecting'), '');
+  button.textContent = t(TARVO_CLOUD_PANEL_TEXTS, 'connecting');
+  cardStatus(key, t(TARVO_CLOUD_PANEL_TEXTS, 'connecting'), '');
   // The program takes the client registration from its own settings: the page sends none.
   return invoke('start_cloud_auth', { provider: PROVIDERS[key].command, clientId: '' }).then(function (text) {
-    cardStatus(key, tarvoCloudPanelText('connect_ok') + String(text == null ? '' : text), '#2e7d32');
+    cardStatus(key, t(TARVO_CLOUD_PANEL_TEXTS, 'connect_ok') + String(text == null ? '' : text), '#2e7d32');
     setTimeout(redrawCloudSection, 1200);
   }, function (error) {
     button.disabled = false;
-    button.textContent = tarvoCloudPanelText('connect_btn');
-    cardStatus(key, tarvoCloudPanelText('err_prefix') + tarvoErrorText(error), '#c00');
+    button.textContent = t(TARVO_CLOUD_PANEL_TEXTS, 'connect_btn');
+    cardStatus(key, t(TARVO_CLOUD_PANEL_TEXTS, 'err_prefix') + tarvoErrorText(error), '#c00');
   });
 }
 
 function cardDisconnect(key) {
   return invoke('disconnect_cloud', { provider: PROVIDERS[key].command }).then(function () {
-    cardStatus(key, tarvoCloudPanelText('disconnect_ok'), '#2e7d32');
+    cardStatus(key, t(TARVO_CLOUD_PANEL_TEXTS, 'disconnect_ok'), '#2e7d32');
     setTimeout(redrawCloudSection, 600);
   }, function (error) {
-    cardStatus(key, tarvoCloudPanelText('err_prefix') + tarvoErrorText(error), '#c00');
+    cardStatus(key, t(TARVO_CLOUD_PANEL_TEXTS, 'err_prefix') + tarvoErrorText(error), '#c00');
   });
 }
 
@@ -678,12 +408,12 @@ function markCloudRows() {
 
 function openInBrowser(path) {
   return invoke('open_cloud_in_browser', { path: path }).then(function () {}, function (error) {
-    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
+    toast(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error), true);
   });
 }
 
 function removeCloudRoot(item) {
-  return ask(tarvoCloudText('remove_q', item.name)).then(function (yes) {
+  return ask(t(TARVO_CLOUD_TEXTS, 'remove_q', item.name)).then(function (yes) {
     if (!yes) return false;
     var scroll = typeof window.tarvoGrabScroll === 'function' ? window.tarvoGrabScroll() : null;
     return invoke('remove_cloud_folder', { path: item.path }).then(function () {
@@ -692,7 +422,7 @@ function removeCloudRoot(item) {
         return true;
       });
     }, function (error) {
-      toast(tarvoCloudText('err') + tarvoErrorText(error), true);
+      toast(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error), true);
       return false;
     });
   });
@@ -767,7 +497,7 @@ function openCloudBrowseDialog() {
     buildDialog();
     drawProviderScreen(connectorRows(answer), true);
   }, function (error) {
-    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
+    toast(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error), true);
   });
 }
 
@@ -778,12 +508,12 @@ function buildDialog() {
   overlay.id = 'trv-cloud-dlg';
   overlay.innerHTML = '<div class="trv-cd-box" role="dialog" aria-modal="true">' +
     '<div class="trv-cd-head"><span>' + ICONS.cloud + '</span><div class="trv-cd-titles"><div class="trv-cd-title">' +
-    htmlText(tarvoCloudText('title')) + '</div><div id="trv-cd-sub">' + htmlText(tarvoCloudText('choose_first')) + '</div></div>' +
+    htmlText(t(TARVO_CLOUD_TEXTS, 'title')) + '</div><div id="trv-cd-sub">' + htmlText(t(TARVO_CLOUD_TEXTS, 'choose_first')) + '</div></div>' +
     '<button type="button" id="trv-cd-x" title="×">×</button></div>' +
-    '<div id="trv-cd-bc" style="display:none"></div><div id="trv-cd-hint" style="display:none">' + tarvoCloudText('hint') + '</div>' +
+    '<div id="trv-cd-bc" style="display:none"></div><div id="trv-cd-hint" style="display:none">' + t(TARVO_CLOUD_TEXTS, 'hint') + '</div>' +
     '<div id="trv-cd-list"></div>' +
-    '<div class="trv-cd-foot"><button type="button" id="trv-cd-back" disabled>' + htmlText(tarvoCloudText('back')) + '</button>' +
-    '<span id="trv-cd-count"></span><button type="button" id="trv-cd-add" disabled>' + htmlText(tarvoCloudText('add_selection')) +
+    '<div class="trv-cd-foot"><button type="button" id="trv-cd-back" disabled>' + htmlText(t(TARVO_CLOUD_TEXTS, 'back')) + '</button>' +
+    '<span id="trv-cd-count"></span><button type="button" id="trv-cd-add" disabled>' + htmlText(t(TARVO_CLOUD_TEXTS, 'add_selection')) +
     '</button></div></div>';
   overlay.addEventListener('click', function (event) { if (event.target === overlay) closeDialog(); });
   document.body.appendChild(overlay);
@@ -807,7 +537,7 @@ function setBackEnabled(enabled) {
 function drawProviderScreen(rows, buttons) {
   var list = dialogEl('trv-cd-list');
   if (!list) return;
-  var parts = ['<div class="trv-cd-heading">' + htmlText(tarvoCloudText('choose_service')) + '</div>'];
+  var parts = ['<div class="trv-cd-heading">' + htmlText(t(TARVO_CLOUD_TEXTS, 'choose_service')) + '</div>'];
   ['gdrive', 'dropbox'].forEach(function (key) {
     var provider = PROVIDERS[key];
     var row = connectorOf(rows, provider.connector);
@@ -865,7 +595,7 @@ function listFolder(path) {
   }
   setBackEnabled(dlg.stack.length > 0);
   var list = dialogEl('trv-cd-list');
-  if (list) list.innerHTML = '<div class="trv-cd-msg">' + htmlText(tarvoCloudText('loading')) + '</div>';
+  if (list) list.innerHTML = '<div class="trv-cd-msg">' + htmlText(t(TARVO_CLOUD_TEXTS, 'loading')) + '</div>';
   var asked = ++listingAsked;
   return invoke('browse_cloud_dir', { path: path }).then(function (answer) {
     if (asked !== listingAsked) return;
@@ -875,7 +605,7 @@ function listFolder(path) {
   }).catch(function (error) {
     if (asked !== listingAsked) return;
     var now = dialogEl('trv-cd-list');
-    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + tarvoErrorText(error)) + '</div>';
+    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error)) + '</div>';
   });
 }
 
@@ -883,7 +613,7 @@ function drawEntries() {
   var list = dialogEl('trv-cd-list');
   if (!list) return;
   if (!dlg.entries.length) {
-    list.innerHTML = '<div class="trv-cd-msg">' + htmlText(tarvoCloudText('empty')) + '</div>';
+    list.innerHTML = '<div class="trv-cd-msg">' + htmlText(t(TARVO_CLOUD_TEXTS, 'empty')) + '</div>';
     return;
   }
   var byName = function (a, b) { return String(a.name).localeCompare(String(b.name)); };
@@ -920,15 +650,15 @@ function goBackInDialog() {
   var sub = dialogEl('trv-cd-sub');
   if (bc) bc.style.display = 'none';
   if (hint) hint.style.display = 'none';
-  if (sub) sub.textContent = tarvoCloudText('choose_first');
+  if (sub) sub.textContent = t(TARVO_CLOUD_TEXTS, 'choose_first');
   setBackEnabled(false);
   var list = dialogEl('trv-cd-list');
-  if (list) list.innerHTML = '<div class="trv-cd-msg">' + htmlText(tarvoCloudText('loading')) + '</div>';
+  if (list) list.innerHTML = '<div class="trv-cd-msg">' + htmlText(t(TARVO_CLOUD_TEXTS, 'loading')) + '</div>';
   return invoke('get_cloud_connectors').then(function (answer) {
     if (dialogEl('trv-cloud-dlg')) drawProviderScreen(connectorRows(answer), false);
   }, function (error) {
     var now = dialogEl('trv-cd-list');
-    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(tarvoCloudText('err') + tarvoErrorText(error)) + '</div>';
+    if (now) now.innerHTML = '<div class="trv-cd-msg err">' + htmlText(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error)) + '</div>';
   });
 }
 
@@ -945,7 +675,7 @@ function updateCount() {
   var count = Object.keys(dlg.selected).length;
   var label = dialogEl('trv-cd-count');
   var add = dialogEl('trv-cd-add');
-  if (label) label.textContent = count ? tarvoCloudText('selected', count) : tarvoCloudText('none_selected');
+  if (label) label.textContent = count ? t(TARVO_CLOUD_TEXTS, 'selected', count) : t(TARVO_CLOUD_TEXTS, 'none_selected');
   if (add) {
     add.disabled = count === 0;
     add.style.opacity = count === 0 ? '.5' : '';
@@ -973,22 +703,22 @@ function addSelection() {
   if (!chosen.length) return Promise.resolve();
   if (add) {
     add.disabled = true;
-    add.textContent = tarvoCloudText('adding');
+    add.textContent = t(TARVO_CLOUD_TEXTS, 'adding');
   }
   return oneAfterAnother(chosen, function (entry) {
     return invoke('add_cloud_folder', { path: entry.path, name: entry.name, isFile: !entry.is_dir });
   }).then(function (failures) {
     closeDialog();
-    if (failures.length) toast(tarvoCloudText('err') + failures.join(' | '), true);
-    else toast(tarvoCloudText('added_n', chosen.length));
+    if (failures.length) toast(t(TARVO_CLOUD_TEXTS, 'err') + failures.join(' | '), true);
+    else toast(t(TARVO_CLOUD_TEXTS, 'added_n', chosen.length));
     return reloadPage();
   }).catch(function (error) {
     var now = dialogEl('trv-cd-add');
     if (now) {
       now.disabled = false;
-      now.textContent = tarvoCloudText('add_selection');
+      now.textContent = t(TARVO_CLOUD_TEXTS, 'add_selection');
     }
-    toast(tarvoCloudText('err') + tarvoErrorText(error), true);
+    toast(t(TARVO_CLOUD_TEXTS, 'err') + tarvoErrorText(error), true);
   });
 }
 

@@ -67,18 +67,18 @@ function tarvoDrawerSection(title) {
 window.tarvoDrawerParagraph = 'margin:0 0 8px;font-size:12.5px;line-height:1.55;color:var(--txt2)';
 
 // Appends to `section` a bold title and a paragraph for each [title key, text key] pair,
-// the texts read with `text`.
-function tarvoDrawerEntries(section, text, pairs) {
+// the texts those of `table`.
+function tarvoDrawerEntries(section, table, pairs) {
   pairs.forEach(function (pair) {
-    section.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;margin:0 0 2px', text(pair[0])));
-    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, text(pair[1])));
+    section.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;margin:0 0 2px', t(table, pair[0])));
+    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph, t(table, pair[1])));
   });
 }
 
-// Appends to `section` one short line per key, led by `mark`.
-function tarvoDrawerLines(section, text, mark, keys) {
+// Appends to `section` one short line per key of `table`, led by `mark`.
+function tarvoDrawerLines(section, table, mark, keys) {
   keys.forEach(function (key) {
-    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph + ';margin:0 0 4px', mark + text(key)));
+    section.appendChild(tarvoDrawerElement('p', tarvoDrawerParagraph + ';margin:0 0 4px', mark + t(table, key)));
   });
 }
 
@@ -86,8 +86,9 @@ function tarvoDrawerLines(section, text, mark, keys) {
 // earlier win.
 window._helpTexts = tarvoFillTexts(window._helpTexts || {}, 'help');
 
+// Other scripts name the drawer's lookup.
 function _ht(key) {
-  return tarvoTextIn(_helpTexts, key);
+  return t(_helpTexts, key);
 }
 
 // The program's version as the shell reports it, asked once.
@@ -110,8 +111,8 @@ function tarvoHelpLevel(level) {
   var dot = tarvoDrawerElement('span', 'flex:none;width:12px;height:12px;margin-top:3px;border-radius:50%;background:var(--' + level + ')');
   dot.className = 'help-ampel-dot';
   var words = tarvoDrawerElement('div', 'min-width:0');
-  words.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;color:var(--' + level + ')', _ht('s3_' + level + '_title')));
-  words.appendChild(tarvoDrawerElement('div', tarvoDrawerParagraph + ';margin:2px 0 0', _ht('s3_' + level + '_text')));
+  words.appendChild(tarvoDrawerElement('div', 'font-weight:600;font-size:13px;color:var(--' + level + ')', t(_helpTexts, 's3_' + level + '_title')));
+  words.appendChild(tarvoDrawerElement('div', tarvoDrawerParagraph + ';margin:2px 0 0', t(_helpTexts, 's3_' + level + '_text')));
   entry.appendChild(dot);
   entry.appendChild(words);
   return entry;
@@ -120,44 +121,44 @@ function tarvoHelpLevel(level) {
 function renderHelpPanel() {
   var body = document.getElementById('help-body');
   if (!body) return;
-  tarvoDrawerFrame('help', _ht('title'), _ht('close'));
+  tarvoDrawerFrame('help', t(_helpTexts, 'title'), t(_helpTexts, 'close'));
   body.textContent = '';
-  var para = function (key) { return tarvoDrawerElement('p', tarvoDrawerParagraph, _ht(key)); };
+  var para = function (key) { return tarvoDrawerElement('p', tarvoDrawerParagraph, t(_helpTexts, key)); };
 
-  var about = tarvoDrawerSection(_ht('s1_title'));
+  var about = tarvoDrawerSection(t(_helpTexts, 's1_title'));
   about.appendChild(para('s1_text'));
 
-  var steps = tarvoDrawerSection(_ht('s2_title'));
-  tarvoDrawerEntries(steps, _ht, [1, 2, 3].map(function (n) { return ['s2_step' + n + '_title', 's2_step' + n + '_text']; }));
+  var steps = tarvoDrawerSection(t(_helpTexts, 's2_title'));
+  tarvoDrawerEntries(steps, _helpTexts, [1, 2, 3].map(function (n) { return ['s2_step' + n + '_title', 's2_step' + n + '_text']; }));
 
-  var levels = tarvoDrawerSection(_ht('s3_title'));
+  var levels = tarvoDrawerSection(t(_helpTexts, 's3_title'));
   levels.appendChild(para('s3_intro'));
   TARVO_HELP_LEVELS.forEach(function (level) { levels.appendChild(tarvoHelpLevel(level)); });
   var inherit = tarvoDrawerElement('div', 'margin-top:4px;padding:8px 10px;font-size:12px;line-height:1.5;color:var(--txt2);' +
-    'background:var(--surface2);border:1px solid var(--border);border-radius:var(--radius)', _ht('s3_inherit'));
+    'background:var(--surface2);border:1px solid var(--border);border-radius:var(--radius)', t(_helpTexts, 's3_inherit'));
   inherit.className = 'help-inherit';
   levels.appendChild(inherit);
 
-  var projects = tarvoDrawerSection(_ht('s4_title'));
+  var projects = tarvoDrawerSection(t(_helpTexts, 's4_title'));
   projects.appendChild(para('s4_text'));
   ['s4_step1', 's4_step2', 's4_step3'].forEach(function (key) { projects.appendChild(para(key)); });
 
-  var knowledge = tarvoDrawerSection(_ht('s5_title'));
+  var knowledge = tarvoDrawerSection(t(_helpTexts, 's5_title'));
   knowledge.appendChild(para('s5_text'));
 
-  var local = tarvoDrawerSection(_ht('s6_title'));
+  var local = tarvoDrawerSection(t(_helpTexts, 's6_title'));
   local.appendChild(para('s6_text'));
 
-  var tips = tarvoDrawerSection(_ht('s7_title'));
-  tarvoDrawerLines(tips, _ht, '• ', ['s7_tip1', 's7_tip2', 's7_tip3', 's7_tip4', 's7_tip5']);
+  var tips = tarvoDrawerSection(t(_helpTexts, 's7_title'));
+  tarvoDrawerLines(tips, _helpTexts, '• ', ['s7_tip1', 's7_tip2', 's7_tip3', 's7_tip4', 's7_tip5']);
 
   var closing = tarvoDrawerElement('div', 'text-align:center;margin:18px 0 6px;padding-top:12px;border-top:1px solid var(--border-lt)');
-  closing.appendChild(tarvoDrawerElement('div', 'font-weight:700;font-size:15px;color:var(--accent)', _ht('info_brand')));
-  var version = tarvoDrawerElement('div', 'font-size:11px;color:var(--txt3);margin-top:2px', _ht('info_version'));
+  closing.appendChild(tarvoDrawerElement('div', 'font-weight:700;font-size:15px;color:var(--accent)', t(_helpTexts, 'info_brand')));
+  var version = tarvoDrawerElement('div', 'font-size:11px;color:var(--txt3);margin-top:2px', t(_helpTexts, 'info_version'));
   version.className = 'help-version';
   closing.appendChild(version);
   tarvoProgramVersion().then(function (number) {
-    if (number && version.isConnected) version.textContent = _ht('info_version') + ' ' + number;
+    if (number && version.isConnected) version.textContent = t(_helpTexts, 'info_version') + ' ' + number;
   });
 
   [about, steps, levels, projects, knowledge, local, tips, closing].forEach(function (block) { body.appendChild(block); });

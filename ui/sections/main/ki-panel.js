@@ -118,34 +118,19 @@ function listLang() {
   return String(code || 'de').toLowerCase().split('-')[0] || 'de';
 }
 
-// The list text of `key` in the page's language, else English, else German, else the key;
-// every "$1" becomes `arg`.
+// The list text of `key` (other scripts name this lookup); every "$1" becomes `arg`.
 function TARVO_KIL_T(key, arg) {
-  var lang = listLang();
-  var tables = [LIST_TEXTS[lang], LIST_TEXTS.en, LIST_TEXTS.de];
-  var text = key;
-  for (var i = 0; i < tables.length; i++) {
-    if (tables[i] && typeof tables[i][key] === 'string' && tables[i][key]) { text = tables[i][key]; break; }
-  }
-  return arg === undefined ? text : text.split('$1').join(String(arg));
+  return arg === undefined ? t(LIST_TEXTS, key) : t(LIST_TEXTS, key, arg);
 }
 
-var kl = TARVO_KIL_T;
-
 function TARVO_GPT_WARUM_ANDERS() {
-  return kl('warum_x');
+  return TARVO_KIL_T('warum_x');
 }
 
 function TARVO_KILISTE_ADD(lang, texts) {
   if (!lang || !texts || typeof texts !== 'object') return;
   var code = String(lang).toLowerCase();
   LIST_TEXTS[code] = Object.assign(LIST_TEXTS[code] || {}, texts);
-}
-
-// A page text with a German fallback when the page tables lack it.
-function pageText(key, arg, fallback) {
-  var text = arg === undefined ? t(key) : t(key, arg);
-  return text && text !== key ? text : fallback;
 }
 
 function call(name) {
@@ -230,10 +215,10 @@ function kiStatusText(id) {
   var seen = Number(window.kiHandshake[id]) || 0;
   var fresh = seen > 0 && nowSeconds() - seen < window.KI_FRISCH_SEK;
   function status(key, colour, warn, text) {
-    return { key: key, text: text || kl(key), colour: colour, warn: !!warn };
+    return { key: key, text: text || TARVO_KIL_T(key), colour: colour, warn: !!warn };
   }
-  if (connected && isPaused(id)) return status('ki_off', 'grey', false, pageText('ki_off', undefined, 'KI aus'));
-  var connectedText = pageText('ki_connected_label', undefined, 'verbunden');
+  if (connected && isPaused(id)) return status('ki_off', 'grey', false, t('ki_off'));
+  var connectedText = t('ki_connected_label');
   if (id === 'chatgpt' && connected) {
     if (!window.gptTunnelAktiv) return status('st_nicht_erreichbar', 'red', true);
     if (state.gptUrlEingetragen && typeof state.gptUrlEingetragen === 'string' && state.gptUrlEingetragen !== window.gptTunnelUrl) {
@@ -245,7 +230,7 @@ function kiStatusText(id) {
   if (fresh) return status('ki_connected_label', 'green', false, connectedText);
   if (seen > 0) {
     var when = new Date(seen * 1000).toLocaleString(listLang());
-    return status('st_zuletzt', 'grey', false, kl('st_zuletzt') + when);
+    return status('st_zuletzt', 'grey', false, TARVO_KIL_T('st_zuletzt') + when);
   }
   if (connected) return status('st_eingetragen', 'grey');
   if (window.kiDetected[id]) return status('st_erkannt', 'grey');
@@ -303,22 +288,22 @@ function button(action, id, label, primary, extra) {
 }
 
 function rowButtons(id, status) {
-  var help = button('help', id, '?', false, ' title="' + pathAttr(kl('btn_help')) + '"');
-  if (status.warn) return button('connect', id, htmlText(kl('btn_reconnect')), true) + help;
+  var help = button('help', id, '?', false, ' title="' + pathAttr(TARVO_KIL_T('btn_help')) + '"');
+  if (status.warn) return button('connect', id, htmlText(TARVO_KIL_T('btn_reconnect')), true) + help;
   var connected = isConnected(id);
-  var out = connected ? button('open', id, htmlText(kl('btn_settings'))) : button('connect', id, htmlText(kl('btn_connect')), true);
-  if (connected) out += button('pause', id, htmlText(kl(isPaused(id) ? 'btn_on' : 'btn_pause')));
+  var out = connected ? button('open', id, htmlText(TARVO_KIL_T('btn_settings'))) : button('connect', id, htmlText(TARVO_KIL_T('btn_connect')), true);
+  if (connected) out += button('pause', id, htmlText(TARVO_KIL_T(isPaused(id) ? 'btn_on' : 'btn_pause')));
   return out + help;
 }
 
 function warnBand(id) {
   var busy = window.kiFixLaeuft;
-  return '<div class="ki-warn" data-ki="' + pathAttr(id) + '"><div class="ki-warn-tit">' + htmlText(kl('warn_tit')) + '</div><div>' +
-    htmlText(kl('warn_x')) + '</div><ol>' + ['warn_1', 'warn_2', 'warn_3', 'warn_4'].map(function (key) {
-      return '<li>' + htmlText(kl(key)) + '</li>';
-    }).join('') + '</ol><details><summary>' + htmlText(kl('warn_sum')) + '</summary><div>' + htmlText(kl('warum_x')) +
+  return '<div class="ki-warn" data-ki="' + pathAttr(id) + '"><div class="ki-warn-tit">' + htmlText(TARVO_KIL_T('warn_tit')) + '</div><div>' +
+    htmlText(TARVO_KIL_T('warn_x')) + '</div><ol>' + ['warn_1', 'warn_2', 'warn_3', 'warn_4'].map(function (key) {
+      return '<li>' + htmlText(TARVO_KIL_T(key)) + '</li>';
+    }).join('') + '</ol><details><summary>' + htmlText(TARVO_KIL_T('warn_sum')) + '</summary><div>' + htmlText(TARVO_KIL_T('warum_x')) +
     '</div></details>' + '<button type="button" class="btn primary ki-warn-btn" data-act="fix" data-ki="' + pathAttr(id) + '"' +
-    (busy ? ' disabled' : '') + '>' + (busy ? '<span class="spinner"></span>' + htmlText(kl('warn_btn_laeuft')) : htmlText(kl('warn_btn'))) +
+    (busy ? ' disabled' : '') + '>' + (busy ? '<span class="spinner"></span>' + htmlText(TARVO_KIL_T('warn_btn_laeuft')) : htmlText(TARVO_KIL_T('warn_btn'))) +
     '</button></div>';
 }
 
@@ -336,17 +321,17 @@ var rowAdding = {};
 var rowError = {};
 
 function rowBody(id) {
-  if (rowAdding[id]) return '<p>' + htmlText(kl('adding')) + '</p>';
+  if (rowAdding[id]) return '<p>' + htmlText(TARVO_KIL_T('adding')) + '</p>';
   if (rowError[id]) {
-    return '<p class="error-text">' + htmlText(rowError[id]) + '</p><p>' + button('connect', id, htmlText(kl('btn_retry')), true) + '</p>';
+    return '<p class="error-text">' + htmlText(rowError[id]) + '</p><p>' + button('connect', id, htmlText(TARVO_KIL_T('btn_retry')), true) + '</p>';
   }
   var name = window.kiNames[id];
   var connected = isConnected(id);
-  var html = '<p>' + htmlText(kl('body_intro', name)) + '</p>';
+  var html = '<p>' + htmlText(TARVO_KIL_T('body_intro', name)) + '</p>';
   if (notInstalled(id)) html += '<p class="ki-not-found">' + htmlText(t('ki_not_found_here', name, name)) + '</p>';
   html += '<p>' +
-    button('connect', id, htmlText(kl(connected ? 'btn_refresh' : 'btn_connect_now')), !connected) + '</p>';
-  if (connected) html += '<p>' + htmlText(kl('body_check', name)) + '</p><p>' + htmlText(kl('body_pause', name)) + '</p>';
+    button('connect', id, htmlText(TARVO_KIL_T(connected ? 'btn_refresh' : 'btn_connect_now')), !connected) + '</p>';
+  if (connected) html += '<p>' + htmlText(TARVO_KIL_T('body_check', name)) + '</p><p>' + htmlText(TARVO_KIL_T('body_pause', name)) + '</p>';
   return html;
 }
 
@@ -356,7 +341,7 @@ function rowHtml(id) {
   var html = '<div class="ki-row' + (open ? ' open' : '') + (status.warn ? ' warn' : '') + '" id="ki-row-' + id + '" data-ki="' + id + '">' +
     '<div class="ki-row-line" role="button" tabindex="0" data-act="row" data-ki="' + id + '"><span class="ki-arrow">▸</span>' +
     '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(window.kiNames[id]) + '</span><span class="ki-row-sub">' +
-    htmlText(kl('sub_' + id)) + '</span><span class="ki-row-status" data-status="' + status.key + '" style="color:' + COLOURS[status.colour] +
+    htmlText(TARVO_KIL_T('sub_' + id)) + '</span><span class="ki-row-status" data-status="' + status.key + '" style="color:' + COLOURS[status.colour] +
     '">' + htmlText(status.text) + '</span></span><span class="ki-row-btns">' + rowButtons(id, status) + '</span></div>';
   if (status.warn) html += warnBand(id);
   if (kiHilfeOffen === id) html += '<div class="ki-row-help" id="ki-help-' + id + '">' + helpHtml(id) + '</div>';
@@ -401,7 +386,7 @@ function showAssistant(on) {
     var body = document.getElementById('ki-body-chatgpt');
     if (typeof window.TARVO_GPT_ZEIGEN === 'function') call('TARVO_GPT_ZEIGEN', true);
     else if (body && typeof window.TARVO_GPT_SECTION === 'function') body.innerHTML = call('TARVO_GPT_SECTION') || '';
-    else if (body) body.innerHTML = '<p>' + htmlText(kl('warum_x')) + '</p>';
+    else if (body) body.innerHTML = '<p>' + htmlText(TARVO_KIL_T('warum_x')) + '</p>';
   } else {
     call('TARVO_GPT_ZEIGEN', false);
   }
@@ -420,7 +405,7 @@ function kiRowToggle(id, keepOpen) {
     var body = document.getElementById('ki-body-' + id);
     if (body) {
       body.hidden = false;
-      body.textContent = kl('err_open', tarvoErrorText(error));
+      body.textContent = TARVO_KIL_T('err_open', tarvoErrorText(error));
     }
   }
 }
@@ -463,7 +448,7 @@ function kiVerbinde(id) {
     markConnected(name);
     renderKiListe();
     // A program that is not there cannot be restarted: say that it was not found.
-    showToast(missing ? t('toast_added_not_found', name, name, name) : kl('toast_added', name));
+    showToast(missing ? t('toast_added_not_found', name, name, name) : TARVO_KIL_T('toast_added', name));
     call('TARVO_MENU_REFRESH');
   }, function (error) {
     delete rowAdding[id];
@@ -485,12 +470,12 @@ function toggleKiEnabled(id) {
     call('tarvoCustomKiRedraw');
     var settings = document.getElementById('panel-settings');
     if (settings && settings.classList.contains('open')) call('renderSettingsPanel');
-    showToast(enabled ? pageText('toast_ki_active', name, name + ' aktiv') : pageText('toast_ki_paused', name, name + ' pausiert'));
+    showToast(enabled ? t('toast_ki_active', name) : t('toast_ki_paused', name));
     setTimeout(function () {
-      showToast(id === 'chatgpt' ? kl('toast_gpt_sofort') : kl('toast_restart', name));
+      showToast(id === 'chatgpt' ? TARVO_KIL_T('toast_gpt_sofort') : TARVO_KIL_T('toast_restart', name));
     }, 2500);
   }, function (error) {
-    showToast(kl('error_prefix', tarvoErrorText(error)), true);
+    showToast(TARVO_KIL_T('error_prefix', tarvoErrorText(error)), true);
   });
 }
 
@@ -521,7 +506,7 @@ function TARVO_GPT_EINGETRAGEN(address) {
 function TARVO_GPT_VERBUNDEN() {
   return ladeKiHandshakes().then(function () {
     renderKiListe();
-    showToast(kl('toast_gpt_verbunden'));
+    showToast(TARVO_KIL_T('toast_gpt_verbunden'));
   });
 }
 
@@ -550,11 +535,11 @@ function renderKiPanel() {
   window.kiWizardAn = false;
   kiHilfeOffen = null;
   rowError = {};
-  body.innerHTML = '<div class="ip-section"><div class="ip-section-title">' + htmlText(pageText('ki_select_title', undefined, 'KI-App auswählen')) +
-    '</div><p class="set-hint">' + htmlText(kl('panel_hint')) + '</p><div id="ki-liste"></div></div>';
+  body.innerHTML = '<div class="ip-section"><div class="ip-section-title">' + htmlText(t('ki_select_title')) +
+    '</div><p class="set-hint">' + htmlText(TARVO_KIL_T('panel_hint')) + '</p><div id="ki-liste"></div></div>';
   var footer = document.getElementById('ki-footer');
   if (footer) {
-    footer.innerHTML = '<button type="button" class="ip-btn" id="ki-close-btn">' + htmlText(kl('panel_close')) + '</button>';
+    footer.innerHTML = '<button type="button" class="ip-btn" id="ki-close-btn">' + htmlText(TARVO_KIL_T('panel_close')) + '</button>';
     footer.querySelector('button').addEventListener('click', function () { closePanel('ki'); });
   }
   renderKiListe();
@@ -613,73 +598,7 @@ function tarvoKiWatchdog() {
 
 // ---- Security notice about other file-access servers
 
-var SEC_TEXTS = {
-  de: { title: 'Sicherheitshinweis', desc: 'Tarvo hat erkannt, dass folgende KI-Apps bereits <strong>direkten Dateizugriff</strong> haben — ohne den Schutz von Tarvo. Damit Tarvos Berechtigungssystem wirkt, sollte der alte Zugriff entfernt werden.',
-    app: 'KI-App', server: 'Server', remove: 'Entfernen', removed: 'Entfernt!', restart: 'Bitte die KI-App neu starten.',
-    help: 'Tarvo entfernt nur diesen einen Eintrag aus der Einstellungsdatei der KI-App; deine Dateien bleiben unberührt.',
-    skip: 'Später erledigen', done: 'Alles erledigt', error: 'Fehler beim Entfernen' },
-  en: { title: 'Security notice', desc: 'Tarvo has found that the following AI apps already have <strong>direct file access</strong> — without Tarvo’s protection. For Tarvo’s permission system to work, the old access should be removed.',
-    app: 'AI app', server: 'Server', remove: 'Remove', removed: 'Removed!', restart: 'Please restart the AI app.',
-    help: 'Tarvo removes only this one entry from the AI app’s settings file; your files stay untouched.',
-    skip: 'Do it later', done: 'All done', error: 'Error while removing' },
-  es: { title: 'Aviso de seguridad', desc: 'Tarvo ha detectado que las siguientes apps de IA ya tienen <strong>acceso directo a archivos</strong>, sin la protección de Tarvo. Para que el sistema de permisos de Tarvo funcione, conviene eliminar el acceso antiguo.',
-    app: 'App de IA', server: 'Servidor', remove: 'Eliminar', removed: '¡Eliminado!', restart: 'Reinicia la app de IA.',
-    help: 'Tarvo solo elimina esta entrada del archivo de configuración de la app de IA; tus archivos no se tocan.',
-    skip: 'Hacerlo más tarde', done: 'Todo listo', error: 'Error al eliminar' },
-  fr: { title: 'Avertissement de sécurité', desc: 'Tarvo a détecté que les applications d’IA suivantes ont déjà un <strong>accès direct aux fichiers</strong> — sans la protection de Tarvo. Pour que le système d’autorisations de Tarvo fonctionne, l’ancien accès doit être supprimé.',
-    app: 'Application d’IA', server: 'Serveur', remove: 'Supprimer', removed: 'Supprimé !', restart: 'Redémarre l’application d’IA.',
-    help: 'Tarvo supprime uniquement cette entrée du fichier de configuration de l’application d’IA ; tes fichiers restent intacts.',
-    skip: 'Plus tard', done: 'Tout est fait', error: 'Erreur lors de la suppression' },
-  it: { title: 'Avviso di sicurezza', desc: 'Tarvo ha rilevato che le seguenti app di IA hanno già <strong>accesso diretto ai file</strong>, senza la protezione di Tarvo. Perché il sistema di autorizzazioni di Tarvo funzioni, il vecchio accesso va rimosso.',
-    app: 'App di IA', server: 'Server', remove: 'Rimuovi', removed: 'Rimosso!', restart: 'Riavvia l’app di IA.',
-    help: 'Tarvo rimuove solo questa voce dal file di impostazioni dell’app di IA; i tuoi file restano intatti.',
-    skip: 'Più tardi', done: 'Tutto fatto', error: 'Errore durante la rimozione' },
-  nl: { title: 'Beveiligingsmelding', desc: 'Tarvo heeft gezien dat de volgende AI-apps al <strong>directe toegang tot bestanden</strong> hebben — zonder de bescherming van Tarvo. Om het rechtensysteem van Tarvo te laten werken, kun je de oude toegang beter verwijderen.',
-    app: 'AI-app', server: 'Server', remove: 'Verwijderen', removed: 'Verwijderd!', restart: 'Start de AI-app opnieuw.',
-    help: 'Tarvo verwijdert alleen deze ene vermelding uit het instellingenbestand van de AI-app; je bestanden blijven onaangeroerd.',
-    skip: 'Later doen', done: 'Alles klaar', error: 'Fout bij verwijderen' },
-  pt: { title: 'Aviso de segurança', desc: 'O Tarvo detetou que as seguintes apps de IA já têm <strong>acesso direto aos ficheiros</strong> — sem a proteção do Tarvo. Para que o sistema de permissões do Tarvo funcione, o acesso antigo deve ser removido.',
-    app: 'App de IA', server: 'Servidor', remove: 'Remover', removed: 'Removido!', restart: 'Reinicia a app de IA.',
-    help: 'O Tarvo remove apenas esta entrada do ficheiro de definições da app de IA; os teus ficheiros ficam intactos.',
-    skip: 'Fazer mais tarde', done: 'Tudo feito', error: 'Erro ao remover' },
-  pl: { title: 'Informacja o bezpieczeństwie', desc: 'Tarvo wykrył, że poniższe aplikacje AI mają już <strong>bezpośredni dostęp do plików</strong> — bez ochrony Tarvo. Aby system uprawnień Tarvo działał, stary dostęp należy usunąć.',
-    app: 'Aplikacja AI', server: 'Serwer', remove: 'Usuń', removed: 'Usunięto!', restart: 'Uruchom ponownie aplikację AI.',
-    help: 'Tarvo usuwa tylko ten jeden wpis z pliku ustawień aplikacji AI; Twoje pliki pozostają nietknięte.',
-    skip: 'Zrobię to później', done: 'Wszystko gotowe', error: 'Błąd podczas usuwania' },
-  ru: { title: 'Предупреждение безопасности', desc: 'Tarvo обнаружил, что следующие ИИ-приложения уже имеют <strong>прямой доступ к файлам</strong> — без защиты Tarvo. Чтобы система разрешений Tarvo работала, старый доступ нужно удалить.',
-    app: 'ИИ-приложение', server: 'Сервер', remove: 'Удалить', removed: 'Удалено!', restart: 'Перезапустите ИИ-приложение.',
-    help: 'Tarvo удаляет только эту запись из файла настроек ИИ-приложения; ваши файлы не затрагиваются.',
-    skip: 'Сделать позже', done: 'Всё готово', error: 'Ошибка при удалении' },
-  tr: { title: 'Güvenlik uyarısı', desc: 'Tarvo, aşağıdaki yapay zekâ uygulamalarının zaten <strong>doğrudan dosya erişimine</strong> sahip olduğunu tespit etti — Tarvo’nun koruması olmadan. Tarvo’nun izin sisteminin çalışması için eski erişim kaldırılmalıdır.',
-    app: 'Yapay zekâ uygulaması', server: 'Sunucu', remove: 'Kaldır', removed: 'Kaldırıldı!', restart: 'Lütfen yapay zekâ uygulamasını yeniden başlatın.',
-    help: 'Tarvo, yapay zekâ uygulamasının ayar dosyasından yalnızca bu kaydı kaldırır; dosyalarınıza dokunulmaz.',
-    skip: 'Daha sonra yap', done: 'Hepsi tamam', error: 'Kaldırma hatası' },
-  ja: { title: 'セキュリティのお知らせ', desc: '次の AI アプリは、Tarvo の保護なしで<strong>ファイルに直接アクセス</strong>できる状態です。Tarvo の権限管理を有効にするには、古いアクセスを削除してください。',
-    app: 'AI アプリ', server: 'サーバー', remove: '削除', removed: '削除しました！', restart: 'AI アプリを再起動してください。',
-    help: 'Tarvo は AI アプリの設定ファイルからこの項目だけを削除します。あなたのファイルには触れません。',
-    skip: 'あとで', done: 'すべて完了', error: '削除中のエラー' },
-  zh: { title: '安全提示', desc: 'Tarvo 发现以下 AI 应用已经拥有<strong>直接文件访问权限</strong>，没有 Tarvo 的保护。为使 Tarvo 的权限系统生效，应移除旧的访问方式。',
-    app: 'AI 应用', server: '服务器', remove: '移除', removed: '已移除！', restart: '请重新启动该 AI 应用。',
-    help: 'Tarvo 只会从 AI 应用的设置文件中移除这一项，你的文件不受影响。',
-    skip: '稍后处理', done: '全部完成', error: '移除时出错' },
-  ko: { title: '보안 안내', desc: 'Tarvo는 다음 AI 앱이 Tarvo의 보호 없이 이미 <strong>파일에 직접 접근</strong>할 수 있음을 발견했습니다. Tarvo의 권한 시스템이 작동하려면 기존 접근을 제거해야 합니다.',
-    app: 'AI 앱', server: '서버', remove: '제거', removed: '제거됨!', restart: 'AI 앱을 다시 시작하세요.',
-    help: 'Tarvo는 AI 앱 설정 파일에서 이 항목만 제거합니다. 파일은 그대로 유지됩니다.',
-    skip: '나중에 하기', done: '모두 완료', error: '제거 중 오류' },
-  hi: { title: 'सुरक्षा सूचना', desc: 'Tarvo ने पाया कि नीचे दिए गए AI ऐप्स के पास पहले से <strong>फ़ाइलों तक सीधी पहुँच</strong> है — Tarvo की सुरक्षा के बिना। Tarvo की अनुमति व्यवस्था काम करे, इसके लिए पुरानी पहुँच हटा देनी चाहिए।',
-    app: 'AI ऐप', server: 'सर्वर', remove: 'हटाएँ', removed: 'हटा दिया!', restart: 'कृपया AI ऐप को फिर से शुरू करें।',
-    help: 'Tarvo AI ऐप की सेटिंग फ़ाइल से केवल यही एक प्रविष्टि हटाता है; आपकी फ़ाइलें अछूती रहती हैं।',
-    skip: 'बाद में करें', done: 'सब हो गया', error: 'हटाने में त्रुटि' },
-  ar: { title: 'تنبيه أمني', desc: 'اكتشف Tarvo أن تطبيقات الذكاء الاصطناعي التالية لديها بالفعل <strong>وصول مباشر إلى الملفات</strong> — دون حماية Tarvo. لكي يعمل نظام الأذونات في Tarvo، ينبغي إزالة الوصول القديم.',
-    app: 'تطبيق الذكاء الاصطناعي', server: 'الخادم', remove: 'إزالة', removed: 'تمت الإزالة!', restart: 'يُرجى إعادة تشغيل تطبيق الذكاء الاصطناعي.',
-    help: 'يزيل Tarvo هذا الإدخال وحده من ملف إعدادات التطبيق؛ تبقى ملفاتك كما هي.',
-    skip: 'لاحقًا', done: 'تم كل شيء', error: 'خطأ أثناء الإزالة' },
-};
-
-function secText(key) {
-  var table = SEC_TEXTS[listLang()] || SEC_TEXTS.en;
-  return table[key] || SEC_TEXTS.en[key] || key;
-}
+var SEC_TEXTS = tarvoTexts('kisecurity');
 
 // Shows the notice when other makers' file-access servers are entered; resolves to the
 // number of rows shown.
@@ -692,10 +611,10 @@ function tarvoKiSecurityNotice() {
     overlay.className = 'overlay show';
     overlay.id = 'ki-sec-ov';
     overlay.innerHTML = '<div class="modal" role="dialog" aria-modal="true" aria-labelledby="ki-sec-title" style="max-width:min(520px,92%)">' +
-      '<h3 id="ki-sec-title">' + htmlText(secText('title')) + '</h3><div>' + secText('desc') + '</div>' +
-      '<table class="ki-sec-table"><thead><tr><th>' + htmlText(secText('app')) + '</th><th>' + htmlText(secText('server')) +
-      '</th><th></th></tr></thead><tbody></tbody></table><p class="set-hint">' + htmlText(secText('help')) + '</p>' +
-      '<div class="modal-btns"><button type="button" class="ip-btn" id="ki-sec-close">' + htmlText(secText('skip')) + '</button></div></div>';
+      '<h3 id="ki-sec-title">' + htmlText(t(SEC_TEXTS, 'title')) + '</h3><div>' + t(SEC_TEXTS, 'desc') + '</div>' +
+      '<table class="ki-sec-table"><thead><tr><th>' + htmlText(t(SEC_TEXTS, 'app')) + '</th><th>' + htmlText(t(SEC_TEXTS, 'server')) +
+      '</th><th></th></tr></thead><tbody></tbody></table><p class="set-hint">' + htmlText(t(SEC_TEXTS, 'help')) + '</p>' +
+      '<div class="modal-btns"><button type="button" class="ip-btn" id="ki-sec-close">' + htmlText(t(SEC_TEXTS, 'skip')) + '</button></div></div>';
     var rows = overlay.querySelector('tbody');
     var left = found.length;
     var close = overlay.querySelector('#ki-sec-close');
@@ -709,7 +628,7 @@ function tarvoKiSecurityNotice() {
       var remove = document.createElement('button');
       remove.type = 'button';
       remove.className = 'btn';
-      remove.textContent = secText('remove');
+      remove.textContent = t(SEC_TEXTS, 'remove');
       cell.appendChild(remove);
       row.appendChild(app);
       row.appendChild(server);
@@ -721,16 +640,16 @@ function tarvoKiSecurityNotice() {
         if (oldError) oldError.remove();
         invoke('remove_preexisting_access', { kiId: String(item.ki_id || ''), serverName: String(item.server_name || '') }).then(function () {
           cell.innerHTML = '<div class="ki-sec-done"></div><div class="set-hint"></div>';
-          cell.firstChild.textContent = secText('removed');
-          cell.lastChild.textContent = secText('restart');
+          cell.firstChild.textContent = t(SEC_TEXTS, 'removed');
+          cell.lastChild.textContent = t(SEC_TEXTS, 'restart');
           left -= 1;
-          if (left === 0) close.textContent = secText('done');
+          if (left === 0) close.textContent = t(SEC_TEXTS, 'done');
         }, function (error) {
           remove.disabled = false;
-          remove.textContent = secText('remove');
+          remove.textContent = t(SEC_TEXTS, 'remove');
           var line = document.createElement('div');
           line.className = 'ki-sec-err';
-          line.textContent = secText('error') + ': ' + tarvoErrorText(error);
+          line.textContent = t(SEC_TEXTS, 'error') + ': ' + tarvoErrorText(error);
           cell.appendChild(line);
         });
       });

@@ -43,43 +43,8 @@ function tarvoOpenOutside(url) {
   return Promise.resolve().then(function () { return open.call(opener, url); }).catch(fallback);
 }
 
-// The section's heading, the entry's title and its second line, per language.
-var TARVO_LEGAL_TEXTS = {
-  de: { heading: 'Rechtliches', title: 'AGB / Nutzungsbedingungen', sub: 'Endnutzer-Lizenzvertrag von Tarvo' },
-  en: { heading: 'Legal', title: 'Terms of Use / EULA', sub: 'Tarvo end-user licence agreement' },
-  es: { heading: 'Legal', title: 'Términos de uso / EULA',
-    sub: 'Contrato de licencia de usuario final de Tarvo' },
-  fr: { heading: 'Mentions légales', title: "CGU / Conditions d'utilisation",
-    sub: 'Contrat de licence utilisateur final de Tarvo' },
-  it: { heading: 'Note legali', title: "Condizioni d'uso / EULA",
-    sub: 'Contratto di licenza con l’utente finale di Tarvo' },
-  nl: { heading: 'Juridisch', title: 'Gebruiksvoorwaarden / EULA',
-    sub: 'Licentieovereenkomst voor eindgebruikers van Tarvo' },
-  pt: { heading: 'Jurídico', title: 'Termos de uso / EULA',
-    sub: 'Contrato de licença de utilizador final do Tarvo' },
-  pl: { heading: 'Prawne', title: 'Warunki użytkowania / EULA',
-    sub: 'Umowa licencyjna użytkownika końcowego Tarvo' },
-  ru: { heading: 'Юридическое', title: 'Условия использования / EULA',
-    sub: 'Лицензионное соглашение с конечным пользователем Tarvo' },
-  tr: { heading: 'Yasal', title: 'Kullanım Koşulları / EULA',
-    sub: 'Tarvo son kullanıcı lisans sözleşmesi' },
-  ja: { heading: '法的事項', title: '利用規約 / EULA',
-    sub: 'Tarvo エンドユーザー使用許諾契約' },
-  zh: { heading: '法律', title: '使用条款 / EULA',
-    sub: 'Tarvo 最终用户许可协议' },
-  ko: { heading: '법적 정보', title: '이용 약관 / EULA',
-    sub: 'Tarvo 최종 사용자 라이선스 계약' },
-  hi: { heading: 'कानूनी', title: 'उपयोग की शर्तें / EULA',
-    sub: 'Tarvo का अंतिम उपयोगकर्ता लाइसेंस अनुबंध' },
-  ar: { heading: 'قانوني', title: 'شروط الاستخدام / EULA',
-    sub: 'اتفاقية ترخيص المستخدم النهائي لـ Tarvo' },
-};
-
-// A text of the section in the page language, else English, else German.
-function tarvoLegalText(key) {
-  var own = TARVO_LEGAL_TEXTS[String(window._appLang || '').slice(0, 2).toLowerCase()] || {};
-  return own[key] || TARVO_LEGAL_TEXTS.en[key] || TARVO_LEGAL_TEXTS.de[key];
-}
+// The section's heading, the entry's title and its second line, in the page language _appLang.
+var TARVO_LEGAL_TEXTS = tarvoTexts('legal', { follows: 'app' });
 
 var TARVO_LEGAL_STYLE = [
   '#open-eula-btn{display:flex;align-items:center;gap:10px;padding:10px 12px;border:1px solid var(--border);',
@@ -128,7 +93,7 @@ function tarvoLegalSection() {
   tarvoLegalEnsureStyle();
   var section = tarvoLegalDiv('ip-section');
   section.id = 'legal-section';
-  section.appendChild(tarvoLegalDiv('ip-section-title', tarvoLegalText('heading')));
+  section.appendChild(tarvoLegalDiv('ip-section-title', t(TARVO_LEGAL_TEXTS, 'heading')));
   var entry = tarvoLegalDiv('');
   entry.id = 'open-eula-btn';
   entry.setAttribute('role', 'button');
@@ -136,8 +101,8 @@ function tarvoLegalSection() {
   var tile = tarvoLegalDiv('lg-ico');
   tile.innerHTML = tarvoLegalDocIcon;
   var words = tarvoLegalDiv('lg-txt');
-  words.appendChild(tarvoLegalDiv('lg-t1', tarvoLegalText('title')));
-  words.appendChild(tarvoLegalDiv('lg-t2', tarvoLegalText('sub')));
+  words.appendChild(tarvoLegalDiv('lg-t1', t(TARVO_LEGAL_TEXTS, 'title')));
+  words.appendChild(tarvoLegalDiv('lg-t2', t(TARVO_LEGAL_TEXTS, 'sub')));
   var chevron = tarvoLegalDiv('lg-chev');
   chevron.innerHTML = tarvoLegalChevron;
   entry.appendChild(tile);

@@ -27,56 +27,52 @@ var tarvoShieldIcon = '<svg viewBox="0 0 24 24" width="36" height="36" aria-hidd
   'fill="var(--accent-lt)" stroke="var(--accent)" stroke-width="1.5" stroke-linejoin="round"/><path d="M8.5 12l2.5 2.5 4.5-5" ' +
   'fill="none" stroke="var(--accent)" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/></svg>';
 
-function _pt(key) {
-  return tarvoTextIn(_privacyTexts, key);
-}
-
 function renderPrivacyPanel() {
   var body = document.getElementById('privacy-body');
   if (!body) return;
-  tarvoDrawerFrame('privacy', _pt('title'), _pt('close'));
+  tarvoDrawerFrame('privacy', t(_privacyTexts, 'title'), t(_privacyTexts, 'close'));
   body.textContent = '';
-  var para = function (key, css) { return tarvoDrawerElement('p', tarvoDrawerParagraph + (css || ''), _pt(key)); };
+  var para = function (key, css) { return tarvoDrawerElement('p', tarvoDrawerParagraph + (css || ''), t(_privacyTexts, key)); };
 
   var intro = tarvoDrawerElement('div', 'text-align:center;margin:4px 0 18px');
   intro.className = 'privacy-intro';
   intro.innerHTML = tarvoShieldIcon;
-  intro.appendChild(tarvoDrawerElement('div', 'font-weight:700;font-size:14px;margin:6px 0 4px', _pt('intro_title')));
+  intro.appendChild(tarvoDrawerElement('div', 'font-weight:700;font-size:14px;margin:6px 0 4px', t(_privacyTexts, 'intro_title')));
   intro.appendChild(para('intro_text'));
 
-  var stored = tarvoDrawerSection(_pt('s1_title'));
-  tarvoDrawerEntries(stored, _pt, [1, 2, 3].map(function (n) { return ['s1_item' + n + '_title', 's1_item' + n + '_text']; }));
+  var stored = tarvoDrawerSection(t(_privacyTexts, 's1_title'));
+  tarvoDrawerEntries(stored, _privacyTexts, [1, 2, 3].map(function (n) { return ['s1_item' + n + '_title', 's1_item' + n + '_text']; }));
 
-  var refused = tarvoDrawerSection(_pt('s2_title'));
-  tarvoDrawerLines(refused, _pt, '✖ ', ['s2_item1', 's2_item2', 's2_item3', 's2_item4', 's2_item5', 's2_item6']);
+  var refused = tarvoDrawerSection(t(_privacyTexts, 's2_title'));
+  tarvoDrawerLines(refused, _privacyTexts, '✖ ', ['s2_item1', 's2_item2', 's2_item3', 's2_item4', 's2_item5', 's2_item6']);
 
-  var reading = tarvoDrawerSection(_pt('s3_title'));
+  var reading = tarvoDrawerSection(t(_privacyTexts, 's3_title'));
   reading.appendChild(para('s3_text'));
   reading.appendChild(tarvoDrawerElement('div', 'padding:8px 10px;font-size:12px;line-height:1.5;color:var(--txt2);' +
-    'background:var(--surface2);border:1px solid var(--border);border-radius:var(--radius)', _pt('s3_hint')));
+    'background:var(--surface2);border:1px solid var(--border);border-radius:var(--radius)', t(_privacyTexts, 's3_hint')));
 
-  var places = tarvoDrawerSection(_pt('s4_title'));
+  var places = tarvoDrawerSection(t(_privacyTexts, 's4_title'));
   places.appendChild(para('s4_text'));
   TARVO_PRIVACY_PLACES.forEach(function (place) {
     var row = tarvoDrawerElement('div', 'display:flex;flex-wrap:wrap;gap:2px 8px;align-items:baseline;margin:0 0 6px');
     row.className = 'privacy-place';
-    row.appendChild(tarvoDrawerElement('span', 'font-size:12px;font-weight:600;color:var(--txt)', _pt(place[0])));
+    row.appendChild(tarvoDrawerElement('span', 'font-size:12px;font-weight:600;color:var(--txt)', t(_privacyTexts, place[0])));
     row.appendChild(tarvoDrawerElement('code', 'font-family:ui-monospace,Consolas,monospace;font-size:11.5px;padding:1px 5px;' +
       'background:var(--surface2);border:1px solid var(--border-lt);border-radius:3px;word-break:break-all', place[1]));
     places.appendChild(row);
   });
 
-  var erasing = tarvoDrawerSection(_pt('s5_title'));
+  var erasing = tarvoDrawerSection(t(_privacyTexts, 's5_title'));
   erasing.appendChild(para('s5_text'));
 
-  var rights = tarvoDrawerSection(_pt('s6_title'));
+  var rights = tarvoDrawerSection(t(_privacyTexts, 's6_title'));
   rights.appendChild(para('s6_text'));
-  rights.appendChild(tarvoDrawerElement('p', 'margin:0;font-size:11px;line-height:1.5;color:var(--txt3)', _pt('s6_authority')));
+  rights.appendChild(tarvoDrawerElement('p', 'margin:0;font-size:11px;line-height:1.5;color:var(--txt3)', t(_privacyTexts, 's6_authority')));
 
   var footer = tarvoDrawerElement('div', 'text-align:center;margin:14px 0 6px;padding-top:12px;border-top:1px solid var(--border-lt);font-size:12px;color:var(--txt2)');
   footer.className = 'privacy-footer';
-  footer.appendChild(tarvoDrawerElement('span', '', _pt('footer_full') + ' '));
-  footer.appendChild(tarvoDrawerElement('span', 'color:var(--accent);font-weight:600;word-break:break-all', _pt('footer_url')));
+  footer.appendChild(tarvoDrawerElement('span', '', t(_privacyTexts, 'footer_full') + ' '));
+  footer.appendChild(tarvoDrawerElement('span', 'color:var(--accent);font-weight:600;word-break:break-all', t(_privacyTexts, 'footer_url')));
 
   [intro, stored, refused, reading, places, erasing, rights, footer].forEach(function (block) { body.appendChild(block); });
 }
@@ -101,7 +97,7 @@ tarvoOn('renderHelpPanel', function () {
   if (!closing) return;
   var holder = tarvoDrawerElement('div', 'text-align:center;margin:14px 0 0');
   holder.className = 'help-privacy';
-  var button = tarvoDrawerElement('button', '', _pt('title'));
+  var button = tarvoDrawerElement('button', '', t(_privacyTexts, 'title'));
   button.className = 'ip-btn';
   button.setAttribute('onclick', 'openPanel(\'privacy\')');
   holder.appendChild(button);

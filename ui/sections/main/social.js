@@ -37,27 +37,8 @@ var RED = '#c62828';
 
 // ---- Texts
 
-function socLang() {
-  var code = window._appLang || (typeof window.getLang === 'function' ? window.getLang() : '') || 'de';
-  code = String(code).toLowerCase();
-  var dash = code.indexOf('-');
-  return dash > 0 ? code.slice(0, dash) : code;
-}
-
-function socText(key, arg) {
-  var tables = window.SOC || {};
-  var found = null;
-  [socLang(), 'en', 'de'].some(function (code) {
-    var table = tables[code];
-    if (table && Object.prototype.hasOwnProperty.call(table, key) && typeof table[key] === 'string' && table[key]) {
-      found = table[key];
-      return true;
-    }
-    return false;
-  });
-  var text = found === null ? key : found;
-  return arg === undefined ? text : text.split('{0}').join(String(arg));
-}
+// The social block follows the page language _appLang.
+tarvoTextWay(window.SOC, { follows: 'app' });
 
 // ---- Helpers
 
@@ -179,7 +160,7 @@ function drawWaiting() {
 
 function _appsSocialLogin(id) {
   if (waitingFor !== null) return Promise.resolve();
-  toast(socText('login_open'));
+  toast(t(window.SOC, 'login_open'));
   waitingFor = id;
   shownId = id;
   drawWaiting();
@@ -187,12 +168,12 @@ function _appsSocialLogin(id) {
     waitingFor = null;
     if (answer && typeof answer.account_id === 'string' && answer.account_id) window._socialSel[id] = answer.account_id;
     var account = answer && typeof answer.account === 'string' ? answer.account : '';
-    toast(socText('login_ok', account ? socText('login_as', account) : ''));
+    toast(t(window.SOC, 'login_ok', account ? t(window.SOC, 'login_as', account) : ''));
     if (typeof window._appsDetail === 'function') window._appsDetail(id);
   }, function (error) {
     waitingFor = null;
     if (tarvoBackendError(error).key === 'be_sign_in_cancelled') toast(t('be_sign_in_cancelled'));
-    else toast(socText('login_fail', tarvoErrorText(error)), true);
+    else toast(t(window.SOC, 'login_fail', tarvoErrorText(error)), true);
   }).then(drawWaiting);
 }
 
@@ -247,16 +228,16 @@ function drawAccounts(id, kept) {
   var selected = window._socialSel[id];
   var html = '<div id="apps-social-accounts" class="apps-social-accounts" style="margin:12px 0">' +
     '<div class="apps-social-title" style="font-size:11px;font-weight:600;text-transform:uppercase;letter-spacing:.05em;opacity:.7;margin-bottom:6px">' +
-    htmlText(socText('acc_title')) + '</div>';
+    htmlText(t(window.SOC, 'acc_title')) + '</div>';
   kept.forEach(function (row) {
     html += accountRow(id, row, row === kept[ids.indexOf(selected)], kept.length > 1);
   });
-  html += '<div class="apps-social-more" style="font-size:12px;opacity:.75;margin-top:6px">' + htmlText(socText('acc_more')) + '</div>';
+  html += '<div class="apps-social-more" style="font-size:12px;opacity:.75;margin-top:6px">' + htmlText(t(window.SOC, 'acc_more')) + '</div>';
   if (id === 'linkedin') {
     var person = kept.filter(function (row) { return accountId(row).indexOf('org:') !== 0; })[0];
     if (person) {
       html += '<button type="button" class="apps-li-org-add" style="margin-top:10px;width:100%;padding:8px;border:1px dashed currentColor;border-radius:8px;background:none;color:inherit;cursor:pointer" onclick="_liOrgs(' +
-        handlerArg(accountId(person)) + ')">' + htmlText(socText('org_add')) + '</button>' +
+        handlerArg(accountId(person)) + ')">' + htmlText(t(window.SOC, 'org_add')) + '</button>' +
         '<div id="apps-li-orgs" class="apps-li-orgs" style="margin-top:6px"></div>';
     }
   }
@@ -275,18 +256,18 @@ function accountRow(id, row, selected, several) {
     '" style="display:flex;align-items:center;gap:6px;padding:6px 8px;border-radius:8px;' +
     (selected ? 'background:rgba(26,127,55,.10);' : '') + (on ? '' : 'opacity:.6;') + '">' +
     '<span class="apps-social-name" style="flex:1;min-width:0;overflow-wrap:anywhere">' + htmlText(name);
-  if (row.expired) html += ' <span class="apps-social-expired" style="color:' + RED + '">' + htmlText(socText('acc_expired')) + '</span>';
-  if (!on) html += ' <span class="apps-social-blocked" style="color:' + RED + '">' + htmlText(socText('acc_blocked')) + '</span>';
+  if (row.expired) html += ' <span class="apps-social-expired" style="color:' + RED + '">' + htmlText(t(window.SOC, 'acc_expired')) + '</span>';
+  if (!on) html += ' <span class="apps-social-blocked" style="color:' + RED + '">' + htmlText(t(window.SOC, 'acc_blocked')) + '</span>';
   html += '</span>' +
-    '<button type="button" class="apps-social-switch" title="' + pathAttr(socText(on ? 'acc_block_t' : 'acc_allow_t')) +
+    '<button type="button" class="apps-social-switch" title="' + pathAttr(t(window.SOC, on ? 'acc_block_t' : 'acc_allow_t')) +
     '" style="' + button + 'color:' + (on ? GREEN : RED) + '" onclick="_socialToggle(' + args + ', ' + (on ? 'false' : 'true') + ')">' +
-    dot(on) + ' ' + htmlText(socText(on ? 'acc_on' : 'acc_off')) + '</button>';
+    dot(on) + ' ' + htmlText(t(window.SOC, on ? 'acc_on' : 'acc_off')) + '</button>';
   if (several) {
     html += '<button type="button" class="apps-social-pick" style="' + button + 'color:inherit;' + (selected ? 'font-weight:600' : 'text-decoration:underline') +
-      '" onclick="_socialPick(' + args + ')">' + htmlText(socText(selected ? 'acc_active' : 'acc_pick')) + '</button>';
+      '" onclick="_socialPick(' + args + ')">' + htmlText(t(window.SOC, selected ? 'acc_active' : 'acc_pick')) + '</button>';
   }
   html += '<button type="button" class="apps-social-remove" style="' + button + 'color:' + RED + '" onclick="_socialDisconnect(' + args + ')">' +
-    htmlText(socText('acc_remove')) + '</button></div>';
+    htmlText(t(window.SOC, 'acc_remove')) + '</button></div>';
   return html;
 }
 
@@ -300,20 +281,20 @@ function _socialPick(id, account) {
 function _socialDisconnect(id, account) {
   return invoke('disconnect_social', { provider: id, accountId: account }).then(function () {
     if (window._socialSel[id] === account) delete window._socialSel[id];
-    toast(socText('removed'));
+    toast(t(window.SOC, 'removed'));
     return redraw(id);
   }, function (error) {
-    toast(socText('remove_fail', tarvoErrorText(error)), true);
+    toast(t(window.SOC, 'remove_fail', tarvoErrorText(error)), true);
   });
 }
 
 function _socialToggle(id, account, on) {
   var enabled = on === true || on === 'true';
   return invoke('set_social_enabled', { provider: id, accountId: account, enabled: enabled }).then(function () {
-    toast(socText(enabled ? 'toggle_on' : 'toggle_off'));
+    toast(t(window.SOC, enabled ? 'toggle_on' : 'toggle_off'));
     return redraw(id);
   }, function (error) {
-    toast(socText('toggle_fail', tarvoErrorText(error)), true);
+    toast(t(window.SOC, 'toggle_fail', tarvoErrorText(error)), true);
   });
 }
 
@@ -325,14 +306,14 @@ function orgArea(html) {
 }
 
 function _liOrgs(person) {
-  orgArea('<div style="font-size:12px;opacity:.75">' + htmlText(socText('org_search')) + '</div>');
+  orgArea('<div style="font-size:12px;opacity:.75">' + htmlText(t(window.SOC, 'org_search')) + '</div>');
   return invoke('linkedin_list_orgs', { accountId: person }).then(function (orgs) {
     var found = (Array.isArray(orgs) ? orgs : []).filter(function (org) { return org && (org.org_id || org.org_name); });
     if (!found.length) {
-      orgArea('<div style="font-size:12px">' + htmlText(socText('org_none')) + '</div>');
+      orgArea('<div style="font-size:12px">' + htmlText(t(window.SOC, 'org_none')) + '</div>');
       return;
     }
-    var html = '<div style="font-size:12px;margin-bottom:4px">' + htmlText(socText('org_pick')) + '</div>';
+    var html = '<div style="font-size:12px;margin-bottom:4px">' + htmlText(t(window.SOC, 'org_pick')) + '</div>';
     found.forEach(function (org) {
       var orgId = String(org.org_id == null ? '' : org.org_id);
       // Quotes become their typographic forms: shown and stored that way.
@@ -349,10 +330,10 @@ function _liOrgs(person) {
 function _liAddOrg(person, orgId, orgName) {
   return invoke('linkedin_add_org', { accountId: person, orgId: orgId, orgName: orgName }).then(function () {
     window._socialSel.linkedin = 'org:' + orgId;
-    toast(socText('org_added'));
+    toast(t(window.SOC, 'org_added'));
     return redraw('linkedin');
   }, function (error) {
-    toast(socText('error', tarvoErrorText(error)), true);
+    toast(t(window.SOC, 'error', tarvoErrorText(error)), true);
   });
 }
 

@@ -76,18 +76,6 @@ function tarvoHelpTable() {
   });
 })();
 
-// A help text in the page's language, else English, else German.
-function tarvoTealHelpText(key) {
-  if (typeof window._ht === 'function') return window._ht(key);
-  var table = tarvoHelpTable();
-  var codes = [getLang(), 'en', 'de'];
-  for (var i = 0; i < codes.length; i++) {
-    var text = table[codes[i]] && table[codes[i]][key];
-    if (typeof text === 'string' && text) return text;
-  }
-  return key;
-}
-
 var tarvoIconRestore = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M2.8 8a5.2 5.2 0 1 0 1.6-3.8" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round"/><path d="M4.2 1.6v2.9h2.9" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/></svg>';
 
 // ---- The level chooser
@@ -363,8 +351,8 @@ function _restoreFromBackup(encodedPath) {
 // Teal's entry, built like the green one it follows: the same element and classes, its dot
 // in teal, its first and last text-bearing elements holding title and text.
 function tarvoTealHelpEntry(green) {
-  var title = tarvoTealHelpText('s3_teal_title');
-  var text = tarvoTealHelpText('s3_teal_text');
+  var title = t(tarvoHelpTable(), 's3_teal_title');
+  var text = t(tarvoHelpTable(), 's3_teal_text');
   var entry = green.cloneNode(true);
   entry.setAttribute('data-level', 'teal');
   entry.removeAttribute('id');

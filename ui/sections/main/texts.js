@@ -1,30 +1,32 @@
-// The page's texts by language, the lookup t, the language the profile names, and the
-// compact layers in which page code may add keys to the table. The texts
-// themselves are data: ui/texts/<lang>.json, one file per language, joined into the bundle
-// ahead of this section as window.tarvoTextFiles.<lang> = { page, help, privacy, … }. A text
-// that takes arguments holds the placeholders $1, $2, … (t('st_some_active', active, total)).
-// A text that names a count may instead hold one form per plural category of its language
-// ({ "one": "$1 Element", "other": "$1 Elemente" }; Arabic knows six, Japanese one).
+// The page's texts by language, the one lookup t, the language the profile names, and the
+// compact layers in which page code may add keys to the table. The texts themselves are
+// data: ui/texts/<lang>.json, one file per language, joined into the bundle ahead of this
+// section as window.tarvoTextFiles.<lang> = { page, help, privacy, … }. t(key, …) says a
+// text of the page's table, t(table, key, …) one of a script's own table (language code ->
+// key -> text). A text that takes arguments holds the placeholders $1, $2, …
+// (t('st_some_active', active, total)); a text that names a count may instead hold one
+// form per plural category of its language ({ "one": "$1 Element", "other": "$1 Elemente" }).
 (function () {
 'use strict';
 
-// Published on window: tarvoFillTexts, tarvoAddTexts, tarvoPipeLayer, tarvoNumberedTemplates, t,
-//   tarvoTextIn, tarvoPluralForm, getLang, tarvoLangCode, translations, TARVO_LANG_MAP, TARVO_LANG_ORDER.
+// Published on window: tarvoFillTexts, tarvoTexts, tarvoTextWay, tarvoAddTexts, tarvoPipeLayer,
+//   tarvoNumberedTemplates, t, getLang, tarvoLangCode, translations,
+//   TARVO_LANG_MAP, TARVO_LANG_ORDER.
 // Variables (assigned below; other files may set them too): translations, TARVO_LANG_MAP,
 //   TARVO_LANG_ORDER.
 window.tarvoAddTexts = tarvoAddTexts;
 window.tarvoPipeLayer = tarvoPipeLayer;
 window.tarvoNumberedTemplates = tarvoNumberedTemplates;
 window.t = t;
-window.tarvoTextIn = tarvoTextIn;
-window.tarvoPluralForm = tarvoPluralForm;
 window.tarvoFillTexts = tarvoFillTexts;
+window.tarvoTexts = tarvoTexts;
+window.tarvoTextWay = tarvoTextWay;
 window.getLang = getLang;
 window.tarvoLangCode = tarvoLangCode;
 
-// One table of the text files, by language code: tarvoTextTable('help').de is the help
+// One table of the text files, by language code: textFileTable('help').de is the help
 // drawer's German table. A language whose file lacks the table is left out.
-function tarvoTextTable(name) {
+function textFileTable(name) {
   var files = window.tarvoTextFiles || {};
   var table = {};
   Object.keys(files).forEach(function (lang) {
@@ -36,18 +38,37 @@ function tarvoTextTable(name) {
 // Fills `target`, a drawer's own table by language code, from table `name` of the text
 // files; entries already in `target` (set by a file loaded earlier) win. Returns `target`.
 function tarvoFillTexts(target, name) {
-  var files = tarvoTextTable(name);
+  var files = textFileTable(name);
   Object.keys(files).forEach(function (lang) {
     target[lang] = Object.assign({}, files[lang], target[lang]);
   });
   return target;
 }
 
+// How t reads a table: `follows` names the language, "profile" (getLang(), which follows a
+// change at once) or "app" (window._appLang, which a change sets once the page has been
+// drawn again, else getLang()); a code with a region ("pt-BR") reads as its language. `isolate` keeps each argument's own direction in a
+// right-to-left page. The page's table follows the profile and isolates; a table not
+// registered follows the profile and does not.
+var textWays = new WeakMap();
+var PAGE_WAY = { follows: 'profile', isolate: true };
+
+// Registers how t reads `table` (see textWays); returns the table.
+function tarvoTextWay(table, way) {
+  textWays.set(table, way || {});
+  return table;
+}
+
+// Table `name` of the text files, by language code, read by t as `way` says.
+function tarvoTexts(name, way) {
+  return tarvoTextWay(textFileTable(name), way);
+}
+
 // The texts by language code and key. An entry is a text, a text with the placeholders
 // $1, $2, … or a template: a function of positional arguments that returns the text.
 // Page code adds its own keys with tarvoAddTexts, tarvoPipeLayer or tarvoNumberedTemplates.
 window.translations = window.translations || {};
-tarvoAddTexts(tarvoTextTable('page'));
+tarvoAddTexts(textFileTable('page'));
 
 // A language's own name, as the user picks it and the state stores it, to its code.
 window.TARVO_LANG_MAP = {
@@ -110,11 +131,18 @@ function tarvoNumberedTemplates(table) {
   });
 }
 
-// The entry of a key in the current language, else English, else German, else the key
-// itself; an empty text counts as missing. A template is called with the arguments, and
-// the arguments fill a text's $1, $2, … (as tarvoNumberedTemplate does).
-function t(key) {
-  return tarvoTextIn(translations, key, Array.prototype.slice.call(arguments, 1), true);
+// t(key, …args): the page's text for `key`; t(table, key, …args): the text of a script's
+// own table (language code -> key -> entry). The entry in the table's language (see
+// tarvoTextWay), else English, else German, else the key itself; an empty text counts as
+// missing. A template is called with the arguments; otherwise argument i replaces each $i
+// of the text, read once, so an argument that itself holds "$2" or "$&" stays as it is (null
+// and undefined fill in nothing, a placeholder without an argument stays in the text). An
+// entry of plural forms gives the form that its language's rules name for the count, the
+// first argument that is a number (or a text of digits), else its "other" form.
+function t(first) {
+  var args = Array.prototype.slice.call(arguments, 1);
+  if (first !== null && typeof first === 'object') return textIn(first, args[0], args.slice(1));
+  return textIn(translations, first, args);
 }
 
 // In a right-to-left page every value set into a text (a name, a number, a size) keeps its
@@ -127,31 +155,34 @@ function tarvoIsolated(args) {
   });
 }
 
-// The entry of `key` in a table by language code (such as translations, or a drawer's own
-// texts) for the current language, else English, else German, else the key itself; an
-// empty text counts as missing, a template is called with `args`, and `args` fill a text's
-// placeholders. An entry of plural forms gives the form that its language's rules name for
-// the count, the first argument that is a number (or a text of digits), else its "other"
-// form. `isolate` keeps each argument's own direction in a right-to-left page.
-function tarvoTextIn(table, key, args, isolate) {
-  var codes = [getLang(), 'en', 'de'];
+// Each $i of `text` replaced by argument i, as t says.
+function tarvoFilled(text, args) {
+  return text.replace(/\$([1-9])/g, function (whole, digit) {
+    var index = Number(digit) - 1;
+    if (index >= args.length) return whole;
+    return args[index] == null ? '' : String(args[index]);
+  });
+}
+
+// The lookup of t in `table` with the arguments `args` (an array).
+function textIn(table, key, args) {
+  var way = table === translations ? PAGE_WAY : textWays.get(table) || {};
+  var own = way.follows === 'app' ? window._appLang || getLang() : getLang();
+  var codes = [String(own).toLowerCase().split('-')[0], 'en', 'de'];
   for (var i = 0; i < codes.length; i++) {
     var texts = table[codes[i]];
     var entry = texts && texts[key];
-    if (entry && typeof entry === 'object') entry = tarvoPluralForm(entry, codes[i], args);
-    var values = isolate && args ? tarvoIsolated(args) : args;
-    if (typeof entry === 'function') return entry.apply(null, values || []);
-    if (typeof entry === 'string' && entry !== '') {
-      return values && values.length ? tarvoNumberedTemplate(entry).apply(null, values) : entry;
-    }
+    if (entry && typeof entry === 'object' && !Array.isArray(entry)) entry = tarvoPluralForm(entry, codes[i], args);
+    var values = way.isolate ? tarvoIsolated(args) : args;
+    if (typeof entry === 'function') return entry.apply(null, values);
+    if (typeof entry === 'string' && entry !== '') return values.length ? tarvoFilled(entry, values) : entry;
   }
   return key;
 }
 
 // The form of plural `forms` ({ one, few, other, … }) that the rules of language `lang` give
 // for the count among `args`; the "other" form when there is no count, no rule or no form of
-// that category. Tables with a lookup of their own (by another language code) pick their
-// forms through it too.
+// that category.
 function tarvoPluralForm(forms, lang, args) {
   var count = null;
   (args || []).some(function (arg) {
