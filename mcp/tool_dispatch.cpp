@@ -45,7 +45,9 @@ std::optional<JsonRpcError> cloud_level(const CallRecord& call, const std::strin
   return std::nullopt;
 }
 
-// The file a rename produces: the new name beside the old path.
+// The file a rename produces: the new name beside the old path, spelled as that path was
+// sent (only percent escapes decoded), so a blocked entry written as a file address still
+// meets a rename of a file sent as one.
 std::string renamed_path(const std::string& raw_path, const std::string& new_name) {
   std::string decoded = core::decode_path_argument(raw_path);
   auto slash = decoded.find_last_of("/\\");
@@ -57,27 +59,6 @@ std::string renamed_path(const std::string& raw_path, const std::string& new_nam
 ToolOutcome with_snapshot(const ToolOperation& op, const CallRecord& call) {
   if (!call.snapshot) return tool_error(RpcCode::kStateError, call.snapshot_error);
   return op(call);
-}
-
-// `path` required, then the snapshot.
-ToolOutcome with_path_and_snapshot(const ToolOperation& op, const CallRecord& call) {
-  if (call.target("path") == nullptr) return missing_argument("path");
-  return with_snapshot(op, call);
-}
-
-// The tools whose "path" may be a cloud path.
-bool cloud_tool(Route route) {
-  switch (route) {
-    case Route::kReadFile:
-    case Route::kWrite:
-    case Route::kSave:
-    case Route::kCreateDirectory:
-    case Route::kDelete:
-    case Route::kPatch:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // True for a text that begins with a scheme and "://" ("dropbox://", "Dropbox://",
@@ -94,8 +75,8 @@ bool has_scheme(std::string_view text) {
   return true;
 }
 
-// The cloud branches take the path in "path" (list_files: "folder"); every other path
-// argument with a scheme other than "file://" is refused before a local operation sees it.
+// A cloud path is taken only in the row's cloud argument; every other path argument with a
+// scheme other than "file://" is refused before a local operation sees it.
 std::optional<JsonRpcError> foreign_scheme(const CallRecord& call, std::string_view cloud_argument) {
   for (const CallTarget& target : call.targets) {
     if (!has_scheme(target.raw) || target.raw.starts_with("file://")) continue;
@@ -126,110 +107,79 @@ std::variant<std::string, JsonRpcError> cloud_content(const CallRecord& call, co
   return content;
 }
 
-ToolOutcome route_own_tool(const ToolOperation& op, const CallRecord& call) {
-  const core::Json& args = call.arguments;
-  const std::string raw = text_argument(args, "path").value_or("");
-  const bool cloud = core::is_cloud_path(raw);
-  const CloudOperations& clouds = cloud_operations();
-  const bool lists = call.row->route == Route::kListFiles;
-  if (auto e = foreign_scheme(call, lists ? "folder" : cloud_tool(call.row->route) ? "path" : "")) return *e;
-  switch (call.row->route) {
-    case Route::kListFiles: {
-      std::string folder = text_argument(args, "folder").value_or("");
-      if (core::is_cloud_path(folder)) {
-        if (auto e = cloud_level(call, folder, false)) return *e;
-        return run_cloud(clouds.list_files, folder);
-      }
-      return op(call);
+// The team policy's rule of the row on the texts the row names, as they were sent.
+std::optional<JsonRpcError> row_policy(const CallRecord& call) {
+  const ToolRow& row = *call.row;
+  if (row.policy_rule.empty()) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const PolicyPath& judged : row.policy_paths) {
+    if (judged.argument.empty()) break;
+    if (judged.beside.empty()) {
+      if (const CallTarget* target = call.target(judged.argument, judged.otherwise)) paths.push_back(target->raw);
+    } else if (auto name = text_argument(call.arguments, std::string(judged.argument).c_str())) {
+      const CallTarget* old_path = call.target(judged.beside);
+      paths.push_back(renamed_path(old_path != nullptr ? old_path->raw : "", *name));
     }
-    case Route::kReadFile:
-      if (cloud) {
-        if (auto e = cloud_level(call, raw, false)) return *e;
-        return run_cloud(clouds.read_file, raw);
-      }
-      return op(call);
-    case Route::kLocalPath: {
+  }
+  return policy(call, paths, row.policy_rule);
+}
+
+// A cloud path in the row's cloud argument: its level, the row's policy, then the cloud
+// operation the row names. The local operation never sees it, but for delete_file.
+ToolOutcome cloud_branch(const ToolOperation& op, const CallRecord& call, const std::string& path) {
+  const CloudUse use = call.row->cloud;
+  const bool reads = use == CloudUse::kList || use == CloudUse::kRead;
+  if (auto e = cloud_level(call, path, !reads)) return *e;
+  if (auto e = row_policy(call)) return *e;
+  const CloudOperations& clouds = cloud_operations();
+  switch (use) {
+    case CloudUse::kList: return run_cloud(clouds.list_files, path);
+    case CloudUse::kRead: return run_cloud(clouds.read_file, path);
+    case CloudUse::kWrite: {
+      auto content = cloud_content(call, path);
+      if (auto* e = std::get_if<JsonRpcError>(&content)) return *e;
+      return run_cloud(clouds.write_file, path, std::get<std::string>(content));
+    }
+    case CloudUse::kNewFolder: return run_cloud(clouds.create_directory, path);
+    case CloudUse::kRefuse:
+      return tool_error(RpcCode::kOperationFailed,
+                        fmt::format("{} kann Cloud-Dateien nicht bearbeiten: {}", call.tool, path));
+    case CloudUse::kOwnOperation:
+    case CloudUse::kNone: break;
+  }
+  return op(call);
+}
+
+// What the row says a local call must bring, then the operation.
+ToolOutcome with_needs(const ToolOperation& op, const CallRecord& call) {
+  switch (call.row->needs) {
+    case Needs::kNothing: return op(call);
+    case Needs::kSnapshot: return with_snapshot(op, call);
+    case Needs::kPath:
+      if (call.target("path") == nullptr) return missing_argument("path");
+      return with_snapshot(op, call);
+    case Needs::kSource:
+      if (call.target("uri", "path") == nullptr)
+        return tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
+      return with_snapshot(op, call);
+    case Needs::kOpenablePath: {
       auto checked = local_path_preamble(call);
       if (auto* answer = std::get_if<ToolOutcome>(&checked)) return std::move(*answer);
       return op(call);
     }
-    case Route::kNoGate:
-    case Route::kHelp:
-    case Route::kKnowledge:
-    case Route::kSwitchedOff:
-      return op(call);
-    case Route::kWrite:
-    case Route::kSave: {
-      const char* rule = call.row->route == Route::kWrite ? "write" : "create";
-      if (cloud) {
-        if (auto e = cloud_level(call, raw, true)) return *e;
-        if (auto e = policy(call, {raw}, rule)) return *e;
-        auto content = cloud_content(call, raw);
-        if (auto* e = std::get_if<JsonRpcError>(&content)) return *e;
-        return run_cloud(clouds.write_file, raw, std::get<std::string>(content));
-      }
-      if (auto e = policy(call, {raw}, rule)) return *e;
-      return op(call);
-    }
-    case Route::kSaveChunked:
-      if (auto e = policy(call, {raw}, "create")) return *e;
-      return op(call);
-    case Route::kPicture:
-      return with_path_and_snapshot(op, call);
-    case Route::kCopy: {
-      auto uri = text_argument(args, "uri");
-      std::optional<std::string> source = uri ? uri : text_argument(args, "path");
-      std::vector<std::string> checked{text_argument(args, "destination").value_or("")};
-      if (source) checked.push_back(*source);
-      if (auto e = policy(call, checked, "create")) return *e;
-      if (!source) return tool_error(RpcCode::kInvalidParams, "Parameter 'uri' oder 'path' fehlt");
-      return with_snapshot(op, call);
-    }
-    case Route::kMove: {
-      std::vector<std::string> checked{raw};
-      if (auto dest = text_argument(args, "destination")) checked.push_back(*dest);
-      if (auto e = policy(call, checked, "write")) return *e;
-      return op(call);
-    }
-    case Route::kRename: {
-      std::vector<std::string> checked{raw};
-      if (auto name = text_argument(args, "new_name")) checked.push_back(renamed_path(raw, *name));
-      if (auto e = policy(call, checked, "write")) return *e;
-      return op(call);
-    }
-    case Route::kPatch:
-      if (cloud) {
-        if (auto e = cloud_level(call, raw, true)) return *e;
-      }
-      if (auto e = policy(call, {raw}, "write")) return *e;
-      // The local editor would take "dropbox://x" for a relative path here.
-      if (cloud)
-        return tool_error(RpcCode::kOperationFailed, fmt::format("patch_text kann Cloud-Dateien nicht bearbeiten: {}", raw));
-      return op(call);
-    case Route::kPrepare:
-      if (auto e = policy(call, {raw}, "write")) return *e;
-      return op(call);
-    case Route::kCreateDirectory:
-      if (cloud) {
-        if (auto e = cloud_level(call, raw, true)) return *e;
-        if (auto e = policy(call, {raw}, "create")) return *e;
-        return run_cloud(clouds.create_directory, raw);
-      }
-      if (auto e = policy(call, {raw}, "create")) return *e;
-      return with_path_and_snapshot(op, call);
-    case Route::kDelete:
-      if (cloud) {
-        if (auto e = cloud_level(call, raw, true)) return *e;
-        if (auto e = policy(call, {raw}, "delete")) return *e;
-        // Filed as a request like a local delete; the user's confirmation deletes it.
-        return op(call);
-      }
-      if (auto e = policy(call, {raw}, "delete")) return *e;
-      return op(call);
-    case Route::kSnapshot:
-      return with_snapshot(op, call);
   }
   return op(call);
+}
+
+// The gates of an own tool, read from its row and judged on the call record: foreign
+// addresses, then a cloud path's branch, else the team policy and the row's needs.
+ToolOutcome gate_own_tool(const ToolOperation& op, const CallRecord& call) {
+  const ToolRow& row = *call.row;
+  if (auto e = foreign_scheme(call, row.cloud_path)) return *e;
+  const CallTarget* cloud = row.cloud == CloudUse::kNone ? nullptr : call.target(row.cloud_path);
+  if (cloud != nullptr && core::is_cloud_path(cloud->raw)) return cloud_branch(op, call, cloud->raw);
+  if (auto e = row_policy(call)) return *e;
+  return with_needs(op, call);
 }
 
 }  // namespace
@@ -247,7 +197,7 @@ ToolOutcome handle_tool_call(const CallRecord& call) {
   // A row whose operation is not in this build answers like an unknown tool.
   const ToolOperation* op = find_tool_operation(call.tool);
   if (op == nullptr) return unknown_tool(call.tool);
-  return route_own_tool(*op, call);
+  return gate_own_tool(*op, call);
 }
 
 ToolOutcome handle_tool_call(const core::Json& params) { return handle_tool_call(build_call_record(params)); }

@@ -1,12 +1,12 @@
-// The tools/call dispatcher: reads the tool name and the arguments, removes the
-// published "tarvo_" prefix, routes by the handler name, applies the gates that belong to
-// the call itself (the team policy's rule for the operation, the level of cloud paths,
-// the local path preamble) and hands the call to the tool's operation. Cloud paths go
-// to the cloud operations (tool_registry.h) once their level (and for changes the team
-// policy) allows; the one local operation that sees a cloud path is delete_file, which
-// files it as a request for the user. Any other text of the form "scheme://" (but
-// "file://") is refused before a local operation could take it for a relative name. The
-// request gates and the activity log are request handling's, not repeated here.
+// The tools/call dispatcher: finds the tool's row by the handler name (the published
+// "tarvo_" prefix removed), applies the gates the row names to the call record (the
+// team policy's rule for the operation, the level of cloud paths, the local path
+// preamble) and hands the call to the tool's operation. Cloud paths go to the cloud
+// operations (tool_registry.h) once their level (and for changes the team policy)
+// allows; the one local operation that sees a cloud path is delete_file, which files it
+// as a request for the user. Any other text of the form "scheme://" (but "file://") is
+// refused before a local operation could take it for a relative name. The request gates
+// and the activity log are request handling's, not repeated here.
 #pragma once
 
 #include "core/json.h"
@@ -27,8 +27,8 @@ namespace tarvo::mcp {
 //   -32002 the snapshot's error text; "App nicht verbunden fuer Tool: {}";
 //   -32004 a cloud or knowledge-store failure text;
 //   -32005 / -32003 refusals of the team policy and of cloud levels, unchanged.
-// Routing follows the call's row (tool_rows.h); the gates judge the record's paths under
-// the record's team policy, and the operation receives the record.
+// The gates are the call's row's (tool_rows.h) and judge the record's paths, as sent,
+// under the record's team policy; the operation receives the record.
 ToolOutcome handle_tool_call(const CallRecord& call);
 
 // The same for params alone: builds the record from the current state (tests, tools

@@ -20,44 +20,79 @@ constexpr PathArgument kZiel{"ziel"};
 constexpr PathArgument kUri{"uri", PathForm::kUriOrDecoded};
 constexpr PathArgument kPathOrUri{"path", PathForm::kUriOrDecoded};
 
+// What the team policy judges: mostly "path" as sent ("uri" is not judged there, even
+// where the operation prefers it); a copy judges its destination and its source, a move
+// its destination too, a rename its new name.
+constexpr PolicyPath kJudgePath{"path"};
+constexpr PolicyPath kJudgeDestination{"destination"};
+constexpr PolicyPath kJudgeSource{"uri", "path"};
+constexpr PolicyPath kJudgeNewName{"new_name", {}, "path"};
+
+constexpr auto kNoCloud = CloudUse::kNone;
+
 // Reading tools publish readOnlyHint and idempotentHint; delete, move and rename are
 // destructive. Rows in the order of the published list; run_node_script is never
 // published.
 // clang-format off
 constexpr ToolRow kRows[] = {
-  //  name                     route                      verb                  read  destr paths
-  {"tarvo_hilfe",            Route::kHelp,            "sonstige",           true,  false, {}},
-  {"write_file",             Route::kWrite,           "geaendert",          false, false, {kUri, kPathOrUri}},
-  {"create_directory",       Route::kCreateDirectory, "erstellt",           false, false, {kPath}},
-  {"delete_file",            Route::kDelete,          "geloescht",          false, true,  {kPathOrUri, kUri}},
+  //  name                  verb                  read   destr  paths
+  //    policy rule and judged texts                cloud use and argument          needs              built in
+  {"tarvo_hilfe",            "sonstige",           true,  false, {},
+     {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kHelp},
+  {"write_file",             "geaendert",          false, false, {kUri, kPathOrUri},
+     "write",   {kJudgePath},                       CloudUse::kWrite, "path"},
+  {"create_directory",       "erstellt",           false, false, {kPath},
+     "create",  {kJudgePath},                       CloudUse::kNewFolder, "path", Needs::kPath},
+  {"delete_file",            "geloescht",          false, true,  {kPathOrUri, kUri},
+     "delete",  {kJudgePath},                       CloudUse::kOwnOperation, "path"},
   // The source may come as a file URI in "uri" or "path".
-  {"copy_file",              Route::kCopy,            "kopiert",            false, false, {kUri, kPathOrUri, kDestination}},
-  {"move_file",              Route::kMove,            "verschoben",         false, true,  {kPathOrUri, kUri, kDestination}},
-  {"rename_file",            Route::kRename,          "umbenannt",          false, true,  {kPathOrUri, kUri}},
+  {"copy_file",              "kopiert",            false, false, {kUri, kPathOrUri, kDestination},
+     "create",  {kJudgeDestination, kJudgeSource},  kNoCloud, {},                 Needs::kSource},
+  {"move_file",              "verschoben",         false, true,  {kPathOrUri, kUri, kDestination},
+     "write",   {kJudgePath, kJudgeDestination}},
+  {"rename_file",            "umbenannt",          false, true,  {kPathOrUri, kUri},
+     "write",   {kJudgePath, kJudgeNewName}},
   // The file may come as a file URI in "uri" or "path".
-  {"prepare_for_editing",    Route::kPrepare,         "geaendert",          false, false, {kUri, kPathOrUri}},
-  {"patch_text",             Route::kPatch,           "geaendert",          false, false, {kUri, kPathOrUri}},
-  {"save_file",              Route::kSave,            "erstellt",           false, false, {kPath}},
-  {"list_files",             Route::kListFiles,       "gelesen",            true,  false, {kFolder}},
-  {"bild_info",              Route::kPicture,         "gelesen",            true,  false, {kPath}},
-  {"bild_zuschneiden",       Route::kNoGate,          "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_skalieren",         Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_ecken_abrunden",    Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_konvertieren",      Route::kPicture,         "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_zusammenfuegen",    Route::kNoGate,          "erstellt",           false, false,
-   {PathArgument{"bilder", PathForm::kDecoded, true}, kPath, kZiel}},
-  {"save_file_chunked",      Route::kSaveChunked,     "erstellt",           false, false, {kPath}},
-  {"read_file",              Route::kReadFile,        "gelesen",            true,  false, {kPath}},
-  {"read_file_base64_chunk", Route::kLocalPath,       "gelesen",            true,  false, {kPath}},
-  {"get_file_info",          Route::kLocalPath,       "gelesen",            true,  false, {kPath}},
-  {"read_file_lines",        Route::kLocalPath,       "gelesen",            true,  false, {kPath}},
-  {"search_in_files",        Route::kNoGate,          "gelesen",            true,  false, {kFolder}},
-  {"diff_files",             Route::kNoGate,          "gelesen",            true,  false,
-   {PathArgument{"path_a"}, PathArgument{"path_b"}}},
-  {"store_knowledge",        Route::kKnowledge,       "wissen-gespeichert", false, false, {}},
-  {"list_projects",          Route::kSnapshot,        "gelesen",            true,  false, {}},
-  {"list_root_folders",      Route::kSnapshot,        "gelesen",            true,  false, {}},
-  {"run_node_script",        Route::kSwitchedOff,     "sonstige",           false, false, {}, false},
+  {"prepare_for_editing",    "geaendert",          false, false, {kUri, kPathOrUri},
+     "write",   {kJudgePath}},
+  {"patch_text",             "geaendert",          false, false, {kUri, kPathOrUri},
+     "write",   {kJudgePath},                       CloudUse::kRefuse, "path"},
+  {"save_file",              "erstellt",           false, false, {kPath},
+     "create",  {kJudgePath},                       CloudUse::kWrite, "path"},
+  {"list_files",             "gelesen",            true,  false, {kFolder},
+     {},        {},                                 CloudUse::kList, "folder"},
+  {"bild_info",              "gelesen",            true,  false, {kPath},
+     {},        {},                                 kNoCloud, {},                 Needs::kPath},
+  {"bild_zuschneiden",       "erstellt",           false, false, {kPath, kZiel}},
+  {"bild_skalieren",         "erstellt",           false, false, {kPath, kZiel},
+     {},        {},                                 kNoCloud, {},                 Needs::kPath},
+  {"bild_ecken_abrunden",    "erstellt",           false, false, {kPath, kZiel},
+     {},        {},                                 kNoCloud, {},                 Needs::kPath},
+  {"bild_konvertieren",      "erstellt",           false, false, {kPath, kZiel},
+     {},        {},                                 kNoCloud, {},                 Needs::kPath},
+  {"bild_zusammenfuegen",    "erstellt",           false, false,
+     {PathArgument{"bilder", PathForm::kDecoded, true}, kPath, kZiel}},
+  {"save_file_chunked",      "erstellt",           false, false, {kPath},
+     "create",  {kJudgePath}},
+  {"read_file",              "gelesen",            true,  false, {kPath},
+     {},        {},                                 CloudUse::kRead, "path"},
+  {"read_file_base64_chunk", "gelesen",            true,  false, {kPath},
+     {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
+  {"get_file_info",          "gelesen",            true,  false, {kPath},
+     {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
+  {"read_file_lines",        "gelesen",            true,  false, {kPath},
+     {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
+  {"search_in_files",        "gelesen",            true,  false, {kFolder}},
+  {"diff_files",             "gelesen",            true,  false,
+     {PathArgument{"path_a"}, PathArgument{"path_b"}}},
+  {"store_knowledge",        "wissen-gespeichert", false, false, {},
+     {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kKnowledge},
+  {"list_projects",          "gelesen",            true,  false, {},
+     {},        {},                                 kNoCloud, {},                 Needs::kSnapshot},
+  {"list_root_folders",      "gelesen",            true,  false, {},
+     {},        {},                                 kNoCloud, {},                 Needs::kSnapshot},
+  {"run_node_script",        "sonstige",           false, false, {},
+     {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kSwitchedOff, false},
 };
 // clang-format on
 
@@ -94,16 +129,17 @@ std::map<std::string, ToolOperation, std::less<>>& registered() {
   return operations;
 }
 
-const ToolOperation* built_in(Route route) {
+const ToolOperation* built_in(BuiltIn which) {
   static const ToolOperation kHelpOp = help_operation;
   static const ToolOperation kKnowledgeOp = store_knowledge;
   static const ToolOperation kSwitchedOffOp = switched_off;
-  switch (route) {
-    case Route::kHelp: return &kHelpOp;
-    case Route::kKnowledge: return &kKnowledgeOp;
-    case Route::kSwitchedOff: return &kSwitchedOffOp;
-    default: return nullptr;
+  switch (which) {
+    case BuiltIn::kHelp: return &kHelpOp;
+    case BuiltIn::kKnowledge: return &kKnowledgeOp;
+    case BuiltIn::kSwitchedOff: return &kSwitchedOffOp;
+    case BuiltIn::kNone: break;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -138,7 +174,7 @@ bool register_tool_operation(std::string_view handler_name, ToolOperation operat
 const ToolOperation* find_tool_operation(std::string_view handler_name) {
   const ToolRow* row = find_tool_row(handler_name);
   if (row == nullptr) return nullptr;
-  if (const ToolOperation* op = built_in(row->route)) return op;
+  if (const ToolOperation* op = built_in(row->built_in)) return op;
   auto it = registered().find(handler_name);
   return it == registered().end() ? nullptr : &it->second;
 }

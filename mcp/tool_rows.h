@@ -1,11 +1,13 @@
-// One row per own tool: every fact about a tool except its description and schema (which
-// stay data in catalogue/tools.json) lives here, and the dispatcher, the activity log and
-// the tool list all read it. A row names the tool, how the dispatcher routes it, the verb
-// the activity log writes, the hints the tool list publishes, which arguments name paths,
-// and the operation. Operations of tools that live in libraries above mcp (tools_read,
-// tools_change, ...) are attached at start-up with register_tool_operation; a row without
-// an operation answers like an unknown tool. A test holds the rows and the catalogue to
-// each other: every published row has a catalogue entry and every entry a row.
+// One row per own tool: every fact about a tool except its description and schema
+// (which stay data in catalogue/tools.json) lives here, and the dispatcher, the
+// activity log and the tool list all read it. A row names the tool, the verb the
+// activity log writes, the hints the tool list publishes, which arguments name paths,
+// the gates the dispatcher applies (the team policy's rule and the texts it judges,
+// what a cloud path does, what a local call must bring) and the operation. Operations
+// of tools that live in libraries above mcp (tools_read, tools_change, ...) are
+// attached at start-up with register_tool_operation; a row without an operation answers
+// like an unknown tool. A test holds the rows and the catalogue to each other: every
+// published row has a catalogue entry and every entry a row.
 //
 // The operation signature, which every tool library builds against:
 //
@@ -15,11 +17,11 @@
 // decoded and resolved (call.target("path")), the request's state snapshot
 // (call.snapshot, null when the state cannot be loaded; call.snapshot_error then says
 // why) and the team policy in force (call.policy). The dispatcher has applied the row's
-// gates before the operation runs: the local path preamble for kLocalPath, the team
-// policy's rule for the writing routes, the cloud branch for the routes that take cloud
-// paths. The operation answers a ToolResult (refusals as "⚠ " text items) or a
-// JsonRpcError; it never throws across the library edge for a bad input, and it does
-// not load the state, the policy or the levels again.
+// gates before the operation runs: the team policy's rule, the cloud branch, and the
+// row's needs (the local path preamble for Needs::kOpenablePath). The operation answers
+// a ToolResult (refusals as "⚠ " text items) or a JsonRpcError; it never throws across
+// the library edge for a bad input, and it does not load the state, the policy or the
+// levels again.
 #pragma once
 
 #include <array>
@@ -35,29 +37,6 @@ namespace tarvo::mcp {
 
 using ToolOperation = std::function<ToolOutcome(const CallRecord& call)>;
 
-// How the dispatcher treats a tool before its operation runs.
-enum class Route {
-  kListFiles,        // a cloud `folder` goes to the cloud listing, no level gate
-  kReadFile,         // a cloud path: cloud level for reading, then the cloud reader; else the preamble
-  kLocalPath,        // the local path preamble: `path` required, snapshot, not red, in an active item
-  kNoGate,           // the operation applies its own gates
-  kWrite,            // cloud: level, policy "write", cloud writer; local: policy "write"
-  kSave,             // as kWrite with policy "create"
-  kSaveChunked,      // policy "create"
-  kPicture,          // `path` required and decoded, snapshot
-  kCopy,             // policy "create" on the destination and the source; source, snapshot
-  kMove,             // policy "write" on the path and the destination
-  kRename,           // policy "write" on the path and the new name's path
-  kPatch,            // cloud: level gate only; policy "write"; a cloud path never reaches the editor
-  kPrepare,          // policy "write"
-  kCreateDirectory,  // cloud: level, policy "create", cloud folder; local: policy, path, snapshot
-  kDelete,           // cloud: level, policy "delete", cloud delete; local: policy "delete"
-  kSnapshot,         // snapshot only
-  kHelp,             // the help topics; no gate
-  kKnowledge,        // the knowledge store; no gate
-  kSwitchedOff,      // always -32601 with the row's fixed text; never published
-};
-
 // How a path argument is decoded: percent escapes and NFC (core::decode_path_argument),
 // or, where the tool accepts a file URI, "file://" texts through core::uri_to_path first.
 enum class PathForm { kDecoded, kUriOrDecoded };
@@ -70,13 +49,55 @@ struct PathArgument {
   bool list = false;
 };
 
+// What the dispatcher does with a cloud path in the row's `cloud_path` argument. The level
+// of the cloud path is judged first (for reading by kList and kRead, for writing by the
+// others), then the team policy of the row.
+enum class CloudUse {
+  kNone,          // no cloud branch: a cloud path here is a foreign address like any other
+  kList,          // the cloud listing
+  kRead,          // the cloud reader
+  kWrite,         // the cloud writer with "content" (whole files only)
+  kNewFolder,     // the cloud folder creation
+  kOwnOperation,  // the tool's own operation (delete_file files it as a request)
+  kRefuse,        // -32004: the local operation would take the text for a relative name
+};
+
+// A text the team policy judges, as the client sent it: the row's path argument
+// `argument`, else `otherwise`. With `beside` set, `argument` is no path but a new name,
+// placed as the last component of the text sent in the path argument `beside` (only
+// percent escapes decoded, "file://" kept: a rename is judged as its source was spelled).
+// Nothing sent: no text. A call that sends none of a rule's texts is judged by the
+// policy's flags alone, as an empty text would be (core::check_team_policy).
+struct PolicyPath {
+  std::string_view argument;
+  std::string_view otherwise{};
+  std::string_view beside{};
+};
+
+// What a local call must bring before its operation runs, checked after the team policy.
+enum class Needs {
+  kNothing,       // the operation applies its own gates
+  kSnapshot,      // the state loaded (-32002 with the loader's text)
+  kPath,          // "path" sent as a text (-32602), then the snapshot
+  kSource,        // "uri" or "path" sent as a text (-32602), then the snapshot
+  kOpenablePath,  // the local path preamble on "path" (call_record.h)
+};
+
+// The operations mcp answers itself; the others are registered by their libraries.
+enum class BuiltIn { kNone, kHelp, kKnowledge, kSwitchedOff };
+
 struct ToolRow {
   std::string_view name;       // handler name; published as "tarvo_" + name ("tarvo_hilfe" as it is)
-  Route route;
   std::string_view verb;       // the activity log's "art": gelesen, geaendert, erstellt, kopiert, ...
   bool read_only = false;      // published hints: readOnlyHint and idempotentHint
   bool destructive = false;    // published hint: destructiveHint
   std::array<PathArgument, 3> paths{};  // the arguments that name paths, in the order they are judged; empty names end the list
+  std::string_view policy_rule{};       // the team policy's operation ("write", "create", "delete"); empty: none
+  std::array<PolicyPath, 2> policy_paths{};  // what that rule judges, in this order; empty arguments end the list
+  CloudUse cloud = CloudUse::kNone;
+  std::string_view cloud_path{};        // the path argument that may hold a cloud path; empty without a cloud branch
+  Needs needs = Needs::kNothing;
+  BuiltIn built_in = BuiltIn::kNone;
   bool published = true;       // false: not in tools/list (run_node_script)
 
   // The published name: "tarvo_" + name, "tarvo_hilfe" unchanged.

@@ -178,6 +178,67 @@ TEST_F(ToolDispatchTest, RenameIsCheckedUnderItsNewName) {
   EXPECT_EQ(call("rename_file", {{"path", file}, {"new_name", "geheim.txt"}}), "ran rename_file");
 }
 
+// Which texts each tool's team policy judges, and in which branch: a blocked word placed
+// in one argument at a time is refused exactly where the row judges that argument.
+TEST_F(ToolDispatchTest, EachToolsPolicyJudgesItsOwnPaths) {
+  for (const ToolRow& row : tool_rows()) {
+    if (row.built_in == BuiltIn::kNone) fake(std::string(row.name));
+  }
+  const std::string a = shared_file("a.txt", "x");
+  const std::string secret = shared_file("geheim.txt", "x");
+  state(items_state({{"policy_source", policy(R"({"blocked_paths": ["geheim", "ordner/neu"]})")},
+                     {"permissions", {{"dropbox://offen", "green"}}}}));
+  const std::string refused = "-32005 [POLICY] Keine Berechtigung durch deine Firma. Pfad ist gesperrt";
+  struct Case {
+    const char* tool;
+    Json args;
+    std::string expected;  // the answer's beginning
+  } cases[] = {
+      {"write_file", {{"path", secret}}, refused},
+      {"save_file", {{"path", secret}}, refused},
+      {"save_file_chunked", {{"path", secret}}, refused},
+      {"prepare_for_editing", {{"path", secret}}, refused},
+      {"patch_text", {{"path", secret}}, refused},
+      {"create_directory", {{"path", shared_folder() + "/geheim"}}, refused},
+      {"delete_file", {{"path", secret}}, refused},
+      // A copy judges its destination and its source, taken from "uri" before "path".
+      {"copy_file", {{"path", secret}}, refused},
+      {"copy_file", {{"uri", "file://" + secret}, {"path", a}}, refused},
+      {"copy_file", {{"uri", a}, {"path", secret}}, "ran copy_file"},
+      {"copy_file", {{"path", a}, {"destination", shared_folder() + "/geheim/a.txt"}}, refused},
+      {"move_file", {{"path", secret}, {"destination", "/tmp/b.txt"}}, refused},
+      {"move_file", {{"path", a}, {"destination", shared_folder() + "/geheim/a.txt"}}, refused},
+      {"move_file", {{"path", a}, {"destination", "/tmp/b.txt"}}, "ran move_file"},
+      {"rename_file", {{"path", secret}, {"new_name", "b.txt"}}, refused},
+      {"rename_file", {{"path", a}, {"new_name", "geheim.txt"}}, refused},
+      // The new name is judged in the renamed file's folder, not as a name alone.
+      {"rename_file", {{"path", shared_folder() + "/ordner/a.txt"}, {"new_name", "neu.txt"}}, refused},
+      {"rename_file", {{"path", shared_folder() + "/ordner/a.txt"}, {"new_name", "alt.txt"}}, "ran rename_file"},
+      {"rename_file", {{"path", a}, {"new_name", "b.txt"}}, "ran rename_file"},
+      // No rule for the reading tools and the pictures.
+      {"read_file", {{"path", secret}}, "ran read_file"},
+      {"list_files", {{"folder", shared_folder() + "/geheim"}}, "ran list_files"},
+      {"search_in_files", {{"folder", shared_folder() + "/geheim"}}, "ran search_in_files"},
+      {"get_file_info", {{"path", secret}}, "ran get_file_info"},
+      {"bild_info", {{"path", secret}}, "ran bild_info"},
+      {"bild_skalieren", {{"path", a}, {"ziel", secret}}, "ran bild_skalieren"},
+      {"diff_files", {{"path_a", secret}, {"path_b", a}}, "ran diff_files"},
+      // A cloud path: its level first, then the rule of a tool that changes it.
+      {"write_file", {{"path", "dropbox://offen/geheim.txt"}}, refused},
+      {"save_file", {{"path", "dropbox://offen/geheim.txt"}}, refused},
+      {"create_directory", {{"path", "dropbox://offen/geheim"}}, refused},
+      {"delete_file", {{"path", "dropbox://offen/geheim.txt"}}, refused},
+      {"patch_text", {{"path", "dropbox://offen/geheim.txt"}}, refused},
+      {"write_file", {{"path", "dropbox://zu/geheim.txt"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
+      {"read_file", {{"path", "dropbox://offen/geheim.txt"}}, "-32004 Cloud-Konten sind"},
+      {"list_files", {{"folder", "dropbox://offen/geheim"}}, "-32004 Cloud-Konten sind"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = call(c.tool, c.args);
+    EXPECT_TRUE(got.starts_with(c.expected)) << c.tool << " " << c.args << "\n  got: " << got;
+  }
+}
+
 TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
   for (const char* tool : {"read_file", "write_file", "save_file", "patch_text", "delete_file", "list_files",
                            "create_directory", "get_file_info", "copy_file"})

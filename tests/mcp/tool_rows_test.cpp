@@ -1,10 +1,12 @@
 // The tool rows against the catalogue (every published row has an entry, every entry a
 // row, in the same order), the activity log's verbs with their fallbacks, the published
-// hints, and the registration of operations against rows.
+// hints, the gates' facts against the rows' own path arguments, and the registration of
+// operations against rows.
 #include "mcp/tool_rows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "mcp/tool_catalogue.h"
@@ -46,6 +48,61 @@ TEST(ToolRows, PathArgumentsAreInTheSchema) {
       if (argument.name == "uri") continue;
       EXPECT_TRUE(tool.input_schema["properties"].contains(std::string(argument.name)))
           << tool.name << " names " << argument.name;
+    }
+  }
+}
+
+TEST(ToolRows, GatesNameOnlyTheRowsOwnPathArguments) {
+  // The dispatcher's gates read the call record, which holds only the row's path
+  // arguments sent as texts: a rule, a cloud branch or a need naming any other argument
+  // would silently judge nothing.
+  for (const ToolRow& row : tool_rows()) {
+    auto is_path = [&](std::string_view name) {
+      return std::any_of(row.paths.begin(), row.paths.end(),
+                         [&](const PathArgument& a) { return !a.list && !name.empty() && a.name == name; });
+    };
+    EXPECT_EQ(row.cloud == CloudUse::kNone, row.cloud_path.empty()) << row.name;
+    if (row.cloud != CloudUse::kNone) {
+      EXPECT_TRUE(is_path(row.cloud_path)) << row.name;
+    }
+    // A cloud path the row changes or files is judged by the team policy too.
+    if (row.cloud != CloudUse::kNone && row.cloud != CloudUse::kList && row.cloud != CloudUse::kRead) {
+      EXPECT_FALSE(row.policy_rule.empty()) << row.name;
+    }
+
+    const std::set<std::string_view> rules{"", "write", "create", "delete"};
+    EXPECT_TRUE(rules.contains(row.policy_rule)) << row.name << ": " << row.policy_rule;
+    EXPECT_EQ(row.policy_rule.empty(), row.policy_paths[0].argument.empty()) << row.name;
+    bool ended = false;
+    for (const PolicyPath& judged : row.policy_paths) {
+      ended = ended || judged.argument.empty();
+      if (ended) {
+        EXPECT_TRUE(judged.argument.empty()) << row.name << ": a judged text after the list's end";
+        continue;
+      }
+      if (judged.beside.empty()) {
+        EXPECT_TRUE(is_path(judged.argument)) << row.name << " judges " << judged.argument;
+        if (!judged.otherwise.empty()) {
+          EXPECT_TRUE(is_path(judged.otherwise)) << row.name << " judges " << judged.otherwise;
+        }
+      } else {
+        // A new name is no path of its own: it is judged beside the path it renames.
+        EXPECT_TRUE(is_path(judged.beside)) << row.name;
+        EXPECT_FALSE(is_path(judged.argument)) << row.name;
+        EXPECT_TRUE(judged.otherwise.empty()) << row.name;
+      }
+    }
+
+    switch (row.needs) {
+      case Needs::kPath:
+      case Needs::kOpenablePath: EXPECT_TRUE(is_path("path")) << row.name; break;
+      case Needs::kSource: EXPECT_TRUE(is_path("uri") && is_path("path")) << row.name; break;
+      case Needs::kNothing:
+      case Needs::kSnapshot: break;
+    }
+    // Nothing of a file reaches the operations mcp answers itself.
+    if (row.built_in != BuiltIn::kNone) {
+      EXPECT_TRUE(row.paths[0].name.empty() && row.policy_rule.empty() && row.cloud == CloudUse::kNone) << row.name;
     }
   }
 }
