@@ -25,6 +25,10 @@ string child(std::string_view scheme, const string& rest, const string& name) {
   return rest.empty() ? fmt::format("{}://{}", scheme, name) : fmt::format("{}://{}/{}", scheme, rest, name);
 }
 
+}  // namespace
+
+namespace internal {
+
 Result<Json> browse_dropbox(const string& token, const string& rest) {
   const string api_path = rest.empty() ? string() : "/" + rest;
   auto answer = send_with_token(token, internal::json_call("POST", account_setting("dropbox_api_host") + "/2/files/list_folder",
@@ -60,6 +64,8 @@ Result<Json> browse_onedrive(const string& token, const string& rest) {
   return out;
 }
 
+namespace {
+
 // The shared Drive items themselves: the root of what this app may see.
 Json shared_drive_items() {
   Json out = Json::array();
@@ -77,6 +83,8 @@ Json shared_drive_items() {
   return out;
 }
 
+}  // namespace
+
 Result<Json> browse_gdrive(const string& token, const string& rest) {
   if (rest.empty()) return shared_drive_items();
   auto id = gdrive_resolve_path(token, rest);
@@ -92,48 +100,60 @@ Result<Json> browse_gdrive(const string& token, const string& rest) {
   return out;
 }
 
-}  // namespace
-
-Result<Json> browse_cloud_dir(const string& path) {
-  auto target = internal::open_cloud_target(path);
-  if (!target) return Error(target.error());
-  const auto& [word, rest, token] = *target;
-  if (word == "dropbox") return browse_dropbox(token, rest);
-  if (word == "onedrive") return browse_onedrive(token, rest);
-  return browse_gdrive(token, rest);
+Result<string> dropbox_web_address(const string& /*token*/, const string& rest, const string& /*path*/) {
+  return account_setting("dropbox_www_host") + "/home" + url_encode("/" + rest);
 }
 
-Result<void> open_cloud_in_browser(const string& path) {
-  auto split = internal::split_for_sending(path);
-  if (!split) return Error(split.error());
-  const auto& [word, rest] = *split;
-  if (word == "dropbox") return open_in_browser(account_setting("dropbox_www_host") + "/home" + url_encode("/" + rest));
-  auto token = cloud_access_token(word);
-  if (!token) return Error(token.error());
-  if (word == "onedrive") {
-    // The service names the item's own page; only an https address is handed on.
-    CloudCall call;
-    call.url = onedrive_item_url(rest, "") + "?$select=webUrl";
-    auto answer = send_with_token(*token, std::move(call));
-    if (!answer) return Error(answer.error());
-    auto body = core::parse_json(answer->body);
-    if (!body) return Error(body.error());
-    const string* web = body->is_object() ? core::json_text(*body, "webUrl") : nullptr;
-    if (!web || !web->starts_with("https://")) return Error(fmt::format("OneDrive: keine Web-Adresse für {}", path));
-    return open_in_browser(*web);
-  }
-  auto id = gdrive_resolve_path(*token, rest);
+Result<string> onedrive_web_address(const string& token, const string& rest, const string& path) {
+  // The service names the item's own page; only an https address is handed on.
+  CloudCall call;
+  call.url = onedrive_item_url(rest, "") + "?$select=webUrl";
+  auto answer = send_with_token(token, std::move(call));
+  if (!answer) return Error(answer.error());
+  auto body = core::parse_json(answer->body);
+  if (!body) return Error(body.error());
+  const string* web = body->is_object() ? core::json_text(*body, "webUrl") : nullptr;
+  if (!web || !web->starts_with("https://")) return Error(fmt::format("OneDrive: keine Web-Adresse für {}", path));
+  return *web;
+}
+
+Result<string> gdrive_web_address(const string& token, const string& rest, const string& /*path*/) {
+  auto id = gdrive_resolve_path(token, rest);
   if (!id) return Error(id.error());
   CloudCall call;
   call.url = account_setting("google_api_host") + fmt::format("/drive/v3/files/{}?fields=mimeType", url_encode(*id));
-  auto answer = send_with_token(*token, std::move(call));
+  auto answer = send_with_token(token, std::move(call));
   if (!answer) return Error(answer.error());
   auto body = core::parse_json(answer->body);
   if (!body) return Error(body.error());
   const bool folder = body->is_object() && core::json_text_or(*body, "mimeType") == "application/vnd.google-apps.folder";
   const string web = account_setting("google_drive_web_host");
-  return open_in_browser(folder ? fmt::format("{}/drive/folders/{}", web, url_encode(*id))
-                                : fmt::format("{}/file/d/{}/view", web, url_encode(*id)));
+  return folder ? fmt::format("{}/drive/folders/{}", web, url_encode(*id))
+                : fmt::format("{}/file/d/{}/view", web, url_encode(*id));
+}
+
+}  // namespace internal
+
+Result<Json> browse_cloud_dir(const string& path) {
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  return target->provider->browse(target->token, target->rest);
+}
+
+Result<void> open_cloud_in_browser(const string& path) {
+  auto split = internal::split_for_sending(path);
+  if (!split) return Error(split.error());
+  auto provider = internal::known_provider(split->first);
+  if (!provider) return Error(provider.error());
+  string token;
+  if ((*provider)->web_address_needs_token) {
+    auto fetched = cloud_access_token((*provider)->word);
+    if (!fetched) return Error(fetched.error());
+    token = std::move(*fetched);
+  }
+  auto address = (*provider)->web_address(token, split->second, path);
+  if (!address) return Error(address.error());
+  return open_in_browser(*address);
 }
 
 }  // namespace tarvo::accounts

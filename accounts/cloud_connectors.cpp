@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "accounts/cloud_paths.h"
+#include "accounts/internal/cloud_providers.h"
 #include "accounts/internal/state_edit.h"
 #include "core/sealing.h"
 #include "platform/clock.h"
@@ -13,14 +14,10 @@ namespace {
 using core::Json;
 using std::string;
 
-constexpr std::pair<std::string_view, CloudProvider> kWords[] = {
-    {"google", CloudProvider::kGoogleDrive}, {"onedrive", CloudProvider::kOneDrive}, {"dropbox", CloudProvider::kDropbox}};
-
 std::optional<CloudProvider> provider_of_stored(std::string_view text) {
-  for (CloudProvider p : {CloudProvider::kGoogleDrive, CloudProvider::kOneDrive, CloudProvider::kDropbox}) {
-    if (stored_provider_text(p) == text) return p;
-  }
-  return std::nullopt;
+  const internal::CloudProviderRow* row = internal::provider_row_of_stored(text);
+  if (row == nullptr) return std::nullopt;
+  return row->provider;
 }
 
 Json optional_text(const std::optional<string>& value) { return value ? Json(*value) : Json(nullptr); }
@@ -44,20 +41,12 @@ std::optional<string> opened(const Json& entry, std::string_view key) {
 
 }  // namespace
 
-std::string_view stored_provider_text(CloudProvider provider) {
-  switch (provider) {
-    case CloudProvider::kGoogleDrive: return "google_drive";
-    case CloudProvider::kOneDrive: return "one_drive";
-    case CloudProvider::kDropbox: return "dropbox";
-  }
-  return "google_drive";
-}
+std::string_view stored_provider_text(CloudProvider provider) { return internal::provider_row(provider).stored; }
 
 Result<CloudProvider> provider_of_word(std::string_view word) {
-  for (const auto& [known, provider] : kWords) {
-    if (known == word) return provider;
-  }
-  return Error(fmt::format("Unbekannter Provider: {}", word));
+  auto row = internal::known_provider(word);
+  if (!row) return Error(row.error());
+  return (*row)->provider;
 }
 
 Result<string> cloud_storage_key(std::string_view word) {
@@ -140,8 +129,9 @@ Json get_cloud_connectors() {
 }
 
 Result<void> disconnect_cloud(const string& provider_word) {
-  auto stored = cloud_storage_key(provider_word);
-  if (!stored) return Error(stored.error());
+  auto kind = provider_of_word(provider_word);
+  if (!kind) return Error(kind.error());
+  const std::string_view stored = stored_provider_text(*kind);
   auto done = internal::edit_state(
       [&](Json& state) -> Result<void> {
         if (!state.contains("cloud_connectors")) state["cloud_connectors"] = nullptr;
@@ -149,14 +139,15 @@ Result<void> disconnect_cloud(const string& provider_word) {
           Json kept = Json::array();
           for (Json& entry : *list) {
             const string* provider = core::json_text(entry, "provider");
-            if (!provider || *provider != *stored) kept.push_back(std::move(entry));
+            if (!provider || *provider != stored) kept.push_back(std::move(entry));
           }
           *list = std::move(kept);
         }
         return {};
       },
       internal::MissingFile::kNothingToDo);
-  if (done && provider_word == "google") forget_gdrive_ids("gdrive://");
+  // The cached Drive ids belong to the account just removed.
+  if (done && *kind == CloudProvider::kGoogleDrive) forget_gdrive_ids("gdrive://");
   return done;
 }
 

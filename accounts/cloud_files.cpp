@@ -58,9 +58,13 @@ mcp::ToolResult file_answer(std::string_view name, std::optional<std::string_vie
 string dropbox_content(std::string_view path) { return account_setting("dropbox_content_host") + "/2" + string(path); }
 string google_api(std::string_view path) { return account_setting("google_api_host") + string(path); }
 
+}  // namespace
+
+namespace internal {
+
 // ---- reading ----
 
-Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest) {
+Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest, const string& /*path*/) {
   CloudCall call;
   call.method = "POST";
   call.url = dropbox_content("/files/download");
@@ -82,7 +86,7 @@ Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest) {
   return file_answer(rest, std::nullopt, answer->body, false);
 }
 
-Result<mcp::ToolResult> read_onedrive(const string& token, const string& rest) {
+Result<mcp::ToolResult> read_onedrive(const string& token, const string& rest, const string& /*path*/) {
   const string name = internal::last_segment(rest);
   CloudCall call;
   call.url = onedrive_item_url(rest, "/content");
@@ -95,7 +99,7 @@ Result<mcp::ToolResult> read_onedrive(const string& token, const string& rest) {
   return file_answer(name, std::nullopt, answer->body, false);
 }
 
-Result<mcp::ToolResult> read_gdrive(const string& token, const string& rest) {
+Result<mcp::ToolResult> read_gdrive(const string& token, const string& rest, const string& /*path*/) {
   auto id = gdrive_resolve_path(token, rest);
   if (!id) return Error(id.error());
   CloudCall meta;
@@ -126,7 +130,8 @@ Result<mcp::ToolResult> read_gdrive(const string& token, const string& rest) {
 
 // ---- writing ----
 
-Result<mcp::ToolResult> write_dropbox(const string& token, const string& rest, const string& bytes) {
+Result<mcp::ToolResult> write_dropbox(const string& token, const string& rest, const string& /*path*/,
+                                      const string& bytes) {
   CloudCall call;
   call.method = "POST";
   call.url = dropbox_content("/files/upload");
@@ -144,7 +149,8 @@ Result<mcp::ToolResult> write_dropbox(const string& token, const string& rest, c
   return mcp::text_result(fmt::format("☁ Dropbox-Datei gespeichert: dropbox://{}", rest));
 }
 
-Result<mcp::ToolResult> write_onedrive(const string& token, const string& rest, const string& bytes) {
+Result<mcp::ToolResult> write_onedrive(const string& token, const string& rest, const string& /*path*/,
+                                       const string& bytes) {
   CloudCall call;
   call.method = "PUT";
   call.url = onedrive_item_url(rest, "/content");
@@ -158,6 +164,8 @@ Result<mcp::ToolResult> write_onedrive(const string& token, const string& rest, 
     return Error(fmt::format("OneDrive Upload Fehler: {}", internal::graph_error_message(*body)));
   return mcp::text_result(fmt::format("☁ OneDrive-Datei gespeichert: onedrive://{}", internal::trim_slashes(rest)));
 }
+
+namespace {
 
 Result<mcp::ToolResult> updated(const string& token, const string& id, const string& name, const string& bytes,
                                 const string& path) {
@@ -192,7 +200,9 @@ Result<mcp::ToolResult> create_gdrive(const string& token, const string& parent,
   return mcp::text_result(fmt::format("☁ Cloud-Datei erstellt: {}", path));
 }
 
-Result<mcp::ToolResult> write_gdrive(const string& token, const string& path, const string& rest, const string& bytes) {
+}  // namespace
+
+Result<mcp::ToolResult> write_gdrive(const string& token, const string& rest, const string& path, const string& bytes) {
   const string trimmed = internal::trim_slashes(rest);
   if (!trimmed.empty() && trimmed.find('/') == string::npos) {
     // The path names a shared item itself (normally a single shared file).
@@ -219,7 +229,7 @@ Result<mcp::ToolResult> write_gdrive(const string& token, const string& path, co
   return create_gdrive(token, parent_id, name, bytes, path);
 }
 
-}  // namespace
+}  // namespace internal
 
 string cloud_mime_for_name(std::string_view name) {
   size_t dot = name.rfind('.');
@@ -269,19 +279,13 @@ Result<void> gdrive_update_content(const string& token, const string& id, const 
 Result<mcp::ToolResult> cloud_read_file(const string& path) {
   auto target = internal::open_cloud_target(path);
   if (!target) return Error(target.error());
-  const auto& [word, rest, token] = *target;
-  if (word == "dropbox") return read_dropbox(token, rest);
-  if (word == "onedrive") return read_onedrive(token, rest);
-  return read_gdrive(token, rest);
+  return target->provider->read(target->token, target->rest, path);
 }
 
 Result<mcp::ToolResult> cloud_write_file(const string& path, const string& bytes) {
   auto target = internal::open_cloud_target(path);
   if (!target) return Error(target.error());
-  const auto& [word, rest, token] = *target;
-  if (word == "dropbox") return write_dropbox(token, rest, bytes);
-  if (word == "onedrive") return write_onedrive(token, rest, bytes);
-  return write_gdrive(token, path, rest, bytes);
+  return target->provider->write(target->token, target->rest, path, bytes);
 }
 
 }  // namespace tarvo::accounts

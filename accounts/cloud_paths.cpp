@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "accounts/internal/cloud_providers.h"
 #include "accounts/internal/state_edit.h"
 #include "accounts/settings.h"
 #include "core/app_paths.h"
@@ -69,10 +70,8 @@ string not_shared_text(std::string_view first) {
 }  // namespace
 
 std::optional<std::pair<string, string>> split_cloud_path(std::string_view path) {
-  static constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
-      {"gdrive://", "google"}, {"onedrive://", "onedrive"}, {"dropbox://", "dropbox"}};
-  for (const auto& [scheme, word] : kSchemes) {
-    if (path.starts_with(scheme)) return std::pair{string(word), string(path.substr(scheme.size()))};
+  for (const internal::CloudProviderRow& row : internal::cloud_provider_rows()) {
+    if (path.starts_with(row.scheme)) return std::pair{string(row.word), string(path.substr(row.scheme.size()))};
   }
   return std::nullopt;
 }

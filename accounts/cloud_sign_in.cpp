@@ -190,13 +190,8 @@ Result<string> wait_for_oauth_callback(platform::LoopbackListener& listener, con
 }
 
 Result<string> cloud_sign_in(std::string_view provider_word) {
-  std::optional<CloudProvider> picked;
-  for (auto [word, provider] : {std::pair{"google", CloudProvider::kGoogleDrive},
-                                std::pair{"dropbox", CloudProvider::kDropbox},
-                                std::pair{"onedrive", CloudProvider::kOneDrive}}) {
-    if (provider_word == word) picked = provider;
-  }
-  if (!picked) return Error(fmt::format("Unbekannter Provider: {}", provider_word));
+  auto picked = provider_of_word(provider_word);
+  if (!picked) return Error(picked.error());
   const Flow flow = flow_of(*picked);
   auto client_id = required_client_setting(flow.client_setting, flow.name);
   if (!client_id) return Error(client_id.error());

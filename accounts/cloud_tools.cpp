@@ -40,9 +40,13 @@ string listing(std::string_view header, size_t count, const std::vector<string>&
   return text;
 }
 
+}  // namespace
+
+namespace internal {
+
 // ---- listing ----
 
-Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest) {
+Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest, const string& /*path*/) {
   const string parent = internal::trim_slashes(rest);
   const string api_path = parent.empty() ? string() : "/" + parent;
   auto answer = send_with_token(token, json_call("POST", dropbox_api("/files/list_folder"),
@@ -63,7 +67,7 @@ Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest) {
   return mcp::text_result(listing("dropbox://" + rest, entries->size(), lines));
 }
 
-Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest) {
+Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest, const string& /*path*/) {
   const string parent = internal::trim_slashes(rest);
   CloudCall call;
   call.url = onedrive_item_url(rest, "/children?$top=1000&$select=name,size,folder,file");
@@ -87,7 +91,7 @@ Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest) {
   return mcp::text_result(listing("onedrive://" + parent, values->size(), lines));
 }
 
-Result<mcp::ToolResult> list_gdrive(const string& token, const string& folder, const string& rest) {
+Result<mcp::ToolResult> list_gdrive(const string& token, const string& rest, const string& folder) {
   auto id = gdrive_resolve_path(token, rest);
   if (!id) return Error(id.error());
   auto files = gdrive_list_files(token, *id);
@@ -103,7 +107,7 @@ Result<mcp::ToolResult> list_gdrive(const string& token, const string& folder, c
 
 // ---- folders ----
 
-Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest) {
+Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest, const string& /*path*/) {
   auto answer = send_with_token(token, json_call("POST", dropbox_api("/files/create_folder_v2"),
                                                  Json{{"path", dropbox_api_path(rest)}}));
   if (!answer) return Error(fmt::format("Dropbox mkdir: {}", answer.error()));
@@ -113,7 +117,7 @@ Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest) {
   return mcp::text_result(fmt::format("☁ Dropbox-Ordner erstellt: dropbox://{}", rest));
 }
 
-Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest) {
+Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest, const string& /*path*/) {
   const string t = internal::trim_slashes(rest);
   const size_t slash = t.rfind('/');
   const string parent = slash == string::npos ? string() : t.substr(0, slash);
@@ -129,7 +133,7 @@ Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest) 
   return mcp::text_result(fmt::format("☁ OneDrive-Ordner erstellt: onedrive://{}", t));
 }
 
-Result<mcp::ToolResult> mkdir_gdrive(const string& token, const string& path, const string& rest) {
+Result<mcp::ToolResult> mkdir_gdrive(const string& token, const string& rest, const string& path) {
   auto parent = gdrive_resolve_parent(token, rest);
   if (!parent) return Error(parent.error());
   auto answer = send_with_token(
@@ -146,7 +150,7 @@ Result<mcp::ToolResult> mkdir_gdrive(const string& token, const string& path, co
 
 // ---- deleting ----
 
-Result<mcp::ToolResult> delete_dropbox(const string& token, const string& rest) {
+Result<mcp::ToolResult> delete_dropbox(const string& token, const string& rest, const string& /*path*/) {
   auto answer = send_with_token(token, json_call("POST", dropbox_api("/files/delete_v2"),
                                                  Json{{"path", dropbox_api_path(rest)}}));
   if (!answer) return Error(fmt::format("Dropbox delete: {}", answer.error()));
@@ -156,7 +160,7 @@ Result<mcp::ToolResult> delete_dropbox(const string& token, const string& rest) 
   return mcp::text_result(fmt::format("☁ Dropbox-Datei gelöscht: dropbox://{}", rest));
 }
 
-Result<mcp::ToolResult> delete_onedrive(const string& token, const string& rest) {
+Result<mcp::ToolResult> delete_onedrive(const string& token, const string& rest, const string& /*path*/) {
   CloudCall call;
   call.method = "DELETE";
   call.url = onedrive_item_url(rest, "");
@@ -166,7 +170,7 @@ Result<mcp::ToolResult> delete_onedrive(const string& token, const string& rest)
   return mcp::text_result(fmt::format("☁ OneDrive-Datei gelöscht: onedrive://{}", internal::trim_slashes(rest)));
 }
 
-Result<mcp::ToolResult> delete_gdrive(const string& token, const string& path, const string& rest) {
+Result<mcp::ToolResult> delete_gdrive(const string& token, const string& rest, const string& path) {
   auto id = gdrive_resolve_path(token, rest);
   if (!id) return Error(id.error());
   auto answer = send_with_token(
@@ -177,32 +181,24 @@ Result<mcp::ToolResult> delete_gdrive(const string& token, const string& path, c
   return mcp::text_result(fmt::format("☁ Cloud-Datei gelöscht (Papierkorb): {}", path));
 }
 
-// Split and token, then the provider's form.
-template <class Dropbox, class OneDrive, class Drive>
-Result<mcp::ToolResult> by_provider(const string& path, Dropbox dropbox, OneDrive onedrive, Drive drive) {
-  auto target = internal::open_cloud_target(path);
-  if (!target) return Error(target.error());
-  const auto& [word, rest, token] = *target;
-  if (word == "dropbox") return dropbox(token, rest);
-  if (word == "onedrive") return onedrive(token, rest);
-  return drive(token, rest);
-}
-
-}  // namespace
+}  // namespace internal
 
 Result<mcp::ToolResult> cloud_list_files(const string& folder) {
-  return by_provider(folder, list_dropbox, list_onedrive,
-                     [&](const string& token, const string& rest) { return list_gdrive(token, folder, rest); });
+  auto target = internal::open_cloud_target(folder);
+  if (!target) return Error(target.error());
+  return target->provider->list(target->token, target->rest, folder);
 }
 
 Result<mcp::ToolResult> cloud_create_directory(const string& path) {
-  return by_provider(path, mkdir_dropbox, mkdir_onedrive,
-                     [&](const string& token, const string& rest) { return mkdir_gdrive(token, path, rest); });
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  return target->provider->mkdir(target->token, target->rest, path);
 }
 
 Result<mcp::ToolResult> cloud_delete_item(const string& path) {
-  return by_provider(path, delete_dropbox, delete_onedrive,
-                     [&](const string& token, const string& rest) { return delete_gdrive(token, path, rest); });
+  auto target = internal::open_cloud_target(path);
+  if (!target) return Error(target.error());
+  return target->provider->remove(target->token, target->rest, path);
 }
 
 void install_cloud_tools() {

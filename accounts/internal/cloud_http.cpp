@@ -75,9 +75,15 @@ Result<std::pair<std::string, std::string>> split_for_sending(const std::string&
 Result<CloudTarget> open_cloud_target(const std::string& path) {
   auto split = split_for_sending(path);
   if (!split) return Error(split.error());
-  auto token = cloud_access_token(split->first);
+  return open_provider(split->first, std::move(split->second));
+}
+
+Result<CloudTarget> open_provider(std::string_view word, std::string rest) {
+  auto provider = known_provider(word);
+  if (!provider) return Error(provider.error());
+  auto token = cloud_access_token((*provider)->word);
   if (!token) return Error(token.error());
-  return CloudTarget{split->first, split->second, *token};
+  return CloudTarget{*provider, std::move(rest), std::move(*token)};
 }
 
 }  // namespace tarvo::accounts::internal

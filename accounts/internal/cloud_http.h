@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "accounts/internal/cloud_providers.h"
 #include "core/json.h"
 #include "platform/http_client.h"
 #include "platform/result.h"
@@ -60,13 +62,17 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // delete).
 Result<std::pair<std::string, std::string>> split_for_sending(const std::string& path);
 
-// A cloud path split and its provider's access token fetched: what every operation
-// starts with. Errors: split_for_sending's; cloud_access_token's text.
+// A cloud path split, its provider's row found and the provider's access token fetched:
+// what every operation starts with. Errors: split_for_sending's; "Unbekannter Provider:
+// {word}" (before any token or request); cloud_access_token's text.
 struct CloudTarget {
-  std::string word;  // "google", "onedrive", "dropbox"
+  const CloudProviderRow* provider;
   std::string rest;  // after the scheme, as given
   std::string token;
 };
 Result<CloudTarget> open_cloud_target(const std::string& path);
+
+// open_cloud_target for a word and rest already split (and judged).
+Result<CloudTarget> open_provider(std::string_view word, std::string rest);
 
 }  // namespace tarvo::accounts::internal
