@@ -145,8 +145,6 @@ TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
 }
 
 TEST_F(RequestHandlerTest, ReadsFilesOnlyFromActiveItems) {
-  install_file_type_service({[](std::string_view p) { return std::string(p.ends_with(".txt") ? "text/plain" : "image/png"); },
-                             [](std::string_view m) { return m == "text/plain"; }});
   std::string text = shared_file("a.txt", "hallo");
   std::string picture = shared_file("b.png", "\x89PNG");
   std::string broken = shared_file("c.txt", "\xff\xfe");

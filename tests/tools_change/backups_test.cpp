@@ -13,14 +13,12 @@
 #include "core/resolver.h"
 #include "core/unicode.h"
 #include "mcp/call_record.h"
-#include "mcp/tool_registry.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/backup_fixture.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/write_file.h"
-#include "files/file_types.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -362,9 +360,6 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
 // just before. The copy is made from the file the change opened, never by the name again.
 TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) {
   core::install_backup_before_change(backup_before_change);
-  mcp::install_file_type_service({[](std::string_view p) { return files::mime_for_path(p); },
-                                  [](std::string_view m) { return files::is_text_mime(m); },
-                                  [](std::string_view p) { return files::is_binary_extension(p); }});
   const std::string share = at("S");
   const std::string teal = share + "/T/a.txt";
   make_file(teal, "0");
