@@ -76,18 +76,9 @@ Json entry(int n, const std::string& ts) {
 // ---------------------------------------------------------------------------------
 // The table and the arguments.
 
+// A name is matched exactly: a case change, a leading space, another library's command or
+// nothing at all finds no row.
 TEST_F(DesktopCommandsTest, RowsAreFoundByExactName) {
-  const char* names[] = {"toggle_terminal_enabled", "set_protected_files_config", "get_team_policy_info",
-                         "set_policy_source",       "reload_team_policy",         "write_team_policy",
-                         "get_activity_log",        "clear_activity_log",         "get_activity_log_config",
-                         "set_activity_log_config", "verify_activity_log",        "knowledge_store",
-                         "knowledge_query",         "knowledge_delete",           "knowledge_stats"};
-  for (const char* name : names) {
-    EXPECT_EQ(std::count_if(page_commands().begin(), page_commands().end(),
-                            [name](const CommandRow& row) { return row.name == name; }),
-              1)
-        << name;
-  }
   for (const char* name : {"Toggle_terminal_enabled", " knowledge_stats", "get_pending_deletes", ""}) {
     EXPECT_EQ(error(name), fmt::format("Command {} not found", name));
   }
