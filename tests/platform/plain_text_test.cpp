@@ -38,7 +38,8 @@ TEST(PlainText, AsciiLowerLowersOnlyAToZ) {
   EXPECT_EQ(ascii_lower("HTTPS://Example.COM/Pfad"), "https://example.com/pfad");
   // "@" and "[" stand right before "A" and after "Z"; non-ASCII letters stay as written.
   EXPECT_EQ(ascii_lower("@AZ[`az{"), "@az[`az{");
-  EXPECT_EQ(ascii_lower("ÄÖÜ İ K"), "ÄÖÜ İ K");
+  // The Kelvin sign (U+212A) lowers to "k" in Unicode, not here.
+  EXPECT_EQ(ascii_lower("ÄÖÜ İ \xE2\x84\xAA"), "ÄÖÜ İ \xE2\x84\xAA");
   EXPECT_EQ(ascii_lower(std::string("A\0B", 3)), std::string("a\0b", 3));
   EXPECT_EQ(ascii_lower(""), "");
 }
