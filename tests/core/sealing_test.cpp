@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/user_seal.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -220,7 +221,7 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
   });
   EXPECT_EQ(migrate_state_credentials(), 3);
   auto state = parse_json(read_text(state_path()));
-  ASSERT_TRUE(state.ok());
+  ASSERT_OK(state);
   const Json& s = *state;
   EXPECT_EQ(unseal_secret(s["apps"][0]["env"]["api_key"].get<std::string>()), "k1");
   EXPECT_EQ(s["apps"][0]["env"]["PATH"], "/bin");

@@ -11,6 +11,7 @@
 #include "mcp/tool_list.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(RequestHandlerTest, ForcedLogCheckGoesThroughThePlatformSeam) {
 
 TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
   auto db = core::open_knowledge_db(core::knowledge_db_path());
-  ASSERT_TRUE(db.ok());
+  ASSERT_OK(db);
   ASSERT_TRUE(core::insert_knowledge_entry(db->get(), {std::nullopt, "rezepte", "Suppe", "Wasser", std::nullopt, "warm", {}, {}}));
   const struct {
     std::string uri;
