@@ -6,6 +6,7 @@
 
 #include "connect/chatgpt_local.h"
 #include "connect/internal/app_folder.h"
+#include "core/path_text.h"
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -39,7 +40,7 @@ std::string read_or_create_chatgpt_token() {
     if (is_token_text(trimmed)) return std::string(trimmed);
   }
   std::string token = new_chatgpt_token();
-  (void)platform::create_directories(internal::folder_of(path));
+  (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
   (void)platform::replace_private_file(path, token);
   return token;
 }

@@ -14,6 +14,7 @@
 #include "core/outside_settings.h"
 #include "core/unicode.h"
 #include "platform/log_line.h"
+#include "platform/plain_text.h"
 #include "platform/streams.h"
 #include "platform/utf8.h"
 
@@ -48,8 +49,7 @@ bool host_in_domain(std::string_view address, std::string_view domain) {
   std::string_view host = address.substr(8);  // after "https://"
   host = host.substr(0, host.find_first_of("/:?#"));
   if (host.size() < domain.size()) return false;
-  std::string lower(host);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string lower = platform::ascii_lower(std::string(host));
   if (lower == domain) return true;
   return lower.size() > domain.size() && lower.ends_with(domain) && lower[lower.size() - domain.size() - 1] == '.';
 }

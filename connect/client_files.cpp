@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/path_text.h"
 #include "platform/environment.h"
 #include "platform/opened_reads.h"
 #include "platform/opened_writes.h"
@@ -61,12 +62,6 @@ Result<void> judge_place(const std::string& path, const std::string& written, co
       path, real));
 }
 
-std::string name_of(const std::string& absolute) { return absolute.substr(absolute.rfind('/') + 1); }
-
-std::string joined(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // `rest` is empty or begins with "/" after one of the home forms.
 bool is_form(const std::string& path, std::string_view form, std::string& rest) {
   if (path.compare(0, form.size(), form) != 0) return false;
@@ -112,9 +107,9 @@ Result<std::string> read_client_file(const std::string& path) {
 }
 
 std::string parent_folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // Closing "/"s are kept: a client's path names a file, and one written "a/" names a.
+  const std::string_view before = core::text_before_last_slash(path);
+  return before.empty() && path.starts_with('/') ? "/" : std::string(before);
 }
 
 Result<std::string> home_dir() {
@@ -160,7 +155,7 @@ Result<ClientFile> ClientFile::open(const std::string& path) {
     if (!text) return text.failure();
     out.text_ = std::move(*text);
     out.real_path_ = opened->real_path();
-    out.name_ = name_of(out.real_path_);
+    out.name_ = std::string(core::last_name(out.real_path_));
     out.backup_path_ = out.real_path_ == *written ? path + std::string(kBackupSuffix)
                                                   : out.real_path_ + std::string(kBackupSuffix);
     out.file_.emplace(std::move(*opened));
@@ -174,8 +169,8 @@ Result<ClientFile> ClientFile::open(const std::string& path) {
   if (!folder) return folder.failure();
   if (auto judged = judge_place(path, folder_written, folder->real_path()); !judged) return judged.failure();
   if (folder->kind() != platform::OpenedKind::kDirectory) return Error("Not a directory");
-  out.name_ = name_of(*written);
-  out.real_path_ = joined(folder->real_path(), out.name_);
+  out.name_ = std::string(core::last_name(*written));
+  out.real_path_ = core::join_below(folder->real_path(), out.name_);
   out.backup_path_ = path + std::string(kBackupSuffix);
   out.folder_.emplace(std::move(*folder));
   return out;

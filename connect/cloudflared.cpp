@@ -9,6 +9,7 @@
 
 #include "connect/internal/app_folder.h"
 #include "core/outside_settings.h"
+#include "core/path_text.h"
 #include "core/sha256.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
@@ -205,7 +206,7 @@ Result<void> ensure_cloudflared() {
   }
   auto address = cloudflared_download_address();
   if (!address) return Error(address.error());
-  (void)platform::create_directories(internal::folder_of(path));
+  (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
   if (fetch_with_curl(*address)) return install_scratch();
   if (auto fetched = fetch_in_process(*address); !fetched) return fetched;
   return install_scratch();

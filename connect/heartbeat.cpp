@@ -1,6 +1,7 @@
 #include "connect/heartbeat.h"
 
 #include "connect/internal/app_folder.h"
+#include "core/path_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/kept_file.h"
@@ -20,7 +21,7 @@ uint64_t unsigned_member(const core::Json& object, const char* key) {
 // and a reader that meets a half-written one only sees the statistic start again.
 void write_heartbeat(const Heartbeat& heartbeat) {
   std::string path = chatgpt_heartbeat_path();
-  (void)platform::create_directories(internal::folder_of(path));
+  (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
   (void)platform::write_file(path, core::to_compact_json(to_json(heartbeat)));
 }
 
@@ -73,7 +74,7 @@ void record_heartbeat(const std::string& method) {
   KeptHeartbeat& kept = kept_heartbeat();
   std::lock_guard lock(kept.mutex);
   if (!kept.file.unchanged_since_last_write(path)) {
-    (void)platform::create_directories(internal::folder_of(path));
+    (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
     auto text = kept.file.open_and_read(path);
     kept.last = text ? heartbeat_from_text(*text) : Heartbeat{};
   }

@@ -26,8 +26,19 @@ int run_remote_mode(uint16_t port, std::optional<std::string> token_option, std:
     return 2;
   }
   if (allowed_host && allowed_host->empty()) allowed_host.reset();
-  run_remote_mcp_server(RemoteServerConfig{port, RemoteAccess{std::move(token), std::move(allowed_host)}});
+  run_remote_mcp_server(RemoteServerConfig{port, RemoteAccess{std::move(token), std::move(allowed_host)},
+                                           remote_request_seconds(platform::env_text(kRemoteTestRequestSecondsEnv))});
   return 0;
+}
+
+int remote_request_seconds(const std::optional<std::string>& test_value) {
+  if (!test_value || test_value->empty() || test_value->size() > 2) return kRemoteRequestSeconds;
+  int seconds = 0;
+  for (char c : *test_value) {
+    if (c < '0' || c > '9') return kRemoteRequestSeconds;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds >= 1 && seconds < kRemoteRequestSeconds ? seconds : kRemoteRequestSeconds;
 }
 
 void run_remote_mcp_server(const RemoteServerConfig& config) {

@@ -44,6 +44,9 @@ inline constexpr size_t kRemoteHeadCap = 64 * 1024;
 // A request must have arrived whole (head and body) this long after its first byte, or
 // its connection is closed.
 inline constexpr int kRemoteRequestSeconds = 30;
+// Test-only environment variable: a whole number from 1 to 29 shortens the request
+// deadline to that many seconds, so a test of the deadline need not wait 30 seconds.
+inline constexpr const char* kRemoteTestRequestSecondsEnv = "TARVO_REMOTE_TEST_REQUEST_SECONDS";
 // A connection closed after an answer is first read out, what arrives discarded, for at
 // most this long and this many bytes, so that a client still sending its request reads
 // the answer instead of a reset connection.
@@ -55,14 +58,21 @@ inline constexpr size_t kRemoteWorkers = 64;
 struct RemoteServerConfig {
   uint16_t port = 9800;
   RemoteAccess access;
+  int request_seconds = kRemoteRequestSeconds;
 };
+
+// The request deadline for the test variable's value: the value when it is a whole
+// number from 1 to 29 written in digits only, else kRemoteRequestSeconds (absent, empty,
+// signs, blanks, zero, 30 and above). It can only shorten the deadline.
+int remote_request_seconds(const std::optional<std::string>& test_value);
 
 // The mode as the entry starts it: the token is `token_option` when it is not empty
 // nor blanks only, else $TARVO_REMOTE_TOKEN. Without a token (none, empty or blanks
 // only, which no client could present as its own): "[TARVO MCP] Remote server not started:
 // an access token is required (--token= or TARVO_REMOTE_TOKEN)." on stderr and exit
 // code 2. Otherwise runs the server and answers 0 once it stopped (also when the port
-// could not be bound). An empty `allowed_host` counts as none.
+// could not be bound). An empty `allowed_host` counts as none. The request deadline is
+// remote_request_seconds of $TARVO_REMOTE_TEST_REQUEST_SECONDS.
 int run_remote_mode(uint16_t port, std::optional<std::string> token_option, std::optional<std::string> allowed_host);
 
 // Listens on 127.0.0.1:port and serves until receiving fails. Stderr lines, in order:

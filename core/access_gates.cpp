@@ -5,6 +5,7 @@
 
 #include "core/backup_hook.h"
 #include "core/cloud_paths.h"
+#include "core/path_text.h"
 #include "core/policy_checks.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
@@ -19,22 +20,8 @@ namespace {
 constexpr int64_t kStateNotLoadable = code_value(RpcCode::kStateUnavailable);
 constexpr int64_t kBlocked = code_value(RpcCode::kBlocked);
 
-// The parent folder of a target as this system's path rules see it; nothing for a bare
-// name (the working folder) and for the root.
-std::optional<std::string> parent_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || path == "/") return std::nullopt;
-  if (slash == 0) return std::string("/");
-  return std::string(path.substr(0, slash));
-}
-
-// The last component: what is created inside the parent folder.
-std::string leaf_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+// The last component, closing "/"s passed over: what is created inside the parent folder.
+std::string_view leaf_of(std::string_view path) { return last_name(without_trailing_slashes(path)); }
 
 }  // namespace
 
@@ -63,7 +50,9 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   if (std::optional<RpcFailure> refusal = check_team_policy(policy, {target}, "create")) {
     return Error(refusal->message);
   }
-  if (std::optional<std::string> parent = parent_of(target); parent && !platform::path_exists(*parent)) {
+  // A bare name's folder (the working folder) and the root are not checked here.
+  if (std::optional<std::string_view> parent = parent_folder(without_trailing_slashes(target));
+      parent && !platform::path_exists(std::string(*parent))) {
     return Error(fmt::format("Zielordner existiert nicht: {}", *parent));
   }
 
@@ -81,10 +70,11 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   } else {
     // A new file: the folder is judged, and the file is created in it without following
     // any link of that name (a dangling link is refused, not followed).
-    Result<platform::OpenedFile> opened = platform::open_file(parent_of(target).value_or("."), platform::OpenFor::kReading);
+    Result<platform::OpenedFile> opened = platform::open_file(std::string(parent_folder(without_trailing_slashes(target)).value_or(".")),
+                                                            platform::OpenFor::kReading);
     if (!opened) return Error(fmt::format("Schreibfehler: {}", opened.error()));
     folder.emplace(std::move(opened).value());
-    real = folder->real_path() + (folder->real_path() == "/" ? "" : "/") + leaf_of(target);
+    real = join_below(folder->real_path(), leaf_of(target));
   }
   const std::string opened_level = resolve_permission_at(target, real, snapshot);
   if (opened_level != kLevelGreen && opened_level != kLevelTeal) {

@@ -4,6 +4,7 @@
 
 #include "core/app_paths.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/rpc_failure.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
@@ -25,9 +26,9 @@ constexpr std::string_view kShownAppKeys[] = {
     "kanal", "empfaenger", "an", "to", "organisation", "org_id", "ordner",
 };
 
+// The log's folder as written: "." for a bare file name, "" for a file right below "/".
 std::string folder_of(const std::string& file) {
-  auto slash = file.rfind('/');
-  return slash == std::string::npos ? "." : file.substr(0, slash);
+  return file.find('/') == std::string::npos ? "." : std::string(text_before_last_slash(file));
 }
 
 std::string lock_path(const std::string& folder) { return folder + "/" + kActivityLogLockFile; }

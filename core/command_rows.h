@@ -4,7 +4,8 @@
 // key in declared order into the parameter of the same position (command_args.h says the
 // kinds and the rejection texts), and the body receives the values. Each library hands
 // its rows to the desktop shell (desktop/page_commands.h, tools_change/page_commands.h,
-// connect/page_commands.h, and the shell's own pickers); the shell keeps only the order
+// connect/page_commands.h, apps/page_commands.h, accounts/page_commands.h, and the shell's
+// own pickers); the shell keeps only the order
 // of the names and runs a row as its kind says (shell/invoke_handler.h).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/unicode.h"
+#include "platform/plain_text.h"
 
 namespace tarvo::core {
 
@@ -15,13 +16,6 @@ std::u32string code_points(std::string_view text) {
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) out += next_code_point(text, pos);
   return out;
-}
-
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 template <class Text>
@@ -55,7 +49,7 @@ bool match_sequences(const Text& pattern, const Text& text) {
 bool wildcard_match(std::string_view pattern, std::string_view text) {
   // Every name of a folder listing meets every protected pattern: plain ASCII, which is
   // the common case, is matched byte by byte without decoding.
-  if (is_ascii(pattern) && is_ascii(text)) return match_sequences(pattern, text);
+  if (platform::is_ascii(pattern) && platform::is_ascii(text)) return match_sequences(pattern, text);
   return match_sequences(code_points(pattern), code_points(text));
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/unicode.h"
 #include "platform/utf8.h"
 
@@ -15,11 +16,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string_view final_component(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -108,7 +104,7 @@ bool path_begins_with(std::string_view path, std::string_view normal_prefix) {
 
 bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter) {
   if (!normal_folder.empty() && !path_begins_with(path, normal_folder)) return false;
-  if (!name_filter.empty() && to_lower(final_component(path)).find(name_filter) == std::string::npos) return false;
+  if (!name_filter.empty() && to_lower(last_name(path)).find(name_filter) == std::string::npos) return false;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "platform/files.h"
+#include "platform/plain_text.h"
 #include "platform/real_path.h"
 #include "platform/user_seal.h"
 
@@ -66,14 +67,6 @@ std::string backslashed(std::string_view text) {
   return out;
 }
 
-// ASCII text is its own NFC form.
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 const std::string* find_level(const PermissionMap& permissions, const std::string& key) {
   auto it = permissions.find(key);
   return it == permissions.end() ? nullptr : &it->second;
@@ -102,7 +95,7 @@ std::vector<std::string> protected_name_forms(std::string_view path) {
     while (!form.empty() && (form.back() == '.' || form.back() == ' ')) form.pop_back();
     return form;
   };
-  const std::string lower = to_lower(is_ascii(name) ? std::string(name) : to_nfc(name));
+  const std::string lower = to_lower(platform::is_ascii(name) ? std::string(name) : to_nfc(name));
   std::vector<std::string> forms;
   if (size_t colon = lower.find(':'); colon != std::string::npos) {
     if (std::string cut = strip(lower.substr(0, colon)); !cut.empty()) forms.push_back(std::move(cut));
@@ -298,7 +291,7 @@ std::string inherited_level(const std::string& normal, const std::string& lower_
   const internal::ItemForms& forms = internal::item_forms(items);
   // Lower-casing ASCII keeps every byte in place, so the ancestors' lower-case forms are
   // prefixes of the whole path's; other texts are lower-cased one ancestor at a time.
-  const bool ascii = is_ascii(normal);
+  const bool ascii = platform::is_ascii(normal);
 
   // Every listed file runs this for each of its folders: the four keys are built in
   // buffers that keep their capacity.

@@ -1,10 +1,12 @@
 // The traffic-light resolver: one level for any local or cloud path, from the user's
 // sparse settings (levels stored by path, protected-file patterns, excluded paths, the
-// backup bookkeeping), and the membership tests of shared items. It keeps no state: the
-// caller passes the snapshot its request took, and everything the resolver knows of the
-// user's settings comes from that snapshot, so two requests that took different states
-// are each judged by their own. Only resolve_target_permission and is_in_active_item look
-// at the disk.
+// backup bookkeeping), and the membership tests of shared items. The caller passes the
+// snapshot its request took, and everything the resolver knows of the user's settings
+// comes from that snapshot, so two requests that took different states are each judged
+// by their own. It keeps two caches per thread, each checked against its source on every
+// use: Tarvo's own places (app-data folder, key file) and the forms of the snapshot's
+// excluded entries and backup copies. Only resolve_target_permission and
+// is_in_active_item look at the disk.
 //
 // Paths are compared in several forms because state files written elsewhere carry them:
 // unchanged, the normal form (core/path_forms.h), its backslash form and the lower-case

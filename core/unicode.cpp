@@ -4,16 +4,10 @@
 #include <string>
 
 #include "core/icu_library.h"
+#include "platform/plain_text.h"
 
 namespace tarvo::core {
 namespace {
-
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 // Runs an ICU function that writes into (dest, capacity) and returns the whole length
 // twice: once for the length, once to write. Nothing when it fails.
@@ -55,7 +49,7 @@ std::string to_utf8(std::u16string_view units) {
 
 std::string to_nfc(std::string_view text) {
   // ASCII is already in NFC; paths mostly are ASCII and are normalised on every lookup.
-  if (is_ascii(text)) return std::string(text);
+  if (platform::is_ascii(text)) return std::string(text);
   const IcuLibrary& icu = icu_library();
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);
@@ -71,13 +65,7 @@ std::string to_nfc(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  if (is_ascii(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  if (platform::is_ascii(text)) return platform::ascii_lower(std::string(text));
   const IcuLibrary& icu = icu_library();
   const std::u16string src = to_utf16(text);
   // The root locale (""): the default case mapping, no language-specific rules.

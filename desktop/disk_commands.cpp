@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "core/path_text.h"
 #include "desktop/file_browser.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
@@ -33,18 +34,9 @@ void log_line(const std::string& line) {
 // The last component that the path names, or "" when it names none of its own ("/",
 // "", ".", ".."): such a text stands for the folder above or the root.
 std::string_view own_name(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (last == "." || last == ".." || last == "/") return {};
+  const std::string_view last = core::last_name(core::without_trailing_slashes(path));
+  if (last == "." || last == "..") return {};
   return last;
-}
-
-std::string parent_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  if (path == "/" || slash == std::string_view::npos) return "";
-  return std::string(slash == 0 ? std::string_view("/") : path.substr(0, slash));
 }
 
 bool valid_new_name(std::string_view name) {
@@ -84,7 +76,8 @@ void delete_path_with_retry(const std::string& path, const Wait& wait) {
 Result<std::string> rename_on_disk(const std::string& old_path, const std::string& new_name, const Wait& wait) {
   if (!valid_new_name(new_name)) return Error(fmt::format("Ungültiger Name: {}", new_name));
   if (!platform::entry_exists(old_path)) return Error(fmt::format("Pfad existiert nicht: {}", old_path));
-  const std::string parent = parent_of(old_path);
+  // "" for a bare name and the root, which name no folder to rename in.
+  const std::string parent(core::parent_folder(core::without_trailing_slashes(old_path)).value_or(""));
   if (parent.empty()) return Error(std::string("Kein übergeordneter Ordner"));
   const std::string target = join_path(parent, new_name);
   if (platform::entry_exists(target)) return Error(fmt::format("Ziel existiert bereits: {}", target));

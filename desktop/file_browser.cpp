@@ -7,6 +7,7 @@
 
 #include "core/level_verdict.h"
 #include "core/name_patterns.h"
+#include "core/path_text.h"
 #include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
@@ -17,11 +18,6 @@
 
 namespace tarvo::desktop {
 namespace {
-
-std::string_view without_trailing_slashes(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return path;
-}
 
 // Text after the last "."; "" without a dot or when the only dot leads the name.
 std::string file_extension(std::string_view name) {
@@ -69,19 +65,12 @@ std::string unreadable_folder(const std::string& path, const std::string& reason
 std::string browser_path(std::string_view text) { return core::to_nfc(text); }
 
 std::string last_component(std::string_view path) {
-  std::string_view trimmed = without_trailing_slashes(path);
-  size_t slash = trimmed.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  const std::string_view last = core::last_name(core::without_trailing_slashes(path));
   if (last.empty() || last == "..") return std::string(path);
   return std::string(last);
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
+std::string join_path(std::string_view folder, std::string_view name) { return core::join_below(folder, name); }
 
 core::Json to_json(const FileEntry& entry) {
   core::Json out{{"name", entry.name},

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/path_text.h"
 #include "desktop/file_browser.h"
 #include "platform/files.h"
 
@@ -34,11 +35,9 @@ core::Json find_renamed_path_by_id(std::string_view path_text, std::string_view 
   }
   // The parent: everything before the last component ("/" for "/a"); none for "/" or a
   // bare name.
-  std::string_view trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
-  size_t slash = trimmed.rfind('/');
-  if (trimmed == "/" || slash == std::string_view::npos) return not_found;
-  const std::string parent(slash == 0 ? std::string_view("/") : trimmed.substr(0, slash));
+  const std::optional<std::string_view> parent_text = core::parent_folder(core::without_trailing_slashes(path));
+  if (!parent_text) return not_found;
+  const std::string parent(*parent_text);
   if (!platform::is_directory(parent)) return not_found;
   auto records = platform::read_folder_records(parent);
   if (!records) return not_found;

@@ -9,6 +9,7 @@
 #include "core/unicode.h"
 #include "mcp/help_embedded.h"
 #include "platform/files.h"
+#include "platform/plain_text.h"
 #include "platform/utf8.h"
 
 namespace tarvo::mcp {
@@ -139,13 +140,6 @@ constexpr std::string_view kOverview = "uebersicht";
 constexpr std::string_view kSupportPlaceholder = "{{SUPPORT_EMAIL}}";
 constexpr std::string_view kWebsitePlaceholder = "{{WEBSITE}}";
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t pos = text.find(from); pos != std::string::npos;
-       pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-}
-
 bool is_topic_slug(std::string_view slug) {
   for (const auto& topic : kTopics) {
     if (topic.slug == slug) return true;
@@ -185,8 +179,8 @@ std::string_view choose_help_topic(std::optional<std::string_view> thema) {
 std::string builtin_help_text(std::string_view slug) {
   if (!is_topic_slug(slug)) return {};
   std::string text(internal::embedded_help_markdown(slug));
-  replace_all(text, kSupportPlaceholder, core::kSupportEmail);
-  replace_all(text, kWebsitePlaceholder, core::kWebsiteUrl);
+  text = platform::replace_all(std::move(text), kSupportPlaceholder, core::kSupportEmail);
+  text = platform::replace_all(std::move(text), kWebsitePlaceholder, core::kWebsiteUrl);
   return text;
 }
 

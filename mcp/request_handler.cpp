@@ -13,6 +13,7 @@
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/shared_file.h"
+#include "files/file_types.h"
 #include "mcp/call_record.h"
 #include "mcp/handshake.h"
 #include "mcp/initialize.h"
@@ -127,9 +128,8 @@ JsonRpcResponse read_file_resource(const JsonRpcRequest& request, const std::str
   if (auto* answer = std::get_if<JsonRpcResponse>(&opened)) return std::move(*answer);
   const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
 
-  const FileTypeService& types = file_type_service();
-  std::string mime = types.mime_for_path ? types.mime_for_path(path) : "application/octet-stream";
-  bool text = types.is_text_mime && types.is_text_mime(mime);
+  std::string mime = files::mime_for_path(path);
+  bool text = files::is_text_mime(mime);
   auto bytes = platform::read_opened_file(file);
   if (!bytes) return error_response(request.id, RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", bytes.error()));
   Json item = {{"uri", uri}, {"mimeType", mime}};

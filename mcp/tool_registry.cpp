@@ -6,19 +6,14 @@ namespace tarvo::mcp {
 namespace {
 // Filled before the server reads its first request and only read afterwards.
 CloudOperations g_cloud;
-FileTypeService g_file_types;
 }  // namespace
 
 void install_cloud_operations(CloudOperations operations) { g_cloud = std::move(operations); }
 const CloudOperations& cloud_operations() { return g_cloud; }
 
-void install_file_type_service(FileTypeService service) { g_file_types = std::move(service); }
-const FileTypeService& file_type_service() { return g_file_types; }
-
 void reset_tool_registry_for_testing() {
   reset_tool_operations_for_testing();
   g_cloud = {};
-  g_file_types = {};
 }
 
 }  // namespace tarvo::mcp

@@ -50,19 +50,12 @@ Result<std::string> KeptFile::open_and_read(const std::string& path) {
     return Error("Not a regular file");
   }
   std::string out(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return system_error(err);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  Result<size_t> got = internal::read_all_at(fd, out.data(), out.size(), 0);
+  if (!got) {
+    ::close(fd);
+    return got.failure();
   }
-  out.resize(got);
+  out.resize(*got);
   fd_ = fd;
   stamp_ = stamp_of(st);
   return out;

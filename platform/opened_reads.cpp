@@ -2,6 +2,7 @@
 #include "platform/system_error.h"
 
 #include "platform/internal/io_fault.h"
+#include "platform/internal/write_all.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,17 +16,9 @@ Result<std::string> read_opened_range(const OpenedFile& file, uint64_t offset, s
   if (file.kind() == OpenedKind::kOther) return Error("Not a regular file");
   if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
   std::string bytes(length, '\0');
-  size_t filled = 0;
-  while (filled < length) {
-    ssize_t n = ::pread(file.descriptor(), bytes.data() + filled, length - filled, static_cast<off_t>(offset + filled));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
-  }
-  bytes.resize(filled);
+  Result<size_t> filled = internal::read_all_at(file.descriptor(), bytes.data(), length, static_cast<off_t>(offset));
+  if (!filled) return filled.failure();
+  bytes.resize(*filled);
   return bytes;
 }
 

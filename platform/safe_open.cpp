@@ -260,13 +260,11 @@ Result<std::string> read_opened_file(const OpenedFile& file) {
   size_t filled = 0;
   for (;;) {
     if (filled == out.size()) out.resize(out.size() + 65536);
-    ssize_t n = ::pread(file.descriptor(), out.data() + filled, out.size() - filled, static_cast<off_t>(filled));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
+    const size_t wanted = out.size() - filled;
+    Result<size_t> n = internal::read_all_at(file.descriptor(), out.data() + filled, wanted, static_cast<off_t>(filled));
+    if (!n) return n.failure();
+    filled += *n;
+    if (*n < wanted) break;
   }
   out.resize(filled);
   return out;

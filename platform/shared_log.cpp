@@ -1,5 +1,6 @@
 #include "platform/shared_log.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/write_all.h"
 #include "platform/system_error.h"
 
 #include <fcntl.h>
@@ -24,17 +25,9 @@ bool is_blank(std::string_view line) {
 // Reads `len` bytes at `offset`; short only at end of file.
 Result<std::string> read_at(int fd, uint64_t offset, size_t len) {
   std::string out(len, '\0');
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = ::pread(fd, out.data() + got, len - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  out.resize(got);
+  Result<size_t> got = internal::read_all_at(fd, out.data(), len, static_cast<off_t>(offset));
+  if (!got) return got.failure();
+  out.resize(*got);
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/internal/io_fault.h"
+#include "platform/internal/write_all.h"
 #include "platform/shared_log.h"
 
 namespace tarvo::platform {
@@ -71,14 +72,8 @@ KeyRead read_key(const std::string& path) {
     out = {KeyRead::kUnusable, std::to_string(st.st_size) + " Bytes statt 32"};
   } else {
     std::string key(kKeyBytes, '\0');
-    size_t got = 0;
-    while (got < kKeyBytes) {
-      ssize_t n = ::pread(fd, key.data() + got, kKeyBytes - got, static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    out = got == kKeyBytes ? KeyRead{KeyRead::kKey, std::move(key)} : KeyRead{KeyRead::kUnusable, "zu kurz"};
+    const Result<size_t> got = internal::read_all_at(fd, key.data(), kKeyBytes, 0);
+    out = got && *got == kKeyBytes ? KeyRead{KeyRead::kKey, std::move(key)} : KeyRead{KeyRead::kUnusable, "zu kurz"};
   }
   ::close(fd);
   return out;

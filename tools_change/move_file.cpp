@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/dir_walk.h"
@@ -138,8 +139,8 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   if (to_normal == from_normal) return mcp::refusal_result(exists);
   const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
   if (lies_at_or_below(to_normal, from_normal)) return mcp::refusal_result(into_itself);
-  const std::optional<std::string> to_folder_path = internal::folder_of(to_normal);
-  const std::string to_name = internal::last_name(to_normal);
+  const std::optional<std::string_view> to_folder_path = core::parent_folder(to_normal);
+  const std::string to_name(core::last_name(to_normal));
   if (!to_folder_path || to_name.empty()) return failed("Konnte Elternverzeichnis nicht ermitteln");
 
   // The destination's folder is opened (made first when missing) and judged where it
@@ -151,7 +152,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   if (auto* error = std::get_if<std::string>(&ensured))
     return failed(fmt::format("Zielordner erstellen fehlgeschlagen: {}", *error));
   const platform::OpenedFile& to_folder = std::get<internal::EnsuredFolder>(ensured).folder;
-  const std::string to_real = internal::real_place(to_folder, to_name);
+  const std::string to_real = core::join_below(to_folder.real_path(), to_name);
   if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
     return refuse_target(judged);
   if (lies_at_or_below(to_real, source.place.real_path)) return mcp::refusal_result(into_itself);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/disk_changes.h"
@@ -45,14 +46,16 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   const internal::CheckedSource& source = std::get<internal::CheckedSource>(checked);
 
   const std::string normal = internal::trimmed_normal(path);
-  const std::string target = *internal::folder_of(normal) == "/" ? "/" + *new_name
-                                                                  : *internal::folder_of(normal) + "/" + *new_name;
+  // Spelled as the old path was: a folder part ending in "/" (an empty component the
+  // normal form keeps) still gets its own "/" before the new name.
+  const std::string folder(*core::parent_folder(normal));
+  const std::string target = folder == "/" ? "/" + *new_name : folder + "/" + *new_name;
   if (platform::entry_exists_in(source.place.folder, *new_name))
     return mcp::refusal_result(
         fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
   // A new name must not take a place whose level is stricter (a protected name, a path the
   // user closed before it existed): the item would reach it with its own level.
-  const std::string target_real = internal::real_place(source.place.folder, *new_name);
+  const std::string target_real = core::join_below(source.place.folder.real_path(), *new_name);
   internal::Judgement judged = internal::judge_target(target, target_real, snapshot);
   if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kTexts.outside);
   if (judged.verdict == internal::Verdict::kLevel)
@@ -67,11 +70,11 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   if (auto carried = carry_levels({path, source.place.real_path, target, target_real}, source.level); !carried)
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
   if (auto carried = carry_backups(path, target, source.place.real_path,
-                                   internal::real_place(source.place.folder, *new_name));
+                                   core::join_below(source.place.folder.real_path(), *new_name));
       !carried)
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
 
-  const std::string old_name = internal::last_name(normal);
+  const std::string old_name(core::last_name(normal));
   return mcp::text_result(fmt::format("Umbenannt: '{}' → '{}'", old_name.empty() ? path : old_name, *new_name));
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/plain_text.h"
 #include "tools_image/internal/codecs.h"
 
 namespace tarvo::tools_image {
@@ -25,8 +26,7 @@ ImageFormat format_by_extension(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return ImageFormat::unknown;
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string ext = platform::ascii_lower(std::string(name.substr(dot + 1)));
   if (ext == "png") return ImageFormat::png;
   if (ext == "jpg" || ext == "jpeg") return ImageFormat::jpeg;
   if (ext == "gif") return ImageFormat::gif;

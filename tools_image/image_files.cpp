@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
@@ -25,11 +26,9 @@ struct PathParts {
   std::string_view name;
 };
 PathParts split_path(std::string_view path) {
-  std::string_view trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
-  const size_t slash = trimmed.rfind('/');
-  if (slash == std::string_view::npos) return {{}, trimmed};
-  return {trimmed.substr(0, slash + 1), trimmed.substr(slash + 1)};
+  const std::string_view trimmed = core::without_trailing_slashes(path);
+  const std::string_view name = core::last_name(trimmed);
+  return {trimmed.substr(0, trimmed.size() - name.size()), name};
 }
 
 bool names_no_file(std::string_view name) { return name.empty() || name == "." || name == ".." || name == "/"; }

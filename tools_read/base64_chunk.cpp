@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/base64.h"
+#include "core/path_text.h"
 #include "mcp/tool_arguments.h"
 #include "platform/opened_reads.h"
 #include "tools_read/internal/opened_path.h"
@@ -37,7 +38,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call) {
   auto piece = platform::read_opened_range(file, start, static_cast<size_t>(std::min(size, total - start)));
   if (!piece) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", piece.error()));
   return mcp::text_result(fmt::format("chunk:{}/{} file:{} total_size:{} offset:{} length:{}\n{}", chunk, chunks,
-                                      internal::final_component(target.path), total, start, piece->size(),
+                                      core::last_name(target.path), total, start, piece->size(),
                                       core::base64_encode(*piece)));
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr uint64_t kDefaultContext = 3;
 
 std::string display_name(const std::string& path) {
-  std::string name = internal::final_component(path);
+  std::string name(core::last_name(path));
   return name.empty() ? path : name;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base64.h"
+#include "core/path_text.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
@@ -25,13 +26,13 @@ using mcp::ToolResult;
 
 ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", reason)); }
 
-using internal::final_component;
+using core::last_name;
 
 ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
   return mcp::refusal_result(fmt::format(
       "Textdatei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_lines, um sie in "
       "Abschnitten zu lesen.",
-      final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
+      last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
 }
 
 ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& path) {
@@ -63,14 +64,14 @@ ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& p
            fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kOfficeTextLimit, full);
   }
   const std::string size = core::format_size(file.size());
-  return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", final_component(path), size, body));
+  return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", last_name(path), size, body));
 }
 
 ToolOutcome too_large(const std::string& path, uint64_t bytes) {
   return mcp::refusal_result(fmt::format(
       "Datei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_base64_chunk, um sie in "
       "Teilen zu lesen.",
-      final_component(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
+      last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
 }
 
 ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& path, const std::string& mime) {
@@ -80,7 +81,7 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
   // The file may have grown since its size was read.
   if (bytes->size() > kMaxBase64FileBytes) return too_large(path, bytes->size());
 
-  const std::string name = final_component(path);
+  const std::string name(last_name(path));
   const std::string size = core::format_size(bytes->size());
   const bool as_image = files::is_image_content_mime(mime) && bytes->size() <= kImageItemLimit;
   std::string base64 = core::base64_encode(*bytes);

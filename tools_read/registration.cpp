@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "mcp/tool_registry.h"
-#include "files/file_types.h"
 #include "mcp/tool_rows.h"
 #include "tools_read/base64_chunk.h"
 #include "tools_read/diff_files.h"
@@ -17,11 +16,6 @@
 namespace tarvo::tools_read {
 
 void register_reading_tools() {
-  mcp::install_file_type_service({
-      [](std::string_view path) { return files::mime_for_path(path); },
-      [](std::string_view mime) { return files::is_text_mime(mime); },
-      [](std::string_view path) { return files::is_binary_extension(path); },
-  });
   // Every tool works on the record the dispatcher hands it and checks levels and active
   // items itself, on what it really opens.
   const std::pair<const char*, mcp::ToolOutcome (*)(const mcp::CallRecord&)> tools[] = {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
 #include "core/visible_files.h"
@@ -83,7 +84,7 @@ bool search_file(const std::string& path, const core::LazyLevel& level, const co
   if (!request.extension.empty() && files::lower_extension(path) != request.extension) return true;
 
   if (request.name_only) {
-    if (core::to_lower(internal::final_component(path)).find(request.needle) == std::string::npos) return true;
+    if (core::to_lower(core::last_name(path)).find(request.needle) == std::string::npos) return true;
     walk.hits.push_back(fmt::format("[{}] {}", level(), path));
     if (walk.hits.size() < kNameHitLimit) return true;
     walk.limit_reached = true;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/plain_text.h"
 #include "zip/internal/codec.h"
 #include "zip/internal/compression_libraries.h"
 #include "zip/internal/records.h"
@@ -47,13 +48,6 @@ void to_dos(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date) {
                                    static_cast<unsigned>(ymd.day()));
 }
 
-bool is_ascii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 ArchiveWriter::ArchiveWriter() = default;
@@ -89,7 +83,7 @@ Result<void> ArchiveWriter::start_entry(std::string_view name, const EntryOption
   e.name = std::string(name);
   e.method = options.method;
   // Names beyond ASCII are taken to be UTF-8 and marked so; other readers assume CP437.
-  e.flags = is_ascii(name) ? 0 : kFlagUtf8Name;
+  e.flags = platform::is_ascii(name) ? 0 : kFlagUtf8Name;
   to_dos(options.modified.value_or(platform::unix_seconds()), e.dos_time, e.dos_date);
   e.local_header_offset = out_.size();
 

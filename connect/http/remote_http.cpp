@@ -37,8 +37,11 @@ class BoundedConnection final : public httplib::Stream {
  public:
   enum class Overflow { none, line, head };
 
-  BoundedConnection(socket_t fd, time_t read_timeout_seconds, time_t write_timeout_seconds)
-      : fd_(fd), read_timeout_ms_(read_timeout_seconds * 1000), write_timeout_ms_(write_timeout_seconds * 1000) {}
+  BoundedConnection(socket_t fd, time_t read_timeout_seconds, time_t write_timeout_seconds, int request_seconds)
+      : fd_(fd),
+        read_timeout_ms_(read_timeout_seconds * 1000),
+        write_timeout_ms_(write_timeout_seconds * 1000),
+        request_seconds_(request_seconds) {}
 
   // Waits up to `idle_seconds` for the next request's first byte; false when none came,
   // the peer closed or `running` turned false.
@@ -67,7 +70,7 @@ class BoundedConnection final : public httplib::Stream {
     lines_ = 0;
     previous_ = 0;
     overflow_ = Overflow::none;
-    deadline_ = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
+    deadline_ = Clock::now() + std::chrono::seconds(request_seconds_);
     failed_ = false;
   }
   Overflow overflow() const { return overflow_; }
@@ -162,6 +165,7 @@ class BoundedConnection final : public httplib::Stream {
   socket_t fd_;
   int64_t read_timeout_ms_;
   int64_t write_timeout_ms_;
+  int request_seconds_;
   char buffer_[16 * 1024];
   size_t next_ = 0;
   size_t end_ = 0;
@@ -179,9 +183,12 @@ class BoundedConnection final : public httplib::Stream {
 // library's own loop reads lines of any length and restarts its timeout at every byte;
 // this one is its keep-alive loop with our limits.
 class BoundedServer final : public httplib::Server {
+ public:
+  explicit BoundedServer(int request_seconds) : request_seconds_(request_seconds) {}
+
  private:
   bool process_and_close_socket(socket_t sock) override {
-    BoundedConnection connection(sock, read_timeout_sec_, write_timeout_sec_);
+    BoundedConnection connection(sock, read_timeout_sec_, write_timeout_sec_, request_seconds_);
     bool ok = false;
     bool answered = false;  // the loop ended right after a request
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
@@ -212,6 +219,8 @@ class BoundedServer final : public httplib::Server {
     }
     return ok;
   }
+
+  const int request_seconds_;
 };
 
 std::optional<std::string> first_header(const httplib::Request& request, const char* name) {
@@ -229,7 +238,7 @@ void fill(httplib::Response& response, HttpAnswer answer) {
 }
 
 void serve(const RemoteServerConfig& config) {
-  BoundedServer server;
+  BoundedServer server(config.request_seconds);
   server.new_task_queue = [] { return new httplib::ThreadPool(kRemoteWorkers); };
   server.set_payload_max_length(kRemoteBodyCap);
   server.set_read_timeout(kRemoteReadTimeoutSeconds, 0);

@@ -11,9 +11,4 @@ std::string app_folder_file(const std::string& name) {
   return folder + "/" + name;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace tarvo::connect::internal

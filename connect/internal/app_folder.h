@@ -10,7 +10,4 @@ namespace tarvo::connect::internal {
 // "<per-user data folder>/studio.velmar.zub/<name>", or "studio.velmar.zub/<name>".
 std::string app_folder_file(const std::string& name);
 
-// The folder part of `path` ("" when it has none).
-std::string folder_of(const std::string& path);
-
 }  // namespace tarvo::connect::internal

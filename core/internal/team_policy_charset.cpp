@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/icu_library.h"
+#include "platform/plain_text.h"
 #include "platform/utf8.h"
 
 namespace tarvo::core::internal {
@@ -110,14 +111,6 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_http_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 std::string_view trim(std::string_view text, bool (*white)(char)) {
   while (!text.empty() && white(text.front())) text.remove_prefix(1);
   while (!text.empty() && white(text.back())) text.remove_suffix(1);
@@ -212,7 +205,7 @@ std::string decode_as(std::string_view bytes, std::string_view encoding) {
 }  // namespace
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
-  const std::string key = ascii_lower(trim(label, is_ascii_white_space));
+  const std::string key = platform::ascii_lower(std::string(trim(label, is_ascii_white_space)));
   for (const Label& entry : kLabels) {
     if (entry.label == key) return entry.encoding;
   }
@@ -234,7 +227,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
     rest.remove_prefix(1);  // ';'
     while (!rest.empty() && is_http_white_space(rest.front())) rest.remove_prefix(1);
     size_t end = rest.find_first_of(";=");
-    std::string name = ascii_lower(rest.substr(0, end));
+    std::string name = platform::ascii_lower(std::string(rest.substr(0, end)));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end);
     if (rest.front() == ';') continue;

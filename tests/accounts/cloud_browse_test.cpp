@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "tests/accounts/fake_drive.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(CloudBrowse, OnePagePerProviderAndTheDriveRootFromTheSharedItems) {
     {"name": "Sub", "path": "dropbox://Docs/Sub", "is_dir": true},
     {"name": "a.txt", "path": "dropbox://Docs/a.txt", "is_dir": false}])"));
   EXPECT_EQ(json(fake.requests().back().body), json(R"({"limit": 500, "path": "/Docs"})"));
-  ASSERT_TRUE(browse_cloud_dir("dropbox://").ok());
+  ASSERT_OK(browse_cloud_dir("dropbox://"));
   EXPECT_EQ(json(fake.requests().back().body), json(R"({"limit": 500, "path": ""})"));
   fake.answer("/2/files/list_folder", 409, R"({"error_summary": "path/not_found/"})");
   EXPECT_EQ(browse_cloud_dir("dropbox://fehlt").error(), "Keine Einträge");
@@ -92,17 +93,17 @@ TEST_F(CloudBrowse, OnePagePerProviderAndTheDriveRootFromTheSharedItems) {
 }
 
 TEST_F(CloudBrowse, OpensTheItemsWebPage) {
-  ASSERT_TRUE(open_cloud_in_browser("dropbox://Docs/Q1 Plan's").ok());
+  ASSERT_OK(open_cloud_in_browser("dropbox://Docs/Q1 Plan's"));
   EXPECT_EQ(opened.back(), fake.base() + "/home%2FDocs%2FQ1%20Plan%27s");
   FakeDrive drive(fake);
   drive.put("N", {"Notiz.txt", "", "text/plain", "x"});
   drive.put("f", {"Sub", "P", "application/vnd.google-apps.folder", ""});
-  ASSERT_TRUE(open_cloud_in_browser("gdrive://Projekte/Sub").ok());
+  ASSERT_OK(open_cloud_in_browser("gdrive://Projekte/Sub"));
   EXPECT_EQ(opened.back(), fake.base() + "/drive/folders/f");
-  ASSERT_TRUE(open_cloud_in_browser("gdrive://Notiz.txt").ok());
+  ASSERT_OK(open_cloud_in_browser("gdrive://Notiz.txt"));
   EXPECT_EQ(opened.back(), fake.base() + "/file/d/N/view");
   fake.answer("/v1.0/me/drive/root:/Docs/a.txt", 200, R"({"webUrl": "https://onedrive.live.com/?id=1"})");
-  ASSERT_TRUE(open_cloud_in_browser("onedrive://Docs/a.txt").ok());
+  ASSERT_OK(open_cloud_in_browser("onedrive://Docs/a.txt"));
   EXPECT_EQ(opened.back(), "https://onedrive.live.com/?id=1");
   fake.answer("/v1.0/me/drive/root:/Docs/a.txt", 200, R"J({"webUrl": "javascript:alert(1)"})J");
   EXPECT_EQ(open_cloud_in_browser("onedrive://Docs/a.txt").error(), "OneDrive: keine Web-Adresse für onedrive://Docs/a.txt");
@@ -176,7 +177,7 @@ TEST_F(DrivePicker, RoutesNeedTheNonceAndTheOwnHost) {
   });
   auto picked = start_gdrive_picker("Ordner", std::nullopt);
   browser.join();
-  ASSERT_TRUE(picked.ok()) << picked.error();
+  ASSERT_OK(picked);
   EXPECT_EQ(*picked, json(R"([{"id": "1", "name": "Ordner", "is_folder": true}, {"id": "3", "name": "b", "is_folder": false}])"));
   EXPECT_EQ(statuses, (std::vector<int>{404, 403, 403, 403, 200, 403, 200, 403, 403, 200}));
   EXPECT_NE(served_page.find("KEY='AIzaTestKey',APPID='123456789012',MODE='files',PARENT=''"), std::string::npos);

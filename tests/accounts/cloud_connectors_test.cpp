@@ -8,6 +8,7 @@
 #include "accounts/cloud_paths.h"
 #include "core/json.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -24,7 +25,7 @@ class CloudConnectors : public testing::AccountsTest {
 TEST_F(CloudConnectors, SavedSealedAndFoundOpen) {
   write_state(json(R"({"cloud_connectors": [{"provider": "webdav", "x": 1}], "other": [1]})"));
   CloudConnector dropbox{CloudProvider::kDropbox, "key", "access-geheim", "refresh-geheim", 1700000000, "a@b.c"};
-  ASSERT_TRUE(save_cloud_connector(dropbox).ok());
+  ASSERT_OK(save_cloud_connector(dropbox));
   const std::string text = read_text(state_path());
   EXPECT_EQ(text.find("geheim"), std::string::npos);
   Json saved = state();
@@ -42,7 +43,7 @@ TEST_F(CloudConnectors, SavedSealedAndFoundOpen) {
   EXPECT_FALSE(find_cloud_connector(saved, CloudProvider::kOneDrive));
 
   // Absent values are written as null; a second save replaces the first entry in place.
-  ASSERT_TRUE(save_cloud_connector({CloudProvider::kDropbox, "key2", "neu", std::nullopt, std::nullopt, std::nullopt}).ok());
+  ASSERT_OK(save_cloud_connector({CloudProvider::kDropbox, "key2", "neu", std::nullopt, std::nullopt, std::nullopt}));
   saved = state();
   ASSERT_EQ(saved["cloud_connectors"].size(), 2u);
   EXPECT_EQ(saved["cloud_connectors"][1]["client_id"], "key2");
@@ -62,7 +63,7 @@ TEST_F(CloudConnectors, FinderPassesOverEntriesThatDoNotRead) {
   EXPECT_EQ(found.token_expiry, 5);
   // An entry that does not read is overwritten by the next save (the first of its provider).
   write_state(saved);
-  ASSERT_TRUE(save_cloud_connector({CloudProvider::kGoogleDrive, "c", "x", std::nullopt, 9, std::nullopt}).ok());
+  ASSERT_OK(save_cloud_connector({CloudProvider::kGoogleDrive, "c", "x", std::nullopt, 9, std::nullopt}));
   EXPECT_EQ(state()["cloud_connectors"][0]["token_expiry"], 9);
   EXPECT_EQ(state()["cloud_connectors"].size(), 4u);
 }
@@ -83,7 +84,7 @@ TEST_F(CloudConnectors, RowsNeverCarryATokenAndDisconnectTakesOneProvider) {
     {"provider": "dropbox", "connected": false, "user_email": null}])"));
   EXPECT_EQ(rows.dump().find("enc:v1"), std::string::npos);
 
-  ASSERT_TRUE(disconnect_cloud("dropbox").ok());
+  ASSERT_OK(disconnect_cloud("dropbox"));
   EXPECT_EQ(state()["cloud_connectors"], json(R"([{"provider": "one_drive", "client_id": "k", "access_token": ""},
     {"provider": "webdav", "access_token": null}, {"client_id": "ohne"}])"));
   EXPECT_EQ(state()["items"], json(R"([{"path": "dropbox://A"}])"));
@@ -98,17 +99,17 @@ TEST_F(CloudConnectors, RowsNeverCarryATokenAndDisconnectTakesOneProvider) {
 TEST_F(CloudConnectors, DisconnectGoogleForgetsDriveIdsAndMissingMemberBecomesNull) {
   write_state(json(R"({"items": [{"path": "gdrive://P", "driveId": "X"}]})"));
   fake.answer("/drive/v3/files", 200, R"({"files": [{"id": "Y"}]})");
-  ASSERT_TRUE(gdrive_resolve_path("t", "P/q").ok());
+  ASSERT_OK(gdrive_resolve_path("t", "P/q"));
   ASSERT_EQ(gdrive_id_cache_size(), 1u);
-  ASSERT_TRUE(disconnect_cloud("google").ok());
+  ASSERT_OK(disconnect_cloud("google"));
   EXPECT_EQ(gdrive_id_cache_size(), 0u);
   EXPECT_TRUE(state()["cloud_connectors"].is_null());
-  ASSERT_TRUE(save_cloud_connector({CloudProvider::kOneDrive, "c", "a", "r", 1, std::nullopt}).ok());
+  ASSERT_OK(save_cloud_connector({CloudProvider::kOneDrive, "c", "a", "r", 1, std::nullopt}));
   EXPECT_EQ(state()["cloud_connectors"].size(), 1u);
 }
 
 TEST_F(CloudConnectors, MissingOrDamagedStateFile) {
-  EXPECT_TRUE(disconnect_cloud("dropbox").ok());
+  EXPECT_OK(disconnect_cloud("dropbox"));
   EXPECT_EQ(read_text(state_path()), "<missing>");
   for (const char* damaged : {"{\"cloud_connectors\": [", "[]", "\"text\""}) {
     write_app_file("tarvo-state.json", damaged);

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -109,9 +110,9 @@ TEST_F(DriveWalk, WalksEachSegmentOnceAndCachesTheWholePath) {
   EXPECT_EQ(gdrive_id_cache_size(), 1u);
 
   // "%2F" is a "/" inside a name; a backslash is escaped before the quote.
-  EXPECT_TRUE(gdrive_resolve_path("tok", "Projekte/a%2Fb").ok());
+  EXPECT_OK(gdrive_resolve_path("tok", "Projekte/a%2Fb"));
   EXPECT_EQ(query_param(fake.requests().back().target, "q"), "'X' in parents and name = 'a/b' and trashed = false");
-  EXPECT_TRUE(gdrive_resolve_path("tok", "Projekte/c\\").ok());
+  EXPECT_OK(gdrive_resolve_path("tok", "Projekte/c\\"));
   EXPECT_EQ(query_param(fake.requests().back().target, "q"), "'X' in parents and name = 'c\\\\' and trashed = false");
 
   auto parent = gdrive_resolve_parent("tok", "Projekte/neu%2Fer.txt").value();
@@ -175,17 +176,17 @@ class SharedCloudItems : public AccountsTest {};
 
 TEST_F(SharedCloudItems, AddUpdateAndNumberTwins) {
   write_state(json(R"({"items": [], "other": 1})"));
-  ASSERT_TRUE(add_cloud_folder("dropbox://Docs", "Docs", std::nullopt, std::nullopt).ok());
+  ASSERT_OK(add_cloud_folder("dropbox://Docs", "Docs", std::nullopt, std::nullopt));
   const std::string once = read_text(state_path());
   EXPECT_EQ(add_cloud_folder("dropbox://Docs", "Docs", std::nullopt, std::nullopt).error(),
             "Cloud-Ordner bereits vorhanden: dropbox://Docs");
   EXPECT_EQ(read_text(state_path()), once);
-  ASSERT_TRUE(add_cloud_folder("dropbox://Docs", "Docs", std::nullopt, true).ok());
+  ASSERT_OK(add_cloud_folder("dropbox://Docs", "Docs", std::nullopt, true));
 
-  ASSERT_TRUE(add_cloud_folder("gdrive://Daten", "Daten", std::string("D1"), false).ok());
-  ASSERT_TRUE(add_cloud_folder("gdrive://Daten", "Daten", std::string("D1"), false).ok());  // same item: update
-  ASSERT_TRUE(add_cloud_folder("gdrive://Daten", "Daten", std::string("D2"), false).ok());
-  ASSERT_TRUE(add_cloud_folder("gdrive://Daten", "Daten", std::string("D3"), true).ok());
+  ASSERT_OK(add_cloud_folder("gdrive://Daten", "Daten", std::string("D1"), false));
+  ASSERT_OK(add_cloud_folder("gdrive://Daten", "Daten", std::string("D1"), false));  // same item: update
+  ASSERT_OK(add_cloud_folder("gdrive://Daten", "Daten", std::string("D2"), false));
+  ASSERT_OK(add_cloud_folder("gdrive://Daten", "Daten", std::string("D3"), true));
 
   Json state = json(read_text(state_path()));
   EXPECT_EQ(state["other"], 1);
@@ -199,14 +200,14 @@ TEST_F(SharedCloudItems, AddUpdateAndNumberTwins) {
 TEST_F(SharedCloudItems, RemoveTakesTheItemAndItsLevelsOnly) {
   write_state(json(R"({"items": [{"path": "dropbox://A"}, {"path": "dropbox://AB"}, {"name": "ohne Pfad"}],
     "permissions": {"dropbox://A": "green", "dropbox://A/b": "orange", "dropbox://AB": "teal"}})"));
-  ASSERT_TRUE(remove_cloud_folder("dropbox://A").ok());
+  ASSERT_OK(remove_cloud_folder("dropbox://A"));
   Json state = json(read_text(state_path()));
   EXPECT_EQ(state["items"], json(R"([{"path": "dropbox://AB"}, {"name": "ohne Pfad"}])"));
   EXPECT_EQ(state["permissions"], json(R"({"dropbox://AB": "teal"})"));
 }
 
 TEST_F(SharedCloudItems, DamagedOrMissingStateIsNeverOverwritten) {
-  EXPECT_TRUE(remove_cloud_folder("dropbox://A").ok());
+  EXPECT_OK(remove_cloud_folder("dropbox://A"));
   EXPECT_EQ(read_text(state_path()), "<missing>");
   EXPECT_EQ(add_cloud_folder("dropbox://A", "A", std::nullopt, std::nullopt).error(),
             "items-Array fehlt in tarvo-state.json");

@@ -12,6 +12,7 @@
 #include "accounts/cloud_connectors.h"
 #include "core/json.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -29,7 +30,7 @@ class CloudTokens : public testing::AccountsTest {
     use_clients();
   }
   void connect(CloudProvider provider, std::optional<int64_t> expiry, std::optional<std::string> refresh = "r0") {
-    ASSERT_TRUE(save_cloud_connector({provider, "stored-id", "a0", refresh, expiry, "u@x"}).ok());
+    ASSERT_OK(save_cloud_connector({provider, "stored-id", "a0", refresh, expiry, "u@x"}));
   }
   CloudConnector stored(CloudProvider provider) {
     return find_cloud_connector(json(read_text(state_path())), provider).value();

@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "tests/accounts/fake_drive.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(CloudTools, ConfirmedDeletesPerProvider) {
 
   FakeDrive drive(fake);
   drive.put("a", {"alt.txt", "P", "text/plain", "x"});
-  ASSERT_TRUE(gdrive_resolve_path("tok", "Projekte/alt.txt").ok());
+  ASSERT_OK(gdrive_resolve_path("tok", "Projekte/alt.txt"));
   EXPECT_GT(gdrive_id_cache_size(), 0u);
   EXPECT_EQ(text_of(cloud_delete_item("gdrive://Projekte/alt.txt")), "☁ Cloud-Datei gelöscht (Papierkorb): gdrive://Projekte/alt.txt");
   EXPECT_TRUE(drive.get("a")->trashed);

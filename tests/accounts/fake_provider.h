@@ -18,6 +18,7 @@
 
 #include "accounts/cloud_connectors.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::testing {
 
@@ -153,7 +154,7 @@ class AccountsTest : public AppDataTest {
     const int64_t later = accounts::unix_now() + 3600;
     for (auto provider : {accounts::CloudProvider::kGoogleDrive, accounts::CloudProvider::kOneDrive,
                           accounts::CloudProvider::kDropbox})
-      ASSERT_TRUE(accounts::save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}).ok());
+      ASSERT_OK(accounts::save_cloud_connector({provider, "id", "tok", "r", later, "u@x"}));
   }
 
   FakeProvider fake;

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/sealing.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -47,7 +48,7 @@ TEST(SocialRecords, ReadingRules) {
     if (c.error) {
       EXPECT_EQ(record.error(), c.error);
     } else {
-      ASSERT_TRUE(record.ok()) << record.error();
+      ASSERT_OK(record);
     }
   }
   SocialConnector defaults = read_social_connector(json(R"({"provider": "reddit"})")).value();
@@ -80,7 +81,7 @@ class SocialConnectors : public testing::AppDataTest {
 TEST_F(SocialConnectors, SavedSealedAndReadBackWhole) {
   SocialConnector full{"instagram", "17", "Anna", "cid", "geheim", "acc", "ref", 1700000000,
                        "ig-1", "page-1", "page-tok", false, "o1", "Org"};
-  ASSERT_TRUE(upsert_social_connector(full).ok());
+  ASSERT_OK(upsert_social_connector(full));
   Json stored = state()["social_connectors"][0];
   EXPECT_EQ(stored.size(), 14u);
   for (const char* secret : {"client_secret", "access_token", "refresh_token", "page_token"}) {
@@ -94,7 +95,7 @@ TEST_F(SocialConnectors, SavedSealedAndReadBackWhole) {
   SocialConnector bare;
   bare.provider = "reddit";
   bare.account_id = "r";
-  ASSERT_TRUE(upsert_social_connector(bare).ok());
+  ASSERT_OK(upsert_social_connector(bare));
   Json written = state()["social_connectors"][1];
   EXPECT_EQ(written.size(), 14u);
   EXPECT_TRUE(written["access_token"].is_null());
@@ -126,7 +127,7 @@ TEST_F(SocialConnectors, ListingRows) {
 
 TEST_F(SocialConnectors, NoStateFile) {
   EXPECT_EQ(get_social_connectors().value(), Json::array());
-  ASSERT_TRUE(disconnect_social("reddit", std::nullopt).ok());
+  ASSERT_OK(disconnect_social("reddit", std::nullopt));
   EXPECT_EQ(state(), json(R"({"social_connectors": []})"));
 }
 
@@ -148,11 +149,11 @@ TEST_F(SocialConnectors, DisconnectTakesOneAccountOrThePlatform) {
     }
     return out;
   };
-  ASSERT_TRUE(disconnect_social("reddit", "zzz").ok());
+  ASSERT_OK(disconnect_social("reddit", "zzz"));
   EXPECT_EQ(providers(), (std::vector<std::string>{"\"reddit\"/a", "\"reddit\"/b", "\"tiktok\"/a", "5/"}));
-  ASSERT_TRUE(disconnect_social("reddit", "b").ok());
+  ASSERT_OK(disconnect_social("reddit", "b"));
   EXPECT_EQ(providers(), (std::vector<std::string>{"\"reddit\"/a", "\"tiktok\"/a", "5/"}));
-  ASSERT_TRUE(disconnect_social("reddit", "").ok());
+  ASSERT_OK(disconnect_social("reddit", ""));
   EXPECT_EQ(providers(), (std::vector<std::string>{"\"tiktok\"/a", "5/"}));
   // The element that does not read stays, and so do the file's other members.
   EXPECT_EQ(state()["social_connectors"][1], json(R"({"provider": 5})"));
@@ -164,9 +165,9 @@ TEST_F(SocialConnectors, SwitchingOnAndOff) {
   EXPECT_EQ(set_social_enabled("bluesky", "a", false).error(), "Verbunden: Konto nicht gefunden.");
   EXPECT_EQ(set_social_enabled("reddit", "b", false).error(), "Reddit: Konto nicht gefunden.");
   EXPECT_FALSE(state()["social_connectors"][0].contains("enabled"));  // nothing written
-  ASSERT_TRUE(set_social_enabled("reddit", "a", false).ok());
+  ASSERT_OK(set_social_enabled("reddit", "a", false));
   EXPECT_EQ(state()["social_connectors"][0]["enabled"], false);
-  ASSERT_TRUE(set_social_enabled("reddit", "a", true).ok());
+  ASSERT_OK(set_social_enabled("reddit", "a", true));
   EXPECT_EQ(state()["social_connectors"][0]["enabled"], true);
 }
 
@@ -176,10 +177,10 @@ TEST_F(SocialConnectors, LinkedInOrganisationPages) {
   profile.refresh_token = "r";
   profile.token_expiry = 99;
   profile.enabled = false;
-  ASSERT_TRUE(upsert_social_connector(profile).ok());
-  ASSERT_TRUE(linkedin_add_org("p", "1", "Erst").ok());
-  ASSERT_TRUE(linkedin_add_org("p", "1", "Zweit").ok());
-  ASSERT_TRUE(linkedin_add_org("p", "2", "Andere").ok());
+  ASSERT_OK(upsert_social_connector(profile));
+  ASSERT_OK(linkedin_add_org("p", "1", "Erst"));
+  ASSERT_OK(linkedin_add_org("p", "1", "Zweit"));
+  ASSERT_OK(linkedin_add_org("p", "2", "Andere"));
   auto list = load_social_connectors().value().records;
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], profile);

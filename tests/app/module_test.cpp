@@ -9,6 +9,7 @@
 
 #include "core/state_snapshot.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo {
 namespace {
@@ -28,7 +29,7 @@ class ModuleTest : public testing::AppDataTest {
 TEST_F(ModuleTest, ModuleSeesTheExecutablesSnapshotCache) {
   write_state({{"shared_folders", core::Json::array()}});
   auto module = platform::load_module(TARVO_TEST_MODULE);
-  ASSERT_TRUE(module.ok()) << module.error();
+  ASSERT_OK(module);
   auto snapshot_fn = module->function("tarvo_test_module_snapshot");
   auto invalidate_fn = module->function("tarvo_test_module_invalidate");
   ASSERT_TRUE(snapshot_fn.ok() && invalidate_fn.ok());
@@ -37,20 +38,20 @@ TEST_F(ModuleTest, ModuleSeesTheExecutablesSnapshotCache) {
 
   // Loaded by the executable first, then asked through the module: the same object.
   auto ours = core::shared_state_snapshot();
-  ASSERT_TRUE(ours.ok()) << ours.error();
+  ASSERT_OK(ours);
   EXPECT_EQ(module_snapshot(), static_cast<const void*>(ours->get()));
 
   // The module empties the cache; the executable loads afresh, and the module then sees
   // the executable's new snapshot.
   module_invalidate();
   auto fresh = core::shared_state_snapshot();
-  ASSERT_TRUE(fresh.ok());
+  ASSERT_OK(fresh);
   EXPECT_NE(fresh->get(), ours->get());
   EXPECT_EQ(module_snapshot(), static_cast<const void*>(fresh->get()));
 
   // Loading again gives the same module.
   auto again = platform::load_module(TARVO_TEST_MODULE);
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_EQ(*again->function("tarvo_test_module_snapshot"), *snapshot_fn);
 }
 
@@ -69,7 +70,7 @@ TEST_F(ModuleTest, ErrorsNameTheModule) {
   EXPECT_EQ(not_elf.error().rfind("Das Modul " + text_file + " konnte nicht geladen werden: ", 0), 0u) << not_elf.error();
 
   auto module = platform::load_module(TARVO_TEST_MODULE);
-  ASSERT_TRUE(module.ok());
+  ASSERT_OK(module);
   auto absent = module->function("tarvo_gibt_es_nicht");
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.error(), std::string("Das Modul ") + TARVO_TEST_MODULE + " enthaelt die Funktion tarvo_gibt_es_nicht nicht.");

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -42,7 +43,7 @@ class AppApprovalsTest : public testing::AppDataTest {
 TEST_F(AppApprovalsTest, RequestsCreateTheFileAndKeepTheNewestHundred) {
   const int64_t before = platform::unix_millis();
   auto asked = request_app_approval("ask", "Every Thing", "echo", Json{{"message", "hi"}});
-  ASSERT_TRUE(asked.ok()) << asked.error();
+  ASSERT_OK(asked);
   // The id keeps the "{ts}-{tool}" prefix and ends in 16 random hexadecimal digits.
   std::smatch parts;
   ASSERT_TRUE(std::regex_match(*asked, parts, std::regex(R"((\d+)-echo-[0-9a-f]{16})"))) << *asked;
@@ -67,12 +68,12 @@ TEST_F(AppApprovalsTest, RequestsCreateTheFileAndKeepTheNewestHundred) {
 
   // Two requests for one tool in one millisecond still get two ids.
   auto again = request_app_approval("ask", "Every Thing", "echo", Json::object());
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_NE(*again, *asked);
 
   for (const auto& [kind, status] : {std::pair{"blocked", "unseen"}, std::pair{"other", "unseen"}}) {
     auto id = request_app_approval(kind, "App", "off", Json::object());
-    ASSERT_TRUE(id.ok());
+    ASSERT_OK(id);
     EXPECT_EQ(entry(*id).at("status"), status);
     EXPECT_FALSE(entry(*id).contains("digest"));
   }
@@ -92,7 +93,7 @@ TEST_F(AppApprovalsTest, ContentThatIsNoListReadsAsEmptyAndAFailedReadFilesNothi
     SCOPED_TRACE(content);
     write_app_file("tarvo-app-approvals.json", content);
     auto entries = load_app_approvals();
-    ASSERT_TRUE(entries.ok());
+    ASSERT_OK(entries);
     EXPECT_TRUE(entries->empty());
     ASSERT_TRUE(request_app_approval("blocked", "App", "t", Json::object()));
     EXPECT_EQ(stored().size(), 1u);  // the old content is replaced
@@ -137,7 +138,7 @@ TEST_F(AppApprovalsTest, DecisionsFollowTheTableAndTheFileIsAlwaysWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + " + " + c.decision);
     auto id = request_app_approval(c.kind, "App", "t", Json::object());
-    ASSERT_TRUE(id.ok());
+    ASSERT_OK(id);
     Json entries = stored();
     entries.back()["status"] = c.status;
     if (std::string(c.kind) == "ask") {
@@ -168,7 +169,7 @@ TEST_F(AppApprovalsTest, DecisionsFollowTheTableAndTheFileIsAlwaysWritten) {
   store(entries);
   const std::string bytes = read_text(path());
   auto listed = get_app_approvals();
-  ASSERT_TRUE(listed.ok());
+  ASSERT_OK(listed);
   std::vector<std::string> ids;
   for (const Json& e : *listed) ids.push_back(e.at("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{*waiting, *notice}));
@@ -228,7 +229,7 @@ TEST_F(AppApprovalsTest, WritersAtOnceLoseNoEntry) {
     threads.emplace_back([t] {
       for (int i = 0; i < kEach; ++i) {
         auto id = request_app_approval("blocked", "App", fmt::format("t{}-{}", t, i), Json::object());
-        ASSERT_TRUE(id.ok());
+        ASSERT_OK(id);
         ASSERT_TRUE(set_app_approval(*id, "seen"));
       }
     });
@@ -244,7 +245,7 @@ TEST_F(AppApprovalsTest, WritersAtOnceLoseNoEntry) {
 // or claimed; only the untouched genuine entry runs, once.
 TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   auto genuine = request_app_approval("ask", "App", "echo", Json{{"n", 1}});
-  ASSERT_TRUE(genuine.ok());
+  ASSERT_OK(genuine);
   const Json original = entry(*genuine);
 
   // The same entry signed under a different per-user key.
@@ -253,7 +254,7 @@ TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   setenv("XDG_CONFIG_HOME", other_config.c_str(), 1);
   auto foreign = request_app_approval("ask", "App", "echo", Json{{"n", 1}});
   setenv("XDG_CONFIG_HOME", own_config.c_str(), 1);
-  ASSERT_TRUE(foreign.ok());
+  ASSERT_OK(foreign);
 
   auto changed = [&original](const char* id, const char* member, Json value) {
     Json e = original;
@@ -278,7 +279,7 @@ TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   ASSERT_TRUE(set_app_approval(*genuine, "approve"));
   EXPECT_EQ(entry(*genuine).at("status"), "approved");
   auto waiting = get_app_approvals();
-  ASSERT_TRUE(waiting.ok());
+  ASSERT_OK(waiting);
   EXPECT_TRUE(waiting->empty()) << waiting->dump();  // the forged ones are never shown
 
   // Approved by hand, then changed after the approval: arguments, tool, app, kind or
@@ -308,7 +309,7 @@ TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   }
   store(tampered);
   auto none = claim_approved_calls();
-  ASSERT_TRUE(none.ok());
+  ASSERT_OK(none);
   EXPECT_TRUE(none->empty());
 
   // Put back as it was approved: claimed once, "running" afterwards, never claimed again.
@@ -317,7 +318,7 @@ TEST_F(AppApprovalsTest, EntriesNoTarvoProcessFiledAreNeverApprovedOrClaimed) {
   }
   store(tampered);
   auto claimed = claim_approved_calls();
-  ASSERT_TRUE(claimed.ok());
+  ASSERT_OK(claimed);
   ASSERT_EQ(claimed->size(), 1u);
   EXPECT_EQ(claimed->at(0).id, *genuine);
   EXPECT_EQ(claimed->at(0).args, (Json{{"n", 1}}));
@@ -338,7 +339,7 @@ TEST_F(AppApprovalsTest, AnIdRunsOnceAndOnlyAfterTheUsersApproval) {
   ASSERT_TRUE(set_app_approval(finished, "approve"));
   EXPECT_TRUE(approval_decision_is_genuine(entry(finished)));
   auto first = claim_approved_calls();
-  ASSERT_TRUE(first.ok());
+  ASSERT_OK(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ(first->at(0).id, finished);
   ASSERT_TRUE(finish_approved_calls({{finished, std::nullopt}}, platform::unix_millis()));
@@ -363,7 +364,7 @@ TEST_F(AppApprovalsTest, AnIdRunsOnceAndOnlyAfterTheUsersApproval) {
     EXPECT_FALSE(approval_decision_is_genuine(entry(id))) << id;
   }
   auto claimed = claim_approved_calls();
-  ASSERT_TRUE(claimed.ok());
+  ASSERT_OK(claimed);
   ASSERT_EQ(claimed->size(), 1u);
   EXPECT_EQ(claimed->at(0).id, copied);
   EXPECT_EQ(claimed->at(0).args, (Json{{"n", 4}}));
@@ -379,7 +380,7 @@ TEST_F(AppApprovalsTest, AnIdRunsOnceAndOnlyAfterTheUsersApproval) {
   }
   store(entries);
   auto again = claim_approved_calls();
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_TRUE(again->empty());
 }
 
@@ -389,7 +390,7 @@ TEST_F(AppApprovalsTest, WithoutTheAppDataFolderNothingIsFiled) {
   ASSERT_FALSE(id.ok());
   EXPECT_EQ(id.error().rfind("App-Approvals speichern: ", 0), 0u) << id.error();
   // Reading finds no file: an empty list, not an error.
-  EXPECT_TRUE(get_app_approvals().ok());
+  EXPECT_OK(get_app_approvals());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -106,13 +107,13 @@ class AppCallsTest : public testing::AppDataTest {
   // Writes the state and loads it, so the process-wide switch table follows.
   void use_state(const Json& state) {
     write_state(state);
-    ASSERT_TRUE(core::load_state_snapshot().ok());
+    ASSERT_OK(core::load_state_snapshot());
   }
   void start(const AppEntry& entry) {
     ::testing::internal::CaptureStderr();
     Result<void> started = start_app_process(entry);
     ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_OK(started);
   }
   Json approval(const std::string& id) const {
     const std::vector<Json> entries = load_app_approvals().value();
@@ -170,7 +171,7 @@ TEST_F(AppCallsTest, ServerEverythingAnswersSwitchesRefuseAndApprovedCallsRunOnc
   // The desktop's command approves; the next pass runs it once and marks it done. A
   // request for an app this server does not run fails with the call's text.
   auto gone = request_app_approval("ask", "Gone", "x", Json::object());
-  ASSERT_TRUE(gone.ok());
+  ASSERT_OK(gone);
   ASSERT_TRUE(set_app_approval(id, "approve"));
   ASSERT_TRUE(set_app_approval(*gone, "approve"));
   ::testing::internal::CaptureStderr();

@@ -14,6 +14,7 @@
 #include "core/sealing.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/command_rows.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -22,7 +23,7 @@ using core::Json;
 
 Json parsed(const std::string& text) {
   auto value = core::parse_json(text);
-  EXPECT_TRUE(value.ok()) << text;
+  EXPECT_OK(value) << text;
   return value ? *value : Json();
 }
 
@@ -137,7 +138,7 @@ TEST_F(AppEntriesTest, CommandsOnAStoredState) {
 
 // Every object's members in ascending byte order, two-space indentation.
 TEST_F(AppEntriesTest, AnEntryIsWrittenWithItsMembersInByteOrder) {
-  ASSERT_TRUE(run("add_app", {{"name", "Mail"}, {"command", "node"}, {"args", {"a", "b"}}, {"env", {{"Z", "1"}, {"B", "2"}}}}).ok());
+  ASSERT_OK(run("add_app", {{"name", "Mail"}, {"command", "node"}, {"args", {"a", "b"}}, {"env", {{"Z", "1"}, {"B", "2"}}}}));
   EXPECT_EQ(read_text(state_path()),
             "{\n"
             "  \"apps\": [\n"
@@ -161,13 +162,12 @@ TEST_F(AppEntriesTest, AnEntryIsWrittenWithItsMembersInByteOrder) {
 TEST_F(AppEntriesTest, SecretValuesAreSealedAndNeverReachThePages) {
   const std::string already = core::seal_secret("earlier");
   ASSERT_TRUE(already.starts_with("enc:v1:"));
-  ASSERT_TRUE(run("add_app", {{"name", "Mail"},
+  ASSERT_OK(run("add_app", {{"name", "Mail"},
                               {"command", "node"},
                               {"args", Json::array()},
                               {"env",
                                {{"API_KEY", "k-123"}, {"PATH", "/usr/bin"}, {"github_token", already},
-                                {"Passphrase", ""}, {"MONKEY_MODE", "on"}}}})
-                  .ok());
+                                {"Passphrase", ""}, {"MONKEY_MODE", "on"}}}}));
   Json env = (*stored())["apps"][0]["env"];
   EXPECT_TRUE(env["API_KEY"].get<std::string>().starts_with("enc:v1:"));
   EXPECT_EQ(core::unseal_secret(env["API_KEY"].get<std::string>()), "k-123");
@@ -182,11 +182,10 @@ TEST_F(AppEntriesTest, SecretValuesAreSealedAndNeverReachThePages) {
 
   // The page stores the app again with what it read: the masked values keep the stored
   // secrets, a new value replaces one.
-  ASSERT_TRUE(run("add_app", {{"name", "Mail"},
+  ASSERT_OK(run("add_app", {{"name", "Mail"},
                               {"command", "node"},
                               {"args", Json::array()},
-                              {"env", {{"API_KEY", "********"}, {"github_token", "new"}, {"PATH", "/bin"}}}})
-                  .ok());
+                              {"env", {{"API_KEY", "********"}, {"github_token", "new"}, {"PATH", "/bin"}}}}));
   env = (*stored())["apps"][0]["env"];
   EXPECT_EQ(core::unseal_secret(env["API_KEY"].get<std::string>()), "k-123");
   EXPECT_EQ(core::unseal_secret(env["github_token"].get<std::string>()), "new");
@@ -223,7 +222,7 @@ TEST_F(AppEntriesTest, SecretArgumentsAreSealedAndNeverReachThePages) {
     shown.push_back(row.shown);
   }
   const Json figma = {{"name", "Figma"}, {"command", "npx"}, {"args", given}, {"env", {{"FIGMA_TOKEN", "t-789"}}}};
-  ASSERT_TRUE(run("add_app", figma).ok());
+  ASSERT_OK(run("add_app", figma));
   const std::string file = read_text(state_path());
   for (const char* secret : {"figd_abc123", "sbp_token_456", "pa55word", "t-789"}) {
     EXPECT_EQ(file.find(secret), std::string::npos) << secret;
@@ -239,14 +238,14 @@ TEST_F(AppEntriesTest, SecretArgumentsAreSealedAndNeverReachThePages) {
 
   // Load, change something else, store: nothing lost, nothing sealed twice.
   const Json again = {{"name", "Figma"}, {"command", "npx2"}, {"args", listed[0]["args"]}, {"env", listed[0]["env"]}};
-  ASSERT_TRUE(run("add_app", again).ok());
+  ASSERT_OK(run("add_app", again));
   EXPECT_EQ((*stored())["apps"][0]["args"], stored_args);
   EXPECT_EQ((*stored())["apps"][0]["command"], "npx2");
   EXPECT_EQ(core::unseal_secret((*stored())["apps"][0]["env"]["FIGMA_TOKEN"].get<std::string>()), "t-789");
   // A new value in place of the mask replaces the stored one.
   Json changed = listed[0]["args"];
   changed[4] = "sbp_new";
-  ASSERT_TRUE(run("add_app", {{"name", "Figma"}, {"command", "npx"}, {"args", changed}}).ok());
+  ASSERT_OK(run("add_app", {{"name", "Figma"}, {"command", "npx"}, {"args", changed}}));
   const Json after = (*stored())["apps"][0]["args"];
   EXPECT_EQ(core::unseal_secret(after[4].get<std::string>()), "sbp_new");
   EXPECT_EQ(after[2], stored_args[2]);
@@ -293,7 +292,7 @@ TEST_F(AppEntriesTest, AStateFileThatIsALink) {
     std::ofstream(target) << R"({"apps": []})";
   }
   std::filesystem::create_symlink(target, state_path());
-  ASSERT_TRUE(run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}}).ok());
+  ASSERT_OK(run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}}));
   EXPECT_FALSE(std::filesystem::is_symlink(state_path()));
   EXPECT_EQ((*stored())["apps"].size(), 1u);
   EXPECT_EQ(read_text(target), R"({"apps": []})");

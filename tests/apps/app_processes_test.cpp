@@ -25,6 +25,7 @@
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(AppProcessesTest, HandshakeOutcomes) {
       EXPECT_EQ(own_children(), before);
       continue;
     }
-    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_OK(started);
     auto apps = registered_apps();
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].name, "App");
@@ -159,10 +160,10 @@ TEST_F(AppProcessesTest, AnAppThatDoesNotAnswerInTimeIsEndedAndReaped) {
 
 TEST_F(AppProcessesTest, AStartUnderARegisteredNameEndsTheOlderProcess) {
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(start_app_process(fake("Twice", "plain")).ok());
+  ASSERT_OK(start_app_process(fake("Twice", "plain")));
   const pid_t first = ::getpgid(pid_of(registered_apps().at(0)));
-  ASSERT_TRUE(start_app_process(fake("Other", "plain")).ok());
-  ASSERT_TRUE(start_app_process(fake("Twice", "plain", {{"FAKE_TOOLS", "second"}})).ok());
+  ASSERT_OK(start_app_process(fake("Other", "plain")));
+  ASSERT_OK(start_app_process(fake("Twice", "plain", {{"FAKE_TOOLS", "second"}})));
   ::testing::internal::GetCapturedStderr();
   auto apps = registered_apps();
   ASSERT_EQ(apps.size(), 2u);
@@ -183,8 +184,8 @@ TEST_F(AppProcessesTest, AStartUnderARegisteredNameEndsTheOlderProcess) {
 // Stopping ends the app's whole group, a helper process the app started included.
 TEST_F(AppProcessesTest, StopsLeaveNoProcessOfTheGroup) {
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(start_app_process(fake("Tree", "tree")).ok());
-  ASSERT_TRUE(start_app_process(fake("Other", "tree")).ok());
+  ASSERT_OK(start_app_process(fake("Tree", "tree")));
+  ASSERT_OK(start_app_process(fake("Other", "tree")));
   const pid_t tree = pid_of(registered_apps().at(0));
   const pid_t other = pid_of(registered_apps().at(1));
   // Each app runs in a group of its own, led by its guard (our child, the app's parent),
@@ -234,7 +235,7 @@ TEST_F(AppProcessesTest, NoShellEverReadsACommandOrAnArgument) {
   }
   // Arguments that a shell would expand reach the app unchanged (here as its mode, which
   // the fake does not know and so answers plainly).
-  ASSERT_TRUE(start_app_process(AppEntry{"Args", "node", {TARVO_FAKE_APP, "`touch " + marker + "`; $(touch " + marker + ")"}, {}, true}).ok());
+  ASSERT_OK(start_app_process(AppEntry{"Args", "node", {TARVO_FAKE_APP, "`touch " + marker + "`; $(touch " + marker + ")"}, {}, true}));
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -16,6 +16,7 @@
 #include "core/sealing.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -378,7 +379,7 @@ TEST_F(OneOffAppsTest, SelfTestStartFailures) {
 TEST_F(OneOffAppsTest, ReferenceServer) {
   write_state(Json{{"apps", {Json{{"name", "Every Thing"}, {"command", "node"}, {"args", {kEverything}}}}}});
   Result<Json> tools = list_app_tools("every thing");
-  ASSERT_TRUE(tools.ok()) << tools.error();
+  ASSERT_OK(tools);
   ASSERT_TRUE(tools->is_array());
   std::vector<std::string> names;
   for (const Json& tool : *tools) names.push_back(tool.at("name").get<std::string>());
@@ -386,7 +387,7 @@ TEST_F(OneOffAppsTest, ReferenceServer) {
   EXPECT_GT(names.size(), 5u);
 
   Result<std::string> tested = test_app("node", {kEverything}, {{"TARVO_SELFTEST", "1"}});
-  ASSERT_TRUE(tested.ok()) << tested.error();
+  ASSERT_OK(tested);
   EXPECT_EQ(*tested, "Verbindung erfolgreich! Server: mcp-servers/everything");
 }
 

@@ -10,6 +10,7 @@
 #include "apps/app_processes.h"
 #include "core/json.h"
 #include "platform/environment.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
 namespace {
@@ -69,7 +70,7 @@ TEST(SocialBridges, TheFolderIsTheOneBesideTheExecutable) {
 
 TEST(SocialBridges, StopsWhatAnAppEntryOrNoAccountLeavesWithoutPurpose) {
   for (const char* name : {"social_meta", "social_tiktok", "social_linkedin", "social_tools"}) {
-    ASSERT_TRUE(start_app_process(AppEntry{name, "node", {TARVO_FAKE_APP}, {}, true}).ok()) << name;
+    ASSERT_OK(start_app_process(AppEntry{name, "node", {TARVO_FAKE_APP}, {}, true})) << name;
   }
   core::StateSnapshot snapshot;
   snapshot.apps = {AppEntry{"Threads", "npx", {"threads-mcp"}, {{"TARVO_PROVIDER", "threads"}}, false}};

@@ -20,8 +20,10 @@
 #include <thread>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "connect/remote_server.h"
 #include "core/json.h"
 #include "tests/connect/remote_process.h"
 
@@ -507,10 +509,26 @@ TEST_F(RemoteServerTest, OversizedHeadsAreRefusedWithoutGrowth) {
   EXPECT_EQ(after->body, kPong);
 }
 
+// The deadline through the test variable: only a whole number below 30 shortens it.
+TEST(RemoteRequestSecondsTest, TheTestVariableOnlyShortensTheDeadline) {
+  const struct {
+    std::optional<std::string> value;
+    int seconds;
+  } cases[] = {
+      {std::nullopt, 30}, {"", 30},   {"1", 1},    {"8", 8},     {"08", 8},   {"29", 29},
+      {"30", 30},         {"31", 30}, {"0", 30},   {"00", 30},   {"-5", 30},  {"+5", 30},
+      {" 5", 30},         {"5 ", 30}, {"5s", 30},  {"100", 30},  {"999999999999", 30},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remote_request_seconds(c.value), c.seconds) << c.value.value_or("(absent)");
+}
+
 TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
-  ASSERT_TRUE(start()) << stderr_text();
+  // The deadline shortened to 8 seconds, below the 10-second read timeout, so only the
+  // deadline can close a client that still sends.
+  constexpr int kDeadline = 8;
+  ASSERT_TRUE(start({}, {std::string(kRemoteTestRequestSecondsEnv) + "=" + std::to_string(kDeadline)})) << stderr_text();
   // Sixteen connections, twice the library's usual pool, each sending one header line
-  // every three seconds and never ending its head.
+  // every second and never ending its head.
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 16; ++i) {
     slow.push_back(std::make_unique<RawConnection>(port_));
@@ -532,7 +550,7 @@ TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
           last_closed_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         }
       }
-      for (int t = 0; t < 30 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
 
@@ -553,14 +571,16 @@ TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
   EXPECT_NE(refusal.find("Connection: close\r\n"), std::string::npos) << refusal;
   EXPECT_TRUE(stranger_closed);
 
-  // Each slow connection is closed once its request passed the 30-second deadline.
+  // Each slow connection is closed once its request passed the deadline.
   for (int i = 0; i < 600 && closed < static_cast<int>(slow.size()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   stop = true;
   dribbler.join();
   EXPECT_EQ(closed, static_cast<int>(slow.size()));
-  EXPECT_GE(last_closed_after, 29.0);
+  EXPECT_GE(last_closed_after, kDeadline - 1.0);
+  // Closed by the shortened deadline, not the 30 seconds a server without the variable keeps.
+  EXPECT_LT(last_closed_after, kRemoteRequestSeconds - 1.0);
   std::cout << "[ figures  ] slow connections closed after " << last_closed_after << " s\n";
 }
 

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/state_snapshot.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::testing {
 
@@ -32,7 +33,7 @@ class AccessTest : public StateTest {
   core::StateSnapshot load(const core::Json& state) {
     write_state(state);
     auto snapshot = core::load_state_snapshot();
-    EXPECT_TRUE(snapshot.ok()) << (snapshot.ok() ? "" : snapshot.error());
+    EXPECT_OK(snapshot);
     return snapshot.ok() ? snapshot.value() : core::StateSnapshot{};
   }
 

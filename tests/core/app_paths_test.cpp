@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(AppPathsTest, StartRestrictsAnOlderFolderAndSaysSoOnce) {
   EXPECT_EQ(mode_of(app_dir()), 0700);
   EXPECT_EQ(mode_of(state_path()), 0600);
   // What is made afterwards is the owner's from the start.
-  ASSERT_TRUE(platform::write_file(app_dir() + "/pending-deletes.json", "[]").ok());
+  ASSERT_OK(platform::write_file(app_dir() + "/pending-deletes.json", "[]"));
   EXPECT_EQ(mode_of(app_dir() + "/pending-deletes.json"), 0600);
   ::umask(saved);
 }
@@ -97,7 +98,7 @@ TEST_F(AppPathsTest, TheFolderIsMadeForItsOwnerAlone) {
   ::testing::internal::CaptureStderr();
   prepare_app_data_folder();  // nothing there yet: nothing to say
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(state_file_path_for_app().ok());
+  ASSERT_OK(state_file_path_for_app());
   EXPECT_EQ(mode_of(app_dir()), 0700);
   ::umask(saved);
 }

@@ -12,6 +12,7 @@
 #include "core/sealing.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(EntryTest, MigrationRunsOnlyForTheDesktopStart) {
   }
   (void)run(argv({}));
   auto after = parse_json(read_text(state_path()));
-  ASSERT_TRUE(after.ok());
+  ASSERT_OK(after);
   std::string sealed = (*after)["cloud_connectors"][0]["access_token"];
   EXPECT_TRUE(sealed.starts_with("enc:v1:"));
   EXPECT_EQ(unseal_secret(sealed), "plain-token");

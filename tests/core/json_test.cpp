@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json_reader.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -121,7 +122,7 @@ TEST(ParseJsonTest, ValuesAndNumberKinds) {
   };
   for (const auto& c : cases) {
     auto parsed = parse_json(c.input);
-    ASSERT_TRUE(parsed.ok()) << c.input << ": " << parsed.error();
+    ASSERT_OK(parsed) << c.input;
     EXPECT_EQ(parsed->type(), c.kind) << c.input;
     EXPECT_EQ(to_compact_json(*parsed), c.compact) << c.input;
   }
@@ -131,14 +132,14 @@ TEST(ParseJsonTest, NestingStopsAtTheHundredTwentyEighthLevel) {
   auto nested = [](int depth, char open, char close) {
     return std::string(static_cast<size_t>(depth), open) + std::string(static_cast<size_t>(depth), close);
   };
-  EXPECT_TRUE(parse_json(nested(127, '[', ']')).ok());
+  EXPECT_OK(parse_json(nested(127, '[', ']')));
   auto too_deep = parse_json(nested(128, '[', ']'));
   ASSERT_FALSE(too_deep.ok());
   EXPECT_EQ(too_deep.error(), "recursion limit exceeded at line 1 column 128");
 
   std::string objects;
   for (int i = 0; i < 127; ++i) objects += "{\"a\":";
-  EXPECT_TRUE(parse_json(objects + "1" + std::string(127, '}')).ok());
+  EXPECT_OK(parse_json(objects + "1" + std::string(127, '}')));
   auto objects_too_deep = parse_json(objects + "{}" + std::string(127, '}'));
   ASSERT_FALSE(objects_too_deep.ok());
   EXPECT_EQ(objects_too_deep.error(), "recursion limit exceeded at line 1 column 636");
@@ -149,7 +150,7 @@ TEST(ParseJsonTest, ReadsMultiMegabyteStrings) {
   big[1234567] = '"';
   std::string text = "[\"" + big.substr(0, 1234567) + "\\n" + big.substr(1234568) + "\"]";
   auto parsed = parse_json(text);
-  ASSERT_TRUE(parsed.ok());
+  ASSERT_OK(parsed);
   EXPECT_EQ((*parsed)[0].get_ref<const std::string&>().size(), big.size());
 }
 
@@ -180,18 +181,18 @@ Result<Sample> read_sample(std::string_view text) {
 
 TEST(JsonRecordTest, ObjectAndArrayForms) {
   auto full = read_sample(R"({"size":3,"other":[{"deep":[1,{}]}],"tag":"t","name":"n"})");
-  ASSERT_TRUE(full.ok()) << full.error();
+  ASSERT_OK(full);
   EXPECT_EQ(full->name, "n");
   EXPECT_EQ(full->size, 3);
   EXPECT_EQ(full->tag, Json("t"));
 
   auto defaults = read_sample(R"({"name":"n","tag":null})");
-  ASSERT_TRUE(defaults.ok());
+  ASSERT_OK(defaults);
   EXPECT_TRUE(defaults->size.is_null());
   EXPECT_FALSE(defaults->tag.has_value());
 
   auto array = read_sample(R"(["n", 7])");
-  ASSERT_TRUE(array.ok()) << array.error();
+  ASSERT_OK(array);
   EXPECT_EQ(array->tag, Json(7));
   EXPECT_TRUE(array->size.is_null());
 }
@@ -224,7 +225,7 @@ TEST(JsonRecordTest, FieldErrors) {
   }
 
   std::string deep = R"({"name":"a","x":)" + std::string(300, '[') + std::string(300, ']') + "}";
-  EXPECT_TRUE(read_sample(deep).ok());
+  EXPECT_OK(read_sample(deep));
 }
 
 // ---------------------------------------------------------------------------------
@@ -278,7 +279,7 @@ TEST(JsonWriterTest, FloatsInShortestRoundTripForm) {
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isfinite(value)) continue;
     auto back = parse_json(to_compact_json(value));
-    ASSERT_TRUE(back.ok()) << to_compact_json(value);
+    ASSERT_OK(back) << to_compact_json(value);
     ASSERT_TRUE(back->is_number_float()) << to_compact_json(value);
     ASSERT_EQ(back->get<double>(), value) << to_compact_json(value);
   }
@@ -307,7 +308,7 @@ TEST(JsonWriterTest, PrettyFormAndMemberOrder) {
   EXPECT_EQ(to_pretty_json(Json::array()), "[]");
   EXPECT_EQ(to_pretty_json("x"), "\"x\"");
   auto back = parse_json(to_pretty_json(value));
-  ASSERT_TRUE(back.ok());
+  ASSERT_OK(back);
   EXPECT_EQ(*back, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -16,7 +17,7 @@ class KnowledgeStoreTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     auto opened = open_knowledge_db(knowledge_db_path());
-    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_OK(opened);
     db_.emplace(std::move(*opened));
   }
   sqlite3* db() { return db_->get(); }
@@ -24,12 +25,12 @@ class KnowledgeStoreTest : public testing::AppDataTest {
   int64_t insert(const std::string& category, const std::string& title, const std::string& tags = "",
                  const std::string& content = "x") {
     auto id = insert_knowledge_entry(db(), {std::nullopt, category, title, content, std::nullopt, tags, {}, {}});
-    EXPECT_TRUE(id.ok());
+    EXPECT_OK(id);
     return id.value_or(-1);
   }
   std::vector<std::string> titles(const std::string& search, std::optional<std::string> category, int64_t limit = 50) {
     auto rows = query_knowledge_entries(db(), search, category, limit);
-    EXPECT_TRUE(rows.ok()) << rows.error();
+    EXPECT_OK(rows);
     std::vector<std::string> out;
     if (rows) for (auto& e : *rows) out.push_back(e.title);
     return out;
@@ -49,7 +50,7 @@ TEST_F(KnowledgeStoreTest, PathAndSchemaAreIdempotent) {
   EXPECT_EQ(knowledge_db_path(), app_dir() + "/knowledge.db");
   EXPECT_TRUE(platform::path_exists(app_dir() + "/knowledge.db"));
   auto again = open_knowledge_db(knowledge_db_path());
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(again->get(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'knowledge%'", -1, &s, nullptr);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
@@ -63,7 +64,7 @@ TEST_F(KnowledgeStoreTest, IdsAreNeverReusedAndEntriesCarryTimes) {
   remove(1);
   EXPECT_EQ(insert("allgemein", "Notiz"), 2);
   auto rows = query_knowledge_entries(db(), "", std::nullopt, 10);
-  ASSERT_TRUE(rows.ok());
+  ASSERT_OK(rows);
   ASSERT_EQ(rows->size(), 1u);
   const auto& e = rows->front();
   EXPECT_EQ(e.id, 2);
@@ -133,7 +134,7 @@ TEST_F(KnowledgeStoreTest, TheStoreAndItsJournalAreTheOwnersAlone) {
   const mode_t saved = ::umask(022);
   const std::string path = app_dir() + "/zweites.db";
   auto opened = open_knowledge_db(path);
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_OK(opened);
   const auto mode_of = [](const std::string& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;

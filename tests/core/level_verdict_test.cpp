@@ -15,6 +15,7 @@
 #include "core/resolver.h"
 #include "platform/disk_changes.h"
 #include "tests/core/access_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(LevelVerdictTest, AFoldersEntriesAreJudgedAsTheirPathsAlone) {
     SCOPED_TRACE(folder);
     const FolderLevels levels(folder, snapshot_);
     auto records = platform::read_folder_records(folder);
-    ASSERT_TRUE(records.ok()) << records.error();
+    ASSERT_OK(records);
     ASSERT_FALSE(records->empty());
     for (const platform::FolderRecord& record : *records) {
       const std::string path = (folder.ends_with('/') ? folder : folder + "/") + record.name;

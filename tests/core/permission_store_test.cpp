@@ -6,6 +6,7 @@
 
 #include "core/state_snapshot.h"
 #include "tests/core/access_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(PermissionStoreTest, StoresOneKeyAndClearsTheOtherForms) {
     Json state = json(R"({"items":[],"other":1})");
     if (*c.before) state["permissions"] = json(c.before);
     write_state(state);
-    ASSERT_TRUE(set_path_permission(c.path, c.level).ok()) << c.name;
+    ASSERT_OK(set_path_permission(c.path, c.level)) << c.name;
     Json after = state_json();
     EXPECT_EQ(after["permissions"], json(c.after)) << c.name;
     EXPECT_EQ(after["other"], 1) << c.name;  // everything else is kept
@@ -96,7 +97,7 @@ TEST_F(PermissionStoreTest, MissingFileOrFolder) {
 
 TEST_F(PermissionStoreTest, WriteFailureKeepsTheFile) {
   write_state(json(R"({"permissions":{}})"));
-  ASSERT_TRUE(cached_state_snapshot().ok());
+  ASSERT_OK(cached_state_snapshot());
   fail_io("replace");
   Result<void> stored = set_path_permission("/home/u/a.txt", "green");
   ASSERT_FALSE(stored.ok());
@@ -107,7 +108,7 @@ TEST_F(PermissionStoreTest, WriteFailureKeepsTheFile) {
 TEST_F(PermissionStoreTest, NextSnapshotSeesTheLevel) {
   write_state(json(R"({"permissions":{"/home/u/a.txt":"yellow"}})"));
   ASSERT_EQ(cached_state_snapshot()->permissions.at("/home/u/a.txt"), "yellow");
-  ASSERT_TRUE(set_path_permission("/home/u/a.txt", "green").ok());
+  ASSERT_OK(set_path_permission("/home/u/a.txt", "green"));
   EXPECT_EQ(cached_state_snapshot()->permissions.at("/home/u/a.txt"), "green");
 }
 

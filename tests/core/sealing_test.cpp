@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "core/base64.h"
 #include "core/credential_migration.h"
 #include "platform/files.h"
 #include "platform/user_seal.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -29,7 +31,14 @@ TEST_F(SealingTest, RoundTripAndPassThrough) {
   for (const std::string& plain : std::vector<std::string>{"x", "ghp_1234567890", "Grüße ✓ \xF0\x9F\x94\x91", std::string(5000, 'a')}) {
     std::string sealed = seal_secret(plain);
     EXPECT_TRUE(sealed.starts_with("enc:v1:")) << plain;
-    EXPECT_NE(sealed.find(plain), 0u);
+    // The secret shows neither in the stored text nor in the bytes under its Base64. A
+    // single character may turn up in random bytes by chance, so "x" is only round-tripped.
+    if (plain.size() > 1) {
+      EXPECT_EQ(sealed.find(plain), std::string::npos) << plain;
+      std::optional<std::string> body = base64_decode(std::string_view(sealed).substr(7));
+      ASSERT_TRUE(body.has_value()) << sealed;
+      EXPECT_EQ(body->find(plain), std::string::npos) << plain;
+    }
     EXPECT_EQ(unseal_secret(sealed), plain);
   }
   EXPECT_EQ(seal_secret(""), "");
@@ -212,7 +221,7 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
   });
   EXPECT_EQ(migrate_state_credentials(), 3);
   auto state = parse_json(read_text(state_path()));
-  ASSERT_TRUE(state.ok());
+  ASSERT_OK(state);
   const Json& s = *state;
   EXPECT_EQ(unseal_secret(s["apps"][0]["env"]["api_key"].get<std::string>()), "k1");
   EXPECT_EQ(s["apps"][0]["env"]["PATH"], "/bin");

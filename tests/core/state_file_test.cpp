@@ -9,6 +9,7 @@
 
 #include "core/state_snapshot.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(StateFileTest, EditRefusesTopLevelsItCannotChange) {
       return {};
     });
     if (c.error == nullptr) {
-      EXPECT_TRUE(edited.ok()) << edited.error();
+      EXPECT_OK(edited);
     } else {
       ASSERT_FALSE(edited.ok());
       EXPECT_EQ(edited.error(), c.error);
@@ -102,14 +103,14 @@ TEST_F(StateFileTest, EditThatFailsWritesNothing) {
 
 TEST_F(StateFileTest, SetStateValue) {
   write_state(json(R"({"policy_cache": 5, "items": [{"type": "folder", "name": "D", "path": "/d"}]})"));
-  ASSERT_TRUE(set_state_value("policy_cache", "{\"allow_write\": false}").ok());
+  ASSERT_OK(set_state_value("policy_cache", "{\"allow_write\": false}"));
   Json state = state_json();
   EXPECT_EQ(state["policy_cache"], "{\"allow_write\": false}");
   EXPECT_EQ(state["items"].size(), 1u);
   EXPECT_EQ(state_text(), state_file_bytes(state));
 
   write_app_file("tarvo-state.json", "null");
-  ASSERT_TRUE(set_state_value("policy_cache_time", "1700000000").ok());
+  ASSERT_OK(set_state_value("policy_cache_time", "1700000000"));
   EXPECT_EQ(state_json(), json(R"({"policy_cache_time": "1700000000"})"));
 }
 
@@ -117,7 +118,7 @@ TEST_F(StateFileTest, SetStateValueEmptiesTheCache) {
   write_state(json(R"({"policy_cache": "old"})"));
   auto tick = mtime(state_path());
   ASSERT_EQ(cached_state_snapshot()->policy_cache, "old");
-  ASSERT_TRUE(set_state_value("policy_cache", "new").ok());
+  ASSERT_OK(set_state_value("policy_cache", "new"));
   // Even when the new file happened to carry the old key, the cache must not serve "old".
   set_mtime(state_path(), tick);
   EXPECT_EQ(cached_state_snapshot()->policy_cache, "new");
@@ -154,14 +155,14 @@ TEST_F(StateFileTest, LoadStateGivesTheBytesAsStored) {
   ::testing::internal::CaptureStderr();
   auto none = load_state();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[TARVO] No saved state found\n");
-  ASSERT_TRUE(none.ok());
+  ASSERT_OK(none);
   EXPECT_EQ(*none, "null");
 
   // Own formatting and member order come back unchanged, not re-serialised.
   const std::string bytes = "{\"z\":1,   \"a\" : [ ]}\n";
   write_app_file("tarvo-state.json", bytes);
   auto text = load_state();
-  ASSERT_TRUE(text.ok()) << text.error();
+  ASSERT_OK(text);
   EXPECT_EQ(*text, bytes);
 
   write_app_file("tarvo-state.json", "{\"a\":");
@@ -181,13 +182,13 @@ TEST_F(StateFileTest, LoadStateTakesTheAppsFolderAndCreatesIt) {
   ::testing::internal::CaptureStderr();
   auto first = load_state();
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_OK(first);
   EXPECT_EQ(*first, "null");
   EXPECT_TRUE(std::filesystem::is_directory(app_dir()));
 
   write_app_file("zub-state.json", "{\"old\":1}");
   auto legacy = load_state();
-  ASSERT_TRUE(legacy.ok()) << legacy.error();
+  ASSERT_OK(legacy);
   EXPECT_EQ(*legacy, "{\"old\":1}");
 
   testing::ScopedNoAppDataDir no_folder;

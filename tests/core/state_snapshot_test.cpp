@@ -11,6 +11,7 @@
 #include "core/sealing.h"
 #include "core/state_file.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(StateSnapshotTest, LoadsEachLayout) {
     std::filesystem::remove(state_path());
     if (c.file != nullptr) write_app_file("tarvo-state.json", c.file);
     auto snap = load_state_snapshot();
-    ASSERT_TRUE(snap.ok()) << snap.error();
+    ASSERT_OK(snap);
     EXPECT_EQ(*snap, c.expected);
   }
 }
@@ -89,7 +90,7 @@ TEST_F(StateSnapshotTest, KeepsOnlyMembersOfTheRightKind) {
       {"command": "noname"}
     ]})"));
   auto snap = load_state_snapshot();
-  ASSERT_TRUE(snap.ok()) << snap.error();
+  ASSERT_OK(snap);
   EXPECT_EQ(snap->permissions, (std::map<std::string, std::string>{{"/a", "green"}}));
   EXPECT_EQ(snap->backups, (std::map<std::string, std::string>{{"k1", "/bak/a.txt"}}));
   EXPECT_THAT(snap->excluded, ElementsAre("/x", "/y"));
@@ -113,7 +114,7 @@ TEST_F(StateSnapshotTest, OpensSealedEnvValues) {
                                         {"env", {{"API_KEY", sealed}, {"PLAIN", "p"}, {"BROKEN", "enc:v1:!!"}}}}})}};
   write_state(state);
   auto snap = load_state_snapshot();
-  ASSERT_TRUE(snap.ok()) << snap.error();
+  ASSERT_OK(snap);
   EXPECT_EQ(snap->apps.at(0).env,
             (std::map<std::string, std::string>{{"API_KEY", "s3cret"}, {"BROKEN", ""}, {"PLAIN", "p"}}));
 }
@@ -127,7 +128,7 @@ TEST_F(StateSnapshotTest, OpensSealedArguments) {
                                        {"args", {"--figma-api-key=" + key, "--access-token", token, "--port=1",
                                                  "--api-key=enc:v1:!!"}}}})}});
   auto snap = load_state_snapshot();
-  ASSERT_TRUE(snap.ok()) << snap.error();
+  ASSERT_OK(snap);
   EXPECT_EQ(snap->apps.at(0).args, (std::vector<std::string>{"--figma-api-key=figd_1", "--access-token", "sbp_2",
                                                              "--port=1", "--api-key="}));
 }
@@ -166,7 +167,7 @@ TEST_F(StateSnapshotTest, ProtectedFilesAppPermissionsBackupsAndExclusionsAsStor
     "backups": {"k": "C:\\Backup\\Sub\\..\\A.txt", "l": "/Home/U/.tarvo-backup/b.txt"},
     "excluded": ["C:\\Docs\\Privat\\", "", "/", "/Home/U/Secret/"]})"));
   auto loaded = load_state_snapshot();
-  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_OK(loaded);
   EXPECT_EQ(loaded->protected_files, (ProtectedFilesConfig{{"*.env"}, {"a.env"}, false}));
   EXPECT_EQ(loaded->app_permissions, json(R"({"Mail": {"send": false}})"));
   EXPECT_EQ(loaded->backups, (std::map<std::string, std::string>{{"k", "C:\\Backup\\Sub\\..\\A.txt"},
@@ -190,7 +191,7 @@ TEST_F(StateSnapshotTest, ProtectedFilesAppPermissionsBackupsAndExclusionsAsStor
     SCOPED_TRACE(c.name);
     write_app_file("tarvo-state.json", c.file);
     auto defaults_loaded = load_state_snapshot();
-    ASSERT_TRUE(defaults_loaded.ok());
+    ASSERT_OK(defaults_loaded);
     EXPECT_EQ(defaults_loaded->protected_files, (ProtectedFilesConfig{{}, {}, true}));
     EXPECT_EQ(defaults_loaded->app_permissions, c.app_permissions);
     EXPECT_TRUE(defaults_loaded->backups.empty());
@@ -201,11 +202,11 @@ TEST_F(StateSnapshotTest, ProtectedFilesAppPermissionsBackupsAndExclusionsAsStor
 TEST_F(StateSnapshotTest, CacheServesUnchangedFileWithoutReading) {
   write_state({{"permissions", {{"/a", "green"}}}});
   auto first = cached_state_snapshot();
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_OK(first);
   // Reads now fail: an unchanged file must come from the cache.
   fail_io("read");
   auto second = cached_state_snapshot();
-  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_OK(second);
   EXPECT_EQ(second->permissions.at("/a"), "green");
   // Each caller gets its own copy.
   second->permissions["/a"] = "red";
@@ -244,7 +245,7 @@ TEST_F(StateSnapshotTest, InvalidationForcesAReloadOfAnUnchangedKey) {
 
 TEST_F(StateSnapshotTest, CacheErrorsAndMissingFile) {
   write_state({{"excluded", {"/a"}}});
-  ASSERT_TRUE(cached_state_snapshot().ok());
+  ASSERT_OK(cached_state_snapshot());
 
   // A broken rewrite fails on every call; the old snapshot is not served meanwhile.
   write_app_file("tarvo-state.json", "{\"excluded\": [");
@@ -265,7 +266,7 @@ TEST_F(StateSnapshotTest, CacheErrorsAndMissingFile) {
   // A deleted file gives the default snapshot.
   std::filesystem::remove(state_path());
   auto after = cached_state_snapshot();
-  ASSERT_TRUE(after.ok());
+  ASSERT_OK(after);
   EXPECT_EQ(*after, StateSnapshot{});
 }
 

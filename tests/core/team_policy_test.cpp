@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/internal/team_policy_charset.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -103,7 +104,7 @@ TEST(TeamPolicyTest, MissingAndNullKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto policy = parse_team_policy(c.text);
-    ASSERT_TRUE(policy.ok()) << policy.error();
+    ASSERT_OK(policy);
     EXPECT_EQ(*policy, c.expected);
   }
 }
@@ -119,7 +120,7 @@ TEST(TeamPolicyTest, EveryKeyRead) {
              {"name": "Kal", "description": "Kalender"}],
     "allowed_ki": ["claude", "cursor"], "admins": ["it@firma.de"], "force_activity_log": true,
     "activity_log_lang": "en", "app_permissions": {"Mail": {"send": false}}})");
-  ASSERT_TRUE(policy.ok()) << policy.error();
+  ASSERT_OK(policy);
   TeamPolicy expected;
   expected.policy_version = 7;
   expected.team_name = "Müller GmbH";

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/core/access_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(TestReportTest, LoaderErrorAndMissingFile) {
 
   std::filesystem::remove(state_path());
   view = load_test_report();
-  ASSERT_TRUE(view.ok());
+  ASSERT_OK(view);
   EXPECT_TRUE(view->items.empty());
   EXPECT_EQ(view->visible_files, 0u);
 }

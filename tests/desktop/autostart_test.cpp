@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(AutostartTest, SwitchingOnWritesTheEntryOffRemovesItAndEachAnswersAFreshR
   ::testing::internal::CaptureStderr();
   auto on = set_autostart_for(true, exe_);
   std::string log = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(on.ok()) << on.error();
+  ASSERT_OK(on);
   EXPECT_TRUE(on->enabled);
   EXPECT_FALSE(on->stale);
   EXPECT_EQ(log, "[TARVO AUTOSTART] eingeschaltet: " + exe_ + "\n");
@@ -110,13 +111,13 @@ TEST_F(AutostartTest, SwitchingOnWritesTheEntryOffRemovesItAndEachAnswersAFreshR
   write_entry("[Desktop Entry]\nExec=/nowhere/tarvo --hintergrund\n");
   EXPECT_TRUE(read_autostart_status_for(exe_).stale);
   auto renewed = set_autostart_for(true, exe_);
-  ASSERT_TRUE(renewed.ok());
+  ASSERT_OK(renewed);
   EXPECT_TRUE(renewed->enabled && !renewed->stale);
 
   ::testing::internal::CaptureStderr();
   auto off = set_autostart_for(false, exe_);
   log = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(off.ok());
+  ASSERT_OK(off);
   EXPECT_FALSE(off->enabled);
   EXPECT_FALSE(fs::exists(entry_path()));
   EXPECT_EQ(log, "[TARVO AUTOSTART] ausgeschaltet\n");
@@ -124,7 +125,7 @@ TEST_F(AutostartTest, SwitchingOnWritesTheEntryOffRemovesItAndEachAnswersAFreshR
   // Removing what is not there, even without the autostart folder, is a success.
   fs::remove_all(fs::path(entry_path()).parent_path());
   auto again = set_autostart_for(false, Error("no exe"));
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_FALSE(again->enabled);
   EXPECT_EQ(again->exe, "");
 }
@@ -175,7 +176,7 @@ TEST_F(AutostartTest, GlibLaunchesTheEntryWithThePathAsOneArgument) {
   std::string odd = dir_ + "/a b \"q\" it's \\ $x `y`/pro gram";
   std::string marker = dir_ + "/marker";
   write(odd, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$MARKER\"\n", 0755);
-  ASSERT_TRUE(set_autostart_for(true, odd).ok());
+  ASSERT_OK(set_autostart_for(true, odd));
   EXPECT_FALSE(read_autostart_status_for(odd).stale);
 
   pid_t pid = fork();

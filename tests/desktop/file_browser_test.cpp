@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -85,16 +86,16 @@ TEST_F(ListingWriterOnDisk, ReadFoldersAndTheUnchangedAnswerAreWrittenAsBefore) 
     std::ofstream(dir + "/" + name) << name;
   }
   auto contents = read_directory(dir);
-  ASSERT_TRUE(contents.ok()) << contents.error();
+  ASSERT_OK(contents);
   ASSERT_EQ(contents->entries.size(), 6u);
   EXPECT_EQ(to_compact_json(*contents, false).text, tree_text(*contents, false));
 
   // A stale token: the whole listing with its token; the held one: "unchanged".
   auto changed = read_directory_since(dir, "0-0000000000000000");
-  ASSERT_TRUE(changed.ok()) << changed.error();
+  ASSERT_OK(changed);
   EXPECT_EQ(changed->text, tree_text(*contents, true));
   auto same = read_directory_since(dir, contents->token);
-  ASSERT_TRUE(same.ok()) << same.error();
+  ASSERT_OK(same);
   EXPECT_EQ(same->text, core::to_compact_json(Json{{"path", contents->path},
                                                    {"name", contents->name},
                                                    {"token", contents->token},

@@ -10,6 +10,7 @@
 #include "core/sealing.h"
 #include "core/state_file.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -48,7 +49,7 @@ class StateMergeTest : public DesktopStateTest {
 TEST_F(StateMergeTest, NoStoredFileWritesThePageAsSent) {
   Json page = json(R"({"items": [{"type": "folder", "name": "D", "path": "/d", "kiActive": true}],
                        "permissions": {"/d": "green"}, "firstStart": false, "zeta": [], "alpha": {}})");
-  ASSERT_TRUE(save(nullptr, page).ok());
+  ASSERT_OK(save(nullptr, page));
   EXPECT_EQ(state_text(), state_file_bytes(page));
   EXPECT_EQ(out_, "[TARVO] State saved: " + state_path() + "\n");
   EXPECT_EQ(err_, "");
@@ -68,7 +69,7 @@ TEST_F(StateMergeTest, CarriesOverTheKeysThePagesDoNotOwn) {
     "rootFolders": [{"name": "Old", "path": "/old"}], "projects": [], "unknown_key": 1,
     "profile": {"sprache": "English"}})";
   Json page = json(R"({"items": [], "excluded": ["/page"], "social_connectors": [], "profile": {"name": "U"}})");
-  ASSERT_TRUE(save(stored, page).ok());
+  ASSERT_OK(save(stored, page));
 
   Json expected = json(stored);
   // The legacy layout and unknown keys do not survive; the pages' own keys win.
@@ -94,7 +95,7 @@ TEST_F(StateMergeTest, AppsThePagesSendKeepTheirSecretsSealed) {
                                             {"args", {"********", "--access-token", "sbp_3"}},
                                             {"env", {{"API_TOKEN", "********"}, {"GITHUB_TOKEN", "gh_4"}}}},
                                            {{"name", "New"}, {"command", "n"}, {"args", {"--api-key=k_5"}}}})}};
-  ASSERT_TRUE(save(to_compact_json(stored).c_str(), page).ok());
+  ASSERT_OK(save(to_compact_json(stored).c_str(), page));
   const Json apps = state_json()["apps"];
   EXPECT_EQ(apps[0]["command"], "c2");
   EXPECT_EQ(apps[0]["args"][0], "--figma-api-key=" + key);  // kept, not sealed twice
@@ -106,7 +107,7 @@ TEST_F(StateMergeTest, AppsThePagesSendKeepTheirSecretsSealed) {
 }
 
 TEST_F(StateMergeTest, SocialConnectorsOfThePagesStayWhenNoneAreStored) {
-  ASSERT_TRUE(save(R"({"social_connectors": []})", json(R"({"social_connectors": [{"provider": "p"}]})")).ok());
+  ASSERT_OK(save(R"({"social_connectors": []})", json(R"({"social_connectors": [{"provider": "p"}]})")));
   EXPECT_EQ(state_json()["social_connectors"], json(R"([{"provider": "p"}])"));
 }
 
@@ -137,15 +138,15 @@ TEST_F(StateMergeTest, MergesLevels) {
     SCOPED_TRACE(c.name);
     std::string stored = std::string(R"({"permissions": )") + c.stored + "}";
     Json page = {{"permissions", json(c.page)}};
-    ASSERT_TRUE(save(stored.c_str(), page).ok());
+    ASSERT_OK(save(stored.c_str(), page));
     EXPECT_EQ(state_json()["permissions"], json(c.written));
   }
 }
 
 TEST_F(StateMergeTest, WithoutAPermissionsObjectNoLevelIsCarried) {
-  ASSERT_TRUE(save(R"({"permissions": {"/a": "green"}})", json(R"({"items": []})")).ok());
+  ASSERT_OK(save(R"({"permissions": {"/a": "green"}})", json(R"({"items": []})")));
   EXPECT_FALSE(state_json().contains("permissions"));
-  ASSERT_TRUE(save(R"({"permissions": {"/a": "green"}})", json(R"({"permissions": []})")).ok());
+  ASSERT_OK(save(R"({"permissions": {"/a": "green"}})", json(R"({"permissions": []})")));
   EXPECT_EQ(state_json()["permissions"], Json::array());
 }
 
@@ -156,7 +157,7 @@ TEST_F(StateMergeTest, KeepsFolderPathsAddedToProjectsElsewhere) {
   Json page = json(R"({"items": [
       {"type": "project", "id": "p1", "name": "P", "folderPaths": ["c:/a"]},
       {"type": "project", "id": "p3", "name": "R", "folderPaths": []}]})");
-  ASSERT_TRUE(save(stored, page).ok());
+  ASSERT_OK(save(stored, page));
   Json items = state_json()["items"];
   EXPECT_EQ(items[0]["folderPaths"], json(R"(["c:/a", "C:\\B", "/home/u/New"])"));
   // A project the pages removed stays removed; a new one gets nothing.
@@ -214,11 +215,11 @@ TEST_F(StateMergeTest, PolicyRefusesChangedLevelsButNotRemovals) {
 
   // Only removing an entry is no change: no refusal, and the entry comes back.
   auto removal = save(stored, json(R"({"permissions": {"C:\\Docs": "yellow"}})"));
-  EXPECT_TRUE(removal.ok()) << removal.error();
+  EXPECT_OK(removal);
   EXPECT_EQ(state_json()["permissions"], json(R"({"C:\\Docs": "yellow", "C:\\Other": "green"})"));
 
   // The same level under another separator and case is no change either.
-  EXPECT_TRUE(save(stored, json(R"({"permissions": {"c:/docs/": "yellow"}})")).ok());
+  EXPECT_OK(save(stored, json(R"({"permissions": {"c:/docs/": "yellow"}})")));
 
   auto changed = save(stored, json(R"({"permissions": {"C:\\Docs": "green", "C:\\New": "red"}})"));
   ASSERT_FALSE(changed.ok());
@@ -266,7 +267,7 @@ TEST_F(StateMergeTest, NoRestrictionWithoutAnExplicitFalse) {
     SCOPED_TRACE(c.name);
     if (c.installed) restrict(c.can_add, c.can_change); else set_policy_edit_rights_source(nullptr);
     Json page = json(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}], "permissions": {"/n": "red"}})");
-    ASSERT_TRUE(save(R"({"items": []})", page).ok());
+    ASSERT_OK(save(R"({"items": []})", page));
     EXPECT_EQ(state_json(), page);
   }
 }
@@ -286,7 +287,7 @@ TEST_F(StateMergeTest, DamagedStoredFileIsKeptAsCorruptCopy) {
     restrict(false, false);  // skipped: nothing stored to compare with
     write_app_file("tarvo-state.json", c.bytes);
     Json page = json(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}]})");
-    ASSERT_TRUE(save_raw(to_compact_json(page)).ok());
+    ASSERT_OK(save_raw(to_compact_json(page)));
     EXPECT_THAT(err_, StartsWith(c.warning));
     EXPECT_THAT(err_, HasSubstr("), Backup erstellt\n"));
     EXPECT_EQ(read_text(app_dir() + "/tarvo-state.json.corrupt"), c.bytes);
@@ -332,7 +333,7 @@ TEST_F(StateMergeTest, WriteFailureWinsOverAPendingRefusal) {
 }
 
 TEST_F(StateMergeTest, NullPageBecomesAnObjectWhenAKeyIsCarried) {
-  ASSERT_TRUE(save(R"({"tarvo_enabled": false})", nullptr).ok());
+  ASSERT_OK(save(R"({"tarvo_enabled": false})", nullptr));
   EXPECT_EQ(state_json(), json(R"({"tarvo_enabled": false})"));
 }
 
@@ -341,7 +342,7 @@ TEST_F(StateMergeTest, SaveStateCreatesTheAppDataFolder) {
   ::testing::internal::CaptureStdout();
   auto result = save_state(R"({"firstStart": false})");
   ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_OK(result);
   EXPECT_EQ(state_json(), json(R"({"firstStart": false})"));
 
   fail_io("mkdir");

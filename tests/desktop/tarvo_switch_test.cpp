@@ -9,6 +9,7 @@
 
 #include "desktop/state_merge.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(TarvoSwitchTest, SwitchingOffStopsAppsBeforeTheWriteThenTellsTrayAndPages
   ::testing::internal::CaptureStderr();
   auto result = toggle_tarvo_enabled(false);
   std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_OK(result);
   EXPECT_FALSE(*result);
   ASSERT_EQ(desktop.calls.size(), 3u);
   EXPECT_THAT(desktop.calls[0], StartsWith("stop (file: {"));
@@ -75,7 +76,7 @@ TEST_F(TarvoSwitchTest, SwitchingOffStopsAppsBeforeTheWriteThenTellsTrayAndPages
 
   // Again: stops the (now empty) set once more and writes false again.
   desktop.calls.clear();
-  ASSERT_TRUE(toggle_tarvo_enabled(false).ok());
+  ASSERT_OK(toggle_tarvo_enabled(false));
   EXPECT_EQ(desktop.calls.size(), 3u);
   EXPECT_THAT(desktop.calls[0], HasSubstr("\"tarvo_enabled\": false"));
 }
@@ -86,7 +87,7 @@ TEST_F(TarvoSwitchTest, SwitchingOnReplacesAnyValueAndKeepsTheRest) {
   ::testing::internal::CaptureStderr();
   auto result = toggle_tarvo_enabled(true);
   std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_OK(result);
   EXPECT_TRUE(*result);
   EXPECT_EQ(state_json(), json(R"({"tarvo_enabled": true, "profile": {"sprache": "Français"}, "x": [1, {"y": 2}]})"));
   // Switching on stops nothing.
@@ -99,7 +100,7 @@ TEST_F(TarvoSwitchTest, SwitchingOnReplacesAnyValueAndKeepsTheRest) {
 TEST_F(TarvoSwitchTest, MissingFileIsCreatedWithTheSwitchAlone) {
   RecordingDesktop desktop(state_path());
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(toggle_tarvo_enabled(false).ok());
+  ASSERT_OK(toggle_tarvo_enabled(false));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(state_text(), "{\n  \"tarvo_enabled\": false\n}");
   EXPECT_EQ(desktop.calls.at(0), "stop (file: <missing>)");
@@ -186,7 +187,7 @@ TEST_F(TarvoSwitchTest, ASaveThatChangesTheStoredLanguageRebuildsTheTray) {
     ::testing::internal::CaptureStdout();
     auto result = save_state(c.saved);
     ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_OK(result);
     std::vector<std::string> texts;
     for (const TrayMenuEntry& entry : desktop.menu) texts.push_back(entry.text);
     EXPECT_EQ(texts, c.texts);

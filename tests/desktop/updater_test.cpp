@@ -24,6 +24,7 @@
 #include "platform/child_process.h"
 #include "platform/loopback_listener.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(UpdaterTest, CheckReportsOnlyANewerVersionWithItsNotes) {
   int closed = 0;
   {
     auto listener = platform::LoopbackListener::open(0);
-    ASSERT_TRUE(listener.ok());
+    ASSERT_OK(listener);
     closed = listener->port();
   }
   config_.endpoint = "http://127.0.0.1:" + std::to_string(closed) + "/releases/latest.json";
@@ -329,7 +330,7 @@ TEST_F(UpdaterTest, AGoodUpdateReplacesTheExecutableKeepingItsModeAndStartsIt) {
   ::testing::internal::CaptureStderr();
   auto installed = install_update_to(config_, target_for(exe, dir + "/Downloads", record));
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(installed.ok()) << installed.error();
+  ASSERT_OK(installed);
   EXPECT_TRUE(installed->is_null());
   EXPECT_EQ(read(exe), bytes);
   EXPECT_EQ(mode_of(exe), 0750u);
@@ -357,7 +358,7 @@ TEST_F(UpdaterTest, ACopyThatCannotBeReplacedIsSavedToTheDownloadFolder) {
   ::testing::internal::CaptureStderr();
   auto saved = install_update_to(config_, target_for(exe, downloads, record));
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_OK(saved);
   std::string path = downloads + "/tarvo-1.2.0";
   EXPECT_EQ(core::to_compact_json(*saved), R"({"saved":")" + path + R"("})");
   EXPECT_EQ(read(path), bytes);
@@ -367,7 +368,7 @@ TEST_F(UpdaterTest, ACopyThatCannotBeReplacedIsSavedToTheDownloadFolder) {
   EXPECT_EQ(record.shown, std::vector<std::string>{path});
 
   // Saved again over an earlier copy; a link of that name is never followed.
-  ASSERT_TRUE(install_update_to(config_, target_for(exe, downloads, record)).ok());
+  ASSERT_OK(install_update_to(config_, target_for(exe, downloads, record)));
   EXPECT_EQ(read(path), bytes);
   fs::remove(path);
   std::string elsewhere = dir + "/elsewhere";

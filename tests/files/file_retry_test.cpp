@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::files {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(script.calls, c.calls) << c.failures.size();
     if (c.error == nullptr) {
-      ASSERT_TRUE(result.ok());
+      ASSERT_OK(result);
       EXPECT_EQ(*result, 42);
       continue;
     }
@@ -75,7 +76,7 @@ TEST_F(FileRetry, ReportsEachRetryOnStandardError) {
   Script script{{kBusy, kDenied}};
   testing::internal::CaptureStderr();
   Result<int> result = retry_file_operation("Umbenennen", "/d/a", [&] { return script(); });
-  EXPECT_TRUE(result.ok());
+  EXPECT_OK(result);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[TARVO] Umbenennen fehlgeschlagen (Versuch 1/5): Device or resource busy \u2014 Retry in 200ms\n"
             "[TARVO] Umbenennen fehlgeschlagen (Versuch 2/5): Permission denied \u2014 Retry in 200ms\n");
@@ -86,7 +87,7 @@ TEST_F(FileRetry, WorksForOperationsWithoutAValue) {
   Result<void> result = retry_file_operation("Loeschen", "/d/a", [&]() -> Result<void> {
     return ++calls < 3 ? Result<void>(platform::system_error(kTextBusy)) : Result<void>();
   });
-  EXPECT_TRUE(result.ok());
+  EXPECT_OK(result);
   EXPECT_EQ(calls, 3);
 }
 

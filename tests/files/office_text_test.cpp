@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 #include "zip/archive_writer.h"
 
 namespace tarvo::files {
@@ -29,11 +30,11 @@ struct Part {
 std::string build_zip(const std::vector<Part>& parts) {
   zip::ArchiveWriter writer;
   for (const Part& p : parts) {
-    EXPECT_TRUE(writer.start_entry(p.name, {p.method, 1715953530}).ok());
-    EXPECT_TRUE(writer.write(p.content).ok());
+    EXPECT_OK(writer.start_entry(p.name, {p.method, 1715953530}));
+    EXPECT_OK(writer.write(p.content));
   }
   auto bytes = writer.finish();
-  EXPECT_TRUE(bytes.ok());
+  EXPECT_OK(bytes);
   return bytes.ok() ? *bytes : std::string();
 }
 
@@ -62,7 +63,7 @@ class OfficeTextTest : public testing::AppDataTest {
   }
   std::string write_doc(const std::string& file, const std::string& bytes) {
     std::string path = dir_ + "/" + file;
-    EXPECT_TRUE(platform::write_file(path, bytes).ok());
+    EXPECT_OK(platform::write_file(path, bytes));
     return path;
   }
   std::string docx(const std::string& body) {
@@ -299,18 +300,18 @@ TEST_F(OfficeTextTest, TheStartIsTheStartOfTheWholeText) {
   for (const auto& doc : docs) {
     std::string path = write_doc(std::string("s.") + doc.ext, build_zip(doc.parts));
     auto whole = office_extractor_for(doc.ext)(path);
-    ASSERT_TRUE(whole.ok()) << doc.ext << ": " << whole.error();
+    ASSERT_OK(whole) << doc.ext;
     auto file = platform::open_file(path, platform::OpenFor::kReading);
-    ASSERT_TRUE(file.ok());
+    ASSERT_OK(file);
     for (size_t keep = 0; keep <= whole->size() + 2; ++keep) {
       auto start = extract_office_text_start(*file, doc.ext, keep);
-      ASSERT_TRUE(start.ok()) << doc.ext;
+      ASSERT_OK(start) << doc.ext;
       EXPECT_EQ(start->full_length, whole->size()) << doc.ext << " keep " << keep;
       EXPECT_EQ(start->text, whole->substr(0, keep)) << doc.ext << " keep " << keep;
     }
   }
   auto plain = platform::open_file(write_doc("k.docx", "kein zip"), platform::OpenFor::kReading);
-  ASSERT_TRUE(plain.ok());
+  ASSERT_OK(plain);
   EXPECT_EQ(extract_office_text_start(*plain, "docx", 10).error().substr(0, 11), "ZIP lesen: ");
 }
 
@@ -357,7 +358,7 @@ TEST_F(OfficeTextTest, TextIsTheSameWhereverTheMembersPiecesEnd) {
     };
     const std::string small = build("", zip::kDeflated);
     auto whole = office_extractor_for(doc.ext)(small);
-    ASSERT_TRUE(whole.ok()) << doc.member << ": " << whole.error();
+    ASSERT_OK(whole) << doc.member;
     ASSERT_EQ(*whole, doc.expected) << doc.member;
 
     // Stored members are read a MiB at a time; fewer places are tried there, as the walk

@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(HandshakeTest, ClientsStartingTogetherAllKeepTheirEntry) {
     }
   });
   auto note = core::parse_json(read_text(note_path()));
-  ASSERT_TRUE(note.ok()) << read_text(note_path());
+  ASSERT_OK(note) << read_text(note_path());
   EXPECT_EQ(note->size(), static_cast<size_t>(kClients + 1)) << read_text(note_path());
   EXPECT_EQ((*note)["claude"], 100);
   for (int p = 0; p < kClients; ++p) EXPECT_TRUE(note->contains("client-" + std::to_string(p))) << p;
@@ -175,7 +176,7 @@ TEST_F(HandshakeTest, AWriterKilledMidWriteLeavesWholeJson) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     auto note = core::parse_json(read_text(note_path()));
-    ASSERT_TRUE(note.ok()) << "attempt " << attempt << ": " << note.error();
+    ASSERT_OK(note) << "attempt " << attempt;
     ASSERT_GE(note->size(), 20000u) << attempt;
   }
 }

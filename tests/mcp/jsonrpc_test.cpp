@@ -1,6 +1,7 @@
 // The JSON-RPC records: the two forms of a request with their field errors (the texts a
 // client receives inside "Parse-Fehler: ..."), and the writer's member order.
 #include "mcp/jsonrpc.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(ParseJsonRpcRequestTest, ObjectAndArrayForms) {
   };
   for (const auto& c : cases) {
     auto parsed = parse_jsonrpc_request(c.input);
-    ASSERT_TRUE(parsed.ok()) << c.input << ": " << parsed.error();
+    ASSERT_OK(parsed) << c.input;
     EXPECT_EQ(parsed->jsonrpc, c.jsonrpc) << c.input;
     EXPECT_EQ(parsed->id, c.id) << c.input;
     EXPECT_EQ(parsed->method, c.method) << c.input;
@@ -90,7 +91,7 @@ TEST(ParseJsonRpcRequestTest, ErrorTexts) {
 
 TEST(ParseJsonRpcRequestTest, NestingCountsTheRequestAsFirstLevel) {
   const std::string head = R"({"jsonrpc":"2.0","method":"x","params":)";
-  EXPECT_TRUE(parse_jsonrpc_request(head + std::string(126, '[') + std::string(126, ']') + "}").ok());
+  EXPECT_OK(parse_jsonrpc_request(head + std::string(126, '[') + std::string(126, ']') + "}"));
   auto too_deep = parse_jsonrpc_request(head + std::string(127, '[') + std::string(127, ']') + "}");
   ASSERT_FALSE(too_deep.ok());
   EXPECT_EQ(too_deep.error(), "recursion limit exceeded at line 1 column " + std::to_string(head.size() + 127));
@@ -108,7 +109,7 @@ TEST(ParseJsonRpcRequestTest, ValuesPerRequestAreLimited) {
   };
   for (const std::string element : {"[]", "0", "{}"}) {
     auto fits = parse_jsonrpc_request(request(kMaxRequestValues - 1, element));
-    ASSERT_TRUE(fits.ok()) << element << ": " << fits.error();
+    ASSERT_OK(fits) << element;
     EXPECT_EQ(fits->params.size(), kMaxRequestValues - 1);
     auto over = parse_jsonrpc_request(request(kMaxRequestValues, element));
     ASSERT_FALSE(over.ok()) << element;

@@ -11,6 +11,7 @@
 #include "mcp/tool_list.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(RequestHandlerTest, ForcedLogCheckGoesThroughThePlatformSeam) {
 
 TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
   auto db = core::open_knowledge_db(core::knowledge_db_path());
-  ASSERT_TRUE(db.ok());
+  ASSERT_OK(db);
   ASSERT_TRUE(core::insert_knowledge_entry(db->get(), {std::nullopt, "rezepte", "Suppe", "Wasser", std::nullopt, "warm", {}, {}}));
   const struct {
     std::string uri;
@@ -145,8 +146,6 @@ TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
 }
 
 TEST_F(RequestHandlerTest, ReadsFilesOnlyFromActiveItems) {
-  install_file_type_service({[](std::string_view p) { return std::string(p.ends_with(".txt") ? "text/plain" : "image/png"); },
-                             [](std::string_view m) { return m == "text/plain"; }});
   std::string text = shared_file("a.txt", "hallo");
   std::string picture = shared_file("b.png", "\x89PNG");
   std::string broken = shared_file("c.txt", "\xff\xfe");

@@ -2,6 +2,7 @@
 // its two streams read while it runs, the time limit that ends its whole group, and the
 // wait with a limit on a child of one's own.
 #include "platform/captured_run.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,7 +38,7 @@ TEST(CapturedRunTest, EndsAndStreams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     auto run = run_captured({"sh", "-c", c.script}, 20s, 10);
-    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_OK(run);
     EXPECT_FALSE(run->timed_out);
     EXPECT_EQ(run->exit.code, c.code);
     EXPECT_EQ(run->exit.signal, c.signal);
@@ -50,7 +51,7 @@ TEST(CapturedRunTest, TimeLimitEndsTheWholeGroup) {
   // The child's helper keeps the pipes open: the limit ends both.
   const auto started = std::chrono::steady_clock::now();
   auto run = run_captured({"sh", "-c", "echo $$; sleep 30 & sleep 30"}, 500ms, 100);
-  ASSERT_TRUE(run.ok()) << run.error();
+  ASSERT_OK(run);
   EXPECT_TRUE(run->timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   const pid_t group = std::stoi(run->output);
@@ -59,7 +60,7 @@ TEST(CapturedRunTest, TimeLimitEndsTheWholeGroup) {
 
   // A child that closed its streams but runs on is ended all the same.
   run = run_captured({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"}, 500ms, 100);
-  ASSERT_TRUE(run.ok());
+  ASSERT_OK(run);
   EXPECT_TRUE(run->timed_out);
 }
 
@@ -74,14 +75,14 @@ TEST(CapturedRunTest, StartFailures) {
 
 TEST(CapturedRunTest, WaitForEndWithALimit) {
   auto child = ChildProcess::start({"/bin/sh", "-c", "sleep 30"});
-  ASSERT_TRUE(child.ok());
+  ASSERT_OK(child);
   EXPECT_FALSE(child->wait_for_end(100ms).has_value());
   EXPECT_TRUE(child->running());
   child->kill_and_reap();
   EXPECT_FALSE(child->wait_for_end(100ms).has_value());  // already ended here
 
   auto quick = ChildProcess::start({"/bin/sh", "-c", "exit 4"});
-  ASSERT_TRUE(quick.ok());
+  ASSERT_OK(quick);
   auto ended = quick->wait_for_end(10s);
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->code, 4);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(DirWalkTest, KindsAndIdentity) {
   fs::create_symlink("loop", base + "/dir/loop");
 
   Result<DirListing> listing = list_directory(base + "/dir");
-  ASSERT_TRUE(listing.ok()) << listing.error();
+  ASSERT_OK(listing);
   std::map<std::string, std::pair<bool, EntryKind>> kinds;
   for (const DirEntry& e : listing->entries) kinds[e.name] = {e.is_link, e.kind};
   const std::map<std::string, std::pair<bool, EntryKind>> expected = {
@@ -68,10 +69,10 @@ TEST_F(DirWalkTest, HeldSubfoldersAreOpenedAsListed) {
   fs::create_symlink("a", base + "/share/to-a");
 
   Result<HeldFolder> share = hold_folder(base + "/share/to-a/..");
-  ASSERT_TRUE(share.ok()) << share.error();
+  ASSERT_OK(share);
   EXPECT_EQ(share->real_path(), base + "/share");
   Result<DirListing> listing = list_held(*share);
-  ASSERT_TRUE(listing.ok()) << listing.error();
+  ASSERT_OK(listing);
   EXPECT_EQ(listing->identity, share->identity());
   std::map<std::string, DirEntry> entries;
   for (const DirEntry& e : listing->entries) entries[e.name] = e;
@@ -79,10 +80,10 @@ TEST_F(DirWalkTest, HeldSubfoldersAreOpenedAsListed) {
 
   // A folder: named below its parent. A link: followed, named where the kernel finds it.
   Result<HeldFolder> a = hold_subfolder(*share, entries["a"]);
-  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_OK(a);
   EXPECT_EQ(a->real_path(), base + "/share/a");
   Result<HeldFolder> via_link = hold_subfolder(*share, entries["to-a"]);
-  ASSERT_TRUE(via_link.ok()) << via_link.error();
+  ASSERT_OK(via_link);
   EXPECT_EQ(via_link->real_path(), base + "/share/a");
   EXPECT_EQ(via_link->identity(), a->identity());
 
@@ -97,7 +98,7 @@ TEST_F(DirWalkTest, HeldSubfoldersAreOpenedAsListed) {
   fs::rename(base + "/share/a", base + "/a-moved");
   fs::create_symlink(base + "/outside", base + "/share/a");
   Result<DirListing> still = list_held(*a);
-  ASSERT_TRUE(still.ok()) << still.error();
+  ASSERT_OK(still);
   EXPECT_TRUE(still->entries.empty());
 
   DirEntry bad;

@@ -3,6 +3,7 @@
 #include "platform/disk_changes.h"
 
 #include "platform/safe_open.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -143,7 +144,7 @@ TEST_F(DiskChangesTest, NamesInOpenedFolders) {
   } kinds[] = {{"b", EntryType::kFile, false}, {"lose", EntryType::kLink, false}, {"link", EntryType::kLink, true}};
   for (const auto& k : kinds) {
     auto info = entry_info_in(*to, k.name);
-    ASSERT_TRUE(info.ok()) << k.name;
+    ASSERT_OK(info) << k.name;
     EXPECT_EQ(info->type, k.type) << k.name;
     EXPECT_EQ(info->leads_to_directory, k.directory) << k.name;
   }
@@ -175,20 +176,20 @@ TEST_F(DiskChangesTest, NamesInOpenedFolders) {
     EXPECT_EQ(made.error(), "File exists") << taken;
   }
   auto made = create_folder_in(*to, "neu");
-  ASSERT_TRUE(made.ok());
+  ASSERT_OK(made);
   EXPECT_EQ(made->kind(), OpenedKind::kDirectory);
   EXPECT_EQ(made->real_path(), fs::canonical(at("nach/neu")).string());
   auto inner = open_in(*made, "..", OpenFor::kReading);
   EXPECT_FALSE(inner.ok());
   auto followed = open_in(*to, "link", OpenFor::kReading);
-  ASSERT_TRUE(followed.ok());
+  ASSERT_OK(followed);
   EXPECT_EQ(followed->real_path(), fs::canonical(at("draussen")).string());
   EXPECT_TRUE(fs::is_empty(at("draussen")));
 }
 
 TEST_F(DiskChangesTest, RemovalOnlyOfTheEntryThatWasDescribed) {
   auto folder = open_file(dir_, OpenFor::kReading);
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
   auto print = [&](const char* name) { return *entry_fingerprint_in(*folder, name); };
   auto removal = [&](const char* name, const EntryFingerprint& expected) {
     DiskStatus failed = remove_entry_in_if_same(*folder, name, expected);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(EnvironmentTest, FolderVariablesBeyondHomeNameOnlyWhatDiffers) {
 
 TEST_F(EnvironmentTest, OwnArgumentsStartWithTheProgram) {
   auto arguments = own_arguments();
-  ASSERT_TRUE(arguments.ok());
+  ASSERT_OK(arguments);
   ASSERT_FALSE(arguments->empty());
   EXPECT_TRUE((*arguments)[0].ends_with("platform_test"));
 }

@@ -5,6 +5,7 @@
 #include "platform/dir_walk.h"
 #include "platform/real_path.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ std::string outcome(const Result<T>& result) {
 // in reading "geheim.txt").
 TEST_F(FilesTest, APathWithANulByteNamesNoFile) {
   const std::string file = root() + "/geheim.txt";
-  ASSERT_TRUE(write_file(file, "geheim").ok());
+  ASSERT_OK(write_file(file, "geheim"));
   const std::string nul = std::string(1, '\0');
   const std::string nul_file = file + nul + ".png";
   const std::string refused = "file name contained an unexpected NUL byte";

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -140,12 +141,12 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAndHandsBackAnyStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto answer = http_request(c.request);
-    ASSERT_TRUE(answer.ok()) << answer.error();
+    ASSERT_OK(answer);
     EXPECT_EQ(answer->status, c.status);
     EXPECT_EQ(answer->body, c.body);
   }
   auto typed = http_request({"GET", server_.url("/status/201")});
-  ASSERT_TRUE(typed.ok());
+  ASSERT_OK(typed);
   EXPECT_EQ(typed->content_type, "application/json");
 }
 
@@ -153,7 +154,7 @@ TEST_F(HttpClientTest, SendsThePathAsWrittenWithoutFoldingDots) {
   for (const char* path : {"/as-sent/a/../b", "/as-sent/./b", "/as-sent/a/b/..", "/as-sent/a//../b:/content",
                            "/as-sent/root:/A/./S:/content?x=1"}) {
     auto answer = http_request({"GET", server_.url(path)});
-    ASSERT_TRUE(answer.ok()) << path << ": " << answer.error();
+    ASSERT_OK(answer) << path;
     EXPECT_EQ(answer->body, path);
   }
 }
@@ -187,7 +188,7 @@ TEST_F(HttpClientTest, RefusesPlainHttpToAnyOtherHostAndOtherSchemes) {
   LoopbackServer other;
   auto moved = http_request({"GET", server_.url("/elsewhere?to=" + other.url("/echo")),
                              {{"Authorization", "Bearer abc"}, {"Cookie", "a=b"}, {"X-Eins", "1"}}});
-  ASSERT_TRUE(moved.ok()) << moved.error();
+  ASSERT_OK(moved);
   EXPECT_EQ(moved->body, "GET /echo\nAuthorization=-\nX-Eins=[1]\nContent-Type=-\nCookie=-\nbody=");
   auto looping = http_request({"GET", server_.url("/loop")});
   ASSERT_FALSE(looping.ok());
@@ -202,7 +203,7 @@ TEST_F(HttpClientTest, CapsTheBodyAndKeepsBothTimeLimits) {
   EXPECT_EQ(refused.error(), "Antwort groesser als 999 Bytes");
   capped.max_body_bytes = 1000;
   auto whole = http_request(capped);
-  ASSERT_TRUE(whole.ok()) << whole.error();
+  ASSERT_OK(whole);
   EXPECT_EQ(whole->body.size(), 1000u);
 
   auto silent = http_request({"GET", server_.url("/silent")});
@@ -217,7 +218,7 @@ TEST_F(HttpClientTest, LowSpeedRuleEndsAStallButNotASlowDownload) {
   slow.low_speed_bytes = 100;
   slow.low_speed_window = 4s;
   auto whole = http_request(slow);
-  ASSERT_TRUE(whole.ok()) << whole.error();
+  ASSERT_OK(whole);
   EXPECT_EQ(whole->body, std::string(1600, 't'));
 
   HttpRequest stalled{"GET", server_.url("/stall")};

@@ -1,6 +1,7 @@
 // The loopback listener with a real HTTP client: a request read and answered, a chosen
 // port and a taken one, the deadline, and the bounds of head and body.
 #include "platform/loopback_listener.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(LoopbackListenerTest, ReadsOneRequestAndAnswersIt) {
   auto listener = LoopbackListener::open(0);
-  ASSERT_TRUE(listener.ok()) << listener.error();
+  ASSERT_OK(listener);
   ASSERT_GT(listener->port(), 0);
   auto reply = std::async(std::launch::async, [port = listener->port()] {
     httplib::Client client("127.0.0.1", port);
@@ -23,7 +24,7 @@ TEST(LoopbackListenerTest, ReadsOneRequestAndAnswersIt) {
   auto request = listener->serve_one(5s, [](const LoopbackRequest& r) {
     return LoopbackReply{200, "text/html; charset=utf-8", "<p>" + r.body + "</p>"};
   });
-  ASSERT_TRUE(request.ok()) << request.error();
+  ASSERT_OK(request);
   EXPECT_EQ(request->method, "POST");
   EXPECT_EQ(request->target, "/callback?code=a%20b&state=s");
   EXPECT_EQ(request->body, "k=v");
@@ -44,7 +45,7 @@ TEST(LoopbackListenerTest, ReadsOneRequestAndAnswersIt) {
 
 TEST(LoopbackListenerTest, RefusesWhatIsLateOrTooLarge) {
   auto listener = LoopbackListener::open(0);
-  ASSERT_TRUE(listener.ok()) << listener.error();
+  ASSERT_OK(listener);
   const auto never = [](const LoopbackRequest&) { return LoopbackReply{200, "text/plain", "nie"}; };
   auto idle = listener->serve_one(100ms, never);
   ASSERT_FALSE(idle.ok());

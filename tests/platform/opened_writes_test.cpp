@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -43,7 +44,7 @@ class OpenedWritesTest : public testing::AppDataTest {
   }
   OpenedFile open(const std::string& path, OpenFor access = OpenFor::kReadingAndWriting) {
     auto opened = open_file(path, access);
-    EXPECT_TRUE(opened.ok()) << path;
+    EXPECT_OK(opened) << path;
     return std::move(opened).value();
   }
   // Every entry of the folder: a scratch file left behind would show here.
@@ -61,7 +62,7 @@ TEST_F(OpenedWritesTest, ReplacesWholeAndKeepsTheMode) {
     const std::string path = file(std::string(c.name) + ".txt", "old content that is longer", c.mode);
     const auto before = fs::status(path).permissions();
     OpenedFile opened = open(path);
-    ASSERT_TRUE(replace_opened_file_atomically(opened, "new").ok());
+    ASSERT_OK(replace_opened_file_atomically(opened, "new"));
     EXPECT_EQ(file_text(path), "new");
     EXPECT_EQ(fs::status(path).permissions(), before);
     // The descriptor still holds the content it was opened on: the file was replaced, not
@@ -128,14 +129,14 @@ TEST_F(OpenedWritesTest, ReplacesTheFileALinkLeadsTo) {
   const std::string real = file("real.txt", "old");
   fs::create_symlink("real.txt", dir_ + "/link.txt");
   OpenedFile opened = open(dir_ + "/link.txt");
-  ASSERT_TRUE(replace_opened_file_atomically(opened, "new").ok());
+  ASSERT_OK(replace_opened_file_atomically(opened, "new"));
   EXPECT_TRUE(fs::is_symlink(dir_ + "/link.txt"));
   EXPECT_EQ(file_text(real), "new");
 }
 
 TEST_F(OpenedWritesTest, CreatesOnlyWhereNothingIsYet) {
   OpenedFile folder = open(dir_, OpenFor::kReading);
-  ASSERT_TRUE(create_file_atomically_in(folder, "neu.txt", "hallo").ok());
+  ASSERT_OK(create_file_atomically_in(folder, "neu.txt", "hallo"));
   EXPECT_EQ(file_text(dir_ + "/neu.txt"), "hallo");
 
   const std::string outside = make_temp_dir("outside") + "/target.txt";
@@ -161,16 +162,16 @@ TEST_F(OpenedWritesTest, CreatesOnlyWhereNothingIsYet) {
   EXPECT_EQ(entries(), 2u);
 
   // A copy that may hold secrets is the owner's alone, whatever the umask lets through.
-  ASSERT_TRUE(create_file_atomically_in(folder, "kopie.txt", "geheim", /*owner_only=*/true).ok());
+  ASSERT_OK(create_file_atomically_in(folder, "kopie.txt", "geheim", /*owner_only=*/true));
   EXPECT_EQ(fs::status(dir_ + "/kopie.txt").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(OpenedWritesTest, AppendsAndCutsBack) {
   const std::string path = file("log.txt", "12345");
   OpenedFile opened = open(path);
-  ASSERT_TRUE(append_to_opened_file(opened, "678").ok());
+  ASSERT_OK(append_to_opened_file(opened, "678"));
   EXPECT_EQ(file_text(path), "12345678");
-  ASSERT_TRUE(set_opened_file_length(opened, 5).ok());
+  ASSERT_OK(set_opened_file_length(opened, 5));
   EXPECT_EQ(file_text(path), "12345");
 
   OpenedFile read_only = open(path, OpenFor::kReading);
@@ -214,7 +215,7 @@ TEST_F(OpenedWritesTest, ScratchFilesLeftByAKilledWriterGoAtTheNextWrite) {
   for (const Case& c : cases) c.make(c.entry);
   const std::string target = file("a.txt", "alt");
   // Either writer clears the folder it writes in.
-  ASSERT_TRUE(replace_opened_file_atomically(open(target), "neu").ok());
+  ASSERT_OK(replace_opened_file_atomically(open(target), "neu"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fs::exists(fs::symlink_status(dir_ + "/" + c.entry)), !c.removed);
@@ -222,7 +223,7 @@ TEST_F(OpenedWritesTest, ScratchFilesLeftByAKilledWriterGoAtTheNextWrite) {
   EXPECT_EQ(file_text(outside), "DRAUSSEN");
   file(ours, "halb");
   aged(ours);
-  ASSERT_TRUE(create_file_atomically_in(open(dir_, OpenFor::kReading), "b.txt", "b").ok());
+  ASSERT_OK(create_file_atomically_in(open(dir_, OpenFor::kReading), "b.txt", "b"));
   EXPECT_FALSE(fs::exists(dir_ + "/" + ours));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(PrivateFolderTest, EveryWriterMakesFilesThereTheOwnersAlone) {
        0700, 0755},
       {"folders", [](const std::string& d) { return create_directories(d + "/folders/below").ok(); }, 0700, 0755},
   };
-  ASSERT_TRUE(create_directories(private_).ok());
+  ASSERT_OK(create_directories(private_));
   EXPECT_EQ(mode_of(private_), 0700);
   for (const Writer& w : writers) {
     ASSERT_TRUE(w.write(private_)) << w.name;
@@ -110,11 +111,11 @@ TEST_F(PrivateFolderTest, EveryWriterMakesFilesThereTheOwnersAlone) {
 TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
   const std::string deeper = base_ + "/neu/studio.velmar.zub";
   mark_private_folder(deeper + "/");
-  ASSERT_TRUE(create_directories(base_ + "//neu/./studio.velmar.zub/sub").ok());
+  ASSERT_OK(create_directories(base_ + "//neu/./studio.velmar.zub/sub"));
   EXPECT_EQ(mode_of(base_ + "/neu"), 0755);
   EXPECT_EQ(mode_of(deeper), 0700);
   EXPECT_EQ(mode_of(deeper + "/sub"), 0700);
-  ASSERT_TRUE(write_file(base_ + "/neu//studio.velmar.zub/./a.json", "x").ok());
+  ASSERT_OK(write_file(base_ + "/neu//studio.velmar.zub/./a.json", "x"));
   EXPECT_EQ(mode_of(deeper + "/a.json"), 0600);
 
   const std::string cwd = fs::current_path().string();
@@ -128,7 +129,7 @@ TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
   EXPECT_EQ(mode_of(base_ + "/relativ/studio.velmar.zub/b.json"), 0600);
 
   // A name that merely begins like the folder is not in it.
-  ASSERT_TRUE(write_file(base_ + "/neu/studio.velmar.zub-key.txt", "x").ok());
+  ASSERT_OK(write_file(base_ + "/neu/studio.velmar.zub-key.txt", "x"));
   EXPECT_EQ(mode_of(base_ + "/neu/studio.velmar.zub-key.txt"), 0644);
   EXPECT_FALSE(lies_in_private_folder(base_ + "/neu/studio.velmar.zub-key.txt"));
   EXPECT_TRUE(lies_in_private_folder(deeper));
@@ -136,11 +137,11 @@ TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
 
 // A file written again after someone widened its mode is the owner's alone once more.
 TEST_F(PrivateFolderTest, AReplacedFileKeepsNoWiderMode) {
-  ASSERT_TRUE(create_directories(private_).ok());
+  ASSERT_OK(create_directories(private_));
   make(private_ + "/tarvo-state.json", 0644);
   make(open_ + "/tarvo-state.json", 0640);
-  ASSERT_TRUE(replace_file_atomically(private_ + "/tarvo-state.json", "{}").ok());
-  ASSERT_TRUE(replace_file_atomically(open_ + "/tarvo-state.json", "{}").ok());
+  ASSERT_OK(replace_file_atomically(private_ + "/tarvo-state.json", "{}"));
+  ASSERT_OK(replace_file_atomically(open_ + "/tarvo-state.json", "{}"));
   EXPECT_EQ(mode_of(private_ + "/tarvo-state.json"), 0600);
   EXPECT_EQ(mode_of(open_ + "/tarvo-state.json"), 0640);
 }
@@ -162,7 +163,7 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
   ASSERT_EQ(::mkfifo((private_ + "/fifo").c_str(), 0644), 0);
 
   auto changed = restrict_private_folder(private_);
-  ASSERT_TRUE(changed.ok()) << changed.error();
+  ASSERT_OK(changed);
   // The folder, the state file, the store, the tunnel client and webview/.
   EXPECT_EQ(*changed, 5u);
   const std::pair<std::string, int> modes[] = {
@@ -180,19 +181,19 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
   for (const auto& [path, mode] : modes) EXPECT_EQ(mode_of(path), mode) << path;
 
   auto again = restrict_private_folder(private_);
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_EQ(*again, 0u);
 }
 
 TEST_F(PrivateFolderTest, RepairOfAMissingFolderOrALinkChangesNothing) {
   auto missing = restrict_private_folder(private_);
-  ASSERT_TRUE(missing.ok());
+  ASSERT_OK(missing);
   EXPECT_EQ(*missing, 0u);
 
   make(open_ + "/tarvo-state.json", 0644);
   fs::create_symlink(open_, private_);
   auto linked = restrict_private_folder(private_);
-  ASSERT_TRUE(linked.ok());
+  ASSERT_OK(linked);
   EXPECT_EQ(*linked, 0u);
   EXPECT_EQ(mode_of(open_), 0755);
   EXPECT_EQ(mode_of(open_ + "/tarvo-state.json"), 0644);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(RealPathTest, ResolvesEveryLink) {
   };
   for (const auto& c : cases) {
     Result<std::string> real = real_location(c.path);
-    ASSERT_TRUE(real.ok()) << c.path << ": " << real.error();
+    ASSERT_OK(real) << c.path;
     EXPECT_EQ(*real, c.expected) << c.path;
   }
 }
@@ -67,7 +68,7 @@ TEST_F(RealPathTest, RelativePathsCountFromTheWorkingFolder) {
   fs::current_path(base_ + "/share");
   Result<std::string> real = real_location("rel/a.txt");
   fs::current_path(saved);
-  ASSERT_TRUE(real.ok());
+  ASSERT_OK(real);
   EXPECT_EQ(*real, base_ + "/share/sub/a.txt");
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(SafeOpenTest, ReportsWhereTheOpenedFileReallyLies) {
     if (located.ok()) {
       EXPECT_EQ(located->real_path(), c.real);
       auto reopened = open_located(*located, OpenFor::kReading);
-      ASSERT_TRUE(reopened.ok()) << reopened.error();
+      ASSERT_OK(reopened);
       EXPECT_EQ(reopened->real_path(), c.real);
       EXPECT_EQ(reopened->kind(), c.kind);
     } else if (std::string(c.name) != "magic link") {
@@ -93,7 +94,7 @@ TEST_F(SafeOpenTest, ReportsWhereTheOpenedFileReallyLies) {
       }
       continue;
     }
-    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_OK(opened);
     EXPECT_EQ(opened->real_path(), c.real);
     EXPECT_EQ(opened->kind(), c.kind);
   }
@@ -103,11 +104,11 @@ TEST_F(SafeOpenTest, ReadsWhatWasOpenedEvenWhenTheNameMovesOn) {
   const std::string link = base_ + "/share/flip";
   fs::create_symlink(base_ + "/share/sub/a.txt", link);
   auto opened = open_file(link, OpenFor::kReading);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_OK(opened);
   fs::remove(link);
   fs::create_symlink(base_ + "/outside/b.txt", link);
   auto bytes = read_opened_file(*opened);
-  ASSERT_TRUE(bytes.ok());
+  ASSERT_OK(bytes);
   EXPECT_EQ(*bytes, "inside");
   // The descriptor's own path reaches the same file, for libraries that take paths.
   std::ifstream again(opened->descriptor_path());
@@ -115,10 +116,10 @@ TEST_F(SafeOpenTest, ReadsWhatWasOpenedEvenWhenTheNameMovesOn) {
   EXPECT_EQ(text, "inside");
 
   auto fifo = open_file(base_ + "/share/fifo", OpenFor::kReading);
-  ASSERT_TRUE(fifo.ok());
+  ASSERT_OK(fifo);
   EXPECT_EQ(read_opened_file(*fifo).error(), "Not a regular file");
   auto folder = open_file(base_ + "/share/sub", OpenFor::kReading);
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
   EXPECT_EQ(read_opened_file(*folder).error(), "Is a directory");
   EXPECT_EQ(open_file(base_ + "/share/sub", OpenFor::kReadingAndWriting).error(), "Is a directory");
 }
@@ -136,41 +137,41 @@ TEST_F(SafeOpenTest, LocatingOpensNothingAndTheLocatedFileIsTheOneOpened) {
   const std::string fifo_link = base_ + "/share/zur-fifo";
   fs::create_symlink(base_ + "/share/fifo", fifo_link);
   auto fifo = locate_file(fifo_link);
-  ASSERT_TRUE(fifo.ok()) << fifo.error();
+  ASSERT_OK(fifo);
   EXPECT_EQ(fifo->real_path(), base_ + "/share/fifo");
   EXPECT_FALSE(fifo_has_a_reader(base_ + "/share/fifo"));
   auto opened_fifo = open_located(*fifo, OpenFor::kReading);
-  ASSERT_TRUE(opened_fifo.ok()) << opened_fifo.error();
+  ASSERT_OK(opened_fifo);
   EXPECT_TRUE(fifo_has_a_reader(base_ + "/share/fifo"));
 
   // The link moves on between locating and opening: the located file is opened.
   const std::string link = base_ + "/share/flip";
   fs::create_symlink(base_ + "/share/sub/a.txt", link);
   auto located = locate_file(link);
-  ASSERT_TRUE(located.ok());
+  ASSERT_OK(located);
   fs::remove(link);
   fs::create_symlink(base_ + "/outside/b.txt", link);
   auto opened = open_located(*located, OpenFor::kReading);
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_OK(opened);
   EXPECT_EQ(opened->real_path(), base_ + "/share/sub/a.txt");
   EXPECT_EQ(*read_opened_file(*opened), "inside");
 
   // What the file itself refuses comes from the open; a file gone meanwhile is missing.
   auto folder = locate_file(base_ + "/share/sub");
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
   EXPECT_EQ(open_located(*folder, OpenFor::kReadingAndWriting).error(), "Is a directory");
   std::ofstream(base_ + "/share/gone.txt") << "x";
   auto gone = locate_file(base_ + "/share/gone.txt");
-  ASSERT_TRUE(gone.ok());
+  ASSERT_OK(gone);
   fs::remove(base_ + "/share/gone.txt");
   EXPECT_EQ(open_located(*gone, OpenFor::kReading).error(), "No such file or directory");
 }
 
 TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
   auto folder = open_file(base_ + "/share/dirlink", OpenFor::kReading);
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
   auto created = create_file_in(*folder, "neu.txt");
-  ASSERT_TRUE(created.ok()) << created.error();
+  ASSERT_OK(created);
   EXPECT_EQ(created->real_path(), base_ + "/share/sub/neu.txt");
   EXPECT_EQ(created->kind(), OpenedKind::kFile);
 
@@ -190,7 +191,7 @@ TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
   EXPECT_FALSE(fs::exists(base_ + "/outside/created.txt"));
 
   auto file = open_file(base_ + "/share/sub/a.txt", OpenFor::kReading);
-  ASSERT_TRUE(file.ok());
+  ASSERT_OK(file);
   EXPECT_EQ(create_file_in(*file, "x.txt").error(), "Invalid argument");  // not a folder
 }
 
@@ -243,15 +244,15 @@ TEST_F(SafeOpenTest, OpensAListedFileOnlyAsItWasListed) {
     fs::create_directories(dir);
     std::ofstream(entry) << "listed";
     auto held = hold_folder(base_ + "/share/dirlink/../held");  // found through a link: named where it lies
-    ASSERT_TRUE(held.ok()) << held.error();
+    ASSERT_OK(held);
     EXPECT_EQ(held->real_path(), dir);
     auto listing = list_held(*held);
-    ASSERT_TRUE(listing.ok()) << listing.error();
+    ASSERT_OK(listing);
     ASSERT_EQ(listing->entries.size(), 1u);
     c.swap();
     auto opened = open_listed_file(*held, listing->entries[0]);
     if (c.error == nullptr) {
-      ASSERT_TRUE(opened.ok()) << opened.error();
+      ASSERT_OK(opened);
       EXPECT_EQ(opened->real_path(), entry);
       EXPECT_EQ(*read_opened_file(*opened), "listed");
     } else {
@@ -265,9 +266,9 @@ TEST_F(SafeOpenTest, OpensAListedFileOnlyAsItWasListed) {
 // not followed, a folder not entered.
 TEST_F(SafeOpenTest, OpensNoListedEntryButARegularFile) {
   auto held = hold_folder(base_ + "/share");
-  ASSERT_TRUE(held.ok()) << held.error();
+  ASSERT_OK(held);
   auto listing = list_held(*held);
-  ASSERT_TRUE(listing.ok()) << listing.error();
+  ASSERT_OK(listing);
   int refused = 0;
   for (const DirEntry& entry : listing->entries) {
     SCOPED_TRACE(entry.name);
@@ -282,9 +283,9 @@ TEST_F(SafeOpenTest, OpensNoListedEntryButARegularFile) {
   // A device node where one may be made (as root): listed as something else, never opened.
   if (::mknod((base_ + "/share/sub/null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) {
     auto sub = hold_folder(base_ + "/share/sub");
-    ASSERT_TRUE(sub.ok());
+    ASSERT_OK(sub);
     auto entries = list_held(*sub);
-    ASSERT_TRUE(entries.ok());
+    ASSERT_OK(entries);
     for (const DirEntry& entry : entries->entries) {
       if (entry.name != "null") continue;
       EXPECT_EQ(entry.kind, EntryKind::kOther);

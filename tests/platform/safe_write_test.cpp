@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -32,7 +33,7 @@ class SafeWriteTest : public testing::AppDataTest {
     fs::create_symlink(base_ + "/outside", base_ + "/share/dirlink");
     fs::create_symlink(base_ + "/outside/b.txt", base_ + "/share/filelink");
     auto share = open_file(base_ + "/share", OpenFor::kReading);
-    ASSERT_TRUE(share.ok());
+    ASSERT_OK(share);
     share_.emplace(std::move(share).value());
   }
   void TearDown() override {
@@ -45,7 +46,7 @@ class SafeWriteTest : public testing::AppDataTest {
 
 TEST_F(SafeWriteTest, OpensAndCreatesOneLevelAtATimeNeverThroughALink) {
   auto file = open_entry_in(*share_, "file.txt", OpenFor::kReading);
-  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_OK(file);
   EXPECT_EQ(file->real_path(), base_ + "/share/file.txt");
 
   struct Case {
@@ -68,7 +69,7 @@ TEST_F(SafeWriteTest, OpensAndCreatesOneLevelAtATimeNeverThroughALink) {
     std::string joined = base_ + "/share";
     for (const auto& name : c.names) joined += "/" + name;
     if (c.error == nullptr) {
-      ASSERT_TRUE(folder.ok()) << joined << ": " << folder.error();
+      ASSERT_OK(folder) << joined;
       EXPECT_EQ(folder->real_path(), joined);
       EXPECT_EQ(folder->kind(), OpenedKind::kDirectory);
     } else {
@@ -85,7 +86,7 @@ TEST_F(SafeWriteTest, OpensAndCreatesOneLevelAtATimeNeverThroughALink) {
 TEST_F(SafeWriteTest, ReplacesByRenameKeepingTheModeAndNeverFollowingALink) {
   ::chmod((base_ + "/share/file.txt").c_str(), 0600);
   auto written = replace_file_in(*share_, "file.txt", "neu");
-  ASSERT_TRUE(written.ok()) << written.error();
+  ASSERT_OK(written);
   EXPECT_EQ(testing::file_text(base_ + "/share/file.txt"), "neu");
   // The identity answered is the file now under the name.
   struct stat now {};
@@ -94,12 +95,12 @@ TEST_F(SafeWriteTest, ReplacesByRenameKeepingTheModeAndNeverFollowingALink) {
   EXPECT_EQ(fs::status(base_ + "/share/file.txt").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
-  ASSERT_TRUE(replace_file_in(*share_, "filelink", "ersetzt").ok());
+  ASSERT_OK(replace_file_in(*share_, "filelink", "ersetzt"));
   EXPECT_FALSE(fs::is_symlink(base_ + "/share/filelink"));
   EXPECT_EQ(testing::file_text(base_ + "/share/filelink"), "ersetzt");
   EXPECT_EQ(testing::file_text(base_ + "/outside/b.txt"), "outside");
 
-  ASSERT_TRUE(replace_file_in(*share_, "frisch.txt", "").ok());
+  ASSERT_OK(replace_file_in(*share_, "frisch.txt", ""));
   EXPECT_EQ(testing::file_text(base_ + "/share/frisch.txt"), "");
 
   auto folder = replace_file_in(*share_, "sub", "x");

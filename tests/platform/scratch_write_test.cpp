@@ -18,6 +18,7 @@
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -29,7 +30,7 @@ using Writer = std::function<Result<void>(const std::string& folder, const std::
 
 OpenedFile opened(const std::string& path, OpenFor access = OpenFor::kReadingAndWriting) {
   auto file = open_file(path, access);
-  EXPECT_TRUE(file.ok()) << path;
+  EXPECT_OK(file) << path;
   return std::move(file).value();
 }
 
@@ -118,7 +119,7 @@ TEST_F(ScratchWriteTest, AReplacedFileKeepsItsModeAndOwner) {
       SCOPED_TRACE(std::string(form.name) + " " + std::to_string(mode));
       const std::string path = put("f.txt", "old content", mode);
       ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
-      ASSERT_TRUE(form.write(dir_, "f.txt", "new").ok());
+      ASSERT_OK(form.write(dir_, "f.txt", "new"));
       EXPECT_EQ(file_text(path), "new");
       const struct stat now = status("f.txt");
       if (form.keeps_mode) {
@@ -139,7 +140,7 @@ TEST_F(ScratchWriteTest, ANewFileGetsTheModeOfItsForm) {
   for (const Form& form : kForms) {
     if (std::string(form.name) == "opened file") continue;  // only ever an existing file
     SCOPED_TRACE(form.name);
-    ASSERT_TRUE(form.write(dir_, "neu.txt", "neu").ok());
+    ASSERT_OK(form.write(dir_, "neu.txt", "neu"));
     EXPECT_EQ(file_text(dir_ + "/neu.txt"), "neu");
     const mode_t want = (std::string(form.name) == "private path" ? 0600 : 0644) & ~umask_now();
     EXPECT_EQ(status("neu.txt").st_mode & 07777, want);
@@ -158,7 +159,7 @@ TEST_F(ScratchWriteTest, ALinkAtTheNameIsNeverWrittenThrough) {
     EXPECT_EQ(file_text(outside + "/geheim.txt"), "GEHEIM");
     if (form.replaces) {
       // The link itself is replaced by the new file.
-      ASSERT_TRUE(written.ok()) << written.error();
+      ASSERT_OK(written);
       EXPECT_FALSE(fs::is_symlink(dir_ + "/ziel.txt"));
       EXPECT_EQ(file_text(dir_ + "/ziel.txt"), "neu");
     } else {

@@ -11,6 +11,7 @@
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(SystemErrorCalls, TheKindArrivesWithTheError) {
   std::ofstream(dir + "/datei.txt") << "x";
   fs::create_symlink(dir + "/datei.txt", dir + "/link");
   auto folder = open_file(dir, OpenFor::kReading);
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
 
   const struct {
     const char* name;

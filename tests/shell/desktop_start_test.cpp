@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "shell/invoke_handler.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::shell {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(DesktopStartTest, KnowledgeStoreOpenedAtStartOrLeftEmpty) {
   open_knowledge_silently(sound, app_dir() + "/knowledge.db");
   ASSERT_TRUE(sound.connection.has_value());
   CommandEnv sound_env{&sound};
-  EXPECT_TRUE(call("knowledge_stats", Json::object(), sound_env).ok());
+  EXPECT_OK(call("knowledge_stats", Json::object(), sound_env));
 
   // A damaged file: nothing is reported or repaired, and every knowledge command answers
   // that the store is not there.

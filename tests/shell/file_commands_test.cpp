@@ -24,6 +24,7 @@
 #include "shell/file_pickers.h"
 #include "shell/invoke_handler.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::shell {
 namespace {
@@ -268,7 +269,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
       {"x.pem", "red", false, "protected"},  // its stored green changes nothing
   };
   auto snapshot = core::load_state_snapshot();
-  ASSERT_TRUE(snapshot.ok());
+  ASSERT_OK(snapshot);
   ASSERT_EQ(answer["entries"].size(), std::size(expected)) << answer.dump(1);
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Json& e = answer["entries"][i];
@@ -356,9 +357,9 @@ TEST_F(FileCommandsTest, OpenFileNeedsAPathAndNeverPassesAnOption) {
     opened.push_back(target);
     return {};
   };
-  ASSERT_TRUE(desktop::open_file(path("-n.txt"), fake).ok());
+  ASSERT_OK(desktop::open_file(path("-n.txt"), fake));
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  ASSERT_TRUE(desktop::open_file("-n.txt", fake).ok());  // relative: never read as an option
+  ASSERT_OK(desktop::open_file("-n.txt", fake));  // relative: never read as an option
   EXPECT_EQ(opened, (std::vector<std::string>{path("-n.txt"), "./-n.txt"}));
   desktop::Opener failing = [](const std::string&) -> Result<void> { return Error("Oeffnen fehlgeschlagen: x"); };
   auto failed = desktop::open_file(path("-n.txt"), failing);

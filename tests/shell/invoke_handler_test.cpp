@@ -16,6 +16,7 @@
 #include "desktop/desktop_hooks.h"
 #include "core/knowledge_store.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::shell {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(InvokeHandlerTest, NullForAnOptionalArgumentMeansNotGiven) {
 
 TEST_F(InvokeHandlerTest, AnswersOfTheWiredBodies) {
   auto opened = core::open_knowledge_db(app_dir() + "/knowledge.db");
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_OK(opened);
   knowledge_.connection.emplace(std::move(*opened));
 
   Answer stored = call("knowledge_store", Json{{"category", "notiz"}, {"title", "T"}, {"content", "Kaffeebohnen"},

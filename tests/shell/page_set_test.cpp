@@ -1,5 +1,6 @@
 // The embedded page set: lookup by exact path, unpacking, content types.
 #include "shell/page_set.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(PageSet, FindsExactPathsAndUnpacksThemWhole) {
     ASSERT_NE(page, nullptr) << name;
     EXPECT_LT(page->size, page->original_size) << name << " is stored uncompressed";
     auto bytes = unpack_page(*page);
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    ASSERT_OK(bytes);
     EXPECT_EQ(*bytes, source_file(name));
   }
   for (const char* missing : {"test.html", "/TEST.html", "/test.html/", "//test.html", "/../test.html", "/nope", "/"}) {

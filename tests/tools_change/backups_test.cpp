@@ -13,14 +13,13 @@
 #include "core/resolver.h"
 #include "core/unicode.h"
 #include "mcp/call_record.h"
-#include "mcp/tool_registry.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_change/backup_fixture.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
 #include "tools_change/write_file.h"
-#include "files/file_types.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -89,7 +88,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
 
   std::string log;
   auto first = backup(original, &log);
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_OK(first);
   const std::string copy = share + "/Angebot_Backup.docx";
   EXPECT_EQ(**first, copy);
   EXPECT_EQ(read_text(copy), "erste Fassung");
@@ -102,7 +101,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   // A second change overwrites the same copy with the content between the two changes.
   make_file(original, "zweite Fassung");
   auto second = backup(original);
-  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_OK(second);
   EXPECT_EQ(**second, copy);
   EXPECT_EQ(read_text(copy), "zweite Fassung");
   EXPECT_EQ(state_json()["backups"].size(), 1u);
@@ -110,10 +109,10 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   // The copy itself is red for the AI and never gets a copy of its own.
   core::reset_state_for_testing();
   auto snapshot = core::cached_state_snapshot();
-  ASSERT_TRUE(snapshot.ok());
+  ASSERT_OK(snapshot);
   EXPECT_EQ(core::resolve_permission(copy, *snapshot), "red");
   auto of_copy = backup(copy);
-  ASSERT_TRUE(of_copy.ok());
+  ASSERT_OK(of_copy);
   EXPECT_FALSE(*of_copy);
 }
 
@@ -132,7 +131,7 @@ TEST_F(Backups, FolderModeBuildsTheBackupFolderAndRegistersItOnce) {
 
   std::string log;
   auto first = backup(pear, &log);
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_OK(first);
   const std::string root = at("Projekte_Backup");
   EXPECT_EQ(**first, root + "/Ebene 1_Backup/Birne_Backup.docx");
   EXPECT_EQ(read_text(**first), "Birne");
@@ -151,7 +150,7 @@ TEST_F(Backups, FolderModeBuildsTheBackupFolderAndRegistersItOnce) {
 
   // A second file of the same folder finds everything in place.
   auto second = backup(list, &log);
-  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_OK(second);
   EXPECT_EQ(**second, root + "/Liste_Backup.txt");
   EXPECT_NE(log.find("[TARVO BACKUP] Backup folder already fully registered, no update needed\n"), std::string::npos)
       << log;
@@ -175,7 +174,7 @@ TEST_F(Backups, NoCopyWhenNoneIsDue) {
   };
   for (const std::string& path : cases) {
     auto result = backup(path);
-    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    ASSERT_OK(result) << path;
     EXPECT_FALSE(*result) << path;
   }
   EXPECT_FALSE(fs::exists(share + "/teal_Backup"));
@@ -189,7 +188,7 @@ TEST_F(Backups, SpellingsOfThePathFindTheSameCopy) {
                                    share + "//Ordner/Datei.txt"};
   for (const std::string& path : spellings) {
     auto result = backup(path);
-    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    ASSERT_OK(result) << path;
     ASSERT_TRUE(*result) << path;
     EXPECT_EQ(core::normalize_path(**result), share + "/Ordner/Datei_Backup.txt") << path;
     EXPECT_EQ(state_json()["backups"].size(), 1u) << path;
@@ -227,7 +226,7 @@ TEST_F(Backups, StateWarningsNeverUndoAWrittenCopy) {
   write_state(state_with(share, {{share + "/a.txt", "teal"}}, {{"backups", "kein Objekt"}}));
   std::string log;
   auto result = backup(share + "/a.txt", &log);
-  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_OK(result);
   EXPECT_EQ(read_text(share + "/a_Backup.txt"), "a");
   EXPECT_NE(log.find("[TARVO BACKUP] Warning: could not save mapping: "), std::string::npos) << log;
   EXPECT_EQ(state_json()["backups"], "kein Objekt");  // left as it was
@@ -275,7 +274,7 @@ TEST_F(Backups, ALinkIsBackedUpByWhatItReaches) {
 
   // Written in a green folder, lying in the teal one: the copy goes where the file is.
   auto through = backup(share + "/gruen/verweis.txt");
-  ASSERT_TRUE(through.ok()) << through.error();
+  ASSERT_OK(through);
   ASSERT_TRUE(*through);
   EXPECT_EQ(**through, at("S/teal_Backup/echt_Backup.txt"));
   EXPECT_EQ(read_text(**through), "echt");
@@ -323,12 +322,12 @@ TEST_F(Backups, TheCopyFollowsTheStateTheChangeWasJudgedWith) {
   write_state(state_with(share, {{file, "green"}}));
   core::invalidate_state_cache();
   auto opened = platform::open_file(file, platform::OpenFor::kReadingAndWriting);
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_OK(opened);
 
   ::testing::internal::CaptureStderr();
   auto copy = tools_change::backup_before_change(file, *opened, judged);
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(copy.ok()) << copy.error();
+  ASSERT_OK(copy);
   EXPECT_EQ(copy->value_or("<none>"), share + "/a_Backup.txt");
   EXPECT_EQ(read_text(share + "/a_Backup.txt"), "alt");
 
@@ -336,7 +335,7 @@ TEST_F(Backups, TheCopyFollowsTheStateTheChangeWasJudgedWith) {
   recorded.backups[share + "/b.txt"] = file;
   fs::remove(share + "/a_Backup.txt");
   auto none = tools_change::backup_before_change(file, *opened, recorded);
-  ASSERT_TRUE(none.ok()) << none.error();
+  ASSERT_OK(none);
   EXPECT_FALSE(*none);
   EXPECT_FALSE(fs::exists(share + "/a_Backup.txt"));
 }
@@ -347,11 +346,11 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
   make_file(share + "/bild.png", "alt");
   write_state(state_with(share, {{share + "/bild.png", "teal"}}));
   auto snapshot = core::cached_state_snapshot();
-  ASSERT_TRUE(snapshot.ok());
+  ASSERT_OK(snapshot);
   ::testing::internal::CaptureStderr();
   auto note = core::write_to_target_checked(share + "/bild.png", "neu", *snapshot, core::effective_team_policy());
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(note.ok()) << note.error();
+  ASSERT_OK(note);
   EXPECT_EQ(*note, " [bestehende Datei ersetzt] Backup: " + share + "/bild_Backup.png");
   EXPECT_EQ(read_text(share + "/bild_Backup.png"), "alt");
   EXPECT_EQ(read_text(share + "/bild.png"), "neu");
@@ -362,9 +361,6 @@ TEST_F(Backups, TheGateThatReplacesFilesKeepsTheCopyFirst) {
 // just before. The copy is made from the file the change opened, never by the name again.
 TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) {
   core::install_backup_before_change(backup_before_change);
-  mcp::install_file_type_service({[](std::string_view p) { return files::mime_for_path(p); },
-                                  [](std::string_view m) { return files::is_text_mime(m); },
-                                  [](std::string_view p) { return files::is_binary_extension(p); }});
   const std::string share = at("S");
   const std::string teal = share + "/T/a.txt";
   make_file(teal, "0");
@@ -435,12 +431,12 @@ TEST_F(Backups, ABackupFolderNeverTakesOverAFolderOfTheUsers) {
   Json levels = state["permissions"];
   levels[share + "/neu"] = "teal";
   write_state(state_with(share, levels));
-  ASSERT_TRUE(backup(share + "/neu/a.txt").ok());
+  ASSERT_OK(backup(share + "/neu/a.txt"));
   Json closed = state_json();
   closed["permissions"][share + "/neu_Backup"] = "red";
   write_state(closed);
   auto again = backup(share + "/neu/b.txt");
-  ASSERT_TRUE(again.ok()) << again.error();
+  ASSERT_OK(again);
   EXPECT_EQ(read_text(share + "/neu_Backup/b_Backup.txt"), "b");
   EXPECT_EQ(state_json()["permissions"][share + "/neu_Backup"], "red");
 }
@@ -455,11 +451,11 @@ TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
   make_file(share + "/k/c.txt", "c");
   write_state(state_with(share, {{share, "green"}, {share + "/K/a.txt", "teal"}, {share + "/Ka/b.txt", "teal"},
                                  {share + "/k/c.txt", "teal"}}));
-  for (const char* file : {"/K/a.txt", "/Ka/b.txt", "/k/c.txt"}) ASSERT_TRUE(backup(share + file).ok()) << file;
+  for (const char* file : {"/K/a.txt", "/Ka/b.txt", "/k/c.txt"}) ASSERT_OK(backup(share + file)) << file;
   const Json before = state_json();
 
   fs::rename(share + "/K", share + "/L");
-  ASSERT_TRUE(carry_backups(share + "/K", share + "/L", share + "/K", share + "/L").ok());
+  ASSERT_OK(carry_backups(share + "/K", share + "/L", share + "/K", share + "/L"));
   Json after = state_json();
   EXPECT_EQ(after["backups"], Json({{share + "/L/a.txt", share + "/L/a_Backup.txt"},
                                     {share + "/Ka/b.txt", share + "/Ka/b_Backup.txt"},
@@ -471,7 +467,7 @@ TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
 
   // The restore finds the moved copy under the moved original, and it still matches.
   auto restored = restore_from_backup(share + "/L/a.txt");
-  EXPECT_TRUE(restored.ok()) << restored.error();
+  EXPECT_OK(restored);
 }
 
 // A move through the real tool, spelled through a link to the share: the records are
@@ -481,7 +477,7 @@ TEST_F(Backups, AMoveSpelledThroughALinkCarriesTheRecordsToo) {
   make_file(share + "/K/a.txt", "a");
   make_link(share, share + "/L");
   write_state(state_with(share, {{share, "green"}, {share + "/K/a.txt", "teal"}}));
-  ASSERT_TRUE(backup(share + "/K/a.txt").ok());
+  ASSERT_OK(backup(share + "/K/a.txt"));
   core::reset_state_for_testing();
   const std::string moved = testing::outcome_text(handle_move_file(mcp::build_call_record(
       {{"name", "move_file"}, {"arguments", {{"path", share + "/L/K"}, {"destination", share + "/M"}}}})));

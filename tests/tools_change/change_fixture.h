@@ -12,12 +12,10 @@
 #include "core/backup_hook.h"
 #include "core/state_snapshot.h"
 #include "mcp/call_record.h"
-#include "mcp/tool_registry.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tools_change/save_file.h"
 #include "tools_change/write_file.h"
-#include "files/file_types.h"
 
 namespace tarvo::testing {
 
@@ -26,9 +24,6 @@ class ChangeTest : public McpTest {
   void SetUp() override {
     McpTest::SetUp();
     dir_ = shared_folder();
-    mcp::install_file_type_service({[](std::string_view p) { return files::mime_for_path(p); },
-                                    [](std::string_view m) { return files::is_text_mime(m); },
-                                    [](std::string_view p) { return files::is_binary_extension(p); }});
     core::install_backup_before_change([this](const std::string& path, const platform::OpenedFile&, const core::StateSnapshot&) -> Result<std::optional<std::string>> {
       backups_asked_.push_back(path);
       if (backup_error_) return Error(*backup_error_);

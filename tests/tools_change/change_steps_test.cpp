@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/result_matchers.h"
 #include "tests/tools_change/change_fixture.h"
 
 namespace tarvo::tools_change {
@@ -57,7 +58,7 @@ TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
             "[TARVO MCP] Warning: could not set permission for copy: tarvo-state.json nicht gefunden\n");
 
   auto opened = platform::open_file(dir_, platform::OpenFor::kReading);
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_OK(opened);
   const core::StateSnapshot snapshot;
   EXPECT_EQ(*backup_before_change_note(dir_ + "/t.txt", *opened, snapshot), " Backup: /sicherung/t.txt");
   core::install_backup_before_change(nullptr);

@@ -1,6 +1,7 @@
 // Base64 content as AI clients send it (broken lines, data URLs, lost characters) and the
 // SHA-256 digest the saving tools compare.
 #include "tools_change/content_bytes.h"
+#include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ TEST(DecodeBase64Content, CleansPadsAndDecodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Result<std::string> decoded = decode_base64_content(c.content);
-    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    ASSERT_OK(decoded);
     EXPECT_EQ(*decoded, c.bytes);
   }
   Result<std::string> wrapped = decode_base64_content(lines76);
-  ASSERT_TRUE(wrapped.ok());
+  ASSERT_OK(wrapped);
   EXPECT_EQ(wrapped->size(), 117u);  // 156 characters without the breaks
 }
 

@@ -17,6 +17,7 @@
 #include "mcp/tool_registry.h"
 #include "platform/disk_changes.h"
 #include "tests/support/link_flipper.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_change/delete_fixture.h"
 #include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
@@ -42,10 +43,10 @@ class DecisionTest : public DeleteTest {
   // `shown` (nothing: as an earlier version filed it).
   std::string waiting(const std::string& path, std::optional<platform::EntryFingerprint> shown = std::nullopt) {
     PendingDeleteRequest r{"del_" + std::to_string(++serial_), path, "x", "--", "01.01.2026 00:00:00", "KI-App", shown};
-    EXPECT_TRUE(change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
+    EXPECT_OK(change_pending_deletes([&](std::vector<PendingDeleteRequest>& list) -> Result<bool> {
                   list.push_back(r);
                   return true;
-                }).ok());
+                }));
     return r.id;
   }
   static std::string outcome(const Result<std::string>& r) { return r.ok() ? *r : "Fehler: " + r.error(); }
@@ -119,7 +120,7 @@ TEST_F(DecisionTest, RejectTouchesNothingAndUnknownIdsAreRefused) {
 // A file name may hold a line break, and the requester is the AI's: each decision stays
 // one line of the log, with no line of the AI's making.
 TEST_F(DecisionTest, EachDecisionIsOneLineWhateverThePathHolds) {
-  ASSERT_TRUE(append_delete_log(at("a\n[2026-01-01 00:00:00] GELOESCHT | b.txt"), "KI\r\nApp", false).ok());
+  ASSERT_OK(append_delete_log(at("a\n[2026-01-01 00:00:00] GELOESCHT | b.txt"), "KI\r\nApp", false));
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].ends_with(" ABGELEHNT | " + at("a\\n[2026-01-01 00:00:00] GELOESCHT | b.txt") +

@@ -10,6 +10,7 @@
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "platform/safe_open.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_change/backup_fixture.h"
 
 namespace tarvo::tools_change {
@@ -24,7 +25,7 @@ class FolderCopy : public testing::BackupTest {
     write_state({{"items", Json::array({{{"name", "S"}, {"path", at("S")}, {"kiActive", true}, {"type", "folder"}}})},
                  {"permissions", permissions}});
     auto snapshot = core::cached_state_snapshot();
-    EXPECT_TRUE(snapshot.ok());
+    EXPECT_OK(snapshot);
     return snapshot.ok() ? *snapshot : core::StateSnapshot{};
   }
   // Copies S/`from` to `to` (below the test folder) as the move does: the source and the
@@ -46,7 +47,7 @@ TEST_F(FolderCopy, CopiesEveryLevel) {
   fs::create_directories(at("S/quelle/leer"));
   make_link(at("S/quelle/a.txt"), at("S/quelle/verweis.txt"));  // a link inside the share is copied as content
   const auto snapshot = share();
-  ASSERT_TRUE(copy("S/quelle", "S/neu/ziel", snapshot).ok());
+  ASSERT_OK(copy("S/quelle", "S/neu/ziel", snapshot));
   EXPECT_EQ(read_text(at("S/neu/ziel/a.txt")), "A");
   EXPECT_EQ(read_text(at("S/neu/ziel/unter/b.bin")), std::string("B\0B", 3));
   EXPECT_TRUE(fs::is_directory(at("S/neu/ziel/leer")));

@@ -11,6 +11,7 @@
 
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -49,17 +50,17 @@ TEST_F(PendingDeletesTest, WritesTheListByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(save_pending_deletes(c.list).ok());
+    ASSERT_OK(save_pending_deletes(c.list));
     EXPECT_EQ(read_text(list_path()), c.bytes);
     auto loaded = load_pending_deletes();
-    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_OK(loaded);
     EXPECT_EQ(*loaded, c.list);
   }
   // What the request showed follows the six texts on one line; the pages never see it.
   PendingDeleteRequest shown = request("del_1", "/s/a.txt");
   shown.shown = platform::EntryFingerprint{platform::EntryType::kFile, 2049, 18446744073709551615ull, 1760000000123456789,
                                            12, 1760000000987654321, 0};
-  ASSERT_TRUE(save_pending_deletes({shown}).ok());
+  ASSERT_OK(save_pending_deletes({shown}));
   EXPECT_EQ(read_text(list_path()),
             "[\n  {\n    \"id\": \"del_1\",\n    \"path\": \"/s/a.txt\",\n    \"file_name\": \"a.txt\",\n"
             "    \"file_size\": \"12 B\",\n    \"requested_at\": \"13.06.2026 14:25:01\",\n    \"requester\": \"KI-App\",\n"
@@ -68,7 +69,7 @@ TEST_F(PendingDeletesTest, WritesTheListByteForByte) {
   EXPECT_EQ(*load_pending_deletes(), std::vector<PendingDeleteRequest>{shown});
   EXPECT_EQ(get_pending_deletes()->find("shown"), std::string::npos);
 
-  ASSERT_TRUE(save_pending_deletes({request("del_1", "/s/\"x\"")}).ok());
+  ASSERT_OK(save_pending_deletes({request("del_1", "/s/\"x\"")}));
   EXPECT_EQ(*get_pending_deletes(),
             "[{\"id\":\"del_1\",\"path\":\"/s/\\\"x\\\"\",\"file_name\":\"a.txt\",\"file_size\":\"12 B\","
             "\"requested_at\":\"13.06.2026 14:25:01\",\"requester\":\"KI-App\"}]");
@@ -103,7 +104,7 @@ TEST_F(PendingDeletesTest, ReadsWhatOthersLeftBehind) {
     std::string outcome = loaded.ok() ? std::to_string(loaded->size()) : loaded.error();
     EXPECT_EQ(outcome.substr(0, c.outcome.size()), c.outcome);
     if (loaded.ok() && !loaded->empty()) {
-      ASSERT_TRUE(save_pending_deletes(*loaded).ok());
+      ASSERT_OK(save_pending_deletes(*loaded));
       EXPECT_EQ(read_text(list_path()).find("extra"), std::string::npos);
     }
   }
@@ -125,7 +126,7 @@ TEST_F(PendingDeletesTest, ReadsWhatOthersLeftBehind) {
     SCOPED_TRACE(r.name);
     write_app_file("pending-deletes.json", "[{" + members + R"(,"shown":)" + r.shown + "}]");
     auto loaded = load_pending_deletes();
-    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_OK(loaded);
     ASSERT_EQ(loaded->size(), 1u);
     EXPECT_EQ((*loaded)[0].shown.has_value(), r.kept);
   }
@@ -155,7 +156,7 @@ TEST_F(PendingDeletesTest, ProcessesFilingAtOnceLoseNoRequest) {
     }
   });
   auto loaded = load_pending_deletes();
-  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_OK(loaded);
   std::set<std::string> ids;
   for (const PendingDeleteRequest& r : *loaded) ids.insert(r.id);
   EXPECT_EQ(loaded->size(), size_t{kProcesses * kEach});

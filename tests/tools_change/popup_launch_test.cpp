@@ -18,6 +18,7 @@
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(PopupLaunchTest, StartsTheStandInDetachedWithNothingOfTheStarterOpen) {
   ::testing::internal::CaptureStderr();
   auto launched = launch_popup_process();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(launched.ok()) << launched.error();
+  ASSERT_OK(launched);
   // The intermediate process is reaped and the popup is not ours: nothing to wait for.
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
@@ -131,14 +132,14 @@ TEST_F(PopupLaunchTest, AFreshHeartbeatStartsNothingAndAStaleOneIsIgnored) {
   stand_in();
   write_app_file("tarvo-popup.lock", std::to_string(platform::unix_seconds() - 5));
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(launch_popup_process().ok());
+  ASSERT_OK(launch_popup_process());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[TARVO] Popup process already running\n");
   EXPECT_NE(read_text(app_file("popup-debug.log"))
                 .find("launch_popup_process: skipped, popup already running (lock-heartbeat frisch)\n"),
             std::string::npos);
 
   write_app_file("tarvo-popup.lock", std::to_string(platform::unix_seconds() - 31));
-  ASSERT_TRUE(launch_popup_process().ok());
+  ASSERT_OK(launch_popup_process());
   EXPECT_NE(report().find("arg --lang=de\n"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/state_snapshot.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_read/outcome_text.h"
 #include "zip/archive_writer.h"
 
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 
 std::string docx_with(const std::string& text) {
   zip::ArchiveWriter writer;
-  EXPECT_TRUE(writer.start_entry("word/document.xml").ok());
-  EXPECT_TRUE(writer.write("<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>").ok());
+  EXPECT_OK(writer.start_entry("word/document.xml"));
+  EXPECT_OK(writer.write("<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"));
   auto bytes = writer.finish();
   return bytes.ok() ? *bytes : std::string();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/unicode.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_change/backup_fixture.h"
 #include "tools_change/backups.h"
 
@@ -49,7 +50,7 @@ TEST_F(Restore, CopiesTheBackupBackAndLeavesItInPlace) {
   // Upper case in the given path finds the member stored in lower case (the share is off
   // for the AI: the restore is the user's own act).
   auto restored = restore(original_);
-  ASSERT_TRUE(restored.ok()) << restored.error();
+  ASSERT_OK(restored);
   EXPECT_EQ(*restored, "Original wiederhergestellt aus Backup:\n" + original_ + " <- " + copy_);
   EXPECT_EQ(log_, "[TARVO BACKUP] Wiederhergestellt: " + original_ + " <- " + copy_ + "\n");
   EXPECT_EQ(read_text(original_), "gut");
@@ -57,7 +58,7 @@ TEST_F(Restore, CopiesTheBackupBackAndLeavesItInPlace) {
   EXPECT_EQ(fs::status(original_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(state_json()["backups"].size(), 1u);
   // A second restore writes the same content again.
-  ASSERT_TRUE(restore(original_).ok());
+  ASSERT_OK(restore(original_));
   EXPECT_EQ(read_text(original_), "gut");
 }
 
@@ -120,7 +121,7 @@ TEST_F(Restore, OnlyThisVeryFilesBackupIsPutBack) {
       EXPECT_EQ(result.error(), "Kein Backup gefunden fuer: " + c.original);
       EXPECT_EQ(read_text(c.original), before);
     } else {
-      ASSERT_TRUE(result.ok()) << result.error();
+      ASSERT_OK(result);
       EXPECT_EQ(read_text(c.original), c.want_content);
     }
   }
@@ -201,7 +202,7 @@ TEST_F(Restore, ACopyThatNoLongerMatchesItsMarkIsNeverPutBack) {
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(made.ok() && *made) << c.name;
     make_file(original_, "verdorben");
-    ASSERT_TRUE(restore(original_).ok()) << c.name;  // the untouched copy is put back
+    ASSERT_OK(restore(original_)) << c.name;  // the untouched copy is put back
     make_file(original_, "verdorben");
 
     c.change(copy_);

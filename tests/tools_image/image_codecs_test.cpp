@@ -9,6 +9,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "tests/support/result_matchers.h"
 #include "tests/tools_image/image_fixtures.h"
 
 namespace tarvo::tools_image {
@@ -88,11 +89,11 @@ TEST(ImageDecoders, EachFormatInItsLayout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto size = read_image_dimensions(c.bytes, c.format);
-    ASSERT_TRUE(size.ok()) << size.error();
+    ASSERT_OK(size);
     EXPECT_EQ(size->width, c.width);
     EXPECT_EQ(size->height, c.height);
     auto picture = decode_image(c.bytes, c.format, uint64_t{1} << 20);
-    ASSERT_TRUE(picture.ok()) << picture.error();
+    ASSERT_OK(picture);
     EXPECT_EQ(picture->width, c.width);
     EXPECT_EQ(picture->height, c.height);
     EXPECT_EQ(picture->layout, c.layout);
@@ -160,7 +161,7 @@ TEST(ImageEncoders, PngKeepsEveryLayoutAndDepth) {
       Picture p = make_picture(3, 2, layout, depth);
       for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<uint8_t>(i * 37 + 1);
       auto back = decode_image(png_of(p), ImageFormat::png, 1 << 20);
-      ASSERT_TRUE(back.ok()) << back.error();
+      ASSERT_OK(back);
       EXPECT_EQ(back->layout, layout);
       EXPECT_EQ(back->bit_depth, depth);
       EXPECT_EQ(back->pixels, p.pixels) << "layout " << channel_count(layout) << " depth " << depth;

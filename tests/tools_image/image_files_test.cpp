@@ -11,6 +11,7 @@
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_image/image_fixtures.h"
 #include "tools_image/image_codecs.h"
 
@@ -25,7 +26,7 @@ class OpenImageTest : public tarvo::testing::McpTest {
   // "ok {w}x{h}" or the message.
   std::string open(const std::string& path) {
     auto snapshot = core::shared_state_snapshot();
-    EXPECT_TRUE(snapshot.ok());
+    EXPECT_OK(snapshot);
     auto picture = open_image_checked(path, **snapshot);
     if (!picture) return picture.error();
     return "ok " + std::to_string(picture->width) + "x" + std::to_string(picture->height);
@@ -155,13 +156,13 @@ TEST(ImageOutput, EncodingByFormatWord) {
   // An RGBA picture with a fully transparent pixel of a stored colour.
   const Picture rgba = filled(8, 8, Layout::rgba, 8, {200, 40, 40, 0});
   auto png = encode_image(rgba, "png", 90);
-  ASSERT_TRUE(png.ok());
+  ASSERT_OK(png);
   EXPECT_EQ(decode_image(*png, ImageFormat::png, 1 << 20)->layout, Layout::rgba);
   for (const char* word : {"jpg", "jpeg"}) {
     auto jpeg = encode_image(rgba, word, 90);
-    ASSERT_TRUE(jpeg.ok()) << word;
+    ASSERT_OK(jpeg) << word;
     auto back = decode_image(*jpeg, ImageFormat::jpeg, 1 << 20);
-    ASSERT_TRUE(back.ok());
+    ASSERT_OK(back);
     // Alpha dropped without blending: the transparent pixel keeps its colour.
     EXPECT_EQ(back->layout, Layout::rgb);
     EXPECT_NEAR(back->pixels[0], 200, 3);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/text_forms.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_image/image_fixtures.h"
 #include "tests/tools_image/tool_fixture.h"
 
@@ -52,7 +53,7 @@ TEST(BackgroundColour, WordsAndHex) {
   for (const auto& c : cases) {
     auto colour = parse_background_colour(c.text);
     if (c.ok) {
-      ASSERT_TRUE(colour.ok()) << c.text;
+      ASSERT_OK(colour) << c.text;
       EXPECT_EQ(*colour, c.colour) << c.text;
     } else {
       ASSERT_FALSE(colour.ok()) << c.text;

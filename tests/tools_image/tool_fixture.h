@@ -12,6 +12,7 @@
 #include "mcp/tool_result.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 #include "tools_image/image_codecs.h"
 #include "tools_image/picture.h"
 
@@ -28,10 +29,10 @@ mcp::ToolOutcome call_tool(Operation operation, const char* tool, core::Json arg
 
 inline Picture decoded(const std::string& path) {
   auto bytes = platform::read_file(path);
-  EXPECT_TRUE(bytes.ok()) << path;
+  EXPECT_OK(bytes) << path;
   if (!bytes) return {};
   auto picture = decode_image(*bytes, detect_image_format(*bytes, path), 1 << 28);
-  EXPECT_TRUE(picture.ok()) << (picture.ok() ? "" : picture.error());
+  EXPECT_OK(picture);
   return picture.ok() ? *picture : Picture{};
 }
 

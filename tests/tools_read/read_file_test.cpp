@@ -19,6 +19,7 @@
 #include "mcp/tool_dispatch.h"
 #include "platform/files.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/result_matchers.h"
 #include "tests/tools_read/outcome_text.h"
 #include "files/file_types.h"
 #include "tools_read/registration.h"
@@ -47,10 +48,10 @@ const ToolResult& result_of(const ToolOutcome& outcome) {
 // A Word document whose only paragraph is `text`.
 std::string docx_with(const std::string& text) {
   zip::ArchiveWriter writer;
-  EXPECT_TRUE(writer.start_entry("word/document.xml").ok());
-  EXPECT_TRUE(writer.write("<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>").ok());
+  EXPECT_OK(writer.start_entry("word/document.xml"));
+  EXPECT_OK(writer.write("<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"));
   auto bytes = writer.finish();
-  EXPECT_TRUE(bytes.ok());
+  EXPECT_OK(bytes);
   return bytes.ok() ? *bytes : std::string();
 }
 
@@ -221,12 +222,12 @@ TEST_F(ReadFileTest, OfficeTextOfARepeatedSharedStringIsNotBuilt) {
   for (int i = 0; i < kCells; ++i) row += "<c r=\"A1\" t=\"s\"><v>0</v></c>";
   row += "</row>";
   zip::ArchiveWriter writer;
-  ASSERT_TRUE(writer.start_entry("xl/sharedStrings.xml").ok());
-  ASSERT_TRUE(writer.write("<sst><si><t>" + shared + "</t></si></sst>").ok());
-  ASSERT_TRUE(writer.start_entry("xl/worksheets/sheet1.xml").ok());
-  ASSERT_TRUE(writer.write("<worksheet><sheetData>" + row + "</sheetData></worksheet>").ok());
+  ASSERT_OK(writer.start_entry("xl/sharedStrings.xml"));
+  ASSERT_OK(writer.write("<sst><si><t>" + shared + "</t></si></sst>"));
+  ASSERT_OK(writer.start_entry("xl/worksheets/sheet1.xml"));
+  ASSERT_OK(writer.write("<worksheet><sheetData>" + row + "</sheetData></worksheet>"));
   auto zip = writer.finish();
-  ASSERT_TRUE(zip.ok());
+  ASSERT_OK(zip);
   ASSERT_LT(zip->size(), 20'000u);
   const std::string path = shared_file("bombe.xlsx", *zip);
   const uint64_t full = uint64_t{kCells} * shared.size() + (kCells - 1);

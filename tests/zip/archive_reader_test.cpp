@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/safe_open.h"
+#include "tests/support/result_matchers.h"
 #include "tests/zip/raw_archive.h"
 #include "zip/method.h"
 
@@ -86,7 +87,7 @@ TEST(ArchiveReader, ReadsEveryMethodInEveryLayout) {
     }
     members.push_back(packed_member("empty.txt", kDeflated, ""));
     auto archive = Archive::open_memory(build_raw_archive(members, RawOptions{layout.zip64_end, layout.comment}));
-    ASSERT_TRUE(archive.ok()) << layout.name << ": " << archive.error();
+    ASSERT_OK(archive) << layout.name;
     ASSERT_EQ(archive->size(), 5u) << layout.name;
     for (uint16_t method : {kStored, kDeflated, kBzip2, kZstd}) {
       std::string name = "m" + std::to_string(method) + ".bin";
@@ -106,7 +107,7 @@ TEST(ArchiveReader, ReadsArchivesOfOtherWriters) {
   }();
   // Python's zipfile writing into a pipe: every member has a data descriptor.
   auto streamed = Archive::open_file(fixture("zipfile_streamed.zip"));
-  ASSERT_TRUE(streamed.ok()) << streamed.error();
+  ASSERT_OK(streamed);
   ASSERT_EQ(streamed->size(), 3u);
   const std::pair<const char*, uint16_t> expected[] = {{"stored.txt", kStored}, {"deflated.txt", kDeflated},
                                                       {"bzip2.txt", kBzip2}};
@@ -118,7 +119,7 @@ TEST(ArchiveReader, ReadsArchivesOfOtherWriters) {
   }
   // A frame made by the zstd command-line tool.
   auto zstd = Archive::open_file(fixture("zstd_cli.zip"));
-  ASSERT_TRUE(zstd.ok()) << zstd.error();
+  ASSERT_OK(zstd);
   EXPECT_EQ(read_or_error(*zstd, "zstd.txt"), text);
 }
 
@@ -126,7 +127,7 @@ TEST(ArchiveReader, KeepsDirectoryOrderAndExactNames) {
   std::vector<RawMember> members = {packed_member("b.xml", kStored, "first"), packed_member("a.xml", kStored, "x"),
                                     packed_member("b.xml", kStored, "second"), packed_member("dir/", kStored, "")};
   auto archive = Archive::open_memory(build_raw_archive(members));
-  ASSERT_TRUE(archive.ok());
+  ASSERT_OK(archive);
   ASSERT_EQ(archive->size(), 4u);
   EXPECT_EQ(archive->info(0).name, "b.xml");
   EXPECT_EQ(archive->info(1).name, "a.xml");
@@ -209,7 +210,7 @@ TEST(ArchiveReader, BadMemberFailsAloneAtOpenOrRead) {
   };
   for (const auto& c : cases) {
     auto archive = Archive::open_memory(build_raw_archive({c.member, packed_member("ok.txt", kDeflated, "gut")}));
-    ASSERT_TRUE(archive.ok()) << c.member.name << ": " << archive.error();
+    ASSERT_OK(archive) << c.member.name;
     EXPECT_EQ(read_or_error(*archive, "ok.txt"), "gut") << c.member.name;
     auto member = archive->open(0);
     if (c.stage == open) {
@@ -217,7 +218,7 @@ TEST(ArchiveReader, BadMemberFailsAloneAtOpenOrRead) {
       EXPECT_EQ(member.error(), c.error);
       continue;
     }
-    ASSERT_TRUE(member.ok()) << c.member.name << ": " << member.error();
+    ASSERT_OK(member) << c.member.name;
     auto data = archive->read(*member);
     ASSERT_FALSE(data.ok()) << c.member.name;
     EXPECT_EQ(data.error(), c.error);
@@ -230,7 +231,7 @@ TEST(ArchiveReader, TruncatedStreamsAreDamaged) {
     RawMember m = packed_member("cut.xml", method, plain);
     m.packed.resize(m.packed.size() / 2);
     auto archive = Archive::open_memory(build_raw_archive({m}));
-    ASSERT_TRUE(archive.ok());
+    ASSERT_OK(archive);
     std::string result = read_or_error(*archive, "cut.xml");
     EXPECT_THAT(result, StartsWith("ERROR: Daten von 'cut.xml' beschaedigt: ")) << method;
   }
@@ -246,18 +247,18 @@ TEST(ArchiveReader, BombThatLiesAboutItsSizeStopsAtTheCap) {
     bomb.declared_size = 100;
     std::string bytes = build_raw_archive({bomb});
     auto capped = Archive::open_memory(bytes, cap);
-    ASSERT_TRUE(capped.ok());
+    ASSERT_OK(capped);
     EXPECT_EQ(read_or_error(*capped, "bomb.xml"), "ERROR: Entpackt zu gross: 'bomb.xml' (mehr als 1048576 Bytes)")
         << method;
     // Under a cap it fits, the lie is caught by the size check instead.
     auto roomy = Archive::open_memory(bytes, 4 * cap);
-    ASSERT_TRUE(roomy.ok());
+    ASSERT_OK(roomy);
     EXPECT_EQ(read_or_error(*roomy, "bomb.xml"), "ERROR: Groesse von 'bomb.xml' stimmt nicht (2097152 statt 100 Bytes)")
         << method;
   }
   // Exactly at the cap is allowed.
   auto exact = Archive::open_memory(build_raw_archive({packed_member("full.bin", kDeflated, std::string(cap, 'a'))}), cap);
-  ASSERT_TRUE(exact.ok());
+  ASSERT_OK(exact);
   EXPECT_EQ(read_or_error(*exact, "full.bin").size(), cap);
 }
 
@@ -266,7 +267,7 @@ TEST(ArchiveReader, LoweredCapStopsALiarEarlyAndNeverRises) {
   RawMember bomb = packed_member("bomb.xml", kDeflated, std::string(1 << 20, '\0'));
   bomb.declared_size = 100;
   auto archive = Archive::open_memory(build_raw_archive({bomb, packed_member("a.xml", kStored, "12345")}));
-  ASSERT_TRUE(archive.ok());
+  ASSERT_OK(archive);
   archive->lower_member_cap(200);
   archive->lower_member_cap(kMaxMemberSize);
   EXPECT_EQ(archive->max_member_size(), 200u);
@@ -284,7 +285,7 @@ class TempFolder {
   ~TempFolder() { std::filesystem::remove_all(path_); }
   std::string write(const std::string& name, const std::string& bytes) const {
     std::string path = path_ + "/" + name;
-    EXPECT_TRUE(platform::write_file(path, bytes).ok());
+    EXPECT_OK(platform::write_file(path, bytes));
     return path;
   }
   const std::string& path() const { return path_; }
@@ -295,7 +296,7 @@ class TempFolder {
 
 platform::OpenedFile open_for_reading(const std::string& path) {
   auto file = platform::open_file(path, platform::OpenFor::kReading);
-  EXPECT_TRUE(file.ok()) << path;
+  EXPECT_OK(file) << path;
   return std::move(file).value();
 }
 
@@ -344,7 +345,7 @@ TEST(ArchiveReaderFromFile, ReadsAsFromMemoryInEveryLayout) {
   const std::string cut_bytes = build_raw_archive(cut);
   const platform::OpenedFile cut_file = open_for_reading(dir.write("cut.zip", cut_bytes));
   auto cut_archive = Archive::open_opened(cut_file);
-  ASSERT_TRUE(cut_archive.ok()) << cut_archive.error();
+  ASSERT_OK(cut_archive);
   const std::vector<std::string> cut_read = read_all(*cut_archive);
   EXPECT_EQ(cut_read, read_all(*Archive::open_memory(cut_bytes)));
   for (const std::string& result : cut_read) EXPECT_THAT(result, StartsWith("ERROR: Daten von 'm"));
@@ -359,9 +360,9 @@ TEST(ArchiveReaderFromFile, ReadsAsFromMemoryInEveryLayout) {
     const std::string bytes = build_raw_archive(members, RawOptions{layout.zip64, layout.comment});
     const platform::OpenedFile file = open_for_reading(dir.write("a.zip", bytes));
     auto from_file = Archive::open_opened(file);
-    ASSERT_TRUE(from_file.ok()) << layout.name << ": " << from_file.error();
+    ASSERT_OK(from_file) << layout.name;
     auto from_memory = Archive::open_memory(bytes);
-    ASSERT_TRUE(from_memory.ok()) << layout.name;
+    ASSERT_OK(from_memory) << layout.name;
     ASSERT_EQ(from_file->size(), 5u) << layout.name;
     const std::vector<std::string> read = read_all(*from_file);
     EXPECT_TRUE(read == read_all(*from_memory)) << layout.name;
@@ -377,7 +378,7 @@ TEST(ArchiveReaderFromFile, ReadsAsFromMemoryInEveryLayout) {
         ++pieces;
         largest = std::max(largest, piece.size());
       });
-      ASSERT_TRUE(done.ok()) << layout.name << " " << i << ": " << done.error();
+      ASSERT_OK(done) << layout.name << " " << i;
       EXPECT_TRUE(joined == plain) << layout.name << " " << i;
       EXPECT_GE(pieces, 2u) << layout.name << " " << i;
       EXPECT_LE(largest, 1024u * 1024) << layout.name << " " << i;
@@ -446,7 +447,7 @@ TEST(ArchiveReaderFromFile, RefusesDirectoriesAndOffsetsThatLie) {
   const size_t third = members.rfind(std::string("PK\x01\x02", 4));
   const platform::OpenedFile file = open_for_reading(dir.write("m.zip", with(members, third + 20, le32(1000))));
   auto archive = Archive::open_opened(file);
-  ASSERT_TRUE(archive.ok()) << archive.error();
+  ASSERT_OK(archive);
   EXPECT_EQ(read_all(*archive), (std::vector<std::string>{"ERROR: Lokaler Kopf von 'weit.xml' beschaedigt", "gut",
                                                           "ERROR: Daten von 'lang.xml' reichen ueber das Dateiende hinaus"}));
 }
@@ -460,9 +461,9 @@ TEST(ArchiveReaderFromFile, AFileThatShrinksOrFailsFailsTheRead) {
   const std::string path = dir.write("s.zip", bytes);
   const platform::OpenedFile file = open_for_reading(path);
   auto archive = Archive::open_opened(file);
-  ASSERT_TRUE(archive.ok()) << archive.error();
+  ASSERT_OK(archive);
   auto member = archive->open(0);
-  ASSERT_TRUE(member.ok());
+  ASSERT_OK(member);
 
   platform::set_io_fault_for_testing([](std::string_view op, const std::string& p) { return op == "read" && p.ends_with("s.zip"); });
   EXPECT_EQ(archive->read(*member).error(), "Daten von 'gross.bin' nicht lesbar: simulated I/O failure");

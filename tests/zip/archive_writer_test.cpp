@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "zip/archive_reader.h"
+#include "tests/support/result_matchers.h"
 
 namespace tarvo::zip {
 namespace {
@@ -41,14 +42,14 @@ TEST(ArchiveWriter, RoundTripsEveryMethod) {
 
   ArchiveWriter writer;
   for (const Entry& e : entries) {
-    ASSERT_TRUE(writer.start_entry(e.name, {e.method, when}).ok()) << e.name;
-    for (const std::string& piece : e.pieces) ASSERT_TRUE(writer.write(piece).ok()) << e.name;
+    ASSERT_OK(writer.start_entry(e.name, {e.method, when})) << e.name;
+    for (const std::string& piece : e.pieces) ASSERT_OK(writer.write(piece)) << e.name;
   }
   auto bytes = writer.finish();
-  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  ASSERT_OK(bytes);
 
   auto archive = Archive::open_memory(*bytes);
-  ASSERT_TRUE(archive.ok()) << archive.error();
+  ASSERT_OK(archive);
   ASSERT_EQ(archive->size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const MemberInfo& info = archive->info(i);
@@ -60,9 +61,9 @@ TEST(ArchiveWriter, RoundTripsEveryMethod) {
     std::string expected;
     for (const std::string& piece : entries[i].pieces) expected += piece;
     auto member = archive->open(i);
-    ASSERT_TRUE(member.ok()) << member.error();
+    ASSERT_OK(member);
     auto data = archive->read(*member);
-    ASSERT_TRUE(data.ok()) << info.name << ": " << data.error();
+    ASSERT_OK(data) << info.name;
     EXPECT_TRUE(*data == expected) << info.name;
   }
   EXPECT_TRUE(archive->info(archive->size() - 1).is_directory());
@@ -72,12 +73,12 @@ TEST(ArchiveWriter, RoundTripsEveryMethod) {
 
 TEST(ArchiveWriter, TimesOutsideTheFormatAreClamped) {
   ArchiveWriter writer;
-  ASSERT_TRUE(writer.start_entry("old", {kStored, 0}).ok());
-  ASSERT_TRUE(writer.start_entry("odd", {kStored, 1715953531}).ok());  // odd seconds round down
+  ASSERT_OK(writer.start_entry("old", {kStored, 0}));
+  ASSERT_OK(writer.start_entry("odd", {kStored, 1715953531}));  // odd seconds round down
   auto bytes = writer.finish();
-  ASSERT_TRUE(bytes.ok());
+  ASSERT_OK(bytes);
   auto archive = Archive::open_memory(*bytes);
-  ASSERT_TRUE(archive.ok());
+  ASSERT_OK(archive);
   EXPECT_EQ(archive->info(0).dos_date, (1 << 5) | 1);  // 1980-01-01
   EXPECT_EQ(archive->info(0).dos_time, 0);
   EXPECT_EQ(archive->info(1).dos_time, 0x6DAF);
@@ -86,10 +87,10 @@ TEST(ArchiveWriter, TimesOutsideTheFormatAreClamped) {
 TEST(ArchiveWriter, EmptyArchiveIsValid) {
   ArchiveWriter writer;
   auto bytes = writer.finish();
-  ASSERT_TRUE(bytes.ok());
+  ASSERT_OK(bytes);
   EXPECT_EQ(bytes->size(), 22u);
   auto archive = Archive::open_memory(*bytes);
-  ASSERT_TRUE(archive.ok());
+  ASSERT_OK(archive);
   EXPECT_EQ(archive->size(), 0u);
 }
 
@@ -106,9 +107,9 @@ TEST(ArchiveWriter, RefusesMisuse) {
     ASSERT_FALSE(unnamed.ok());
     EXPECT_EQ(unnamed.error(), "Eintragsname fehlt");
     // Refused names and methods leave the writer usable.
-    ASSERT_TRUE(writer.start_entry("a", {kStored, 0}).ok());
-    ASSERT_TRUE(writer.write("abc").ok());
-    ASSERT_TRUE(writer.finish().ok());
+    ASSERT_OK(writer.start_entry("a", {kStored, 0}));
+    ASSERT_OK(writer.write("abc"));
+    ASSERT_OK(writer.finish());
     auto again = writer.finish();
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error(), "Archiv ist bereits abgeschlossen");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
@@ -50,13 +51,13 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     return done;
   }
   const std::string normal = trimmed_normal(full);
-  auto ensured = ensure_folder(folder_of(normal).value_or("/"), snapshot);
+  auto ensured = ensure_folder(core::parent_folder(normal).value_or("/"), snapshot);
   if (auto* judged = std::get_if<Judgement>(&ensured))
     return judged->verdict == Verdict::kOutside ? outside(full) : blocked(judged->level, full);
   if (auto* error = std::get_if<std::string>(&ensured))
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
   const platform::OpenedFile& folder = std::get<EnsuredFolder>(ensured).folder;
-  const std::string name = last_name(normal);
+  const std::string name(core::last_name(normal));
   auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
   if (existing) {
     const std::string judged = core::stricter_level(
@@ -73,7 +74,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     done.existed = true;
     return done;
   }
-  Judgement judged = judge_target(full, real_place(folder, name), snapshot);
+  Judgement judged = judge_target(full, core::join_below(folder.real_path(), name), snapshot);
   if (judged.verdict == Verdict::kOutside) return outside(full);
   if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
   if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)

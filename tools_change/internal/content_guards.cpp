@@ -3,7 +3,7 @@
 #include <array>
 #include <algorithm>
 
-#include "mcp/tool_registry.h"
+#include "files/file_types.h"
 
 namespace tarvo::tools_change::internal {
 
@@ -21,10 +21,6 @@ bool is_office_extension(std::string_view lower_extension) {
   return std::find(kOffice.begin(), kOffice.end(), lower_extension) != kOffice.end();
 }
 
-bool has_binary_extension(std::string_view path) {
-  const mcp::FileTypeService& types = mcp::file_type_service();
-  if (!types.is_binary_extension) return true;
-  return types.is_binary_extension(path);
-}
+bool has_binary_extension(std::string_view path) { return files::is_binary_extension(path); }
 
 }  // namespace tarvo::tools_change::internal

@@ -14,8 +14,7 @@ std::string extension_as_written(std::string_view path);
 // True for docx, xlsx, pptx, odt, ods, odp, doc, xls and ppt (a lower-cased extension).
 bool is_office_extension(std::string_view lower_extension);
 
-// The reading side's binary-extension test (mcp::file_type_service); true for every path
-// when no file-type service is installed, so that text never overwrites a file unjudged.
+// True for an extension that is never written as text (files::is_binary_extension).
 bool has_binary_extension(std::string_view path);
 
 }  // namespace tarvo::tools_change::internal

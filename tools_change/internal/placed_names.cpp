@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "tools_change/change_steps.h"
 
@@ -19,31 +20,16 @@ std::string trimmed_normal(std::string_view path) {
   return normal;
 }
 
-std::optional<std::string> folder_of(std::string_view normal) {
-  const size_t slash = normal.rfind('/');
-  if (slash == std::string_view::npos || normal == "/") return std::nullopt;
-  return slash == 0 ? std::string("/") : std::string(normal.substr(0, slash));
-}
-
-std::string last_name(std::string_view normal) {
-  const size_t slash = normal.rfind('/');
-  return std::string(slash == std::string_view::npos ? normal : normal.substr(slash + 1));
-}
-
-std::string real_place(const platform::OpenedFile& folder, std::string_view name) {
-  return (folder.real_path() == "/" ? std::string() : folder.real_path()) + "/" + std::string(name);
-}
-
 Result<PlacedName> place_name(std::string_view path) {
   const std::string normal = trimmed_normal(path);
-  const std::optional<std::string> folder_path = folder_of(normal);
-  const std::string name = last_name(normal);
+  const std::optional<std::string_view> folder_path = core::parent_folder(normal);
+  const std::string name(core::last_name(normal));
   if (!folder_path || name.empty() || name == "." || name == "..") return Error(std::string(kNoParent), ErrorKind::kInvalid);
-  auto folder = platform::open_file(*folder_path, platform::OpenFor::kReading);
+  auto folder = platform::open_file(std::string(*folder_path), platform::OpenFor::kReading);
   // The name cannot be reached: whatever the reason, it names nothing for the tools.
   if (!folder) return Error(folder.error(), ErrorKind::kNotFound);
   if (folder->kind() != platform::OpenedKind::kDirectory) return Error("Not a directory", ErrorKind::kNotFound);
-  std::string real = real_place(*folder, name);
+  std::string real = core::join_below(folder->real_path(), name);
   return PlacedName{std::move(*folder), name, std::move(real)};
 }
 
@@ -72,10 +58,10 @@ std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_vi
       break;
     }
     if (opened.error_kind() != ErrorKind::kNotFound) return opened.error();
-    std::optional<std::string> up = folder_of(candidate);
+    std::optional<std::string_view> up = core::parent_folder(candidate);
     if (!up) return opened.error();
-    missing.push_back(last_name(candidate));
-    candidate = std::move(*up);
+    missing.emplace_back(core::last_name(candidate));
+    candidate = std::string(*up);
   }
 
   std::string real = base->real_path();

@@ -19,12 +19,6 @@ namespace tarvo::tools_change::internal {
 // The normal form of `path` without trailing "/" (the root stays "/").
 std::string trimmed_normal(std::string_view path);
 
-// The folder part of a normal path: "/" for "/a", nothing for a path without "/" or "/".
-std::optional<std::string> folder_of(std::string_view normal);
-
-// The last component of a normal path.
-std::string last_name(std::string_view normal);
-
 struct PlacedName {
   platform::OpenedFile folder;  // the opened folder the name lies in
   std::string name;             // one component
@@ -36,9 +30,6 @@ struct PlacedName {
 // a path without a folder part or last name; the system's text (kind kNotFound, whatever
 // the system's kind) when the folder cannot be opened or is no folder.
 Result<PlacedName> place_name(std::string_view path);
-
-// The real place of a name in an opened folder.
-std::string real_place(const platform::OpenedFile& folder, std::string_view name);
 
 // How a place that is about to be written (a new name, a new folder) is judged where it
 // really lies: kOutside when it lies in no active item; kLevel when the level, judged as

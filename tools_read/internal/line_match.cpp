@@ -6,6 +6,7 @@
 
 #include "core/text_forms.h"
 #include "core/unicode.h"
+#include "platform/plain_text.h"
 
 namespace tarvo::tools_read::internal {
 namespace {
@@ -13,22 +14,6 @@ namespace {
 constexpr size_t kWholeSnippetBytes = 200;
 constexpr size_t kWindowContext = 80;
 
-bool is_ascii(std::string_view text) {
-  // Eight bytes at a time; the compiler turns the tail loop into a few instructions.
-  const char* p = text.data();
-  size_t n = text.size();
-  while (n >= 8) {
-    uint64_t word;
-    memcpy(&word, p, 8);
-    if ((word & 0x8080808080808080ULL) != 0) return false;
-    p += 8;
-    n -= 8;
-  }
-  for (; n > 0; --n, ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  }
-  return true;
-}
 
 // Whether one of the two characters whose lower case holds ASCII bytes (see the header)
 // starts in text[from, to).
@@ -104,7 +89,7 @@ LineEnd line_end(std::string_view text, size_t from) {
 }  // namespace
 
 LineMatcher::LineMatcher(std::string needle) : needle_(std::move(needle)) {
-  needle_ascii_ = is_ascii(needle_);
+  needle_ascii_ = platform::is_ascii(needle_);
   needle_has_i_or_k_ = needle_.find_first_of("ik") != std::string::npos;
   for (size_t i = 1; i < needle_.size(); ++i) {
     if (byte_commonness(needle_[i]) < byte_commonness(needle_[rare_])) rare_ = i;
@@ -173,7 +158,7 @@ void LineMatcher::scan_by_line(std::string_view text, const std::function<bool(u
     const LineEnd e = line_end(text, start);
     const std::string_view line = text.substr(start, e.content - start);
     bool hit;
-    if (is_ascii(line)) {
+    if (platform::is_ascii(line)) {
       // An ASCII line lower-cases to ASCII: a needle with other characters is never in it.
       hit = needle_ascii_ && find_lowered(start, start + line.size()) != std::string::npos;
     } else {

@@ -18,9 +18,4 @@ std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const mcp::CallRec
   return OpenedPath{path, call.snapshot, std::move(std::get<core::OpenedSharedFile>(opened))};
 }
 
-std::string final_component(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace tarvo::tools_read::internal

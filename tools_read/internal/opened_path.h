@@ -31,7 +31,4 @@ struct OpenedPath {
 // other kinds are opened too; the tool tells them apart.
 std::variant<OpenedPath, mcp::ToolOutcome> open_path_argument(const mcp::CallRecord& call);
 
-// The final component as Linux names it (the text after the last "/").
-std::string final_component(const std::string& path);
-
 }  // namespace tarvo::tools_read::internal

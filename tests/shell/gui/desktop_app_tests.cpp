@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "tests/support/result_matchers.h"
 
 namespace {
 
@@ -687,7 +688,7 @@ TEST_F(DesktopApp, TrayToggleFlipsTheStateAndRelabelsTheMenu) {
   ASSERT_TRUE(click_tray_item(owner, "● Tarvo est actif"));
   EXPECT_TRUE(poll_until([&] { return read_tray_menu(owner).at(2).label == "○ Tarvo est en pause"; }));
   auto state = tarvo::core::parse_json(read_text(state_file()));
-  ASSERT_TRUE(state.ok());
+  ASSERT_OK(state);
   EXPECT_EQ((*state)["tarvo_enabled"], Json(false));
   EXPECT_EQ((*state)["profile"]["sprache"], Json("Français"));  // the rest is kept
   EXPECT_NE(app.err().find("[TARVO TRAY] Toggle → false"), std::string::npos) << app.err();
@@ -750,7 +751,7 @@ TEST_F(DesktopApp, AFirstStartOnAnEnglishSystemGivesTheTrayEnglishLabels) {
   EXPECT_TRUE(poll_until([&] { return labels(read_tray_menu(owner)) == english; }, 30))
       << testing::PrintToString(labels(read_tray_menu(owner))) << "\n" << read_text(state_file());
   auto state = tarvo::core::parse_json(read_text(state_file()));
-  ASSERT_TRUE(state.ok()) << read_text(state_file()) << "\n" << app.err();
+  ASSERT_OK(state) << read_text(state_file()) << "\n" << app.err();
   EXPECT_EQ((*state)["profile"]["sprache"], Json("English"));
   EXPECT_EQ((*state)["profile"]["_termsVersion"], Json("2.9"));
 }

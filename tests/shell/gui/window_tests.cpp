@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "platform/module_loader.h"
 #include "shell/module_api.h"
+#include "tests/support/result_matchers.h"
 
 // X11 after everything else: its macros (None, Bool, Status) clash with other headers.
 #include <X11/extensions/XTest.h>
@@ -167,7 +168,7 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }))
       << "the test page did not finish: " << evaluate(opened.view, "JSON.stringify(window.__results)");
   auto results = tarvo::core::parse_json(evaluate(opened.view, "JSON.stringify(window.__results)"));
-  ASSERT_TRUE(results.ok());
+  ASSERT_OK(results);
   const Json& r = *results;
   ASSERT_FALSE(r.contains("fault")) << r["fault"];
 
@@ -387,7 +388,7 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
   ASSERT_TRUE(pump_until([&] { return drops().find("tarvo://file-drop\",") != std::string::npos; }, 10)) << drops();
 
   auto heard = tarvo::core::parse_json(drops());
-  ASSERT_TRUE(heard.ok());
+  ASSERT_OK(heard);
   Json expected = Json::array({Json::array({"tarvo://file-drop-over", nullptr}),
                                Json::array({"tarvo://file-drop-leave", nullptr}),
                                Json::array({"tarvo://file-drop", Json(paths)})});
@@ -429,7 +430,7 @@ TEST_F(ShellWindowTest, TheArabicMenuPageScrollsOnlyUpAndDown) {
       "(() => { const v = document.getElementById('kt-menu-view'); "
       "return JSON.stringify({dir: document.documentElement.dir, sw: v.scrollWidth, cw: v.clientWidth, "
       "sh: v.scrollHeight, ch: v.clientHeight}); })()"));
-  ASSERT_TRUE(measured.ok());
+  ASSERT_OK(measured);
   const Json& m = *measured;
   GdkWindow* root = gdk_get_default_root_window();
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));

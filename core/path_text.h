@@ -1,0 +1,34 @@
+// The parts of a path as text: the path without its closing "/"s, its last name, the text
+// before its last "/", its parent folder, and a name joined below a folder. Pure text:
+// nothing here looks at the disk, follows a link or folds "." and ".."; "/" is the only
+// separator. The callers' edges differ on purpose (a bare name's folder is "." for one,
+// "" for another; a path written with a closing "/" names its folder part for some), so
+// each function does one step and a caller composes them and names its own rule.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::core {
+
+// The path without its closing "/"s; a path of "/"s only keeps one ("/"), "" stays "".
+std::string_view without_trailing_slashes(std::string_view path);
+
+// The text after the last "/"; the whole text when it holds none. Closing "/"s are not
+// passed over: "a/" gives "" (compose with without_trailing_slashes for "a").
+std::string_view last_name(std::string_view path);
+
+// The text before the last "/"; "" when it holds none, and "" for "/a" as well.
+std::string_view text_before_last_slash(std::string_view path);
+
+// The folder that holds what the path names: "/" for "/a", "/a" for "/a/b", "a" for
+// "a/b". None for "/" and for a text without "/" (a bare name's folder, the working
+// folder, is not told). Closing "/"s are not passed over: "/a/" gives "/a".
+std::optional<std::string_view> parent_folder(std::string_view path);
+
+// `name` below `folder`: one "/" between them, none added when `folder` ends with one
+// ("/" gives "/name"); `name` alone when `folder` is empty.
+std::string join_below(std::string_view folder, std::string_view name);
+
+}  // namespace tarvo::core
