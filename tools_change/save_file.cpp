@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/list_predicates.h"
@@ -132,32 +135,67 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
   return join_path(item.path, rest);
 }
 
-mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
+namespace {
+
+// One save as its steps find it out: the arguments, the full path F with its level, the
+// target T (F, or at level orange its orange copy), T opened when it exists or else the
+// folder a new T is created in, the level judged on what was opened, and the bytes.
+struct SaveRun {
+  std::string path;
+  std::string content;
+  std::string encoding;
+  bool append_asked = false;
+  std::string folder_hint;
+  std::optional<std::string> expected_sha256;
+  std::optional<uint64_t> expected_bytes;
+
+  std::string full;
+  std::string level;  // F's, or where F does not exist the level a new file there gets
+  bool orange = false;
+  std::string target;
+  std::optional<platform::OpenedFile> existing;
+  std::optional<NewFileSpot> spot;
+  std::string judged_level;
+  std::string backup_note;
+  std::string bytes;
+  bool as_base64 = false;
+
+  bool existed() const { return existing.has_value(); }
+  // Appending needs a file to append to; asked of a new file, it simply writes it.
+  bool appends() const { return append_asked && existed(); }
+};
+
+// The early answer of a step; nothing when the save goes on.
+using StepAnswer = std::optional<mcp::ToolOutcome>;
+
+StepAnswer read_arguments(const mcp::CallRecord& call, SaveRun& run) {
   const core::Json& arguments = call.arguments;
   const mcp::CallTarget* named = call.target("path");
   if (named == nullptr) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'path' fehlt");
   std::optional<std::string> content = mcp::text_argument(arguments, "content");
   if (!content) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'content' fehlt");
-  const std::string encoding = mcp::text_argument(arguments, "content_encoding").value_or("text");
-  const bool append_asked = mcp::bool_argument(arguments, "append").value_or(false);
-  const std::string folder_hint = mcp::text_argument(arguments, "folder_hint").value_or("");
-  const std::optional<std::string> expected_sha256 = mcp::text_argument(arguments, "expected_sha256");
-  const std::optional<uint64_t> expected_bytes = mcp::whole_argument(arguments, "expected_bytes");
-  const std::string& path = named->path;
+  run.path = named->path;
+  run.content = std::move(*content);
+  run.encoding = mcp::text_argument(arguments, "content_encoding").value_or("text");
+  run.append_asked = mcp::bool_argument(arguments, "append").value_or(false);
+  run.folder_hint = mcp::text_argument(arguments, "folder_hint").value_or("");
+  run.expected_sha256 = mcp::text_argument(arguments, "expected_sha256");
+  run.expected_bytes = mcp::whole_argument(arguments, "expected_bytes");
+  return std::nullopt;
+}
 
-  if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
-  const core::StateSnapshot& snapshot = *call.snapshot;
-
-  auto placed = resolve_save_target(path, snapshot, folder_hint);
+// F placed and judged by the snapshot, then T.
+StepAnswer place_target(SaveRun& run, const core::StateSnapshot& snapshot) {
+  auto placed = resolve_save_target(run.path, snapshot, run.folder_hint);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&placed)) return std::move(*answer);
-  const std::string full = std::get<std::string>(std::move(placed));
+  run.full = std::get<std::string>(std::move(placed));
+  const std::string& full = run.full;
 
   const bool full_exists = platform::path_exists(full);
-  const std::string level = full_exists ? core::resolve_permission(full, snapshot)
-                                        : core::resolve_target_permission(full, snapshot);
-  const ContentChange change = content_change_for(level);
+  run.level = full_exists ? core::resolve_permission(full, snapshot) : core::resolve_target_permission(full, snapshot);
+  const ContentChange change = content_change_for(run.level);
   if (change == ContentChange::kRefused || (change == ContentChange::kOrangeCopy && !full_exists)) {
-    return blocked(level, full);
+    return blocked(run.level, full);
   }
   if (core::is_backup_file(full, snapshot)) {
     return mcp::refusal_result(fmt::format(
@@ -168,138 +206,165 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   // A relative name is placed inside an active item, but a link on the way may still lead out.
   if (!core::is_in_active_item(full, snapshot.items)) return outside(full);
 
-  const bool orange = change == ContentChange::kOrangeCopy;
-  const std::string target = orange ? orange_copy_path(full) : full;
+  run.orange = change == ContentChange::kOrangeCopy;
+  run.target = run.orange ? orange_copy_path(full) : full;
+  run.judged_level = run.level;
+  return std::nullopt;
+}
 
-  // The file written is opened (an existing one) or its folder (a new one) and judged on
-  // where it really lies before anything changes.
-  std::optional<platform::OpenedFile> existing;
-  std::string judged_level = level;
-  if (orange) {
-    if (platform::path_exists(target)) {
-      // Only a copy this system made is replaced; a user's own file of that name is not.
-      auto copy = open_orange_copy(target, snapshot);
-      if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-      if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
-      existing.emplace(std::move(std::get<platform::OpenedFile>(copy)));
-    }
-    set_copy_green(target, CopyWarning::kSaveFile);
+// The file written is opened (an existing one) or its folder (a new one) and judged on
+// where it really lies before anything changes; at level orange an existing copy first.
+StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& snapshot) {
+  if (!run.orange) return std::nullopt;
+  if (platform::path_exists(run.target)) {
+    // Only a copy this system made is replaced; a user's own file of that name is not.
+    auto copy = open_orange_copy(run.target, snapshot);
+    if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    run.existing.emplace(std::move(std::get<platform::OpenedFile>(copy)));
   }
+  set_copy_green(run.target, CopyWarning::kSaveFile);
+  return std::nullopt;
+}
 
-  const size_t slash = target.rfind('/');
-  const std::string parent = slash == 0 ? "/" : target.substr(0, slash);
-  if (!existing && !platform::is_directory(parent)) {
+StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& snapshot) {
+  const size_t slash = run.target.rfind('/');
+  const std::string parent = slash == 0 ? "/" : run.target.substr(0, slash);
+  if (!run.existing && !platform::is_directory(parent)) {
     // Made one level at a time inside the folder opened and judged before, never through a
     // link: a link swapped in after the checks above cannot lead the new folders out.
     auto ensured = internal::ensure_folder(parent, snapshot);
     if (auto* judged = std::get_if<internal::Judgement>(&ensured))
-      return judged->verdict == internal::Verdict::kOutside ? outside(full) : blocked(judged->level, full);
+      return judged->verdict == internal::Verdict::kOutside ? outside(run.full) : blocked(judged->level, run.full);
     if (auto* error = std::get_if<std::string>(&ensured)) {
       return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
     }
   }
+  return std::nullopt;
+}
 
-  std::optional<NewFileSpot> spot;
-  if (!existing) {
-    auto opened = core::open_shared_file(target, snapshot, platform::OpenFor::kReadingAndWriting);
-    if (auto* file = std::get_if<core::OpenedSharedFile>(&opened)) {
-      if (orange) {
-        // Something appeared under the copy's name since it was looked for.
-        return mcp::refusal_result(fmt::format(
-            "Kopie nicht erstellt: {} existiert bereits und ist keine Orange-Kopie. Benenne die Datei um oder "
-            "verschiebe sie, dann erneut versuchen.",
-            target));
-      }
-      judged_level = file->level;
-      existing.emplace(std::move(file->file));
-    } else {
-      core::DenialAnswers<mcp::ToolOutcome> refusals{
-          [&] { return blocked(core::kLevelRed, full); }, [&] { return outside(full); },
-          [&](const core::SharedFileDenial& denial) {
-            return failed(append_asked ? "Oeffnen (append)" : "Speichern", denial.failure(), target);
-          }};
-      const auto& denial = std::get<core::SharedFileDenial>(opened);
-      if (!is_missing(denial)) return core::answer_denial(denial, refusals);
-      auto made = open_spot_for_new_file(target, snapshot);
-      refusals.missing = [&](const core::SharedFileDenial& refused) { return failed("Speichern", refused.failure(), target); };
-      if (auto* refused = std::get_if<core::SharedFileDenial>(&made)) return core::answer_denial(*refused, refusals);
-      spot.emplace(std::move(std::get<NewFileSpot>(made)));
-      // The copy's own level is green now; the snapshot of this call predates it.
-      if (!orange) judged_level = spot->level;
+StepAnswer open_target(SaveRun& run, const core::StateSnapshot& snapshot) {
+  if (run.existing) return std::nullopt;
+  const std::string& full = run.full;
+  const std::string& target = run.target;
+  auto opened = core::open_shared_file(target, snapshot, platform::OpenFor::kReadingAndWriting);
+  if (auto* file = std::get_if<core::OpenedSharedFile>(&opened)) {
+    if (run.orange) {
+      // Something appeared under the copy's name since it was looked for.
+      return mcp::refusal_result(fmt::format(
+          "Kopie nicht erstellt: {} existiert bereits und ist keine Orange-Kopie. Benenne die Datei um oder "
+          "verschiebe sie, dann erneut versuchen.",
+          target));
     }
+    run.judged_level = file->level;
+    run.existing.emplace(std::move(file->file));
+    return std::nullopt;
   }
-  if (!orange) {
-    const ContentChange judged = content_change_for(judged_level);
-    if (judged != ContentChange::kChangeItself && judged != ContentChange::kBackupThenChange) {
-      return blocked(judged_level, full);
-    }
-  }
-  const bool existed = existing.has_value();
+  core::DenialAnswers<mcp::ToolOutcome> refusals{
+      [&] { return blocked(core::kLevelRed, full); }, [&] { return outside(full); },
+      [&](const core::SharedFileDenial& denial) {
+        return failed(run.append_asked ? "Oeffnen (append)" : "Speichern", denial.failure(), target);
+      }};
+  const auto& denial = std::get<core::SharedFileDenial>(opened);
+  if (!is_missing(denial)) return core::answer_denial(denial, refusals);
+  auto made = open_spot_for_new_file(target, snapshot);
+  refusals.missing = [&](const core::SharedFileDenial& refused) { return failed("Speichern", refused.failure(), target); };
+  if (auto* refused = std::get_if<core::SharedFileDenial>(&made)) return core::answer_denial(*refused, refusals);
+  run.spot.emplace(std::move(std::get<NewFileSpot>(made)));
+  // The copy's own level is green now; the snapshot of this call predates it.
+  if (!run.orange) run.judged_level = run.spot->level;
+  return std::nullopt;
+}
 
-  const std::string extension = internal::extension_as_written(target);
-  if (existed && internal::is_office_extension(core::to_lower(extension)) && encoding != "base64") {
+// What was opened may carry a level the path did not show.
+StepAnswer check_judged_level(const SaveRun& run) {
+  if (run.orange) return std::nullopt;
+  const ContentChange judged = content_change_for(run.judged_level);
+  if (judged != ContentChange::kChangeItself && judged != ContentChange::kBackupThenChange) {
+    return blocked(run.judged_level, run.full);
+  }
+  return std::nullopt;
+}
+
+StepAnswer refuse_office_text(const SaveRun& run) {
+  const std::string extension = internal::extension_as_written(run.target);
+  if (run.existed() && internal::is_office_extension(core::to_lower(extension)) && run.encoding != "base64") {
     return mcp::refusal_result(fmt::format(
         "STOPP: .{} ist ein Office-Format (ZIP-Archiv). Plaintext wuerde die Datei zerstoeren!\nVerwende stattdessen:\n"
         "- patch_text (search/replace, Formatierung bleibt erhalten)\n- save_file mit content_encoding: 'base64' "
         "(komplette Datei als Base64)\nDatei: {}",
-        core::to_lower(extension), target));
+        core::to_lower(extension), run.target));
   }
+  return std::nullopt;
+}
 
-  std::string backup_note;
-  if (existed && !orange && (level == core::kLevelTeal || judged_level == core::kLevelTeal)) {
-    Result<std::string> note = backup_before_change_note(target, *existing, snapshot);
+StepAnswer keep_backup(SaveRun& run, const core::StateSnapshot& snapshot) {
+  if (run.existed() && !run.orange && (run.level == core::kLevelTeal || run.judged_level == core::kLevelTeal)) {
+    Result<std::string> note = backup_before_change_note(run.target, *run.existing, snapshot);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
-    backup_note = std::move(*note);
+    run.backup_note = std::move(*note);
   }
+  return std::nullopt;
+}
 
-  std::string bytes;
-  const bool as_base64 = encoding == "base64";
-  if (as_base64) {
-    Result<std::string> decoded = decode_base64_content(*content);
+StepAnswer decode_content(SaveRun& run) {
+  run.as_base64 = run.encoding == "base64";
+  if (run.as_base64) {
+    Result<std::string> decoded = decode_base64_content(run.content);
     if (!decoded) return mcp::tool_error(RpcCode::kInvalidParams, decoded.error());
-    bytes = std::move(*decoded);
-  } else if (encoding == "text" || encoding.empty()) {
-    if (existed && internal::has_binary_extension(target)) {
+    run.bytes = std::move(*decoded);
+  } else if (run.encoding == "text" || run.encoding.empty()) {
+    if (run.existed() && internal::has_binary_extension(run.target)) {
       return mcp::refusal_result(fmt::format(
           "STOPP: .{} ist eine Binaerdatei. Plaintext wuerde die Datei zerstoeren!\nVerwende save_file mit "
           "content_encoding: 'base64' fuer Binaerdateien.\nDatei: {}",
-          extension, target));
+          internal::extension_as_written(run.target), run.target));
     }
-    bytes = std::move(*content);
+    run.bytes = std::move(run.content);
   } else {
     return mcp::tool_error(RpcCode::kInvalidParams,
-                           fmt::format("Unbekannte Kodierung: '{}'. Erlaubt: 'text' oder 'base64'.", encoding));
+                           fmt::format("Unbekannte Kodierung: '{}'. Erlaubt: 'text' oder 'base64'.", run.encoding));
   }
+  return std::nullopt;
+}
 
-  const bool append = append_asked && existed;
-  uint64_t old_size = 0;
-  if (append) old_size = existing->size();
-  if (expected_bytes) {
-    const uint64_t result_size = append ? old_size + bytes.size() : bytes.size();
-    if (result_size != *expected_bytes) {
+// The size asked is checked on the file as it will be; the digest asked here only for a
+// whole content (an appended file's digest is checked after the append).
+StepAnswer check_integrity(const SaveRun& run) {
+  const bool append = run.appends();
+  const uint64_t old_size = append ? run.existing->size() : 0;
+  if (run.expected_bytes) {
+    const uint64_t result_size = append ? old_size + run.bytes.size() : run.bytes.size();
+    if (result_size != *run.expected_bytes) {
       return mcp::tool_error(RpcCode::kInvalidParams,
                              fmt::format("Integritaetsfehler: erwartet {} Bytes{}, ergaebe {}. Datei NICHT geschrieben.",
-                                         *expected_bytes, append ? " nach dem Anhaengen" : "", result_size));
+                                         *run.expected_bytes, append ? " nach dem Anhaengen" : "", result_size));
     }
   }
-  if (expected_sha256 && !append) {
-    const std::string actual = sha256_hex(bytes);
-    if (!digest_matches(*expected_sha256, actual)) {
+  if (run.expected_sha256 && !append) {
+    const std::string actual = sha256_hex(run.bytes);
+    if (!digest_matches(*run.expected_sha256, actual)) {
       return mcp::tool_error(RpcCode::kInvalidParams,
                              fmt::format("Integritaetsfehler: SHA-256 erwartet {}, erhalten {}. Datei NICHT geschrieben.",
-                                         trimmed(*expected_sha256), actual));
+                                         trimmed(*run.expected_sha256), actual));
     }
   }
+  return std::nullopt;
+}
 
-  if (append) {
-    if (Result<void> written = platform::append_to_opened_file(*existing, bytes); !written) {
+StepAnswer write_content(SaveRun& run) {
+  const std::string& target = run.target;
+  const std::string& bytes = run.bytes;
+  if (run.appends()) {
+    const uint64_t old_size = run.existing->size();
+    if (Result<void> written = platform::append_to_opened_file(*run.existing, bytes); !written) {
       return failed("Schreiben (append)", written.failure(), target);
     }
-    if (expected_sha256) {
-      Result<std::string> whole = platform::read_opened_file(*existing);
+    if (run.expected_sha256) {
+      Result<std::string> whole = platform::read_opened_file(*run.existing);
       const std::string actual = sha256_hex(whole ? *whole : std::string());
-      if (!digest_matches(*expected_sha256, actual)) {
-        Result<void> cut = platform::set_opened_file_length(*existing, old_size);
+      if (!digest_matches(*run.expected_sha256, actual)) {
+        Result<void> cut = platform::set_opened_file_length(*run.existing, old_size);
         if (!cut) {
           platform::write_log_line(
               fmt::format("[TARVO SAVE] Rueckschnitt fehlgeschlagen ({}): {}\n", target, cut.error()));
@@ -307,23 +372,49 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
         return mcp::tool_error(
             RpcCode::kInvalidParams,
             fmt::format("Integritaetsfehler nach dem Anhaengen: SHA-256 erwartet {}, erhalten {}. {}",
-                        trimmed(*expected_sha256), actual,
+                        trimmed(*run.expected_sha256), actual,
                         cut ? "Der angehaengte Teil wurde wieder entfernt."
                             : "ACHTUNG: Der angehaengte Teil konnte NICHT entfernt werden - bitte Datei pruefen!"));
       }
     }
-  } else if (existed) {
-    if (Result<void> written = platform::replace_opened_file_atomically(*existing, bytes); !written) {
+  } else if (run.existed()) {
+    if (Result<void> written = platform::replace_opened_file_atomically(*run.existing, bytes); !written) {
       return failed("Speichern", written.failure(), target);
     }
-  } else if (Result<void> written = platform::create_file_atomically_in(spot->folder, spot->name, bytes); !written) {
+  } else if (Result<void> written = platform::create_file_atomically_in(run.spot->folder, run.spot->name, bytes);
+             !written) {
     return failed("Speichern", written.failure(), target);
   }
+  return std::nullopt;
+}
 
-  const char* word = !existed ? "neu erstellt" : append_asked ? "angehaengt" : "aktualisiert";
-  return mcp::text_result(fmt::format("✅ {}{} ({}){}{}", word, as_base64 ? " (base64 → binaer)" : "",
-                                      format_size(bytes.size()), backup_note,
-                                      orange ? "\nOrange-Kopie erstellt: " + target : ""));
+mcp::ToolOutcome saved_answer(const SaveRun& run) {
+  const char* word = !run.existed() ? "neu erstellt" : run.append_asked ? "angehaengt" : "aktualisiert";
+  return mcp::text_result(fmt::format("✅ {}{} ({}){}{}", word, run.as_base64 ? " (base64 → binaer)" : "",
+                                      format_size(run.bytes.size()), run.backup_note,
+                                      run.orange ? "\nOrange-Kopie erstellt: " + run.target : ""));
+}
+
+}  // namespace
+
+mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
+  SaveRun run;
+  if (StepAnswer answer = read_arguments(call, run)) return std::move(*answer);
+  if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
+  const core::StateSnapshot& snapshot = *call.snapshot;
+
+  // Each step answers early or hands what it found to the next, in this order.
+  if (StepAnswer answer = place_target(run, snapshot)) return std::move(*answer);
+  if (StepAnswer answer = open_orange_copy_if_there(run, snapshot)) return std::move(*answer);
+  if (StepAnswer answer = make_missing_folders(run, snapshot)) return std::move(*answer);
+  if (StepAnswer answer = open_target(run, snapshot)) return std::move(*answer);
+  if (StepAnswer answer = check_judged_level(run)) return std::move(*answer);
+  if (StepAnswer answer = refuse_office_text(run)) return std::move(*answer);
+  if (StepAnswer answer = keep_backup(run, snapshot)) return std::move(*answer);
+  if (StepAnswer answer = decode_content(run)) return std::move(*answer);
+  if (StepAnswer answer = check_integrity(run)) return std::move(*answer);
+  if (StepAnswer answer = write_content(run)) return std::move(*answer);
+  return saved_answer(run);
 }
 
 }  // namespace tarvo::tools_change

@@ -1,0 +1,141 @@
+#include "tools_change/internal/backup_paths.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/path_forms.h"
+#include "tools_change/backups.h"
+#include "tools_change/copy_names.h"
+#include "tools_change/orange_copy.h"
+
+namespace tarvo::tools_change::internal {
+namespace {
+
+constexpr std::string_view kBackupSuffix = "_Backup";
+
+}  // namespace
+
+std::vector<std::string> split_components(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    parts.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+std::string parent_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string leaf_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+  if (folder.empty() || folder == ".") return std::string(name);
+  return std::string(folder) + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::string_view folder) {
+  std::optional<std::string> root = backup_root_of(folder);
+  if (!root || normal.size() <= folder.size()) return std::nullopt;
+  std::string_view rest = normal.substr(folder.size());
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+
+  BackupPlace place;
+  place.anchor = parent_of(folder);
+  place.folders.push_back(leaf_of(*root));
+  std::vector<std::string> parts = split_components(rest);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!parts[i].empty()) place.folders.push_back(parts[i] + std::string(kBackupSuffix));
+  }
+  place.name = backup_file_name(parts.back());
+  place.path = *root;
+  for (size_t i = 1; i < place.folders.size(); ++i) place.path = join(place.path, place.folders[i]);
+  place.path = join(place.path, place.name);
+  place.teal_folder = std::string(folder);
+  return place;
+}
+
+std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
+  TealSource source{core::normalize_path(path), std::nullopt};
+  if (has_own_level(source.normal, core::kLevelTeal, permissions)) return source;
+  const std::vector<std::string> parts = split_components(source.normal);
+  std::string ancestor;
+  for (size_t k = parts.size() - 1; k >= 1; --k) {
+    ancestor.clear();
+    for (size_t i = 0; i < k; ++i) ancestor += (i ? "/" : "") + parts[i];
+    if (ancestor.empty() && !source.normal.empty() && source.normal.front() == '/') ancestor = "/";
+    if (!ancestor.empty() && has_own_level(ancestor, core::kLevelTeal, permissions)) {
+      source.folder = ancestor;
+      return source;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string recorded_form(std::string_view path) {
+  std::string form = core::normalize_path(path);
+  std::string out;
+  for (char c : form) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
+bool is_backup_of(const std::string& copy, const std::string& path) {
+  const std::string normal = recorded_form(path);
+  const std::string wanted = recorded_form(copy);
+  if (wanted == file_mode_backup_path(normal)) return true;
+  for (std::string folder = parent_of(normal); folder.size() > 1; folder = parent_of(folder)) {
+    if (std::optional<std::string> in_folder = folder_mode_backup_path(normal, folder); in_folder && *in_folder == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tarvo::tools_change::internal
+
+namespace tarvo::tools_change {
+
+using internal::BackupPlace;
+using internal::folder_mode_place;
+using internal::join;
+using internal::kBackupSuffix;
+using internal::leaf_of;
+
+std::string backup_file_name(std::string_view name) {
+  return orange_copy_path(leaf_of(name), kBackupSuffix);
+}
+
+std::string file_mode_backup_path(std::string_view path) { return orange_copy_path(path, kBackupSuffix); }
+
+std::optional<std::string> backup_root_of(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  const std::string name = leaf_of(folder);
+  if (folder.empty() || folder == "/" || name.empty() || name == "." || name == "..") return std::nullopt;
+  const size_t slash = folder.rfind('/');
+  const std::string parent = slash == std::string_view::npos ? "" : slash == 0 ? "/" : std::string(folder.substr(0, slash));
+  return join(parent, name + std::string(kBackupSuffix));
+}
+
+std::optional<std::string> folder_mode_backup_path(std::string_view normal, std::string_view folder) {
+  std::optional<BackupPlace> place = folder_mode_place(normal, folder);
+  if (!place) return std::nullopt;
+  return place->path;
+}
+
+}  // namespace tarvo::tools_change

@@ -1,0 +1,263 @@
+#include "tools_change/internal/backup_records.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/state_file.h"
+#include "core/unicode.h"
+#include "platform/log_line.h"
+#include "tools_change/backups.h"
+#include "tools_change/internal/backup_paths.h"
+
+namespace tarvo::tools_change::internal {
+namespace {
+
+constexpr std::string_view kMarksKey = "backup_marks";
+
+core::Json mark_json(const CopyMark& mark) {
+  return {{"device", mark.identity.device}, {"inode", mark.identity.inode}, {"sha256", mark.sha256}};
+}
+
+// Paths in the state compared as one folder: normal form, lower case, no trailing "/".
+std::string comparable(std::string_view path) {
+  std::string form = core::to_lower(core::normalize_path(path));
+  while (form.size() > 1 && form.back() == '/') form.pop_back();
+  return form;
+}
+
+bool holds_path(const core::Json& list, std::string_view wanted) {
+  for (const core::Json& entry : list) {
+    if (entry.is_string() && comparable(entry.get<std::string>()) == wanted) return true;
+  }
+  return false;
+}
+
+bool has_entry_with_path(const core::Json& list, std::string_view wanted) {
+  for (const core::Json& entry : list) {
+    const std::string* path = entry.is_object() ? core::json_text(entry, "path") : nullptr;
+    if (path && comparable(*path) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_recorded_copy(std::string_view copy, const std::map<std::string, std::string>& backups) {
+  for (const auto& [key, value] : backups) {
+    if (recorded_form(value) == copy) return true;
+  }
+  return false;
+}
+
+bool holds_recorded_copy(std::string_view root, const std::map<std::string, std::string>& backups) {
+  const std::string below = std::string(root) + "/";
+  for (const auto& [key, value] : backups) {
+    if (recorded_form(value).starts_with(below)) return true;
+  }
+  return false;
+}
+
+Result<std::optional<CopyMark>> mark_of(const core::Json& state, const std::string& copy) {
+  const core::Json* marks = state.is_object() ? core::json_object(state, std::string(kMarksKey)) : nullptr;
+  if (!marks) return std::optional<CopyMark>();
+  auto member = marks->find(copy);
+  if (member == marks->end()) return std::optional<CopyMark>();
+  const core::Json& mark = *member;
+  const core::Json* device = mark.is_object() ? core::json_member(mark, "device") : nullptr;
+  const core::Json* inode = mark.is_object() ? core::json_member(mark, "inode") : nullptr;
+  const std::string* sha256 = mark.is_object() ? core::json_text(mark, "sha256") : nullptr;
+  if (!device || !device->is_number_unsigned() || !inode || !inode->is_number_unsigned() || !sha256) {
+    return Error("unlesbare Kennung");
+  }
+  return std::optional<CopyMark>(CopyMark{{device->get<uint64_t>(), inode->get<uint64_t>()}, *sha256});
+}
+
+Result<void> record_mapping(const std::string& original, const std::string& copy, const CopyMark& mark) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  const std::string key = recorded_form(original);
+  const std::string value = recorded_form(copy);
+  core::StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  return core::edit_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<void> {
+        core::Json& backups = state["backups"];
+        if (backups.is_null()) backups = core::Json::object();
+        if (!backups.is_object()) return Error("\"backups\" in tarvo-state.json ist kein JSON-Objekt");
+        const std::string legacy = core::to_lower(key);
+        if (const std::string* old = core::json_text(backups, legacy);
+            legacy != key && old && recorded_form(*old) == value) {
+          backups.erase(legacy);
+        }
+        backups[key] = value;
+        core::Json& marks = state[std::string(kMarksKey)];
+        if (marks.is_null()) marks = core::Json::object();
+        if (marks.is_object()) marks[value] = mark_json(mark);
+        return {};
+      },
+      texts);
+}
+
+Result<void> register_backup_root(const std::string& root, const std::string& teal_folder) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  const std::string root_text = core::normalize_path(root);
+  const std::string root_key = comparable(root_text);
+  const std::string folder_key = comparable(teal_folder);
+  const std::string leaf = leaf_of(root_text);
+  const std::string name = leaf.empty() || leaf == "/" ? "Backup" : leaf;
+
+  core::StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  // A registration that finds everything in place writes nothing.
+  Result<core::StateEdit> edited = core::update_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<core::StateEdit> {
+        bool changed = false;
+        const core::Json item = {{"name", name}, {"path", root_text}, {"kiActive", true}, {"type", "folder"}};
+        core::Json* items = core::json_array(state, "items");
+        bool added = false;
+        if (!items) {
+          state["items"] = core::Json::array({item});
+          added = true;
+        } else if (!has_entry_with_path(*items, root_key)) {
+          items->push_back(item);
+          added = true;
+        }
+        if (added) {
+          changed = true;
+          core::Json* roots = core::json_array(state, "root_folders");
+          if (roots && !has_entry_with_path(*roots, root_key)) {
+            roots->push_back({{"name", name}, {"path", root_text}, {"kiActive", true}});
+          }
+        }
+        for (core::Json& project : state["items"]) {
+          if (!project.is_object() || core::json_text_or(project, "type") != "project") continue;
+          core::Json* folders = core::json_array(project, "folderPaths");
+          if (!folders || !holds_path(*folders, folder_key) || holds_path(*folders, root_key)) continue;
+          folders->push_back(root_text);
+          platform::write_log_line("[TARVO BACKUP] Backup folder added to project\n");
+          changed = true;
+        }
+        if (core::Json* permissions = core::json_object(state, "permissions")) {
+          const std::string key = core::to_nfc(root_text);
+          const std::string* level = core::json_text(*permissions, key);
+          const std::string backslash = core::to_backslash_path(key);
+          const std::string others[] = {core::to_lower(key), backslash, core::to_lower(backslash)};
+          // A level the user stored that is stricter than teal stays: the registration
+          // never opens a folder further than the user did.
+          std::optional<std::string> strictest;
+          for (const std::string& spelling : {key, others[0], others[1], others[2]}) {
+            if (const std::string* stored = core::json_text(*permissions, spelling)) {
+              strictest = strictest ? core::stricter_level(*strictest, *stored) : *stored;
+            }
+          }
+          const bool stricter_stored = strictest && core::stricter_level(*strictest, core::kLevelTeal) != core::kLevelTeal;
+          if (!stricter_stored && (!level || *level != core::kLevelTeal)) {
+            for (const std::string& other : others) {
+              if (other != key) permissions->erase(other);
+            }
+            (*permissions)[key] = core::kLevelTeal;
+            changed = true;
+          }
+        }
+        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
+      },
+      texts);
+  if (!edited) return edited.failure();
+  if (*edited == core::StateEdit::kUnchanged) {
+    platform::write_log_line("[TARVO BACKUP] Backup folder already fully registered, no update needed\n");
+    return {};
+  }
+  platform::write_log_line(fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", root_text));
+  return {};
+}
+
+}  // namespace tarvo::tools_change::internal
+
+namespace tarvo::tools_change {
+
+using internal::kMarksKey;
+using internal::recorded_form;
+
+namespace {
+
+// `text` moved from `from` to `to` (recorded forms, compared exactly as this system's
+// paths are): itself or what lies below it; nothing for anything else.
+std::optional<std::string> moved_form(std::string_view text, std::string_view from, std::string_view to) {
+  if (text == from) return std::string(to);
+  if (text.size() > from.size() && text.starts_with(from) && text[from.size()] == '/') {
+    return std::string(to) + std::string(text.substr(from.size()));
+  }
+  return std::nullopt;
+}
+
+std::string trimmed_record(std::string_view path) {
+  std::string form = recorded_form(path);
+  while (form.size() > 1 && form.back() == '/') form.pop_back();
+  return form;
+}
+
+}  // namespace
+
+Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
+                           std::string_view real_to) {
+  auto state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  std::vector<std::pair<std::string, std::string>> moves = {{trimmed_record(from), trimmed_record(to)}};
+  if (trimmed_record(real_from) != moves[0].first) moves.emplace_back(trimmed_record(real_from), trimmed_record(real_to));
+  const auto moved = [&](std::string_view text) -> std::optional<std::string> {
+    for (const auto& [old_form, new_form] : moves) {
+      if (auto now = moved_form(text, old_form, new_form)) return now;
+    }
+    return std::nullopt;
+  };
+  // Rewrites the member names (and, with `values`, the text values) of one object; the
+  // moved members are set after every old name is gone, so a moved one wins.
+  const auto carry = [&](core::Json& object, bool values) {
+    bool changed = false;
+    std::vector<std::string> old_names;
+    std::vector<std::pair<std::string, core::Json>> renamed;
+    for (auto member = object.begin(); member != object.end(); ++member) {
+      std::optional<std::string> name = moved(member.key());
+      core::Json value = member.value();
+      std::optional<std::string> text = values && value.is_string() ? moved(recorded_form(value.get<std::string>()))
+                                                                   : std::nullopt;
+      if (!name && !text) continue;
+      if (text) value = *text;
+      old_names.push_back(member.key());
+      renamed.emplace_back(name.value_or(member.key()), std::move(value));
+      changed = true;
+    }
+    for (const std::string& name : old_names) object.erase(name);
+    for (auto& [name, value] : renamed) object[name] = std::move(value);
+    return changed;
+  };
+  core::StateEditTexts texts;
+  texts.missing = "State lesen: tarvo-state.json nicht gefunden";
+  texts.read = "State lesen: {}";
+  texts.parse = "JSON: {}";
+  texts.write = "State speichern: {}";
+  // A carry that finds nothing to move writes nothing.
+  Result<core::StateEdit> edited = core::update_state_file(
+      *state_path,
+      [&](core::Json& state) -> Result<core::StateEdit> {
+        bool changed = false;
+        if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
+        if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);
+        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
+      },
+      texts);
+  if (!edited) return edited.failure();
+  return {};
+}
+
+}  // namespace tarvo::tools_change
