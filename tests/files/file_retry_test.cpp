@@ -57,9 +57,9 @@ TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
   };
   for (const Case& c : cases) {
     Script script{c.failures};
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     Result<int> result = retry_file_operation("Lesen", "/d/a.txt", [&] { return script(); });
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(script.calls, c.calls) << c.failures.size();
     if (c.error == nullptr) {
       ASSERT_OK(result);
@@ -74,10 +74,10 @@ TEST_F(FileRetry, RetriesOnlyWhileAnotherProgramMayHoldTheFile) {
 
 TEST_F(FileRetry, ReportsEachRetryOnStandardError) {
   Script script{{kBusy, kDenied}};
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   Result<int> result = retry_file_operation("Umbenennen", "/d/a", [&] { return script(); });
   EXPECT_OK(result);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[TARVO] Umbenennen fehlgeschlagen (Versuch 1/5): Device or resource busy \u2014 Retry in 200ms\n"
             "[TARVO] Umbenennen fehlgeschlagen (Versuch 2/5): Permission denied \u2014 Retry in 200ms\n");
 }
