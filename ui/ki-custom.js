@@ -355,6 +355,9 @@ function redraw() {
       if (handler) handler.call(element, element.getAttribute('data-id'));
     });
   });
+  // Drawn anew, also on an answer long after the step that asked: the AI catalog places
+  // the setup again (ki-weltweit.js).
+  section.dispatchEvent(new CustomEvent('kcx-drawn', { bubbles: true }));
 }
 
 function copyText(text, buttonElement) {

@@ -795,6 +795,9 @@ window.tarvoWeltweit = {
 Object.defineProperty(window.tarvoWeltweit, 'category', { enumerable: true, get: function () { return category; } });
 
 function startCatalog() {
+  // The own connections draw their section anew on late answers too (the program's path,
+  // a chosen file), which takes the catalog away with the old section.
+  document.addEventListener('kcx-drawn', decorate);
   var tries = 0;
   var attempt = function () {
     if (!registerTemplates()) {

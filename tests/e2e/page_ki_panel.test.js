@@ -386,9 +386,9 @@ test('own connections: the entry to paste, the file type chosen by extension, th
 });
 
 // The catalog moves the setup under its row right after each step (taking it out of the page
-// for a moment), and the own connections draw their fields anew on some answers. A person
-// who has clicked into a field, and Playwright's fill, which focuses first and types after,
-// must still type into it.
+// for a moment), and the own connections draw their fields anew on some answers, after
+// which the catalog places the setup again. A person who has clicked into a field, and
+// Playwright's fill, which focuses first and types after, must still type into it.
 test('own connections: a field being typed in keeps the focus and selection when the setup is moved or drawn anew', async () => {
   const { page, problems } = await openKi();
   await showPanel(page);
@@ -412,14 +412,12 @@ test('own connections: a field being typed in keeps the focus and selection when
       if (how === 'move') window.tarvoWeltweit.refresh();
       else window.tarvoCustomKiRedraw();
       const now = document.activeElement;
-      return { focused: now.id, moved: now !== input, start: now.selectionStart, end: now.selectionEnd,
-        underRow: !!document.querySelector('.kiw-row.open + #kcx-wizard') };
+      return { focused: now.id, drawnAnew: now !== input, start: now.selectionStart, end: now.selectionEnd,
+        underRow: !!document.querySelector('.kiw-catalog .kiw-row.open + #kcx-wizard') };
     }, [field, change]);
-    assert.deepEqual(after, { focused: field, moved: change === 'redraw', start: 2, end: 4, underRow: change === 'move' }, `${field} ${change}`);
+    assert.deepEqual(after, { focused: field, drawnAnew: change === 'redraw', start: 2, end: 4, underRow: true }, `${field} ${change}`);
     await page.keyboard.type('X');
     assert.equal(await page.$eval('#' + field, (e) => e.value), typed, `${field} ${change}`);
-    // Back under its row for the next case.
-    await page.evaluate(() => window.tarvoWeltweit.refresh());
   }
   assert.deepEqual(problems, []);
   await page.close();
