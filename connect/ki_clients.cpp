@@ -20,29 +20,94 @@ namespace {
 
 using core::Json;
 
-struct ClientKind {
-  std::string_view id;
+// Where a client's file lies: below the home folder, below the configuration folder
+// (config_home_dir of client_files.h), or nowhere (the client connects over HTTP).
+enum class Base { kNone, kHome, kConfig };
+
+// How our entry is written into the client's file.
+enum class Format { kNone, kJson, kToml };
+
+struct Folder {
+  Base base = Base::kNone;  // kNone: no folder
   std::string_view name;
 };
 
-constexpr std::array<ClientKind, 6> kClients = {{
-    {"claude", "Claude Desktop"},
-    {"chatgpt", "ChatGPT"},
-    {"codex", "Codex"},
-    {"copilot", "GitHub Copilot (VS Code)"},
-    {"cursor", "Cursor"},
-    {"gemini", "Gemini CLI"},
+// Everything that tells one client from another. Each fact is read from here, so a new
+// client is one new row.
+struct ClientRow {
+  std::string_view id;
+  std::string_view name;
+  Folder file;  // the file's base and its path below it
+  Format format;
+  std::string_view section;  // JSON: the object that holds the servers
+  bool with_type;            // JSON: the entry carries "type": "stdio"
+  // Installed when one of these folders exists, or (claude) the file itself does.
+  std::array<Folder, 2> installed_folders;
+  bool installed_by_file;
+  std::string_view no_file_text;  // the answer to a request for a file it has none of
+};
+
+// Table order is the order of every list the pages get.
+constexpr std::array<ClientRow, 6> kClients = {{
+    {"claude", "Claude Desktop", {Base::kConfig, "Claude/claude_desktop_config.json"}, Format::kJson, "mcpServers",
+     false, {{{Base::kConfig, "Claude"}, {}}}, true, ""},
+    // ChatGPT has no desktop program on Linux; it connects over HTTP.
+    {"chatgpt", "ChatGPT", {}, Format::kNone, "", false, {}, false,
+     "ChatGPT wird ueber den Assistenten im KI-Fenster eingerichtet, nicht ueber eine Datei."},
+    {"codex", "Codex", {Base::kHome, ".codex/config.toml"}, Format::kToml, "", false, {{{Base::kHome, ".codex"}, {}}},
+     false, ""},
+    {"copilot", "GitHub Copilot (VS Code)", {Base::kConfig, "Code/User/mcp.json"}, Format::kJson, "servers", true,
+     {{{Base::kConfig, "Code"}, {}}}, false, ""},
+    {"cursor", "Cursor", {Base::kHome, ".cursor/mcp.json"}, Format::kJson, "mcpServers", true,
+     {{{Base::kHome, ".cursor"}, {Base::kConfig, "Cursor"}}}, false, ""},
+    {"gemini", "Gemini CLI", {Base::kHome, ".gemini/settings.json"}, Format::kJson, "mcpServers", false,
+     {{{Base::kHome, ".gemini"}, {}}}, false, ""},
 }};
 
 constexpr std::array<std::string_view, 2> kSections = {"mcpServers", "servers"};
 
-// The client's row, or the table's error; "Unbekannte KI-App: {}" for an id not in it.
-Result<KiClient> find_client(const std::string& ki_id) {
-  const bool known = std::any_of(kClients.begin(), kClients.end(), [&](const ClientKind& c) { return c.id == ki_id; });
-  if (!known) return Error(fmt::format("Unbekannte KI-App: {}", ki_id));
-  auto table = ki_client_table();
-  if (!table) return table.failure();
-  return *std::find_if(table->begin(), table->end(), [&](const KiClient& c) { return c.id == ki_id; });
+// The two base folders, found once per call.
+struct Bases {
+  std::string home;
+  std::string config;
+  std::string path(const Folder& folder) const {
+    if (folder.base == Base::kNone) return "";
+    return (folder.base == Base::kHome ? home : config) + "/" + std::string(folder.name);
+  }
+};
+
+Result<Bases> find_bases() {
+  auto home = home_dir();
+  if (!home) return home.failure();
+  auto config = config_home_dir();
+  if (!config) return config.failure();
+  return Bases{std::move(*home), std::move(*config)};
+}
+
+const ClientRow* find_row(std::string_view ki_id) {
+  auto row = std::find_if(kClients.begin(), kClients.end(), [&](const ClientRow& c) { return c.id == ki_id; });
+  return row == kClients.end() ? nullptr : &*row;
+}
+
+KiClient client_of(const ClientRow& row, const Bases& bases) {
+  return {std::string(row.id), std::string(row.name), bases.path(row.file)};
+}
+
+// The client's row with its file, or the bases' error; "Unbekannte KI-App: {}" for an id
+// not in the table, before the bases are looked at.
+Result<std::pair<const ClientRow*, KiClient>> find_client(const std::string& ki_id) {
+  const ClientRow* row = find_row(ki_id);
+  if (row == nullptr) return Error(fmt::format("Unbekannte KI-App: {}", ki_id));
+  auto bases = find_bases();
+  if (!bases) return bases.failure();
+  return std::pair{row, client_of(*row, *bases)};
+}
+
+bool is_installed(const ClientRow& row, const Bases& bases) {
+  if (row.installed_by_file && platform::path_exists(bases.path(row.file))) return true;
+  return std::any_of(row.installed_folders.begin(), row.installed_folders.end(), [&](const Folder& folder) {
+    return folder.base != Base::kNone && platform::is_directory(bases.path(folder));
+  });
 }
 
 Result<void> make_parent_folder(const std::string& path) {
@@ -186,22 +251,10 @@ Json to_json(const PreexistingAccess& access) {
 }
 
 Result<std::vector<KiClient>> ki_client_table() {
-  auto home = home_dir();
-  if (!home) return home.failure();
-  auto config = config_home_dir();
-  if (!config) return config.failure();
-  const std::string paths[] = {
-      *config + "/Claude/claude_desktop_config.json",
-      "",
-      *home + "/.codex/config.toml",
-      *config + "/Code/User/mcp.json",
-      *home + "/.cursor/mcp.json",
-      *home + "/.gemini/settings.json",
-  };
+  auto bases = find_bases();
+  if (!bases) return bases.failure();
   std::vector<KiClient> rows;
-  for (size_t i = 0; i < kClients.size(); ++i) {
-    rows.push_back({std::string(kClients[i].id), std::string(kClients[i].name), paths[i]});
-  }
+  for (const ClientRow& row : kClients) rows.push_back(client_of(row, *bases));
   return rows;
 }
 
@@ -288,16 +341,17 @@ Result<std::string> checked_codex_config(std::string_view old_text, const std::o
 }
 
 Result<std::string> generate_mcp_config(const std::string& ki_id) {
-  auto client = find_client(ki_id);
-  if (!client) return client.failure();
+  auto found = find_client(ki_id);
+  if (!found) return found.failure();
+  const auto& [row, client] = *found;
   auto exe = own_exe();
   if (!exe) return exe.failure();
-  if (ki_id == "codex") return write_toml_entry(*client, *exe);
-  if (ki_id == "chatgpt") {
-    return Error("ChatGPT wird ueber den Assistenten im KI-Fenster eingerichtet, nicht ueber eine Datei.");
+  switch (row->format) {
+    case Format::kToml: return write_toml_entry(client, *exe);
+    case Format::kJson: return write_json_entry(client, row->section, row->with_type, *exe);
+    case Format::kNone: break;
   }
-  if (ki_id == "copilot") return write_json_entry(*client, "servers", true, *exe);
-  return write_json_entry(*client, "mcpServers", ki_id == "cursor", *exe);
+  return Error(std::string(row->no_file_text));
 }
 
 Result<void> toggle_ki_enabled(const std::string& ki_id, bool enabled) {
@@ -325,34 +379,18 @@ Result<void> toggle_ki_enabled(const std::string& ki_id, bool enabled) {
 
 std::vector<KiAppInfo> detect_ki_apps() {
   std::vector<KiAppInfo> rows;
-  auto table = ki_client_table();
-  auto home = home_dir();
-  auto config = config_home_dir();
-  for (size_t i = 0; i < kClients.size(); ++i) {
+  auto bases = find_bases();
+  for (const ClientRow& row : kClients) {
     KiAppInfo info;
-    info.id = kClients[i].id;
-    info.name = kClients[i].name;
-    if (!table) {
-      rows.push_back(std::move(info));
-      continue;
+    info.id = row.id;
+    info.name = row.name;
+    if (bases) {
+      info.installed = is_installed(row, *bases);
+      info.config_path = bases->path(row.file);
     }
-    const KiClient& client = (*table)[i];
-    auto folder = [&](const std::string& base, const char* name) { return platform::is_directory(base + "/" + name); };
-    if (info.id == "claude") {
-      info.installed = platform::path_exists(client.path) || folder(*config, "Claude");
-    } else if (info.id == "codex") {
-      info.installed = folder(*home, ".codex");
-    } else if (info.id == "copilot") {
-      info.installed = folder(*config, "Code");
-    } else if (info.id == "cursor") {
-      info.installed = folder(*home, ".cursor") || folder(*config, "Cursor");
-    } else if (info.id == "gemini") {
-      info.installed = folder(*home, ".gemini");
-    }  // ChatGPT has no desktop program on Linux.
-    info.config_path = client.path;
-    if (!client.path.empty()) {
-      info.config_exists = platform::path_exists(client.path);
-      auto text = read_client_file(client.path);
+    if (!info.config_path.empty()) {
+      info.config_exists = platform::path_exists(info.config_path);
+      auto text = read_client_file(info.config_path);
       info.zub_configured = text && contains_any(*text, {"tarvo", "velmar-zub"});
     }
     rows.push_back(std::move(info));
@@ -392,8 +430,9 @@ std::vector<PreexistingAccess> detect_preexisting_access() {
 }
 
 Result<std::string> remove_preexisting_access(const std::string& ki_id, const std::string& server_name) {
-  auto client = find_client(ki_id);
-  if (!client) return client.failure();
+  auto found = find_client(ki_id);
+  if (!found) return found.failure();
+  const KiClient* client = &found->second;
   if (client->path.empty() || !platform::path_exists(client->path)) {
     return Error(fmt::format("Config-Datei nicht gefunden: {}", client->path));
   }

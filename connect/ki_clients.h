@@ -1,11 +1,12 @@
 // The six known AI clients and the server entry "tarvo" in each client's own file: the
-// client table, the writers of the entry (JSON for claude, copilot, cursor and gemini,
-// TOML for codex; ChatGPT connects over HTTP instead), the per-client pause switch
-// "disabled_ki" in the state file, the detection of installed clients, the handshake
-// note and the other file-access MCP servers a client already has. All of it runs in the
-// desktop app as page commands; the pause itself is enforced by the MCP server's gate.
-// Client files are read and written through client_files.h (backup before the first
-// change, scratch file and rename, links only into the home folder).
+// client table (one row per client in ki_clients.cpp: its file, entry format and signs
+// of installation), the writers of the entry (JSON or TOML; ChatGPT connects over HTTP
+// instead), the per-client pause switch "disabled_ki" in the state file, the detection
+// of installed clients, the handshake note and the other file-access MCP servers a
+// client already has. All of it runs in the desktop app as page commands; the pause
+// itself is enforced by the MCP server's gate. Client files are read and written through
+// client_files.h (backup before the first change, scratch file and rename, links only
+// into the home folder).
 #pragma once
 
 #include <optional>
