@@ -210,12 +210,15 @@ PathForms path_forms(std::string_view path) {
   return forms;
 }
 
-PathForms joined_path_forms(const PathForms& folder, std::string_view folder_spelling, std::string_view name) {
+bool joins_plainly(const PathForms& folder, std::string_view name) {
   // A plain ASCII name is already in normal form and cannot join with what stands before
   // the "/" (no composition or case context crosses it).
-  const bool plain = !name.empty() && name != "." && name != ".." && folder.normal.ends_with('/') &&
-                     std::all_of(name.begin(), name.end(), [](char c) { return c > 0 && c < 0x7f && c != '\\'; });
-  if (!plain) return path_forms(std::string(folder_spelling) + std::string(name));
+  return !name.empty() && name != "." && name != ".." && folder.normal.ends_with('/') &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c > 0 && c < 0x7f && c != '\\'; });
+}
+
+PathForms joined_path_forms(const PathForms& folder, std::string_view folder_spelling, std::string_view name) {
+  if (!joins_plainly(folder, name)) return path_forms(std::string(folder_spelling) + std::string(name));
   PathForms forms{folder.normal + std::string(name), folder.lower};
   forms.lower.reserve(forms.normal.size());
   for (char c : name) forms.lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -354,9 +357,13 @@ bool internal::has_own_level(std::string_view path, const PathForms& forms, cons
          nullptr;
 }
 
-std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
-                                         const OwnPlaces* places) {
-  if (forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return std::string(kLevelRed);
+namespace {
+
+// resolve_with_forms, with rule 6's answer given when `inherited` is not null.
+std::string resolve_with_forms_below(std::string_view path, const internal::PathForms& forms,
+                                     const StateSnapshot& snapshot, const internal::OwnPlaces* places,
+                                     const std::string* inherited) {
+  if (internal::forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return std::string(kLevelRed);
   if (is_cloud_path(path)) return resolve_cloud_permission(path, snapshot);
 
   const PermissionMap& permissions = snapshot.permissions;
@@ -365,7 +372,25 @@ std::string internal::resolve_with_forms(std::string_view path, const PathForms&
   if (const std::string* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
     return *level;
   }
+  if (inherited != nullptr) return *inherited;
   return inherited_level(forms.normal, forms.lower, backslash_forms, permissions, items);
+}
+
+}  // namespace
+
+std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+                                         const OwnPlaces* places) {
+  return resolve_with_forms_below(path, forms, snapshot, places, nullptr);
+}
+
+std::string internal::inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot) {
+  // Rule 6 of a plainly joined entry reads only the slashes of its normal form, whether it
+  // is ASCII, and the text before each slash: all of them the folder's, whatever the name.
+  // So any one plain name stands for all.
+  const std::string normal = folder.normal + "x";
+  const std::string lower = folder.lower + "x";
+  const bool backslash_forms = backslash_forms_possible(normal, snapshot.permissions);
+  return inherited_level(normal, lower, backslash_forms, snapshot.permissions, snapshot.items);
 }
 
 namespace {
@@ -392,9 +417,10 @@ std::string stricter_level(std::string_view a, std::string_view b) {
 
 std::string internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
                                                std::string_view real_path, const StateSnapshot& snapshot,
-                                               const ItemRoots* roots, const OwnPlaces* places) {
+                                               const ItemRoots* roots, const OwnPlaces* places,
+                                               const std::string* inherited) {
   if (written.size() > platform::kMaxOpenablePathBytes) return std::string(kLevelRed);
-  std::string level = resolve_with_forms(written, forms, snapshot, places);
+  std::string level = resolve_with_forms_below(written, forms, snapshot, places, inherited);
   if (level == kLevelRed || real_path == forms.normal) return level;
   level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot, places));
   const std::vector<SharedItem>& items = snapshot.items;

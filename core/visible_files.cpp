@@ -98,6 +98,9 @@ class Walker {
     // The entries' forms are the folder's with their names appended.
     const std::string spelling = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     const internal::PathForms folder_forms = internal::path_forms(spelling);
+    // Rule 6 of the resolver for every entry joined plainly below this folder, asked once
+    // when the first such entry's level is.
+    std::optional<std::string> inherited;
     for (const platform::DirEntry& entry : listing->entries) {
       if (stopped_) break;
       if (is_ignored_name(entry.name)) continue;
@@ -133,8 +136,11 @@ class Walker {
       }
       // Judged as written and where it really lies: a link to a red file, or a file below
       // a link to a red folder, is listed red.
+      const bool plain = internal::joins_plainly(folder_forms, entry.name);
       auto resolve = [&] {
-        return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_, &own_places_);
+        if (plain && !inherited) inherited = internal::inherited_level_below(folder_forms, snapshot_);
+        return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_, &own_places_,
+                                                  plain ? &*inherited : nullptr);
       };
       const LevelBy level(resolve);
       // A spelling whose normal form differs (an item path with "." or "..") is opened by

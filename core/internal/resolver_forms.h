@@ -25,6 +25,16 @@ PathForms path_forms(std::string_view path);
 // without a backslash is appended as it is and in lower case.
 PathForms joined_path_forms(const PathForms& folder, std::string_view folder_spelling, std::string_view name);
 
+// True when joined_path_forms appends `name` as it is (the case above); then the joined
+// forms are the folder's with the name appended, and no "/" is added.
+bool joins_plainly(const PathForms& folder, std::string_view name);
+
+// What the nearest-ancestor rule (rule 6 of resolve_permission) gives every path joined
+// plainly below `folder` (a spelling's forms ending in "/"): those paths have the same
+// ancestors, so a folder walk asks it once for all its entries. Each entry's own rules
+// (its name, its own level, an excluded or own place, a backup copy) still come first.
+std::string inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot);
+
 // Tarvo's own places (the app-data folder, the user key) in lower-cased normal form,
 // where they are spelled and where they really lie.
 struct OwnPlaces {
@@ -62,8 +72,10 @@ std::string resolve_with_forms(std::string_view path, const PathForms& forms, co
 // resolve_permission_at with the written path's forms given; `roots` may be null (then
 // they are built when needed), or the walk's, built once for all its entries; `places` as
 // for resolve_with_forms.
+// `inherited` may be null, or inherited_level_below of the folder `written` is plainly
+// joined below, which then stands for rule 6 of the written path.
 std::string resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
                                      const StateSnapshot& snapshot, const ItemRoots* roots,
-                                     const OwnPlaces* places = nullptr);
+                                     const OwnPlaces* places = nullptr, const std::string* inherited = nullptr);
 
 }  // namespace tarvo::core::internal

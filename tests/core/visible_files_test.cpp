@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -112,6 +113,60 @@ TEST_F(VisibleFilesTest, LinksInsideAreFollowedLinksOutAreNot) {
   expected.push_back({share_ + "/inside/deep/c.md", "green"});
   expected.push_back({share_ + "/broken", "green"});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
+// The walk asks the nearest-ancestor rule once per folder: every entry's level must still
+// be the one the resolver gives for its path alone, each entry's own rules judged first.
+TEST_F(VisibleFilesTest, EachEntryGetsTheLevelTheResolverGivesItsPath) {
+  const std::string x = share_ + "/mixed";
+  struct Row {
+    std::string path;  // below `x`
+    const char* level;
+  };
+  const std::vector<Row> rows = {
+      {"/plain.txt", "orange"},          // the folder's level
+      {"/own.txt", "teal"},              // its own level before the folder's
+      {"/Lower.txt", "green"},           // its own level, stored in lower case
+      {"/secrets.json", "red"},          // a protected name below an open folder
+      {"/dropped.txt", "red"},           // excluded on its own
+      {"/deep/er/f.txt", "green"},       // the nearest of two levels above
+      {"/deep/g.txt", "teal"},
+      {"/Upper/h.txt", "teal"},          // a folder's level stored in lower case
+      {"/back/i.txt", "yellow"},         // a folder's level stored with backslashes
+      {"/\xC3\x84rger/j.txt", "red"},     // a name beyond ASCII, level stored in lower case
+      {"/w\\x.txt", "orange"},           // a backslash in a name: not joined plainly
+      {"/inner/k.txt", "yellow"},        // a shared item without a level inside the folder
+      {"/inner/sub/l.txt", "green"},
+  };
+  for (const Row& row : rows) make_file(x + row.path);
+  // The temporary folder's name may hold capitals: lower-case keys are lower-cased whole.
+  std::string lx = x;
+  std::transform(lx.begin(), lx.end(), lx.begin(), [](unsigned char c) { return std::tolower(c); });
+  Json s = state(R"(,{"type":"folder","name":"Inner","path":")" + x + R"(/inner"})");
+  s["permissions"][x] = "orange";
+  s["permissions"][x + "/own.txt"] = "teal";
+  s["permissions"][lx + "/lower.txt"] = "green";
+  s["permissions"][x + "/deep/er"] = "green";
+  s["permissions"][x + "/deep"] = "teal";
+  s["permissions"][lx + "/upper"] = "teal";
+  std::string back = x + "/back";
+  std::replace(back.begin(), back.end(), '/', '\\');
+  s["permissions"][back] = "yellow";
+  s["permissions"][lx + "/\xC3\xA4rger"] = "red";
+  s["permissions"][x + "/inner/sub"] = "green";
+  s["excluded"].push_back(x + "/dropped.txt");
+  const StateSnapshot snapshot = load(s);
+
+  std::vector<VisibleFile> expected = share_files(share_);
+  for (const Row& row : rows) {
+    if (row.path != "/dropped.txt") expected.push_back({x + row.path, row.level});
+  }
+  // The inner item is walked once more as an item of its own.
+  expected.push_back({x + "/inner/k.txt", "yellow"});
+  expected.push_back({x + "/inner/sub/l.txt", "green"});
+  const std::vector<VisibleFile> listed = collect_visible_files(snapshot);
+  EXPECT_THAT(listed, UnorderedElementsAreArray(expected));
+  for (const VisibleFile& file : listed) EXPECT_EQ(file.level, resolve_permission(file.path, snapshot)) << file.path;
 }
 
 TEST_F(VisibleFilesTest, AFolderLinkedInFromASecondActiveItemIsListed) {
