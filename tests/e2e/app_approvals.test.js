@@ -89,7 +89,9 @@ test('an approved call runs once, in the server that filed it; a line appended b
     assert.deepEqual(calls.map((line) => line.replace(/^.* echo /, '')).sort(), ['{"n":1}', '{"n":2}', '{"n":3}'], calls.join('\n'));
     assert.equal(stored().find((e) => e.id === 'forged').status, 'approved');
     // Each call ran in the server that filed it: two in the first, one in the second.
+    // The servers' lines come through pipes and can reach the test after the file shows "done".
     const ran = (server) => server.stderr().match(/\[TARVO APPROVAL\] Fake \/ echo -> "done"\n/g)?.length ?? 0;
+    await until('each server to say what it ran', () => ran(first) + ran(second) >= 3);
     assert.deepEqual([ran(first), ran(second)], [2, 1]);
   } finally {
     await first.client.close().catch(() => {});
