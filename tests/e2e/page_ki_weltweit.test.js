@@ -370,8 +370,12 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
   await page.evaluate(() => { window.tarvoGptAssistent.reset(); window.TARVO_GPT_STAND(true); return window.tarvoGptaAdresse(false); });
   assert.equal(await page.$eval('.gpta .gpta-err', (e) => e.textContent), 'Die Adresse konnte nicht bereitgestellt werden. ' + HOSTILE);
   assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('.gpta img').length].join()), ',0');
-  await page.evaluate(() => window.TARVO_GPT_ZEIGEN(false));
-  assert.equal(await page.evaluate(() => document.getElementById('ki-body-chatgpt').textContent), '');
+  // Hidden and read in one step: the chatgpt row is still open, so the AI list's next redraw
+  // (it refreshes itself at times) shows the assistant again, as it should.
+  assert.equal(await page.evaluate(() => {
+    window.TARVO_GPT_ZEIGEN(false);
+    return document.getElementById('ki-body-chatgpt').textContent;
+  }), '');
   assert.deepEqual(problems, []);
   await page.close();
 });
