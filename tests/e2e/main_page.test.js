@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, readFileSync, renameSync, readdirSync, statSy
 import { join, dirname } from 'node:path';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE, pauseClock, until } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE, pauseClock, bridgeIdle, until } from './bridge_shim.js';
 
 let appData, shim, browser, tree;
 
@@ -176,8 +176,10 @@ test('a folder that cannot be listed shows its error, and retrying reads it agai
   await page.evaluate(() => navigateTo(['Tarvo', 'Vanished']));
   await page.waitForSelector('#content-area .error-state');
   assert.match(await page.$eval('#content-area .error-text', (e) => e.textContent), /^Pfad existiert nicht: .*Vanished$/);
-  // The clock stops, so the open folder's own re-read does not find the folder first.
+  // The clock stops, so the open folder's own re-read does not find the folder first; a
+  // re-read already under way is answered before the folder comes back.
   await pauseClock(page);
+  await bridgeIdle(page);
   mkdirSync(missing);
   writeFileSync(join(missing, 'back.txt'), 'b');
   await page.click('#content-area .error-state button');

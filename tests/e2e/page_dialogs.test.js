@@ -4,7 +4,7 @@
 // bridge (tarvoInvoke): the system pickers, and the delete requests' commands.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync, renameSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, openMainPage, standIn, pageDir, shotDir, HOSTILE, writeUnder, bridgeIdle, bridgeCalls,
@@ -538,23 +538,35 @@ test('the open folder is read again within 3 seconds; rows open and enter on dou
   await page.close();
 });
 
-// The pending list as the delete tool writes it, one request per id.
+// The pending list as the delete tool writes it, one request per id: whole, through a
+// scratch file and a rename, so a look of the page never reads a half-written list (an
+// empty file is an empty list, which makes the watch forget the requests it has seen).
 function pendDeletes(ids) {
   const requests = ids.map((id) => ({ id, path: join(root, `${id}.txt`), file_name: `${id}.txt`, file_size: '1 B',
     requested_at: '14.12.2026 12:00:00', requester: 'KI-App' }));
-  writeFileSync(join(appData.appDir, 'pending-deletes.json'), JSON.stringify(requests, null, 2));
+  writePending(JSON.stringify(requests, null, 2));
+}
+
+function writePending(text) {
+  const file = join(appData.appDir, 'pending-deletes.json');
+  writeFileSync(`${file}.tmp`, text);
+  renameSync(`${file}.tmp`, file);
 }
 
 test('the delete watch asks for the popup once per new request', async () => {
   // The popup itself is a process of its own: its start is stood in for on the page,
-  // and the first request is filed only once the stand-in is in place.
+  // and the first request is filed only once the stand-in is in place and no look of
+  // the watch is under way (an answer read before the filing would come after it).
   pendDeletes([]);
   const { page } = await openPage({ items: [] });
   await standIn(page, { open_delete_popup: null });
+  await pauseClock(page);
+  await bridgeIdle(page);
   pendDeletes(['del_a']);
   const opened = () => page.evaluate(() => window.__stubbed.filter((c) => c.command === 'open_delete_popup').length);
-  // The watch's own look (2 seconds after load, then every 3) asks once.
-  await page.clock.runFor(3000);
+  // The watch's own look (2 seconds after load, then every 3) asks once. The clock then
+  // stands still: only the test's looks below read the list.
+  await runClock(page, 3000);
   await page.waitForFunction(() => window.__stubbed.length === 1);
   const steps = [
     { ids: ['del_a'], popups: 1 },
@@ -566,7 +578,7 @@ test('the delete watch asks for the popup once per new request', async () => {
     { ids: ['del_a', 'del_c'], popups: 4 },
   ];
   for (const step of steps) {
-    if (step.text) writeFileSync(join(appData.appDir, 'pending-deletes.json'), step.text); else pendDeletes(step.ids);
+    if (step.text) writePending(step.text); else pendDeletes(step.ids);
     await page.evaluate(() => tarvoCheckPendingDeletes());
     assert.equal(await opened(), step.popups, JSON.stringify(step));
   }

@@ -6,6 +6,7 @@
 // navigation never leaves the embedded pages.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -14,12 +15,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/app_paths.h"
 #include "core/json.h"
 #include "platform/module_loader.h"
 #include "shell/module_api.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 // X11 after everything else: its macros (None, Bool, Status) clash with other headers.
@@ -46,9 +50,10 @@ const ShellModule* load_module(std::string& error) {
   return reinterpret_cast<const ShellModule* (*)()>(*entry)();
 }
 
-// Runs the GTK main loop until `done` or `seconds` pass; false on time-out.
+// Runs the GTK main loop until `done`, or until `seconds` (as on a quiet machine, stretched
+// by the load) pass; false on time-out.
 bool pump_until(const std::function<bool()>& done, double seconds = 30) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(tarvo::testing::patience(seconds));
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     g_main_context_iteration(nullptr, FALSE);
@@ -64,28 +69,32 @@ void pump_pending(Display* x) {
   }
 }
 
-// The page's answer to `script` as text ("" when it failed).
+// The page's answer to `script` as text ("" when it failed or never came). The outcome
+// lives on the heap, shared with the callback: an answer that comes after this has given
+// up lands there, not in a returned stack frame.
 std::string evaluate(WebKitWebView* view, const std::string& script) {
   struct Outcome {
     bool done = false;
     std::string text;
-  } outcome;
+  };
+  auto outcome = std::make_shared<Outcome>();
   webkit_web_view_evaluate_javascript(
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* outcome = static_cast<Outcome*>(data);
+        std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& outcome = **held;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
         if (value != nullptr) {
           gchar* text = jsc_value_to_string(value);
-          outcome->text = text ? text : "";
+          outcome.text = text ? text : "";
           g_free(text);
           g_object_unref(value);
         }
-        outcome->done = true;
+        outcome.done = true;
       },
-      &outcome);
-  pump_until([&] { return outcome.done; }, 10);
-  return outcome.text;
+      new std::shared_ptr<Outcome>(outcome));
+  pump_until([&] { return outcome->done; });
+  return outcome->done ? outcome->text : "";
 }
 
 struct Opened {
@@ -119,12 +128,29 @@ Opened open_page(const std::string& page, bool own_pages = false) {
 
 bool page_done(WebKitWebView* view) { return evaluate(view, "window.__done === true") == "true"; }
 
-// The child process of the restart check: writes the token into the page's storage and
-// ends at once, as a killed or crashed desktop app would.
+// True once `token` is in a file of the web view's local storage. WebKit's network process
+// writes a page's storage to its database some time after setItem; a process that ends
+// before that loses the value, which on a loaded machine takes long enough to be seen.
+bool token_on_disk(const std::string& token) {
+  auto app_data = tarvo::core::app_data_dir();
+  if (!app_data) return false;
+  std::string wanted;  // a stored value is UTF-16, little-endian
+  for (char c : token) wanted += {c, '\0'};
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(*app_data + "/webview/data/localstorage", error)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(in), {}).find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The child process of the restart check: writes the token into the page's storage and,
+// once it is on disk, ends at once, as a killed or crashed desktop app would.
 int write_storage_child(const std::string& token) {
   Opened opened = open_page("test.html?mode=write&token=" + token);
   if (opened.view == nullptr || !pump_until([&] { return page_done(opened.view); })) return 3;
-  _exit(evaluate(opened.view, "JSON.stringify(window.__results)").find("\"written\":true") != std::string::npos ? 0 : 4);
+  if (evaluate(opened.view, "JSON.stringify(window.__results)").find("\"written\":true") == std::string::npos) return 4;
+  _exit(pump_until([&] { return token_on_disk(token); }) ? 0 : 5);
 }
 
 class ShellWindowTest : public ::testing::Test {
@@ -154,7 +180,9 @@ class ShellWindowTest : public ::testing::Test {
 TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
   // First process: write the storage and end.
   std::string command = std::string("TARVO_WINDOW_CHILD=write:k3j9 ") + program_invocation_name;
-  ASSERT_EQ(std::system(command.c_str()), 0) << "the writing process failed";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the writing process failed (3: page unfinished, 4: nothing written, 5: never on disk): " << status;
 
   Opened opened = open_page("test.html?mode=check");
   ASSERT_NE(opened.window, nullptr);
