@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace {
@@ -55,9 +56,10 @@ std::string read_text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Pumps the test's own main loop (child watches, D-Bus replies) until `done`.
+// Pumps the test's own main loop (child watches, D-Bus replies) until `done`, or until
+// `seconds` (as on a quiet machine, stretched by the load) pass.
 bool poll_until(const std::function<bool()>& done, double seconds = 30, double step = 0.02) {
-  auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  auto until = Clock::now() + std::chrono::duration<double>(tarvo::testing::patience(seconds));
   while (!done()) {
     if (Clock::now() > until) return false;
     g_main_context_iteration(nullptr, FALSE);
