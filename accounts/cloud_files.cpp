@@ -10,7 +10,9 @@
 #include "accounts/settings.h"
 #include "core/base64.h"
 #include "core/json.h"
+#include "core/path_text.h"
 #include "core/text_forms.h"
+#include "platform/plain_text.h"
 #include "platform/random.h"
 #include "platform/utf8.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 using core::Json;
 using internal::CloudCall;
-using internal::replace_all;
+using platform::replace_all;
 using internal::send_with_token;
 using std::string;
 
@@ -87,7 +89,7 @@ Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest, co
 }
 
 Result<mcp::ToolResult> read_onedrive(const string& token, const string& rest, const string& /*path*/) {
-  const string name = internal::last_segment(rest);
+  const string name(core::last_name(rest));
   CloudCall call;
   call.url = onedrive_item_url(rest, "/content");
   auto answer = send_with_token(token, std::move(call));
@@ -117,7 +119,7 @@ Result<mcp::ToolResult> read_gdrive(const string& token, const string& rest, con
   } else {
     download.url = google_api(fmt::format("/drive/v3/files/{}?alt=media", url_encode(*id)));
   }
-  const string name = internal::last_segment(rest);
+  const string name(core::last_name(rest));
   auto answer = send_with_token(token, std::move(download));
   if (!answer) {
     if (internal::is_body_too_long(answer.error())) return too_large(name);
@@ -233,8 +235,7 @@ Result<mcp::ToolResult> write_gdrive(const string& token, const string& rest, co
 
 string cloud_mime_for_name(std::string_view name) {
   size_t dot = name.rfind('.');
-  string key(dot == std::string_view::npos ? name : name.substr(dot + 1));
-  for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const string key = platform::ascii_lower(string(dot == std::string_view::npos ? name : name.substr(dot + 1)));
   static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
       {"txt", "text/plain"},  {"md", "text/plain"},   {"log", "text/plain"},  {"csv", "text/plain"},
       {"rs", "text/plain"},   {"py", "text/plain"},   {"js", "text/plain"},   {"ts", "text/plain"},

@@ -12,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "platform/http_client.h"
+#include "platform/plain_text.h"
 #include "platform/random.h"
 
 namespace tarvo::accounts {
@@ -44,13 +45,6 @@ std::vector<std::string_view> segments(std::string_view text) {
     start = end + 1;
   }
   return out;
-}
-
-string replace_all(string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 Result<platform::HttpResponse> drive_get(const string& token, std::string_view rest_of_url) {
@@ -117,7 +111,7 @@ string url_decode_form(std::string_view text) {
 }
 
 string drive_query_literal(std::string_view name) {
-  return replace_all(replace_all(string(name), "\\", "\\\\"), "'", "\\'");
+  return platform::replace_all(platform::replace_all(string(name), "\\", "\\\\"), "'", "\\'");
 }
 
 string dropbox_api_path(std::string_view rest) {
@@ -184,7 +178,7 @@ Result<string> gdrive_resolve_path(const string& token, std::string_view rest) {
   string parent = *drive_id;
   for (size_t i = 1; i < parts.size(); ++i) {
     const string written(parts[i]);
-    const string name = drive_query_literal(replace_all(written, "%2F", "/"));
+    const string name = drive_query_literal(platform::replace_all(written, "%2F", "/"));
     const string query = fmt::format("'{}' in parents and name = '{}' and trashed = false", parent, name);
     auto answer = drive_get(token, "/files?q=" + url_encode(query) + "&fields=files(id)&pageSize=5");
     if (!answer) return Error(fmt::format("Pfad-Auflösung '{}': {}", written, answer.error()));
@@ -216,7 +210,7 @@ Result<std::pair<string, string>> gdrive_resolve_parent(const string& token, std
   }
   auto parent = gdrive_resolve_path(token, parent_path);
   if (!parent) return Error(parent.error());
-  return std::pair{*parent, replace_all(string(name), "%2F", "/")};
+  return std::pair{*parent, platform::replace_all(string(name), "%2F", "/")};
 }
 
 Result<std::vector<DriveFile>> gdrive_list_files(const string& token, std::string_view folder_id) {

@@ -11,13 +11,14 @@
 #include "accounts/settings.h"
 #include "platform/clock.h"
 #include "platform/loopback_listener.h"
+#include "platform/plain_text.h"
 #include "platform/random.h"
 
 namespace tarvo::accounts {
 namespace {
 
 using core::Json;
-using internal::replace_all;
+using platform::replace_all;
 using std::string;
 using namespace std::chrono_literals;
 

@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
+#include "platform/plain_text.h"
 
 namespace tarvo::connect {
 namespace {
@@ -215,20 +216,13 @@ bool contains_any(const std::string& text, std::initializer_list<std::string_vie
   return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return text.find(part) != std::string::npos; });
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool is_file_access_server(const std::string& name, const std::string& command, const std::vector<std::string>& args) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = platform::ascii_lower(name);
   if (contains_any(lower, {"velmar-zub", "tarvo"}) || lower == "zub") return false;
   if (contains_any(lower, {"filesystem", "fs-access", "file-system", "local-files", "fs-server"})) return true;
-  if (contains_any(ascii_lower(command), {"mcp-filesystem", "server-filesystem"})) return true;
+  if (contains_any(platform::ascii_lower(command), {"mcp-filesystem", "server-filesystem"})) return true;
   return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
-    return contains_any(ascii_lower(arg),
+    return contains_any(platform::ascii_lower(arg),
                         {"@modelcontextprotocol/server-filesystem", "mcp-filesystem", "server-filesystem", "mcp/filesystem"});
   });
 }

@@ -145,6 +145,8 @@ void append_json_string(std::string& out, std::string_view text) {
   }
 }
 
+void append_well_formed_json_string(std::string& out, std::string_view text) { append_escaped(out, text); }
+
 void append_compact_json(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {

@@ -48,6 +48,11 @@ void append_compact_json(std::string& out, const Json& value);
 // `text` as a JSON string (with its quotation marks), appended to `out`.
 void append_json_string(std::string& out, std::string_view text);
 
+// The same for a text the caller has already found to be well-formed UTF-8 (as
+// platform::is_valid_utf8 answers): only escaped, not checked again. A text that is not
+// would be written as it is, ill-formed.
+void append_well_formed_json_string(std::string& out, std::string_view text);
+
 // A JSON value already written in the compact form, by a writer that puts a large value
 // (a listing of thousands of entries) straight into one string rather than into a tree
 // first. The writer owns that the text is what to_compact_json gives for the value.

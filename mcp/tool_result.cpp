@@ -4,10 +4,10 @@ namespace tarvo::mcp {
 
 using core::Json;
 
-ContentItem ContentItem::text_item(std::string text) { return ContentItem{"text", std::move(text), {}, {}}; }
+ContentItem ContentItem::text_item(std::string text) { return ContentItem{"text", std::move(text), {}, {}, false}; }
 
 ContentItem ContentItem::image_item(std::string base64, std::string mime_type) {
-  return ContentItem{"image", {}, std::move(base64), std::move(mime_type)};
+  return ContentItem{"image", {}, std::move(base64), std::move(mime_type), false};
 }
 
 Json to_json(const ContentItem& item) {
@@ -50,7 +50,11 @@ void append_compact_json(std::string& out, const ToolResult& result) {
       out += ",\"type\":\"image\"}";
     } else {
       out += "{\"text\":";
-      core::append_json_string(out, item.text);
+      if (item.text_well_formed) {
+        core::append_well_formed_json_string(out, item.text);
+      } else {
+        core::append_json_string(out, item.text);
+      }
       out += ",\"type\":";
       core::append_json_string(out, item.type);
       out += '}';
@@ -63,6 +67,12 @@ ToolResult text_result(std::string text) {
   // Not through an initializer list: that would copy the (possibly very large) text.
   ToolResult result;
   result.content.push_back(ContentItem::text_item(std::move(text)));
+  return result;
+}
+
+ToolResult well_formed_text_result(std::string text) {
+  ToolResult result = text_result(std::move(text));
+  result.content.front().text_well_formed = true;
   return result;
 }
 

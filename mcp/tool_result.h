@@ -19,6 +19,9 @@ struct ContentItem {
   std::string text;       // text items
   std::string data;       // image items: Base64 of the picture
   std::string mime_type;  // image items: "image/png", "image/jpeg", "image/gif", "image/webp"
+  // Set by a tool that has checked `text` for well-formed UTF-8 while reading it, so the
+  // answer's writer only escapes it. A tool that changes `text` afterwards clears it.
+  bool text_well_formed = false;
 
   static ContentItem text_item(std::string text);
   static ContentItem image_item(std::string base64, std::string mime_type);
@@ -43,6 +46,8 @@ std::string to_compact_json_text(const ToolResult& result);
 
 // One text item.
 ToolResult text_result(std::string text);
+// One text item whose text the caller has found to be well-formed UTF-8.
+ToolResult well_formed_text_result(std::string text);
 // One text item "⚠ " + message.
 ToolResult refusal_result(const std::string& message);
 

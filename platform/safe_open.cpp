@@ -8,6 +8,7 @@
 #include "platform/internal/path_text.h"
 #include "platform/internal/read_link.h"
 #include "platform/internal/write_all.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -15,9 +16,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tarvo::platform {
@@ -248,26 +251,78 @@ Result<void> replace_opened_content(const OpenedFile& file, std::string_view byt
   return internal::write_all_at(file.descriptor(), bytes, 0);
 }
 
-Result<std::string> read_opened_file(const OpenedFile& file) {
+namespace {
+
+// The whole content read straight into one text (no bounce buffer), at most `piece` bytes
+// a read; after each read `on_read` sees the text read so far. A file that grew meanwhile
+// is read on to its end, one that shrank is cut to what was read: the first short read
+// ends it, as it ends read_all_at.
+template <class OnRead>
+Result<std::string> read_whole(const OpenedFile& file, size_t piece, OnRead&& on_read) {
   if (file.kind() != OpenedKind::kFile) {
     if (file.kind() == OpenedKind::kDirectory) return system_error(EISDIR);
     return Error("Not a regular file");
   }
   if (internal::io_fault("read", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
-  // Read straight into the text (no bounce buffer); a file that grew meanwhile is read on
-  // to its end, one that shrank is cut to what was read.
   std::string out(static_cast<size_t>(file.size()) + 1, '\0');
   size_t filled = 0;
   for (;;) {
     if (filled == out.size()) out.resize(out.size() + 65536);
-    const size_t wanted = out.size() - filled;
+    const size_t wanted = std::min(out.size() - filled, piece);
     Result<size_t> n = internal::read_all_at(file.descriptor(), out.data() + filled, wanted, static_cast<off_t>(filled));
     if (!n) return n.failure();
     filled += *n;
+    on_read(std::string_view(out.data(), filled));
     if (*n < wanted) break;
   }
   out.resize(filled);
   return out;
+}
+
+// Whether a text that grows at its end is well-formed UTF-8, looking at each byte about
+// once: each call checks what arrived since the last, from the start of the character the
+// last one may have cut.
+class GrowingUtf8Check {
+ public:
+  void grew_to(std::string_view text) {
+    if (bad_) return;
+    const size_t found = find_invalid_utf8(text.substr(checked_));
+    if (found == std::string_view::npos) {
+      checked_ = text.size();
+    } else if (text.size() - (checked_ + found) < 4) {
+      // No character is longer than four bytes, so this one may only be cut by the read's
+      // end: it is checked again with what follows.
+      checked_ += found;
+    } else {
+      bad_ = true;
+    }
+  }
+  // For the whole text, once it has stopped growing.
+  bool well_formed(std::string_view text) const {
+    return !bad_ && find_invalid_utf8(text.substr(checked_)) == std::string_view::npos;
+  }
+
+ private:
+  size_t checked_ = 0;  // the bytes before it are well-formed and a character starts here
+  bool bad_ = false;
+};
+
+}  // namespace
+
+Result<std::string> read_opened_file(const OpenedFile& file) {
+  return read_whole(file, std::numeric_limits<size_t>::max(), [](std::string_view) {});
+}
+
+Result<OpenedText> read_opened_text(const OpenedFile& file) {
+  GrowingUtf8Check check;
+  // Each piece is checked right after it arrived, while it is still in the cache, rather
+  // than in a second pass over the whole text from memory.
+  Result<std::string> bytes = read_whole(file, kOpenedTextPiece, [&](std::string_view text) { check.grew_to(text); });
+  if (!bytes) return bytes.failure();
+  OpenedText text;
+  text.well_formed_utf8 = check.well_formed(*bytes);
+  text.bytes = std::move(bytes).value();
+  return text;
 }
 
 Result<OpenedFile> internal::adopt_descriptor(int fd) { return adopt(fd); }

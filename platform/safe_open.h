@@ -13,6 +13,7 @@
 // Hard links cannot be told apart from the file they share: every name is the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -138,5 +139,21 @@ Result<void> replace_opened_content(const OpenedFile& file, std::string_view byt
 // The whole content of an opened regular file, read from its descriptor from the start.
 // Errors: "Not a regular file" for anything else; the system's text.
 Result<std::string> read_opened_file(const OpenedFile& file);
+
+// How much read_opened_text reads at a time: small enough that a piece is still in the
+// cache when it is checked, large enough that the reads cost little beside the copying.
+inline constexpr size_t kOpenedTextPiece = 256 * 1024;
+
+struct OpenedText {
+  std::string bytes;
+  bool well_formed_utf8 = false;
+};
+
+// The whole content of an opened regular file, as read_opened_file gives it, and whether
+// it is well-formed UTF-8 (as is_valid_utf8 of platform/utf8.h answers). The file is read
+// in pieces of kOpenedTextPiece and each is checked right after it arrived; a character
+// cut at a piece's end is checked with the next piece. Once a bad sequence is found the
+// rest is read without checking. Errors as read_opened_file.
+Result<OpenedText> read_opened_text(const OpenedFile& file);
 
 }  // namespace tarvo::platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/list_predicates.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
@@ -22,6 +23,7 @@
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
 #include "files/file_errors.h"
+#include "files/file_types.h"
 #include "tools_change/internal/content_guards.h"
 #include "tools_change/internal/placed_names.h"
 #include "tools_change/orange_copy.h"
@@ -56,11 +58,8 @@ std::vector<std::string> split_segments(std::string_view text) {
 }
 
 std::string join_path(std::string_view folder, std::string_view rest) {
-  std::string joined(folder);
-  while (joined.size() > 1 && joined.back() == '/') joined.pop_back();
-  if (joined != "/") joined += '/';
-  joined += rest;
-  return joined;
+  // An empty folder stands for the root here (join_below would leave `rest` bare).
+  return core::join_below(folder.empty() ? std::string_view("/") : core::without_trailing_slashes(folder), rest);
 }
 
 const core::SharedItem& choose_item(const std::vector<const core::SharedItem*>& active, std::string_view relative,
@@ -314,7 +313,7 @@ StepAnswer decode_content(SaveRun& run) {
     if (!decoded) return mcp::tool_error(RpcCode::kInvalidParams, decoded.error());
     run.bytes = std::move(*decoded);
   } else if (run.encoding == "text" || run.encoding.empty()) {
-    if (run.existed() && internal::has_binary_extension(run.target)) {
+    if (run.existed() && files::is_binary_extension(run.target)) {
       return mcp::refusal_result(fmt::format(
           "STOPP: .{} ist eine Binaerdatei. Plaintext wuerde die Datei zerstoeren!\nVerwende save_file mit "
           "content_encoding: 'base64' fuer Binaerdateien.\nDatei: {}",

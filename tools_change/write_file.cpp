@@ -19,6 +19,7 @@
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
 #include "files/file_errors.h"
+#include "files/file_types.h"
 #include "tools_change/internal/content_guards.h"
 #include "tools_change/orange_copy.h"
 
@@ -204,7 +205,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
     if (!decoded) return mcp::tool_error(RpcCode::kInvalidParams, decoded.error());
     bytes = std::move(*decoded);
   } else if (encoding == "text" || encoding.empty()) {
-    if (internal::has_binary_extension(path)) {
+    if (files::is_binary_extension(path)) {
       return mcp::refusal_result(fmt::format(
           "STOPP: .{} ist eine Binaerdatei. Plaintext wuerde die Datei zerstoeren!\nVerwende write_file mit "
           "content_encoding: 'base64' fuer Binaerdateien.\nDatei: {}",

@@ -12,7 +12,6 @@
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
 #include "platform/safe_open.h"
-#include "platform/utf8.h"
 #include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
 #include "files/office_text.h"
@@ -37,14 +36,15 @@ ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
 
 ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& path) {
   if (file.size() > kMaxTextFileBytes) return text_too_large(path, file.size());
-  auto bytes = platform::read_opened_file(file);
-  if (!bytes) return read_error(bytes.error());
+  // Checked while it is read, so the answer's writer only escapes it.
+  auto text = platform::read_opened_text(file);
+  if (!text) return read_error(text.error());
   // The file may have grown since it was opened.
-  if (bytes->size() > kMaxTextFileBytes) return text_too_large(path, bytes->size());
+  if (text->bytes.size() > kMaxTextFileBytes) return text_too_large(path, text->bytes.size());
   // Strict on purpose: a lossy conversion would hand the AI a text that differs from the
   // file it may later write back.
-  if (!platform::is_valid_utf8(*bytes)) return read_error("stream did not contain valid UTF-8");
-  return mcp::text_result(std::move(bytes).value());
+  if (!text->well_formed_utf8) return read_error("stream did not contain valid UTF-8");
+  return mcp::well_formed_text_result(std::move(text->bytes));
 }
 
 // The extractor reads the opened file through its descriptor, never by its path.

@@ -7,6 +7,7 @@
 #include "accounts/cloud_paths.h"
 #include "accounts/cloud_tokens.h"
 #include "core/cloud_paths.h"
+#include "core/path_text.h"
 
 namespace tarvo::accounts::internal {
 
@@ -35,14 +36,10 @@ CloudCall json_call(std::string method, std::string url, const core::Json& body)
 bool status_ok(long status) { return status >= 200 && status <= 299; }
 
 std::string trim_slashes(std::string_view rest) {
-  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  return std::string(rest);
-}
-
-std::string last_segment(std::string_view rest) {
-  size_t slash = rest.rfind('/');
-  return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+  // The leading "/"s go first, so a rest of "/"s only ends as "", not as the one "/" that
+  // without_trailing_slashes keeps.
+  const size_t first = rest.find_first_not_of('/');
+  return std::string(core::without_trailing_slashes(first == std::string_view::npos ? std::string_view() : rest.substr(first)));
 }
 
 bool is_body_too_long(const std::string& client_error) { return client_error.starts_with("Antwort groesser als "); }
@@ -57,12 +54,6 @@ std::string graph_error_message(const core::Json& body) {
 
 const std::string* dropbox_error_summary(const core::Json& body) {
   return body.is_object() ? core::json_text(body, "error_summary") : nullptr;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 Result<std::pair<std::string, std::string>> split_for_sending(const std::string& path) {

@@ -41,9 +41,6 @@ bool status_ok(long status);
 // The rest without leading and trailing "/".
 std::string trim_slashes(std::string_view rest);
 
-// The part of the rest after its last "/" (the whole rest without one).
-std::string last_segment(std::string_view rest);
-
 // The error text of the client when a body was longer than kCloudReadLimit.
 bool is_body_too_long(const std::string& client_error);
 
@@ -52,9 +49,6 @@ std::string graph_error_message(const core::Json& body);
 
 // Dropbox's refusal text: the answer's "error_summary" when it is a text.
 const std::string* dropbox_error_summary(const core::Json& body);
-
-// Every `from` in `text` replaced by `to`, left to right.
-std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
 // A cloud path split as it will be sent: (provider word, rest). Errors: "Ungültiger
 // Cloud-Pfad: {path}"; core::cloud_dot_segment_refusal's text for a path with a "." or

@@ -10,11 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "core/path_text.h"
 #include "platform/opener.h"
 
 namespace tarvo::shell {
 
 namespace {
+
+// The folder that holds a path, with its closing "/": "/" for a name right below the root
+// and for a bare name (which names no folder; the chooser is given none for it).
+std::string folder_of(std::string_view path) { return std::string(core::text_before_last_slash(path)) + '/'; }
 
 std::string option_text(const Json& options, std::string_view key, std::string_view fallback = {}) {
   return core::json_text_or(options, key, fallback);
@@ -71,10 +76,10 @@ void file_dialog(ShellWindow& w, bool save, const Json& args, Reply reply) {
   std::string start = option_text(options, "defaultPath");
   if (!start.empty()) {
     if (save) {
-      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), start.substr(start.rfind('/') + 1).c_str());
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), std::string(core::last_name(start)).c_str());
     }
     if (start.find('/') != std::string::npos) {
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.substr(0, start.rfind('/') + 1).c_str());
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder_of(start).c_str());
     }
   }
   auto* held = new Reply(std::move(reply));
@@ -123,8 +128,7 @@ void reveal_in_folder(const std::string& path, Reply reply) {
   auto* pending = new Pending{path, std::move(reply)};
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   auto fall_back = [](Pending* pending) {
-    std::string folder = pending->path.substr(0, pending->path.rfind('/') + 1);
-    auto opened = platform::open_with_system(folder.empty() ? "/" : folder);
+    auto opened = platform::open_with_system(folder_of(pending->path));
     pending->reply(opened ? Result<Json>(Json(nullptr)) : Result<Json>(Error(opened.error())));
     delete pending;
   };
@@ -144,8 +148,7 @@ void reveal_in_folder(const std::string& path, Reply reply) {
           delete pending;
           return;
         }
-        std::string folder = pending->path.substr(0, pending->path.rfind('/') + 1);
-        auto opened = platform::open_with_system(folder.empty() ? "/" : folder);
+        auto opened = platform::open_with_system(folder_of(pending->path));
         pending->reply(opened ? Result<Json>(Json(nullptr)) : Result<Json>(Error(opened.error())));
         delete pending;
       },

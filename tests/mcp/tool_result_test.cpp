@@ -1,5 +1,6 @@
 // A tool's result written straight into text must be the tree writer's text, byte for
-// byte: escapes, ill-formed UTF-8, large texts (room reserved ahead) and picture items.
+// byte: escapes, ill-formed UTF-8, large texts (room reserved ahead), picture items and
+// texts a tool checked itself.
 #include "mcp/tool_result.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@ TEST(ToolResultTextTest, SameBytesAsTheTreeWriter) {
       {"refusal", refusal_result("Zugriff verweigert")},
       {"large text with many escapes", text_result(large)},
       {"picture and text", ToolResult{{ContentItem::image_item("iVBORw0KGgo=", "image/png"), ContentItem::text_item("x")}}},
+      // A text its tool found well-formed is only escaped, with the same bytes.
+      {"checked text with escapes, controls and NUL",
+       well_formed_text_result(std::string("Grüße \"a\"\\\n\0\x01\x1f\x7f \xf0\x9f\x98\x80", 22))},
+      {"checked large text", well_formed_text_result(large)},
   };
   for (const auto& c : cases) EXPECT_EQ(to_compact_json_text(c.result), core::to_compact_json(to_json(c.result))) << c.label;
 }

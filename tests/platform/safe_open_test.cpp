@@ -15,7 +15,10 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "platform/utf8.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
 
@@ -122,6 +125,72 @@ TEST_F(SafeOpenTest, ReadsWhatWasOpenedEvenWhenTheNameMovesOn) {
   ASSERT_OK(folder);
   EXPECT_EQ(read_opened_file(*folder).error(), "Is a directory");
   EXPECT_EQ(open_file(base_ + "/share/sub", OpenFor::kReadingAndWriting).error(), "Is a directory");
+}
+
+TEST_F(SafeOpenTest, ATextIsCheckedForUtf8PieceByPieceAsItIsRead) {
+  const size_t piece = kOpenedTextPiece;
+  const std::string euro = "\xE2\x82\xAC", emoji = "\xF0\x9F\x98\x80";
+  // `at` bytes of ASCII, then `tail`: the pieces end at multiples of `piece`.
+  struct Case {
+    const char* name;
+    size_t at;
+    std::string tail;
+    bool well_formed;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, "", true},
+      {"ascii across two pieces", piece + 10, "", true},
+      {"a character ending a piece", piece - 3, euro, true},
+      // Cut by the piece's end after one, two and three of its bytes: checked with the next.
+      {"a 3-byte character cut after 1", piece - 1, euro + "x", true},
+      {"a 3-byte character cut after 2", piece - 2, euro + "x", true},
+      {"a 4-byte character cut after 3", piece - 3, emoji + "x", true},
+      {"a 4-byte character cut after 1, at the end of two pieces", 2 * piece - 1, emoji, true},
+      {"a character cut by the file's end", piece - 1, euro.substr(0, 2), false},
+      {"a lead byte ending the file right at a piece", piece - 1, "\xE2", false},
+      {"a stray continuation byte opening a piece", piece, "\x80x", false},
+      {"a bad byte in the piece's last three", piece - 2, "\xFFab", false},
+      {"a surrogate across the cut", piece - 1, "\xED\xA0\x80", false},
+      {"an overlong form in the first piece, more after it", 5, std::string("\xC0\xAF") + std::string(piece, 'y'),
+       false},
+      {"a bad byte deep in the second piece", piece + 100, "\xFE", false},
+      {"NUL bytes are well-formed", piece - 1, std::string("\0\0", 2) + euro, true},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = std::string(c.at, 'a') + c.tail;
+    const std::string path = base_ + "/share/piece.txt";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    auto opened = open_file(path, OpenFor::kReading);
+    ASSERT_TRUE(opened.ok()) << c.name;
+    auto text = read_opened_text(*opened);
+    ASSERT_TRUE(text.ok()) << c.name;
+    EXPECT_TRUE(text->bytes == bytes) << c.name;
+    EXPECT_EQ(text->well_formed_utf8, c.well_formed) << c.name;
+    EXPECT_EQ(c.well_formed, is_valid_utf8(bytes)) << c.name << ": the case itself is wrong";
+  }
+  // The size known at the open is only a first guess: a file that grew since is read to its
+  // end, one that shrank is cut, as read_opened_file does.
+  const std::string changing = base_ + "/share/changing.txt";
+  for (const auto& [name, first, then] : std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"grew by a piece and a cut character", std::string(10, 'a'), std::string(piece + 5, 'b') + "\xE2\x82\xAC"},
+           {"grew by a bad byte", std::string(10, 'a'), std::string(piece, 'b') + "\xFF"},
+           {"shrank", std::string(piece + 10, 'a'), "z"}}) {
+    std::ofstream(changing, std::ios::binary | std::ios::trunc) << first;
+    auto opened = open_file(changing, OpenFor::kReading);
+    ASSERT_TRUE(opened.ok()) << name;
+    std::ofstream(changing, std::ios::binary | std::ios::trunc) << then;
+    auto text = read_opened_text(*opened);
+    ASSERT_TRUE(text.ok()) << name;
+    EXPECT_TRUE(text->bytes == then) << name;
+    EXPECT_TRUE(text->bytes == read_opened_file(*opened).value()) << name;
+    EXPECT_EQ(text->well_formed_utf8, is_valid_utf8(then)) << name;
+  }
+  auto fifo = open_file(base_ + "/share/fifo", OpenFor::kReading);
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_EQ(read_opened_text(*fifo).error(), "Not a regular file");
+  auto folder = open_file(base_ + "/share/sub", OpenFor::kReading);
+  ASSERT_TRUE(folder.ok());
+  EXPECT_EQ(read_opened_text(*folder).error(), "Is a directory");
 }
 
 // A writer's open of a FIFO without waiting succeeds only while a reader has it open.

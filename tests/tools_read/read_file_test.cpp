@@ -18,6 +18,7 @@
 #include "core/text_forms.h"
 #include "mcp/tool_dispatch.h"
 #include "platform/files.h"
+#include "platform/safe_open.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/result_matchers.h"
 #include "tests/tools_read/outcome_text.h"
@@ -122,6 +123,10 @@ TEST_F(ReadFileTest, RefusalsComeInTheirOrder) {
 
 TEST_F(ReadFileTest, Errors) {
   const std::string latin1 = shared_file("latin1.txt", "K\xe4se");
+  // Checked piece by piece: a fault in a later piece, or a character the file's end cuts
+  // right after a piece, is found as well.
+  const std::string late_fault = shared_file("spaet.txt", std::string(platform::kOpenedTextPiece + 100, 'a') + "\xfe");
+  const std::string cut_at_end = shared_file("abgeschnitten.txt", std::string(platform::kOpenedTextPiece - 1, 'a') + "\xe2\x82");
   const std::string faulty = shared_file("kaputt.txt", "x");
   const std::string faulty_bin = shared_file("kaputt.bin", "x");
   platform::set_io_fault_for_testing(
@@ -136,6 +141,8 @@ TEST_F(ReadFileTest, Errors) {
       {"path not a text", {{"path", 7}}, "-32602 Parameter 'path' fehlt"},
       {"arguments not an object", Json::array({"x"}), "-32602 Parameter 'path' fehlt"},
       {"Latin-1 text", {{"path", latin1}}, "-32004 Lesefehler: stream did not contain valid UTF-8"},
+      {"a bad byte in a later piece", {{"path", late_fault}}, "-32004 Lesefehler: stream did not contain valid UTF-8"},
+      {"a character cut by the file's end", {{"path", cut_at_end}}, "-32004 Lesefehler: stream did not contain valid UTF-8"},
       {"text unreadable", {{"path", faulty}}, "-32004 Lesefehler: simulated I/O failure"},
       {"bytes unreadable", {{"path", faulty_bin}}, "-32004 Lesefehler: simulated I/O failure"},
   };
@@ -151,6 +158,10 @@ TEST_F(ReadFileTest, TextFilesComeBackExactly) {
   shared_file("mit blank.md", text);
   shared_file("leer.txt", "");
   shared_file("bild.SVG", "<svg/>");
+  // The file is read and checked in pieces: the emoji is cut by the first piece's end.
+  const std::string across = std::string(platform::kOpenedTextPiece - 2, 'a') + "\xf0\x9f\x98\x80 \"NUL\" " +
+                             std::string(1, '\0') + " \x01\\";
+  shared_file("quer.txt", across);
   const struct {
     const char* name;
     std::string argument;
@@ -160,6 +171,7 @@ TEST_F(ReadFileTest, TextFilesComeBackExactly) {
       {"percent escapes", shared_folder() + "/mit%20blank.md", text},
       {"empty", shared_folder() + "/leer.txt", ""},
       {"svg counts as text", shared_folder() + "/bild.SVG", "<svg/>"},
+      {"a character across two pieces, a NUL byte and escapes", shared_folder() + "/quer.txt", across},
   };
   for (const auto& c : cases) {
     const ToolOutcome outcome = read(c.argument);
@@ -167,6 +179,8 @@ TEST_F(ReadFileTest, TextFilesComeBackExactly) {
     ASSERT_EQ(result.content.size(), 1u) << c.name;
     EXPECT_EQ(result.content[0].type, "text") << c.name;
     EXPECT_EQ(result.content[0].text, c.expected) << c.name;
+    // The answer's writer only escapes a text read_file checked: the bytes are the tree's.
+    EXPECT_EQ(mcp::to_compact_json_text(result), core::to_compact_json(mcp::to_json(result))) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "tools_change/backups.h"
 #include "tools_change/copy_names.h"
 #include "tools_change/orange_copy.h"
@@ -29,21 +30,19 @@ std::vector<std::string> split_components(std::string_view path) {
 }
 
 std::string parent_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+  // The backups name the root's folder "/" and a bare name's folder ".", where the shared
+  // step tells neither.
+  const std::string_view trimmed = core::without_trailing_slashes(path);
+  if (trimmed == "/") return "/";
+  return std::string(core::parent_folder(trimmed).value_or("."));
 }
 
-std::string leaf_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+std::string leaf_of(std::string_view path) { return std::string(core::last_name(core::without_trailing_slashes(path))); }
 
 std::string join(std::string_view folder, std::string_view name) {
-  if (folder.empty() || folder == ".") return std::string(name);
-  return std::string(folder) + (folder.back() == '/' ? "" : "/") + std::string(name);
+  // "." is the folder parent_of gives a bare name: joining below it keeps the name bare.
+  if (folder == ".") return std::string(name);
+  return core::join_below(folder, name);
 }
 
 std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::string_view folder) {
@@ -124,11 +123,11 @@ std::string backup_file_name(std::string_view name) {
 std::string file_mode_backup_path(std::string_view path) { return orange_copy_path(path, kBackupSuffix); }
 
 std::optional<std::string> backup_root_of(std::string_view folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  folder = core::without_trailing_slashes(folder);
   const std::string name = leaf_of(folder);
   if (folder.empty() || folder == "/" || name.empty() || name == "." || name == "..") return std::nullopt;
-  const size_t slash = folder.rfind('/');
-  const std::string parent = slash == std::string_view::npos ? "" : slash == 0 ? "/" : std::string(folder.substr(0, slash));
+  // A bare folder name's copy folder stays bare ("" here, not parent_of's ".").
+  const std::string_view parent = core::parent_folder(folder).value_or("");
   return join(parent, name + std::string(kBackupSuffix));
 }
 
