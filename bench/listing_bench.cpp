@@ -49,7 +49,8 @@ void BM_JudgeLevels(benchmark::State& state) {
   const DirectoryContents& contents = listing();
   tarvo::core::StateSnapshot snapshot;
   snapshot.items = {{"Gross", big_folder(), true}};
-  snapshot.permissions = {{big_folder(), "orange"}, {big_folder() + "/datei-00042.txt", "green"}};
+  snapshot.permissions = {{big_folder(), tarvo::core::Level::kOrange},
+                          {big_folder() + "/datei-00042.txt", tarvo::core::Level::kGreen}};
   for (auto _ : state) {
     const tarvo::core::FolderLevels levels(big_folder(), snapshot);
     for (const auto& entry : contents.entries) benchmark::DoNotOptimize(levels.entry(entry.name, false));

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using tarvo::core::SharedItem;
 
-constexpr const char* kLevels[] = {"red", "yellow", "orange", "teal", "green"};
+constexpr tarvo::core::Level kLevels[] = {tarvo::core::Level::kRed, tarvo::core::Level::kYellow, tarvo::core::Level::kOrange,
+                                          tarvo::core::Level::kTeal, tarvo::core::Level::kGreen};
 
 // Paths of depth 8 below /home/user, spread over 100 top folders; levels stored for
 // folders at every depth and for some files.
@@ -54,7 +55,7 @@ void BM_ResolvePermission100k(benchmark::State& state) {
   for (auto _ : state) {
     size_t red = 0;
     for (const std::string& path : in.paths) {
-      red += tarvo::core::resolve_permission(path, in.snapshot) == "red";
+      red += tarvo::core::resolve_permission(path, in.snapshot) == tarvo::core::Level::kRed;
     }
     benchmark::DoNotOptimize(red);
   }
@@ -86,8 +87,8 @@ const std::string& tree_root() {
 void BM_CollectVisibleFiles100k(benchmark::State& state) {
   tarvo::core::StateSnapshot snapshot;
   snapshot.items.push_back({"Tree", tree_root(), true});
-  snapshot.permissions[tree_root()] = "green";
-  snapshot.permissions[tree_root() + "/Projekt-03"] = "red";
+  snapshot.permissions[tree_root()] = tarvo::core::Level::kGreen;
+  snapshot.permissions[tree_root() + "/Projekt-03"] = tarvo::core::Level::kRed;
   size_t count = 0;
   for (auto _ : state) {
     count = tarvo::core::collect_visible_files(snapshot).size();

@@ -25,8 +25,8 @@ std::string_view leaf_of(std::string_view path) { return last_name(without_trail
 
 }  // namespace
 
-LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot) {
-  if (level == kLevelRed) return LocalPathVerdict::kRed;
+LocalPathVerdict judge_local_path(std::string_view path, const StoredLevel& level, const StateSnapshot& snapshot) {
+  if (level == Level::kRed) return LocalPathVerdict::kRed;
   if (!is_in_active_item(path, snapshot.items)) return LocalPathVerdict::kOutsideActiveItems;
   return LocalPathVerdict::kAllowed;
 }
@@ -37,9 +37,10 @@ LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& sn
 
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy) {
-  const std::string level = resolve_target_permission(target, snapshot);
-  if (level != kLevelGreen && level != kLevelTeal) {
-    return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level, target));
+  const StoredLevel level = resolve_target_permission(target, snapshot);
+  if (!allows_change(level)) {
+    return Error(
+        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level.text(), target));
   }
   if (!is_in_active_item(target, snapshot.items)) {
     return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
@@ -76,10 +77,10 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
     folder.emplace(std::move(opened).value());
     real = join_below(folder->real_path(), leaf_of(target));
   }
-  const std::string opened_level = resolve_permission_at(target, real, snapshot);
-  if (opened_level != kLevelGreen && opened_level != kLevelTeal) {
-    return Error(
-        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", opened_level, target));
+  const StoredLevel opened_level = resolve_permission_at(target, real, snapshot);
+  if (!allows_change(opened_level)) {
+    return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}",
+                             opened_level.text(), target));
   }
   if (!is_real_path_in_active_item(real, snapshot.items)) {
     return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
@@ -88,7 +89,7 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   std::string note;
   if (existing) {
     note = " [bestehende Datei ersetzt]";
-    if (level == kLevelTeal || opened_level == kLevelTeal) {
+    if (level == Level::kTeal || opened_level == Level::kTeal) {
       // Without the copy the user's only version would be gone: no backup, no write.
       Result<std::optional<std::string>> copy = backup_before_change(target, *existing, snapshot);
       if (!copy) {
@@ -117,18 +118,18 @@ std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_w
   }
   if (snapshot == nullptr) return RpcFailure{kStateNotLoadable, std::string(snapshot_error)};
 
-  const std::string level = resolve_permission(path, *snapshot);
-  if (level == kLevelYellow) {
+  const StoredLevel level = resolve_permission(path, *snapshot);
+  if (level == Level::kYellow) {
     return RpcFailure{kBlocked,
                       fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: {}", path)};
   }
-  if (level != kLevelOrange && level != kLevelTeal && level != kLevelGreen) {
+  if (!allows_copy(level)) {
     return RpcFailure{kBlocked,
                       fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo "
                                   "hinzufuegen: {}",
                                   path)};
   }
-  if (for_writing && level == kLevelOrange) {
+  if (for_writing && level == Level::kOrange) {
     return RpcFailure{kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)};
   }
   return std::nullopt;

@@ -51,7 +51,7 @@ namespace tarvo::core {
 enum class LocalPathVerdict { kAllowed, kRed, kOutsideActiveItems };
 
 // `level` is the path's level in `snapshot` when the caller has resolved it already.
-LocalPathVerdict judge_local_path(std::string_view path, std::string_view level, const StateSnapshot& snapshot);
+LocalPathVerdict judge_local_path(std::string_view path, const StoredLevel& level, const StateSnapshot& snapshot);
 // The same, resolving the level (resolve_permission) first.
 LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& snapshot);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/app_paths.h"
+#include "core/level.h"
 #include "core/path_forms.h"
 #include "core/path_text.h"
 #include "core/rpc_failure.h"
@@ -177,7 +178,7 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   if (!call.paths.ziel.empty() && call.paths.ziel != path) entry["ziel"] = call.paths.ziel;
   if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
   else if (!summary.empty()) entry["detail"] = summary;
-  if (level == "teal" && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
+  if (level == level_text(Level::kTeal) && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
   for (auto& member : entry.items()) {
     if (member.value().is_string()) member.value() = cap_log_text(member.value().get<std::string>());
   }

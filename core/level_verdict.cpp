@@ -18,13 +18,13 @@ namespace {
 LevelVerdict verdict_at(std::string_view written, const internal::PathForms& forms, const std::string& real,
                         const StateSnapshot& snapshot, const internal::ItemRoots* roots) {
   LevelVerdict verdict{internal::resolve_at_real_location(written, forms, real, snapshot, roots)};
-  if (verdict.level == kLevelRed) {
+  if (verdict.level == Level::kRed) {
     verdict.forced = internal::forced_red_rule(written, forms, snapshot);
     if (verdict.forced == RedReason::kNone && real != forms.normal) {
       verdict.forced = internal::forced_red_rule(real, internal::path_forms(real), snapshot);
       // Not red as written: the red comes from where the path leads, which no level stored
       // under this spelling can change.
-      if (verdict.forced == RedReason::kNone && internal::resolve_with_forms(written, forms, snapshot) != kLevelRed) {
+      if (verdict.forced == RedReason::kNone && internal::resolve_with_forms(written, forms, snapshot) != Level::kRed) {
         verdict.forced = RedReason::kLink;
       }
     }
@@ -66,16 +66,16 @@ std::string_view red_reason_name(RedReason reason) {
 }
 
 LevelVerdict resolve_level_verdict(std::string_view path, const StateSnapshot& snapshot) {
-  if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return {std::string(kLevelRed)};
+  if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return {Level::kRed};
   const internal::PathForms forms = internal::path_forms(path);
   if (path.empty() || is_cloud_path(path)) {
     LevelVerdict verdict{internal::resolve_with_forms(path, forms, snapshot)};
-    if (verdict.level == kLevelRed) verdict.forced = internal::forced_red_rule(path, forms, snapshot);
+    if (verdict.level == Level::kRed) verdict.forced = internal::forced_red_rule(path, forms, snapshot);
     verdict.own = verdict.forced == RedReason::kNone && internal::has_own_level(path, forms, snapshot);
     return verdict;
   }
   Result<std::string> real = platform::real_location(std::string(path));
-  if (!real) return {std::string(kLevelRed), RedReason::kLink};
+  if (!real) return {Level::kRed, RedReason::kLink};
   return verdict_at(path, forms, *real, snapshot, nullptr);
 }
 
@@ -93,13 +93,13 @@ FolderLevels::~FolderLevels() = default;
 
 LevelVerdict FolderLevels::entry(std::string_view name, bool is_link) const {
   const std::string path = spelling_ + std::string(name);
-  if (path.size() > platform::kMaxOpenablePathBytes) return {std::string(kLevelRed)};
+  if (path.size() > platform::kMaxOpenablePathBytes) return {Level::kRed};
   const internal::PathForms folder_forms{normal_, lower_};
   const internal::PathForms forms = internal::joined_path_forms(folder_forms, spelling_, name);
   std::string real;
   if (is_link || !real_) {
     Result<std::string> found = platform::real_location(path);
-    if (!found) return {std::string(kLevelRed), RedReason::kLink};
+    if (!found) return {Level::kRed, RedReason::kLink};
     real = std::move(*found);
   } else {
     real = *real_ == "/" ? "/" + std::string(name) : *real_ + "/" + std::string(name);
@@ -112,7 +112,7 @@ std::string level_inputs_fingerprint(const StateSnapshot& snapshot) {
   hash.add(std::string_view("permissions"));
   for (const auto& [path, level] : snapshot.permissions) {
     hash.add(path);
-    hash.add(level);
+    hash.add(level.text());
   }
   hash.add(std::string_view("items"));
   for (const SharedItem& item : snapshot.items) hash.add(item.path);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/level.h"
 #include "core/state_records.h"
 
 namespace tarvo::core {
@@ -36,7 +37,7 @@ enum class RedReason {
 std::string_view red_reason_name(RedReason reason);
 
 struct LevelVerdict {
-  std::string level;                    // exactly what resolve_permission answers
+  StoredLevel level;                    // exactly what resolve_permission answers
   RedReason forced = RedReason::kNone;  // kNone unless `level` is "red"
   bool own = false;                     // a level is stored for the path itself: not inherited
   bool operator==(const LevelVerdict&) const = default;

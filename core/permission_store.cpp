@@ -22,7 +22,7 @@ std::string replaced(std::string text, char from, char to) {
 
 }  // namespace
 
-Result<void> set_path_permission(std::string_view path, std::string_view level) {
+Result<void> set_path_permission(std::string_view path, Level level) {
   Result<std::string> state_path = state_file_path();
   if (!state_path) return Error(state_path.error());
 
@@ -45,19 +45,19 @@ Result<void> set_path_permission(std::string_view path, std::string_view level) 
       [&](Json& state) -> Result<void> {
         Json* stored = json_member(state, "permissions");
         if (stored == nullptr || stored->is_null()) {
-          state["permissions"] = Json::object({{slash_form, std::string(level)}});
+          state["permissions"] = Json::object({{slash_form, std::string(level_text(level))}});
           return {};
         }
         if (!stored->is_object()) {
           return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
         }
         Json& permissions = *stored;
-        const bool clears_lower = windows_form || level == kLevelRed || level == kLevelYellow;
+        const bool clears_lower = windows_form || is_red_or_yellow(level);
         for (const std::string& other : {back_form, lower_back, lower_slash}) {
           if (other == slash_form || (!clears_lower && other != back_form)) continue;
           permissions.erase(other);
         }
-        if (level == kLevelRed || level == kLevelYellow) {
+        if (is_red_or_yellow(level)) {
           const std::string below_back = lower_back + "\\";
           const std::string below_slash = lower_slash + "/";
           std::vector<std::string> below;
@@ -67,7 +67,7 @@ Result<void> set_path_permission(std::string_view path, std::string_view level) 
           }
           for (const std::string& key : below) permissions.erase(key);
         }
-        permissions[slash_form] = std::string(level);
+        permissions[slash_form] = std::string(level_text(level));
         return {};
       },
       texts);

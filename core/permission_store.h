@@ -6,11 +6,12 @@
 
 #include <string_view>
 
+#include "core/level.h"
 #include "platform/result.h"
 
 namespace tarvo::core {
 
-// Stores `level` (unchanged; callers pass one of the five) under the path's "/" form F
+// Stores `level` (its text) under the path's "/" form F
 // (NFC, every "\" turned into "/", nothing folded) in the state's "permissions", after
 // removing the other forms of the same key (F's backslash form B and the lower-case
 // forms of both). For "red" and "yellow" every level stored below the path is removed as
@@ -24,6 +25,6 @@ namespace tarvo::core {
 //     nor null: "oberste Ebene ist kein JSON-Objekt"), "Schreibfehler: {}";
 //   - "Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt"
 //     when "permissions" holds another kind of value.
-Result<void> set_path_permission(std::string_view path, std::string_view level);
+Result<void> set_path_permission(std::string_view path, Level level);
 
 }  // namespace tarvo::core

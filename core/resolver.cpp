@@ -67,7 +67,7 @@ std::string backslashed(std::string_view text) {
   return out;
 }
 
-const std::string* find_level(const PermissionMap& permissions, const std::string& key) {
+const StoredLevel* find_level(const PermissionMap& permissions, const std::string& key) {
   auto it = permissions.find(key);
   return it == permissions.end() ? nullptr : &it->second;
 }
@@ -262,7 +262,7 @@ bool backslash_forms_possible(const std::string& normal, const PermissionMap& pe
   return it != permissions.end() && it->first.starts_with('\\');
 }
 
-const std::string* own_level(std::string_view path, const std::string& normal, const std::string& lower,
+const StoredLevel* own_level(std::string_view path, const std::string& normal, const std::string& lower,
                              bool backslash_forms, const PermissionMap& permissions) {
   std::string key(path);
   if (auto* level = find_level(permissions, key)) return level;
@@ -283,13 +283,13 @@ const std::string* own_level(std::string_view path, const std::string& normal, c
   return nullptr;
 }
 
-std::string inherited_level(const std::string& normal, const std::string& lower_normal, bool backslash_forms,
+StoredLevel inherited_level(const std::string& normal, const std::string& lower_normal, bool backslash_forms,
                             const PermissionMap& permissions, const std::vector<SharedItem>& items) {
   std::vector<size_t> slashes;
   for (size_t i = 0; i < normal.size(); ++i) {
     if (normal[i] == '/') slashes.push_back(i);
   }
-  if (slashes.empty()) return std::string(kLevelYellow);
+  if (slashes.empty()) return Level::kYellow;
 
   const internal::ItemForms& forms = internal::item_forms(items);
   // Lower-casing ASCII keeps every byte in place, so the ancestors' lower-case forms are
@@ -302,7 +302,7 @@ std::string inherited_level(const std::string& normal, const std::string& lower_
   ancestor.reserve(normal.size());
   lower.reserve(lower_normal.size());
   key.reserve(std::max(normal.size(), lower_normal.size()));
-  auto lookup_both_forms = [&](const std::string& form) -> const std::string* {
+  auto lookup_both_forms = [&](const std::string& form) -> const StoredLevel* {
     if (auto* level = find_level(permissions, form)) return level;
     if (!backslash_forms) return nullptr;
     key = form;
@@ -322,9 +322,9 @@ std::string inherited_level(const std::string& normal, const std::string& lower_
     }
     if (auto* level = lookup_both_forms(ancestor)) return *level;
     if (auto* level = lookup_both_forms(lower)) return *level;
-    if (forms.normals.contains(ancestor) || forms.lowers.contains(lower)) return std::string(kLevelYellow);
+    if (forms.normals.contains(ancestor) || forms.lowers.contains(lower)) return Level::kYellow;
   }
-  return std::string(kLevelYellow);
+  return Level::kYellow;
 }
 
 // The parent folder as the path rules of this system see it; nothing for the root and
@@ -360,16 +360,16 @@ bool internal::has_own_level(std::string_view path, const PathForms& forms, cons
 namespace {
 
 // resolve_with_forms, with rule 6's answer given when `inherited` is not null.
-std::string resolve_with_forms_below(std::string_view path, const internal::PathForms& forms,
+StoredLevel resolve_with_forms_below(std::string_view path, const internal::PathForms& forms,
                                      const StateSnapshot& snapshot, const internal::OwnPlaces* places,
-                                     const std::string* inherited) {
-  if (internal::forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return std::string(kLevelRed);
+                                     const StoredLevel* inherited) {
+  if (internal::forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return Level::kRed;
   if (is_cloud_path(path)) return resolve_cloud_permission(path, snapshot);
 
   const PermissionMap& permissions = snapshot.permissions;
   const std::vector<SharedItem>& items = snapshot.items;
   const bool backslash_forms = backslash_forms_possible(forms.normal, permissions);
-  if (const std::string* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
+  if (const StoredLevel* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
     return *level;
   }
   if (inherited != nullptr) return *inherited;
@@ -378,12 +378,12 @@ std::string resolve_with_forms_below(std::string_view path, const internal::Path
 
 }  // namespace
 
-std::string internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+StoredLevel internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
                                          const OwnPlaces* places) {
   return resolve_with_forms_below(path, forms, snapshot, places, nullptr);
 }
 
-std::string internal::inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot) {
+StoredLevel internal::inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot) {
   // Rule 6 of a plainly joined entry reads only the slashes of its normal form, whether it
   // is ASCII, and the text before each slash: all of them the folder's, whatever the name.
   // So any one plain name stands for all.
@@ -396,13 +396,10 @@ std::string internal::inherited_level_below(const PathForms& folder, const State
 namespace {
 
 // Rank of strictness: lower is stricter.
-int strictness(std::string_view level) {
-  if (level == kLevelRed) return 0;
-  if (level == kLevelYellow) return 2;
-  if (level == kLevelOrange) return 3;
-  if (level == kLevelTeal) return 4;
-  if (level == kLevelGreen) return 5;
-  return 1;
+int strictness(const StoredLevel& level) {
+  const std::optional<Level> known = level.known();
+  if (!known) return 1;  // a text that is none of the five: just above "red"
+  return *known == Level::kRed ? 0 : static_cast<int>(*known) + 1;
 }
 
 bool lies_in_an_item_lexically(std::string_view normal, const std::vector<SharedItem>& items) {
@@ -411,20 +408,20 @@ bool lies_in_an_item_lexically(std::string_view normal, const std::vector<Shared
 
 }  // namespace
 
-std::string stricter_level(std::string_view a, std::string_view b) {
-  return std::string(strictness(b) < strictness(a) ? b : a);
+StoredLevel stricter_level(const StoredLevel& a, const StoredLevel& b) {
+  return strictness(b) < strictness(a) ? b : a;
 }
 
-std::string internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
+StoredLevel internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
                                                std::string_view real_path, const StateSnapshot& snapshot,
                                                const ItemRoots* roots, const OwnPlaces* places,
-                                               const std::string* inherited) {
-  if (written.size() > platform::kMaxOpenablePathBytes) return std::string(kLevelRed);
-  std::string level = resolve_with_forms_below(written, forms, snapshot, places, inherited);
-  if (level == kLevelRed || real_path == forms.normal) return level;
+                                               const StoredLevel* inherited) {
+  if (written.size() > platform::kMaxOpenablePathBytes) return Level::kRed;
+  StoredLevel level = resolve_with_forms_below(written, forms, snapshot, places, inherited);
+  if (level == Level::kRed || real_path == forms.normal) return level;
   level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot, places));
   const std::vector<SharedItem>& items = snapshot.items;
-  if (level == kLevelRed) return level;
+  if (level == Level::kRed) return level;
 
   // A real location inside an item's own spelling is judged there already. Elsewhere it
   // may lie in an item reached through a link, whose levels are stored under its spelling,
@@ -434,35 +431,35 @@ std::string internal::resolve_at_real_location(std::string_view written, const P
   if (roots == nullptr) roots = (shared_roots = shared_item_roots(items)).get();
   for (const std::string& spelled : roots->spellings_through_items(real_path)) {
     level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), snapshot, places));
-    if (level == kLevelRed) return level;
+    if (level == Level::kRed) return level;
   }
   if (lies_in_an_item_lexically(forms.normal, items) && !roots->contains_any(real_path)) {
-    return std::string(kLevelRed);
+    return Level::kRed;
   }
   return level;
 }
 
-std::string resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot) {
+StoredLevel resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot) {
   return internal::resolve_at_real_location(written, internal::path_forms(written), real_path, snapshot, nullptr);
 }
 
-std::string resolve_permission(std::string_view path, const StateSnapshot& snapshot) {
+StoredLevel resolve_permission(std::string_view path, const StateSnapshot& snapshot) {
   // No file can be opened under such a text, and walking its ancestors (one per
   // component, each a copy) would cost the square of its length.
-  if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return std::string(kLevelRed);
+  if (path.size() > platform::kMaxOpenablePathBytes && !is_cloud_path(path)) return Level::kRed;
   const internal::PathForms forms = internal::path_forms(path);
   if (path.empty() || is_cloud_path(path)) return internal::resolve_with_forms(path, forms, snapshot);
   Result<std::string> real = platform::real_location(std::string(path));
-  if (!real) return std::string(kLevelRed);
+  if (!real) return Level::kRed;
   return internal::resolve_at_real_location(path, forms, *real, snapshot, nullptr);
 }
 
-std::string resolve_target_permission(std::string_view path, const StateSnapshot& snapshot) {
+StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot) {
   const PermissionMap& permissions = snapshot.permissions;
   // Paths here use "/": the normal form stands where other systems take its backslash form.
   const std::string target = normalize_path(path);
-  std::string level = resolve_permission(target, snapshot);
-  if (level != kLevelYellow) return level;
+  StoredLevel level = resolve_permission(target, snapshot);
+  if (level != Level::kYellow) return level;
 
   std::string current = target;
   while (std::optional<std::string> parent = parent_folder(current)) {
@@ -471,16 +468,16 @@ std::string resolve_target_permission(std::string_view path, const StateSnapshot
     if (!platform::path_exists(current)) continue;
 
     const std::string normal = normalize_path(current);
-    const std::string* stored = find_level(permissions, current);
+    const StoredLevel* stored = find_level(permissions, current);
     if (!stored) stored = find_level(permissions, normal);
     if (!stored) stored = find_level(permissions, backslashed(normal));
 
-    if (is_shared_root(current, snapshot.items)) return stored ? *stored : std::string(kLevelYellow);
+    if (is_shared_root(current, snapshot.items)) return stored ? *stored : Level::kYellow;
     level = resolve_permission(current, snapshot);
-    if (level != kLevelYellow) return level;
-    if (stored) return std::string(kLevelYellow);
+    if (level != Level::kYellow) return level;
+    if (stored) return Level::kYellow;
   }
-  return std::string(kLevelYellow);
+  return Level::kYellow;
 }
 
 namespace {
@@ -488,11 +485,11 @@ namespace {
 // resolve_cloud_permission for a Dropbox or OneDrive path, where "Docs/A" and "docs//a"
 // name the same item: levels and shared items meet by cloud_path_match_key. Several
 // levels whose keys fold together give the strictest of them.
-std::string resolve_folded_cloud_permission(std::string_view path, const PermissionMap& permissions,
+StoredLevel resolve_folded_cloud_permission(std::string_view path, const PermissionMap& permissions,
                                             const std::vector<SharedItem>& items) {
   const std::string key = cloud_path_match_key(path);
-  auto level_of = [&](std::string_view wanted) -> std::optional<std::string> {
-    std::optional<std::string> found;
+  auto level_of = [&](std::string_view wanted) -> std::optional<StoredLevel> {
+    std::optional<StoredLevel> found;
     for (const auto& [entry, level] : permissions) {
       if (!cloud_path_folds_case(entry) || cloud_path_match_key(entry) != wanted) continue;
       found = found ? stricter_level(*found, level) : level;
@@ -507,19 +504,19 @@ std::string resolve_folded_cloud_permission(std::string_view path, const Permiss
     if (auto level = level_of(ancestor)) return *level;
     for (const SharedItem& item : items) {
       if (cloud_path_folds_case(item.path) && cloud_path_match_key(item.path) == ancestor) {
-        return std::string(kLevelYellow);
+        return Level::kYellow;
       }
     }
   }
-  return std::string(kLevelRed);
+  return Level::kRed;
 }
 
 }  // namespace
 
-std::string resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
+StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
   const PermissionMap& permissions = snapshot.permissions;
   const std::vector<SharedItem>& items = snapshot.items;
-  if (is_excluded_path(path, snapshot)) return std::string(kLevelRed);
+  if (is_excluded_path(path, snapshot)) return Level::kRed;
   if (cloud_path_folds_case(path)) return resolve_folded_cloud_permission(path, permissions, items);
   if (auto* level = find_level(permissions, std::string(path))) return *level;
 
@@ -535,10 +532,10 @@ std::string resolve_cloud_permission(std::string_view path, const StateSnapshot&
     for (const SharedItem& item : items) {
       std::string_view item_path = item.path;
       while (!item_path.empty() && item_path.back() == '/') item_path.remove_suffix(1);
-      if (item_path == ancestor) return std::string(kLevelYellow);
+      if (item_path == ancestor) return Level::kYellow;
     }
   }
-  return std::string(kLevelRed);
+  return Level::kRed;
 }
 
 bool is_tarvo_own_path(std::string_view path) {

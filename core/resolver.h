@@ -24,19 +24,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/level.h"
 #include "core/state_records.h"
 
 namespace tarvo::core {
 
-// The five level texts. A stored level is returned as stored, also a text that is none of
-// these; each caller's own comparisons decide what such a text allows.
-inline constexpr std::string_view kLevelRed = "red";
-inline constexpr std::string_view kLevelYellow = "yellow";
-inline constexpr std::string_view kLevelOrange = "orange";
-inline constexpr std::string_view kLevelTeal = "teal";
-inline constexpr std::string_view kLevelGreen = "green";
-
-using PermissionMap = std::map<std::string, std::string>;
+// The stored levels by path. A stored level is returned as stored, also a text that is none
+// of the five (core/level.h); each caller's own tests decide what such a text allows.
+using PermissionMap = std::map<std::string, StoredLevel>;
 
 // The level of a local or cloud path; never fails. The first rule that gives a level wins:
 //   1. the file name (last component, "/" and "\" both separating), in NFC and lower case,
@@ -63,12 +58,12 @@ using PermissionMap = std::map<std::string, std::string>;
 // determined (a link loop, no access to a folder on the way, a NUL byte) the level is
 // "red": nothing can be opened there, and nothing is told about it either. So is a local
 // path longer than the system opens (platform::kMaxOpenablePathBytes), without walking it.
-std::string resolve_permission(std::string_view path, const StateSnapshot& snapshot);
+StoredLevel resolve_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The stricter of two levels: "red", then any text that is none of the five (it grants
 // what its callers' comparisons grant, which is never more than the five do), then
 // "yellow", "orange", "teal", "green". Equal strictness: `a`.
-std::string stricter_level(std::string_view a, std::string_view b);
+StoredLevel stricter_level(const StoredLevel& a, const StoredLevel& b);
 
 // The level of a local file judged on both of its spellings, the stricter winning:
 //   - `written`, the path as the caller wrote it, by rules 1-7 of resolve_permission;
@@ -81,7 +76,7 @@ std::string stricter_level(std::string_view a, std::string_view b);
 //     within no item's normal form or real location: a link that leads out.
 // So a link to a red, protected, excluded or backup file is "red", and a link to a red
 // folder makes everything below it "red".
-std::string resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot);
+StoredLevel resolve_permission_at(std::string_view written, std::string_view real_path, const StateSnapshot& snapshot);
 
 // The level of a write target that may not exist yet. resolve_permission of its normal
 // form; when that is "yellow", the parent folders are asked, nearest first, skipping those
@@ -89,7 +84,7 @@ std::string resolve_permission_at(std::string_view written, std::string_view rea
 // unchanged, its normal form or that form's backslash form) or "yellow"; any other parent
 // whose own resolution is not "yellow" gives that level; a parent with a stored level of
 // its own that resolves "yellow" gives "yellow". Nothing found: "yellow".
-std::string resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
+StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
 // Excluded: "red". Else the level stored under the path exactly; else, for each prefix of
@@ -97,7 +92,7 @@ std::string resolve_target_permission(std::string_view path, const StateSnapshot
 // ("gdrive:/"), a level stored under it exactly, or "yellow" when a shared item's path
 // without trailing "/" equals it exactly. Nothing found: "red" (cloud paths are closed
 // unless something grants them). No normal or lower-case forms are used here.
-std::string resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
+StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path is one of Tarvo's own files: the lower-cased normal form of the path
 // without trailing "/" lies within the app-data folder (core/app_paths.h: the state file,

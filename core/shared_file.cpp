@@ -40,7 +40,7 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
   // before the disk is asked where it leads (the walk then only decides between the two).
   const bool judged_on_the_way = path.empty() || is_cloud_path(path) || path.size() > platform::kMaxOpenablePathBytes ||
                                  !internal::lies_within_any(forms.normal, internal::item_forms(snapshot.items).active_normals) ||
-                                 internal::resolve_with_forms(path, forms, snapshot) == kLevelRed;
+                                 internal::resolve_with_forms(path, forms, snapshot) == Level::kRed;
   if (judged_on_the_way) {
     if (auto refusal = refusal_as_written(path, snapshot)) return *refusal;
   }
@@ -54,8 +54,8 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
     return missing(located.failure());
   }
   const std::string& real = located->real_path();
-  std::string level = internal::resolve_at_real_location(path, forms, real, snapshot, nullptr);
-  if (level == kLevelRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
+  StoredLevel level = internal::resolve_at_real_location(path, forms, real, snapshot, nullptr);
+  if (level == Level::kRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
   const std::shared_ptr<const internal::ItemRoots> roots = internal::shared_item_roots(snapshot.items);
   // A spelling whose normal form leads elsewhere (".." after a link) must lead inside too.
   if (forms.normal != path) {

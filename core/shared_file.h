@@ -35,7 +35,7 @@ struct SharedFileDenial {
 
 struct OpenedSharedFile {
   platform::OpenedFile file;  // a file, folder or other kind: the caller tells them apart
-  std::string level;          // the level it was judged with (never "red")
+  StoredLevel level;          // the level it was judged with (never "red")
 };
 
 // Opens `path` (a decoded local path, as the tool will name it) in the snapshot's shared

@@ -74,7 +74,11 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
     }
   }
 
-  snap.permissions = json_text_map(state, "permissions");
+  // Parsed here once: everything after compares levels, and a text that names none of them
+  // travels on as read.
+  for (auto& [path, level] : json_text_map(state, "permissions")) {
+    snap.permissions.emplace(path, StoredLevel::from_text(level));
+  }
   if (const Json* switches = json_member(state, "app_permissions")) snap.app_permissions = *switches;
   if (const Json* files = json_member(state, "protected_files")) {
     // Present with any kind: 5 or [] read like an empty object.

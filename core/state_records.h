@@ -13,6 +13,7 @@
 
 #include "core/gate_switches.h"
 #include "core/json.h"
+#include "core/level.h"
 
 namespace tarvo::core {
 
@@ -83,7 +84,7 @@ struct ProtectedFilesConfig {
 struct StateSnapshot {
   std::vector<SharedItem> items;                  // in file order
   std::vector<Project> projects;                  // in file order
-  std::map<std::string, std::string> permissions; // path → level text
+  std::map<std::string, StoredLevel> permissions; // path → level, an unknown text kept
   std::map<std::string, std::string> backups;     // key → path of a backup copy
   std::vector<std::string> excluded;              // as stored, empty entries left out
   std::vector<AppEntry> apps;                     // env values and secret args opened by the loader

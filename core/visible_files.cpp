@@ -26,14 +26,14 @@ template <typename Resolve>
 class LevelBy final : public LazyLevel {
  public:
   explicit LevelBy(const Resolve& resolve) : resolve_(resolve) {}
-  std::string operator()() const override {
+  StoredLevel operator()() const override {
     if (!level_) level_ = resolve_();
     return *level_;
   }
 
  private:
   const Resolve& resolve_;
-  mutable std::optional<std::string> level_;
+  mutable std::optional<StoredLevel> level_;
 };
 
 // Opens a path the walk cannot open relative to a held folder: a link, a shared single
@@ -54,8 +54,8 @@ class OpenAsListed final : public VisibleFileOpener {
   OpenAsListed(const platform::HeldFolder& folder, const platform::DirEntry& entry, const LazyLevel& level)
       : folder_(folder), entry_(entry), level_(level) {}
   Opened operator()() const override {
-    std::string level = level_();
-    if (level == kLevelRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
+    StoredLevel level = level_();
+    if (level == Level::kRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
     Result<platform::OpenedFile> opened = platform::open_listed_file(folder_, entry_);
     if (!opened) {
       const Error& failure = opened.failure();
@@ -100,7 +100,7 @@ class Walker {
     const internal::PathForms folder_forms = internal::path_forms(spelling);
     // Rule 6 of the resolver for every entry joined plainly below this folder, asked once
     // when the first such entry's level is.
-    std::optional<std::string> inherited;
+    std::optional<StoredLevel> inherited;
     for (const platform::DirEntry& entry : listing->entries) {
       if (stopped_) break;
       if (is_ignored_name(entry.name)) continue;

@@ -29,7 +29,7 @@ namespace tarvo::core {
 
 struct VisibleFile {
   std::string path;
-  std::string level;
+  StoredLevel level;
   bool operator==(const VisibleFile&) const = default;
 };
 
@@ -46,7 +46,7 @@ std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot);
 // files needs it for those alone. Valid only during the visit it is handed to.
 class LazyLevel {
  public:
-  virtual std::string operator()() const = 0;
+  virtual StoredLevel operator()() const = 0;
 
  protected:
   ~LazyLevel() = default;

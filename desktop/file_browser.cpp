@@ -184,7 +184,7 @@ Result<DirectoryContents> read_directory(std::string_view path_text, const core:
       entry.extension = file_extension(entry.name);
     }
     core::LevelVerdict verdict = levels.entry(record.name, record.is_link);
-    entry.level = std::move(verdict.level);
+    entry.level = std::string(verdict.level.text());
     entry.level_own = verdict.own;
     entry.level_reason = core::red_reason_name(verdict.forced);
     contents.entries.push_back(std::move(entry));
@@ -242,7 +242,7 @@ core::Json resolve_levels(const std::vector<std::string>& paths) {
   core::Json out = core::Json::array();
   for (const std::string& path : paths) {
     core::LevelVerdict verdict = core::resolve_level_verdict(path, *snapshot);
-    core::Json level{{"level", std::move(verdict.level)}};
+    core::Json level{{"level", std::string(verdict.level.text())}};
     if (verdict.own) level["level_own"] = true;
     if (verdict.forced != core::RedReason::kNone) level["level_reason"] = core::red_reason_name(verdict.forced);
     out.push_back(std::move(level));

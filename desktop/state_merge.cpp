@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
+#include "core/level.h"
 #include "core/ui_language.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/policy_access.h"
@@ -181,7 +182,9 @@ void merge_levels(Json& page, const Json& stored) {
   if (stored_permissions == nullptr || page_permissions == nullptr) return;
   std::vector<std::string> prefixes;
   for (const auto& [key, level] : page_permissions->items()) {
-    if (level.is_string() && (level == "red" || level == "yellow")) add_subtree_prefixes(key, prefixes);
+    if (level.is_string() && core::is_red_or_yellow(core::StoredLevel::from_text(level.get_ref<const std::string&>()))) {
+      add_subtree_prefixes(key, prefixes);
+    }
   }
   for (const auto& [key, level] : stored_permissions->items()) {
     if (!page_permissions->contains(key) && !begins_with_any(to_lower(key), prefixes)) {

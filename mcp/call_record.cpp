@@ -31,8 +31,8 @@ std::string decoded(const std::string& raw, PathForm form) {
 }
 
 // The level as the activity log records it: cloud paths by the cloud rules.
-std::string level_in(const core::StateSnapshot* snapshot, const std::string& path) {
-  if (snapshot == nullptr) return "?";
+std::optional<core::StoredLevel> level_in(const core::StateSnapshot* snapshot, const std::string& path) {
+  if (snapshot == nullptr) return std::nullopt;
   return core::is_cloud_path(path) ? core::resolve_cloud_permission(path, *snapshot)
                                    : core::resolve_permission(path, *snapshot);
 }
@@ -128,7 +128,7 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
   // judges every text as a local path.
   const core::LocalPathVerdict verdict = core::is_cloud_path(target->path)
                                              ? core::judge_local_path(target->path, snapshot)
-                                             : core::judge_local_path(target->path, target->level, snapshot);
+                                             : core::judge_local_path(target->path, *target->level, snapshot);
   switch (verdict) {
     case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result(kRedText));
     case core::LocalPathVerdict::kOutsideActiveItems: return ToolOutcome(refusal_result(kOutsideText));
@@ -158,7 +158,9 @@ core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome)
     for (const CallTarget& t : call.targets) {
       if (t.path == logged.paths.path) known = &t;
     }
-    logged.level = known != nullptr ? known->level : level_in(call.snapshot.get(), logged.paths.path);
+    const std::optional<core::StoredLevel> level =
+        known != nullptr ? known->level : level_in(call.snapshot.get(), logged.paths.path);
+    logged.level = level ? std::string(level->text()) : "?";
   }
   logged.arguments = &call.arguments;
   if (const auto* error = std::get_if<JsonRpcError>(&outcome)) logged.outcome = {error->code, error->message};

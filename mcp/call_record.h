@@ -26,13 +26,13 @@ namespace tarvo::mcp {
 struct ToolRow;
 
 // A path-naming argument of the call, as sent and decoded, with its level in the
-// record's snapshot (cloud paths by the cloud rules): "red", "yellow", "orange", "teal",
-// "green", or "?" when the state could not be loaded.
+// record's snapshot (cloud paths by the cloud rules); none when the state could not be
+// loaded (the activity log writes "?" then).
 struct CallTarget {
   std::string argument;  // the argument's key ("path", "destination", "folder", ...)
   std::string raw;       // the text as sent
   std::string path;      // decoded as the tool's row says (percent escapes, NFC; file:// URIs where allowed)
-  std::string level;
+  std::optional<core::StoredLevel> level;
 };
 
 // The state and the team policy of one request: the snapshot is taken once when the

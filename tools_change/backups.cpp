@@ -201,7 +201,7 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   if (!written) return failed(fmt::format("Backup schreiben: {}", written.error()));
   platform::write_log_line(fmt::format("[TARVO BACKUP] {} -> {}\n", path, place.path));
 
-  if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::kLevelTeal); !level) {
+  if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::Level::kTeal); !level) {
     platform::write_log_line(fmt::format("[TARVO BACKUP] Warning: could not set permission: {}\n", level.error()));
   }
   if (Result<void> mapped = record_mapping(path, place.path, CopyMark{*written, sha256_hex(bytes)}); !mapped) {

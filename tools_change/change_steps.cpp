@@ -13,19 +13,17 @@
 
 namespace tarvo::tools_change {
 
-ContentChange content_change_for(std::string_view level) {
-  if (level == core::kLevelGreen) return ContentChange::kChangeItself;
-  if (level == core::kLevelTeal) return ContentChange::kBackupThenChange;
-  if (level == core::kLevelOrange) return ContentChange::kOrangeCopy;
+ContentChange content_change_for(const core::StoredLevel& level) {
+  if (level == core::Level::kGreen) return ContentChange::kChangeItself;
+  if (level == core::Level::kTeal) return ContentChange::kBackupThenChange;
+  if (level == core::Level::kOrange) return ContentChange::kOrangeCopy;
   return ContentChange::kRefused;
 }
 
-bool allows_move_rename_delete(std::string_view level) {
-  return level == core::kLevelGreen || level == core::kLevelTeal;
-}
+bool allows_move_rename_delete(const core::StoredLevel& level) { return core::allows_change(level); }
 
 void set_copy_green(const std::string& copy_path, CopyWarning warning) {
-  Result<void> stored = core::set_path_permission(copy_path, core::kLevelGreen);
+  Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen);
   if (stored) return;
   const char* line = "";
   switch (warning) {
@@ -65,9 +63,9 @@ std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const s
   if (!core::is_real_path_in_active_item(real, snapshot.items)) {
     return core::SharedFileDenial{core::SharedFileRefusal::kOutside, {}};
   }
-  std::string level = core::stricter_level(core::resolve_target_permission(path, snapshot),
+  core::StoredLevel level = core::stricter_level(core::resolve_target_permission(path, snapshot),
                                            core::resolve_permission_at(path, real, snapshot));
-  if (level == core::kLevelRed) return core::SharedFileDenial{core::SharedFileRefusal::kRed, {}};
+  if (level == core::Level::kRed) return core::SharedFileDenial{core::SharedFileRefusal::kRed, {}};
   return NewFileSpot{std::move(folder).value(), std::move(name), std::move(level)};
 }
 

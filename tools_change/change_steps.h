@@ -36,11 +36,11 @@ namespace tarvo::tools_change {
 // save_file_chunked, patch_text): green changes the file, teal backs it up first, orange
 // writes the orange copy instead, yellow, red and any other text change nothing.
 enum class ContentChange { kChangeItself, kBackupThenChange, kOrangeCopy, kRefused };
-ContentChange content_change_for(std::string_view level);
+ContentChange content_change_for(const core::StoredLevel& level);
 
 // Whether a level lets move_file, rename_file and delete_file act: green and teal only
 // (teal without a backup).
-bool allows_move_rename_delete(std::string_view level);
+bool allows_move_rename_delete(const core::StoredLevel& level);
 
 // The tools whose warning line step 9 writes when the copy's level cannot be stored.
 enum class CopyWarning {
@@ -71,7 +71,7 @@ Result<std::string> backup_before_change_note(const std::string& path, const pla
 struct NewFileSpot {
   platform::OpenedFile folder;
   std::string name;
-  std::string level;
+  core::StoredLevel level;
 };
 std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const std::string& path,
                                                                          const core::StateSnapshot& snapshot);

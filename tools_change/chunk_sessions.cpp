@@ -59,7 +59,7 @@ Error store_full() {
 }  // namespace
 
 uint64_t chunk_session_overhead(const std::string& id, const ChunkSession& session) {
-  return session.total_chunks * kChunkSlotBytes + id.size() + session.path.size() + session.level.size() +
+  return session.total_chunks * kChunkSlotBytes + id.size() + session.path.size() + session.level.text().size() +
          (session.expected_sha256 ? session.expected_sha256->size() : 0);
 }
 

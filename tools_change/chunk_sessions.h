@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/level.h"
 #include "platform/result.h"
 
 namespace tarvo::tools_change {
@@ -31,7 +32,7 @@ inline constexpr uint64_t kChunkSlotBytes = 64;
 
 struct ChunkSession {
   std::string path;   // the full path placed at chunk 0
-  std::string level;  // the level resolved for it at chunk 0
+  core::StoredLevel level;  // the level resolved for it at chunk 0
   uint64_t total_chunks = 1;
   std::vector<std::optional<std::string>> chunks;  // total_chunks slots
   std::optional<uint64_t> expected_bytes;

@@ -20,9 +20,8 @@ namespace {
 
 mcp::ToolOutcome failed(std::string text) { return mcp::tool_error(mcp::RpcCode::kOperationFailed, std::move(text)); }
 
-bool below_orange(std::string_view level) { return level == core::kLevelRed || level == core::kLevelYellow; }
 
-mcp::ToolOutcome copy_blocked(std::string_view level) {
+mcp::ToolOutcome copy_blocked(const core::StoredLevel& level) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
 }
 
@@ -35,16 +34,16 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
-  const std::string written_level = core::resolve_permission(path, snapshot);
-  if (below_orange(written_level)) return copy_blocked(written_level);
+  const core::StoredLevel written_level = core::resolve_permission(path, snapshot);
+  if (core::is_red_or_yellow(written_level)) return copy_blocked(written_level);
   auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
       path, snapshot, platform::OpenFor::kReading,
-      {[] { return copy_blocked(core::kLevelRed); },
+      {[] { return copy_blocked(core::Level::kRed); },
        [] { return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."); },
        [&](const core::SharedFileDenial&) { return mcp::refusal_result(fmt::format("Quelldatei nicht gefunden: {}", path)); }});
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
-  if (below_orange(source.level)) return copy_blocked(source.level);
+  if (core::is_red_or_yellow(source.level)) return copy_blocked(source.level);
 
   auto bytes = platform::read_opened_file(source.file);
   if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), path));
@@ -55,7 +54,7 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
 
-  if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored)
+  if (auto stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored)
     platform::write_log_line(
         fmt::format("[TARVO MCP] Warning: could not set permission for copy: {}\n", stored.error()));
   return mcp::text_result(fmt::format("Kopie: {}", copy_path));
@@ -70,7 +69,7 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
 
   const std::string outside = fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path);
   if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result(outside);
-  const std::string level = core::resolve_target_permission(path, snapshot);
+  const core::StoredLevel level = core::resolve_target_permission(path, snapshot);
   if (!allows_move_rename_delete(level))
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
 

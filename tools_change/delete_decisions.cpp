@@ -58,7 +58,7 @@ Result<void> judge_again(const std::string& path, const std::string& entry_real)
   if (!snapshot) return Error(snapshot.error());
   if (!core::is_in_active_item(path, snapshot->items) || !core::is_real_path_in_active_item(entry_real, snapshot->items))
     return Error(fmt::format("Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: {}", path));
-  const std::string level = core::stricter_level(
+  const core::StoredLevel level = core::stricter_level(
       core::resolve_permission(path, *snapshot),
       core::resolve_permission_at(path, entry_real, *snapshot));
   if (!internal::level_allows_delete(level))

@@ -61,7 +61,7 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
   const core::StateSnapshot& snapshot = *call.snapshot;
   if (!core::is_in_active_item(path, snapshot.items))
     return mcp::tool_error(RpcCode::kBlocked, std::string(internal::kNotInActiveItem));
-  const std::string level = core::resolve_permission(path, snapshot);
+  const core::StoredLevel level = core::resolve_permission(path, snapshot);
   if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path));
   if (core::is_backup_file(path, snapshot)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
   if (!platform::path_exists(path)) return mcp::refusal_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));

@@ -27,7 +27,7 @@ std::string below(const std::string& folder, const std::string& name) {
 // True when what was opened for `written` may take part in the copy.
 bool admitted(const std::string& written, const platform::OpenedFile& opened, const core::StateSnapshot& snapshot) {
   return core::resolve_permission_at(written, opened.real_path(), snapshot) !=
-             core::kLevelRed &&
+             core::Level::kRed &&
          core::is_real_path_in_active_item(opened.real_path(), snapshot.items);
 }
 

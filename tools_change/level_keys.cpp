@@ -74,9 +74,9 @@ KeyPlace belongs(std::string_view key, const std::string& from) {
 }
 
 void carry_permissions(core::Json& permissions, const std::vector<PlacePair>& pairs,
-                       std::string_view level_without_own_entry) {
+                       const core::StoredLevel& level_without_own_entry) {
   std::vector<std::pair<std::string, core::Json>> moved;
-  std::vector<std::pair<std::string, std::string>> copies;
+  std::vector<std::pair<std::string, core::StoredLevel>> copies;
   std::vector<std::string> old_keys;
   bool own_entry = false;
   for (auto entry = permissions.begin(); entry != permissions.end(); ++entry) {
@@ -87,7 +87,8 @@ void carry_permissions(core::Json& permissions, const std::vector<PlacePair>& pa
         moved.emplace_back(joined(pair.to, place.rest), entry.value());
         old_keys.push_back(entry.key());
       } else if (place.match == KeyMatch::kCaseOnly && entry.value().is_string()) {
-        copies.emplace_back(joined(core::to_lower(pair.to), place.rest), entry.value().get<std::string>());
+        copies.emplace_back(joined(core::to_lower(pair.to), place.rest),
+                            core::StoredLevel::from_text(entry.value().get<std::string>()));
       }
       if (place.match != KeyMatch::kNone) break;
     }
@@ -95,11 +96,13 @@ void carry_permissions(core::Json& permissions, const std::vector<PlacePair>& pa
   for (const std::string& key : old_keys) permissions.erase(key);
   for (auto& [key, level] : copies) {
     auto there = permissions.find(key);
-    if (there != permissions.end() && there->is_string()) level = core::stricter_level(there->get<std::string>(), level);
-    permissions[key] = level;
+    if (there != permissions.end() && there->is_string()) {
+      level = core::stricter_level(core::StoredLevel::from_text(there->get<std::string>()), level);
+    }
+    permissions[key] = std::string(level.text());
   }
   for (auto& [key, value] : moved) permissions[key] = std::move(value);
-  if (!own_entry) permissions[pairs.front().to] = std::string(level_without_own_entry);
+  if (!own_entry) permissions[pairs.front().to] = std::string(level_without_own_entry.text());
 }
 
 // Exclusions are compared in lower case, so an entry written for the moved item excludes
@@ -128,7 +131,7 @@ void carry_exclusions(core::Json& excluded, const std::vector<PlacePair>& pairs)
 
 }  // namespace
 
-Result<void> carry_levels(const MovedItem& moved, std::string_view level_without_own_entry) {
+Result<void> carry_levels(const MovedItem& moved, const core::StoredLevel& level_without_own_entry) {
   auto state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
   const std::vector<PlacePair> pairs = place_pairs(moved);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/level.h"
 #include "platform/result.h"
 
 namespace tarvo::tools_change {
@@ -47,6 +48,6 @@ struct MovedItem {
 // The state file is rewritten whole and the snapshot cache emptied.
 // Errors (the file is then unchanged): the error of state_file_path; "State lesen: {}"
 // (also "State lesen: tarvo-state.json nicht gefunden"); "JSON: {}"; "State speichern: {}".
-Result<void> carry_levels(const MovedItem& moved, std::string_view level_without_own_entry);
+Result<void> carry_levels(const MovedItem& moved, const core::StoredLevel& level_without_own_entry);
 
 }  // namespace tarvo::tools_change

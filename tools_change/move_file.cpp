@@ -68,7 +68,7 @@ std::optional<std::string> uncopyable_link(const std::string& opened, const std:
     if (entry.is_link) {
       auto real = platform::real_location(inner);
       if (!real || !core::is_real_path_in_active_item(*real, snapshot.items) ||
-          core::resolve_permission_at(named, *real, snapshot) == core::kLevelRed)
+          core::resolve_permission_at(named, *real, snapshot) == core::Level::kRed)
         return fmt::format("Verknuepfung {} fuehrt aus den freigegebenen Ordnern", named);
     }
     if (entry.kind == platform::EntryKind::kDirectory) {
@@ -89,7 +89,7 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
       !allows_move_rename_delete(core::stricter_level(
           source.level, core::resolve_permission_at(from, opened->real_path(), snapshot))))
-    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::kLevelRed));
+    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::Level::kRed));
 
   if (opened->kind() == platform::OpenedKind::kDirectory) {
     std::vector<platform::FileIdentity> on_path;
@@ -130,7 +130,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const internal::CheckedSource& source = std::get<internal::CheckedSource>(checked);
 
   if (!core::is_in_active_item(to, snapshot.items)) return mcp::refusal_result(kDestinationOutside);
-  const std::string to_level = core::resolve_target_permission(to, snapshot);
+  const core::StoredLevel to_level = core::resolve_target_permission(to, snapshot);
   if (!allows_move_rename_delete(to_level))
     return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level));
   const std::string from_normal = internal::trimmed_normal(from);

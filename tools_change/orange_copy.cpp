@@ -26,7 +26,7 @@ CopyFailure failure(const Error& error, const std::string& copy_path) {
 
 }  // namespace
 
-bool has_own_level(std::string_view path, std::string_view level, const core::PermissionMap& permissions) {
+bool has_own_level(std::string_view path, core::Level level, const core::PermissionMap& permissions) {
   const std::string normal = core::normalize_path(path);
   const std::string backslash = core::to_backslash_path(normal);
   const std::array<std::string, 6> spellings = {std::string(path), normal, backslash, core::to_lower(path),
@@ -54,8 +54,8 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
          return std::nullopt;
        }});
   if (auto* opened = std::get_if<core::OpenedSharedFile>(&existing)) {
-    if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::kLevelGreen ||
-        !has_own_level(copy_path, core::kLevelGreen, snapshot.permissions))
+    if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::Level::kGreen ||
+        !has_own_level(copy_path, core::Level::kGreen, snapshot.permissions))
       return taken(copy_path);
     return std::move(opened->file);
   }
@@ -68,7 +68,7 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   if (!folder) return failure(folder.failure(), copy_path);
   const std::string real = folder->real_path() == "/" ? "/" + name : folder->real_path() + "/" + name;
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
-      core::resolve_permission_at(copy_path, real, snapshot) == core::kLevelRed)
+      core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
   auto made = platform::create_file_in(*folder, name);
   if (!made) return failure(made.failure(), copy_path);

@@ -30,7 +30,7 @@ struct CopyFailure {
 // True when the state stores the level `level` for `path` itself, under one of the
 // spellings the resolver looks up (as given, normal form, its backslash form, and the
 // lower-case forms of those).
-bool has_own_level(std::string_view path, std::string_view level, const core::PermissionMap& permissions);
+bool has_own_level(std::string_view path, core::Level level, const core::PermissionMap& permissions);
 
 // Opens `copy_path` for writing (its content is not yet changed), in order:
 //   - an existing entry that can be opened: it must be a regular file with its own

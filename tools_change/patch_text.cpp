@@ -35,7 +35,7 @@ constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 void say(const std::string& line) { platform::write_log_line(line); }
 
-mcp::ToolOutcome blocked(std::string_view level) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
 }
 
@@ -155,7 +155,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
-  const std::string written_level = core::resolve_permission(path, snapshot);
+  const core::StoredLevel written_level = core::resolve_permission(path, snapshot);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level);
   if (core::is_backup_file(path, snapshot))
     return mcp::refusal_result(
@@ -164,7 +164,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   const std::string ext = core::to_lower(internal::extension_as_written(path));
   // Opened once, for reading only: every write replaces the file through a scratch file.
   core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
-  refusals.red = [] { return blocked(core::kLevelRed); };
+  refusals.red = [] { return blocked(core::Level::kRed); };
   refusals.missing = [&](const core::SharedFileDenial& denial) {
     if (is_missing(denial)) return mcp::ToolOutcome(mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
     // Something is there that cannot be opened (no access): the read fails.

@@ -58,11 +58,10 @@ std::string text_of(const platform::OpenedFile& file, const std::string& path, s
   return cut_text(std::move(head->head), head->total);
 }
 
-mcp::ToolOutcome blocked(std::string_view level) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
 }
 
-bool below_orange(std::string_view level) { return level == core::kLevelRed || level == core::kLevelYellow; }
 
 mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const std::string& path,
                                   const core::StateSnapshot& snapshot) {
@@ -79,7 +78,7 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   bytes->clear();
   bytes->shrink_to_fit();
 
-  if (auto stored = core::set_path_permission(copy_path, core::kLevelGreen); !stored) {
+  if (auto stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {
     platform::write_log_line(
         fmt::format("[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}\n", stored.error()));
   }
@@ -98,19 +97,18 @@ mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
 
   // The level as written decides first, so a missing file in a red folder is refused as
   // red. The record judges cloud-looking texts by the cloud rules; this file is local.
-  const std::string written_level = core::is_cloud_path(path)
-                                        ? core::resolve_permission(path, snapshot)
-                                        : target->level;
-  if (below_orange(written_level)) return blocked(written_level);
+  const core::StoredLevel written_level =
+      core::is_cloud_path(path) ? core::resolve_permission(path, snapshot) : *target->level;
+  if (core::is_red_or_yellow(written_level)) return blocked(written_level);
 
   core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
-  refusals.red = [] { return blocked(core::kLevelRed); };
+  refusals.red = [] { return blocked(core::Level::kRed); };
   auto opened = core::open_shared_file_or(path, snapshot, platform::OpenFor::kReading, refusals);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& file = std::get<core::OpenedSharedFile>(opened);
-  if (below_orange(file.level)) return blocked(file.level);
+  if (core::is_red_or_yellow(file.level)) return blocked(file.level);
 
-  if (file.level == core::kLevelTeal || file.level == core::kLevelGreen)
+  if (core::allows_change(file.level))
     return mcp::text_result(fmt::format("Datei (direkt bearbeitbar): {}\n---\n{}", path, text_of(file.file, path, kTealBinaryNote)));
   return make_orange_copy(file.file, path, snapshot);
 }

@@ -37,7 +37,7 @@ mcp::ToolOutcome outside(const std::string& path) {
   return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
 }
 
-mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 
@@ -149,12 +149,12 @@ struct SaveRun {
   std::optional<uint64_t> expected_bytes;
 
   std::string full;
-  std::string level;  // F's, or where F does not exist the level a new file there gets
+  core::StoredLevel level;  // F's, or where F does not exist the level a new file there gets
   bool orange = false;
   std::string target;
   std::optional<platform::OpenedFile> existing;
   std::optional<NewFileSpot> spot;
-  std::string judged_level;
+  core::StoredLevel judged_level;
   std::string backup_note;
   std::string bytes;
   bool as_base64 = false;
@@ -260,7 +260,7 @@ StepAnswer open_target(SaveRun& run, const core::StateSnapshot& snapshot) {
     return std::nullopt;
   }
   core::DenialAnswers<mcp::ToolOutcome> refusals{
-      [&] { return blocked(core::kLevelRed, full); }, [&] { return outside(full); },
+      [&] { return blocked(core::Level::kRed, full); }, [&] { return outside(full); },
       [&](const core::SharedFileDenial& denial) {
         return failed(run.append_asked ? "Oeffnen (append)" : "Speichern", denial.failure(), target);
       }};
@@ -298,7 +298,7 @@ StepAnswer refuse_office_text(const SaveRun& run) {
 }
 
 StepAnswer keep_backup(SaveRun& run, const core::StateSnapshot& snapshot) {
-  if (run.existed() && !run.orange && (run.level == core::kLevelTeal || run.judged_level == core::kLevelTeal)) {
+  if (run.existed() && !run.orange && (run.level == core::Level::kTeal || run.judged_level == core::Level::kTeal)) {
     Result<std::string> note = backup_before_change_note(run.target, *run.existing, snapshot);
     if (!note) return mcp::tool_error(RpcCode::kOperationFailed, note.error());
     run.backup_note = std::move(*note);

@@ -23,18 +23,18 @@ using mcp::RpcCode;
 
 mcp::ToolOutcome invalid(std::string text) { return mcp::tool_error(RpcCode::kInvalidParams, std::move(text)); }
 
-mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 
 // The level of the full path as save_file resolves it, or nothing when its rule refuses
 // ("green" and "teal" write, "orange" only an existing file).
-std::optional<std::string> allowed_level(const std::string& full, const core::StateSnapshot& snapshot,
-                                         std::string& level) {
+std::optional<core::StoredLevel> allowed_level(const std::string& full, const core::StateSnapshot& snapshot,
+                                              core::StoredLevel& level) {
   const bool exists = platform::path_exists(full);
   level = exists ? core::resolve_permission(full, snapshot)
                  : core::resolve_target_permission(full, snapshot);
-  if (level == core::kLevelGreen || level == core::kLevelTeal || (level == core::kLevelOrange && exists)) return level;
+  if (core::allows_change(level) || (level == core::Level::kOrange && exists)) return level;
   return std::nullopt;
 }
 
@@ -47,7 +47,7 @@ mcp::ToolOutcome start_session(const mcp::CallRecord& call, const std::string& i
                                              mcp::text_argument(arguments, "folder_hint").value_or(""));
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&placed)) return std::move(*answer);
   const std::string full = std::get<std::string>(std::move(placed));
-  std::string level;
+  core::StoredLevel level;
   if (!allowed_level(full, snapshot, level)) return blocked(level, full);
   if (core::is_backup_file(full, snapshot))
     return mcp::refusal_result(fmt::format("Speichern verweigert: Backup-Datei geschützt. Pfad: {}", full));
@@ -124,9 +124,9 @@ mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::C
 
   // The level may have changed since chunk 0: a file closed meanwhile is not written.
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
-  std::string now;
+  core::StoredLevel now;
   if (!allowed_level(session->path, *call.snapshot, now)) return blocked(now, session->path);
-  const std::string level = core::stricter_level(session->level, now);
+  const core::StoredLevel level = core::stricter_level(session->level, now);
 
   auto written = internal::write_chunked_file(session->path, level, *bytes, *call.snapshot);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&written)) return std::move(*answer);

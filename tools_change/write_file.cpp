@@ -28,7 +28,7 @@ namespace {
 
 using mcp::RpcCode;
 
-mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 
@@ -129,7 +129,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   // Outside every active item the level is only the default: naming it would send the
   // caller looking for a level to change, so the place is refused first.
   if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
-  const std::string written_level = core::resolve_permission(path, snapshot);
+  const core::StoredLevel written_level = core::resolve_permission(path, snapshot);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level, path);
   if (core::is_backup_file(path, snapshot)) {
     return mcp::refusal_result(fmt::format(
@@ -143,7 +143,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   const bool orange_as_written = content_change_for(written_level) == ContentChange::kOrangeCopy;
   auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
       path, snapshot, orange_as_written ? platform::OpenFor::kReading : platform::OpenFor::kReadingAndWriting,
-      {[&] { return blocked(core::kLevelRed, path); }, [&] { return outside(path); },
+      {[&] { return blocked(core::Level::kRed, path); }, [&] { return outside(path); },
        [&](const core::SharedFileDenial& denial) {
          if (is_missing(denial)) {
            return mcp::ToolOutcome(

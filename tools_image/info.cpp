@@ -16,7 +16,7 @@ mcp::ToolOutcome handle_bild_info(const mcp::CallRecord& call) {
   const Picture& picture = source.picture;
   const std::string ratio =
       picture.height == 0 ? "-" : fmt::format("{:.3f}", double(picture.width) / double(picture.height));
-  const std::string level = core::resolve_permission(source.path, *source.snapshot);
+  const core::StoredLevel level = core::resolve_permission(source.path, *source.snapshot);
   return mcp::text_result(fmt::format(
       "{}\n  Masse: {} x {} Bildpunkte\n  Seitenverhaeltnis: {}\n  Format: {}\n  Groesse: {}\n  Berechtigung: {}",
       source.path, picture.width, picture.height, ratio, files::mime_for_path(source.path),

@@ -23,18 +23,21 @@ using internal::join_lines;
 
 using core::VisibleFile;
 
-std::string_view list_mark(std::string_view level) {
-  if (level == "yellow") return "👁";
-  if (level == "orange") return "📋";
-  if (level == "green") return "\u270F";
-  if (level == "teal") return "\U0001F6E1";
-  if (level == "red") return "🚫";
+std::string_view list_mark(const core::StoredLevel& level) {
+  if (!level.known()) return "?";
+  switch (*level.known()) {
+    case core::Level::kYellow: return "👁";
+    case core::Level::kOrange: return "📋";
+    case core::Level::kGreen: return "\u270F";
+    case core::Level::kTeal: return "\U0001F6E1";
+    case core::Level::kRed: return "🚫";
+  }
   return "?";
 }
 
-std::string_view tree_mark(std::string_view level) {
-  if (level == "green") return "\u270F\uFE0F";
-  if (level == "teal") return "\U0001F6E1\uFE0F";
+std::string_view tree_mark(const core::StoredLevel& level) {
+  if (level == core::Level::kGreen) return "\u270F\uFE0F";
+  if (level == core::Level::kTeal) return "\U0001F6E1\uFE0F";
   return list_mark(level);
 }
 

@@ -51,7 +51,7 @@ mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call);
 // sub-folders ordered by the bytes of their names. `total` counts the files of the node
 // and of all its sub-folders; whoever adds a file adds one to it on every node on the way.
 struct FileTreeNode {
-  std::vector<std::pair<std::string_view, std::string_view>> files;  // viewing the caller's texts
+  std::vector<std::pair<std::string_view, core::StoredLevel>> files;  // names viewing the caller's texts
   std::map<std::string_view, FileTreeNode> folders;
   uint64_t total = 0;
 };

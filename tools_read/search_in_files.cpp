@@ -91,7 +91,7 @@ bool search_file(const std::string& path, const core::LazyLevel& level, const co
     return false;
   }
 
-  if (level() == "red") return true;
+  if (level() == core::Level::kRed) return true;
   if (files::is_binary_extension(path)) {
     ++walk.skipped_binary;
     return true;

@@ -16,14 +16,22 @@ namespace {
 
 using internal::join_lines;
 
-const char* level_colour_word(std::string_view level) {
-  if (level == "green") return "gruen";
-  if (level == "teal") return "teal";
-  if (level == "orange") return "orange";
-  if (level == "yellow") return "gelb";
-  if (level == "red") return "rot";
+const char* level_colour_word(const core::StoredLevel& level) {
+  if (!level.known()) return "unbekannt";
+  switch (*level.known()) {
+    case core::Level::kGreen: return "gruen";
+    case core::Level::kTeal: return "teal";
+    case core::Level::kOrange: return "orange";
+    case core::Level::kYellow: return "gelb";
+    case core::Level::kRed: return "rot";
+  }
   return "unbekannt";
 }
+
+// The answer lists an item's levels in the byte order of their texts.
+struct ByText {
+  bool operator()(const core::StoredLevel& a, const core::StoredLevel& b) const { return a.text() < b.text(); }
+};
 
 }  // namespace
 
@@ -65,8 +73,8 @@ mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
 
   std::vector<std::string> normal_items;
   for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path(item.path));
-  // Per item: level text -> count; a std::map keeps the level texts in byte order.
-  std::vector<std::map<std::string, uint64_t>> tallies(snapshot.items.size());
+  // Per item: level -> count.
+  std::vector<std::map<core::StoredLevel, uint64_t, ByText>> tallies(snapshot.items.size());
   // A file below nested items is listed once per item that walks it; it counts once.
   std::set<std::string> counted_paths;
   for (const core::VisibleFile& file : core::collect_visible_files(snapshot)) {
@@ -96,7 +104,7 @@ mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
         if (!parts.empty()) parts += ", ";
         parts += fmt::format("{} {}", count, level_colour_word(level));
       }
-      const bool all_red = tallies[i].size() == 1 && tallies[i].begin()->first == "red";
+      const bool all_red = tallies[i].size() == 1 && tallies[i].begin()->first == core::Level::kRed;
       suffix = fmt::format(" ({} Dateien: {}){}", counted, parts, all_red ? "  ⚠ alles gesperrt" : "");
     }
     lines.push_back(fmt::format("{} {} [KI: {}]{}", item.kiActive ? "✅" : "❌", item.name,

@@ -33,7 +33,7 @@ bool joins_plainly(const PathForms& folder, std::string_view name);
 // plainly below `folder` (a spelling's forms ending in "/"): those paths have the same
 // ancestors, so a folder walk asks it once for all its entries. Each entry's own rules
 // (its name, its own level, an excluded or own place, a backup copy) still come first.
-std::string inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot);
+StoredLevel inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot);
 
 // Tarvo's own places (the app-data folder, the user key) in lower-cased normal form,
 // where they are spelled and where they really lie.
@@ -66,7 +66,7 @@ bool has_own_level(std::string_view path, const PathForms& forms, const StateSna
 // resolve_permission with the path's forms given. `places` may be null (then own_places()
 // is asked), or a walk's copy, taken once for all its entries: asking own_places() looks
 // up the app-data folder and the key's path again.
-std::string resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
+StoredLevel resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
                                const OwnPlaces* places = nullptr);
 
 // resolve_permission_at with the written path's forms given; `roots` may be null (then
@@ -74,8 +74,8 @@ std::string resolve_with_forms(std::string_view path, const PathForms& forms, co
 // for resolve_with_forms.
 // `inherited` may be null, or inherited_level_below of the folder `written` is plainly
 // joined below, which then stands for rule 6 of the written path.
-std::string resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
+StoredLevel resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
                                      const StateSnapshot& snapshot, const ItemRoots* roots,
-                                     const OwnPlaces* places = nullptr, const std::string* inherited = nullptr);
+                                     const OwnPlaces* places = nullptr, const StoredLevel* inherited = nullptr);
 
 }  // namespace tarvo::core::internal

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/state_snapshot.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/level_texts.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::testing {

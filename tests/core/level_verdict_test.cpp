@@ -47,10 +47,10 @@ class LevelVerdictTest : public AccessTest {
     make_file(app_dir() + "/tarvo-state.json");
     snapshot_ = load(json(R"({"protected_files": {"patterns": ["geheim*"], "useDefaults": true, "ignored": []}})"));
     snapshot_.items = {{"Ablage", share_, true}, {"App", std::filesystem::canonical(root()).string(), true}};
-    snapshot_.permissions = {{share_, "green"},
-                             {share_ + "/server.pem", "green"},  // stored by an older page: no effect
-                             {share_ + "/gesperrt.txt", "red"},
-                             {std::filesystem::canonical(root()).string(), "green"}};
+    snapshot_.permissions = {{share_, Level::kGreen},
+                             {share_ + "/server.pem", Level::kGreen},  // stored by an older page: no effect
+                             {share_ + "/gesperrt.txt", Level::kRed},
+                             {std::filesystem::canonical(root()).string(), Level::kGreen}};
     snapshot_.backups = {{share_ + "/notizen.txt", share_ + "/notizen_Backup.txt"}};
     snapshot_.excluded = {share_ + "/Privat"};
   }
@@ -66,23 +66,23 @@ TEST_F(LevelVerdictTest, RedLevelsSayWhyNoStoredLevelChangesThem) {
   };
   const std::string own = std::filesystem::canonical(app_dir()).string();
   const Case cases[] = {
-      {share_ + "/notizen.txt", {"green"}},
-      {share_ + "/unter/tief.txt", {"green"}},
-      {share_ + "/server.pem", {"red", RedReason::kProtected}},      // built in, over its stored green
-      {share_ + "/Geheim-Plan.txt", {"red", RedReason::kProtected}}, // the user's pattern, any case
-      {share_ + "/notizen_Backup.txt", {"red", RedReason::kBackup}},
-      {share_ + "/Privat", {"red", RedReason::kExcluded}},
-      {share_ + "/Privat/x.txt", {"red", RedReason::kExcluded}},
-      {own, {"red", RedReason::kOwnFile}},
-      {own + "/tarvo-state.json", {"red", RedReason::kOwnFile}},
-      {share_ + "/daten/tarvo-state.json", {"red", RedReason::kOwnFile}},  // judged where it leads
-      {share_ + "/gesperrt.txt", {"red", RedReason::kNone, true}},      // stored red: the user may change it
-      {share_ + "/nach-draussen.txt", {"red", RedReason::kLink}},        // leads out of every share
-      {share_ + "/draussen/fremd.txt", {"red", RedReason::kLink}},
-      {share_ + "/draussen/fremd.key", {"red", RedReason::kProtected}}, // its own name says more
-      {share_ + "/zu-notizen.txt", {"green"}},
-      {"gdrive://Ordner/a.txt", {"red"}},  // a cloud path nothing grants
-      {"gdrive://Ordner/.env", {"red", RedReason::kProtected}},
+      {share_ + "/notizen.txt", {Level::kGreen}},
+      {share_ + "/unter/tief.txt", {Level::kGreen}},
+      {share_ + "/server.pem", {Level::kRed, RedReason::kProtected}},      // built in, over its stored green
+      {share_ + "/Geheim-Plan.txt", {Level::kRed, RedReason::kProtected}}, // the user's pattern, any case
+      {share_ + "/notizen_Backup.txt", {Level::kRed, RedReason::kBackup}},
+      {share_ + "/Privat", {Level::kRed, RedReason::kExcluded}},
+      {share_ + "/Privat/x.txt", {Level::kRed, RedReason::kExcluded}},
+      {own, {Level::kRed, RedReason::kOwnFile}},
+      {own + "/tarvo-state.json", {Level::kRed, RedReason::kOwnFile}},
+      {share_ + "/daten/tarvo-state.json", {Level::kRed, RedReason::kOwnFile}},  // judged where it leads
+      {share_ + "/gesperrt.txt", {Level::kRed, RedReason::kNone, true}},      // stored red: the user may change it
+      {share_ + "/nach-draussen.txt", {Level::kRed, RedReason::kLink}},        // leads out of every share
+      {share_ + "/draussen/fremd.txt", {Level::kRed, RedReason::kLink}},
+      {share_ + "/draussen/fremd.key", {Level::kRed, RedReason::kProtected}}, // its own name says more
+      {share_ + "/zu-notizen.txt", {Level::kGreen}},
+      {"gdrive://Ordner/a.txt", {Level::kRed}},  // a cloud path nothing grants
+      {"gdrive://Ordner/.env", {Level::kRed, RedReason::kProtected}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -98,7 +98,7 @@ TEST_F(LevelVerdictTest, RedLevelsSayWhyNoStoredLevelChangesThem) {
 TEST_F(LevelVerdictTest, AFoldersEntriesAreJudgedAsTheirPathsAlone) {
   make_link(share_, outside_ + "/zur-ablage");
   snapshot_.items.push_back({"Verknuepft", outside_ + "/zur-ablage", true});
-  snapshot_.permissions[outside_ + "/zur-ablage/unter"] = "orange";
+  snapshot_.permissions[outside_ + "/zur-ablage/unter"] = Level::kOrange;
   for (const std::string& folder : {share_, share_ + "/", share_ + "/unter", share_ + "/draussen",
                                     outside_ + "/zur-ablage", outside_ + "/zur-ablage/unter", share_ + "/Privat",
                                     std::filesystem::canonical(root()).string()}) {
@@ -117,7 +117,7 @@ TEST_F(LevelVerdictTest, AFoldersEntriesAreJudgedAsTheirPathsAlone) {
 TEST(LevelInputsFingerprint, ChangesWithEveryInputOfALevelAndNothingElse) {
   StateSnapshot base;
   base.items = {{"Docs", "/home/u/Docs", true}};
-  base.permissions = {{"/home/u/Docs", "green"}};
+  base.permissions = {{"/home/u/Docs", Level::kGreen}};
   const std::string before = level_inputs_fingerprint(base);
   struct Change {
     const char* what;
@@ -125,15 +125,15 @@ TEST(LevelInputsFingerprint, ChangesWithEveryInputOfALevelAndNothingElse) {
     bool counts;
   };
   const Change changes[] = {
-      {"a level", [](StateSnapshot& s) { s.permissions["/home/u/Docs"] = "teal"; }, true},
-      {"a new key", [](StateSnapshot& s) { s.permissions["/home/u/Docs/a"] = "green"; }, true},
+      {"a level", [](StateSnapshot& s) { s.permissions["/home/u/Docs"] = Level::kTeal; }, true},
+      {"a new key", [](StateSnapshot& s) { s.permissions["/home/u/Docs/a"] = Level::kGreen; }, true},
       {"a share", [](StateSnapshot& s) { s.items.push_back({"B", "/home/u/B", true}); }, true},
       {"an exclusion", [](StateSnapshot& s) { s.excluded.push_back("/home/u/Docs/x"); }, true},
       {"a backup", [](StateSnapshot& s) { s.backups["/home/u/Docs/a"] = "/home/u/Docs/a_Backup"; }, true},
       {"a pattern", [](StateSnapshot& s) { s.protected_files.patterns.push_back("geheim*"); }, true},
       {"the built-in patterns", [](StateSnapshot& s) { s.protected_files.useDefaults = false; }, true},
       // Two keys whose texts join to the same bytes are still two keys.
-      {"a key split elsewhere", [](StateSnapshot& s) { s.permissions = {{"/home/u/Doc", "sgreen"}}; }, true},
+      {"a key split elsewhere", [](StateSnapshot& s) { s.permissions = {{"/home/u/Doc", StoredLevel::from_text("sgreen")}}; }, true},
       {"the switch", [](StateSnapshot& s) { s.switches.switched_off = true; }, false},
       {"an item's AI switch", [](StateSnapshot& s) { s.items[0].kiActive = false; }, false},
   };

@@ -21,6 +21,8 @@ namespace {
 
 using testing::AccessTest;
 using testing::json;
+using testing::LevelTexts;
+using testing::stored_levels;
 
 struct LevelCase {
   const char* path;
@@ -31,15 +33,15 @@ class ResolverTest : public AccessTest {
  protected:
   // `settings_` (the protected names, excluded paths and backups of the state a test
   // loaded) with these levels and items.
-  StateSnapshot with(const PermissionMap& permissions, const std::vector<SharedItem>& items = {}) const {
+  StateSnapshot with(const LevelTexts& permissions, const std::vector<SharedItem>& items = {}) const {
     StateSnapshot snapshot = settings_;
-    snapshot.permissions = permissions;
+    snapshot.permissions = stored_levels(permissions);
     snapshot.items = items;
     return snapshot;
   }
 
   // Runs every row against one permissions map and item list.
-  void expect_levels(const PermissionMap& permissions, const std::vector<SharedItem>& items,
+  void expect_levels(const LevelTexts& permissions, const std::vector<SharedItem>& items,
                      const std::vector<LevelCase>& cases) const {
     const StateSnapshot snapshot = with(permissions, items);
     for (const LevelCase& c : cases) {
@@ -51,7 +53,7 @@ class ResolverTest : public AccessTest {
 };
 
 TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
-  const PermissionMap permissions = {{"/home/u/Docs", "green"}};
+  const LevelTexts permissions = {{"/home/u/Docs", "green"}};
   const std::vector<LevelCase> cases = {
       {"/home/u/Docs/.env", "red"},
       {"/home/u/Docs/.env.production", "red"},
@@ -87,7 +89,7 @@ TEST_F(ResolverTest, ProtectedNamesWithBuiltInPatterns) {
 }
 
 TEST_F(ResolverTest, ProtectedNamesWithUserPatterns) {
-  const PermissionMap permissions = {{"/home/u/Docs", "green"}};
+  const LevelTexts permissions = {{"/home/u/Docs", "green"}};
   settings_ = load(json(R"({"protected_files":{"useDefaults":false,"patterns":[]}})"));
   expect_levels(permissions, {}, {{"/home/u/Docs/.env", "green"}, {"/home/u/Docs/id_rsa", "green"}});
 
@@ -114,7 +116,7 @@ TEST_F(ResolverTest, OwnLevelInEveryKeyForm) {
 }
 
 TEST_F(ResolverTest, InheritanceStopsAtSharedItems) {
-  const PermissionMap docs_green = {{"/home/u/Docs", "green"}};
+  const LevelTexts docs_green = {{"/home/u/Docs", "green"}};
   expect_levels(docs_green, {}, {{"/home/u/Docs/sub/x.txt", "green"}, {"/home/u/Documents/x.txt", "yellow"}});
 
   // A shared item without a level of its own stops the search, whatever its switch; the
@@ -141,7 +143,7 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
   settings_ = load(json(R"({
     "excluded": ["/home/u/Docs/Private/", "gdrive://Folder/Secret", "/"],
     "backups": {"/home/u/Docs/a.txt": "/home/u/Docs/.tarvo-backup/a.txt"}})"));
-  const PermissionMap permissions = {{"/home/u/Docs", "green"},
+  const LevelTexts permissions = {{"/home/u/Docs", "green"},
                                      {"/home/u/Docs/Private/mine.txt", "green"},
                                      {"gdrive://Folder", "green"}};
   expect_levels(permissions, {},
@@ -195,7 +197,7 @@ TEST_F(ResolverTest, EachSnapshotJudgesByItsOwnState) {
 }
 
 TEST_F(ResolverTest, CloudPaths) {
-  const PermissionMap folder_green = {{"gdrive://Folder", "green"}};
+  const LevelTexts folder_green = {{"gdrive://Folder", "green"}};
   expect_levels(folder_green, {},
                 {{"gdrive://Folder/a.txt", "green"},
                  {"gdrive://Folder/sub/b.txt", "green"},
@@ -216,7 +218,7 @@ TEST_F(ResolverTest, CloudPaths) {
 // Dropbox and OneDrive ignore case and empty segments: another spelling of a folder meets
 // its levels and its shared item; Google Drive names stay exact.
 TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
-  const PermissionMap levels = {{"dropbox://Shared", "green"}, {"dropbox://Shared/Secret", "red"},
+  const LevelTexts levels = {{"dropbox://Shared", "green"}, {"dropbox://Shared/Secret", "red"},
                                 {"onedrive://Docs/", "orange"}, {"onedrive://DOCS/Frei", "teal"}};
   const std::vector<SharedItem> items = {{"Box", "dropbox://Box/", true}};
   expect_levels(levels, items,
@@ -357,7 +359,7 @@ TEST_F(ResolverTest, TarvosOwnFilesAreRedInAnyShare) {
   make_file(share + "/offen.txt");
   make_link(app_dir(), share + "/daten");
   const std::vector<SharedItem> items = {{"Alles", share, true}, {"Konfig", key_folder, true}};
-  const PermissionMap permissions = {{share, "green"}, {key_folder, "green"}, {app_dir(), "green"}};
+  const LevelTexts permissions = {{share, "green"}, {key_folder, "green"}, {app_dir(), "green"}};
   const std::string upper_app = share + "/STUDIO.VELMAR.ZUB";
   expect_levels(permissions, items,
                 {
@@ -379,9 +381,9 @@ TEST_F(ResolverTest, TarvosOwnFilesAreRedInAnyShare) {
 
   StateSnapshot snapshot;
   snapshot.items = items;
-  snapshot.permissions = permissions;
+  snapshot.permissions = stored_levels(permissions);
   const std::vector<VisibleFile> visible = collect_visible_files(snapshot);
-  EXPECT_NE(std::find(visible.begin(), visible.end(), VisibleFile{share + "/offen.txt", "green"}), visible.end());
+  EXPECT_NE(std::find(visible.begin(), visible.end(), VisibleFile{share + "/offen.txt", Level::kGreen}), visible.end());
   for (const VisibleFile& file : visible) {
     EXPECT_EQ(file.path.find("studio.velmar.zub"), std::string::npos) << file.path;
     EXPECT_EQ(file.path.find("/daten/"), std::string::npos) << file.path;

@@ -11,6 +11,7 @@
 #include "core/sealing.h"
 #include "core/state_file.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/level_texts.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
@@ -91,7 +92,7 @@ TEST_F(StateSnapshotTest, KeepsOnlyMembersOfTheRightKind) {
     ]})"));
   auto snap = load_state_snapshot();
   ASSERT_OK(snap);
-  EXPECT_EQ(snap->permissions, (std::map<std::string, std::string>{{"/a", "green"}}));
+  EXPECT_EQ(snap->permissions, (std::map<std::string, StoredLevel>{{"/a", Level::kGreen}}));
   EXPECT_EQ(snap->backups, (std::map<std::string, std::string>{{"k1", "/bak/a.txt"}}));
   EXPECT_THAT(snap->excluded, ElementsAre("/x", "/y"));
   EXPECT_EQ(snap->social_connectors.size(), 2u);
@@ -209,7 +210,7 @@ TEST_F(StateSnapshotTest, CacheServesUnchangedFileWithoutReading) {
   ASSERT_OK(second);
   EXPECT_EQ(second->permissions.at("/a"), "green");
   // Each caller gets its own copy.
-  second->permissions["/a"] = "red";
+  second->permissions["/a"] = Level::kRed;
   EXPECT_EQ(cached_state_snapshot()->permissions.at("/a"), "green");
 }
 

@@ -59,11 +59,11 @@ class VisibleFilesTest : public AccessTest {
   }
 
   std::vector<VisibleFile> share_files(const std::string& prefix) const {
-    return {{prefix + "/a.txt", "green"},
-            {prefix + "/sub/b.txt", "green"},
-            {prefix + "/sub/deep/c.md", "green"},
-            {prefix + "/id_rsa", "red"},
-            {prefix + "/closed/d.txt", "red"}};
+    return {{prefix + "/a.txt", Level::kGreen},
+            {prefix + "/sub/b.txt", Level::kGreen},
+            {prefix + "/sub/deep/c.md", Level::kGreen},
+            {prefix + "/id_rsa", Level::kRed},
+            {prefix + "/closed/d.txt", Level::kRed}};
   }
 
   std::string base_, share_;
@@ -91,9 +91,9 @@ TEST_F(VisibleFilesTest, ItemsOfEveryKind) {
   const StateSnapshot snapshot = load(s);
 
   std::vector<VisibleFile> expected = share_files(share_);
-  expected.push_back({base_ + "/single/notes.md", "yellow"});  // the item path exactly as stored
-  expected.push_back({"gdrive://Folder/", "teal"});
-  expected.push_back({"dropbox://X", "red"});
+  expected.push_back({base_ + "/single/notes.md", Level::kYellow});  // the item path exactly as stored
+  expected.push_back({"gdrive://Folder/", Level::kTeal});
+  expected.push_back({"dropbox://X", Level::kRed});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }
 
@@ -109,9 +109,9 @@ TEST_F(VisibleFilesTest, LinksInsideAreFollowedLinksOutAreNot) {
 
   const StateSnapshot snapshot = load(state());
   std::vector<VisibleFile> expected = share_files(share_);
-  expected.push_back({share_ + "/inside/b.txt", "green"});
-  expected.push_back({share_ + "/inside/deep/c.md", "green"});
-  expected.push_back({share_ + "/broken", "green"});
+  expected.push_back({share_ + "/inside/b.txt", Level::kGreen});
+  expected.push_back({share_ + "/inside/deep/c.md", Level::kGreen});
+  expected.push_back({share_ + "/broken", Level::kGreen});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }
 
@@ -121,22 +121,22 @@ TEST_F(VisibleFilesTest, EachEntryGetsTheLevelTheResolverGivesItsPath) {
   const std::string x = share_ + "/mixed";
   struct Row {
     std::string path;  // below `x`
-    const char* level;
+    Level level;
   };
   const std::vector<Row> rows = {
-      {"/plain.txt", "orange"},          // the folder's level
-      {"/own.txt", "teal"},              // its own level before the folder's
-      {"/Lower.txt", "green"},           // its own level, stored in lower case
-      {"/secrets.json", "red"},          // a protected name below an open folder
-      {"/dropped.txt", "red"},           // excluded on its own
-      {"/deep/er/f.txt", "green"},       // the nearest of two levels above
-      {"/deep/g.txt", "teal"},
-      {"/Upper/h.txt", "teal"},          // a folder's level stored in lower case
-      {"/back/i.txt", "yellow"},         // a folder's level stored with backslashes
-      {"/\xC3\x84rger/j.txt", "red"},     // a name beyond ASCII, level stored in lower case
-      {"/w\\x.txt", "orange"},           // a backslash in a name: not joined plainly
-      {"/inner/k.txt", "yellow"},        // a shared item without a level inside the folder
-      {"/inner/sub/l.txt", "green"},
+      {"/plain.txt", Level::kOrange},          // the folder's level
+      {"/own.txt", Level::kTeal},              // its own level before the folder's
+      {"/Lower.txt", Level::kGreen},           // its own level, stored in lower case
+      {"/secrets.json", Level::kRed},          // a protected name below an open folder
+      {"/dropped.txt", Level::kRed},           // excluded on its own
+      {"/deep/er/f.txt", Level::kGreen},       // the nearest of two levels above
+      {"/deep/g.txt", Level::kTeal},
+      {"/Upper/h.txt", Level::kTeal},          // a folder's level stored in lower case
+      {"/back/i.txt", Level::kYellow},         // a folder's level stored with backslashes
+      {"/\xC3\x84rger/j.txt", Level::kRed},     // a name beyond ASCII, level stored in lower case
+      {"/w\\x.txt", Level::kOrange},           // a backslash in a name: not joined plainly
+      {"/inner/k.txt", Level::kYellow},        // a shared item without a level inside the folder
+      {"/inner/sub/l.txt", Level::kGreen},
   };
   for (const Row& row : rows) make_file(x + row.path);
   // The temporary folder's name may hold capitals: lower-case keys are lower-cased whole.
@@ -162,8 +162,8 @@ TEST_F(VisibleFilesTest, EachEntryGetsTheLevelTheResolverGivesItsPath) {
     if (row.path != "/dropped.txt") expected.push_back({x + row.path, row.level});
   }
   // The inner item is walked once more as an item of its own.
-  expected.push_back({x + "/inner/k.txt", "yellow"});
-  expected.push_back({x + "/inner/sub/l.txt", "green"});
+  expected.push_back({x + "/inner/k.txt", Level::kYellow});
+  expected.push_back({x + "/inner/sub/l.txt", Level::kGreen});
   const std::vector<VisibleFile> listed = collect_visible_files(snapshot);
   EXPECT_THAT(listed, UnorderedElementsAreArray(expected));
   for (const VisibleFile& file : listed) EXPECT_EQ(file.level, resolve_permission(file.path, snapshot)) << file.path;
@@ -175,9 +175,9 @@ TEST_F(VisibleFilesTest, AFolderLinkedInFromASecondActiveItemIsListed) {
   const StateSnapshot snapshot = load(state(extra));
   std::vector<VisibleFile> expected = share_files(share_);
   // Judged also where it really lies, in the second item without a level: the stricter
-  // "yellow" wins over the first item's "green", so both names get one level.
-  expected.push_back({share_ + "/away/plan.txt", "yellow"});
-  expected.push_back({base_ + "/outside/plan.txt", "yellow"});
+  // Level::kYellow wins over the first item's Level::kGreen, so both names get one level.
+  expected.push_back({share_ + "/away/plan.txt", Level::kYellow});
+  expected.push_back({base_ + "/outside/plan.txt", Level::kYellow});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }
 
@@ -193,8 +193,8 @@ TEST_F(VisibleFilesTest, WalkStartsOnlyInsideAnActiveItem) {
 
   // A trailing "/" on the folder gives no doubled separator.
   walk_visible_files(share_ + "/sub/", snapshot, out);
-  EXPECT_THAT(out, UnorderedElementsAreArray(std::vector<VisibleFile>{{share_ + "/sub/b.txt", "green"},
-                                                                      {share_ + "/sub/deep/c.md", "green"}}));
+  EXPECT_THAT(out, UnorderedElementsAreArray(std::vector<VisibleFile>{{share_ + "/sub/b.txt", Level::kGreen},
+                                                                      {share_ + "/sub/deep/c.md", Level::kGreen}}));
 }
 
 TEST_F(VisibleFilesTest, AFileReachedThroughTwoItemsIsListedTwice) {
@@ -202,9 +202,9 @@ TEST_F(VisibleFilesTest, AFileReachedThroughTwoItemsIsListedTwice) {
   const StateSnapshot snapshot = load(state(extra));
   std::vector<VisibleFile> expected = share_files(share_);
   // The inner item stops inheritance: its files are yellow when reached through either.
-  expected[1].level = expected[2].level = "yellow";
-  expected.push_back({share_ + "/sub/b.txt", "yellow"});
-  expected.push_back({share_ + "/sub/deep/c.md", "yellow"});
+  expected[1].level = expected[2].level = Level::kYellow;
+  expected.push_back({share_ + "/sub/b.txt", Level::kYellow});
+  expected.push_back({share_ + "/sub/deep/c.md", Level::kYellow});
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }
 
@@ -222,7 +222,7 @@ std::string open_after(const StateSnapshot& snapshot, const std::string& target,
                                                                  : "missing: " + denial->detail;
     } else {
       const auto& shared = std::get<OpenedSharedFile>(opened);
-      outcome = shared.level + ": " + platform::read_opened_file(shared.file).value_or("unreadable");
+      outcome = std::string(shared.level.text()) + ": " + platform::read_opened_file(shared.file).value_or("unreadable");
     }
     return false;
   });

@@ -59,7 +59,7 @@ class McpTest : public AppDataTest {
     core::invalidate_state_cache();
     auto snapshot = core::cached_state_snapshot();
     auto it = snapshot->permissions.find(path);
-    return it == snapshot->permissions.end() ? "<none>" : it->second;
+    return it == snapshot->permissions.end() ? "<none>" : std::string(it->second.text());
   }
   // A policy file; merge its "policy_source" into the state to put it in force.
   std::string policy(const std::string& text) {

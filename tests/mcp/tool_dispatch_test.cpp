@@ -126,8 +126,8 @@ TEST_F(ToolDispatchTest, EachRequestIsJudgedByTheStateItTook) {
     const Json params = {{"name", "get_file_info"}, {"arguments", {{"path", path}}}};
     const CallRecord in_closed = build_call_record(params, std::nullopt, closed);
     const CallRecord in_open = build_call_record(params, std::nullopt, open);
-    EXPECT_EQ(in_closed.target("path")->level, "red") << path;
-    EXPECT_EQ(in_open.target("path")->level, "yellow") << path;
+    EXPECT_EQ(in_closed.target("path")->level, core::Level::kRed) << path;
+    EXPECT_EQ(in_open.target("path")->level, core::Level::kYellow) << path;
     EXPECT_EQ(outcome_text(handle_tool_call(in_closed)), refused) << path;
     EXPECT_EQ(outcome_text(handle_tool_call(in_open)), "ran get_file_info") << path;
   }

@@ -276,7 +276,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(e["name"], expected[i].name);
     EXPECT_EQ(e["level"], expected[i].level);
-    EXPECT_EQ(e["level"], core::resolve_permission(e["path"].get<std::string>(), *snapshot));
+    EXPECT_EQ(e["level"], std::string(core::resolve_permission(e["path"].get<std::string>(), *snapshot).text()));
     if (expected[i].reason) EXPECT_EQ(e["level_reason"], expected[i].reason);
     else EXPECT_FALSE(e.contains("level_reason"));
     if (expected[i].own) EXPECT_EQ(e["level_own"], true);

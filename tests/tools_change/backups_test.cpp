@@ -110,7 +110,7 @@ TEST_F(Backups, FileModeKeepsOneCopyBesideTheOriginalAndRecordsIt) {
   core::reset_state_for_testing();
   auto snapshot = core::cached_state_snapshot();
   ASSERT_OK(snapshot);
-  EXPECT_EQ(core::resolve_permission(copy, *snapshot), "red");
+  EXPECT_EQ(core::resolve_permission(copy, *snapshot), core::Level::kRed);
   auto of_copy = backup(copy);
   ASSERT_OK(of_copy);
   EXPECT_FALSE(*of_copy);

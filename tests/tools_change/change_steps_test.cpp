@@ -27,8 +27,8 @@ TEST(ChangeSteps, WhatEachLevelAllows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    EXPECT_EQ(content_change_for(c.level), c.content);
-    EXPECT_EQ(allows_move_rename_delete(c.level), c.move);
+    EXPECT_EQ(content_change_for(core::StoredLevel::from_text(c.level)), c.content);
+    EXPECT_EQ(allows_move_rename_delete(core::StoredLevel::from_text(c.level)), c.move);
   }
 }
 

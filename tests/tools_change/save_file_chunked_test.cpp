@@ -122,7 +122,7 @@ TEST_F(ChunkedTest, TheStoreIsBounded) {
   auto overhead = [&](uint64_t total) {
     ChunkSession session;
     session.path = file;
-    session.level = "green";
+    session.level = core::Level::kGreen;
     session.total_chunks = total;
     return chunk_session_overhead("a", session);
   };
@@ -156,7 +156,7 @@ TEST_F(ChunkedTest, EmptySlotsCountAndSessionsAreFew) {
   // store cap long before any text arrives.
   ChunkSession largest;
   largest.path = file;
-  largest.level = "green";
+  largest.level = core::Level::kGreen;
   largest.total_chunks = kMaxTotalChunks;
   uint64_t held = 0;
   int opened = 0;

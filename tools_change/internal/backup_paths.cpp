@@ -69,14 +69,14 @@ std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::strin
 
 std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
   TealSource source{core::normalize_path(path), std::nullopt};
-  if (has_own_level(source.normal, core::kLevelTeal, permissions)) return source;
+  if (has_own_level(source.normal, core::Level::kTeal, permissions)) return source;
   const std::vector<std::string> parts = split_components(source.normal);
   std::string ancestor;
   for (size_t k = parts.size() - 1; k >= 1; --k) {
     ancestor.clear();
     for (size_t i = 0; i < k; ++i) ancestor += (i ? "/" : "") + parts[i];
     if (ancestor.empty() && !source.normal.empty() && source.normal.front() == '/') ancestor = "/";
-    if (!ancestor.empty() && has_own_level(ancestor, core::kLevelTeal, permissions)) {
+    if (!ancestor.empty() && has_own_level(ancestor, core::Level::kTeal, permissions)) {
       source.folder = ancestor;
       return source;
     }

@@ -154,18 +154,19 @@ Result<void> register_backup_root(const std::string& root, const std::string& te
           const std::string others[] = {core::to_lower(key), backslash, core::to_lower(backslash)};
           // A level the user stored that is stricter than teal stays: the registration
           // never opens a folder further than the user did.
-          std::optional<std::string> strictest;
+          std::optional<core::StoredLevel> strictest;
           for (const std::string& spelling : {key, others[0], others[1], others[2]}) {
             if (const std::string* stored = core::json_text(*permissions, spelling)) {
-              strictest = strictest ? core::stricter_level(*strictest, *stored) : *stored;
+              const core::StoredLevel level_there = core::StoredLevel::from_text(*stored);
+              strictest = strictest ? core::stricter_level(*strictest, level_there) : level_there;
             }
           }
-          const bool stricter_stored = strictest && core::stricter_level(*strictest, core::kLevelTeal) != core::kLevelTeal;
-          if (!stricter_stored && (!level || *level != core::kLevelTeal)) {
+          const bool stricter_stored = strictest && core::stricter_level(*strictest, core::Level::kTeal) != core::Level::kTeal;
+          if (!stricter_stored && (!level || core::StoredLevel::from_text(*level) != core::Level::kTeal)) {
             for (const std::string& other : others) {
               if (other != key) permissions->erase(other);
             }
-            (*permissions)[key] = core::kLevelTeal;
+            (*permissions)[key] = std::string(core::level_text(core::Level::kTeal));
             changed = true;
           }
         }

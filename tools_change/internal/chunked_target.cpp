@@ -22,7 +22,7 @@ namespace {
 mcp::ToolOutcome outside(const std::string& path) {
   return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
 }
-mcp::ToolOutcome blocked(std::string_view level, const std::string& path) {
+mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 mcp::ToolOutcome failed(const Error& error, const std::string& path) {
@@ -31,12 +31,12 @@ mcp::ToolOutcome failed(const Error& error, const std::string& path) {
 
 }  // namespace
 
-std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, std::string_view level,
+std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, const core::StoredLevel& level,
                                                                 std::string_view bytes,
                                                                 const core::StateSnapshot& snapshot) {
   ChunkedWrite done;
   done.existed = platform::path_exists(full);
-  if (level == core::kLevelOrange) {
+  if (level == core::Level::kOrange) {
     const std::string copy_path = orange_copy_path(full);
     auto copy = open_orange_copy(copy_path, snapshot);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
@@ -60,11 +60,11 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   const std::string name(core::last_name(normal));
   auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
   if (existing) {
-    const std::string judged = core::stricter_level(
+    const core::StoredLevel judged = core::stricter_level(
         level, core::resolve_permission_at(full, existing->real_path(), snapshot));
     if (!allows_move_rename_delete(judged) || !core::is_real_path_in_active_item(existing->real_path(), snapshot.items))
-      return blocked(allows_move_rename_delete(judged) ? core::kLevelRed : judged, full);
-    if (judged == core::kLevelTeal) {
+      return blocked(allows_move_rename_delete(judged) ? core::Level::kRed : judged, full);
+    if (judged == core::Level::kTeal) {
       Result<std::string> note = backup_before_change_note(full, *existing, snapshot);
       if (!note) return mcp::tool_error(mcp::RpcCode::kOperationFailed, note.error());
       done.backup_note = std::move(*note);

@@ -23,7 +23,7 @@ struct ChunkedWrite {
 // existing file): the missing folders made, what is opened judged where it really lies,
 // teal backed up first, orange into the copy set green. Answers as save_file_chunked's
 // finishing step names them.
-std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, std::string_view level,
+std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::string& full, const core::StoredLevel& level,
                                                                 std::string_view bytes,
                                                                 const core::StateSnapshot& snapshot);
 

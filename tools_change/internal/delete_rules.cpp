@@ -51,9 +51,9 @@ bool is_system_file_name(std::string_view path) {
   return false;
 }
 
-bool level_allows_delete(std::string_view level) { return level == core::kLevelGreen || level == core::kLevelTeal; }
+bool level_allows_delete(const core::StoredLevel& level) { return core::allows_change(level); }
 
-std::string level_refusal(std::string_view level, std::string_view path) {
+std::string level_refusal(const core::StoredLevel& level, std::string_view path) {
   return fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Datei: {}", level, path);
 }
 

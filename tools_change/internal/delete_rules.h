@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/level.h"
 #include "platform/disk_changes.h"
 #include "platform/result.h"
 
@@ -41,9 +42,9 @@ bool is_system_file_name(std::string_view path);
 Result<platform::EntryFingerprint> fingerprint_at(const std::string& path);
 
 // Only green and teal may be deleted.
-bool level_allows_delete(std::string_view level);
+bool level_allows_delete(const core::StoredLevel& level);
 
 // "Blockiert: Berechtigung '<level>' (min. gruen). Datei: <path>" (teal passes too).
-std::string level_refusal(std::string_view level, std::string_view path);
+std::string level_refusal(const core::StoredLevel& level, std::string_view path);
 
 }  // namespace tarvo::tools_change::internal

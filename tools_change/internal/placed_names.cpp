@@ -34,8 +34,8 @@ Result<PlacedName> place_name(std::string_view path) {
 }
 
 Judgement judge_target(std::string_view written, std::string_view real, const core::StateSnapshot& snapshot) {
-  if (!core::is_real_path_in_active_item(real, snapshot.items)) return {Verdict::kOutside, ""};
-  const std::string level =
+  if (!core::is_real_path_in_active_item(real, snapshot.items)) return {Verdict::kOutside, {}};
+  const core::StoredLevel level =
       core::stricter_level(core::resolve_target_permission(written, snapshot),
                            core::resolve_permission_at(written, real, snapshot));
   if (!allows_move_rename_delete(level)) return {Verdict::kLevel, level};

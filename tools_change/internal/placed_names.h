@@ -37,7 +37,7 @@ Result<PlacedName> place_name(std::string_view path);
 enum class Verdict { kAllowed, kOutside, kLevel };
 struct Judgement {
   Verdict verdict = Verdict::kAllowed;
-  std::string level;
+  core::StoredLevel level;
 };
 Judgement judge_target(std::string_view written, std::string_view real, const core::StateSnapshot& snapshot);
 

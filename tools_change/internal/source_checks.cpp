@@ -27,7 +27,7 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
                                                           const SourceTexts& texts) {
   const auto& items = snapshot.items;
   if (!core::is_in_active_item(path, items)) return refuse(texts.outside);
-  std::string level = core::resolve_permission(path, snapshot);
+  core::StoredLevel level = core::resolve_permission(path, snapshot);
   if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
   if (core::is_backup_file(path, snapshot)) return refuse(texts.backup);
   if (core::is_shared_root(path, items)) return refuse(texts.root);

@@ -27,7 +27,7 @@ struct SourceTexts {
 struct CheckedSource {
   PlacedName place;
   platform::EntryInfo entry;
-  std::string level;  // the stricter of the levels as written and where it really lies
+  core::StoredLevel level;  // the stricter of the levels as written and where it really lies
 };
 
 // The checks in the order of the tools: active item, level, backup copy, shared root,
