@@ -39,12 +39,16 @@ class CloudTokens : public testing::AccountsTest {
 
 TEST_F(CloudTokens, RenewsFromOneHundredTwentySecondsBeforeExpiry) {
   fake.answer("/oauth2/token", 200, R"({"access_token": "a1", "refresh_token": "ignored", "expires_in": 50})");
-  // now + 121: the stored token, no request (repeated when the second turned meanwhile).
+  // now + 121: the stored token, no request (repeated when the second turned meanwhile; the
+  // turned second may have made a renewal, which is not what this part judges).
   for (;;) {
     const int64_t before = unix_now();
     connect(CloudProvider::kDropbox, before + 121);
     auto token = cloud_access_token("dropbox");
-    if (unix_now() != before) continue;
+    if (unix_now() != before) {
+      fake.clear();
+      continue;
+    }
     EXPECT_EQ(token.value(), "a0");
     break;
   }
