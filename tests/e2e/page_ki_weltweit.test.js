@@ -13,7 +13,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { makeAppData, freePort, tarvoBinary } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, until } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, until, pauseClock } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiDir = resolve(here, '../../ui');
@@ -202,9 +202,14 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   assert.equal(await page.$eval('.kiw-lechat .kiw-addr', (a) => a.textContent), running.replace(token, '••••••••'));
   assert.ok(!(await page.evaluate(() => document.body.innerHTML)).includes(token));
   assert.deepEqual([...new Set(await tunnelCalls(page))], ['get_chatgpt_tunnel_url']);
+  // "Kopiert" stands for 1.4 s: on a stopped clock, so a slow moment cannot hide it.
+  await pauseClock(page);
   await page.click('.kiw-lc-copy');
-  await page.waitForFunction(() => document.querySelector('.kiw-lc-copy').textContent === 'Kopiert');
+  await page.waitForFunction(() => document.querySelector('.kiw-lc-copy').textContent === 'Kopiert', null, { polling: 100 });
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), running);
+  await page.clock.runFor(1500);
+  assert.equal(await page.$eval('.kiw-lc-copy', (b) => b.textContent), 'Adresse kopieren');
+  await page.clock.resume();
 
   // The assistant in the ChatGPT row's area: step 2 reuses the same address.
   await showAssistant(page);
