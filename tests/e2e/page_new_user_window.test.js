@@ -94,11 +94,18 @@ test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was',
   await page.locator('.ki-row-line[data-ki="chatgpt"]').click();
   const next = '.gpta [data-gpta="weiter"]';
   await page.waitForSelector(next);
-  const before = await box(page, next);
+  // Measured within the assistant: the drawer's other sections, above it, are drawn on
+  // answers of their own and may still move the whole assistant on a slow machine.
+  const inAssistant = () => page.$eval(next, (e) => {
+    const r = e.getBoundingClientRect();
+    const home = e.closest('.gpta').getBoundingClientRect();
+    return [r.x - home.x, r.y - home.y, r.width, r.height];
+  });
+  const before = await inAssistant();
   for (const answer of ['ja', 'nein', 'ja']) {
     await page.click(`.gpta [data-gpta="${answer}"]`);
     await page.waitForFunction((sel) => !document.querySelector(sel).disabled, next);
-    assert.deepEqual(await box(page, next), before, answer);
+    assert.deepEqual(await inAssistant(), before, answer);
   }
   // The answer given shows, the other keeps its room unseen and cannot be reached.
   assert.equal(await page.isVisible('.gpta-ok'), true);
