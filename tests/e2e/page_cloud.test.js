@@ -58,6 +58,14 @@ async function openedWhen(count) {
 }
 
 // A main page on `state`; the page's toasts are recorded in window.__toasts.
+// The row whose name reads exactly `name`. Found by its text: the page's tooltips take a
+// name's title away while the pointer rests on it, as it does after a click that redraws
+// the list under it.
+function rowNamed(page, rows, nameSelector, name) {
+  const exact = new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  return page.locator(rows).filter({ has: page.locator(nameSelector, { hasText: exact }) });
+}
+
 async function openCloudPage(state) {
   writeFileSync(join(browserDir, 'opened.jsonl'), '');
   const opened = await openMainPage(browser, shim, appData, { items: [], ...state }, { consoleErrors: true });
@@ -177,10 +185,10 @@ test('the browse dialog lists folders first, keeps ticks across folders and adds
   assert.equal(await page.$eval('#trv-cd-sub', (s) => s.textContent), 'Dropbox');
   assert.equal(await page.$eval('#trv-cd-count', (c) => c.textContent), 'Nichts ausgewählt');
 
-  const tick = (name) => page.click(`#trv-cd-list .trv-cd-row:has(.trv-cd-name[title="${name}"]) input`);
+  const tick = (name) => rowNamed(page, '#trv-cd-list .trv-cd-row', '.trv-cd-name', name).locator('input').click();
   await tick('a.txt');
   await tick('z.txt');
-  await page.click('#trv-cd-list .trv-cd-row.dir .trv-cd-name[title="A"]');
+  await rowNamed(page, '#trv-cd-list .trv-cd-row.dir', '.trv-cd-name', 'A').locator('.trv-cd-name').click();
   await page.waitForFunction(() => document.querySelector('#trv-cd-bc').textContent === 'Dropbox / A' &&
     document.querySelector('#trv-cd-list .trv-cd-row'));
   assert.deepEqual(await names(), ['x.md']);
@@ -297,8 +305,8 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
   await page.screenshot({ path: join(shotDir, 'cloud-file-list.png') });
 
   // Opening from the list, from the sidebar and by name: the browser gets the web page, the list stays.
-  await page.dblclick('#content-area .file-row:has(.fr-name[title="Docs"])');
-  await page.click('#sb-items .tree-row:has(.tree-name[title="Projekte"])');
+  await rowNamed(page, '#content-area .file-row', '.fr-name', 'Docs').dblclick();
+  await rowNamed(page, '#sb-items .tree-row', '.tree-name', 'Projekte').click();
   await page.evaluate(() => _nav(encPath(['Tarvo', 'Docs', 'Sub'])));
   // (Each fake browser is its own process: the order they write in is not the order they were started in.)
   const urls = (await openedWhen(3)).map((o) => o.url).sort();
@@ -307,7 +315,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
 
   // Removal asks, then takes the entry and its levels out of Tarvo; nothing in the cloud is touched.
-  await page.click('#content-area .file-row:has(.fr-name[title="Docs"]) .row-btn');
+  await rowNamed(page, '#content-area .file-row', '.fr-name', 'Docs').locator('.row-btn').click();
   await page.waitForSelector('.tkm-backdrop');
   assert.equal(await page.$eval('.tkm-msg', (m) => m.textContent),
     'Cloud-Eintrag "Docs" aus Tarvo entfernen?\n(Dateien bleiben in der Cloud erhalten.)');
@@ -338,7 +346,7 @@ test('a Dropbox folder shared and given its level in the page is what a real tar
   const { page, problems } = await openCloudPage({ cloud_connectors: connectors('dropbox'), items: [], permissions: {} });
   await page.evaluate(() => openCloudBrowseDialog());
   await page.click('.trv-cd-prov[data-provider="dropbox"]');
-  await page.click('#trv-cd-list .trv-cd-row:has(.trv-cd-name[title="Docs"]) input');
+  await rowNamed(page, '#trv-cd-list .trv-cd-row', '.trv-cd-name', 'Docs').locator('input').click();
   await page.click('#trv-cd-add');
   await toastWhen(page, '1 Cloud-Element hinzugefügt');
   await page.waitForSelector('#content-area .file-row[data-trv-cloud="1"] .ampel');
