@@ -64,7 +64,8 @@ TEST_F(CloudTokens, RenewsFromOneHundredTwentySecondsBeforeExpiry) {
   EXPECT_EQ(after.refresh_token, "r0");  // Dropbox keeps its refresh token
   EXPECT_NEAR(static_cast<double>(*after.token_expiry), static_cast<double>(unix_now() + 50), 2);
   EXPECT_EQ(after.user_email, "u@x");
-  EXPECT_EQ(read_text(state_path()).find("a1"), std::string::npos);  // sealed
+  // Sealed: looked for as a JSON string, since the sealed text's random Base64 holds "a1" at times.
+  EXPECT_EQ(read_text(state_path()).find("\"a1\""), std::string::npos);
 }
 
 TEST_F(CloudTokens, EachProviderSendsItsOwnFieldsAndDefaultLifetime) {

@@ -160,18 +160,23 @@ TEST_F(SocialAccounts, TokenRenewedFromOneHundredTwentySecondsBeforeExpiry) {
     return Json::array({{{"provider", "reddit"}, {"account_id", "x"}, {"access_token", "a0"},
                          {"refresh_token", "r0"}, {"page_id", "p"}, {"token_expiry", expiry}}});
   };
-  // now + 121: the stored token, no request (repeated when the second turned meanwhile).
+  // now + 121: the stored token, no request (repeated when the second turned meanwhile; the
+  // turned second may have made a renewal, which is not what this part judges).
   for (;;) {
     const int64_t before = unix_now();
     store(record(before + 121));
     auto token = social_access_token("reddit", std::nullopt);
-    if (unix_now() != before) continue;
+    if (unix_now() != before) {
+      fake.clear();
+      continue;
+    }
     EXPECT_EQ(token.value(), "a0");
     break;
   }
   EXPECT_TRUE(fake.requests().empty());
-  // The call saves the list: the token is sealed now.
-  EXPECT_EQ(read_text(state_path()).find("a0"), std::string::npos);
+  // The call saves the list: the token is sealed now (looked for as a JSON string: two
+  // letters alone turn up in the sealed text's random Base64 now and then).
+  EXPECT_EQ(read_text(state_path()).find("\"a0\""), std::string::npos);
 
   const int64_t expiry = unix_now() + 120;
   store(record(expiry));
