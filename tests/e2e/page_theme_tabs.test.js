@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS, bridgeIdle } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -99,6 +99,9 @@ test('the glass densities follow the slider per theme, with the older words and 
   assert.deepEqual(same, [true, true]);
   // The slider stores its value as text and changes the glass without redrawing the menu.
   await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+  // The start's answers (the AI handshakes among them) draw the menu once more when they
+  // arrive: the slider is taken once they are in.
+  await bridgeIdle(page);
   const slider = await page.$('#kt-menu-view input[type="range"]');
   await slider.evaluate((s) => { s.value = '0'; s.dispatchEvent(new Event('input')); });
   assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_glass')), '0');
