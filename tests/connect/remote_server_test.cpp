@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <cerrno>
 #include <csignal>
@@ -20,12 +23,14 @@
 #include <thread>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "connect/remote_server.h"
 #include "core/json.h"
 #include "tests/connect/remote_process.h"
+#include "tests/support/patience.h"
 
 namespace tarvo::connect {
 namespace {
@@ -83,6 +88,7 @@ class RawConnection {
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
+  int descriptor() const { return fd_; }
 
  private:
   int fd_;
@@ -535,28 +541,59 @@ TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
     ASSERT_TRUE(slow.back()->connected());
     ASSERT_TRUE(slow.back()->send("POST /mcp HTTP/1.1\r\n"));
   }
-  std::atomic<bool> stop{false};
-  std::atomic<int> closed{0};
+  // The slow clients' side: one header line a second from each, which is the slowness
+  // under test; a close by the server wakes the wait at once and is counted when it comes.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stop = false;
+  bool second_line_sent = false;
+  size_t closed = 0;
+  double last_closed_after = 0;
   const auto started = std::chrono::steady_clock::now();
-  std::atomic<double> last_closed_after{0};
   std::thread dribbler([&] {
     std::vector<bool> gone(slow.size(), false);
-    while (!stop && closed < static_cast<int>(slow.size())) {
+    for (auto next_line = started;;) {
+      std::vector<pollfd> open;
+      std::vector<size_t> which;
       for (size_t i = 0; i < slow.size(); ++i) {
-        if (gone[i]) continue;
-        if (slow[i]->closed_by_server() || !slow[i]->send("X-Slow: 1\r\n")) {
-          gone[i] = true;
+        if (!gone[i]) {
+          open.push_back({slow[i]->descriptor(), POLLIN | POLLRDHUP, 0});
+          which.push_back(i);
+        }
+      }
+      if (open.empty()) return;
+      const auto now = std::chrono::steady_clock::now();
+      const bool line_due = now >= next_line;
+      if (!line_due) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_line - now).count();
+        ::poll(open.data(), open.size(), static_cast<int>(left) + 1);
+      }
+      std::lock_guard lock(mutex);
+      if (stop) return;
+      for (size_t k = 0; k < open.size(); ++k) {
+        RawConnection& connection = *slow[which[k]];
+        if (connection.closed_by_server() || (line_due && !connection.send("X-Slow: 1\r\n"))) {
+          gone[which[k]] = true;
           ++closed;
           last_closed_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         }
       }
-      for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (line_due) {
+        second_line_sent = true;
+        next_line += std::chrono::seconds(1);
+      }
+      changed.notify_all();
     }
   });
+  auto wait_for = [&](double seconds, auto done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::duration<double>(tarvo::testing::patience(seconds)), [&] { return done(); });
+  };
 
-  // The user's client with the token is answered meanwhile, as is one without it, whose
-  // connection is closed after its answer.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The user's client with the token is answered while every slow client holds a
+  // connection it keeps sending on, as is one without it, whose connection is closed after
+  // its answer.
+  ASSERT_TRUE(wait_for(10, [&] { return second_line_sent; }));
   httplib::Client user("127.0.0.1", port_);
   user.set_read_timeout(20, 0);
   auto answer = user.Post(token_path().c_str(), kPing, "application/json");
@@ -572,12 +609,13 @@ TEST_F(RemoteServerTest, SlowClientsDoNotBlockTheUserAndMeetTheirDeadline) {
   EXPECT_TRUE(stranger_closed);
 
   // Each slow connection is closed once its request passed the deadline.
-  for (int i = 0; i < 600 && closed < static_cast<int>(slow.size()); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for(60, [&] { return closed == slow.size(); });
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
   }
-  stop = true;
   dribbler.join();
-  EXPECT_EQ(closed, static_cast<int>(slow.size()));
+  EXPECT_EQ(closed, slow.size());
   EXPECT_GE(last_closed_after, kDeadline - 1.0);
   // Closed by the shortened deadline, not the 30 seconds a server without the variable keeps.
   EXPECT_LT(last_closed_after, kRemoteRequestSeconds - 1.0);
