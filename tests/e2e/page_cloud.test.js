@@ -14,7 +14,9 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'n
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE, until } from './bridge_shim.js';
+import {
+  startPageSession, stopPageSession, openMainPage, closeQuietly, pauseClock, runClock, pageDir, shotDir, storedWhen, HOSTILE, until,
+} from './bridge_shim.js';
 import { startCloudFake, cloudConnectors } from './fakes/cloud_provider.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -57,7 +59,6 @@ async function openedWhen(count) {
   return opened();
 }
 
-// A main page on `state`; the page's toasts are recorded in window.__toasts.
 // The row whose name reads exactly `name`. Found by its text: the page's tooltips take a
 // name's title away while the pointer rests on it, as it does after a click that redraws
 // the list under it.
@@ -66,9 +67,11 @@ function rowNamed(page, rows, nameSelector, name) {
   return page.locator(rows).filter({ has: page.locator(nameSelector, { hasText: exact }) });
 }
 
-async function openCloudPage(state) {
+// A main page on `state`; the page's toasts are recorded in window.__toasts. `options` as
+// openMainPage's (consoleErrors always on).
+async function openCloudPage(state, options = {}) {
   writeFileSync(join(browserDir, 'opened.jsonl'), '');
-  const opened = await openMainPage(browser, shim, appData, { items: [], ...state }, { consoleErrors: true });
+  const opened = await openMainPage(browser, shim, appData, { items: [], ...state }, { ...options, consoleErrors: true });
   await opened.page.evaluate(() => {
     window.__toasts = [];
     window.showToast = (function (kept) {
@@ -93,10 +96,10 @@ async function buttonShown(page) {
 test('the sidebar button and the apps panel cards follow the connected accounts', async () => {
   let { page, problems } = await openCloudPage({ cloud_connectors: [] });
   assert.equal(await buttonShown(page), false, 'no account: hidden');
-  await page.close();
+  await closeQuietly(page);
 
   const withHostile = connectors('google_drive', 'dropbox').map((c) => (c.provider === 'dropbox' ? { ...c, user_email: HOSTILE } : c));
-  ({ page, problems } = await openCloudPage({ cloud_connectors: withHostile }));
+  ({ page, problems } = await openCloudPage({ cloud_connectors: withHostile }, { clock: 'running' }));
   assert.equal(await buttonShown(page), true, 'two accounts: shown');
 
   // The panel's own list view holds the catalog list; the section follows it once.
@@ -131,9 +134,14 @@ test('the sidebar button and the apps panel cards follow the connected accounts'
   assert.deepEqual(await page.$eval('#cloud-onedrive-connect', (b) => [b.disabled, b.textContent]), [false, 'Verbinden']);
 
   // Disconnecting Dropbox, then Google Drive: the cards redraw and the button goes with the last account.
+  // "Getrennt." stands until the cards are drawn again 600 ms later: the clock is held
+  // while the test looks, so a busy machine cannot let the redraw pass first.
+  await pauseClock(page);
   await page.click('#cloud-dropbox-disconnect');
   await page.waitForFunction(() => document.querySelector('#cloud-dropbox-status')?.textContent === 'Getrennt.');
+  await runClock(page, 600);
   await page.waitForFunction(() => document.querySelector('#cloud-dropbox-connect'));
+  await page.clock.resume();
   assert.deepEqual(stored().cloud_connectors.map((c) => c.provider), ['google_drive']);
   await page.evaluate(() => renderAll());
   assert.equal(await buttonShown(page), true);
@@ -158,7 +166,7 @@ test('the sidebar button and the apps panel cards follow the connected accounts'
   assert.equal(await page.evaluate(() => [t(tarvoTexts('cloud', { follows: 'app' }), 'title'),
     t(tarvoTexts('cloudpanel', { follows: 'app' }), 'connect_ok')].join('|')), 'Add Cloud content|Connected! ');
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('the browse dialog lists folders first, keeps ticks across folders and adds one entry after the other', async () => {
@@ -222,7 +230,7 @@ test('the browse dialog lists folders first, keeps ticks across folders and adds
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row[data-trv-cloud="1"]').length === 2);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('Google Drive: the picker in the browser, its toasts, "%2F" names and a prompt per folder', async () => {
@@ -277,7 +285,7 @@ test('Google Drive: the picker in the browser, its toasts, "%2F" names and a pro
   assert.ok(await page.$('#trv-cloud-dlg'));
   assert.equal(stored().items.length, 3);
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('cloud entries in the file list: cloud icon, opened in the browser instead of listed, removed from Tarvo only', async () => {
@@ -337,7 +345,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
   await toastWhen(page, 'Threads is not ready yet: the AI would get no Threads tools at all and could neither post nor read. Please use Instagram or Facebook in the meantime.');
   assert.equal(await page.evaluate(() => window.__added), 'slack');
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
 
 test('a Dropbox folder shared and given its level in the page is what a real tarvo --mcp reads', async () => {
@@ -374,5 +382,5 @@ test('a Dropbox folder shared and given its level in the page is what a real tar
     await client.close();
   }
   assert.deepEqual(problems, []);
-  await page.close();
+  await closeQuietly(page);
 });
