@@ -18,9 +18,25 @@ int hex_value(char c) {
   return -1;
 }
 
+// True when normalize_path would give `path` back unchanged: ASCII (already NFC), no
+// backslash and no "." or ".." component. Paths a walk builds are nearly always so.
+bool is_plainly_normal(std::string_view path) {
+  size_t part_start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '/';
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+    if (c != '/') continue;
+    const std::string_view part = path.substr(part_start, i - part_start);
+    if (part == "." || part == "..") return false;
+    part_start = i + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string normalize_path(std::string_view path) {
+  if (is_plainly_normal(path)) return std::string(path);
   std::string text = to_nfc(path);
   for (char& c : text) {
     if (c == '\\') c = '/';
@@ -99,7 +115,7 @@ std::string normalize_excluded_entry(std::string_view entry) {
 }
 
 bool path_begins_with(std::string_view path, std::string_view normal_prefix) {
-  return normalize_path(path).starts_with(normal_prefix);
+  return is_plainly_normal(path) ? path.starts_with(normal_prefix) : normalize_path(path).starts_with(normal_prefix);
 }
 
 bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter) {

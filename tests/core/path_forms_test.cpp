@@ -49,6 +49,10 @@ TEST(NormalizePath, FoldsDotsAndSeparators) {
       {"/a/../", "/"},
       {"//", "//"},
       {"/home/u/", "/home/u/"},
+      // Names that only look like dots are names.
+      {"/a/.../b", "/a/.../b"},
+      {"/a/.b/..c/d..", "/a/.b/..c/d.."},
+      {"/a/b/...", "/a/b/..."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(normalize_path(c.input), c.expected) << "input: " << c.input;
@@ -156,6 +160,23 @@ TEST(ListedFileMatches, FolderAndNameFilters) {
   for (const Row& r : rows) {
     EXPECT_EQ(listed_file_matches(r.path, r.folder, r.filter), r.expected)
         << r.path << " | " << r.folder << " | " << r.filter;
+  }
+}
+
+// Most paths are taken as they are, without building their normal form: the answer must
+// be the normal form's for every spelling, plain or not.
+TEST(PathBeginsWith, AnswersAsTheNormalFormDoes) {
+  const std::string paths[] = {
+      "/home/u/docs/a.txt", "/home/u/docs", "/home/u/docsx/a", "/home/u//docs/a", "/home/u/docs/", "/home/u/./docs/a",
+      "/home/u/x/../docs/a", "/home/u\\docs\\a", "/home/u/docs/.", "/home/u/docs/..", "/home/u/docs/...", "/home/u/docs/.a",
+      "../home/u/docs/a", "/", "", "//", std::string("/home/u/docs/") + kNfd, std::string("/home/u/") + kNfd + "/../docs/a",
+      "/home/u/docs/\xFF", "/home/u/docs/a..", "/home/u/..docs/a",
+  };
+  const std::string prefixes[] = {"", "/", "/home/u/docs", "/home/u/docs/", "/home/u//docs", "/home/u", "/home/u/docs/..."};
+  for (const std::string& path : paths) {
+    for (const std::string& prefix : prefixes) {
+      EXPECT_EQ(path_begins_with(path, prefix), normalize_path(path).starts_with(prefix)) << path << " | " << prefix;
+    }
   }
 }
 
