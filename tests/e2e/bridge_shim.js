@@ -129,9 +129,10 @@ async function sharedBrowser() {
 // The page's bridge calls as the page makes them, recorded before its scripts run:
 // window.__tarvoBridge.calls holds the name of every call (a command, or a shell operation
 // such as "dialog.save") in order, .running those whose answer has not been read yet.
-// Once .closing is set (closeQuietly), a new call is never sent and never answered.
+// .saving counts the saves among them. Once .closing is set (closeQuietly, and a main
+// page's close), a new call is never sent and never answered.
 function recordBridgeCalls() {
-  const bridge = window.__tarvoBridge = { running: 0, calls: [], closing: false };
+  const bridge = window.__tarvoBridge = { running: 0, saving: 0, calls: [], closing: false };
   const realFetch = window.fetch;
   window.fetch = function (input, init) {
     const url = String(typeof input === 'string' ? input : (input && input.url) || '');
@@ -144,9 +145,14 @@ function recordBridgeCalls() {
     } catch { /* not a bridge message */ }
     bridge.calls.push(name);
     bridge.running += 1;
+    const save = name === 'save_state';
+    if (save) bridge.saving += 1;
     let open = true;
     const finish = () => {
-      if (open) bridge.running -= 1;
+      if (open) {
+        bridge.running -= 1;
+        if (save) bridge.saving -= 1;
+      }
       open = false;
     };
     return realFetch.apply(this, arguments).then((response) => {
@@ -326,6 +332,17 @@ export async function openMainPage(browser, shim, appData, state, { consoleError
     !document.querySelector('#content-area .loading-state') && window._appLang !== undefined);
   await eventsOpen(page);
   if (clock === true) await pauseClock(page);
+  // Closing the page waits for the saves it has sent and sends none after: one still under
+  // way would land in the state the next test writes into the same app-data folder. Other
+  // calls are not waited for (a sign-in may wait for its browser on purpose).
+  const close = page.close.bind(page);
+  page.close = async (options) => {
+    if (!page.isClosed()) {
+      await page.evaluate(() => { if (window.__tarvoBridge) window.__tarvoBridge.closing = true; });
+      await page.waitForFunction(() => !window.__tarvoBridge || window.__tarvoBridge.saving === 0);
+    }
+    return close(options);
+  };
   return { page, problems };
 }
 
