@@ -62,15 +62,6 @@ bool pump_until(const std::function<bool()>& done, double seconds = 30) {
   return true;
 }
 
-// True once the display accepts a connection: on a loaded machine the virtual display has
-// refused one for a moment, right after another process had used it (GTK then cannot start).
-bool display_accepts() {
-  Display* x = XOpenDisplay(nullptr);
-  if (x == nullptr) return false;
-  XCloseDisplay(x);
-  return true;
-}
-
 // Handles what the display has sent so far, after the server has seen every request.
 void pump_pending(Display* x) {
   XSync(x, False);
@@ -120,10 +111,6 @@ Opened open_page(const std::string& page, bool own_pages = false) {
   out.module = load_module(error);
   if (out.module == nullptr) {
     ADD_FAILURE() << error;
-    return out;
-  }
-  if (!pump_until(display_accepts)) {
-    ADD_FAILURE() << "the display never accepted a connection";
     return out;
   }
   tarvo::shell::ShellSessionOptions options;
