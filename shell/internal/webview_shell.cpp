@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -32,19 +34,27 @@ namespace {
 // thread (emit_to_pages hops there first).
 ShellSession* g_session = nullptr;
 
+// The thread that opened the shell and runs the GTK loop; no thread before the first session.
+std::atomic<std::thread::id> g_gtk_thread{};
+
 }  // namespace
 
 void on_gtk_thread(std::function<void()> work) {
   auto* moved = new std::function<void()>(std::move(work));
-  g_main_context_invoke(
-      nullptr,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<std::function<void()>*>(data);
-        (*job)();
-        delete job;
-        return G_SOURCE_REMOVE;
-      },
-      moved);
+  auto run = [](gpointer data) -> gboolean {
+    auto* job = static_cast<std::function<void()>*>(data);
+    (*job)();
+    delete job;
+    return G_SOURCE_REMOVE;
+  };
+  // From any other thread the work is queued for the GTK loop: g_main_context_invoke would
+  // run it right on the calling thread whenever that thread can take the default context,
+  // which it can between two turns of the loop, and GTK used off its thread crashes.
+  if (const std::thread::id gtk = g_gtk_thread.load(); gtk != std::thread::id() && gtk != std::this_thread::get_id()) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run, moved, nullptr);
+  } else {
+    g_main_context_invoke(nullptr, run, moved);
+  }
 }
 
 namespace {
@@ -387,6 +397,7 @@ Result<ShellSession*> open_shell(const AppContext& context, const std::string& w
   webkit_web_context_register_uri_scheme(session->web_context, std::string(kPageScheme).c_str(), serve_page, session,
                                          nullptr);
   g_session = session;
+  g_gtk_thread = std::this_thread::get_id();
   create_window(session, context.main_window, start_page.empty() ? context.main_window.page : start_page);
   return session;
 }
