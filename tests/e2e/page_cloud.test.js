@@ -15,7 +15,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
 import {
-  startPageSession, stopPageSession, openMainPage, closeQuietly, pauseClock, runClock, pageDir, shotDir, storedWhen, HOSTILE, until,
+  startPageSession, stopPageSession, openMainPage, pauseClock, runClock, pageDir, shotDir, storedWhen, HOSTILE, until,
 } from './bridge_shim.js';
 import { startCloudFake, cloudConnectors } from './fakes/cloud_provider.js';
 
@@ -96,7 +96,7 @@ async function buttonShown(page) {
 test('the sidebar button and the apps panel cards follow the connected accounts', async () => {
   let { page, problems } = await openCloudPage({ cloud_connectors: [] });
   assert.equal(await buttonShown(page), false, 'no account: hidden');
-  await closeQuietly(page);
+  await page.close();
 
   const withHostile = connectors('google_drive', 'dropbox').map((c) => (c.provider === 'dropbox' ? { ...c, user_email: HOSTILE } : c));
   ({ page, problems } = await openCloudPage({ cloud_connectors: withHostile }, { clock: 'running' }));
@@ -166,7 +166,7 @@ test('the sidebar button and the apps panel cards follow the connected accounts'
   assert.equal(await page.evaluate(() => [t(tarvoTexts('cloud', { follows: 'app' }), 'title'),
     t(tarvoTexts('cloudpanel', { follows: 'app' }), 'connect_ok')].join('|')), 'Add Cloud content|Connected! ');
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });
 
 test('the browse dialog lists folders first, keeps ticks across folders and adds one entry after the other', async () => {
@@ -230,7 +230,7 @@ test('the browse dialog lists folders first, keeps ticks across folders and adds
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row[data-trv-cloud="1"]').length === 2);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });
 
 test('Google Drive: the picker in the browser, its toasts, "%2F" names and a prompt per folder', async () => {
@@ -285,7 +285,7 @@ test('Google Drive: the picker in the browser, its toasts, "%2F" names and a pro
   assert.ok(await page.$('#trv-cloud-dlg'));
   assert.equal(stored().items.length, 3);
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });
 
 test('cloud entries in the file list: cloud icon, opened in the browser instead of listed, removed from Tarvo only', async () => {
@@ -345,7 +345,7 @@ test('cloud entries in the file list: cloud icon, opened in the browser instead 
   await toastWhen(page, 'Threads is not ready yet: the AI would get no Threads tools at all and could neither post nor read. Please use Instagram or Facebook in the meantime.');
   assert.equal(await page.evaluate(() => window.__added), 'slack');
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });
 
 test('a Dropbox folder shared and given its level in the page is what a real tarvo --mcp reads', async () => {
@@ -382,5 +382,5 @@ test('a Dropbox folder shared and given its level in the page is what a real tar
     await client.close();
   }
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, closeQuietly, pageDir, shotDir, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -45,7 +45,7 @@ test('the status bar counts items in the plural form of each language', async ()
       assert.equal(await page.$eval('#st-files', (e) => e.textContent), want, `${sprache}, ${count}`);
     }
     assert.deepEqual(problems, [], count);
-    await closeQuietly(page);
+    await page.close();
   }
 });
 
@@ -63,7 +63,7 @@ test('the team view says how many days ago the policy was loaded, in the singula
     assert.ok(rows.includes(want), `${sprache}, ${days}: ${rows.join(' | ')}`);
   }
   assert.deepEqual(problems, []);
-  await closeQuietly(page);
+  await page.close();
 });
 
 // The menu page's tiles as boxes, with the page's own box and how far it scrolls.
@@ -100,5 +100,5 @@ test('the menu page: the Settings subtitle starts as a sentence; at 920 × 620 e
     const last = narrow.tiles[narrow.tiles.length - 1];
     assert.ok(last.bottom <= narrow.view.bottom - 8, `${sprache}: the last tile ${JSON.stringify(last)} above ${narrow.view.bottom}`);
   }
-  await closeQuietly(page);
+  await page.close();
 });
