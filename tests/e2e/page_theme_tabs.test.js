@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS, bridgeIdle } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS, pauseClock, runClock } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -19,8 +19,9 @@ before(async () => {
 after(() => stopPageSession({ browser, shim, appData }));
 
 // A page whose storage writes are recorded in window.__writes from the very start, and
-// which notes the theme attribute when parsing ends and when content is first drawn.
-async function openPage(stored = {}) {
+// which notes the theme attribute when parsing ends and when content is first drawn. With
+// `clock` the page runs on Playwright's clock (at its own pace until a test stops it).
+async function openPage(stored = {}, { clock = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 920, height: 620 } });
   // Page storage starts with `stored` only, besides the accepted terms of a returning user.
   await context.addInitScript((entries) => {
@@ -47,6 +48,7 @@ async function openPage(stored = {}) {
     });
   }, { tarvo_terms_accepted: ACCEPTED_TERMS, ...stored });
   const page = await context.newPage();
+  if (clock) await page.clock.install();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   appData.writeState({ firstStart: false, items: [] });
@@ -60,7 +62,7 @@ const bodyClasses = (page) => page.evaluate(() => Array.from(document.body.class
 const activeTab = (page) => page.$eval('#kt-tabs [aria-selected="true"]', (b) => b.id);
 
 test('the glass densities follow the slider per theme, with the older words and the clamp', async () => {
-  const { page, problems, close } = await openPage();
+  const { page, problems, close } = await openPage({}, { clock: true });
   const cases = [
     // theme, stored value, band, area, content, tab, title bar, blur, txt2, txt3
     ['hell', '0', '.050', '.408', '.260', '.402', '.010', '16px', null, null],
@@ -99,9 +101,11 @@ test('the glass densities follow the slider per theme, with the older words and 
   assert.deepEqual(same, [true, true]);
   // The slider stores its value as text and changes the glass without redrawing the menu.
   await page.evaluate(() => window.TarvoUI.switchTab('menue'));
-  // The start's answers (the AI handshakes among them) draw the menu once more when they
-  // arrive: the slider is taken once they are in.
-  await bridgeIdle(page);
+  // The start's answers and its one-off timers (the AI watchdog's first look, 2.5 s after
+  // loading) draw the menu once more: the clock stops once they are past and answered, so
+  // nothing but the slider's own input can redraw the menu while it is judged.
+  await pauseClock(page);
+  await runClock(page, 3000);
   const slider = await page.$('#kt-menu-view input[type="range"]');
   await slider.evaluate((s) => { s.value = '0'; s.dispatchEvent(new Event('input')); });
   assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_glass')), '0');
