@@ -348,7 +348,11 @@ test('a switch redraws every visible text: no German is left on the main page, i
   };
   const views = [
     ['main page', 'Dateien oder Ordner hierher ziehen', async () => {}],
-    ['settings', 'Sprache', () => page.evaluate(() => openPanel('settings'))],
+    ['settings', 'Sprache', async () => {
+      await page.evaluate(() => openPanel('settings'));
+      // The panel's body is drawn once its answers (the knowledge store's figures) are in.
+      await bridgeIdle(page);
+    }],
     ['menu page', 'Milchglas', async () => {
       await page.evaluate(() => closePanel('settings'));
       await page.click('#kt-tab-menue');
