@@ -942,14 +942,14 @@ var texte = {
     ar: 'عنوان CardDAV لخادمك واسم المستخدم وكلمة المرور.',
   },
   s_wetter_ort: {
-    es: 'Opcional: introduce tu localidad; si no, la IA te la preguntará.', fr: 'Facultatif : saisissez votre localité, sinon l’IA vous la demandera.', it: 'Facoltativo: inserisci la tua località, altrimenti te la chiede l’IA.',
+    es: 'Opcional: introduce tu localidad; si no, la IA te la preguntará.', fr: 'Facultatif : saisissez votre localité, sinon l’IA vous la demandera.', it: 'Facoltativo: inserisci la tua località, altrimenti te la chiede l’IA.',
     nl: 'Optioneel: vul je woonplaats in, anders vraagt de AI ernaar.', pt: 'Opcional: introduz a tua localidade; caso contrário, a IA pergunta.', pl: 'Opcjonalnie: wpisz swoją miejscowość, inaczej AI o nią zapyta.',
     ru: 'Необязательно: укажите своё место, иначе ИИ спросит о нём.', tr: 'İsteğe bağlı: Yerini gir, aksi hâlde yapay zekâ sorar.', ja: '任意: 場所を入力します。入力しない場合は AI が尋ねます。',
     zh: '可选：填写你的地点，否则 AI 会询问。', ko: '선택 사항: 지역을 입력하세요. 입력하지 않으면 AI가 물어봅니다.', hi: 'वैकल्पिक: अपनी जगह दर्ज करें, वरना AI पूछेगा।',
     ar: 'اختياري: أدخل مكانك، وإلا فسيسألك الذكاء الاصطناعي عنه.',
   },
   s_feiertage_land: {
-    es: 'Opcional: introduce tu estado federado.', fr: 'Facultatif : saisissez votre Land.', it: 'Facoltativo: inserisci il tuo Land.',
+    es: 'Opcional: introduce tu estado federado.', fr: 'Facultatif : saisissez votre Land.', it: 'Facoltativo: inserisci il tuo Land.',
     nl: 'Optioneel: vul je deelstaat in.', pt: 'Opcional: introduz o teu estado federado.', pl: 'Opcjonalnie: wpisz swój kraj związkowy.',
     ru: 'Необязательно: укажите свою федеральную землю.', tr: 'İsteğe bağlı: Eyaletini gir.', ja: '任意: 州を入力します。',
     zh: '可选：填写你所在的联邦州。', ko: '선택 사항: 주(州)를 입력하세요.', hi: 'वैकल्पिक: अपना संघीय राज्य दर्ज करें।',
@@ -977,7 +977,7 @@ var texte = {
     ar: 'حساب على GitLab.',
   },
   s_gitlab_token: {
-    es: 'En GitLab, crea en Preferencias → Tokens de acceso un token con el permiso «api».', fr: 'Dans GitLab, créez sous Préférences → Jetons d’accès un jeton avec le droit « api ».', it: 'In GitLab crea in Preferenze → Token di accesso un token con il permesso «api».',
+    es: 'En GitLab, crea en Preferencias → Tokens de acceso un token con el permiso «api».', fr: 'Dans GitLab, créez sous Préférences → Jetons d’accès un jeton avec le droit « api ».', it: 'In GitLab crea in Preferenze → Token di accesso un token con il permesso «api».',
     nl: 'Maak in GitLab onder Voorkeuren → Toegangstokens een token aan met het recht "api".', pt: 'No GitLab, cria em Preferências → Tokens de acesso um token com a permissão «api».', pl: 'W GitLabie utwórz w sekcji Preferencje → Tokeny dostępu token z uprawnieniem „api”.',
     ru: 'В GitLab создайте в разделе «Настройки → Токены доступа» токен с правом «api».', tr: 'GitLab’de Tercihler → Erişim belirteçleri altında "api" yetkisine sahip bir belirteç oluştur.', ja: 'GitLab の［環境設定］→［アクセストークン］で「api」権限付きのトークンを作成します。',
     zh: '在 GitLab 的“偏好设置 → 访问令牌”中创建具有“api”权限的令牌。', ko: 'GitLab의 환경 설정 → 액세스 토큰에서 "api" 권한이 있는 토큰을 만드세요.', hi: 'GitLab में प्राथमिकताएँ → एक्सेस टोकन के तहत "api" अधिकार वाला टोकन बनाएँ।',
@@ -1061,7 +1061,7 @@ var texte = {
     ar: 'أنشئ في Vercel رمزًا من Account Settings ← Tokens.',
   },
   s_redis_server: {
-    es: 'Un servidor Redis en funcionamiento en este equipo (por defecto: localhost:6379).', fr: 'Un serveur Redis en marche sur cet ordinateur (par défaut : localhost:6379).', it: 'Un server Redis in esecuzione su questo computer (predefinito: localhost:6379).',
+    es: 'Un servidor Redis en funcionamiento en este equipo (por defecto: localhost:6379).', fr: 'Un serveur Redis en marche sur cet ordinateur (par défaut : localhost:6379).', it: 'Un server Redis in esecuzione su questo computer (predefinito: localhost:6379).',
     nl: 'Een draaiende Redis-server op deze computer (standaard: localhost:6379).', pt: 'Um servidor Redis em execução neste computador (predefinição: localhost:6379).', pl: 'Działający serwer Redis na tym komputerze (domyślnie: localhost:6379).',
     ru: 'Работающий сервер Redis на этом компьютере (по умолчанию: localhost:6379).', tr: 'Bu bilgisayarda çalışan bir Redis sunucusu (varsayılan: localhost:6379).', ja: 'このコンピューターで動作している Redis サーバー（既定: localhost:6379）。',
     zh: '本机上正在运行的 Redis 服务器（默认：localhost:6379）。', ko: '이 컴퓨터에서 실행 중인 Redis 서버(기본값: localhost:6379).', hi: 'इस कंप्यूटर पर चल रहा एक Redis सर्वर (डिफ़ॉल्ट: localhost:6379)।',
@@ -1089,7 +1089,7 @@ var texte = {
     ar: 'يثبّت Tarvo المتصفح اللازم تلقائيًا عند الاتصال.',
   },
   s_pw_warten: {
-    es: 'Espera un momento: la descarga puede tardar un poco.', fr: 'Patientez un instant : le téléchargement peut prendre un peu de temps.', it: 'Attendi un momento: il download può richiedere un po’ di tempo.',
+    es: 'Espera un momento: la descarga puede tardar un poco.', fr: 'Patientez un instant : le téléchargement peut prendre un peu de temps.', it: 'Attendi un momento: il download può richiedere un po’ di tempo.',
     nl: 'Even geduld – het downloaden kan even duren.', pt: 'Aguarda um momento – a transferência pode demorar um pouco.', pl: 'Zaczekaj chwilę – pobieranie może trochę potrwać.',
     ru: 'Подождите немного — загрузка может занять некоторое время.', tr: 'Lütfen biraz bekle – indirme biraz sürebilir.', ja: 'しばらくお待ちください。ダウンロードには少し時間がかかることがあります。',
     zh: '请稍候——下载可能需要一些时间。', ko: '잠시 기다려 주세요. 다운로드에 시간이 조금 걸릴 수 있습니다.', hi: 'कृपया थोड़ा इंतज़ार करें – डाउनलोड में कुछ समय लग सकता है।',
@@ -1117,7 +1117,7 @@ var texte = {
     ar: 'انسخ مفتاح API من لوحة Firecrawl.',
   },
   s_rss_feeds: {
-    es: 'Opcional: introduce tus propias direcciones de feeds (separadas por comas).', fr: 'Facultatif : saisissez vos propres adresses de flux (séparées par des virgules).', it: 'Facoltativo: inserisci i tuoi indirizzi di feed (separati da virgole).',
+    es: 'Opcional: introduce tus propias direcciones de feeds (separadas por comas).', fr: 'Facultatif : saisissez vos propres adresses de flux (séparées par des virgules).', it: 'Facoltativo: inserisci i tuoi indirizzi di feed (separati da virgole).',
     nl: 'Optioneel: vul eigen feedadressen in (gescheiden door komma’s).', pt: 'Opcional: introduz os teus próprios endereços de feeds (separados por vírgulas).', pl: 'Opcjonalnie: wpisz własne adresy kanałów (rozdzielone przecinkami).',
     ru: 'Необязательно: укажите свои адреса лент (через запятую).', tr: 'İsteğe bağlı: Kendi akış adreslerini gir (virgülle ayrılmış).', ja: '任意: 独自のフィードのアドレスを入力します（カンマ区切り）。',
     zh: '可选：填写你自己的订阅源地址（以逗号分隔）。', ko: '선택 사항: 원하는 피드 주소를 입력하세요(쉼표로 구분).', hi: 'वैकल्पिक: अपने फ़ीड के पते दर्ज करें (कॉमा से अलग)।',
@@ -1478,7 +1478,7 @@ var texte = {
   // ---- Field hints
 
   h_startargument: {
-    es: 'El valor se pasa al programa como argumento de inicio, por lo que aparece en la lista de procesos de tu equipo.', fr: 'La valeur est transmise au programme comme argument de démarrage ; elle apparaît donc dans la liste des processus de votre ordinateur.', it: 'Il valore viene passato al programma come argomento di avvio, quindi compare nell’elenco dei processi del tuo computer.',
+    es: 'El valor se pasa al programa como argumento de inicio, por lo que aparece en la lista de procesos de tu equipo.', fr: 'La valeur est transmise au programme comme argument de démarrage ; elle apparaît donc dans la liste des processus de votre ordinateur.', it: 'Il valore viene passato al programma come argomento di avvio, quindi compare nell’elenco dei processi del tuo computer.',
     nl: 'De waarde wordt als startargument aan het programma doorgegeven en staat daardoor in de proceslijst van je computer.', pt: 'O valor é passado ao programa como argumento de arranque, pelo que aparece na lista de processos do teu computador.', pl: 'Wartość jest przekazywana programowi jako argument uruchomienia, więc widać ją na liście procesów Twojego komputera.',
     ru: 'Значение передаётся программе как аргумент запуска и поэтому видно в списке процессов вашего компьютера.', tr: 'Değer programa başlatma argümanı olarak aktarılır ve bu nedenle bilgisayarının işlem listesinde görünür.', ja: 'この値は起動引数としてプログラムに渡されるため、コンピューターのプロセス一覧に表示されます。',
     zh: '该值会作为启动参数传给程序，因此会出现在你电脑的进程列表中。', ko: '이 값은 시작 인수로 프로그램에 전달되므로 컴퓨터의 프로세스 목록에 표시됩니다.', hi: 'यह मान प्रोग्राम को शुरू करने के आर्ग्युमेंट के रूप में दिया जाता है, इसलिए यह आपके कंप्यूटर की प्रोसेस सूची में दिखता है।',

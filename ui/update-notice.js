@@ -168,7 +168,7 @@ function setButtons(card, enabled) {
 function failureText(error, withRaw) {
   var known = typeof window.tarvoBackendError === 'function' ? window.tarvoBackendError(error)
     : { text: String(error), key: null, args: [] };
-  var text = t(UPDATE_TEXTS, 'failed') + (known.key ? ': ' + window.t.apply(null, [known.key].concat(known.args)) : '.');
+  var text = t(UPDATE_TEXTS, 'failed') + (known.key ? t('label_sep') + window.t.apply(null, [known.key].concat(known.args)) : '.');
   if (!/^Neustart fehlgeschlagen/.test(known.text)) text += ' ' + window.t('upd_nothing_installed');
   return withRaw ? text + ' (' + known.text + ')' : text;
 }

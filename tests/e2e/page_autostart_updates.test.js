@@ -286,7 +286,7 @@ test('a failed update names the reason and that nothing was installed', async ()
     await page.click('#update-entry-btn');
     await page.waitForFunction(() => !document.getElementById('update-entry-btn').disabled);
     assert.equal(await page.$eval('#update-entry-status', (e) => e.textContent),
-      'Échec de la mise à jour: Le serveur de mises à jour est injoignable. Rien n’a été installé.');
+      'Échec de la mise à jour\u00a0: Le serveur de mises à jour est injoignable. Rien n’a été installé.');
     await page.screenshot({ path: join(shotDir, 'update-failed-offline-fr.png') });
     await context.close();
   } finally {

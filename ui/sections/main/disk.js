@@ -33,7 +33,7 @@ window._deleteFromDisk = _deleteFromDisk;
     de: ['Umbenennen', 'Von Festplatte löschen', 'Aus Tarvo und Festplatte löschen', ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!'], 'Neuer Name:', 'Umbenennen fehlgeschlagen', 'Löschen fehlgeschlagen'],
     en: ['Rename', 'Delete from disk', 'Delete from Tarvo and disk', ['Permanently delete from disk?', 'This CANNOT be undone!'], 'New name:', 'Rename failed', 'Delete failed'],
     es: ['Renombrar', 'Eliminar del disco', 'Eliminar de Tarvo y disco', ['¿Eliminar permanentemente?', '¡No se puede deshacer!'], 'Nuevo nombre:', 'Error al renombrar', 'Error al eliminar'],
-    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression'],
+    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression'],
     it: ['Rinomina', 'Elimina dal disco', 'Elimina da Tarvo e disco', ['Eliminare definitivamente?', 'Non reversibile!'], 'Nuovo nome:', 'Rinomina fallita', 'Eliminazione fallita'],
     nl: ['Hernoemen', 'Van schijf verwijderen', 'Uit Tarvo en van schijf', ['Definitief verwijderen?', 'Kan niet ongedaan worden!'], 'Nieuwe naam:', 'Hernoemen mislukt', 'Verwijderen mislukt'],
     pt: ['Renomear', 'Apagar do disco', 'Apagar de Tarvo e disco', ['Apagar permanentemente?', 'Irreversível!'], 'Novo nome:', 'Falha ao renomear', 'Falha ao apagar'],
@@ -58,7 +58,7 @@ window._deleteFromDisk = _deleteFromDisk;
   // of a folder shared anew; $1 takes the name (German and English: the text files and below).
   var named = {
     es: ['Renombrado: $1', 'Eliminado: $1', 'Esta carpeta ya está en Tarvo', 'Carpeta añadida: $1'],
-    fr: ['Renommé : $1', 'Supprimé : $1', 'Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
+    fr: ['Renommé : $1', 'Supprimé : $1', 'Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
     it: ['Rinominato: $1', 'Eliminato: $1', 'Questa cartella è già in Tarvo', 'Cartella aggiunta: $1'],
     nl: ['Hernoemd: $1', 'Verwijderd: $1', 'Deze map staat al in Tarvo', 'Map toegevoegd: $1'],
     pt: ['Renomeado: $1', 'Eliminado: $1', 'Esta pasta já está no Tarvo', 'Pasta adicionada: $1'],
@@ -413,7 +413,7 @@ function _renameItem(encodedPath) {
         return tarvoRefreshShownLevels().then(function () { return saved; });
       });
     }, function (error) {
-      showToast(t('toast_rename_failed') + ': ' + tarvoErrorText(error), true);
+      showToast(t('toast_rename_failed') + t('label_sep') + tarvoErrorText(error), true);
     });
   });
 }
@@ -491,11 +491,11 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
     return tarvoInvoke('delete_from_disk', { path: path }).then(function () {
       return tarvoWaitUntilGone(path).then(function (gone) {
         if (gone) showToast(t('toast_deleted_disk', name));
-        else showToast(t('toast_delete_failed') + ': ' + path, true);
+        else showToast(t('toast_delete_failed') + t('label_sep') + path, true);
         return gone;
       });
     }, function (error) {
-      showToast(t('toast_delete_failed') + ': ' + tarvoErrorText(error), true);
+      showToast(t('toast_delete_failed') + t('label_sep') + tarvoErrorText(error), true);
       return false;
     }).then(function (gone) {
       // What is still on disk comes back into the listing.

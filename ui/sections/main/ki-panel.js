@@ -649,7 +649,7 @@ function tarvoKiSecurityNotice() {
           remove.textContent = t(SEC_TEXTS, 'remove');
           var line = document.createElement('div');
           line.className = 'ki-sec-err';
-          line.textContent = t(SEC_TEXTS, 'error') + ': ' + tarvoErrorText(error);
+          line.textContent = t(SEC_TEXTS, 'error') + t('label_sep') + tarvoErrorText(error);
           cell.appendChild(line);
         });
       });
