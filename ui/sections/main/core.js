@@ -477,14 +477,22 @@ function showAmpelPopup(rowIndex, path, button) {
   Object.assign(popup.style, saved);
 
   var box = button.getBoundingClientRect();
-  var right = window.innerWidth - box.right;
-  if (right < 4 || window.innerWidth - right - width < 0) right = 4;
+  // The popup opens towards the row it belongs to: left to right its right edge meets the
+  // button's right edge; right to left, where the level column is the first one on the
+  // left, its left edge meets the button's left edge, kept 4 pixels inside the window.
+  if (getComputedStyle(button).direction === 'rtl') {
+    popup.style.left = Math.max(4, Math.min(box.left, window.innerWidth - width - 4)) + 'px';
+    popup.style.right = 'auto';
+  } else {
+    var right = window.innerWidth - box.right;
+    if (right < 4 || window.innerWidth - right - width < 0) right = 4;
+    popup.style.right = right + 'px';
+    popup.style.left = 'auto';
+  }
   var top;
   if (window.innerHeight - box.bottom >= height + 8) top = box.bottom + 4;
   else if (box.top >= height + 8) top = box.top - height - 4;
   else top = Math.max(4, window.innerHeight - height - 4);
-  popup.style.right = right + 'px';
-  popup.style.left = 'auto';
   popup.style.top = top + 'px';
   popup.classList.add('show');
 }
