@@ -43,6 +43,8 @@ class LevelVerdictTest : public AccessTest {
     make_link(outside_ + "/fremd.txt", share_ + "/nach-draussen.txt");
     make_link(outside_, share_ + "/draussen");
     make_link("notizen.txt", share_ + "/zu-notizen.txt");  // stays inside
+    make_link("server.pem", share_ + "/zertifikat");
+    make_link(outside_ + "/fremd.key", share_ + "/zum-schluessel");
     make_link(app_dir(), share_ + "/daten");
     make_file(app_dir() + "/tarvo-state.json");
     snapshot_ = load(json(R"({"protected_files": {"patterns": ["geheim*"], "useDefaults": true, "ignored": []}})"));
@@ -80,6 +82,9 @@ TEST_F(LevelVerdictTest, RedLevelsSayWhyNoStoredLevelChangesThem) {
       {share_ + "/nach-draussen.txt", {Level::kRed, RedReason::kLink}},        // leads out of every share
       {share_ + "/draussen/fremd.txt", {Level::kRed, RedReason::kLink}},
       {share_ + "/draussen/fremd.key", {Level::kRed, RedReason::kProtected}}, // its own name says more
+      // A link with a plain name is red for the protected name it leads to.
+      {share_ + "/zertifikat", {Level::kRed, RedReason::kLinkToProtected}},
+      {share_ + "/zum-schluessel", {Level::kRed, RedReason::kLinkToProtected}},  // and out of the shares
       {share_ + "/zu-notizen.txt", {Level::kGreen}},
       {"gdrive://Ordner/a.txt", {Level::kRed}},  // a cloud path nothing grants
       {"gdrive://Ordner/.env", {Level::kRed, RedReason::kProtected}},

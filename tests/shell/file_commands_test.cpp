@@ -245,6 +245,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
   file("x.pem");
   file("Geheim-Liste.txt");
   file("notizen_Backup.txt");
+  fs::create_symlink("x.pem", path("zertifikat"));
   auto store = [&](const std::string& notes_level) {
     write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
                      {"permissions", {{dir_, "orange"}, {path("x.pem"), "green"}, {path("notizen.txt"), notes_level}}},
@@ -267,6 +268,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
       {"notizen.txt", "teal", true, nullptr},
       {"notizen_Backup.txt", "red", false, "backup"},
       {"x.pem", "red", false, "protected"},  // its stored green changes nothing
+      {"zertifikat", "red", false, "link_protected"},  // a link to x.pem: the protected name is its target's
   };
   auto snapshot = core::load_state_snapshot();
   ASSERT_OK(snapshot);
