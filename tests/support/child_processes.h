@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/patience.h"
+
 namespace tarvo::testing {
 
 // Forks `count` children that run body(0) ... body(count - 1) at once, then waits for
@@ -61,14 +63,10 @@ inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) 
 }
 
 // Waits for `done` (a reaper or the adopter of a killed process acts a moment later); the
-// generous bound only keeps a broken run from hanging.
+// generous bound, stretched by the load, only keeps a broken run from hanging.
 template <class Check>
 bool comes_true(Check done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return comes_within(30, done);
 }
 
 }  // namespace tarvo::testing
