@@ -1,6 +1,7 @@
 // Running one piece of a test in several child processes at once, for the writers that
 // must keep a shared file sound while processes race (the activity log's hash chain); the
-// members of a process group as /proc lists them; waiting for a state of processes.
+// members of a process group and the web processes of a window as /proc lists them;
+// waiting for a state of processes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +59,29 @@ inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) 
     pid_t ppid = 0, pgrp = 0;
     rest >> state >> ppid >> pgrp;
     if (pgrp == group && (with_zombies || state != 'Z')) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// The running WebKit web processes that `parent` started (the pages of its web views), read
+// from /proc by their program's file name.
+inline std::vector<pid_t> web_processes_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent || state == 'Z') continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    if (std::filesystem::path(program).filename() == "WebKitWebProcess") out.push_back(std::stoi(name));
   }
   return out;
 }

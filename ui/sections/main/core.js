@@ -78,6 +78,7 @@ function navigateTo(viewPath) {
 
 function navigate(viewPath) {
   state.currentPath = viewPath.slice();
+  tarvoKeepView(state.currentPath);
   if (viewPath[0] === 'PROJEKT' || viewPath.length <= 1) {
     renderAll();
     return Promise.resolve();
@@ -98,6 +99,36 @@ function navigate(viewPath) {
   return Promise.resolve(loadDirectoryContents(real)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }).then(function () {
     renderAll();
   });
+}
+
+// The open view is kept in the page's session storage, which outlives a reload of the page
+// but not its window: when the page's web process ends and the shell loads it again, the
+// page opens where it was; a new start opens on the overview. Nothing of it stays past the
+// window, so it does not wait for the terms.
+var TARVO_VIEW_KEY = 'tarvo_view';
+
+function tarvoKeepView(viewPath) {
+  try {
+    window.sessionStorage.setItem(TARVO_VIEW_KEY, JSON.stringify(viewPath));
+  } catch (e) { /* storage refused: a reload opens on the overview */ }
+}
+
+// Opens the kept view once the state is loaded, when its share or project is still there;
+// otherwise the overview is kept from now on.
+function tarvoReturnToKeptView() {
+  var kept = null;
+  try {
+    kept = JSON.parse(window.sessionStorage.getItem(TARVO_VIEW_KEY));
+  } catch (e) { /* unreadable: the overview */ }
+  if (!Array.isArray(kept) || kept.length <= 1 || !kept.every(function (part) { return typeof part === 'string'; })) {
+    return Promise.resolve();
+  }
+  var known = kept[0] === 'PROJEKT'
+    ? state.items.some(function (item) { return item.type === 'project' && item.id === kept[1]; })
+    : resolveRealPath(kept) !== null;
+  if (known) return navigateTo(kept);
+  tarvoKeepView(state.currentPath);
+  return Promise.resolve();
 }
 
 function goBack() {
@@ -724,7 +755,7 @@ document.addEventListener('DOMContentLoaded', function () {
       // The shared entries' own levels, so that the first drawing shows them.
       return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
     });
-  }).then(function () {
+  }).then(tarvoReturnToKeptView).then(function () {
     if (state.kiConnected && state.connectedApps.length) {
       var dot = document.getElementById('st-dot');
       if (dot) dot.className = 'st-dot on';
