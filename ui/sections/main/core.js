@@ -365,7 +365,7 @@ function tarvoFolderView(viewPath) {
   if (real === null) return '<div class="empty-state"><h3>' + htmlText(t('path_not_found')) + '</h3></div>';
   if (tarvoHas(state.dirErrors, real)) {
     return '<div class="error-state"><span class="err-icon">' + tarvoIconWarn + '</span><h3>' + htmlText(t('load_error_title')) +
-      '</h3><div class="error-text">' + htmlText(state.dirErrors[real]) + '</div><button class="btn" onclick="_retryListing(\'' +
+      '</h3><div class="error-text">' + htmlText(tarvoErrorText(state.dirErrors[real])) + '</div><button class="btn" onclick="_retryListing(\'' +
       encStr(real) + '\')">' + tarvoIconRetry + htmlText(t('retry')) + '</button></div>';
   }
   if (!tarvoHas(state.dirCache, real)) {
@@ -573,14 +573,21 @@ function tarvoStatusTexts() {
   Object.keys(state.dirCache).forEach(function (key) {
     (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
   });
-  var connected = state.kiConnected && state.connectedApps.length;
+  var connected = tarvoConnectedNames();
   return {
-    'st-conn': connected ? state.connectedApps.join(', ') : t('st_no_ki'),
+    'st-conn': connected.length ? connected.join(', ') : t('st_no_ki'),
     'st-files': t('st_items', entries ? entries.length : total),
     'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
     'st-storage': bytes > 0 ? formatSize(bytes) : '–',
   };
+}
+
+// The AI apps the status bar names as connected: those whose row in the AI drawer says
+// "verbunden" (ki-panel.js); without the drawer's code, the apps set up.
+function tarvoConnectedNames() {
+  if (typeof window.tarvoKiConnectedNames === 'function') return window.tarvoKiConnectedNames();
+  return state.kiConnected ? (state.connectedApps || []).slice() : [];
 }
 
 function tarvoWriteStatus(texts) {
@@ -591,7 +598,10 @@ function tarvoWriteStatus(texts) {
 }
 
 function updateStatus() {
-  tarvoWriteStatus(tarvoStatusTexts());
+  var texts = tarvoStatusTexts();
+  tarvoWriteStatus(texts);
+  var dot = document.getElementById('st-dot');
+  if (dot) dot.className = 'st-dot ' + (tarvoConnectedNames().length ? 'on' : 'off');
 }
 
 function showToast(text, isError) {
@@ -606,6 +616,17 @@ function showToast(text, isError) {
     toast.classList.remove('show');
   }, isError ? 4000 : 2200);
 }
+
+// Closes the toast at once. A toast tells what has just happened in the words of that
+// moment; after a change of language it is closed rather than left in the old language
+// (the panels, drawn anew, say their own errors in the new one).
+function tarvoHideToast() {
+  var toast = document.getElementById('toast');
+  if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
+  tarvoToastTimer = null;
+  if (toast) toast.classList.remove('show');
+}
+tarvoOn('onLangChange', tarvoHideToast);
 
 // ---- Drawers
 
@@ -739,11 +760,7 @@ document.documentElement.setAttribute('data-tarvo-drawn', 'no');
 document.addEventListener('DOMContentLoaded', function () {
   var toast = document.getElementById('toast');
   if (toast) {
-    toast.addEventListener('click', function () {
-      if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
-      tarvoToastTimer = null;
-      toast.classList.remove('show');
-    });
+    toast.addEventListener('click', tarvoHideToast);
   }
   initResize();
   initDragDrop();
@@ -756,10 +773,6 @@ document.addEventListener('DOMContentLoaded', function () {
       return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
     });
   }).then(tarvoReturnToKeptView).then(function () {
-    if (state.kiConnected && state.connectedApps.length) {
-      var dot = document.getElementById('st-dot');
-      if (dot) dot.className = 'st-dot on';
-    }
     renderAll();
     window.renderAmpelPopup();
     if (state.firstStart) setTimeout(showHints, 400);
