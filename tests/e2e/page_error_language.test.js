@@ -44,22 +44,22 @@ test('known backend errors in French: the page text, and only the detail from ou
   const cases = [
     // [backend text, what a French page shows]
     ['Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): Download fehlgeschlagen: Could not resolve host: dl.example',
-      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le téléchargement a échoué. ' +
+      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le téléchargement a échoué. ' +
       '(Could not resolve host: dl.example)'],
     // The backend's own German between the two says nothing more: it is left out.
     ['Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): Hash-Mismatch: erwartet=ab, tatsaechlich=cd. Datei geloescht.',
-      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le programme de tunnel téléchargé ne ' +
-      'correspond pas à sa somme de contrôle attendue ; il a été supprimé.'],
+      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le programme de tunnel téléchargé ne ' +
+      'correspond pas à sa somme de contrôle attendue ; il a été supprimé.'],
     ['Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): Download fehlgeschlagen: Verbindung stockt: weniger als 1024 Bytes in 30 s',
-      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le téléchargement a échoué. La connexion ne progresse plus.'],
+      'Le programme de tunnel n’a pas pu être téléchargé. Y a-t-il une connexion internet ? Le téléchargement a échoué. La connexion ne progresse plus.'],
     ['Cloudflare Tunnel konnte nicht gestartet werden: Permission denied', 'Le programme de tunnel n’a pas pu être démarré. (Permission denied)'],
     ['Tunnel-Worker abgebrochen: std::bad_alloc', 'La tâche a été interrompue par une erreur inattendue. (std::bad_alloc)'],
-    ['Pfad existiert nicht: /home/ada/Projekt – alt', 'Le chemin n’existe pas : /home/ada/Projekt – alt'],
+    ['Pfad existiert nicht: /home/ada/Projekt – alt', 'Le chemin n’existe pas : /home/ada/Projekt – alt'],
     // A path with the separator in it: the system's text is what follows the last one.
-    ['Konnte Verzeichnis nicht lesen: /srv/a – b – Permission denied', 'Impossible de lire le dossier : /srv/a – b (Permission denied)'],
-    ['Konnte Datei nicht öffnen: Pfad existiert nicht: /x/y.txt', 'Le fichier n’a pas pu être ouvert. Le chemin n’existe pas : /x/y.txt'],
+    ['Konnte Verzeichnis nicht lesen: /srv/a – b – Permission denied', 'Impossible de lire le dossier : /srv/a – b (Permission denied)'],
+    ['Konnte Datei nicht öffnen: Pfad existiert nicht: /x/y.txt', 'Le fichier n’a pas pu être ouvert. Le chemin n’existe pas : /x/y.txt'],
     ['Konnte Datei nicht öffnen: Oeffnen fehlgeschlagen: No such file or directory', 'Le fichier n’a pas pu être ouvert. (No such file or directory)'],
-    ['Umbenennen fehlgeschlagen: Permission denied\nPfad: /a/b', 'Échec du renommage : Permission denied (chemin : /a/b)'],
+    ['Umbenennen fehlgeschlagen: Permission denied\nPfad: /a/b', 'Échec du renommage : Permission denied (chemin : /a/b)'],
     ['Download request failed with status: 404 Not Found', 'Le téléchargement a échoué. (404 Not Found)'],
     ['Download mit unplausibler Groesse: 1234 Bytes', 'Le téléchargement a une taille invraisemblable (1234 octets).'],
     // An error the page does not know stays as it came.
@@ -85,13 +85,13 @@ test('a shared folder that has gone: its error in the page language, and in the 
   await page.waitForSelector('#content-area .error-state');
   const view = () => page.evaluate(() => [document.querySelector('#content-area .error-state h3').textContent,
     document.querySelector('#content-area .error-text').textContent]);
-  assert.deepEqual(await view(), ['Le dossier n’a pas pu être chargé', `Le chemin n’existe pas : ${gone}`]);
+  assert.deepEqual(await view(), ['Le dossier n’a pas pu être chargé', `Le chemin n’existe pas : ${gone}`]);
   await page.screenshot({ path: join(shotDir, 'error-folder-gone-fr.png') });
 
   // A file that has gone, opened: the toast in French, closed by the switch.
   await page.evaluate((path) => openFile(path), join(gone, 'a.txt'));
   const toast = await page.evaluate(() => [document.getElementById('toast').textContent, document.getElementById('toast').classList.contains('show')]);
-  assert.deepEqual(toast, [`${await page.evaluate(() => t('error_prefix'))}Le fichier n’a pas pu être ouvert. Le chemin n’existe pas : ${join(gone, 'a.txt')}`, true]);
+  assert.deepEqual(toast, [`${await page.evaluate(() => t('error_prefix'))}Le fichier n’a pas pu être ouvert. Le chemin n’existe pas : ${join(gone, 'a.txt')}`, true]);
   assert.doesNotMatch(toast[0], GERMAN);
 
   await page.evaluate(() => onLangChange('English'));
@@ -113,7 +113,7 @@ test('the tunnel\'s failed download in the ChatGPT assistant: curl\'s message st
   await page.evaluate(() => window.tarvoGptaAdresse(false));
   await page.waitForSelector('#ki-body-chatgpt .gpta-err');
   const french = await page.textContent('#ki-body-chatgpt .gpta-err');
-  assert.match(french, /Le programme de tunnel n’a pas pu être téléchargé\. Y a-t-il une connexion internet \? Le téléchargement a échoué\. \(.*127\.0\.0\.1.*\)$/);
+  assert.match(french, /Le programme de tunnel n’a pas pu être téléchargé\. Y a-t-il une connexion internet \? Le téléchargement a échoué\. \(.*127\.0\.0\.1.*\)$/);
   assert.doesNotMatch(french, GERMAN);
   await page.$eval('#ki-body-chatgpt .gpta-err', (e) => e.scrollIntoView({ block: 'center' }));
   await page.screenshot({ path: join(shotDir, 'error-tunnel-download-fr.png') });
