@@ -1,6 +1,7 @@
 #include "core/app_secrets.h"
 
 #include "core/sealing.h"
+#include "platform/plain_text.h"
 
 #include <algorithm>
 
@@ -20,23 +21,13 @@ bool is_header_name_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool same_ascii_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Headers whose whole value is a credential whatever their name says.
 constexpr std::string_view kCredentialHeaders[] = {"authorization", "proxy-authorization", "cookie"};
 
 bool is_credential_header(std::string_view name) {
+  const std::string lowered = platform::ascii_lower(std::string(name));
   for (std::string_view known : kCredentialHeaders) {
-    if (same_ascii_letters(name, known)) return true;
+    if (lowered == known) return true;
   }
   return is_secret_env_name(name);
 }
