@@ -7,8 +7,9 @@
 //
 // Secrets: an env value whose variable name is secret-looking and every secret argument
 // (core/app_secrets.h: "--api-key=…", the value after "--token", an address with a
-// password) are stored sealed, and the pages never read them back: get_apps answers
-// kMaskedSecret in their place. A page replaces such a value by storing the app again
+// password, the value of a header such as "Authorization: Bearer …") are stored sealed,
+// and the pages never read them back: get_apps answers kMaskedSecret in their place
+// (after the header's name for a header). A page replaces such a value by storing the app again
 // with a new value; the mask itself, sent back unchanged, keeps the value stored before.
 #pragma once
 
@@ -35,14 +36,15 @@ inline constexpr std::string_view kMaskedSecret = core::kMaskedSecret;
 // The stored "apps" array in stored order, every element as stored except its secrets
 // (core::mask_app_entry_secrets): in "env" a non-empty text value of a secret-looking
 // name becomes kMaskedSecret, other text values are unsealed (a sealed one that cannot be
-// opened becomes ""); in "args" every non-empty secret argument is kMaskedSecret. An
-// empty array when the file is missing or "apps" is no array.
+// opened becomes ""); in "args" every non-empty secret argument is kMaskedSecret, a
+// credential header's value only ("Authorization: ********"). An empty array when the
+// file is missing or "apps" is no array.
 Result<core::Json> get_apps();
 
 // Appends {name, command, args, enabled: true, env} at the end of "apps" (created when
 // missing) after removing every element whose "name" is exactly `name`. Secret-looking
-// env values and secret arguments are sealed; kMaskedSecret for such an env name, or as
-// a whole argument, keeps what the last removed entry stored there
+// env values and secret arguments are sealed; kMaskedSecret for such an env name, or an
+// argument as get_apps showed a stored one, keeps what the last removed entry stored there
 // (core::keep_masked_secrets), so a page that sends back what get_apps showed loses
 // nothing and seals nothing twice. A missing file starts from {}; a top level that is
 // not an object fails with "Invalid state"; "apps" that is not an array is left as it is

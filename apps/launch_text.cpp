@@ -7,8 +7,6 @@
 namespace tarvo::apps {
 namespace {
 
-constexpr std::string_view kHidden = core::kMaskedSecret;
-
 std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -36,7 +34,7 @@ std::string redacted_arguments(const std::vector<std::string>& args) {
   std::string out = "[";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += ", ";
-    out += parts[i] != core::SecretPart::kNone ? quoted_text(kHidden) : quoted_text(args[i]);
+    out += quoted_text(core::masked_argument(args[i], parts[i]));
   }
   return out + "]";
 }

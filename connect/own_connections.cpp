@@ -134,10 +134,22 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view section, std::string_view exe,
-                                 std::string_view ki_id, bool list_form, bool with_type, bool remove,
-                                 const EntryEnvironment& env) {
-  std::vector<std::string> lines = split_lines(old_text);
+namespace {
+
+// The section `section` of a YAML file's lines: its header (the first unindented line that
+// reads `section` + ":", trailing blanks allowed), where it ends (the next unindented line
+// that is not blank, or the end), and the own entries under it as line ranges [first, end):
+// an entry (map: a line "tarvo:"; list: "- name: tarvo" in any case) with every following
+// line that is blank or indented deeper. Writing and reading which entry a file holds
+// share these rules, so that the entry named is the one a write replaces.
+struct YamlSection {
+  size_t header = 0;
+  size_t end = 0;
+  std::vector<std::pair<size_t, size_t>> own;
+};
+
+std::optional<YamlSection> yaml_section(const std::vector<std::string>& lines, std::string_view section,
+                                        bool list_form) {
   const std::string header = std::string(section) + ":";
   auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
     if (leading_indent(line) != 0) return false;
@@ -145,23 +157,13 @@ std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view sec
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text == header;
   });
-  const std::vector<std::string> block = yaml_mcp_block(exe, ki_id, list_form, with_type, env);
-  if (found == lines.end()) {
-    if (remove) return join_lines(lines);
-    if (!lines.empty() && !is_blank(lines.back())) lines.emplace_back();
-    lines.push_back(header);
-    lines.insert(lines.end(), block.begin(), block.end());
-    return join_lines(lines);
-  }
-
-  const size_t head = static_cast<size_t>(found - lines.begin());
-  std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head) + 1);
-  if (!remove) out.insert(out.end(), block.begin(), block.end());
-  size_t i = head + 1;
+  if (found == lines.end()) return std::nullopt;
+  YamlSection out;
+  out.header = static_cast<size_t>(found - lines.begin());
+  size_t i = out.header + 1;
   while (i < lines.size()) {
     const std::string& line = lines[i];
     if (is_blank(line)) {
-      out.push_back(line);
       ++i;
       continue;
     }
@@ -172,15 +174,100 @@ std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view sec
                                      equals_ascii_case(core::trim_white_space(text.substr(7)), "tarvo")
                                : text == "tarvo:";
     if (!own) {
-      out.push_back(line);
       ++i;
       continue;
     }
+    const size_t first = i;
     for (++i; i < lines.size() && (is_blank(lines[i]) || leading_indent(lines[i]) > indent); ++i) {
     }
+    out.own.emplace_back(first, i);
   }
-  out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+  out.end = i;
+  return out;
+}
+
+// The AI id after "--ki=" in `text` (up to a quotation mark, comma, bracket, blank or the
+// end), or "" when it holds none.
+std::string ki_id_after_marker(std::string_view text) {
+  const size_t at = text.find("--ki=");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = text.substr(at + 5);
+  const size_t stop = rest.find_first_of("'\",] \t#");
+  return std::string(rest.substr(0, stop));
+}
+
+void add_unique(std::vector<std::string>& ids, std::string id) {
+  if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+}
+
+}  // namespace
+
+std::string write_yaml_mcp_entry(std::string_view old_text, std::string_view section, std::string_view exe,
+                                 std::string_view ki_id, bool list_form, bool with_type, bool remove,
+                                 const EntryEnvironment& env) {
+  std::vector<std::string> lines = split_lines(old_text);
+  const std::vector<std::string> block = yaml_mcp_block(exe, ki_id, list_form, with_type, env);
+  const std::optional<YamlSection> found = yaml_section(lines, section, list_form);
+  if (!found) {
+    if (remove) return join_lines(lines);
+    if (!lines.empty() && !is_blank(lines.back())) lines.emplace_back();
+    lines.push_back(std::string(section) + ":");
+    lines.insert(lines.end(), block.begin(), block.end());
+    return join_lines(lines);
+  }
+
+  std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(found->header) + 1);
+  if (!remove) out.insert(out.end(), block.begin(), block.end());
+  auto range = found->own.begin();
+  for (size_t i = found->header + 1; i < lines.size(); ++i) {
+    if (range != found->own.end() && i == range->first) {
+      i = range->second - 1;
+      ++range;
+      continue;
+    }
+    out.push_back(lines[i]);
+  }
   return join_lines(out);
+}
+
+std::vector<std::string> own_entry_ki_ids(std::string_view text, std::string_view fmt, std::string_view server_key) {
+  std::vector<std::string> ids;
+  if (fmt == "yaml" || fmt == "yamlList") {
+    const std::vector<std::string> lines = split_lines(text);
+    const std::optional<YamlSection> found = yaml_section(lines, server_key, fmt == "yamlList");
+    if (!found) return ids;
+    for (const auto& [first, end] : found->own) {
+      for (size_t i = first; i < end; ++i) {
+        std::string id = ki_id_after_marker(lines[i]);
+        if (!id.empty()) {
+          add_unique(ids, std::move(id));
+          break;
+        }
+      }
+    }
+    return ids;
+  }
+  const std::string_view trimmed = core::trim_white_space(text);
+  if (trimmed.empty()) return ids;
+  auto root = core::parse_json(trimmed);
+  if (!root || !root->is_object()) return ids;
+  for (std::string_view key : {"mcpServers", "servers", "context_servers"}) {
+    const Json* servers = core::json_object(*root, key);
+    if (servers == nullptr) continue;
+    for (const char* name : {"tarvo", "velmar-zub"}) {
+      auto entry = servers->find(name);
+      if (entry == servers->end() || !entry->is_object()) continue;
+      auto args = entry->find("args");
+      if (args == entry->end() || !args->is_array()) continue;
+      for (const Json& arg : *args) {
+        if (arg.is_string() && arg.get_ref<const std::string&>().starts_with("--ki=")) {
+          add_unique(ids, arg.get<std::string>().substr(5));
+          break;
+        }
+      }
+    }
+  }
+  return ids;
 }
 
 Result<std::string> own_json_text(std::string_view old_text, std::string_view server_key, std::string_view extra,
@@ -253,6 +340,17 @@ Result<std::string> write_custom_mcp_config(const std::string& config_path, cons
   }
   platform::write_log_line(fmt::format("[TARVO] eigene KI-Verbindung geschrieben: {}\n", *path));
   return config_path;
+}
+
+Result<std::vector<std::string>> custom_mcp_config_ki_ids(const std::string& config_path, const std::string& fmt,
+                                                         const std::string& server_key) {
+  if (core::trim_white_space(config_path).empty()) return std::vector<std::string>();
+  auto path = expand_home_forms(config_path);
+  if (!path) return path.failure();
+  if (!platform::path_exists(*path)) return std::vector<std::string>();
+  auto file = ClientFile::open(*path);
+  if (!file) return Error(fmt::format("Datei nicht lesbar: {}", file.error()));
+  return own_entry_ki_ids(file->text(), fmt, server_key);
 }
 
 Result<std::string> remove_custom_mcp_config(const std::string& config_path, const std::string& fmt,

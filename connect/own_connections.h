@@ -2,7 +2,8 @@
 // program the user names, as JSON (under a chosen section) or YAML (a map entry or a list
 // item under a chosen top-level key, edited line by line so the rest of the file, its
 // comments included, stays as written), and the start command for entering it by hand.
-// The list of own connections lives in the pages; nothing is kept here between calls.
+// The list of own connections lives in the pages; nothing is kept here between calls. The
+// file holds one entry "tarvo", so the page asks before writing whose entry it replaces.
 // Files are read and written through client_files.h (backup before the first change,
 // scratch file and rename, links only into the home folder). Errors that ask the user to
 // act by hand begin "MANUELL:", which makes the page offer its manual way.
@@ -72,6 +73,14 @@ Result<std::string> own_json_text(std::string_view old_text, std::string_view se
                                   std::string_view exe, std::string_view ki_id, bool remove,
                                   const EntryEnvironment& env = {});
 
+// The AI ids ("--ki=<id>") of the Tarvo entries in a file's `text` that writing with `fmt`
+// and `server_key` would replace, each once, in the file's order: JSON, the members
+// "tarvo" and "velmar-zub" of "mcpServers", "servers" and "context_servers" (whatever
+// `server_key` says); YAML, the own entries under the section `server_key` by the rules of
+// write_yaml_mcp_entry. An entry without an AI id, and text that is no JSON object, give
+// nothing.
+std::vector<std::string> own_entry_ki_ids(std::string_view text, std::string_view fmt, std::string_view server_key);
+
 // Writes the entry, with entry_environment() as its environment, into `config_path` ("~",
 // "$HOME" and "$XDG_CONFIG_HOME" forms expanded) and answers `config_path` as given. `fmt` "yaml": map form, with "type:
 // stdio" when `extra` is "stdio"; "yamlList": list form; anything else JSON. Errors:
@@ -92,5 +101,12 @@ Result<std::string> write_custom_mcp_config(const std::string& config_path, cons
 // fehlgeschlagen: {}".
 Result<std::string> remove_custom_mcp_config(const std::string& config_path, const std::string& fmt,
                                              const std::string& server_key);
+
+// The AI ids that writing into `config_path` (expanded as above) would take out of the
+// file (own_entry_ki_ids), so the page can say whose entry a write replaces; nothing when
+// the path is empty or names no file. Nothing is written. Errors: "HOME nicht gesetzt";
+// "Datei nicht lesbar: {}".
+Result<std::vector<std::string>> custom_mcp_config_ki_ids(const std::string& config_path, const std::string& fmt,
+                                                         const std::string& server_key);
 
 }  // namespace tarvo::connect

@@ -115,6 +115,14 @@ std::span<const core::CommandRow> page_commands() {
                     return command_answer(remove_custom_mcp_config(config_path, fmt, server_key));
                   }),
 
+      command_row("custom_mcp_config_ki_ids", BodyKind::kInline, {"configPath", "fmt", "serverKey"},
+                  [](CommandEnv&, const string& config_path, const string& fmt, const string& server_key)
+                      -> Result<Json> {
+                    auto ids = custom_mcp_config_ki_ids(config_path, fmt, server_key);
+                    if (!ids) return Error(ids.error());
+                    return Json(*ids);
+                  }),
+
       // The tunnel client and the public tunnel.
       command_row("check_cloudflared", BodyKind::kInline,
                   [](CommandEnv&) -> Result<Json> { return Json(check_cloudflared()); }),

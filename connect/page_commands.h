@@ -21,6 +21,8 @@ namespace tarvo::connect {
 //   get_tarvo_startbefehl {kiId}            -> StartBefehl
 //   write_custom_mcp_config {configPath, kiId, fmt, serverKey, extra} -> configPath
 //   remove_custom_mcp_config {configPath, fmt, serverKey} -> configPath, or ""
+//   custom_mcp_config_ki_ids {configPath, fmt, serverKey} -> array of the AI ids whose
+//                                           entry a write there would replace
 // The tunnel, ChatGPT's local mode, token and handshake take no arguments (whatever the
 // pages send is ignored):
 //   check_cloudflared            -> bool: the client is in place and its digest matches

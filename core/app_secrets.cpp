@@ -2,6 +2,8 @@
 
 #include "core/sealing.h"
 
+#include <algorithm>
+
 namespace tarvo::core {
 namespace {
 
@@ -14,6 +16,65 @@ bool is_secret_option(std::string_view arg) {
   return arg.starts_with("-") && arg.find('=') == std::string_view::npos && is_secret_env_name(arg);
 }
 
+bool is_header_name_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool same_ascii_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Headers whose whole value is a credential whatever their name says.
+constexpr std::string_view kCredentialHeaders[] = {"authorization", "proxy-authorization", "cookie"};
+
+bool is_credential_header(std::string_view name) {
+  for (std::string_view known : kCredentialHeaders) {
+    if (same_ascii_letters(name, known)) return true;
+  }
+  return is_secret_env_name(name);
+}
+
+// Where the value of a credential header begins in `arg` ("Name: value", or joined to
+// an option, "--header=Name: value"), after the blanks that follow the ":"; nothing when
+// `arg` holds no such header. The value of a secret-looking option ("--password=key:x")
+// is that option's secret as a whole, header or not.
+std::optional<size_t> credential_header_value_start(std::string_view arg) {
+  size_t header = 0;
+  if (arg.starts_with("-")) {
+    const size_t equals = arg.find('=');
+    if (equals == std::string_view::npos || is_secret_env_name(arg.substr(0, equals))) return std::nullopt;
+    header = equals + 1;
+  }
+  const size_t colon = arg.find(':', header);
+  if (colon == std::string_view::npos || colon == header) return std::nullopt;
+  const std::string_view name = arg.substr(header, colon - header);
+  if (!std::all_of(name.begin(), name.end(), is_header_name_character) || !is_credential_header(name)) {
+    return std::nullopt;
+  }
+  size_t value = colon + 1;
+  while (value < arg.size() && (arg[value] == ' ' || arg[value] == '\t')) ++value;
+  return value;
+}
+
+// Where the secret part of an argument begins: after a credential header's name, after
+// the first "=", or at its start.
+size_t secret_start(std::string_view arg, SecretPart part) {
+  switch (part) {
+    case SecretPart::kHeaderValue: return credential_header_value_start(arg).value_or(arg.size());
+    case SecretPart::kValue: return arg.find('=') + 1;
+    case SecretPart::kNone:
+    case SecretPart::kWhole: break;
+  }
+  return 0;
+}
+
 // The texts of a JSON "args" array; an element that is no text reads as "", an ordinary
 // word that no rule takes for a secret option or a secret.
 std::vector<std::string> argument_texts(const Json& args) {
@@ -22,10 +83,8 @@ std::vector<std::string> argument_texts(const Json& args) {
   return out;
 }
 
-// The secret part of an argument (the value of a rule-3 argument, else the whole).
-std::string_view secret_of(std::string_view arg, SecretPart part) {
-  return part == SecretPart::kValue ? arg.substr(arg.find('=') + 1) : arg;
-}
+// The secret part of an argument (the header's value, the value after "=", or the whole).
+std::string_view secret_of(std::string_view arg, SecretPart part) { return arg.substr(secret_start(arg, part)); }
 
 // The argument with its secret part sealed; the same text when there is nothing to seal
 // or sealing failed.
@@ -36,6 +95,16 @@ std::string sealed_argument(const std::string& arg, SecretPart part) {
   return std::string(arg.substr(0, arg.size() - secret.size())) + seal_secret(secret);
 }
 
+// The credentials of a header value after its scheme ("Bearer abc", "Basic dXNl…"):
+// what follows the first blanks; nothing for a value without blanks.
+std::optional<std::string_view> credentials_after_scheme(std::string_view value) {
+  const size_t blank = value.find_first_of(" \t");
+  if (blank == std::string_view::npos) return std::nullopt;
+  const size_t start = value.find_first_not_of(" \t", blank);
+  if (start == std::string_view::npos) return std::nullopt;
+  return value.substr(start);
+}
+
 }  // namespace
 
 std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& args) {
@@ -44,10 +113,16 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
   bool value_of_secret_option = false;
   for (const std::string& arg : args) {
     const size_t equals = arg.find('=');
+    const bool named_value =
+        equals != std::string::npos && is_secret_env_name(std::string_view(arg).substr(0, equals));
     SecretPart part = SecretPart::kNone;
     if (value_of_secret_option || arg.starts_with(kSealedPrefix)) {
       part = SecretPart::kWhole;
-    } else if (equals != std::string::npos && is_secret_env_name(std::string_view(arg).substr(0, equals))) {
+    } else if (named_value && std::string_view(arg).substr(equals + 1).starts_with(kSealedPrefix)) {
+      part = SecretPart::kValue;
+    } else if (credential_header_value_start(arg)) {
+      part = SecretPart::kHeaderValue;
+    } else if (named_value) {
       part = SecretPart::kValue;
     } else if (address_password(arg)) {
       part = SecretPart::kWhole;
@@ -98,6 +173,9 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
     const std::string_view secret = secret_of(opened[i], parts[i]);
     if (!secret.empty()) out.emplace_back(secret);
     if (auto password = address_password(secret)) out.emplace_back(*password);
+    if (parts[i] == SecretPart::kHeaderValue) {
+      if (auto credentials = credentials_after_scheme(secret)) out.emplace_back(*credentials);
+    }
   }
   return out;
 }
@@ -140,22 +218,32 @@ void keep_masked_secrets(Json& entry, const Json* earlier) {
   if (args == nullptr || stored_args == nullptr) return;
   const std::vector<std::string> stored_texts = argument_texts(*stored_args);
   const std::vector<SecretPart> stored_parts = secret_argument_parts(stored_texts);
+  std::vector<std::string> shown(stored_texts.size());
+  for (size_t j = 0; j < stored_texts.size(); ++j) {
+    if (stored_parts[j] != SecretPart::kNone && (*stored_args)[j].is_string() &&
+        !secret_of(stored_texts[j], stored_parts[j]).empty()) {
+      shown[j] = masked_argument(stored_texts[j], stored_parts[j]);
+    }
+  }
   std::vector<bool> taken(stored_texts.size(), false);
-  auto available = [&](size_t j) {
-    return j < stored_texts.size() && !taken[j] && stored_parts[j] != SecretPart::kNone &&
-           (*stored_args)[j].is_string();
+  auto available = [&](size_t j, const std::string& text) {
+    return j < stored_texts.size() && !taken[j] && !shown[j].empty() && shown[j] == text;
   };
-  // The stored secret argument at the same place, else the first one not taken yet.
-  auto stored_for = [&](size_t i) -> std::optional<size_t> {
-    if (available(i)) return i;
+  // The stored secret argument at the same place, else the first one not taken yet, that
+  // was shown as this text.
+  auto stored_for = [&](size_t i, const std::string& text) -> std::optional<size_t> {
+    if (available(i, text)) return i;
     for (size_t j = 0; j < stored_texts.size(); ++j) {
-      if (available(j)) return j;
+      if (available(j, text)) return j;
     }
     return std::nullopt;
   };
   for (size_t i = 0; i < args->size(); ++i) {
-    if ((*args)[i] != kMaskedSecret) continue;
-    if (auto j = stored_for(i)) {
+    const Json& element = (*args)[i];
+    if (!element.is_string() || element.get_ref<const std::string&>().find(kMaskedSecret) == std::string::npos) {
+      continue;
+    }
+    if (auto j = stored_for(i, element.get<std::string>())) {
       taken[*j] = true;
       (*args)[i] = stored_texts[*j];
     }
@@ -176,9 +264,16 @@ void mask_app_entry_secrets(Json& entry) {
     for (size_t i = 0; i < args->size(); ++i) {
       Json& element = (*args)[i];
       if (!element.is_string() || parts[i] == SecretPart::kNone) continue;
-      if (!secret_of(element.get<std::string>(), parts[i]).empty()) element = std::string(kMaskedSecret);
+      const std::string& text = element.get_ref<const std::string&>();
+      if (!secret_of(text, parts[i]).empty()) element = masked_argument(text, parts[i]);
     }
   }
+}
+
+std::string masked_argument(std::string_view arg, SecretPart part) {
+  if (part == SecretPart::kNone) return std::string(arg);
+  if (part != SecretPart::kHeaderValue) return std::string(kMaskedSecret);
+  return std::string(arg.substr(0, secret_start(arg, part))) + std::string(kMaskedSecret);
 }
 
 }  // namespace tarvo::core

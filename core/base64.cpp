@@ -1,5 +1,7 @@
 #include "core/base64.h"
 
+#include <fmt/format.h>
+
 #include "platform/crypto_library.h"
 
 namespace tarvo::core {
@@ -31,6 +33,36 @@ std::optional<std::string> base64_decode(std::string_view text) {
   if (n < 0) return std::nullopt;
   out.resize(static_cast<size_t>(n) - padding);
   return out;
+}
+
+Result<std::string> decode_base64_content(std::string_view content) {
+  constexpr std::string_view kDataUrlMark = ";base64,";
+  if (size_t mark = content.find(kDataUrlMark); mark != std::string_view::npos) {
+    content.remove_prefix(mark + kDataUrlMark.size());
+  }
+  std::string cleaned;
+  cleaned.reserve(content.size() + 2);
+  for (char c : content) {
+    if (is_alphabet(c)) cleaned += c;
+  }
+  const size_t kept = cleaned.size();
+  switch (kept % 4) {
+    case 1:
+      return Error(fmt::format(
+          "Base64-Laenge ungueltig: {} Zeichen (Rest 1 mod 4) - es ging mindestens ein Zeichen verloren, die Daten "
+          "kamen beschaedigt an. Bitte erneut senden - fuer Binaerdateien zuverlaessiger: save_file_chunked (mit "
+          "expected_bytes/expected_sha256) oder run_node_script.",
+          kept));
+    case 2: cleaned += "=="; break;
+    case 3: cleaned += "="; break;
+    default: break;
+  }
+  std::optional<std::string> bytes = base64_decode(cleaned);
+  if (!bytes) {
+    return Error(fmt::format("Base64-Dekodierung fehlgeschlagen: {} (bereinigte Laenge: {} Zeichen).",
+                             "ungueltige Base64-Daten", kept));
+  }
+  return std::move(*bytes);
 }
 
 }  // namespace tarvo::core

@@ -22,6 +22,8 @@ LevelVerdict verdict_at(std::string_view written, const internal::PathForms& for
     verdict.forced = internal::forced_red_rule(written, forms, snapshot);
     if (verdict.forced == RedReason::kNone && real != forms.normal) {
       verdict.forced = internal::forced_red_rule(real, internal::path_forms(real), snapshot);
+      // Its own name matched no pattern above: the protected name is its target's.
+      if (verdict.forced == RedReason::kProtected) verdict.forced = RedReason::kLinkToProtected;
       // Not red as written: the red comes from where the path leads, which no level stored
       // under this spelling can change.
       if (verdict.forced == RedReason::kNone && internal::resolve_with_forms(written, forms, snapshot) != Level::kRed) {
@@ -61,6 +63,7 @@ std::string_view red_reason_name(RedReason reason) {
     case RedReason::kExcluded: return "excluded";
     case RedReason::kBackup: return "backup";
     case RedReason::kLink: return "link";
+    case RedReason::kLinkToProtected: return "link_protected";
   }
   return "";
 }

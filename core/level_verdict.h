@@ -30,10 +30,12 @@ enum class RedReason {
   kBackup,     // a registered backup copy
   kLink,       // a link whose real location lies outside the shared items, is red there,
                // or cannot be determined
+  kLinkToProtected,  // a link whose own name matches no protected-file pattern, but the
+                     // name of what it leads to does
 };
 
-// The reason as the pages name it: "protected", "own", "excluded", "backup", "link";
-// "" for kNone.
+// The reason as the pages name it: "protected", "own", "excluded", "backup", "link",
+// "link_protected"; "" for kNone.
 std::string_view red_reason_name(RedReason reason);
 
 struct LevelVerdict {
@@ -45,8 +47,9 @@ struct LevelVerdict {
 
 // The verdict for one local or cloud path: its level is resolve_permission(path,
 // snapshot). A red level carries the first reason that holds for the path as written
-// (protected name, own file, excluded, backup), else for where it really lies; a path red
-// only because of where it really leads carries kLink. A stored "red" carries kNone: the
+// (protected name, own file, excluded, backup), else for where it really lies, a protected
+// name there being kLinkToProtected (the name the user sees is not the protected one); a
+// path red only because of where it really leads carries kLink. A stored "red" carries kNone: the
 // user may change it. `own` tells whether the resolver's own-level rule finds a level
 // stored for the path as written (always false for a forced red, which no stored level
 // decides).

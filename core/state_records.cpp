@@ -1,5 +1,12 @@
 #include "core/state_records.h"
 
+#include <set>
+
+#include "core/cloud_paths.h"
+#include "core/resolver.h"
+#include "core/unicode.h"
+#include "platform/plain_text.h"
+
 namespace tarvo::core {
 
 std::optional<SharedItem> shared_item_from_json(const Json& element) {
@@ -51,6 +58,36 @@ void to_json(Json& out, const AppEntry& app) {
              {"name", app.name}};
 }
 
+namespace {
+
+// The stored levels under keys in the form every lookup uses. A key whose text came
+// decomposed (a hand-edited or imported state) would otherwise match only a path spelled
+// the same way, never the ancestors the resolver builds in NFC, so its level would hold
+// for the folder and not below it. Cloud keys are looked up exactly as stored and stay.
+std::map<std::string, StoredLevel> level_map_from_json(const Json& state) {
+  std::map<std::string, StoredLevel> levels;
+  std::set<std::string> composed;  // keys already stored in NFC
+  for (auto& [key, text] : json_text_map(state, "permissions")) {
+    StoredLevel level = StoredLevel::from_text(text);
+    std::string form = platform::is_ascii(key) || is_cloud_path(key) ? key : to_nfc(key);
+    const bool as_stored = form == key;
+    auto [it, added] = levels.emplace(form, level);
+    if (added) {
+      if (as_stored) composed.insert(form);
+    } else if (as_stored) {
+      // What Tarvo writes is NFC: such a key was set through Tarvo and is kept.
+      it->second = std::move(level);
+      composed.insert(form);
+    } else if (!composed.contains(form)) {
+      // Several other spellings of one path: the strictest of their levels.
+      it->second = stricter_level(it->second, level);
+    }
+  }
+  return levels;
+}
+
+}  // namespace
+
 StateSnapshot state_snapshot_from_json(const Json& state) {
   StateSnapshot snap;
   if (!state.is_object()) return snap;
@@ -76,9 +113,7 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
 
   // Parsed here once: everything after compares levels, and a text that names none of them
   // travels on as read.
-  for (auto& [path, level] : json_text_map(state, "permissions")) {
-    snap.permissions.emplace(path, StoredLevel::from_text(level));
-  }
+  snap.permissions = level_map_from_json(state);
   if (const Json* switches = json_member(state, "app_permissions")) snap.app_permissions = *switches;
   if (const Json* files = json_member(state, "protected_files")) {
     // Present with any kind: 5 or [] read like an empty object.

@@ -84,7 +84,7 @@ struct ProtectedFilesConfig {
 struct StateSnapshot {
   std::vector<SharedItem> items;                  // in file order
   std::vector<Project> projects;                  // in file order
-  std::map<std::string, StoredLevel> permissions; // path → level, an unknown text kept
+  std::map<std::string, StoredLevel> permissions; // path (local ones in NFC) → level, an unknown text kept
   std::map<std::string, std::string> backups;     // key → path of a backup copy
   std::vector<std::string> excluded;              // as stored, empty entries left out
   std::vector<AppEntry> apps;                     // env values and secret args opened by the loader
@@ -102,7 +102,10 @@ struct StateSnapshot {
 // default snapshot. "items" when it is an array, else the legacy "rootFolders" and
 // "projects"; text members only of "permissions" and "backups"; non-empty texts of
 // "excluded"; the policy texts when they are texts. App env values and arguments are
-// left as stored.
+// left as stored. The keys of "permissions" other than cloud paths are brought to NFC,
+// the form in which the resolver looks up a path and every folder above it (the file
+// itself keeps its text); when several keys come to one form, the one stored in NFC
+// holds (what Tarvo's writers store), else the strictest of their levels.
 StateSnapshot state_snapshot_from_json(const Json& state);
 
 }  // namespace tarvo::core

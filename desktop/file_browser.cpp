@@ -62,7 +62,11 @@ std::string unreadable_folder(const std::string& path, const std::string& reason
 
 }  // namespace
 
-std::string browser_path(std::string_view text) { return core::to_nfc(text); }
+std::string browser_path(std::string_view text) {
+  std::string nfc = core::to_nfc(text);
+  if (nfc != text && platform::path_exists(std::string(text))) return std::string(text);
+  return nfc;
+}
 
 std::string last_component(std::string_view path) {
   const std::string_view last = core::last_name(core::without_trailing_slashes(path));

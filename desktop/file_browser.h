@@ -9,8 +9,9 @@
 // the shell; the display text of a byte count is core's format_size (core/text_forms.h).
 //
 // Paths: read_directory, check_path and open_file (and the identity commands of
-// folder_identity.h) take the page's text in Unicode NFC (browser_path) and report that
-// form back. The separator stays "/": on Linux "\" is an ordinary character of a name.
+// folder_identity.h) take the page's text in the form browser_path gives (NFC, or the
+// text as sent where that names something and its NFC does not) and report that form
+// back. The separator stays "/": on Linux "\" is an ordinary character of a name.
 // create_directory uses the text unchanged.
 #pragma once
 
@@ -27,7 +28,12 @@
 
 namespace tarvo::desktop {
 
-// The form in which the browser commands test, list and report a page's path: NFC.
+// The form in which the browser commands test, list and report a page's path: its NFC,
+// unless the text is not in NFC and something stands at the text as sent (links
+// followed), which is then taken as sent. The pages send what they stored in NFC, and the
+// paths of listed entries as the disk spells them, which for a name stored decomposed
+// (written on another system, unpacked from an archive) is not NFC: such a folder opens
+// under the name it has.
 std::string browser_path(std::string_view text);
 
 // The last component of `path` (trailing "/" ignored); the whole text when it has none

@@ -87,7 +87,8 @@ std::optional<JsonRpcError> foreign_scheme(const CallRecord& call, std::string_v
   return std::nullopt;
 }
 
-// What a cloud write stores: "content" as sent, or its bytes when it comes as Base64.
+// What a cloud write stores: "content" as sent, or its bytes when it comes as Base64, read
+// as a local write reads them.
 // "append" and line ranges are refused: the cloud file would be replaced by the part.
 std::variant<std::string, JsonRpcError> cloud_content(const CallRecord& call, const std::string& path) {
   const core::Json& args = call.arguments;
@@ -100,8 +101,8 @@ std::variant<std::string, JsonRpcError> cloud_content(const CallRecord& call, co
                         {}};
   std::string content = text_argument(args, "content").value_or("");
   if (text_argument(args, "content_encoding").value_or("text") == "base64") {
-    auto bytes = core::base64_decode(content);
-    if (!bytes) return JsonRpcError{static_cast<int64_t>(RpcCode::kInvalidParams), "Ungueltiges Base64 in 'content'", {}};
+    Result<std::string> bytes = core::decode_base64_content(content);
+    if (!bytes) return JsonRpcError{static_cast<int64_t>(RpcCode::kInvalidParams), bytes.error(), {}};
     return std::move(*bytes);
   }
   return content;

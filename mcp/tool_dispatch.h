@@ -19,7 +19,8 @@ namespace tarvo::mcp {
 //   -32602 "Parameter 'name' fehlt" (params no object, name no text) and the literal
 //          texts of other missing required arguments; "{tool} arbeitet hier nicht mit
 //          Adressen dieser Art: {text}" for a path argument with a scheme the tool does
-//          not take there; "Ungueltiges Base64 in 'content'" for a cloud write;
+//          not take there; for a cloud write of Base64 content, the texts of
+//          core::decode_base64_content (core/base64.h), as a local write answers;
 //   -32004 for a cloud write in "append" or "replace_lines" mode (save_file: append):
 //          "Cloud-Dateien koennen nur ganz geschrieben werden …";
 //   -32601 "Unbekanntes Tool: {handler name}" for names without a row and for rows

@@ -405,8 +405,11 @@ bool ChildProcess::running() const {
 void ChildProcess::kill_group() {
   if (pidfd_ < 0) return;
   // A guard ends its group itself once its lifeline closes, reaping the app on the way.
+  // A guard that has already ended (killed alone: the out-of-memory killer, a user) ends
+  // nothing any more, so its group is ended from here.
   if (guarded_) {
     lifeline_.close();
+    if (ended_within(pidfd_, std::chrono::milliseconds(0))) ::killpg(static_cast<pid_t>(pid_), SIGKILL);
     return;
   }
   send_to_pidfd(pidfd_, SIGKILL);
@@ -418,34 +421,33 @@ void ChildProcess::kill_and_reap() {
   if (pidfd_ < 0) return;
   kill_group();
   // A guard needs a moment; one that does not end (its app stuck in the kernel) is ended
-  // with its group from here, as an unguarded child is.
-  if (guarded_ && !ended_within(pidfd_, kGuardEndLimit)) {
-    send_to_pidfd(pidfd_, SIGKILL);
-    ::killpg(static_cast<pid_t>(pid_), SIGKILL);
-  }
-  siginfo_t info{};
-  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
-  }
-  ::close(pidfd_);
-  pidfd_ = -1;
-  pid_ = 0;
+  // from here.
+  if (guarded_ && !ended_within(pidfd_, kGuardEndLimit)) send_to_pidfd(pidfd_, SIGKILL);
+  reap();
 }
 
 int ChildProcess::wait_for_exit() {
   if (pidfd_ < 0) return -1;
-  siginfo_t info{};
-  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
-  }
-  ::close(pidfd_);
-  pidfd_ = -1;
-  pid_ = 0;
-  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  const ChildExit exit = reap();
+  return exit.signal == 0 ? exit.code : 128 + exit.signal;
 }
 
 std::optional<ChildExit> ChildProcess::wait_for_end(std::chrono::milliseconds limit) {
   if (pidfd_ < 0) return std::nullopt;
   if (!ended_within(pidfd_, limit)) return std::nullopt;
+  return reap();
+}
+
+ChildExit ChildProcess::reap() {
   siginfo_t info{};
+  // WNOWAIT: the child stays unreaped, so its number, and a guard's group with it, is
+  // nobody else's until the group is ended below.
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  // Whatever ended a guard, its group goes before the guard is reaped: the app's helpers
+  // would outlive a guard that was killed alone. After a guard's own ending the group is
+  // empty and the signal finds no one.
+  if (guarded_) ::killpg(static_cast<pid_t>(pid_), SIGKILL);
   while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0 && errno == EINTR) {
   }
   ::close(pidfd_);

@@ -11,9 +11,11 @@
 // process that runs nothing else, leads the group, starts the program in it and waits
 // on a pipe whose only writer is this process. When that pipe closes, the guard ends
 // the program, reaps it and ends the group with itself. The program dies with the guard
-// (a death signal), should the guard be killed alone. Out of reach: a process the
-// program moved into another group or session (setsid, setpgid), and what the program
-// hands to other services to start.
+// (a death signal), should the guard be killed alone; the rest of its group is then
+// ended from here when the child is ended or reaped, which the unreaped guard makes
+// safe: until it is reaped, its number names that group and no other. Out of reach: a
+// process the program moved into another group or session (setsid, setpgid), and what
+// the program hands to other services to start.
 #pragma once
 
 #include <chrono>
@@ -108,12 +110,15 @@ class ChildProcess {
   // Sends SIGKILL to the child's process group through the kept handle, waits until the
   // child has ended and reaps it. Does nothing once the child was ended; never fails.
   // A guarded child (start_piped_child) is told through its pipe instead, and ends its
-  // group itself; one that has not ended after 5 s is killed with its group from here.
+  // group itself; one that has not ended after 5 s is killed from here. Either way the
+  // group is ended from here too before the guard is reaped, so the program's helpers do
+  // not outlive a guard that was killed alone.
   void kill_and_reap();
 
   // Waits until the child ends on its own and reaps it: its exit code, or 128 plus the
   // signal that ended it; -1 when it was already ended here. (A guarded child's guard
-  // never ends on its own; its program's end shows as the end of its output.)
+  // never ends on its own; its program's end shows as the end of its output. A guard
+  // that was killed has its group ended before it is reaped, here and in wait_for_end.)
   int wait_for_exit();
 
   // Waits at most `limit` for the child to end on its own, then reaps it and answers how
@@ -122,9 +127,10 @@ class ChildProcess {
   std::optional<ChildExit> wait_for_end(std::chrono::milliseconds limit);
 
   // Sends SIGKILL to the child and its process group without waiting (a guarded child:
-  // closes its pipe, and the guard does so at once): the child stays unreaped (its number
-  // reserved) until kill_and_reap or the destructor. For a caller that must end a child
-  // at once but reaps it later on another thread. Never fails.
+  // closes its pipe, and the guard does so at once; a guard that has already ended has
+  // its group ended from here): the child stays unreaped (its number reserved) until
+  // kill_and_reap or the destructor. For a caller that must end a child at once but reaps
+  // it later on another thread. Never fails.
   void kill_group();
 
   // The read ends of the pipes asked for in ChildOptions, handed over once (an empty
@@ -138,6 +144,9 @@ class ChildProcess {
                                               const std::vector<std::pair<std::string, std::string>>& extra_env);
 
   ChildProcess(uint32_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  // Waits until the child has ended, ends a guard's group, reaps the child and lets go of
+  // its handle; how it ended.
+  ChildExit reap();
   uint32_t pid_ = 0;
   int pidfd_ = -1;
   bool guarded_ = false;  // started by start_piped_child: the child is the guard

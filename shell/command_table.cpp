@@ -43,6 +43,8 @@ constexpr std::string_view kCommandNames[] = {
     // Beyond the list the pages were first built on: the levels of rows drawn without a
     // listing, so that the pages show the program's levels instead of working them out.
     "resolve_levels",
+    // Whose entry an own AI connection's file holds, asked before a write replaces it.
+    "custom_mcp_config_ki_ids",
 };
 
 // The row of each name, by its index in kCommandNames (null: none in this build).

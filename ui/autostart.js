@@ -118,7 +118,7 @@ function toggle() {
       setNote(t(AUTOSTART_TEXTS, 'store', osName()));
     } else {
       if (current) current.disabled = false;
-      setNote(t(AUTOSTART_TEXTS, 'failed', osName()) + ': ' + message);
+      setNote(t(AUTOSTART_TEXTS, 'failed', osName()) + t('label_sep') + message);
     }
     console.error('[TARVO AUTOSTART] set_autostart:', error);
   });

@@ -103,23 +103,17 @@ var CONSENT_TEXTS = {
     points: [
       ['Utilisation à vos propres risques.', 'Tarvo donne aux applications d’IA l’accès aux dossiers et fichiers que vous ' +
         'partagez. Ce qu’une IA fait de leur contenu échappe à Tarvo.'],
-      ['Accès en écriture.', 'Au vert, une IA modifie directement les fichiers, à l’orange une copie et au turquoise ' +
-        'seulement après une sauvegarde ; rien n’est supprimé sans votre confirmation. Sauvegardez les fichiers importants ' +
-        'avant d’attribuer ces niveaux.'],
-      ['Modifications de configuration.', 'Lorsque vous connectez une app d’IA, Tarvo s’ajoute à son fichier de ' +
-        'configuration ; lorsque vous la déconnectez, Tarvo retire à nouveau cette entrée.'],
-      ['Conditions et confidentialité.', 'Vos fichiers, le journal d’activité et la base de connaissances restent sur cet ' +
-        'ordinateur, il n’y a aucune télémétrie, et Tarvo ne se connecte à Internet que pour une politique d’équipe, la ' +
-        'recherche de mises à jour et les connexions que vous configurez vous-même. Les conditions d’utilisation complètes ' +
-        'et la politique de confidentialité s’appliquent ; en cliquant sur « Démarrer Tarvo », vous les acceptez.'],
+      ['Accès en écriture.', 'Au vert, une IA modifie directement les fichiers, à l’orange une copie et au turquoise seulement après une sauvegarde ; rien n’est supprimé sans votre confirmation. Sauvegardez les fichiers importants avant d’attribuer ces niveaux.'],
+      ['Modifications de configuration.', 'Lorsque vous connectez une app d’IA, Tarvo s’ajoute à son fichier de configuration ; lorsque vous la déconnectez, Tarvo retire à nouveau cette entrée.'],
+      ['Conditions et confidentialité.', 'Vos fichiers, le journal d’activité et la base de connaissances restent sur cet ordinateur, il n’y a aucune télémétrie, et Tarvo ne se connecte à Internet que pour une politique d’équipe, la recherche de mises à jour et les connexions que vous configurez vous-même. Les conditions d’utilisation complètes et la politique de confidentialité s’appliquent ; en cliquant sur « Démarrer Tarvo », vous les acceptez.'],
     ],
     agbLink: 'Conditions d’utilisation (CGU)',
     dsLink: 'Politique de confidentialité',
     checkLabel: 'J’ai lu et j’accepte les <a href="__AGB_URL__" data-tarvo-link>conditions d’utilisation</a> et la ' +
       '<a href="__DS_URL__" data-tarvo-link>politique de confidentialité</a>, et je sais que j’utilise Tarvo à mes propres risques.',
     btnText: 'Démarrer Tarvo',
-    consentHint: 'Confirmez d’abord les conditions d’utilisation : cochez la case ci-dessus.',
-    bindingNote: 'Seule la version allemande des conditions d’utilisation fait foi ; cette version française est une traduction.',
+    consentHint: 'Confirmez d’abord les conditions d’utilisation : cochez la case ci-dessus.',
+    bindingNote: 'Seule la version allemande des conditions d’utilisation fait foi ; cette version française est une traduction.',
     versionNote: 'Version 2.9 · Septembre 2026 · Velmar, Allemagne',
   },
   it: {

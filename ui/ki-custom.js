@@ -3,8 +3,11 @@
 // section "Weitere KI-Apps" below the AI list shows each connection with pause, guide and
 // remove; the wizard picks a template, asks for the program's configuration file and
 // writes the entry through write_custom_mcp_config; when that cannot be done it shows the
-// entry to paste by hand. The list lives only in this page's local storage
-// ("tarvo_custom_ki_v1"), the executable's path once found under "tarvo_exe_path_v1".
+// entry to paste by hand. A file holds one entry "tarvo": before writing, the wizard says
+// whose entry it replaces (custom_mcp_config_ki_ids), and once written that connection is
+// marked as no longer in its file ("replaced"), so the drawer shows what the file holds.
+// The list lives only in this page's local storage ("tarvo_custom_ki_v1"), which keeps
+// the mark over a restart; the executable's path once found under "tarvo_exe_path_v1".
 // Names, paths and the entry text are drawn as text; the handlers are window globals
 // (_kcxStart … _kcxToggle) with hook lists, so that the catalog module can follow them.
 (function () {
@@ -55,8 +58,8 @@ function toast(text, isError) {
   if (typeof window.showToast === 'function') window.showToast(text, isError);
 }
 
-// A backend error as the page shows it (tarvoErrorText: a known one in the page's language
-// beside the German text).
+// A backend error as the page shows it (tarvoErrorText: a known one in the page's language,
+// with only its detail from outside as it came).
 function errorText(error) {
   if (typeof window.tarvoErrorText === 'function') return window.tarvoErrorText(error);
   return String(error && error.message ? error.message : error);
@@ -213,7 +216,10 @@ function buildSnippet(fmt, key, extra, kiId, exe) {
 
 // ---- Drawing
 
-var wizard = null; // { tpl, name, path, fmt, manual, lookup: entry or null, error, busy }
+// { tpl, name, path, fmt, manual, lookup: entry or null, error: text key, busy, holders:
+// { sig, ids } the AI ids whose entry the file named by sig holds, warned: the warning
+// drawn last }
+var wizard = null;
 
 function fmtOfPath(path, fallback) {
   if (/\.ya?ml$/i.test(path)) return 'yaml';
@@ -225,18 +231,26 @@ function isPaused(id) {
   return typeof state !== 'undefined' && (state.disabledKi || []).indexOf(id) >= 0;
 }
 
+// { key, text, colour, warn } of an entry's row: the mark of an entry that a later one
+// replaced in its file, "⏸ KI aus" while paused, else the built-in rows' rules
+// ("verbunden" only once the program has reported).
+function entryStatus(entry) {
+  var status = function (key, text) { return { key: key, text: text, colour: 'grey', warn: false }; };
+  if (entry.replaced === true) return status('cx_replaced', t(TEXTS, 'cx_replaced'));
+  if (isPaused(entry.id)) return status('ki_off', '⏸ ' + (typeof window.t === 'function' ? window.t('ki_off') : 'KI aus'));
+  if (typeof window.kiStatusText === 'function') return window.kiStatusText(entry.id);
+  return status('st_eingetragen', typeof window.TARVO_KIL_T === 'function' ? window.TARVO_KIL_T('st_eingetragen') : 'eingetragen');
+}
+
 function entryRow(entry) {
   var tpl = template(entry.tpl);
   var paused = isPaused(entry.id);
-  // The same states as the built-in rows: "verbunden" only once the program has reported.
-  var status = !paused && typeof window.kiStatusText === 'function' ? window.kiStatusText(entry.id) : null;
-  var statusText = paused ? '⏸ ' + (typeof window.t === 'function' ? window.t('ki_off') : 'KI aus')
-    : status ? status.text : (typeof window.TARVO_KIL_T === 'function' ? window.TARVO_KIL_T('st_eingetragen') : 'eingetragen');
-  var colour = status && status.colour === 'green' ? 'var(--green)' : 'var(--txt3)';
+  var status = entryStatus(entry);
+  var colour = status.colour === 'green' ? 'var(--green)' : 'var(--txt3)';
   return '<div class="ki-row kcx-entry" data-id="' + htmlText(entry.id) + '"><div class="ki-row-line"><span class="ki-arrow"></span>' +
     '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(entry.name) + '</span><span class="ki-row-sub">' +
     htmlText(tpl.id === 'other' || tpl.id !== entry.tpl ? t(TEXTS, 'cx_other_sub') : tpl.vendor) + '</span><span class="ki-row-status" style="color:' +
-    colour + '" data-status="' + htmlText(status ? status.key : paused ? 'ki_off' : '') + '">' + htmlText(statusText) +
+    colour + '" data-status="' + htmlText(status.key) + '">' + htmlText(status.text) +
     '</span></span><span class="ki-row-btns">' +
     '<button type="button" class="btn" data-kcx="toggle" data-id="' + htmlText(entry.id) + '">' + htmlText(t(TEXTS, paused ? 'cx_resume' : 'cx_pause')) +
     '</button><button type="button" class="btn" data-kcx="guide" data-id="' + htmlText(entry.id) + '">' + htmlText(t(TEXTS, 'cx_guide')) +
@@ -256,7 +270,7 @@ function wizardHtml() {
         '">' + htmlText(templateName(item)) + '</button>';
     }).join('') + '</div><label class="kcx-name-row">' + htmlText(t(TEXTS, 'cx_name')) +
       ' <input type="text" id="kcx-name" maxlength="60" value="' + htmlText(w.name) + '"></label>' +
-      (w.error ? '<div class="kcx-error error-text">' + htmlText(w.error) + '</div>' : '');
+      (w.error ? '<div class="kcx-error error-text">' + htmlText(t(TEXTS, w.error)) + '</div>' : '');
   }
   var note = tpl.note ? t(TEXTS, tpl.note) : '';
   if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = t(TEXTS, 'cx_note_yaml');
@@ -264,7 +278,7 @@ function wizardHtml() {
     '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + htmlText(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
     '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + htmlText(t(TEXTS, 'cx_pick_file')) + '</button>') +
     '<button type="button" class="btn" data-kcx="copypath">' + htmlText(t(TEXTS, 'cx_copy_path')) + '</button></div>' +
-    (note ? '<p class="set-hint kcx-note">' + htmlText(note) + '</p>' : '') + '</div>' +
+    (note ? '<p class="set-hint kcx-note">' + htmlText(note) + '</p>' : '') + replacesHtml() + '</div>' +
     '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(t(TEXTS, 'cx_step2')) + '</div><p>' + htmlText(t(TEXTS, 'cx_after_' + (tpl.after || 'restart'))) +
     '</p><p class="set-hint">' + htmlText(t(TEXTS, 'cx_backup_note')) + '</p></div>';
   if (!w.lookup) {
@@ -287,6 +301,56 @@ function wizardHtml() {
     '<button type="button" class="btn" data-kcx="copy">' + htmlText(t(TEXTS, 'cx_copy')) + '</button>' +
     (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(t(TEXTS, 'cx_save')) + '</button>') + '</div></div>';
   return html + '</div>';
+}
+
+// What the wizard writes to: the file, the form and the section, in one text.
+function target() {
+  var tpl = template(wizard.tpl);
+  return [wizard.path.trim(), wizard.fmt, tpl.key || 'mcpServers'].join('\n');
+}
+
+// The name of AI id `id`: an own connection's, a built-in app's, or the id itself.
+function nameOf(id) {
+  var entry = findEntry(id);
+  if (entry) return entry.name;
+  return window.kiNames && window.kiNames[id] ? window.kiNames[id] : id;
+}
+
+// The warning that writing replaces an entry the file holds ('' when none), while the file
+// asked about is the one the wizard names.
+function replacesText() {
+  var held = wizard.holders;
+  if (wizard.lookup || !held || held.sig !== target() || !held.ids.length) return '';
+  return t(TEXTS, 'cx_replaces', held.ids.map(nameOf).join(', '));
+}
+
+function replacesHtml() {
+  wizard.warned = replacesText();
+  return wizard.warned ? '<p class="kcx-warn" role="alert">' + htmlText(wizard.warned) + '</p>' : '';
+}
+
+// Asks whose entries the wizard's file holds; draws the warning anew when that changed.
+// Answers the ids (none for no file or one that cannot be read: writing then says why).
+function askHolders() {
+  if (!wizard || wizard.lookup) return Promise.resolve([]);
+  keepName();
+  var sig = target();
+  var tpl = template(wizard.tpl);
+  var path = wizard.path.trim();
+  var asked = path ? invoke('custom_mcp_config_ki_ids', { configPath: path, fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers' })
+    : Promise.resolve([]);
+  return asked.then(function (ids) {
+    return Array.isArray(ids) ? ids.filter(function (id) { return typeof id === 'string' && id !== ''; }) : [];
+  }, function () {
+    return [];
+  }).then(function (ids) {
+    if (!wizard || wizard.lookup) return ids;
+    keepName();
+    if (target() !== sig) return ids;
+    wizard.holders = { sig: sig, ids: ids };
+    if (replacesText() !== wizard.warned) redraw();
+    return ids;
+  });
 }
 
 function sectionHtml() {
@@ -347,6 +411,8 @@ function redraw() {
     var end = again.value.length;
     again.setSelectionRange(Math.min(typing.start, end), Math.min(typing.end, end), typing.direction || 'none');
   }
+  var pathField = section.querySelector('#kcx-path');
+  if (pathField && !pathField.readOnly) pathField.addEventListener('change', function () { askHolders(); });
   section.querySelectorAll('[data-kcx]').forEach(function (element) {
     element.addEventListener('click', function (event) {
       event.preventDefault();
@@ -397,6 +463,7 @@ function copyText(text, buttonElement) {
     '#kcx-path, #kcx-name { flex: 1; width: 100%; box-sizing: border-box; font: inherit; padding: 4px 6px; }',
     '.kcx-actions { display: flex; gap: 6px; flex-wrap: wrap; margin: 6px 0; }',
     '.kcx-actions .btn.primary { background: var(--accent); border-color: var(--accent); color: var(--on-accent); }',
+    '.kcx-warn { color: var(--red); font-weight: 600; margin: 6px 0 0; }',
     '.kcx-snip { background: var(--surface-hover); padding: 8px; border-radius: var(--radius); white-space: pre; overflow-x: auto; direction: ltr; text-align: left; }',
   ].join('\n');
   document.head.appendChild(style);
@@ -407,15 +474,17 @@ function copyText(text, buttonElement) {
 function openWizard(tplId, lookup) {
   var tpl = template(tplId);
   wizard = { tpl: tpl.id, name: lookup ? lookup.name : tpl.name || '', path: lookup ? lookup.path || '' : expandPath(tpl.path),
-    fmt: lookup ? lookup.fmt || 'json' : tpl.fmt, manual: false, lookup: lookup || null, error: '', busy: false };
+    fmt: lookup ? lookup.fmt || 'json' : tpl.fmt, manual: false, lookup: lookup || null, error: '', busy: false, holders: null,
+    warned: '' };
   redraw();
   learnFoldersOnce().then(function () {
-    if (!wizard || wizard.lookup || wizard.tpl !== tpl.id) return;
+    if (!wizard || wizard.lookup || wizard.tpl !== tpl.id) return undefined;
     keepName();
     if (wizard.path === tpl.path && expandPath(tpl.path) !== tpl.path) {
       wizard.path = expandPath(tpl.path);
       redraw();
     }
+    return askHolders();
   });
   if (!exePath) findExe().then(function (found) { if (found && wizard) { keepName(); redraw(); } });
 }
@@ -438,7 +507,7 @@ function nameTaken(name) {
 function checkedName() {
   keepName();
   var name = String(wizard.name || '').trim();
-  wizard.error = !name ? t(TEXTS, 'cx_name_empty') : nameTaken(name) ? t(TEXTS, 'cx_name_taken') : '';
+  wizard.error = !name ? 'cx_name_empty' : nameTaken(name) ? 'cx_name_taken' : '';
   if (wizard.error) {
     redraw();
     return '';
@@ -446,16 +515,19 @@ function checkedName() {
   return name;
 }
 
-function addEntry(name, wrote) {
+// Adds the wizard's connection; the own connections whose AI ids are in `replaced` are no
+// longer in their file (the new entry took its place there) and are marked so.
+function addEntry(name, wrote, replaced) {
   var tpl = template(wizard.tpl);
   var entry = { id: makeId(tpl.id), name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: tpl.key || 'mcpServers', wrote: wrote };
-  writeList(entries.concat([entry]));
+  var gone = replaced || [];
+  writeList(entries.map(function (other) {
+    return gone.indexOf(other.id) >= 0 && other.id !== entry.id ? Object.assign({}, other, { wrote: false, replaced: true }) : other;
+  }).concat([entry]));
   registerNames();
   if (typeof state !== 'undefined') {
     if (state.connectedApps.indexOf(name) < 0) state.connectedApps.push(name);
     state.kiConnected = true;
-    var dot = document.getElementById('st-dot');
-    if (dot) dot.className = 'st-dot on';
     if (typeof window.updateStatus === 'function') window.updateStatus();
     if (typeof window.scheduleSave === 'function') window.scheduleSave();
   }
@@ -477,6 +549,7 @@ window._kcxPick = tarvoHooked('_kcxPick', function (id) {
   wizard.manual = false;
   wizard.error = '';
   redraw();
+  return askHolders();
 });
 
 window._kcxManual = tarvoHooked('_kcxManual', function () {
@@ -505,6 +578,7 @@ window._kcxPickFile = tarvoHooked('_kcxPickFile', function () {
     wizard.path = path;
     wizard.fmt = fmtOfPath(path, wizard.fmt);
     redraw();
+    return askHolders();
   }, function () { /* the picker was closed: the wizard keeps its path */ });
 });
 
@@ -543,24 +617,42 @@ window._kcxWrite = function () {
     return window._kcxPickFile();
   }
   var tpl = template(wizard.tpl);
+  var sig = target();
+  // The warning counts as said when it stood in the wizard for this file before the click.
+  var said = wizard.holders && wizard.holders.sig === sig ? wizard.holders.ids.join('\n') : null;
+  var replaced = [];
   wizard.busy = true;
   redraw();
-  return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
-    extra: tpl.extra || '' }).then(function () {
-    addEntry(name, true);
+  return askHolders().then(function (ids) {
+    if (!wizard) return undefined;
+    replaced = ids;
+    // Said now (or the file was changed meanwhile): the next click writes.
+    if (target() !== sig || (ids.length && said !== ids.join('\n'))) {
+      wizard.busy = false;
+      redraw();
+      return undefined;
+    }
+    return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
+      extra: tpl.extra || '' }).then(written, failed);
+  });
+
+  function written() {
+    addEntry(name, true, replaced);
     wizard = null;
     redraw();
     toast(t(TEXTS, 'cx_written', name));
     setTimeout(function () { toast(t(TEXTS, 'cx_after_' + (tpl.after || 'restart'))); }, 2400);
-  }, function (error) {
-    var text = errorText(error);
+  }
+
+  function failed(error) {
+    var text = String(error && error.message ? error.message : error);
     if (wizard) {
       wizard.busy = false;
       wizard.manual = true;
       redraw();
     }
-    toast(text.indexOf('MANUELL') >= 0 ? t(TEXTS, 'cx_manual_hint') : text, true);
-  });
+    toast(text.indexOf('MANUELL') >= 0 ? t(TEXTS, 'cx_manual_hint') : errorText(error), true);
+  }
 };
 
 window._kcxRemove = tarvoHooked('_kcxRemove', function (id) {
@@ -579,8 +671,6 @@ window._kcxRemove = tarvoHooked('_kcxRemove', function (id) {
       if (typeof state !== 'undefined') {
         state.connectedApps = state.connectedApps.filter(function (name) { return name !== entry.name; });
         if (!state.connectedApps.length) state.kiConnected = false;
-        var dot = document.getElementById('st-dot');
-        if (dot) dot.className = 'st-dot ' + (state.kiConnected ? 'on' : 'off');
         if (typeof window.updateStatus === 'function') window.updateStatus();
         if (typeof window.scheduleSave === 'function') window.scheduleSave();
       }
@@ -606,6 +696,11 @@ window.tarvoCustomKiRedraw = function () {
 
 window.tarvoCustomKi = {
   list: function () { return entries.slice(); },
+  // The drawer row's status of own connection `id` (null for any other id).
+  status: function (id) {
+    var entry = findEntry(id);
+    return entry ? entryStatus(entry) : null;
+  },
   exePath: function () { return exePath; },
   isCustom: function (id) { return !!findEntry(id); },
   nameTaken: nameTaken,

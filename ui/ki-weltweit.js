@@ -290,8 +290,8 @@ function invoke(command) {
   }
 }
 
-// A backend error as the page shows it (tarvoErrorText: a known one in the page's language
-// beside the German text).
+// A backend error as the page shows it (tarvoErrorText: a known one in the page's language,
+// with only its detail from outside as it came).
 function errorText(error) {
   if (typeof window.tarvoErrorText === 'function' && error != null) return window.tarvoErrorText(error);
   if (error && typeof error === 'object' && error.message) return String(error.message);
@@ -955,6 +955,13 @@ function stepBody(step) {
   return html;
 }
 
+// The assistant's error, said in the language of this drawing: gpta.error keeps its text
+// key and the backend's error as they came, so that it follows a change of language.
+function gptaErrorText() {
+  var error = gpta.error;
+  return t(GPTA_TEXTS, error.key) + (error.cause != null ? ' ' + errorText(error.cause) : '');
+}
+
 function sectionHtml() {
   var html = '<div class="gpta" data-step="' + (gpta.connected ? 'ok' : gpta.step) + '">' +
     '<div class="gpta-title">' + htmlText(t(GPTA_TEXTS, 'titel')) + '</div><div class="gpta-text">' + htmlText(t(GPTA_TEXTS, 'hinweis')) + '</div>';
@@ -968,7 +975,7 @@ function sectionHtml() {
   html += '<div class="gpta-step-of">' + htmlText(t(GPTA_TEXTS, 'von', step, STEPS)) + '</div>' +
     '<div class="gpta-step-title">' + htmlText(t(GPTA_TEXTS, 't' + step)) + '</div><div class="gpta-text">' + htmlText(t(GPTA_TEXTS, 'x' + step)) + '</div>' +
     stepBody(step);
-  if (gpta.error) html += '<div class="gpta-err">' + htmlText(gpta.error) + '</div>';
+  if (gpta.error) html += '<div class="gpta-err">' + htmlText(gptaErrorText()) + '</div>';
   var nav = '';
   if (step >= 2) nav += gButton('zurueck', t(GPTA_TEXTS, 'zurueck'), false);
   if (step <= 3) nav += gButton('weiter', t(GPTA_TEXTS, 'weiter'), false, fulfilled(step) ? '' : ' disabled');
@@ -1029,7 +1036,7 @@ window.tarvoGptaAdresse = function (fresh) {
   return asked.then(function (address) {
     gpta.busy = '';
     if (!address) {
-      gpta.error = t(GPTA_TEXTS, 'adr_fehler');
+      gpta.error = { key: 'adr_fehler', cause: null };
     } else {
       gpta.address = String(address);
       copyText(gpta.address, false).catch(function () { /* copying refused: the address stays on screen to copy by hand */ });
@@ -1037,7 +1044,7 @@ window.tarvoGptaAdresse = function (fresh) {
     addressDone();
   }, function (error) {
     gpta.busy = '';
-    gpta.error = t(GPTA_TEXTS, 'adr_fehler') + ' ' + errorText(error);
+    gpta.error = { key: 'adr_fehler', cause: error };
     addressDone();
   });
 };

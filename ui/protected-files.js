@@ -141,7 +141,7 @@ function chip(text, removable, onRemove) {
     var remove = el('button', 'pf-chip-del', '✕');
     remove.type = 'button';
     remove.title = t(texts, 'remove');
-    remove.setAttribute('aria-label', t(texts, 'remove') + ': ' + text);
+    remove.setAttribute('aria-label', t(texts, 'remove') + t('label_sep') + text);
     remove.addEventListener('click', onRemove);
     item.appendChild(remove);
   }

@@ -32,7 +32,7 @@
       'search_col_name', 'search_col_loc', 'search_col_type', 'search_col_size'];
     var further = {
       es: ['Sin resultados', 'No se encontró ningún archivo o carpeta con "$1".', ' (límite alcanzado)', 'Nombre', 'Ubicación', 'Tipo', 'Tamaño'],
-      fr: ['Aucun résultat', 'Aucun fichier ou dossier trouvé pour « $1 ».', ' (limite atteinte)', 'Nom', 'Emplacement', 'Type', 'Taille'],
+      fr: ['Aucun résultat', 'Aucun fichier ou dossier trouvé pour « $1 ».', ' (limite atteinte)', 'Nom', 'Emplacement', 'Type', 'Taille'],
       it: ['Nessun risultato', 'Nessun file o cartella trovato per "$1".', ' (limite raggiunto)', 'Nome', 'Posizione', 'Tipo', 'Dimensione'],
       nl: ['Geen resultaten', 'Geen bestand of map gevonden voor "$1".', ' (limiet bereikt)', 'Naam', 'Locatie', 'Type', 'Grootte'],
       pt: ['Sem resultados', 'Nenhum ficheiro ou pasta encontrado para "$1".', ' (limite atingido)', 'Nome', 'Localização', 'Tipo', 'Tamanho'],

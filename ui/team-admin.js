@@ -71,7 +71,8 @@ function readable() {
 }
 
 function unreadable(error) {
-  sourceProblem = tarvoErrorText(error);
+  // Kept as the backend gave it: the drawer says it in the language of its drawing.
+  sourceProblem = error == null ? '' : error;
   showToast(t('ta_source_unreadable'), true);
 }
 
@@ -130,7 +131,7 @@ function render() {
     problem.id = 'ta-source-problem';
     problem.setAttribute('role', 'alert');
     problem.appendChild(el('div', null, t('ta_source_unreadable')));
-    if (sourceProblem) problem.appendChild(el('div', 'ta-problem-why', sourceProblem));
+    if (sourceProblem) problem.appendChild(el('div', 'ta-problem-why', tarvoErrorText(sourceProblem)));
     source.appendChild(problem);
   }
   if (sourceChangeAllowed()) {

@@ -161,16 +161,18 @@ function setButtons(card, enabled) {
 }
 
 // Why an update failed, in the page's language: "Update fehlgeschlagen: <reason> Es wurde
-// nichts installiert." The reason comes from the backend's error (tarvoBackendError: no
-// connection, a faulty manifest, a bad signature, a failed download); the backend's own
-// German text is added in brackets only where `withRaw` asks for it. Only a failed
-// restart comes after the new program file was put in place.
+// nichts installiert." The reason comes from the backend's error (tarvoErrorParts: no
+// connection, a faulty manifest, a bad signature, a failed download); its detail from
+// outside (a server's status, the system's message) is added in brackets only where
+// `withRaw` asks for it, and so is an error the page does not know. Only a failed restart
+// comes after the new program file was put in place.
 function failureText(error, withRaw) {
-  var known = typeof window.tarvoBackendError === 'function' ? window.tarvoBackendError(error)
-    : { text: String(error), key: null, args: [] };
-  var text = t(UPDATE_TEXTS, 'failed') + (known.key ? ': ' + window.t.apply(null, [known.key].concat(known.args)) : '.');
-  if (!/^Neustart fehlgeschlagen/.test(known.text)) text += ' ' + window.t('upd_nothing_installed');
-  return withRaw ? text + ' (' + known.text + ')' : text;
+  var parts = typeof window.tarvoErrorParts === 'function' ? window.tarvoErrorParts(error)
+    : { texts: [], outside: String(error) };
+  var raw = error && typeof error === 'object' && error.message ? String(error.message) : String(error);
+  var text = t(UPDATE_TEXTS, 'failed') + (parts.texts.length ? t('label_sep') + parts.texts.join(' ') : '.');
+  if (!/^Neustart fehlgeschlagen/.test(raw)) text += ' ' + window.t('upd_nothing_installed');
+  return withRaw && parts.outside ? text + ' (' + parts.outside + ')' : text;
 }
 
 function install(card) {

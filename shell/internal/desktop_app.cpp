@@ -172,6 +172,9 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
   Result<void> started = session ? Result<void>() : Result<void>(Error(session.error()));
   if (session) {
     g_app->session = *session;
+    // Quitting from the question after repeated ends of the page's web process is the
+    // tray's "quit".
+    set_quit_action(*session, [] { on_tray_item("quit"); });
     internal::install_gtk_file_pickers(*session);
     started = setup_gui();
   }

@@ -310,6 +310,7 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w.get());
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_view_press), w.get());
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_window_key), w.get());
   if (record.file_drop) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
@@ -322,6 +323,10 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
   if (record.visible) show_painted(w.get());
   g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<ShellWindow*>(data);
+                     if (GtkWidget* question = w->end_question) {
+                       w->end_question = nullptr;
+                       gtk_widget_destroy(question);
+                     }
                      w->window = nullptr;
                      w->view = nullptr;
                      w->picture_handler = 0;
@@ -330,8 +335,8 @@ ShellWindow* create_window(ShellSession* session, const WindowRecord& record, co
                    }),
                    w.get());
 
-  std::string uri = fmt::format("{}/{}", kPageOrigin, page);
-  webkit_web_view_load_uri(w->view, uri.c_str());
+  w->page_uri = fmt::format("{}/{}", kPageOrigin, page);
+  webkit_web_view_load_uri(w->view, w->page_uri.c_str());
   session->windows.push_back(std::move(w));
   return session->windows.back().get();
 }
@@ -454,6 +459,10 @@ WebKitWebView* shell_view(ShellSession* session, const std::string& label) {
 
 void emit_to_pages(const std::string& event, const Json& payload) {
   on_gtk_thread([event, text = core::to_compact_json(payload)] { emit_on_gtk_thread(event, text); });
+}
+
+void set_quit_action(ShellSession* session, std::function<void()> quit) {
+  if (session != nullptr) session->quit = std::move(quit);
 }
 
 void close_shell(ShellSession* session) {

@@ -83,6 +83,11 @@ Json dropped_paths(char** uris);
 // Every page of every window hears the event; callable from any thread.
 void emit_to_pages(const std::string& event, const Json& payload);
 
+// What "quit" does in the question a window puts after its page's web process ended
+// again and again (shell/web_process_ends.h): the desktop app quits as its tray's item
+// does. Without one, the asking window is destroyed (the delete popup then ends).
+void set_quit_action(ShellSession* session, std::function<void()> quit);
+
 void close_shell(ShellSession* session);
 
 }  // namespace tarvo::shell

@@ -1,8 +1,8 @@
 // The web view side's own pieces, shared by the files that make it up: a window with its
 // view and its showing, the session, and what each file offers the others. webview_shell.cpp
 // holds the session and the windows; page_scheme.cpp, bridge_entry.cpp, native_dialogs.cpp,
-// first_showing.cpp and file_drop.cpp hold one concern each. Each function's contract sits
-// above its definition. Everything here runs on the GTK thread.
+// first_showing.cpp, file_drop.cpp and web_process_ends.cpp hold one concern each. Each
+// function's contract sits above its definition. Everything here runs on the GTK thread.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,6 +18,7 @@
 
 #include "core/json.h"
 #include "shell/internal/webview_shell.h"
+#include "shell/web_process_ends.h"
 
 namespace tarvo::shell {
 
@@ -59,6 +60,10 @@ struct ShellWindow {
   std::vector<std::function<void()>> when_shown;
   cairo_surface_t* picture = nullptr;  // drawn over the view until its live frame is there
   gulong picture_handler = 0;
+  // The address the page was opened with: loaded again when its web process ends.
+  std::string page_uri;
+  WebProcessEnds web_process_ends;
+  GtkWidget* end_question = nullptr;  // the question after repeated ends, while it is open
 };
 
 struct ShellSession {
@@ -67,6 +72,8 @@ struct ShellSession {
   CommandHandler handler = invoke_handler;
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows;
+  // What "quit" does in the question after repeated web-process ends (set_quit_action).
+  std::function<void()> quit;
 };
 
 // webview_shell.cpp: the shell's own window operations and the pages' events.
@@ -90,6 +97,9 @@ bool gtk_theme_is_dark(GtkWidget* widget);
 void apply_theme(ShellWindow* w, bool dark);
 void picture_when_loaded(ShellWindow* w);
 void show_painted(ShellWindow* w, std::function<void()> shown = {});
+
+// web_process_ends.cpp: the view's "web-process-terminated" handler; `data` is the ShellWindow.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
 
 // file_drop.cpp: the view's drag handlers, connected when the record takes file drops.
 gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data);

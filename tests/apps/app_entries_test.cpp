@@ -12,6 +12,7 @@
 #include "apps/page_commands.h"
 #include "core/app_secrets.h"
 #include "core/sealing.h"
+#include "core/state_snapshot.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/command_rows.h"
 #include "tests/support/result_matchers.h"
@@ -250,6 +251,68 @@ TEST_F(AppEntriesTest, SecretArgumentsAreSealedAndNeverReachThePages) {
   EXPECT_EQ(core::unseal_secret(after[4].get<std::string>()), "sbp_new");
   EXPECT_EQ(after[2], stored_args[2]);
   EXPECT_EQ(after[5], stored_args[5]);
+}
+
+// Headers that carry a credential ("--header" "Authorization: Bearer …", "-H", a header
+// joined to "--header="), as remote-server bridges take them: sealed in the file after
+// the header's name, shown with the name and the mask, kept when the pages store what
+// they were shown, and opened for the app's start. Plain headers stay as they are.
+TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
+  struct Arg {
+    const char* given;
+    const char* shown;  // what get_apps answers; the stored form is sealed exactly where it says "********"
+  };
+  const Arg rows[] = {
+      {"https://mcp.example.com/sse", "https://mcp.example.com/sse"},
+      {"--header", "--header"},
+      {"Authorization: Bearer tok-bearer-4711", "Authorization: ********"},
+      {"-H", "-H"},
+      {"Authorization: Basic dXNlcjpzM2NyM3Q=", "Authorization: ********"},
+      {"--header", "--header"},
+      {"x-api-key:key-plain-0815", "x-api-key:********"},
+      {"--header=X-Auth-Token: tok-joined-42", "--header=X-Auth-Token: ********"},
+      {"--header", "--header"},
+      {"Accept: text/plain", "Accept: text/plain"},
+      {"-H", "-H"},
+      {"Content-Type: application/json", "Content-Type: application/json"},
+      {"--header=User-Agent: tarvo/1", "--header=User-Agent: tarvo/1"},
+  };
+  std::vector<std::string> given, shown;
+  for (const Arg& row : rows) {
+    given.push_back(row.given);
+    shown.push_back(row.shown);
+  }
+  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", given}}));
+  const std::string file = read_text(state_path());
+  for (const char* secret : {"tok-bearer-4711", "dXNlcjpzM2NyM3Q=", "key-plain-0815", "tok-joined-42"}) {
+    EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+  }
+  const Json stored_args = (*stored())["apps"][0]["args"];
+  ASSERT_EQ(stored_args.size(), given.size());
+  for (size_t i = 0; i < given.size(); ++i) {
+    SCOPED_TRACE(given[i]);
+    const std::string stored_arg = stored_args[i].get<std::string>();
+    const size_t mask = shown[i].find(kMaskedSecret);
+    if (mask == std::string::npos) {
+      EXPECT_EQ(stored_arg, given[i]);
+    } else {
+      EXPECT_EQ(stored_arg.substr(0, mask), shown[i].substr(0, mask));
+      EXPECT_TRUE(stored_arg.substr(mask).starts_with("enc:v1:")) << stored_arg;
+      EXPECT_EQ(core::unseal_secret(stored_arg.substr(mask)), given[i].substr(mask));
+    }
+  }
+
+  Json listed = *run("get_apps");
+  EXPECT_EQ(listed[0]["args"], Json(shown));
+
+  // Stored again as the pages were shown it: nothing lost, nothing sealed twice; the app
+  // is started with the clear values.
+  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", listed[0]["args"]}}));
+  EXPECT_EQ((*stored())["apps"][0]["args"], stored_args);
+  auto snapshot = core::load_state_snapshot();
+  ASSERT_OK(snapshot);
+  ASSERT_EQ(snapshot->apps.size(), 1u);
+  EXPECT_EQ(snapshot->apps[0].args, given);
 }
 
 TEST_F(AppEntriesTest, AFileThatCannotBeReadIsLeftAlone) {

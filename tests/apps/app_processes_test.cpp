@@ -250,6 +250,35 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[TARVO APP] Starting: Log (no-such-program-anywhere [\"-y\", \"--token\", \"********\", \"********\", "
             "\"--port=8080\", \"********\", \"--verbose\", \"plain\", \"say \\\"hi\\\"\\n\"])\n");
+
+  // Headers that carry a credential keep their names and lose their values; plain
+  // headers stay whole.
+  struct Row {
+    const char* given;
+    const char* shown;
+  };
+  const Row headers[] = {
+      {"--header", "--header"},
+      {"Authorization: Bearer tok-4711", "Authorization: ********"},
+      {"-H", "-H"},
+      {"authorization:Basic dXNlcjpwYXNz", "authorization:********"},
+      {"-H", "-H"},
+      {"X-API-Key: key-0815", "X-API-Key: ********"},
+      {"--header=Proxy-Authorization: Token tok-42", "--header=Proxy-Authorization: ********"},
+      {"--header", "--header"},
+      {"Accept: text/plain", "Accept: text/plain"},
+      {"--header=User-Agent: tarvo/1", "--header=User-Agent: tarvo/1"},
+  };
+  std::vector<std::string> given;
+  std::string shown;
+  for (const Row& row : headers) {
+    given.push_back(row.given);
+    shown += fmt::format("{}\"{}\"", shown.empty() ? "" : ", ", row.shown);
+  }
+  ::testing::internal::CaptureStderr();
+  (void)start_app_process(AppEntry{"Remote", "no-such-program-anywhere", given, {}, true});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[TARVO APP] Starting: Remote (no-such-program-anywhere [" + shown + "])\n");
 }
 
 // The reference servers side by side, as the stdio server starts its enabled apps: their

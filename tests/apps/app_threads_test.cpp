@@ -7,19 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "tests/support/patience.h"
+
 namespace tarvo::apps::internal {
 namespace {
 
-// Waits for a state another thread brings about; never for a fixed time.
+// Waits for a state another thread brings about, never for a fixed time; false when it
+// has not come within a limit that a quiet machine never nears (a fault, not a slow run).
 template <class Done>
-void wait_until(Done done) {
-  while (!done()) std::this_thread::yield();
+[[nodiscard]] bool wait_until(Done done) {
+  return testing::comes_within(10, done, std::chrono::milliseconds(1));
 }
 
 TEST(AppThreadsTest, BodiesReuseIdleThreadsNeverWaitForABlockedOneAndTheEndJoinsAll) {
@@ -32,7 +36,7 @@ TEST(AppThreadsTest, BodiesReuseIdleThreadsNeverWaitForABlockedOneAndTheEndJoins
   std::weak_ptr<int> watched = held;
   start_app_thread([&first_ran, held = std::move(held)] { first_ran.set_value(std::this_thread::get_id()); });
   const std::thread::id first = first_ran.get_future().get();
-  wait_until([] { return idle_app_threads_for_testing() == 1; });
+  EXPECT_TRUE(wait_until([] { return idle_app_threads_for_testing() == 1; }));
   EXPECT_TRUE(watched.expired());
   std::promise<std::thread::id> second_ran;
   start_app_thread([&second_ran] { second_ran.set_value(std::this_thread::get_id()); });
@@ -40,7 +44,7 @@ TEST(AppThreadsTest, BodiesReuseIdleThreadsNeverWaitForABlockedOneAndTheEndJoins
 
   // A body blocked on the waiting thread leaves the next body its own thread; a body that
   // can only be moved is taken as well.
-  wait_until([] { return idle_app_threads_for_testing() == 1; });
+  EXPECT_TRUE(wait_until([] { return idle_app_threads_for_testing() == 1; }));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<std::thread::id> blocked_ran;
@@ -73,12 +77,12 @@ TEST(AppThreadsTest, BodiesReuseIdleThreadsNeverWaitForABlockedOneAndTheEndJoins
       ran[i].set_value(std::this_thread::get_id());
     });
   }
-  wait_until([&started] { return started.load() == kMany; });  // all run side by side
+  EXPECT_TRUE(wait_until([&started] { return started.load() == kMany; }));  // all run side by side
   go.set_value();
   std::set<std::thread::id> distinct;
   for (auto& r : ran) distinct.insert(r.get_future().get());
   EXPECT_EQ(distinct.size(), kMany);
-  wait_until([] { return idle_app_threads_for_testing() == kIdleAppThreads; });
+  EXPECT_TRUE(wait_until([] { return idle_app_threads_for_testing() == kIdleAppThreads; }));
 
   // The end lets a running body finish, ends the waiting threads and joins them all.
   std::promise<void> finish;
@@ -89,7 +93,7 @@ TEST(AppThreadsTest, BodiesReuseIdleThreadsNeverWaitForABlockedOneAndTheEndJoins
     finishing.wait();
     finished = true;
   });
-  wait_until([&entered] { return entered.load(); });
+  EXPECT_TRUE(wait_until([&entered] { return entered.load(); }));
   std::future<void> joined = std::async(std::launch::async, [] { join_app_threads(); });
   finish.set_value();
   joined.get();

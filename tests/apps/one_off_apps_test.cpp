@@ -313,6 +313,10 @@ TEST_F(OneOffAppsTest, TheAppsOwnSecretsAreMaskedInWhatItSays) {
        "rejected ********, ********; cannot log in to postgresql://u:********@h"},
       {"the whole argument echoed", "say", {"--token", "tok-1234"}, {}, "usage: --token tok-1234",
        "usage: --token ********"},
+      // A header's value, and its credentials alone after the scheme.
+      {"credential headers", "say", {"--header", "Authorization: Bearer sk-head-4711", "-H", "X-API-Key: key-0815"}, {},
+       "sent Authorization: Bearer sk-head-4711; token sk-head-4711 expired; key key-0815 unknown",
+       "sent Authorization: ********; token ******** expired; key ******** unknown"},
       // Two secrets that share characters leave no piece of either.
       {"overlapping secrets", "say", {}, {{"API_KEY", "abcdefgh"}, {"DB_PASSWORD", "efghijkl"}}, "seen abcdefghijkl!",
        "seen ********!"},

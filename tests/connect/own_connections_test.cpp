@@ -1,6 +1,6 @@
 // Own AI connections: the JSON entry with its extras, the YAML map and list blocks edited
-// line by line, the start command, and the two commands over real files (home forms,
-// backup once, nothing created when removing from no file).
+// line by line, whose entry a file holds, the start command, and the commands over real
+// files (home forms, backup once, nothing created when removing from no file).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +136,64 @@ TEST(OwnConnectionsTest, YamlBlocksAreEditedLineByLine) {
   EXPECT_EQ(join_lines({"a", ""}), "a\n");
 }
 
+// Whose entry a file holds is read by the writer's own rules: every id named is gone once
+// another entry is written, and an entry the writer would leave is not named.
+TEST(OwnConnectionsTest, EntryIdsAreThoseAWriteReplaces) {
+  using Ids = std::vector<std::string>;
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* fmt;
+    const char* key;
+    Ids ids;
+  } rows[] = {
+      {"JSON entry", R"({"mcpServers": {"tarvo": {"command": "/t", "args": ["--mcp", "--ki=custom_jan"]}}})", "json",
+       "mcpServers", {"custom_jan"}},
+      // JSON entries go from every known section, whatever key the new entry takes.
+      {"JSON, other sections and the old name",
+       R"({"servers": {"velmar-zub": {"args": ["--ki=claude"]}}, "context_servers": {"tarvo": {"args": ["--mcp", "--ki=custom_zed"]}}})",
+       "json", "mcpServers", {"claude", "custom_zed"}},
+      {"JSON entry without an id", R"({"mcpServers": {"tarvo": {"command": "/t", "args": ["--mcp"]}}})", "json",
+       "mcpServers", {}},
+      {"JSON, other servers only", R"({"mcpServers": {"fs": {"args": ["--ki=x"]}}})", "json", "mcpServers", {}},
+      {"no JSON object", "[1]", "json", "mcpServers", {}},
+      {"not JSON", "{\"a\": 1,}", "json", "mcpServers", {}},
+      {"empty", "", "json", "mcpServers", {}},
+      {"YAML map entry among others",
+       "model: x\nmcp_servers:\n  fs:\n    args: ['--ki=nope']\n  tarvo:\n    command: '/t'\n    args:\n"
+       "      - '--mcp'\n      - '--ki=custom_hermes'\nother: 1\n",
+       "yaml", "mcp_servers", {"custom_hermes"}},
+      {"YAML flow list", "mcp_servers:\n  tarvo:\n    args: ['--mcp', \"--ki=custom_a\"]\n", "yaml", "mcp_servers",
+       {"custom_a"}},
+      // The writer only edits its own section: an entry under another key stays.
+      {"YAML entry in another section", "servers:\n  tarvo:\n    args:\n      - '--ki=custom_b'\n", "yaml",
+       "mcp_servers", {}},
+      {"YAML list item in any case",
+       "mcpServers:\n  - name: TARVO\n    args:\n      - --ki=custom_continue\n  - name: fs\n    args: [--ki=no]\n",
+       "yamlList", "mcpServers", {"custom_continue"}},
+      // The map form does not take list items for its own, nor the list form map entries.
+      {"YAML list item under the map form", "mcpServers:\n  - name: Tarvo\n    args: ['--ki=custom_c']\n", "yaml",
+       "mcpServers", {}},
+      {"YAML map entry under the list form", "mcpServers:\n  tarvo:\n    args: ['--ki=custom_d']\n", "yamlList",
+       "mcpServers", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(own_entry_ki_ids(row.text, row.fmt, row.key), row.ids);
+    const std::string fmt = row.fmt;
+    std::string written;
+    if (fmt == "json") {
+      auto text = own_json_text(row.text, row.key, "", "/t", "custom_new", false);
+      if (!text) continue;  // a file the writer refuses is not changed
+      written = *text;
+    } else {
+      written = write_yaml_mcp_entry(row.text, row.key, "/t", "custom_new", fmt == "yamlList", false, false);
+    }
+    EXPECT_EQ(own_entry_ki_ids(written, row.fmt, row.key), Ids{"custom_new"});
+    for (const std::string& id : row.ids) EXPECT_EQ(written.find("--ki=" + id), std::string::npos) << id;
+  }
+}
+
 class OwnConnectionFilesTest : public testing::HomeTest {
  protected:
   Result<Json> run(std::string_view name, const Json& args) {
@@ -221,6 +279,31 @@ TEST_F(OwnConnectionFilesTest, WriteAndRemoveThroughTheCommands) {
 
   unsetenv("HOME");
   EXPECT_EQ(write("~/x.json", "json", "s", "").error(), "HOME nicht gesetzt");
+}
+
+TEST_F(OwnConnectionFilesTest, EntryIdsThroughTheCommand) {
+  auto ids = [&](const std::string& path, const char* fmt, const char* key) {
+    return run("custom_mcp_config_ki_ids", {{"configPath", path}, {"fmt", fmt}, {"serverKey", key}});
+  };
+  const std::string jan = home_ + "/.config/Jan/data/mcp_config.json";
+  // No file and no path: nothing, and nothing created.
+  EXPECT_EQ(*ids("$XDG_CONFIG_HOME/Jan/data/mcp_config.json", "json", "mcpServers"), Json::array());
+  EXPECT_FALSE(fs::exists(home_ + "/.config/Jan"));
+  EXPECT_EQ(*ids(" ", "json", "mcpServers"), Json::array());
+  ASSERT_TRUE(run("write_custom_mcp_config", {{"configPath", jan}, {"kiId", "custom_jan"}, {"fmt", "json"},
+                                              {"serverKey", "mcpServers"}, {"extra", "jan"}}));
+  const std::string before = testing::file_text(jan);
+  EXPECT_EQ(*ids("$XDG_CONFIG_HOME/Jan/data/mcp_config.json", "json", "mcpServers"), Json::array({"custom_jan"}));
+  EXPECT_EQ(testing::file_text(jan), before);
+  EXPECT_EQ(testing::file_text(jan + ".tarvo-backup"), "<missing>");
+  // A link out of the home folder is not read.
+  const std::string outside_dir = fs::canonical(make_temp_dir("outside")).string();
+  testing::put_file(outside_dir + "/lm.json", R"({"mcpServers": {"tarvo": {"args": ["--ki=custom_x"]}}})");
+  fs::create_symlink(outside_dir + "/lm.json", home_ + "/lm.json");
+  auto refused = ids("~/lm.json", "json", "mcpServers");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("Datei nicht lesbar: ", 0), 0u);
+  EXPECT_FALSE(run("custom_mcp_config_ki_ids", {{"configPath", jan}}));  // missing arguments
 }
 
 TEST_F(OwnConnectionFilesTest, StartCommand) {

@@ -26,6 +26,7 @@
 #include "platform/crypto_library.h"
 #include "tests/connect/remote_process.h"
 #include "tests/support/command_rows.h"
+#include "tests/support/patience.h"
 
 namespace tarvo::connect {
 namespace {
@@ -415,16 +416,25 @@ class ChatgptTunnelTest : public testing::RemoteModesTest {
 };
 
 // Prints its arguments to $FAKE_CLIENT_ARGS, the address framed by bars and blanks to
-// stderr as the real client does, goes on logging for a while (a closed pipe would kill
-// it with SIGPIPE) and stays up.
+// stderr as the real client does, goes on logging, more than a pipe holds (a closed pipe
+// would kill it with SIGPIPE, one nobody reads would hold it at a line), and then stays
+// up as a program of another name.
 const char* kAnnouncingClient =
     "#!/bin/sh\n"
     "printf '%s\\n' \"$@\" > \"$FAKE_CLIENT_ARGS\"\n"
     "echo 'INF Requesting new quick Tunnel on tunnel.test...' >&2\n"
     "echo 'INF +------------------------------------------+' >&2\n"
     "echo 'INF |  https://quiet-river-1234.tunnel.test     |' >&2\n"
-    "for i in 1 2 3 4 5 6; do echo \"INF later line $i\" >&2; sleep 0.1; done\n"
+    "i=0\n"
+    "while [ $i -lt 3000 ]; do i=$((i+1)); echo \"INF later line $i of the edge connection's log\" >&2; done\n"
     "exec sleep 300\n";
+
+// Whether the client has come to its last line, the "exec sleep" after its later log
+// lines, or has ended before.
+bool past_later_lines(uint32_t pid) {
+  if (!process_running(pid)) return true;
+  return testing::file_text("/proc/" + std::to_string(pid) + "/cmdline").starts_with("sleep");
+}
 
 TEST_F(ChatgptTunnelTest, StartSharesTheServerAndStopReaps) {
   install_client(kAnnouncingClient);
@@ -449,7 +459,7 @@ TEST_F(ChatgptTunnelTest, StartSharesTheServerAndStopReaps) {
   auto tunnel = chatgpt_tunnel_record();
   ASSERT_TRUE(tunnel);
   // Still up after its later log lines: its error output is drained, not closed.
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_TRUE(testing::comes_within(10, [&] { return past_later_lines(tunnel->tunnel_pid); }));
   EXPECT_TRUE(process_running(tunnel->tunnel_pid));
   EXPECT_EQ(read_text("/proc/" + std::to_string(tunnel->server_pid) + "/cmdline").find(token), std::string::npos);
   EXPECT_EQ(read_text("/proc/" + std::to_string(tunnel->tunnel_pid) + "/cmdline").find(token), std::string::npos);

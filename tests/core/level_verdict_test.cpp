@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/resolver.h"
+#include "core/visible_files.h"
 #include "platform/disk_changes.h"
 #include "tests/core/access_fixture.h"
 #include "tests/support/result_matchers.h"
@@ -43,6 +45,8 @@ class LevelVerdictTest : public AccessTest {
     make_link(outside_ + "/fremd.txt", share_ + "/nach-draussen.txt");
     make_link(outside_, share_ + "/draussen");
     make_link("notizen.txt", share_ + "/zu-notizen.txt");  // stays inside
+    make_link("server.pem", share_ + "/zertifikat");
+    make_link(outside_ + "/fremd.key", share_ + "/zum-schluessel");
     make_link(app_dir(), share_ + "/daten");
     make_file(app_dir() + "/tarvo-state.json");
     snapshot_ = load(json(R"({"protected_files": {"patterns": ["geheim*"], "useDefaults": true, "ignored": []}})"));
@@ -80,6 +84,9 @@ TEST_F(LevelVerdictTest, RedLevelsSayWhyNoStoredLevelChangesThem) {
       {share_ + "/nach-draussen.txt", {Level::kRed, RedReason::kLink}},        // leads out of every share
       {share_ + "/draussen/fremd.txt", {Level::kRed, RedReason::kLink}},
       {share_ + "/draussen/fremd.key", {Level::kRed, RedReason::kProtected}}, // its own name says more
+      // A link with a plain name is red for the protected name it leads to.
+      {share_ + "/zertifikat", {Level::kRed, RedReason::kLinkToProtected}},
+      {share_ + "/zum-schluessel", {Level::kRed, RedReason::kLinkToProtected}},  // and out of the shares
       {share_ + "/zu-notizen.txt", {Level::kGreen}},
       {"gdrive://Ordner/a.txt", {Level::kRed}},  // a cloud path nothing grants
       {"gdrive://Ordner/.env", {Level::kRed, RedReason::kProtected}},
@@ -112,6 +119,46 @@ TEST_F(LevelVerdictTest, AFoldersEntriesAreJudgedAsTheirPathsAlone) {
       EXPECT_EQ(levels.entry(record.name, record.is_link), resolve_level_verdict(path, snapshot_)) << path;
     }
   }
+}
+
+// A level stored under a key in decomposed Unicode (a hand-edited or imported state) for a
+// folder whose name on disk is decomposed too: it holds for the folder and everything
+// below it, alike for the window's verdicts, a listing of the folder and the files an AI
+// sees.
+TEST_F(LevelVerdictTest, ALevelStoredDecomposedHoldsBelowItsFolder) {
+  const std::string folder = share_ + "/Cafe\xcc\x81";
+  make_file(folder + "/karte.txt");
+  make_file(folder + "/unter/rezept.txt");
+  // Read from the state file, as every process reads it.
+  const StateSnapshot snapshot =
+      load({{"items", {{{"type", "folder"}, {"name", "Ablage"}, {"path", share_}}}},
+            {"permissions", {{share_, "green"}, {folder, "red"}, {folder + "/unter/rezept.txt", "teal"}}}});
+
+  const struct {
+    std::string path;
+    LevelVerdict expected;
+  } cases[] = {
+      {folder, {Level::kRed, RedReason::kNone, true}},
+      {folder + "/karte.txt", {Level::kRed}},
+      {folder + "/unter", {Level::kRed}},
+      {folder + "/unter/rezept.txt", {Level::kTeal, RedReason::kNone, true}},  // its own, below the red
+      {share_ + "/notizen.txt", {Level::kGreen}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(resolve_level_verdict(c.path, snapshot), c.expected);
+    EXPECT_EQ(resolve_permission(c.path, snapshot), c.expected.level);
+  }
+  const FolderLevels listing(folder, snapshot);
+  EXPECT_EQ(listing.entry("karte.txt", false), (LevelVerdict{Level::kRed}));
+  EXPECT_EQ(listing.entry("unter", false), (LevelVerdict{Level::kRed}));
+  EXPECT_EQ(FolderLevels(share_, snapshot).entry("Cafe\xcc\x81", false), (LevelVerdict{Level::kRed, RedReason::kNone, true}));
+
+  std::map<std::string, std::string> seen;
+  for (const VisibleFile& file : collect_visible_files(snapshot)) seen[file.path] = std::string(file.level.text());
+  EXPECT_EQ(seen[folder + "/karte.txt"], "red");
+  EXPECT_EQ(seen[folder + "/unter/rezept.txt"], "teal");
+  EXPECT_EQ(seen[share_ + "/notizen.txt"], "green");
 }
 
 TEST(LevelInputsFingerprint, ChangesWithEveryInputOfALevelAndNothingElse) {

@@ -200,6 +200,41 @@ TEST_F(StateSnapshotTest, ProtectedFilesAppPermissionsBackupsAndExclusionsAsStor
   }
 }
 
+// Level keys are read in NFC, the form every lookup uses: a key stored decomposed (a
+// hand-edited or imported state) holds for its path like one stored by Tarvo, and the
+// file keeps its text.
+TEST_F(StateSnapshotTest, LevelKeysAreReadInTheirComposedForm) {
+  const std::string nfc = "/home/u/Caf\xc3\xa9", nfd = "/home/u/Cafe\xcc\x81";
+  // "Å" precomposed, as "A" and a combining ring, and as the Angstrom sign: one NFC form.
+  const std::string ring = "/x/\xc3\x85", a_ring = "/x/A\xcc\x8a", angstrom = "/x/\xe2\x84\xab";
+  const struct {
+    const char* name;
+    testing::LevelTexts stored;
+    testing::LevelTexts read;
+  } cases[] = {
+      {"a decomposed folder", {{nfd, "red"}, {"/home/u", "green"}}, {{nfc, "red"}, {"/home/u", "green"}}},
+      {"a file below it", {{nfd + "/Notiz.txt", "teal"}}, {{nfc + "/Notiz.txt", "teal"}}},
+      {"an unknown text", {{nfd, "lila"}}, {{nfc, "lila"}}},
+      // The key in NFC is what Tarvo stored; it holds whether it comes first or last.
+      {"stored in NFC before", {{ring, "green"}, {angstrom, "red"}}, {{ring, "green"}}},
+      {"stored in NFC after", {{nfd, "red"}, {nfc, "green"}}, {{nfc, "green"}}},
+      // Two other spellings of one path: neither is Tarvo's, so the stricter holds.
+      {"two other spellings", {{a_ring, "green"}, {angstrom, "orange"}}, {{ring, "orange"}}},
+      {"two other spellings, red first", {{a_ring, "red"}, {angstrom, "green"}}, {{ring, "red"}}},
+      // Cloud paths are looked up exactly as stored.
+      {"a cloud key", {{"dropbox://Cafe\xcc\x81", "green"}}, {{"dropbox://Cafe\xcc\x81", "green"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_state({{"permissions", c.stored}});
+    const std::string text = read_text(state_path());
+    auto loaded = load_state_snapshot();
+    ASSERT_OK(loaded);
+    EXPECT_EQ(loaded->permissions, testing::stored_levels(c.read));
+    EXPECT_EQ(read_text(state_path()), text);
+  }
+}
+
 TEST_F(StateSnapshotTest, CacheServesUnchangedFileWithoutReading) {
   write_state({{"permissions", {{"/a", "green"}}}});
   auto first = cached_state_snapshot();

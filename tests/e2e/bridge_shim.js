@@ -189,11 +189,14 @@ if (process.env.NODE_TEST_CONTEXT) {
 // it makes records the page's bridge calls (bridgeIdle, bridgeCalls), waits with limits
 // that follow the load, and finds the current terms accepted in page storage, as on a
 // machine where the user has started Tarvo before, unless it is made with
-// { termsAccepted: false } (the terms gate's own tests).
+// { termsAccepted: false } (the terms gate's own tests). With { scrollBars: true } it is
+// always an own one that draws scroll bars: headless Chromium hides them unless told, so a
+// layout that a scroll bar narrows shows only there.
 const TERMS_VERSION = '2.9';
 export const ACCEPTED_TERMS = JSON.stringify({ v: TERMS_VERSION, ts: '2026-09-01T08:00:00.000Z', lang: 'de' });
-export async function launchBrowser() {
-  const browser = (await sharedBrowser()) ?? (await chromium.launch(browserOptions()));
+export async function launchBrowser({ scrollBars = false } = {}) {
+  const browser = scrollBars ? await chromium.launch({ ...browserOptions(), ignoreDefaultArgs: ['--hide-scrollbars'] })
+    : (await sharedBrowser()) ?? (await chromium.launch(browserOptions()));
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async ({ termsAccepted = true, ...options } = {}) => {
     const context = await newContext(options);

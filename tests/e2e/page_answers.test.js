@@ -3,8 +3,8 @@
 // that was not found says so instead of asking for a restart; an own connection is
 // "eingetragen" until its program reports, like the built-in rows; backend errors that
 // reach the page (a cloud provider without a client id, the tunnel without its checksum
-// setting, a team-policy source that cannot be read) appear in the page's language beside
-// their German text, once; and a social sign-in that waits for the browser shows that it
+// setting, a team-policy source that cannot be read) appear in the page's language, once,
+// without the backend's German; and a social sign-in that waits for the browser shows that it
 // waits and can be cancelled, which frees the callback port. The browser is the recording
 // stand-in (fakes/fake_browser.cjs), the relay the loopback fake. Screenshots of the new
 // states go to the build folder.
@@ -96,15 +96,14 @@ test('an own connection is "eingetragen" until its program reports, then "verbun
   await closeQuietly(page);
 });
 
-test('backend errors appear in the page language beside their German text: cloud client id and the tunnel checksum', async () => {
+test('backend errors appear in the page language without their German text: cloud client id and the tunnel checksum', async () => {
   const { page, problems } = await open({ sprache: 'English' });
   // OneDrive has no client id set up here.
   await page.evaluate(() => openPanel('apps'));
   await page.waitForSelector('#cloud-onedrive-connect');
   await page.click('#cloud-onedrive-connect');
   await page.waitForFunction(() => document.querySelector('#cloud-onedrive-status').textContent.startsWith('Error: '));
-  assert.match(await page.textContent('#cloud-onedrive-status'),
-    /^Error: Sign-in for OneDrive is not set up: the setting \S+ is missing\. \(Keine Anmeldedaten für OneDrive eingerichtet: Einstellung \S+ fehlt/);
+  assert.match(await page.textContent('#cloud-onedrive-status'), /^Error: Sign-in for OneDrive is not set up: the setting \S+ is missing\.$/);
   await page.$eval('#cloud-apps-section', (section) => section.scrollIntoView());
   await page.screenshot({ path: join(shotDir, 'error-cloud-client-id-en.png') });
 
@@ -117,8 +116,7 @@ test('backend errors appear in the page language beside their German text: cloud
   await page.waitForSelector('#ki-body-chatgpt .gpta-err');
   const line = await page.textContent('#ki-body-chatgpt .gpta-err');
   assert.equal(line, 'The address could not be prepared. The tunnel is not set up: the expected checksum of the tunnel program ' +
-    '(setting cloudflared_sha256) is missing. Your internet connection is not the cause. (Das Cloudflare-Hilfsprogramm kann nicht ' +
-    'geprueft werden: Erwartete SHA-256 von cloudflared ist nicht gesetzt (Einstellung cloudflared_sha256 oder TARVO_CLOUDFLARED_SHA256))');
+    '(setting cloudflared_sha256) is missing. Your internet connection is not the cause.');
   assert.doesNotMatch(line, /Internetverbindung\?|Is there an internet connection/);
   await page.$eval('#ki-body-chatgpt .gpta-err', (e) => e.scrollIntoView());
   await page.screenshot({ path: join(shotDir, 'error-tunnel-checksum-en.png') });
@@ -140,7 +138,7 @@ test('a team-policy source that cannot be read is said at once, and the team tab
   await page.waitForSelector('#ta-source-problem');
   assert.deepEqual(await page.$$eval('#ta-source-problem > div', (lines) => lines.map((l) => l.textContent)), [
     'La source est enregistrée, mais elle ne peut pas être lue. Tant que cela dure, aucune politique ne s’applique.',
-    'La politique n’a pas pu être lue depuis sa source. (Policy konnte nicht geladen werden)',
+    'La politique n’a pas pu être lue depuis sa source.',
   ]);
   assert.deepEqual(await toast(page), {
     text: 'La source est enregistrée, mais elle ne peut pas être lue. Tant que cela dure, aucune politique ne s’applique.', error: true });
@@ -149,7 +147,7 @@ test('a team-policy source that cannot be read is said at once, and the team tab
   await page.evaluate(() => window.TarvoUI.switchTab('team'));
   await page.waitForSelector('#kt-team-view .kt-team-error');
   assert.equal(await page.textContent('#kt-team-view .kt-team-error'),
-    'La politique n’a pas pu être lue depuis sa source. (Policy konnte nicht geladen werden (Quelle nicht erreichbar))');
+    'La politique n’a pas pu être lue depuis sa source.');
   await page.screenshot({ path: join(shotDir, 'team-tab-unreadable-fr.png') });
   assert.deepEqual(problems, []);
   await closeQuietly(page);

@@ -148,7 +148,7 @@ test('the card\'s install button: a failed download shows the text and enables t
   await page.click('#tarvo-update-go');
   await page.waitForFunction(() => !document.getElementById('tarvo-update-go').disabled);
   assert.deepEqual(await card(page), { title: 'Version 1.2.0 is available',
-    sub: 'Update failed: The download failed. Nothing was installed. (Download request failed with status: 404 Not Found)',
+    sub: 'Update failed: The download failed. Nothing was installed. (404 Not Found)',
     buttons: [['Later', false], ['Update now', false]], dir: 'ltr' });
   assert.ok(requests.includes('/gone'));
   // Where the program could not replace itself, the card names the saved file.
@@ -286,7 +286,7 @@ test('a failed update names the reason and that nothing was installed', async ()
     await page.click('#update-entry-btn');
     await page.waitForFunction(() => !document.getElementById('update-entry-btn').disabled);
     assert.equal(await page.$eval('#update-entry-status', (e) => e.textContent),
-      'Échec de la mise à jour: Le serveur de mises à jour est injoignable. Rien n’a été installé.');
+      'Échec de la mise à jour\u00a0: Le serveur de mises à jour est injoignable. Rien n’a été installé.');
     await page.screenshot({ path: join(shotDir, 'update-failed-offline-fr.png') });
     await context.close();
   } finally {
@@ -300,7 +300,7 @@ test('a failed update names the reason and that nothing was installed', async ()
   await page.click('#tarvo-update-go');
   await page.waitForFunction(() => !document.getElementById('tarvo-update-go').disabled);
   assert.equal((await card(page)).sub, 'Update failed: The update’s signature does not match; it was discarded. ' +
-    'Nothing was installed. (Signaturpruefung fehlgeschlagen: Ungültige Signatur)');
+    'Nothing was installed.');
   assert.ok(requests.includes('/bin'));
   await page.screenshot({ path: join(shotDir, 'update-failed-signature-en.png') });
   assert.deepEqual(problems, []);

@@ -5,7 +5,7 @@
 // to left text, and the layout at the window's minimum size.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, openMainPage, pageDir, shotDir, HOSTILE, writeUnder, until, closeQuietly } from './bridge_shim.js';
@@ -103,11 +103,15 @@ test('the status bar, the window buttons and the MCP lines from the start, in th
       buttons: ['Minimize', 'Maximize', 'Close'] },
     // A first start takes the system's language.
     { stored: { firstStart: true }, locale: 'en-US', conn: 'No AI connected', buttons: ['Minimize', 'Maximize', 'Close'] },
-    { stored: { firstStart: false, profile: { sprache: 'English' }, kiConnected: true, connectedApps: ['Claude', 'Cursor'] },
-      locale: 'de-DE', conn: 'Claude, Cursor', buttons: ['Minimize', 'Maximize', 'Close'] },
+    // Connected apps are named once they have reported (the handshake note).
+    { stored: { firstStart: false, profile: { sprache: 'English' }, kiConnected: true, connectedApps: ['Claude Desktop', 'Cursor'] },
+      reported: ['claude', 'cursor'], locale: 'de-DE', conn: 'Claude Desktop, Cursor', buttons: ['Minimize', 'Maximize', 'Close'] },
   ];
+  const note = join(appData.appDir, 'ki-handshake.json');
   for (const c of cases) {
     appData.writeState({ items: [], permissions: {}, ...c.stored });
+    rmSync(note, { force: true });
+    if (c.reported) writeFileSync(note, JSON.stringify(Object.fromEntries(c.reported.map((id) => [id, Math.floor(Date.now() / 1000)]))));
     const page = await browser.newPage({ viewport: { width: 920, height: 620 }, locale: c.locale });
     await page.goto(shim.url);
     await page.waitForFunction(() => window.tarvoStateLoaded === true);

@@ -183,8 +183,9 @@ test('connecting Claude writes its file; the pause goes through toggle_ki_enable
   const written = JSON.parse(readFileSync(claudeFile(), 'utf8'));
   assert.deepEqual(written.mcpServers.tarvo.args, ['--mcp', '--ki=claude']);
   assert.equal(typeof written.mcpServers.tarvo.command, 'string');
-  assert.equal(await page.$eval('#st-conn', (e) => e.textContent), 'Claude Desktop');
-  assert.equal(await page.$eval('#st-dot', (e) => e.className), 'st-dot on');
+  // Entered, not yet reported: the status bar does not call it connected (as the row says).
+  assert.equal(await page.$eval('#st-conn', (e) => e.textContent), 'Keine KI verbunden');
+  assert.equal(await page.$eval('#st-dot', (e) => e.className), 'st-dot off');
   assert.equal(await page.$eval('#toast', (e) => e.textContent), 'Claude Desktop eingetragen. Jetzt Claude Desktop vollständig beenden und neu starten.');
   assert.deepEqual(await page.$$eval('#ki-row-claude .ki-row-btns button', (b) => b.map((x) => x.textContent)), ['Einstellungen', 'Pause', '?']);
   await page.screenshot({ path: join(shotDir, 'ki-panel-connected.png') });

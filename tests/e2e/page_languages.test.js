@@ -1,14 +1,15 @@
 // The main window's languages in headless Chromium over the bridge shim: the lookup's
 // fallback, the compact layers of the further languages, switching without a reload
 // (texts, marked elements, status bar, direction, the code other scripts read), the choice
-// at start from the system's language or the stored one, the settings' language list, and
-// the completion script that only fills what nobody defined.
+// at start from the system's language or the stored one, the settings' language list (which
+// covers what lies under it), and the completion script that only fills what nobody defined.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData, until } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, bridgeIdle, pauseClock } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, bridgeIdle, pauseClock, animationsDone } from './bridge_shim.js';
+import { decodePng } from './png.js';
 
 let appData, shim, browser, docs, notes;
 
@@ -270,6 +271,54 @@ test('the language list: own order, the stored language marked, outside click cl
   // Saving the panel keeps the chosen language.
   await page.click('#settings-save-btn');
   assert.equal((await storedWhen(appData, (saved) => saved.profile?.sprache === 'English')).profile.sprache, 'English');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The open list lies over the settings' own text. Its picture with that text under it and
+// its picture with that text hidden must be the same: nothing shows through.
+test('the language list covers the settings under it, light and dark', async () => {
+  const { page, problems } = await openPage(sharedState());
+  for (const theme of ['hell', 'dunkel']) {
+    await page.evaluate((t) => { window.TarvoUI.setTheme(t); openPanel('settings'); }, theme);
+    await page.waitForSelector('#panel-settings.open #lang-dropdown-btn');
+    await page.click('#lang-dropdown-btn');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('lang-dropdown-list')).display !== 'none');
+    // No row under the pointer, nothing sliding.
+    await page.mouse.move(5, 300);
+    await animationsDone(page);
+    const { clip, under } = await page.evaluate(() => {
+      const list = document.getElementById('lang-dropdown-list');
+      const box = list.getBoundingClientRect();
+      // Texts of the settings (not of the list) whose box meets the list's.
+      const under = [...document.querySelectorAll('#settings-body *')].filter((e) => !list.contains(e) && !e.contains(list) &&
+        e.children.length === 0 && e.textContent.trim() && (() => {
+        const r = e.getBoundingClientRect();
+        return r.width > 0 && r.left < box.right && r.right > box.left && r.top < box.bottom && r.bottom > box.top;
+      })()).map((e) => e.textContent.trim());
+      return { clip: { x: Math.ceil(box.left) + 2, y: Math.ceil(box.top) + 2, width: Math.floor(box.width) - 4, height: Math.floor(box.height) - 4 }, under };
+    });
+    assert.ok(under.length > 0, `${theme}: the list lies over some of the settings' text`);
+    await page.screenshot({ path: join(shotDir, `settings-language-list-over-text-${theme}.png`) });
+    const over = decodePng(await page.screenshot({ clip }));
+    await page.evaluate(() => {
+      document.getElementById('settings-body').style.visibility = 'hidden';
+      document.getElementById('lang-dropdown-list').style.visibility = 'visible';
+    });
+    const alone = decodePng(await page.screenshot({ clip }));
+    let most = 0;
+    for (let y = 0; y < over.height; y++) {
+      for (let x = 0; x < over.width; x++) {
+        const [a, b] = [over.at(x, y), alone.at(x, y)];
+        most = Math.max(most, Math.abs(a[0] - b[0]), Math.abs(a[1] - b[1]), Math.abs(a[2] - b[2]));
+      }
+    }
+    assert.ok(most <= 2, `${theme}: the settings' text shows through the list (a pixel differs by ${most})`);
+    await page.evaluate(() => {
+      document.getElementById('settings-body').style.visibility = '';
+      closePanel('settings');
+    });
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });

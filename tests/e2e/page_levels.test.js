@@ -1,13 +1,13 @@
 // The level a row shows is the level an AI gets, in headless Chromium over the bridge shim
 // with the real commands and a real `tarvo --mcp` session beside the page: files held red
 // whatever is stored (a built-in protected name, the user's own pattern, a backup copy,
-// Tarvo's own folder) show red with the reason as their tooltip, their popup says why and
-// refuses every change, nothing is stored, and the AI's read of them is refused; an
-// ordinary file takes the chosen level and the AI gets it. The level tooltip names all
-// five levels, teal included, in every language.
+// Tarvo's own folder, a link to a protected name) show red with the reason as their
+// tooltip, their popup says why and refuses every change, nothing is stored, and the AI's
+// read of them is refused; an ordinary file takes the chosen level and the AI gets it. The
+// level tooltip names all five levels, teal included, in every language.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData, connect } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen } from './bridge_shim.js';
@@ -21,6 +21,8 @@ before(async () => {
   for (const name of ['notizen.txt', 'server.pem', 'geheim-plan.txt', 'notizen_Backup.txt']) {
     writeFileSync(join(shared, name), `inhalt von ${name}`);
   }
+  // A link whose own name is plain, to the protected server.pem.
+  symlinkSync('server.pem', join(shared, 'zertifikat'));
   ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
@@ -66,7 +68,7 @@ test('rows held red show why, their popup refuses and stores nothing, and the AI
   const mcp = await connect(appData);
   try {
     await page.evaluate(() => navigateTo(['Tarvo', 'Ablage']));
-    await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 4);
+    await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row').length === 5);
     const locked = (key) => page.evaluate((k) => t(k), key);
     const rows = [
       // [name, level, inherited, tooltip key]
@@ -74,6 +76,7 @@ test('rows held red show why, their popup refuses and stores nothing, and the AI
       ['notizen.txt', 'yellow', true, 'tooltip_ampel'],
       ['notizen_Backup.txt', 'red', false, 'level_locked_backup'],
       ['server.pem', 'red', false, 'level_locked_protected'],
+      ['zertifikat', 'red', false, 'level_locked_link_protected'],
     ];
     for (const [name, level, inherited, key] of rows) {
       assert.deepEqual(await rowLevel(page, name), { level, inherited, title: await locked(key) }, name);
@@ -97,6 +100,14 @@ test('rows held red show why, their popup refuses and stores nothing, and the AI
     await openPopupOf(page, 'notizen_Backup.txt');
     await clickOption(page, 'teal');
     await page.waitForFunction((text) => document.getElementById('toast').textContent === text, await locked('level_locked_backup'));
+    // A link to a protected file says that the protected name is its target's.
+    await openPopupOf(page, 'zertifikat');
+    assert.equal(await page.$eval('#ap .ap-note', (note) => note.textContent), await locked('level_locked_link_protected'));
+    // Pictured once it has faded in.
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('ap')).opacity === '1');
+    await page.screenshot({ path: join(shotDir, 'page-levels-link-protected.png') });
+    await clickOption(page, 'green');
+    await page.waitForFunction((text) => document.getElementById('toast').textContent === text, await locked('level_locked_link_protected'));
 
     // An ordinary file takes its level: the popup has no note, the row turns green once the
     // program answers, and the state file holds it, while nothing was stored for the others.
@@ -113,7 +124,7 @@ test('rows held red show why, their popup refuses and stores nothing, and the AI
     // What the page shows is what the AI gets.
     const read = (name) => mcp.client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, name) } }).then(textOf);
     assert.match(await read('notizen.txt'), /inhalt von notizen\.txt/);
-    for (const name of ['server.pem', 'geheim-plan.txt', 'notizen_Backup.txt']) {
+    for (const name of ['server.pem', 'geheim-plan.txt', 'notizen_Backup.txt', 'zertifikat']) {
       assert.equal(await read(name), '⚠ Zugriff verweigert (rot).', name);
     }
     // Green: the AI writes the file itself.

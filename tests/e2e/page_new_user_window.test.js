@@ -2,7 +2,8 @@
 // the real commands: the first-start hints name a button that stands in view, the menu
 // page's back link follows a change of language, nothing moves under the pointer when an
 // answer is chosen, and the details of the layout hold (the sticky column header covers
-// the rows under it, every type word shows whole in every language, the search field shows
+// the rows under it, every type word shows whole in every language, also with the list's
+// scroll bar drawn and the language chosen on the menu page, the search field shows
 // its focus once, the confirmation's path does not look like a field to type in).
 // The Arabic menu page's sideways scrolling is WebKitGTK's alone: tests/shell/gui checks it
 // in the real window.
@@ -11,7 +12,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeIdle } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeIdle, launchBrowser } from './bridge_shim.js';
 
 const LANGUAGES = ['Deutsch', 'English', 'Español', 'Français', 'Italiano', 'Nederlands', 'Português', 'Polski', 'Русский',
   'Türkçe', '日本語', '中文', '한국어', 'हिन्दी', 'العربية'];
@@ -149,6 +150,39 @@ test('every type word shows whole in the type column, in every language', async 
   }
   assert.deepEqual(problems, []);
   await closeQuietly(page);
+});
+
+// The same with the list's scroll bar drawn, as the window draws it, and each language
+// chosen while the menu page covers the file area, as its settings do.
+test('with a scroll bar, and chosen on the menu page, every type word shows whole', async () => {
+  const barred = await launchBrowser({ scrollBars: true });
+  try {
+    const { page, problems } = await openMainPage(barred, shim, appData, { items: [folder('Docs', docs)] }, { consoleErrors: true });
+    await showFolder(page, 'Docs');
+    for (const name of LANGUAGES) {
+      await page.evaluate((n) => {
+        window.TarvoUI.switchTab('menue');
+        onLangChange(n);
+        window.TarvoUI.switchTab('dateien');
+      }, name);
+      await page.waitForFunction((code) => window._appLang === code && document.querySelectorAll('#content-area .file-row').length > 20,
+        await page.evaluate((n) => TARVO_LANG_MAP[n], name));
+      const shown = await page.evaluate(() => {
+        const list = document.querySelector('#content-area .file-list');
+        return {
+          bar: list.offsetWidth - list.clientWidth,
+          cut: [...list.querySelectorAll('.file-row')].map((row) => row.children[3]).filter((cell) => cell.scrollWidth > cell.clientWidth)
+            .map((cell) => `${cell.textContent} ${cell.scrollWidth}/${cell.clientWidth}`),
+        };
+      });
+      assert.ok(shown.bar > 0, `${name}: the list draws a scroll bar`);
+      assert.deepEqual(shown.cut, [], name);
+      if (name === '日本語') await page.screenshot({ path: join(shotDir, 'page-type-column-ja-scroll-bar.png') });
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await barred.close();
+  }
 });
 
 test('the focused search field shows its focus once, on its rounded box', async () => {

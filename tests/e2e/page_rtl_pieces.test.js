@@ -1,14 +1,15 @@
 // The main window in Arabic, right to left, in headless Chromium over the bridge shim with
 // the real commands, measured on the drawn glyphs and boxes: file names, name patterns,
 // paths and addresses read left to right wherever they are drawn (".env" with its dot
-// before "env"), the ways back point to the right, and the AI tile's warning mark keeps off
-// the tile's symbol.
+// before "env"), the ways back point to the right, a closed row's arrow points the reading
+// way, the level popup opens on its row's side of the button, and the AI tile's warning
+// mark keeps off the tile's symbol.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, animationsDone } from './bridge_shim.js';
 import { decodePng } from './png.js';
 
 let appData, shim, browser, shared, dotted;
@@ -209,6 +210,49 @@ test('right to left, the ways back point to the right', async () => {
     JSON.stringify(sides));
   // "←" has its head on the left in German.
   assert.equal(sides.Deutsch.apps, 'left');
+});
+
+test('right to left, the AI drawer\'s closed rows point their arrow the reading way', async () => {
+  const sides = {};
+  for (const sprache of ['Deutsch', ARABIC]) {
+    const { page, problems } = await openIn(sprache);
+    await page.evaluate(() => window.openPanel('ki'));
+    await page.waitForSelector('#panel-ki.open .ki-row:not(.open) .ki-arrow');
+    sides[sprache] = await tallSide(page, await glyphBox(page, '#panel-ki .ki-row:not(.open) .ki-arrow', '▸'));
+    if (sprache === ARABIC) await page.screenshot({ path: join(shotDir, 'page_rtl_ki_rows_ar.png') });
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
+  // "▸" stands on its base at the left and points right; turned round, the base is right.
+  assert.deepEqual(sides, { Deutsch: 'left', [ARABIC]: 'right' });
+});
+
+test('the level popup opens beside its button, on the row\'s side, and inside the window', async () => {
+  for (const sprache of ['Deutsch', ARABIC]) {
+    const { page, problems } = await openIn(sprache);
+    await page.evaluate(() => window.navigateTo(['Tarvo', 'Projekte']));
+    await page.waitForSelector('#content-area .file-row .ampel');
+    await page.click('#content-area .file-row .ampel');
+    await page.waitForFunction(() => document.getElementById('ap').classList.contains('show'));
+    // The button grows under the pointer; its box is measured at rest.
+    await page.mouse.move(460, 20);
+    await animationsDone(page);
+    const { button, popup, width } = await page.evaluate(() => {
+      const plain = (r) => ({ left: r.left, right: r.right });
+      return { button: plain(document.querySelector('#content-area .file-row .ampel').getBoundingClientRect()),
+        popup: plain(document.getElementById('ap').getBoundingClientRect()), width: window.innerWidth };
+    });
+    const where = `${sprache}: button ${JSON.stringify(button)}, popup ${JSON.stringify(popup)}`;
+    // Left to right the level column is the last one and the popup hangs to the left of
+    // its button's right edge; right to left it is the first and the popup mirrors that.
+    // (Within a pixel: the button may sit on half a pixel, the popup on whole ones.)
+    const apart = sprache === ARABIC ? popup.left - button.left : popup.right - button.right;
+    assert.ok(Math.abs(apart) < 1, where);
+    assert.ok(popup.left >= 4 && popup.right <= width - 4, where);
+    if (sprache === ARABIC) await page.screenshot({ path: join(shotDir, 'page_rtl_level_popup_ar.png') });
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
 });
 
 test('the AI tile\'s warning mark stands in the tile\'s far top corner, clear of its symbol, in both directions', async () => {

@@ -413,6 +413,45 @@ test('taking an entry out removes what lies at and below its exact path, nothing
   await page.close();
 });
 
+// The shell loads the page again when its web process has ended: the page opens in the
+// folder or project it showed, while that is still shared; a new window opens on the overview.
+test('a reload opens the view that was open, while it is still shared; a new page opens on the overview', async () => {
+  const items = [folder('Docs'), folder('Work'), project('proj-1', 'Projekt A', ['Work'])];
+  const { page, problems } = await openPage({ items });
+  const reloaded = async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.tarvoStateLoaded === true &&
+      document.documentElement.getAttribute('data-tarvo-drawn') === 'yes');
+    return page.evaluate(() => [state.currentPath, document.getElementById('breadcrumb').textContent]);
+  };
+  for (const [view, stored, want] of [
+    [['Tarvo', 'Docs', 'Unter'], items, [['Tarvo', 'Docs', 'Unter'], 'Tarvo›Docs›Unter']],
+    [['PROJEKT', 'proj-1'], items, [['PROJEKT', 'proj-1'], 'Tarvo›Projekt A']],
+    // Its share or project gone from the state meanwhile: the overview.
+    [['Tarvo', 'Docs', 'Unter'], [folder('Work')], [['Tarvo'], 'Tarvo']],
+    [['PROJEKT', 'proj-1'], [folder('Docs')], [['Tarvo'], 'Tarvo']],
+  ]) {
+    appData.writeState({ firstStart: false, permissions: {}, items });
+    await reloaded();
+    await page.evaluate((path) => navigateTo(path), view);
+    await page.waitForFunction((path) => JSON.stringify(state.currentPath) === JSON.stringify(path), view);
+    appData.writeState({ firstStart: false, permissions: {}, items: stored });
+    assert.deepEqual(await reloaded(), want, JSON.stringify(view));
+  }
+  // The folder's listing is there too, and the back button leads to the overview.
+  await page.evaluate(() => navigateTo(['Tarvo', 'Docs', 'Unter']));
+  await page.waitForFunction(() => JSON.stringify(state.currentPath) === '["Tarvo","Docs","Unter"]');
+  await reloaded();
+  assert.deepEqual(await page.$$eval('#content-area .fr-name', (names) => names.map((n) => n.title)), ['b.txt']);
+  await page.evaluate(() => goBack());
+  assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
+  assert.deepEqual(problems, []);
+  await page.close();
+  const fresh = await openPage({ items });
+  assert.deepEqual(await fresh.page.evaluate(() => state.currentPath), ['Tarvo']);
+  await fresh.page.close();
+});
+
 test('copying a name: the clipboard, or the hidden text field where it refuses', async () => {
   const { page } = await openPage({ items: [folder(HOSTILE)] });
   for (const clipboard of ['refuses', 'missing']) {

@@ -231,6 +231,15 @@ test('restore through the real command: refused, done, kept, failed', async () =
   await page.keyboard.press('Escape');
   assert.deepEqual(await page.evaluate(() => window.__restores), []);
   assert.equal(readFileSync(original, 'utf8'), 'Entwurf\n');
+  // Each language asks in its own way: French with a no-break space before "?", Spanish
+  // opening with "¿".
+  for (const [name, question] of [['Français', 'Restaurer l\'original\u00a0?'], ['Español', '¿Restaurar el original?']]) {
+    await page.evaluate((n) => onLangChange(n), name);
+    await chooseRestore();
+    assert.equal(await page.$eval('.tkm-msg', (m) => m.textContent), question, name);
+    await page.keyboard.press('Escape');
+  }
+  await page.evaluate(() => onLangChange('Deutsch'));
 
   // Confirmed: the original is back, the copy and its record stay. Only the listing that
   // shows the file is read again; the others (the sidebar's unfold arrows) stay.

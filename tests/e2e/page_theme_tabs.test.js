@@ -2,7 +2,7 @@
 // Chromium over the bridge shim with the real commands: the glass densities per theme and
 // slider value (with the older stored words), the theme set before anything is drawn, the
 // remembered tab, tab registration, the tiles borrowing their buttons, the embedded pages'
-// ways back and the protected-files view left on a tab switch.
+// ways back, the protected-files view left on a tab switch, and links in the theme's accent.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -283,6 +283,35 @@ test('embedded pages return to the menu by their back button, close button and E
   });
   assert.deepEqual(await bodyClasses(page), []);
   assert.equal(await page.evaluate(() => window.__pfClosed), 1);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// A link in the pages (the own connection's "paste it myself") takes the theme's accent in
+// both themes, as the rest of the pages' links and controls do, never the browser's blue.
+test('links take the theme\'s accent, light and dark, not the browser\'s blue', async () => {
+  const { page, problems, close } = await openPage({ tarvo_tab: 'dateien' });
+  await page.evaluate(() => onLangChange('Français'));
+  for (const [theme, wish] of [['light', 'hell'], ['dark', 'dunkel']]) {
+    await page.evaluate((w) => { window.TarvoUI.setTheme(w); window.openPanel('ki'); }, wish);
+    await page.waitForFunction(() => typeof window._kcxStart === 'function' && document.getElementById('kcx-section'));
+    await page.evaluate(() => { window._kcxStart(); window._kcxPick('jan'); });
+    await page.waitForSelector('#kcx-manual-link');
+    const link = await page.$eval('#kcx-manual-link', (a) => {
+      const accent = document.createElement('span');
+      accent.style.color = 'var(--accent)';
+      a.parentNode.appendChild(accent);
+      const shown = { text: a.textContent, colour: getComputedStyle(a).color, accent: getComputedStyle(accent).color };
+      accent.remove();
+      return shown;
+    });
+    assert.equal(link.text, 'Je préfère le coller moi-même');
+    assert.notEqual(link.colour, 'rgb(0, 0, 238)', `${theme}: the browser's blue`);
+    assert.equal(link.colour, link.accent, `${theme}: the link's colour`);
+    await page.$eval('#kcx-manual-link', (a) => a.scrollIntoView({ block: 'center' }));
+    await page.screenshot({ path: join(shotDir, `page_link_accent_${theme}.png`) });
+    await page.evaluate(() => { window._kcxCancel(); window.closePanel('ki'); });
+  }
   assert.deepEqual(problems, []);
   await close();
 });

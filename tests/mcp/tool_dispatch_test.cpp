@@ -265,8 +265,9 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
       {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "append"}}, "-32004 Cloud-Dateien koennen nur ganz"},
       {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "replace_lines"}}, "-32004 Cloud-Dateien koennen nur ganz"},
       {"save_file", {{"path", "dropbox://offen/a"}, {"append", true}}, "-32004 Cloud-Dateien koennen nur ganz"},
-      {"write_file", {{"path", "dropbox://offen/a"}, {"content", "%%"}, {"content_encoding", "base64"}},
-       "-32602 Ungueltiges Base64"},
+      // Base64 content is read as for a local write: five characters lack one.
+      {"write_file", {{"path", "dropbox://offen/a"}, {"content", "QUJDR"}, {"content_encoding", "base64"}},
+       "-32602 Base64-Laenge ungueltig: 5 Zeichen"},
       // Any other scheme, a cloud scheme spelled otherwise, or a cloud path where the tool
       // has no cloud branch: never handed to a local operation as a relative name.
       {"read_file", {{"path", "Dropbox://offen/a"}}, "-32602 read_file" + not_here + "Dropbox://offen/a"},

@@ -154,8 +154,8 @@ TEST_F(ChildProcessTest, APipedChildStartsAsPosixSpawnpWould) {
 }
 
 // A piped child's group, with a helper the program started in it, ends when the child is
-// ended, when its starter dies without ending it (kill -9), and the program itself ends
-// when its guard is killed alone.
+// ended, when its starter dies without ending it (kill -9), and, when its guard was killed
+// alone, once the child is ended here.
 TEST_F(ChildProcessTest, APipedChildsGroupEndsWithItsStarter) {
   const std::vector<std::string> family = {"/bin/sh", "-c", "sleep 1000 & echo $$ $!; wait"};
   auto started_ids = [](PipedChild& child) {
@@ -203,13 +203,29 @@ TEST_F(ChildProcessTest, APipedChildsGroupEndsWithItsStarter) {
   ::waitpid(starter, nullptr, 0);
   EXPECT_TRUE(comes_true([&] { return live_members(group).empty(); })) << "group " << group;
 
-  // The guard killed alone: the program dies with it (its helper is out of reach then).
-  auto child = start_piped_child(family);
-  ASSERT_TRUE(child) << child.error();
-  auto [program, helper] = started_ids(*child);
-  ::kill(static_cast<pid_t>(child->process.pid()), SIGKILL);
-  EXPECT_TRUE(comes_true([&] { return !alive(program); }));
-  ::kill(helper, SIGKILL);
+  // The guard killed alone (the out-of-memory killer, a user): the program dies with it,
+  // and its helper, which nothing ends any more, when the child is ended here, by either
+  // way of ending it.
+  const struct {
+    const char* name;
+    void (*end)(ChildProcess&);
+  } ends[] = {
+      {"kill_group", [](ChildProcess& process) { process.kill_group(); }},
+      {"kill_and_reap", [](ChildProcess& process) { process.kill_and_reap(); }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    auto child = start_piped_child(family);
+    ASSERT_TRUE(child) << child.error();
+    auto [program, helper] = started_ids(*child);
+    const pid_t guard = static_cast<pid_t>(child->process.pid());
+    ::kill(guard, SIGKILL);
+    ASSERT_TRUE(comes_true([&] { return !alive(guard) && !alive(program); }));
+    ASSERT_TRUE(alive(helper));
+    end.end(child->process);
+    EXPECT_TRUE(comes_true([&] { return !alive(helper); })) << "helper " << helper;
+    if (alive(helper)) ::kill(helper, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(SafeOpenTest, ATextIsCheckedForUtf8PieceByPieceAsItIsRead) {
       {"a character cut by the file's end", piece - 1, euro.substr(0, 2), false},
       {"a lead byte ending the file right at a piece", piece - 1, "\xE2", false},
       {"a stray continuation byte opening a piece", piece, "\x80x", false},
-      {"a bad byte in the piece's last three", piece - 2, "\xFFab", false},
+      {"a bad byte in the piece's last three", piece - 2, "\xFF" "ab", false},
       {"a surrogate across the cut", piece - 1, "\xED\xA0\x80", false},
       {"an overlong form in the first piece, more after it", 5, std::string("\xC0\xAF") + std::string(piece, 'y'),
        false},

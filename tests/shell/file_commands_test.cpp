@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -151,30 +152,45 @@ TEST_F(FileCommandsTest, ReadDirectoryPathsAndFailures) {
   file("datei.txt");
   const std::string nfd_name = "Cafe\xCC\x81";  // "Café" decomposed, as stored on disk
   folder(nfd_name);
+  folder("Gr\xC3\xBCn");               // "Grün" precomposed
+  file(nfd_name + "/karte.txt");
   struct Case {
     std::string given;
     std::string answer;  // expected "path", or the error text
-    bool ok;
+    std::string name;    // expected "name" when listed
+    size_t entries;
   };
   const Case cases[] = {
-      {path("leer"), path("leer"), true},
+      {path("leer"), path("leer"), "leer", 0},
       // A trailing "/" is kept in the reported path; the name is still the folder's.
-      {path("leer/"), path("leer/"), true},
-      {path("fehlt"), "Pfad existiert nicht: " + path("fehlt"), false},
-      {path("datei.txt"), "Kein Verzeichnis: " + path("datei.txt"), false},
-      // The path is brought to NFC first, so the decomposed folder on disk is not found.
-      {path(nfd_name), "Pfad existiert nicht: " + path("Caf\xC3\xA9"), false},
+      {path("leer/"), path("leer/"), "leer", 0},
+      {path("fehlt"), "Pfad existiert nicht: " + path("fehlt"), "", 0},
+      {path("datei.txt"), "Kein Verzeichnis: " + path("datei.txt"), "", 0},
+      // A folder whose name is stored decomposed opens under the name the listing gave it.
+      {path(nfd_name), path(nfd_name), nfd_name, 1},
+      // The page's NFC text of it finds nothing there, and a name that is nowhere is
+      // reported in NFC.
+      {path("Caf\xC3\xA9"), "Pfad existiert nicht: " + path("Caf\xC3\xA9"), "", 0},
+      {path("Fehle\xCC\x81"), "Pfad existiert nicht: " + path("Fehl\xC3\xA9"), "", 0},
+      // A decomposed text of a folder stored precomposed still finds it.
+      {path("Gru\xCC\x88n"), path("Gr\xC3\xBCn"), "Gr\xC3\xBCn", 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
     Json answer = call("read_directory", Json{{"path", c.given}});
-    if (c.ok) {
+    if (!c.name.empty()) {
       EXPECT_EQ(answer["path"], c.answer);
-      EXPECT_EQ(answer["name"], "leer");
-      EXPECT_EQ(answer["entries"], Json::array());
+      EXPECT_EQ(answer["name"], c.name);
+      EXPECT_EQ(answer["entries"].size(), c.entries) << answer.dump();
     } else {
       EXPECT_EQ(answer, (Json{{"error", c.answer}}));
     }
   }
+  // Its files open where the listing put them.
+  const Json inside = call("read_directory", Json{{"path", path(nfd_name)}});
+  ASSERT_EQ(inside["entries"].size(), 1u) << inside.dump();
+  EXPECT_EQ(inside["entries"][0]["path"], path(nfd_name + "/karte.txt"));
+  EXPECT_EQ(call("check_path", Json{{"path", path(nfd_name + "/karte.txt")}})["is_file"], true);
   // The root is its own name, and its entries carry no doubled separator.
   Json root = call("read_directory", Json{{"path", "/"}});
   EXPECT_EQ(root["name"], "/");
@@ -245,6 +261,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
   file("x.pem");
   file("Geheim-Liste.txt");
   file("notizen_Backup.txt");
+  fs::create_symlink("x.pem", path("zertifikat"));
   auto store = [&](const std::string& notes_level) {
     write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
                      {"permissions", {{dir_, "orange"}, {path("x.pem"), "green"}, {path("notizen.txt"), notes_level}}},
@@ -267,6 +284,7 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
       {"notizen.txt", "teal", true, nullptr},
       {"notizen_Backup.txt", "red", false, "backup"},
       {"x.pem", "red", false, "protected"},  // its stored green changes nothing
+      {"zertifikat", "red", false, "link_protected"},  // a link to x.pem: the protected name is its target's
   };
   auto snapshot = core::load_state_snapshot();
   ASSERT_OK(snapshot);
@@ -299,6 +317,46 @@ TEST_F(FileCommandsTest, ListingsAndResolveLevelsCarryTheLevelsAnAiGets) {
   EXPECT_NE(again["token"], held);
   EXPECT_EQ(again["entries"][2]["level"], "green");
   EXPECT_EQ(call("read_directory", Json{{"path", dir_}, {"token", again["token"]}})["unchanged"], true);
+}
+
+// A level stored under a decomposed key (a hand-edited or imported state) for a folder
+// whose name on disk is decomposed: the window shows it on the folder and on everything
+// below, as an AI gets it, both in listings and in resolve_levels.
+TEST_F(FileCommandsTest, ALevelStoredDecomposedIsShownBelowItsFolder) {
+  const std::string cafe = path("Cafe\xCC\x81");
+  folder("Cafe\xCC\x81/unter");
+  file("Cafe\xCC\x81/karte.txt");
+  file("Cafe\xCC\x81/unter/rezept.txt");
+  write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
+                   {"permissions", {{dir_, "green"}, {cafe, "red"}}}});
+  core::invalidate_state_cache();
+
+  const Json top = call("read_directory", Json{{"path", dir_}});
+  ASSERT_EQ(top["entries"].size(), 1u) << top.dump();
+  EXPECT_EQ(top["entries"][0]["level"], "red");
+  EXPECT_EQ(top["entries"][0]["level_own"], true);
+  struct Listing {
+    std::string folder;
+    std::string name;
+    std::string level;
+  };
+  const Listing listings[] = {
+      {cafe, "unter", "red"},
+      {cafe, "karte.txt", "red"},
+      {cafe + "/unter", "rezept.txt", "red"},
+  };
+  for (const Listing& l : listings) {
+    SCOPED_TRACE(l.folder + " " + l.name);
+    const Json answer = call("read_directory", Json{{"path", l.folder}});
+    ASSERT_TRUE(answer["entries"].is_array()) << answer.dump();
+    const auto entry = std::find_if(answer["entries"].begin(), answer["entries"].end(),
+                                    [&](const Json& e) { return e["name"] == l.name; });
+    ASSERT_NE(entry, answer["entries"].end()) << answer.dump();
+    EXPECT_EQ((*entry)["level"], l.level);
+    EXPECT_FALSE(entry->contains("level_own"));
+  }
+  EXPECT_EQ(call("resolve_levels", Json{{"paths", {cafe, cafe + "/karte.txt", cafe + "/unter/rezept.txt"}}}),
+            json_of(R"([{"level":"red","level_own":true},{"level":"red"},{"level":"red"}])"));
 }
 
 TEST_F(FileCommandsTest, FormatSizeCheckPathAndCreateDirectory) {

@@ -1,6 +1,7 @@
 // Running one piece of a test in several child processes at once, for the writers that
 // must keep a shared file sound while processes race (the activity log's hash chain); the
-// members of a process group as /proc lists them; waiting for a state of processes.
+// members of a process group and the web processes of a window as /proc lists them;
+// waiting for a state of processes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/patience.h"
 
 namespace tarvo::testing {
 
@@ -60,15 +63,34 @@ inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) 
   return out;
 }
 
+// The running WebKit web processes that `parent` started (the pages of its web views), read
+// from /proc by their program's file name.
+inline std::vector<pid_t> web_processes_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent || state == 'Z') continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    if (std::filesystem::path(program).filename() == "WebKitWebProcess") out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
 // Waits for `done` (a reaper or the adopter of a killed process acts a moment later); the
-// generous bound only keeps a broken run from hanging.
+// generous bound, stretched by the load, only keeps a broken run from hanging.
 template <class Check>
 bool comes_true(Check done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return comes_within(30, done);
 }
 
 }  // namespace tarvo::testing

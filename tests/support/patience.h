@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -16,6 +17,18 @@ inline double patience(double seconds) {
   if (getloadavg(&load, 1) != 1) return seconds;
   const double cores = std::max(1u, std::thread::hardware_concurrency());
   return seconds * std::max(1.0, load / cores);
+}
+
+// Looks at `done` every `step` until it holds: true then, false once patience(seconds)
+// has passed without it. For a state that another thread or process brings about.
+template <class Done>
+bool comes_within(double seconds, Done done, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience(seconds));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(step);
+  }
+  return true;
 }
 
 }  // namespace tarvo::testing

@@ -12,8 +12,11 @@
 #include <fstream>
 
 #include "core/base64.h"
+#include "mcp/tool_dispatch.h"
+#include "mcp/tool_registry.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/change_fixture.h"
+#include "tools_change/registration.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -191,6 +194,65 @@ TEST_F(WriteFileTest, OfficeAndBinaryGuards) {
   EXPECT_EQ(write({{"path", dir_ + "/Angebot.docx"}, {"content", "t"}}), "⚠ STOPP: .docx" + office + dir_ + "/Angebot.docx");
   EXPECT_EQ(file_text(dir_ + "/Angebot_Kopie.docx"), "PK-original");
   EXPECT_EQ(stored_level(dir_ + "/Angebot_Kopie.docx"), "green");
+}
+
+// Base64 content as AI clients send it becomes the same bytes in a local file and in a
+// cloud file, or gets the same refusal on both roads: a cloud write reads it as leniently
+// as a local one.
+TEST_F(WriteFileTest, Base64ContentIsReadAlikeForLocalAndCloudFiles) {
+  const std::string path = file("g.txt", "alt");
+  state(items_state({{"permissions", {{dir_, "green"}, {"dropbox://Ablage", "green"}}}}));
+  // The cloud road is the dispatcher's, which finds the tools through their rows.
+  register_change_tools();
+  std::optional<std::string> uploaded;
+  mcp::CloudOperations clouds;
+  clouds.write_file = [&uploaded](const std::string&, const std::string& content) -> Result<mcp::ToolResult> {
+    uploaded = content;
+    return mcp::text_result("hochgeladen");
+  };
+  mcp::install_cloud_operations(clouds);
+
+  const std::string lost = "-32602 Base64-Laenge ungueltig: 5 Zeichen (Rest 1 mod 4)";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string expected;  // the bytes, or the start of the refusal
+    bool refused;
+  } cases[] = {
+      {"canonical", "SGFsbG8gV2VsdA==", "Hallo Welt", false},
+      {"broken into lines", "SGFsbG8g\r\nV2Vs\ndA==", "Hallo Welt", false},
+      {"data URL", "data:text/plain;base64,SGFsbG8gV2VsdA==", "Hallo Welt", false},
+      {"padding left off", "SGFsbG8gV2VsdA", "Hallo Welt", false},
+      // Bytes outside the alphabet are passed over, not refused.
+      {"blanks and stray bytes", " SGFs%bG8g\tV2Vs\xc3\xa4" "dA== ", "Hallo Welt", false},
+      {"binary", core::base64_encode(std::string("\0\xff\xfe\n", 4)), std::string("\0\xff\xfe\n", 4), false},
+      // Five characters cannot be whole Base64: one went missing on the way.
+      {"a character lost", "QUJDR", lost, true},
+      {"a character lost, in lines", "QU\nJD\nR", lost, true},
+  };
+  for (const char* tool : {"write_file", "save_file"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(tool) + ": " + c.name);
+      std::ofstream(path, std::ios::binary) << "alt";
+      const std::string local =
+          call_text(tool, {{"path", path}, {"content", c.content}, {"content_encoding", "base64"}});
+      uploaded.reset();
+      const std::string cloud = testing::outcome_text(mcp::handle_tool_call(
+          Json{{"name", tool},
+               {"arguments", {{"path", "dropbox://Ablage/g.txt"}, {"content", c.content}, {"content_encoding", "base64"}}}}));
+      if (c.refused) {
+        EXPECT_THAT(local, ::testing::StartsWith(c.expected));
+        EXPECT_EQ(cloud, local);
+        EXPECT_EQ(file_text(path), "alt");
+        EXPECT_FALSE(uploaded.has_value());
+      } else {
+        EXPECT_THAT(local, ::testing::StartsWith("✅"));
+        EXPECT_EQ(file_text(path), c.expected);
+        EXPECT_EQ(cloud, "hochgeladen");
+        EXPECT_EQ(uploaded, c.expected);
+      }
+    }
+  }
 }
 
 TEST_F(WriteFileTest, WhatCannotBeWritten) {

@@ -92,6 +92,24 @@ TEST_F(ListFilesTest, GroupsMarksAndDisplayPaths) {
                         "]:\n  \u270F b.txt\n\n📁 Notiz [" + single + "]:\n  \U0001F6E1 " + single);
 }
 
+// A level stored under a decomposed key (a hand-edited or imported state) for a folder
+// whose name on disk is decomposed marks every file below it, in the list and the tree.
+TEST_F(ListFilesTest, ALevelStoredDecomposedMarksTheFilesBelowItsFolder) {
+  const std::string cafe = "Cafe\xcc\x81";
+  file(dir_, cafe + "/karte.txt");
+  file(dir_, cafe + "/unter/rezept.txt");
+  file(dir_, "frei.txt");
+  state(items_state({{"permissions", {{dir_, "green"}, {dir_ + "/" + cafe, "red"}}}}));
+  const std::string listed = list();
+  EXPECT_THAT(listed, HasSubstr("\n  🚫 " + cafe + "/karte.txt"));
+  EXPECT_THAT(listed, HasSubstr("\n  🚫 " + cafe + "/unter/rezept.txt"));
+  EXPECT_THAT(listed, HasSubstr("\n  \u270F frei.txt"));
+  const std::string tree = list({{"format", "tree"}});
+  EXPECT_THAT(tree, HasSubstr("[🚫] karte.txt"));
+  EXPECT_THAT(tree, HasSubstr("[🚫] rezept.txt"));
+  EXPECT_THAT(tree, Not(HasSubstr("[✏️] karte.txt")));
+}
+
 TEST_F(ListFilesTest, TreeDepthOrderAndLegend) {
   file(dir_, "a/b/c.txt");
   file(dir_, "z.txt");

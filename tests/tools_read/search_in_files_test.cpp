@@ -259,6 +259,22 @@ TEST_F(SearchTest, RedBinaryAndForeignEncodingsAreNotRead) {
   EXPECT_THAT(names, HasSubstr("[yellow] " + dir_ + "/bild.png"));
 }
 
+// A level stored under a decomposed key (a hand-edited or imported state) for a folder
+// whose name on disk is decomposed holds for every file below it: none of their lines
+// come back, and the name search shows them red.
+TEST_F(SearchTest, ALevelStoredDecomposedHoldsForTheFilesBelowItsFolder) {
+  const std::string cafe = dir_ + "/Cafe\xcc\x81";
+  file("Cafe\xcc\x81/karte.txt", "Kaffee drei Euro");
+  file("Cafe\xcc\x81/unter/rezept.txt", "Kaffee mahlen");
+  file("frei.txt", "Kaffee frei");
+  share({item("Geteilt", dir_)}, {{"permissions", {{dir_, "green"}, {cafe, "red"}}}});
+  EXPECT_EQ(search({{"query", "Kaffee"}}), "1 Treffer in Inhalten (vollstaendig):\n\n" + dir_ + "/frei.txt:1: Kaffee frei");
+  const std::string names = search({{"query", "e"}, {"name_only", true}});
+  EXPECT_THAT(names, HasSubstr("[red] " + cafe + "/karte.txt"));
+  EXPECT_THAT(names, HasSubstr("[red] " + cafe + "/unter/rezept.txt"));
+  EXPECT_THAT(names, HasSubstr("[green] " + dir_ + "/frei.txt"));
+}
+
 TEST_F(SearchTest, FilesNotSearchedAreCountedInNoteLines) {
   const std::string utf8_note = "\nHinweis: 1 Datei(en) nicht durchsucht, weil sie kein gueltiges UTF-8 sind.";
   struct Case {

@@ -1,5 +1,5 @@
-// The page code's text tables as data, for the language checks (text_coverage.test.mjs).
-// Two views:
+// The page code's text tables as data, for the language checks (text_coverage.test.mjs,
+// text_forms.test.mjs). Three views:
 // - codeTables(): every object literal in ui/ whose members are language codes (at least
 //   German or English and one more), found in the parsed source and evaluated on its own,
 //   so that tables private to a script are seen too. Names the literal refers to become
@@ -8,6 +8,7 @@
 //   joins it, then the scripts index.html lists) run in a small sandbox with a stand-in
 //   document, for the tables that exist only once the scripts ran (translations, the
 //   drawers' tables).
+// - textsOf(lang): every text of one language, wherever ui/ writes it, as a list.
 // Run directly (`node tests/ui/text_tables.mjs`) it prints, per table, the keys each
 // language lacks.
 import fs from 'node:fs';
@@ -15,6 +16,7 @@ import path from 'node:path';
 import vm from 'node:vm';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { pageScripts as pageScriptSources } from './page_names.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const espree = createRequire(path.join(root, 'tests/e2e/package.json'))('espree');
@@ -215,6 +217,70 @@ export function loadPage({ textFiles } = {}) {
     run(script, fs.readFileSync(path.join(root, 'ui', script), 'utf8'));
   }
   return { window, errors };
+}
+
+// ---- Every text of one language
+
+// A string the source writes as one: a literal, a template without values, or such parts
+// joined with "+"; null for anything else.
+function constantText(node) {
+  if (node.type === 'Literal' && typeof node.value === 'string') return node.value;
+  if (node.type === 'TemplateLiteral' && node.expressions.length === 0) return node.quasis[0].value.cooked;
+  if (node.type === 'BinaryExpression' && node.operator === '+') {
+    const left = constantText(node.left);
+    const right = constantText(node.right);
+    if (left !== null && right !== null) return left + right;
+  }
+  return null;
+}
+
+// Every text of language `lang` written in ui/: those of its text file and those of the
+// page scripts (inline scripts of the .html pages included) that stand under its code: in
+// a member named by the code (`fr: …`) or in a call that names it (`add('fr', {…})`). The
+// first code on the way down decides, so a member "ja" ("yes") inside a French table stays
+// French. A pipe layer is one text. Returns [{ where, text }]; the scripts are read once.
+let scriptTexts = null;
+export function textsOf(lang) {
+  const out = [];
+  const walkJson = (value, where) => {
+    if (typeof value === 'string') out.push({ where, text: value });
+    else if (value && typeof value === 'object') for (const [k, v] of Object.entries(value)) walkJson(v, `${where}.${k}`);
+  };
+  walkJson(JSON.parse(fs.readFileSync(path.join(root, 'ui/texts', `${lang}.json`), 'utf8')), `texts/${lang}.json`);
+  if (!scriptTexts) scriptTexts = textsOfScripts();
+  return out.concat(scriptTexts.filter((entry) => entry.lang === lang).map(({ where, text }) => ({ where, text })));
+}
+
+// The page scripts' texts that stand under a language code: [{ lang, where, text }].
+function textsOfScripts() {
+  const out = [];
+  for (const { file, text } of pageScriptSources(root)) {
+    const tree = espree.parse(text, { ecmaVersion: 'latest', sourceType: 'script', loc: true });
+    const visit = (node, code) => {
+      if (!node || typeof node.type !== 'string') return;
+      const value = constantText(node);
+      if (value !== null) {
+        if (code) out.push({ lang: code, where: `${file}:${node.loc.start.line}`, text: value });
+        return;
+      }
+      if (node.type === 'Property' && !code) {
+        const name = keyName(node);
+        if (LANGS.includes(name)) return visit(node.value, name);
+      }
+      let inner = code;
+      if (node.type === 'CallExpression' && !code) {
+        const named = node.arguments.map(constantText).filter((v) => LANGS.includes(v));
+        if (named.length === 1) inner = named[0];
+      }
+      for (const [key, child] of Object.entries(node)) {
+        if (key === 'loc') continue;
+        if (Array.isArray(child)) child.forEach((c) => visit(c, inner));
+        else if (child && typeof child.type === 'string') visit(child, inner);
+      }
+    };
+    visit(tree, null);
+  }
+  return out;
 }
 
 // The text files of ui/texts/ (or of `dir`), code -> parsed JSON.

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
@@ -913,6 +914,79 @@ TEST_F(DesktopApp, AProtectedFileIsRedInTheWindowItsPopupRefusesAndTheAiIsRefuse
   }
   EXPECT_EQ(answers[2], "⚠ Zugriff verweigert (rot).") << read_text(output);
   EXPECT_NE(answers[3].find("darf gelesen werden"), std::string::npos) << read_text(output);
+}
+
+// The page's web process ends while a folder is open (a crash in the software renderer
+// once ended it during a right click, and the window stayed grey for good, deaf to clicks):
+// the window draws the page again, in the same folder, says so once on stderr, and answers
+// a click. The window after the recovery is kept as a screenshot.
+TEST_F(DesktopApp, AfterItsWebProcessEndedTheWindowDrawsThePageAgainAndAnswersAClick) {
+  fs::path shared = home_ / "Ablage";
+  fs::create_directories(shared);
+  std::ofstream(shared / "notiz.txt") << "x";
+  std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
+  Json state = {
+      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
+      {"permissions", {{shared.string(), "orange"}}},
+      {"firstStart", false},
+      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
+  };
+  write_state(tarvo::core::to_compact_json(state));
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  Window window = shown_window_of(app.pid);
+  // The folder's orange square in the overview; inside the folder, x.pem's red one, and its
+  // popup's note on a pale red ground once the square is clicked.
+  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
+  constexpr int kBelowTitleBar = 60;
+  GdkPixbuf* shot = nullptr;
+  auto look_until = [&](const std::function<bool()>& seen) {
+    return poll_until([&] {
+      if (shot != nullptr) g_object_unref(shot);
+      shot = painted_screenshot(window);
+      return shot != nullptr && seen();
+    });
+  };
+  std::optional<std::pair<int, int>> folder_square, pem_square;
+  ASSERT_TRUE(look_until([&] { return (folder_square = centre_of_colour(shot, kOrange, kBelowTitleBar)).has_value(); }))
+      << app.err();
+  // The first click may only make the window active: repeated now and then while the
+  // overview still shows.
+  click_at(window, folder_square->first - 200, folder_square->second, 2);
+  int looks = 0;
+  ASSERT_TRUE(look_until([&] {
+    if (centre_of_colour(shot, kOrange, kBelowTitleBar) == folder_square) {
+      if (++looks % 25 == 0) click_at(window, folder_square->first - 200, folder_square->second, 2);
+      return false;
+    }
+    return (pem_square = square_of_colour(shot, kRed, kBelowTitleBar)).has_value();
+  })) << "the folder did not open\n" << app.err();
+
+  std::vector<pid_t> web;
+  ASSERT_TRUE(poll_until([&] { return (web = tarvo::testing::web_processes_of(app.pid)).size() == 1; }))
+      << web.size() << " web processes";
+  ASSERT_EQ(kill(web.front(), SIGKILL), 0);
+  const std::string line = "[TARVO] Web-Prozess des Fensters 'main' beendet (abgestürzt) - Seite wird neu geladen.\n";
+  ASSERT_TRUE(poll_until([&] { return app.err().find(line) != std::string::npos; })) << app.err();
+
+  // Back in the folder: a click on x.pem's square opens its popup. A click that comes while
+  // the page is still loading is lost, so it is repeated now and then until the popup shows.
+  looks = 0;
+  bool answered = look_until([&] {
+    std::optional<std::pair<int, int>> square = square_of_colour(shot, kRed, kBelowTitleBar);
+    if (pixels_of_colour(shot, kNoteGround) >= 300) return true;
+    if (square.has_value() && looks++ % 25 == 0) click_at(window, square->first, square->second);
+    return false;
+  });
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-after-web-process-end.png";
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+  EXPECT_TRUE(answered) << "no popup after the click; see " << artefact << "\n" << app.err();
+  EXPECT_FALSE(app.exited()) << app.err();
+  const std::string err = app.err();
+  EXPECT_EQ(err.find(line), err.rfind(line)) << "said more than once:\n" << err;
 }
 
 TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFile) {

@@ -3,10 +3,14 @@
 // opens the shell with the test pages. The window is created hidden; the test shows it,
 // checks its size and minimum, lets the test page exercise the bridge, the policy and
 // its storage across a restart (a second process), keeps a screenshot, and checks that
-// navigation never leaves the embedded pages.
+// navigation never leaves the embedded pages. Its pages' web processes are ended from
+// outside, as a crash ends them, and come back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "core/json.h"
 #include "platform/module_loader.h"
 #include "shell/module_api.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
@@ -470,6 +475,241 @@ TEST_F(ShellWindowTest, TheArabicMenuPageScrollsOnlyUpAndDown) {
   EXPECT_GT(m["sh"].get<int>(), m["ch"].get<int>()) << m;
   EXPECT_LE(m["sw"].get<int>(), m["cw"].get<int>()) << m;
   opened.module->close_session(opened.session);
+}
+
+// What this process writes to stderr while the object lives goes to a file: the shell's
+// diagnostic lines.
+class StderrToFile {
+ public:
+  explicit StderrToFile(std::filesystem::path file) : file_(std::move(file)) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrToFile() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+
+  std::string text() const {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // How often `line` stands in what was written.
+  int count(const std::string& line) const {
+    const std::string all = text();
+    int found = 0;
+    for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + line.size())) ++found;
+    return found;
+  }
+
+ private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
+
+// Ends the web process of the one page this process shows, as a crash would, once the page
+// runs in it (WebKit gives up the whole program when a web process dies while it is still
+// being started). The page is marked first, so that its fresh load can be told from it.
+// False, with the failure noted, when there is not exactly one such process or the page
+// does not answer.
+bool end_web_process(WebKitWebView* view) {
+  std::vector<pid_t> running;
+  if (!pump_until([&] { return (running = tarvo::testing::web_processes_of(getpid())).size() == 1; })) {
+    ADD_FAILURE() << running.size() << " web processes instead of one";
+    return false;
+  }
+  if (evaluate(view, "window.__before = true; 1") != "1") {
+    ADD_FAILURE() << "the page does not answer";
+    return false;
+  }
+  return kill(running.front(), SIGKILL) == 0;
+}
+
+// The page has been loaded afresh since end_web_process and `drawn` holds in it.
+bool fresh_page(WebKitWebView* view, const std::string& drawn) {
+  return evaluate(view, "window.__before === undefined && (" + drawn + ")") == "true";
+}
+
+// The question a window puts after repeated ends, once it is on the screen; null until then.
+GtkMessageDialog* open_question() {
+  GtkMessageDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) found = GTK_MESSAGE_DIALOG(it->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+void collect_buttons(GtkWidget* widget, gpointer out) {
+  if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) != nullptr) {
+    static_cast<std::vector<GtkButton*>*>(out)->push_back(GTK_BUTTON(widget));
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), collect_buttons, out);
+  }
+}
+
+// The question's sentence and its buttons' labels in their order.
+std::pair<std::string, std::vector<std::string>> question_texts(GtkMessageDialog* question, std::vector<GtkButton*>& buttons) {
+  buttons.clear();
+  collect_buttons(GTK_WIDGET(question), &buttons);
+  gchar* text = nullptr;
+  g_object_get(question, "text", &text, nullptr);
+  std::pair<std::string, std::vector<std::string>> out{text != nullptr ? text : "", {}};
+  g_free(text);
+  for (GtkButton* button : buttons) out.second.push_back(gtk_button_get_label(button));
+  return out;
+}
+
+GtkButton* button_labelled(const std::vector<GtkButton*>& buttons, const std::string& label) {
+  for (GtkButton* button : buttons) {
+    if (label == gtk_button_get_label(button)) return button;
+  }
+  return nullptr;
+}
+
+// The page's web process ends from outside (a crash in the software renderer ended it so,
+// and left the window grey for good): the window loads its page again, which answers the
+// bridge, and says so once on stderr. The third end within a minute is put to the person
+// instead, in the page language (German without a state file); "Neu laden" brings the page
+// back and starts the count anew, "Beenden" ends the window (a session without the desktop
+// app's quit).
+TEST_F(ShellWindowTest, AnEndedWebProcessLoadsThePageAgainAndRepeatedEndsAsk) {
+  StderrToFile err(root_ / "stderr.txt");
+  Opened opened = open_page("test.html?mode=write&token=ends");
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] { return page_done(opened.view); }));
+  const std::string reloaded =
+      "[TARVO] Web-Prozess des Fensters 'main' beendet (abgestürzt) - Seite wird neu geladen.\n";
+  const std::string asked = "[TARVO] Web-Prozess des Fensters 'main' beendet (abgestürzt), 3-mal in einer Minute - "
+                            "Nachfrage: neu laden oder beenden.\n";
+
+  using Clock = std::chrono::steady_clock;
+  // Ends the page's web process, `at` noting when, until the window asks or, with
+  // `until_back`, until the page is back once.
+  std::vector<Clock::time_point> at;
+  GtkMessageDialog* question = nullptr;
+  const auto end_until = [&](bool until_back) {
+    while (question == nullptr && at.size() < 12) {
+      if (!end_web_process(opened.view)) return;
+      at.push_back(Clock::now());
+      bool back = false;
+      if (!pump_until([&] {
+            return (question = open_question()) != nullptr || (back = fresh_page(opened.view, "window.__done === true"));
+          })) {
+        ADD_FAILURE() << "neither the page came back nor a question; stderr:\n" << err.text();
+        return;
+      }
+      if (back && until_back) return;
+    }
+  };
+  // Three ends within the minute ask at the third. On a machine so busy that three loads of
+  // the page take longer, a later end is the third within a minute.
+  const auto asked_at_third = [&] {
+    return at.size() == 3 || (at.size() > 3 && at[2] - at[0] > std::chrono::seconds(50));
+  };
+
+  end_until(true);
+  ASSERT_EQ(question, nullptr);
+  EXPECT_EQ(err.count(reloaded), 1) << err.text();
+  evaluate(opened.view,
+           "window.__answer = undefined; window.__TARVO__.core.invoke('get_activity_log_config')"
+           ".then(c => { window.__answer = 'keep_days ' + c.keep_days; }, e => { window.__answer = 'error ' + e; }); 1");
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__answer || ''") != ""; }));
+  EXPECT_EQ(evaluate(opened.view, "window.__answer"), "keep_days 0");
+
+  end_until(false);
+  ASSERT_NE(question, nullptr) << err.text();
+  EXPECT_TRUE(asked_at_third()) << at.size() << " ends";
+  std::vector<GtkButton*> buttons;
+  EXPECT_EQ(question_texts(question, buttons),
+            (std::pair<std::string, std::vector<std::string>>{
+                "Der Inhalt des Tarvo-Fensters ist innerhalb einer Minute mehrmals abgestürzt.", {"Beenden", "Neu laden"}}));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(question)), opened.window);
+  EXPECT_EQ(err.count(asked), 1) << err.text();
+  // The question over its grey window, kept for a look.
+  if (pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(question)); }, 10)) {
+    pump_pending(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (shot != nullptr) {
+      EXPECT_TRUE(gdk_pixbuf_save(shot, TARVO_ARTEFACT_DIR "/shell-window-question.png", "png", nullptr, nullptr));
+      g_object_unref(shot);
+    }
+  }
+  EXPECT_EQ(err.count(reloaded), static_cast<int>(at.size()) - 1) << err.text();
+
+  ASSERT_NE(button_labelled(buttons, "Neu laden"), nullptr);
+  gtk_button_clicked(button_labelled(buttons, "Neu laden"));
+  EXPECT_EQ(open_question(), nullptr);
+  ASSERT_TRUE(pump_until([&] { return fresh_page(opened.view, "window.__done === true"); })) << err.text();
+
+  // Counted anew: two ends are loaded again, the third asks; "Beenden" ends the window.
+  at.clear();
+  question = nullptr;
+  end_until(false);
+  ASSERT_NE(question, nullptr) << err.text();
+  EXPECT_TRUE(asked_at_third()) << at.size() << " ends";
+  EXPECT_EQ(err.count(asked), 2) << err.text();
+  question_texts(question, buttons);
+  ASSERT_NE(button_labelled(buttons, "Beenden"), nullptr);
+  gtk_button_clicked(button_labelled(buttons, "Beenden"));
+  EXPECT_TRUE(pump_until([&] { return opened.module->session_window(opened.session, "main") == nullptr; }));
+  EXPECT_EQ(open_question(), nullptr);
+  opened.module->close_session(opened.session);
+}
+
+// The main page after its web process ended: it comes back with the shares and levels of
+// the state file and in the folder that was open, which the page keeps only for its window;
+// a new window opens on the overview.
+TEST_F(ShellWindowTest, TheMainPageComesBackInTheOpenFolderAfterItsWebProcessEnded) {
+  StderrToFile err(root_ / "stderr.txt");
+  const std::filesystem::path shared = root_ / "Ablage";
+  std::filesystem::create_directories(shared / "Unter");
+  std::ofstream(shared / "Unter" / "brief.txt") << "x";
+  Json state = {
+      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
+      {"permissions", {{shared.string(), "orange"}}},
+      {"firstStart", false},
+      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
+  };
+  std::filesystem::create_directories(root_ / "studio.velmar.zub");
+  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json") << tarvo::core::to_compact_json(state);
+  const std::string drawn = "document.documentElement.getAttribute('data-tarvo-drawn') === 'yes'";
+  // Where the page stands: its view, the names it lists and the shared folder's level.
+  const std::string where =
+      "JSON.stringify([state.currentPath, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.title), "
+      "state.permissions[" + tarvo::core::to_compact_json(Json(shared.string())) + "]])";
+
+  Opened opened = open_page("", true);
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, drawn) == "true"; }));
+  EXPECT_EQ(evaluate(opened.view, where), R"([["Tarvo"],["Ablage"],"orange"])");
+  evaluate(opened.view, "navigateTo(['Tarvo', 'Ablage', 'Unter']); 1");
+  const std::string in_folder = R"([["Tarvo","Ablage","Unter"],["brief.txt"],"orange"])";
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, where) == in_folder; })) << evaluate(opened.view, where);
+
+  ASSERT_TRUE(end_web_process(opened.view));
+  ASSERT_TRUE(pump_until([&] { return fresh_page(opened.view, drawn); })) << err.text();
+  EXPECT_EQ(evaluate(opened.view, where), in_folder);
+  EXPECT_EQ(err.count("[TARVO] Web-Prozess des Fensters 'main' beendet (abgestürzt) - Seite wird neu geladen.\n"), 1)
+      << err.text();
+  opened.module->close_session(opened.session);
+
+  Opened again = open_page("", true);
+  ASSERT_NE(again.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(again.window));
+  ASSERT_TRUE(pump_until([&] { return evaluate(again.view, drawn) == "true"; }));
+  EXPECT_EQ(evaluate(again.view, where), R"([["Tarvo"],["Ablage"],"orange"])");
+  again.module->close_session(again.session);
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ function cardMarkup(key, row) {
   var provider = PROVIDERS[key];
   var on = !!(row && row.connected === true);
   var email = row && typeof row.user_email === 'string' ? row.user_email : '';
-  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(t(TARVO_CLOUD_PANEL_TEXTS, 'connected_as')) + ': ' + tarvoLtrHtml(email) + '</div>'
+  var state = on ? '<div class="cloud-card-state on">✓ ' + htmlText(t(TARVO_CLOUD_PANEL_TEXTS, 'connected_as') + t('label_sep')) + tarvoLtrHtml(email) + '</div>'
     : '<div class="cloud-card-state">' + htmlText(t(TARVO_CLOUD_PANEL_TEXTS, 'not_connected')) + '</div>';
   var button = on
     ? '<button type="button" class="cloud-card-btn off" id="cloud-' + key + '-disconnect">' + t(TARVO_CLOUD_PANEL_TEXTS, 'disconnect_btn') + '</button>'
@@ -687,7 +687,7 @@ function oneAfterAnother(list, step) {
   var failures = [];
   return list.reduce(function (chain, entry) {
     return chain.then(function () {
-      return step(entry).catch(function (error) { failures.push(entry.name + ': ' + tarvoErrorText(error)); });
+      return step(entry).catch(function (error) { failures.push(entry.name + t('label_sep') + tarvoErrorText(error)); });
     });
   }, Promise.resolve()).then(function () { return failures; });
 }

@@ -78,6 +78,7 @@ function navigateTo(viewPath) {
 
 function navigate(viewPath) {
   state.currentPath = viewPath.slice();
+  tarvoKeepView(state.currentPath);
   if (viewPath[0] === 'PROJEKT' || viewPath.length <= 1) {
     renderAll();
     return Promise.resolve();
@@ -98,6 +99,36 @@ function navigate(viewPath) {
   return Promise.resolve(loadDirectoryContents(real)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }).then(function () {
     renderAll();
   });
+}
+
+// The open view is kept in the page's session storage, which outlives a reload of the page
+// but not its window: when the page's web process ends and the shell loads it again, the
+// page opens where it was; a new start opens on the overview. Nothing of it stays past the
+// window, so it does not wait for the terms.
+var TARVO_VIEW_KEY = 'tarvo_view';
+
+function tarvoKeepView(viewPath) {
+  try {
+    window.sessionStorage.setItem(TARVO_VIEW_KEY, JSON.stringify(viewPath));
+  } catch (e) { /* storage refused: a reload opens on the overview */ }
+}
+
+// Opens the kept view once the state is loaded, when its share or project is still there;
+// otherwise the overview is kept from now on.
+function tarvoReturnToKeptView() {
+  var kept = null;
+  try {
+    kept = JSON.parse(window.sessionStorage.getItem(TARVO_VIEW_KEY));
+  } catch (e) { /* unreadable: the overview */ }
+  if (!Array.isArray(kept) || kept.length <= 1 || !kept.every(function (part) { return typeof part === 'string'; })) {
+    return Promise.resolve();
+  }
+  var known = kept[0] === 'PROJEKT'
+    ? state.items.some(function (item) { return item.type === 'project' && item.id === kept[1]; })
+    : resolveRealPath(kept) !== null;
+  if (known) return navigateTo(kept);
+  tarvoKeepView(state.currentPath);
+  return Promise.resolve();
 }
 
 function goBack() {
@@ -334,7 +365,7 @@ function tarvoFolderView(viewPath) {
   if (real === null) return '<div class="empty-state"><h3>' + htmlText(t('path_not_found')) + '</h3></div>';
   if (tarvoHas(state.dirErrors, real)) {
     return '<div class="error-state"><span class="err-icon">' + tarvoIconWarn + '</span><h3>' + htmlText(t('load_error_title')) +
-      '</h3><div class="error-text">' + htmlText(state.dirErrors[real]) + '</div><button class="btn" onclick="_retryListing(\'' +
+      '</h3><div class="error-text">' + htmlText(tarvoErrorText(state.dirErrors[real])) + '</div><button class="btn" onclick="_retryListing(\'' +
       encStr(real) + '\')">' + tarvoIconRetry + htmlText(t('retry')) + '</button></div>';
   }
   if (!tarvoHas(state.dirCache, real)) {
@@ -477,14 +508,22 @@ function showAmpelPopup(rowIndex, path, button) {
   Object.assign(popup.style, saved);
 
   var box = button.getBoundingClientRect();
-  var right = window.innerWidth - box.right;
-  if (right < 4 || window.innerWidth - right - width < 0) right = 4;
+  // The popup opens towards the row it belongs to: left to right its right edge meets the
+  // button's right edge; right to left, where the level column is the first one on the
+  // left, its left edge meets the button's left edge, kept 4 pixels inside the window.
+  if (getComputedStyle(button).direction === 'rtl') {
+    popup.style.left = Math.max(4, Math.min(box.left, window.innerWidth - width - 4)) + 'px';
+    popup.style.right = 'auto';
+  } else {
+    var right = window.innerWidth - box.right;
+    if (right < 4 || window.innerWidth - right - width < 0) right = 4;
+    popup.style.right = right + 'px';
+    popup.style.left = 'auto';
+  }
   var top;
   if (window.innerHeight - box.bottom >= height + 8) top = box.bottom + 4;
   else if (box.top >= height + 8) top = box.top - height - 4;
   else top = Math.max(4, window.innerHeight - height - 4);
-  popup.style.right = right + 'px';
-  popup.style.left = 'auto';
   popup.style.top = top + 'px';
   popup.classList.add('show');
 }
@@ -534,14 +573,21 @@ function tarvoStatusTexts() {
   Object.keys(state.dirCache).forEach(function (key) {
     (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
   });
-  var connected = state.kiConnected && state.connectedApps.length;
+  var connected = tarvoConnectedNames();
   return {
-    'st-conn': connected ? state.connectedApps.join(', ') : t('st_no_ki'),
+    'st-conn': connected.length ? connected.join(', ') : t('st_no_ki'),
     'st-files': t('st_items', entries ? entries.length : total),
     'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
     'st-storage': bytes > 0 ? formatSize(bytes) : '–',
   };
+}
+
+// The AI apps the status bar names as connected: those whose row in the AI drawer says
+// "verbunden" (ki-panel.js); without the drawer's code, the apps set up.
+function tarvoConnectedNames() {
+  if (typeof window.tarvoKiConnectedNames === 'function') return window.tarvoKiConnectedNames();
+  return state.kiConnected ? (state.connectedApps || []).slice() : [];
 }
 
 function tarvoWriteStatus(texts) {
@@ -552,7 +598,10 @@ function tarvoWriteStatus(texts) {
 }
 
 function updateStatus() {
-  tarvoWriteStatus(tarvoStatusTexts());
+  var texts = tarvoStatusTexts();
+  tarvoWriteStatus(texts);
+  var dot = document.getElementById('st-dot');
+  if (dot) dot.className = 'st-dot ' + (tarvoConnectedNames().length ? 'on' : 'off');
 }
 
 function showToast(text, isError) {
@@ -567,6 +616,17 @@ function showToast(text, isError) {
     toast.classList.remove('show');
   }, isError ? 4000 : 2200);
 }
+
+// Closes the toast at once. A toast tells what has just happened in the words of that
+// moment; after a change of language it is closed rather than left in the old language
+// (the panels, drawn anew, say their own errors in the new one).
+function tarvoHideToast() {
+  var toast = document.getElementById('toast');
+  if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
+  tarvoToastTimer = null;
+  if (toast) toast.classList.remove('show');
+}
+tarvoOn('onLangChange', tarvoHideToast);
 
 // ---- Drawers
 
@@ -700,11 +760,7 @@ document.documentElement.setAttribute('data-tarvo-drawn', 'no');
 document.addEventListener('DOMContentLoaded', function () {
   var toast = document.getElementById('toast');
   if (toast) {
-    toast.addEventListener('click', function () {
-      if (tarvoToastTimer !== null) clearTimeout(tarvoToastTimer);
-      tarvoToastTimer = null;
-      toast.classList.remove('show');
-    });
+    toast.addEventListener('click', tarvoHideToast);
   }
   initResize();
   initDragDrop();
@@ -716,11 +772,7 @@ document.addEventListener('DOMContentLoaded', function () {
       // The shared entries' own levels, so that the first drawing shows them.
       return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
     });
-  }).then(function () {
-    if (state.kiConnected && state.connectedApps.length) {
-      var dot = document.getElementById('st-dot');
-      if (dot) dot.className = 'st-dot on';
-    }
+  }).then(tarvoReturnToKeptView).then(function () {
     renderAll();
     window.renderAmpelPopup();
     if (state.firstStart) setTimeout(showHints, 400);

@@ -4,12 +4,13 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoErrorText, tarvoBackendError, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
+// Published on window: tarvoErrorText, tarvoErrorParts, tarvoBackendError, tarvoNameOfPath, tarvoFolderIdOf, tarvoTakeBackPath,
 //   addFolderToTarvo, addFilesToTarvo, loadDirectoryContents, openFile, _openFile, _removeFolder,
 //   showRootContextMenu, tarvoDiskMenuEntries, _renameItem, _deleteFromDisk, tarvoDeleteWatch.
 // Variables (assigned below; other files may set them too): tarvoDeleteWatch.
 window.tarvoErrorText = tarvoErrorText;
 window.tarvoBackendError = tarvoBackendError;
+window.tarvoErrorParts = tarvoErrorParts;
 window.tarvoNameOfPath = tarvoNameOfPath;
 window.tarvoFolderIdOf = tarvoFolderIdOf;
 window.tarvoTakeBackPath = tarvoTakeBackPath;
@@ -33,7 +34,7 @@ window._deleteFromDisk = _deleteFromDisk;
     de: ['Umbenennen', 'Von Festplatte löschen', 'Aus Tarvo und Festplatte löschen', ['Datei/Ordner dauerhaft löschen?', 'Diese Aktion kann NICHT rückgängig gemacht werden!'], 'Neuer Name:', 'Umbenennen fehlgeschlagen', 'Löschen fehlgeschlagen'],
     en: ['Rename', 'Delete from disk', 'Delete from Tarvo and disk', ['Permanently delete from disk?', 'This CANNOT be undone!'], 'New name:', 'Rename failed', 'Delete failed'],
     es: ['Renombrar', 'Eliminar del disco', 'Eliminar de Tarvo y disco', ['¿Eliminar permanentemente?', '¡No se puede deshacer!'], 'Nuevo nombre:', 'Error al renombrar', 'Error al eliminar'],
-    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression'],
+    fr: ['Renommer', 'Supprimer du disque', 'Supprimer de Tarvo et du disque', ['Supprimer définitivement ?', 'Action irréversible !'], 'Nouveau nom :', 'Échec du renommage', 'Échec de suppression'],
     it: ['Rinomina', 'Elimina dal disco', 'Elimina da Tarvo e disco', ['Eliminare definitivamente?', 'Non reversibile!'], 'Nuovo nome:', 'Rinomina fallita', 'Eliminazione fallita'],
     nl: ['Hernoemen', 'Van schijf verwijderen', 'Uit Tarvo en van schijf', ['Definitief verwijderen?', 'Kan niet ongedaan worden!'], 'Nieuwe naam:', 'Hernoemen mislukt', 'Verwijderen mislukt'],
     pt: ['Renomear', 'Apagar do disco', 'Apagar de Tarvo e disco', ['Apagar permanentemente?', 'Irreversível!'], 'Novo nome:', 'Falha ao renomear', 'Falha ao apagar'],
@@ -58,7 +59,7 @@ window._deleteFromDisk = _deleteFromDisk;
   // of a folder shared anew; $1 takes the name (German and English: the text files and below).
   var named = {
     es: ['Renombrado: $1', 'Eliminado: $1', 'Esta carpeta ya está en Tarvo', 'Carpeta añadida: $1'],
-    fr: ['Renommé : $1', 'Supprimé : $1', 'Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
+    fr: ['Renommé : $1', 'Supprimé : $1', 'Ce dossier est déjà dans Tarvo', 'Dossier ajouté : $1'],
     it: ['Rinominato: $1', 'Eliminato: $1', 'Questa cartella è già in Tarvo', 'Cartella aggiunta: $1'],
     nl: ['Hernoemd: $1', 'Verwijderd: $1', 'Deze map staat al in Tarvo', 'Map toegevoegd: $1'],
     pt: ['Renomeado: $1', 'Eliminado: $1', 'Esta pasta já está no Tarvo', 'Pasta adicionada: $1'],
@@ -91,45 +92,97 @@ var tarvoIconTrashLines = '<svg viewBox="0 0 16 16" aria-hidden="true"><path d="
 // The backend answers its errors in German, and so they stay in its log and in the
 // answer. The ones a user meets in the pages are known here by their stable beginnings:
 // each row names the page text (key of the page table, its $1, $2, … filled from the
-// pattern's groups) that says the same in the page's language.
+// pattern's groups) that says the same in the page's language. A pattern whose last group
+// is named "detail" takes what follows as the error's cause: a known error again (said by
+// its own row), or a text from outside (a system's or a server's own message), which stays
+// as it is. Details that are the backend's own German and say nothing more are left out
+// of the patterns' groups.
 var BACKEND_ERRORS = [
   [/^Keine Anmeldedaten für (.+?) eingerichtet: Einstellung (\S+) fehlt/, 'be_no_client_id'],
   [/Erwartete SHA-256 von cloudflared ist nicht gesetzt/, 'be_tunnel_digest_missing'],
   [/Erwartete SHA-256 von cloudflared ist ungueltig/, 'be_tunnel_digest_invalid'],
-  [/^Das Cloudflare-Hilfsprogramm konnte nicht geladen werden/, 'be_tunnel_download'],
+  [/^Das Cloudflare-Hilfsprogramm konnte nicht geladen werden(?: \(Internetverbindung\?\))?(?:: (?<detail>[\s\S]*))?$/, 'be_tunnel_download'],
   [/^Timeout: Cloudflare Tunnel-URL nicht erhalten/, 'be_tunnel_timeout'],
+  [/^Cloudflare Tunnel konnte nicht gestartet werden: (?<detail>[\s\S]*)$/, 'be_tunnel_start'],
+  [/^Kein stderr von cloudflared$/, 'be_tunnel_no_output'],
+  [/^Hash-Mismatch: erwartet=\w*, tatsaechlich=\w*\. Datei geloescht\.$/, 'be_tunnel_mismatch'],
+  [/^Verify-Read fehlgeschlagen: (?<detail>[\s\S]*)$/, 'be_tunnel_unreadable'],
+  [/^Konnte cloudflared nicht speichern: (?<detail>[\s\S]*)$/, 'be_tunnel_unsaved'],
+  [/^Ungueltige Download-Adresse: ([\s\S]*)$/, 'be_download_address'],
+  [/^Remote-Server konnte nicht gestartet werden: (?:beendet, bevor er Verbindungen annahm$|(?<detail>[\s\S]*)$)/, 'be_remote_start'],
+  [/^(?:Tunnel|Download|Local-Server)-Worker abgebrochen: (?<detail>[\s\S]*)$/, 'be_worker_stopped'],
+  [/^Tarvo-Pfad nicht gefunden: (?<detail>[\s\S]*)$/, 'be_exe_unknown'],
   [/^Policy konnte nicht geladen werden/, 'be_policy_unreadable'],
   [/^Keine Policy-Quelle konfiguriert$/, 'be_policy_no_source'],
   [/^\[POLICY\] Keine Berechtigung durch deine Firma\./, 'be_policy_refused'],
-  [/^(Update-Server nicht erreichbar|Update-Manifest nicht abrufbar)/, 'be_update_offline'],
+  [/^(?:Update-Server nicht erreichbar|Update-Manifest nicht abrufbar)(?:: (?:Status )?(?<detail>[\s\S]*))?$/, 'be_update_offline'],
   [/^(Update-Manifest |Kein Update für |Update-Adresse muss https)/, 'be_update_manifest'],
   [/^Signaturpruefung fehlgeschlagen/, 'be_update_signature'],
-  [/^(Download fehlgeschlagen|Download request failed|Download mit unplausibler Groesse)/, 'be_download_failed'],
-  [/^(Update konnte nicht gespeichert werden|Neustart fehlgeschlagen)/, 'be_update_install'],
+  [/^Download mit unplausibler Groesse: (\d+) Bytes$/, 'be_download_size'],
+  [/^Download fehlgeschlagen: HTTP-Status (\d+)$/, 'be_download_status'],
+  [/^(?:Download fehlgeschlagen|Download request failed(?: with status)?)(?:: (?<detail>[\s\S]*))?$/, 'be_download_failed'],
+  [/^(?:Update konnte nicht gespeichert werden|Neustart fehlgeschlagen)(?:: (?:kein Download-Ordner$|(?<detail>[\s\S]*)$))?/, 'be_update_install'],
+  [/^(?:HTTP-Client Fehler: )?HTTP-Client konnte nicht erstellt werden(?:: (?<detail>[\s\S]*))?$/, 'be_http_client'],
+  [/^Zeitlimit ueberschritten$/, 'be_time_limit'],
+  [/^Verbindung stockt: /, 'be_connection_stalled'],
+  [/^Antwort groesser als (\d+) Bytes$/, 'be_answer_too_large'],
+  [/^Zu viele Weiterleitungen$/, 'be_too_many_redirects'],
+  [/^Nicht unterstuetzte Adresse: ([\s\S]*)$/, 'be_address_unsupported'],
   [/^Anmeldung abgebrochen\.$/, 'be_sign_in_cancelled'],
   [/^OAuth-Timeout/, 'be_sign_in_timeout'],
   [/^OAuth-Server Fehler \(Port (\d+) belegt\?\)/, 'be_port_busy'],
+  // Folders and files on disk: listing, opening, renaming, deleting and moving.
+  [/^Pfad existiert nicht: ([\s\S]*)$/, 'be_path_missing'],
+  [/^Kein Verzeichnis: ([\s\S]*)$/, 'be_not_folder'],
+  [/^Konnte Verzeichnis nicht lesen: ([\s\S]*) – (?<detail>[\s\S]*)$/, 'be_folder_unreadable'],
+  [/^Konnte Datei nicht öffnen: (?:Oeffnen fehlgeschlagen: )?(?<detail>[\s\S]*)$/, 'be_file_not_opened'],
+  [/^Ungültiger Name: ([\s\S]*)$/, 'be_name_invalid'],
+  [/^Ziel existiert bereits: ([\s\S]*)$/, 'be_target_exists'],
+  [/^Kein übergeordneter Ordner$/, 'be_no_parent'],
+  [/^Pfad kann nicht geloescht werden: ([\s\S]*)$/, 'be_path_undeletable'],
+  [/^Umbenennen fehlgeschlagen: Die Datei\/der Ordner wird von einem anderen Programm verwendet\.[\s\S]*\nPfad: ([^\n]*)/, 'be_rename_busy'],
+  [/^Umbenennen fehlgeschlagen: ([^\n]*)\nPfad: ([\s\S]*)$/, 'be_rename_failed'],
+  [/^Quelle existiert nicht: ([\s\S]*)$/, 'be_source_missing'],
+  [/^Ziel ist kein Verzeichnis: ([\s\S]*)$/, 'be_target_not_folder'],
+  [/^Ordner verschieben zwischen Laufwerken nicht moeglich$/, 'be_move_across'],
+  [/^Kopieren: (?<detail>[\s\S]*)$/, 'be_copy_failed'],
+  [/^Quelle loeschen: (?<detail>[\s\S]*)$/, 'be_source_not_removed'],
 ];
 
-// { text, key, args }: an error as the backend gave it, with the page text's key and
-// arguments when it is one of the known ones (key null otherwise).
+// { text, key, args, detail }: an error as the backend gave it, with the page text's key
+// and arguments when it is one of the known ones (key null otherwise), and the text of
+// its cause ('' when it names none).
 function tarvoBackendError(error) {
   var text = error && typeof error === 'object' && error.message ? String(error.message) : String(error);
   for (var i = 0; i < BACKEND_ERRORS.length; i++) {
     var found = BACKEND_ERRORS[i][0].exec(text);
-    if (found) return { text: text, key: BACKEND_ERRORS[i][1], args: found.slice(1) };
+    if (!found) continue;
+    var hasDetail = !!found.groups && Object.prototype.hasOwnProperty.call(found.groups, 'detail');
+    return { text: text, key: BACKEND_ERRORS[i][1], args: found.slice(1, hasDetail ? -1 : undefined),
+      detail: hasDetail && found.groups.detail ? found.groups.detail : '' };
   }
-  return { text: text, key: null, args: [] };
+  return { text: text, key: null, args: [], detail: '' };
 }
 
-// The text to show for an error: a known backend error in the page's language with the
-// backend's German text beside it (German pages show the German text alone); any other
-// error as it is.
-function tarvoErrorText(error) {
+// { texts, outside }: the page texts of the known errors an error is made of, outermost
+// first, and the text from outside it ends with ('' when none). An unknown error is all
+// outside.
+function tarvoErrorParts(error) {
   var known = tarvoBackendError(error);
-  if (!known.key || getLang() === 'de') return known.text;
-  var german = document.documentElement.dir === 'rtl' ? '\u2068' + known.text + '\u2069' : known.text;
-  return t.apply(null, [known.key].concat(known.args)) + ' (' + german + ')';
+  if (!known.key) return { texts: [], outside: known.text };
+  var inner = known.detail ? tarvoErrorParts(known.detail) : { texts: [], outside: '' };
+  return { texts: [t.apply(null, [known.key].concat(known.args))].concat(inner.texts), outside: inner.outside };
+}
+
+// The text to show for an error: a known backend error in the page's language, with its
+// detail from outside in brackets; any other error as it is. Asked anew at each drawing,
+// so that a shown error follows a change of language.
+function tarvoErrorText(error) {
+  var parts = tarvoErrorParts(error);
+  if (!parts.texts.length) return parts.outside;
+  var outside = parts.outside;
+  if (outside && document.documentElement.dir === 'rtl') outside = '\u2068' + outside + '\u2069';
+  return parts.texts.join(' ') + (outside ? ' (' + outside + ')' : '');
 }
 
 // The last non-empty segment of a path, or the whole text ("\" belongs to a name).
@@ -244,7 +297,8 @@ function loadDirectoryContents(path) {
   }, function (error) {
     if (shared && !tarvoUnderSharedEntry(path)) return [];
     state.dirCache[path] = [];
-    state.dirErrors[path] = tarvoErrorText(error);
+    // The error as the backend gave it: the view says it in the language of its drawing.
+    state.dirErrors[path] = error && typeof error === 'object' && error.message ? String(error.message) : String(error);
     console.error('[Tarvo] Ordner nicht lesbar:', state.dirErrors[path]);
     return [];
   }).then(function (entries) {
@@ -281,7 +335,7 @@ function tarvoHeldToken(path) {
 
 function openFile(path) {
   return tarvoInvoke('open_file', { path: path }).catch(function (error) {
-    showToast('Konnte Datei nicht öffnen: ' + tarvoErrorText(error), true);
+    showToast(t('error_prefix') + tarvoErrorText(error), true);
   });
 }
 
@@ -413,7 +467,7 @@ function _renameItem(encodedPath) {
         return tarvoRefreshShownLevels().then(function () { return saved; });
       });
     }, function (error) {
-      showToast(t('toast_rename_failed') + ': ' + tarvoErrorText(error), true);
+      showToast(t('toast_rename_failed') + t('label_sep') + tarvoErrorText(error), true);
     });
   });
 }
@@ -491,11 +545,11 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
     return tarvoInvoke('delete_from_disk', { path: path }).then(function () {
       return tarvoWaitUntilGone(path).then(function (gone) {
         if (gone) showToast(t('toast_deleted_disk', name));
-        else showToast(t('toast_delete_failed') + ': ' + path, true);
+        else showToast(t('toast_delete_failed') + t('label_sep') + path, true);
         return gone;
       });
     }, function (error) {
-      showToast(t('toast_delete_failed') + ': ' + tarvoErrorText(error), true);
+      showToast(t('toast_delete_failed') + t('label_sep') + tarvoErrorText(error), true);
       return false;
     }).then(function (gone) {
       // What is still on disk comes back into the listing.

@@ -6,11 +6,13 @@
 // ChatGPT assistant (ki-weltweit.js) lives in the ChatGPT row's body, and the own
 // connections (ki-custom.js) append their section below the list; both are reached
 // through their hooks when present. Every text from the backend or a foreign file is
-// drawn as text.
+// drawn as text. An app counts as connected wherever the page says so (status bar, menu
+// tile, settings) only when its row here says "verbunden" (kiRowStatus).
 (function () {
 'use strict';
 
-// Published on window: renderKiPanel, toggleKiEnabled, getKiIdByName, kiStatusText, ladeKiHandshakes,
+// Published on window: renderKiPanel, toggleKiEnabled, getKiIdByName, kiStatusText, kiRowStatus,
+//   tarvoKiConnectedNames, ladeKiHandshakes,
 //   renderKiListe, kiVerbinde, TARVO_KI_ACHTUNG, TARVO_KIL_T, TARVO_KILISTE_ADD, TARVO_GPT_WARUM_ANDERS,
 //   TARVO_GPT_EINGETRAGEN, TARVO_GPT_VERBUNDEN, TARVO_GPT_FIX_FERTIG, tarvoKiWatchdog, tarvoKiSecurityNotice,
 //   kiNames, kiHandshake, gptTunnelAktiv, gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn,
@@ -21,6 +23,8 @@ window.renderKiPanel = tarvoHooked('renderKiPanel', renderKiPanel);
 window.toggleKiEnabled = toggleKiEnabled;
 window.getKiIdByName = getKiIdByName;
 window.kiStatusText = kiStatusText;
+window.kiRowStatus = kiRowStatus;
+window.tarvoKiConnectedNames = tarvoKiConnectedNames;
 window.ladeKiHandshakes = ladeKiHandshakes;
 window.renderKiListe = renderKiListe;
 window.kiVerbinde = kiVerbinde;
@@ -204,6 +208,8 @@ function ladeKiHandshakes() {
     window.kiHandshake = table;
     window.gptTunnelAktiv = answers[2];
     window.gptTunnelUrl = answers[3];
+    // The status bar and the menu tile follow the rows' status.
+    call('updateStatus');
     call('TARVO_MENU_REFRESH');
     return table;
   });
@@ -235,6 +241,24 @@ function kiStatusText(id) {
   if (connected) return status('st_eingetragen', 'grey');
   if (window.kiDetected[id]) return status('st_erkannt', 'grey');
   return status('st_nicht_verbunden', 'grey');
+}
+
+// The status of the row of AI id `id` as the drawer shows it: an own connection's row
+// (ki-custom.js) or a built-in one.
+function kiRowStatus(id) {
+  var custom = window.tarvoCustomKi;
+  var own = custom && typeof custom.status === 'function' ? custom.status(id) : null;
+  return own || kiStatusText(id);
+}
+
+// The display names of the apps set up (`connectedApps`, in their order) whose row says
+// "verbunden": what the status bar, the menu tile and the settings call connected.
+function tarvoKiConnectedNames() {
+  if (!state.kiConnected) return [];
+  return (state.connectedApps || []).filter(function (name) {
+    var id = getKiIdByName(name);
+    return !!id && kiRowStatus(id).key === 'ki_connected_label';
+  });
 }
 
 function TARVO_KI_ACHTUNG() {
@@ -323,7 +347,7 @@ var rowError = {};
 function rowBody(id) {
   if (rowAdding[id]) return '<p>' + htmlText(TARVO_KIL_T('adding')) + '</p>';
   if (rowError[id]) {
-    return '<p class="error-text">' + htmlText(rowError[id]) + '</p><p>' + button('connect', id, htmlText(TARVO_KIL_T('btn_retry')), true) + '</p>';
+    return '<p class="error-text">' + htmlText(tarvoErrorText(rowError[id])) + '</p><p>' + button('connect', id, htmlText(TARVO_KIL_T('btn_retry')), true) + '</p>';
   }
   var name = window.kiNames[id];
   var connected = isConnected(id);
@@ -410,16 +434,10 @@ function kiRowToggle(id, keepOpen) {
   }
 }
 
-function writeStatusLine() {
-  var dot = document.getElementById('st-dot');
-  if (dot) dot.className = 'st-dot ' + (state.kiConnected && state.connectedApps.length ? 'on' : 'off');
-  call('updateStatus');
-}
-
 function markConnected(name) {
   if (state.connectedApps.indexOf(name) < 0) state.connectedApps.push(name);
   state.kiConnected = true;
-  writeStatusLine();
+  call('updateStatus');
   scheduleSave();
 }
 
@@ -452,7 +470,8 @@ function kiVerbinde(id) {
     call('TARVO_MENU_REFRESH');
   }, function (error) {
     delete rowAdding[id];
-    rowError[id] = tarvoErrorText(error);
+    // Kept as the backend gave it: the row says it in the language of its drawing.
+    rowError[id] = error;
     renderKiListe();
   });
 }
@@ -559,14 +578,14 @@ function renderKiPanel() {
 }
 
 // The status lines of the own connections (ki-custom.js), set in place from the loaded
-// handshakes by the same rules as the built-in rows; their section, which other modules
-// decorate, is not drawn again.
+// handshakes by their rows' rules; their section, which other modules decorate, is not
+// drawn again.
 function refreshOwnStatus() {
   document.querySelectorAll('#kcx-section .kcx-entry').forEach(function (row) {
     var id = row.getAttribute('data-id');
     var line = row.querySelector('.ki-row-status');
-    if (!id || !line || isPaused(id)) return;
-    var status = kiStatusText(id);
+    if (!id || !line) return;
+    var status = kiRowStatus(id);
     line.textContent = status.text;
     line.style.color = COLOURS[status.colour];
     line.setAttribute('data-status', status.key);
@@ -649,7 +668,7 @@ function tarvoKiSecurityNotice() {
           remove.textContent = t(SEC_TEXTS, 'remove');
           var line = document.createElement('div');
           line.className = 'ki-sec-err';
-          line.textContent = t(SEC_TEXTS, 'error') + ': ' + tarvoErrorText(error);
+          line.textContent = t(SEC_TEXTS, 'error') + t('label_sep') + tarvoErrorText(error);
           cell.appendChild(line);
         });
       });
@@ -678,8 +697,13 @@ document.addEventListener('DOMContentLoaded', function () {
   // After the page state has loaded, so that the merge is not overwritten by it.
   var tries = 0;
   (function whenLoaded() {
-    if (window.tarvoStateLoaded || tries++ > 100) mergeBackendPauses();
-    else setTimeout(whenLoaded, 100);
+    if (!window.tarvoStateLoaded && tries++ <= 100) {
+      setTimeout(whenLoaded, 100);
+      return;
+    }
+    // The handshakes at once, not only at the watchdog's first look: the status bar names
+    // the apps that reported.
+    mergeBackendPauses().then(ladeKiHandshakes).catch(function (error) { console.error('[TARVO] ladeKiHandshakes:', error); });
   })();
   setTimeout(tarvoKiSecurityNotice, 1500);
   setTimeout(function () {

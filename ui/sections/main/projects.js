@@ -46,7 +46,7 @@ function tarvoAddingRefused() {
 }
 
 function createProject() {
-  return tarvoPrompt({ message: t('proj_new_name') + ':' }).then(function (name) {
+  return tarvoPrompt({ message: t('proj_new_name') + t('label_end') }).then(function (name) {
     if (!name) return null;
     state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
     renderAll();

@@ -53,7 +53,10 @@ function getFileType(entry) {
 // The type column is as wide as the longest type word of the page's language (100 to 160
 // px; styles.css reads --type-col), so "ファイル フォルダー" or "Hoja de cálculo de Excel" is
 // never cut; only a type made of an unknown extension may still be shortened. Measured in
-// the rows' own font once per language, and again when a font has arrived.
+// the rows' own font once per language, and again when a font has arrived. The probe lies
+// in the body, not in the file area: a language chosen in the settings of the menu page is
+// measured while the file area is hidden, where every word would measure 0. A measurement
+// that found nothing laid out is not kept, so the next drawing measures again.
 var TARVO_TYPE_COLUMN_MIN = 100;
 var TARVO_TYPE_COLUMN_MAX = 160;
 var tarvoTypeColumnLang = null;
@@ -69,18 +72,18 @@ function tarvoTypeWords() {
 
 function tarvoFitTypeColumn() {
   var code = getLang();
-  var area = document.getElementById('content-area');
-  if (tarvoTypeColumnLang === code || !area) return;
+  if (tarvoTypeColumnLang === code || !document.body) return;
   var probe = document.createElement('span');
   probe.className = 'fr-meta';
   probe.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap;left:0;top:0';
-  area.appendChild(probe);
+  document.body.appendChild(probe);
   var widest = 0;
   tarvoTypeWords().forEach(function (word) {
     probe.textContent = word;
     widest = Math.max(widest, probe.getBoundingClientRect().width);
   });
-  area.removeChild(probe);
+  document.body.removeChild(probe);
+  if (widest === 0) return;
   tarvoTypeColumnLang = code;
   var width = Math.min(TARVO_TYPE_COLUMN_MAX, Math.max(TARVO_TYPE_COLUMN_MIN, Math.ceil(widest) + 1));
   document.documentElement.style.setProperty('--type-col', width + 'px');

@@ -58,7 +58,12 @@ function tarvoKiSection() {
     var chips = apps.map(function (name) {
       var id = typeof window.getKiIdByName === 'function' ? window.getKiIdByName(name) : '';
       var paused = !!id && (state.disabledKi || []).indexOf(id) >= 0;
-      return '<span class="ki-chip' + (paused ? ' paused' : '') + '"><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
+      // Green only while the AI drawer's row says "verbunden"; otherwise grey with that
+      // row's status as its tooltip.
+      var status = id && typeof window.kiRowStatus === 'function' ? window.kiRowStatus(id) : null;
+      var waiting = !paused && !!status && status.key !== 'ki_connected_label';
+      return '<span class="ki-chip' + (paused ? ' paused' : waiting ? ' waiting' : '') + '"' +
+        (waiting ? ' title="' + pathAttr(status.text) + '"' : '') + '><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
         htmlText(name) + '</span><button class="ki-chip-btn" title="' + pathAttr(t(paused ? 'ki_app_enable' : 'ki_app_pause')) +
         '" onclick="event.stopPropagation(); if (typeof toggleKiEnabled === \'function\') toggleKiEnabled(decodeURIComponent(\'' +
         encStr(id) + '\'))">' + (paused ? tarvoIconResume : tarvoIconPause) + '</button></span>';
@@ -153,10 +158,7 @@ function saveProfile() {
 function disconnectKi() {
   state.kiConnected = false;
   state.connectedApps = [];
-  var dot = document.getElementById('st-dot');
-  if (dot) dot.className = 'st-dot off';
-  var conn = document.getElementById('st-conn');
-  if (conn) conn.textContent = t('st_no_ki');
+  updateStatus();
   scheduleSave();
   var drawn = window.renderSettingsPanel();
   showToast(t('ki_disconnected'));

@@ -43,12 +43,12 @@ var tarvoTealHelp = {
   de: ['Türkis – Backup', 'Die KI darf die Originaldatei bearbeiten, aber vor jeder Änderung wird automatisch ein Backup erstellt. So kannst du bei Problemen jederzeit den vorherigen Stand wiederherstellen (Rechtsklick → „Original wiederherstellen“). Es gibt immer nur ein Backup pro Datei, das bei jeder Änderung aktualisiert wird.'],
   en: ['Teal – Backup', 'The AI may edit the original file, but a backup is automatically created before each change. If something goes wrong, you can restore the previous version anytime (right-click → “Restore original”). There is always only one backup per file, updated with each change.'],
   es: ['Turquesa – Copia de seguridad', 'La IA puede editar el archivo original, pero antes de cada cambio se crea automáticamente una copia de seguridad. Si algo sale mal, puedes recuperar la versión anterior en cualquier momento (clic derecho → «Restaurar original»). Siempre hay una sola copia de seguridad por archivo, que se actualiza con cada cambio.'],
-  fr: ['Turquoise – Sauvegarde', 'L\'IA peut modifier le fichier original, mais une sauvegarde est créée automatiquement avant chaque modification. En cas de problème, tu peux retrouver la version précédente à tout moment (clic droit → « Restaurer l\'original »). Il n\'y a toujours qu\'une seule sauvegarde par fichier, mise à jour à chaque modification.'],
+  fr: ['Turquoise – Sauvegarde', 'L\'IA peut modifier le fichier original, mais une sauvegarde est créée automatiquement avant chaque modification. En cas de problème, vous pouvez retrouver la version précédente à tout moment (clic droit → « Restaurer l\'original »). Il n\'y a toujours qu\'une seule sauvegarde par fichier, mise à jour à chaque modification.'],
   it: ['Turchese – Backup', 'L\'IA può modificare il file originale, ma prima di ogni modifica viene creato automaticamente un backup. Se qualcosa va storto, puoi ripristinare la versione precedente in qualsiasi momento (clic destro → «Ripristina originale»). Esiste sempre un solo backup per file, aggiornato a ogni modifica.'],
   nl: ['Teal – Back-up', 'De AI mag het originele bestand bewerken, maar vóór elke wijziging wordt automatisch een back-up gemaakt. Gaat er iets mis, dan kun je altijd de vorige versie terugzetten (rechtsklik → ‘Origineel herstellen’). Er is altijd maar één back-up per bestand, die bij elke wijziging wordt bijgewerkt.'],
   pt: ['Azul-petróleo – Cópia de segurança', 'A IA pode editar o ficheiro original, mas antes de cada alteração é criada automaticamente uma cópia de segurança. Se algo correr mal, podes recuperar a versão anterior a qualquer momento (clique direito → «Restaurar original»). Há sempre apenas uma cópia de segurança por ficheiro, atualizada a cada alteração.'],
   pl: ['Turkusowy – Kopia zapasowa', 'AI może edytować oryginalny plik, ale przed każdą zmianą automatycznie tworzona jest kopia zapasowa. Jeśli coś pójdzie nie tak, w każdej chwili możesz przywrócić poprzednią wersję (prawy przycisk myszy → „Przywróć oryginał”). Każdy plik ma zawsze tylko jedną kopię zapasową, aktualizowaną przy każdej zmianie.'],
-  ru: ['Бирюзовый – Резервная копия', 'ИИ может редактировать исходный файл, но перед каждым изменением автоматически создаётся резервная копия. Если что-то пойдёт не так, ты в любой момент можешь вернуть предыдущую версию (правый клик → «Восстановить оригинал»). У каждого файла всегда только одна резервная копия, она обновляется при каждом изменении.'],
+  ru: ['Бирюзовый – Резервная копия', 'ИИ может редактировать исходный файл, но перед каждым изменением автоматически создаётся резервная копия. Если что-то пойдёт не так, вы в любой момент можете вернуть предыдущую версию (правый клик → «Восстановить оригинал»). У каждого файла всегда только одна резервная копия, она обновляется при каждом изменении.'],
   tr: ['Camgöbeği – Yedek', 'AI orijinal dosyayı düzenleyebilir, ancak her değişiklikten önce otomatik olarak bir yedek oluşturulur. Bir sorun çıkarsa önceki sürüme istediğin zaman dönebilirsin (sağ tık → “Orijinali geri yükle”). Her dosyanın her zaman yalnızca bir yedeği vardır ve her değişiklikte güncellenir.'],
   ja: ['ティール – バックアップ', 'AIは元のファイルを編集できますが、変更のたびにその前に自動でバックアップが作成されます。問題が起きたときは、いつでも前の状態に戻せます（右クリック →「オリジナルを復元」）。バックアップは1つのファイルにつき常に1つだけで、変更のたびに更新されます。'],
   zh: ['青色 – 备份', 'AI可以编辑原始文件，但每次更改前都会自动创建备份。如果出现问题，你可以随时恢复之前的版本（右键 →“恢复原始文件”）。每个文件始终只有一个备份，每次更改时都会更新。'],
@@ -326,7 +326,7 @@ Object.keys(tarvoRestoreMenus).forEach(function (name) {
 function _restoreFromBackup(encodedPath) {
   var path = decodeURIComponent(encodedPath);
   closeContextMenu();
-  return Promise.resolve(tarvoConfirm({ message: t('ctx_restore_backup') + '?', detail: path })).then(function (yes) {
+  return Promise.resolve(tarvoConfirm({ message: t('confirm_restore_backup'), detail: path })).then(function (yes) {
     if (yes !== true) return false;
     return tarvoInvoke('restore_from_backup', { originalPath: path }).then(function () {
       showToast(t('toast_restored'));
@@ -340,7 +340,7 @@ function _restoreFromBackup(encodedPath) {
         return true;
       });
     }, function (error) {
-      showToast(t('toast_restore_failed') + ': ' + tarvoErrorText(error), true);
+      showToast(t('toast_restore_failed') + t('label_sep') + tarvoErrorText(error), true);
       return false;
     });
   });
