@@ -176,7 +176,12 @@ Result<platform::OpenedFile> open_verified_cloudflared(const std::string& path) 
   auto expected = cloudflared_expected_digest();
   if (!expected) return Error(expected.error());
   auto opened = platform::open_file(path, platform::OpenFor::kReading);
-  if (!opened) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", opened.error()));
+  if (!opened) {
+    // A link or another user's file in the client's place is no client of ours: it goes,
+    // as a file with the wrong digest does, and what a link leads to stays.
+    if (opened.error_kind() == ErrorKind::kNotOwn) (void)platform::remove_file(path);
+    return Error(fmt::format("Verify-Read fehlgeschlagen: {}", opened.error()));
+  }
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return Error(fmt::format("Verify-Read fehlgeschlagen: {}", bytes.error()));
   std::string actual = core::sha256_hex(*bytes);

@@ -2,6 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/text_forms.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -9,10 +16,64 @@
 #include "platform/private_folder.h"
 
 namespace tarvo::core {
+namespace {
 
-Result<std::string> app_data_dir() {
+// The start's verdict on the folder it looked at: app_data_dir refuses that folder with
+// the text. One per process, set by prepare_app_data_folder before any other thread runs.
+std::mutex g_refusal_mutex;
+std::string g_refused_folder;
+std::string g_refusal;
+
+void set_refusal(const std::string& folder, std::string text) {
+  std::lock_guard lock(g_refusal_mutex);
+  g_refused_folder = folder;
+  g_refusal = std::move(text);
+}
+
+void refuse(const std::string& folder, std::string text) {
+  platform::write_log_line(fmt::format("[TARVO] {}\n", text));
+  set_refusal(folder, std::move(text));
+}
+
+// "tarvo-fremde-eintraege-2025-03-01_14-05-09": the local time, in a name every system can hold.
+std::string set_aside_folder_name() {
+  std::string stamp = format_log_timestamp(std::chrono::sys_seconds(std::chrono::seconds(platform::unix_seconds())));
+  std::replace(stamp.begin(), stamp.end(), ' ', '_');
+  std::replace(stamp.begin(), stamp.end(), ':', '-');
+  return std::string(kSetAsideFolderPrefix) + stamp;
+}
+
+// Moves what another user left in the folder out of the way, or refuses the folder when
+// something cannot be moved.
+void set_aside_what_others_left(const std::string& dir) {
+  const std::vector<std::string_view> names(kAppDataNames.begin(), kAppDataNames.end());
+  auto aside = platform::set_aside_foreign_entries(dir, names, set_aside_folder_name());
+  if (!aside) {
+    if (aside.error_kind() == ErrorKind::kNotOwn) {
+      refuse(dir, fmt::format("Der App-Datenordner ist nicht verwendbar: {}", aside.error()));
+    } else {
+      platform::write_log_line(fmt::format("[TARVO] App-Datenordner nicht pruefbar: {}\n", aside.error()));
+    }
+    return;
+  }
+  if (!aside->moved.empty()) {
+    platform::write_log_line(
+        fmt::format("[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt ({}): {}\n",
+                    aside->moved.size(), aside->folder));
+  }
+  if (!aside->stuck.empty()) {
+    const platform::StuckEntry& first = aside->stuck.front();
+    refuse(dir, fmt::format("Im App-Datenordner liegt ein Eintrag, der sich nicht beiseitelegen laesst: {} "
+                            "({}); Tarvo verwendet den Ordner nicht. Abhilfe: den Eintrag "
+                            "entfernen (als sein Besitzer oder Administrator).",
+                            first.path, first.reason));
+  }
+}
+
+// The folder's path, marked private; nothing without a per-user data folder.
+std::optional<std::string> marked_app_data_dir() {
   auto base = platform::roaming_data_dir();
-  if (!base) return Error("APPDATA nicht gefunden");
+  if (!base) return std::nullopt;
   std::string dir = *base;
   if (dir.back() != '/') dir += '/';
   dir += kAppFolderName;
@@ -20,18 +81,45 @@ Result<std::string> app_data_dir() {
   return dir;
 }
 
+}  // namespace
+
+Result<std::string> app_data_dir() {
+  auto dir = marked_app_data_dir();
+  if (!dir) return Error("APPDATA nicht gefunden");
+  {
+    std::lock_guard lock(g_refusal_mutex);
+    if (!g_refusal.empty() && g_refused_folder == *dir) return Error(g_refusal, ErrorKind::kNotOwn);
+  }
+  return *dir;
+}
+
 void prepare_app_data_folder() {
-  auto dir = app_data_dir();
+  auto dir = marked_app_data_dir();
   if (!dir) return;
+  set_refusal("", "");
+  // Before anything in it is read or put right: a folder of another user is theirs, and
+  // nothing in it is taken for the user's settings, log or knowledge.
+  auto owner = platform::foreign_owner_of_folder(*dir);
+  if (owner && *owner) {
+    refuse(*dir, fmt::format("Der App-Datenordner {} gehoert einem anderen Benutzer (uid {}); Tarvo verwendet ihn "
+                             "nicht. Abhilfe: den Ordner entfernen oder umbenennen (als sein Besitzer oder "
+                             "Administrator), dann legt Tarvo beim naechsten Start einen eigenen an.",
+                             *dir, **owner));
+    return;
+  }
   auto changed = platform::restrict_private_folder(*dir);
   if (!changed) {
     platform::write_log_line(
         fmt::format("[TARVO] Zugriffsrechte im App-Datenordner nicht pruefbar: {}\n", changed.error()));
-  } else if (*changed > 0) {
+    return;
+  }
+  if (*changed > 0) {
     platform::write_log_line(
         fmt::format("[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt ({} Eintraege): {}\n",
                     *changed, *dir));
   }
+  // After the modes: the folder is closed to others before its entries are looked at.
+  set_aside_what_others_left(*dir);
 }
 
 Result<std::string> app_data_file(const std::string& name) {

@@ -4,10 +4,14 @@
 // The folder holds the user's shares, levels, log, knowledge and tokens, so it is the
 // user's alone: every time it is named here it is marked private for the platform
 // (platform/private_folder.h), which then makes whatever it creates there 0600 (folders
-// 0700), and each mode's start puts right a folder made before with wider modes.
+// 0700), follows no link below it and opens nothing there of another user's; each mode's
+// start puts right a folder made before with wider modes and sets aside what another user
+// left in it, and a folder of another user is not used at all.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
@@ -15,19 +19,65 @@ namespace tarvo::core {
 
 inline constexpr const char* kAppFolderName = "studio.velmar.zub";
 
+// Every name Tarvo keeps directly in the app-data folder, its files and folders (also
+// those that the libraries above core name there): a link at one of them is set aside at
+// start. A name added anywhere belongs here too.
+inline constexpr std::array<std::string_view, 31> kAppDataNames = {
+    "tarvo-state.json",         "zub-state.json",
+    "tarvo-state.json.migr",    "tarvo-state.json.onedrive.lock",
+    "tarvo-settings.json",      "tarvo-gui.lock",
+    "tarvo-activity-log.jsonl", "tarvo-activity-log.1.jsonl",
+    "tarvo-activity-log.lock",  "knowledge.db",
+    "knowledge.db-journal",     "knowledge.db-wal",
+    "knowledge.db-shm",         "pending-deletes.json",
+    "pending-deletes.lock",     "delete-log.txt",
+    "tarvo-popup.lock",         "popup-debug.log",
+    "popup-debug.log.old",      "ki-handshake.json",
+    "ki-handshake.lock",        "chatgpt-token.txt",
+    "chatgpt-heartbeat.json",   "cloudflared",
+    "cloudflared.download",     "tarvo-app-approvals.json",
+    "tarvo-app-approvals.json.lock", "webview",
+    "webview-popup",            "icons",
+    "hilfe",
+};
+
+// The beginning of the name of a folder that the start makes for what it sets aside.
+inline constexpr std::string_view kSetAsideFolderPrefix = "tarvo-fremde-eintraege-";
+
 // The per-user data folder joined with "studio.velmar.zub", marked private for this
-// process. Error "APPDATA nicht gefunden" when no per-user data folder can be found.
-// Creates nothing.
+// process. Errors: "APPDATA nicht gefunden" when no per-user data folder can be found;
+// the refusal of prepare_app_data_folder (kind kNotOwn) when this process's start found
+// the folder not fit for use. Creates nothing.
 Result<std::string> app_data_dir();
 
-// Run first at the start of every mode: marks the app-data folder private and, when it
-// exists, takes the rights of group and others away from it and from the files and
-// folders directly in it (platform::restrict_private_folder: never through a link, only
-// the user's own entries; the owner's execute bit, as on the tunnel client, stays). When
-// that changed anything, one line "[TARVO] Zugriffsrechte im App-Datenordner auf den
-// Besitzer beschraenkt ({n} Eintraege): {folder}" goes to standard error; when the folder
-// could not be read, "[TARVO] Zugriffsrechte im App-Datenordner nicht pruefbar: {}". Else
-// nothing is written. Without a per-user data folder nothing happens.
+// Run first at the start of every mode, before anything in the app-data folder is read:
+//  1. Marks the folder private. When it (or a link in its place) belongs to another user,
+//     it is not used: app_data_dir fails from now on with the refusal
+//       "Der App-Datenordner {folder} gehoert einem anderen Benutzer (uid {n}); Tarvo
+//       verwendet ihn nicht. Abhilfe: den Ordner entfernen oder umbenennen (als sein
+//       Besitzer oder Administrator), dann legt Tarvo beim naechsten Start einen eigenen an."
+//     which also goes to standard error after "[TARVO] ", and nothing else happens.
+//  2. When it exists, takes the rights of group and others away from it and from the
+//     files and folders directly in it (platform::restrict_private_folder: never through a
+//     link, only the user's own entries; the owner's execute bit, as on the tunnel client,
+//     stays). When that changed anything, one line "[TARVO] Zugriffsrechte im
+//     App-Datenordner auf den Besitzer beschraenkt ({n} Eintraege): {folder}" goes to
+//     standard error; when the folder could not be read, "[TARVO] Zugriffsrechte im
+//     App-Datenordner nicht pruefbar: {}", and step 3 is left out.
+//  3. Moves every entry of another user directly in it, and every link at one of
+//     kAppDataNames, into a new folder "tarvo-fremde-eintraege-{YYYY-MM-DD_HH-MM-SS}" in
+//     it (0700; "-2", … when taken), with one line "[TARVO] Eintraege anderer Benutzer
+//     und Links im App-Datenordner beiseitegelegt ({n}): {new folder}". An entry that
+//     cannot be moved (another user's folder that this user may not change) makes the
+//     folder unused as in 1, with the refusal "Im App-Datenordner liegt ein Eintrag, der
+//     sich nicht beiseitelegen laesst: {path} ({system's text});
+//     Tarvo verwendet den Ordner nicht. Abhilfe: den Eintrag entfernen (als sein Besitzer
+//     oder Administrator)." (the first such entry named). When the folder cannot be read
+//     now, "[TARVO] App-Datenordner nicht pruefbar: {}"; when it turned out another
+//     user's meanwhile, the refusal "Der App-Datenordner ist nicht verwendbar: {}" with
+//     the platform's text, as in 1.
+// Else nothing is written. Without a per-user data folder nothing happens. Entries deeper
+// down are judged when they are opened (platform/private_folder.h).
 void prepare_app_data_folder();
 
 // app_data_dir() joined with "tarvo-state.json"; the error of app_data_dir passed on.

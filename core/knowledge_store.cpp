@@ -79,10 +79,11 @@ Json knowledge_entry_to_json(const KnowledgeEntry& e) {
               {"updated_at", opt(e.updated_at)}};
 }
 
-std::string knowledge_db_path() {
+Result<std::string> knowledge_db_path() {
   // Through app_data_dir where there is a per-user folder, so the folder is marked
   // private before it is made.
   auto dir = app_data_dir();
+  if (!dir && dir.error_kind() == ErrorKind::kNotOwn) return dir.failure();
   std::string folder = dir ? *dir : std::string("./") + kAppFolderName;
   if (!platform::is_directory(folder)) (void)platform::create_directories(folder);
   return folder + "/knowledge.db";
@@ -92,9 +93,14 @@ Result<KnowledgeConnection> open_knowledge_db(const std::string& path) {
   // SQLite makes a new database 0644 less the umask and gives its journal files the
   // database's own mode. Made first by the platform, the file gets the mode its folder
   // calls for (0600 in the app-data folder), and so do the journals. A failure is left
-  // for SQLite's open to report in its own words.
+  // for SQLite's open to report in its own words, except the refusal of a link or of
+  // another user's file in the app-data folder: SQLite would follow the one and read the
+  // other, so it is not opened at all.
   if (!path.empty() && path != ":memory:" && !path.starts_with("file:")) {
-    (void)platform::create_file_if_missing(path);
+    auto made = platform::create_file_if_missing(path);
+    if (!made && made.error_kind() == ErrorKind::kNotOwn) {
+      return Error(fmt::format("Konnte Datenbank nicht öffnen: {}", made.error()));
+    }
   }
   sqlite3* raw = nullptr;
   int rc = sqlite_library().sqlite3_open_v2(path.c_str(), &raw,

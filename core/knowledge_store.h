@@ -45,11 +45,14 @@ struct KnowledgeDb {
 };
 
 // $APPDATA/studio.velmar.zub/knowledge.db ("." in place of the per-user folder when none
-// is found); creates the folder when missing, ignoring failure. Never fails.
-std::string knowledge_db_path();
+// is found); creates the folder when missing, ignoring failure. Error: app_data_dir's
+// refusal of a folder that the start found not fit for use (never the working folder then).
+Result<std::string> knowledge_db_path();
 
 // Opens (creating) the database and runs the schema batch. Errors: "Konnte Datenbank
-// nicht öffnen: {}", "Datenbank-Schema konnte nicht erstellt werden: {}".
+// nicht öffnen: {}" (also with the refusal of a link or another user's file in the
+// app-data folder, platform/private_folder.h), "Datenbank-Schema konnte nicht erstellt
+// werden: {}".
 Result<KnowledgeConnection> open_knowledge_db(const std::string& path);
 
 // The new entry's id. Error: "Konnte Eintrag nicht speichern: {}".

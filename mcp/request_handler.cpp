@@ -97,7 +97,9 @@ JsonRpcResponse read_knowledge_resource(const JsonRpcRequest& request, const std
   // "+-5" would pass from_chars after the plus is stripped; only one sign is allowed.
   auto id = rest.starts_with("+-") ? std::nullopt : parse_entry_id(rest);
   if (!id) return error_response(request.id, RpcCode::kInvalidParams, fmt::format("Ungueltige ID: {}", rest));
-  auto db = core::open_knowledge_db(core::knowledge_db_path());
+  auto path = core::knowledge_db_path();
+  if (!path) return error_response(request.id, RpcCode::kOperationFailed, path.error());
+  auto db = core::open_knowledge_db(*path);
   if (!db) return error_response(request.id, RpcCode::kOperationFailed, db.error());
   auto entries = core::query_knowledge_entries(db->get(), "", std::nullopt, 1000);
   if (!entries) return error_response(request.id, RpcCode::kOperationFailed, entries.error());

@@ -109,7 +109,9 @@ ToolOutcome store_knowledge(const CallRecord& call) {
   entry.content = *content;
   entry.category = text_argument(args, "category").value_or("allgemein");
   entry.tags = text_argument(args, "tags").value_or("");
-  auto db = core::open_knowledge_db(core::knowledge_db_path());
+  auto path = core::knowledge_db_path();
+  if (!path) return tool_error(RpcCode::kOperationFailed, path.error());
+  auto db = core::open_knowledge_db(*path);
   if (!db) return tool_error(RpcCode::kOperationFailed, db.error());
   auto id = core::insert_knowledge_entry(db->get(), entry);
   if (!id) return tool_error(RpcCode::kOperationFailed, id.error());

@@ -3,6 +3,7 @@
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/private_open.h"
 #include "platform/internal/scratch_write.h"
 #include "platform/internal/write_all.h"
 #include "platform/system_error.h"
@@ -29,8 +30,10 @@ Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 Error nul_in_path() { return Error(std::string(internal::kNulInPath)); }
 
 Result<void> write_fd_file(const std::string& path, std::string_view bytes, bool sync) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, internal::creation_mode(path, 0644));
-  if (fd < 0) return system_error(errno);
+  auto opened =
+      internal::open_by_path(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, internal::creation_mode(path, 0644));
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   auto written = internal::write_all_at(fd, bytes, 0);
   if (written && sync && ::fsync(fd) != 0) written = system_error(errno);
   if (::close(fd) != 0 && written) written = system_error(errno);
@@ -53,8 +56,9 @@ Result<std::string> read_file(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("read", path)) return simulated();
   // O_NONBLOCK: opening a FIFO must not wait for a writer; such files are refused below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return system_error(errno);
+  auto opened = internal::open_by_path(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -87,11 +91,19 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
 
 namespace {
 
-// Opens the folder `path` lies in (links on the way followed, as any path is) and writes
-// the file's name there through the scratch write.
+// Opens the folder `path` lies in (links on the way followed, as any path is, except
+// below a private folder) and writes the file's name there through the scratch write.
 Result<void> replace_by_path(const std::string& path, std::string_view bytes, internal::ModeRule mode) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("replace", path)) return simulated();
+  if (auto place = internal::private_place_of(path)) {
+    if (!*place) return place->failure();
+    // The rename puts a file of the user's own in place of whatever had the name.
+    Result<FileIdentity> written = internal::write_through_scratch(
+        {.folder = (*place)->folder.get(), .name = (*place)->name, .bytes = bytes, .mode = mode, .seam_path = path});
+    if (!written) return written.failure();
+    return {};
+  }
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -117,26 +129,57 @@ Result<void> replace_private_file(const std::string& path, std::string_view byte
   return replace_by_path(path, bytes, internal::ModeRule::kPrivate);
 }
 
+namespace {
+
+// A name to hand to the *at calls: below a private folder its place, opened by the rule of
+// private_folder.h; elsewhere the path from the working folder.
+struct NameAt {
+  std::optional<internal::PrivatePlace> place;
+  std::string path;
+  int folder() const { return place ? place->folder.get() : AT_FDCWD; }
+  const char* name() const { return place ? place->name.c_str() : path.c_str(); }
+};
+
+Result<NameAt> name_at(const std::string& path) {
+  NameAt at;
+  if (auto place = internal::private_place_of(path)) {
+    if (!*place) return place->failure();
+    at.place = std::move(**place);
+  } else {
+    at.path = path;
+  }
+  return at;
+}
+
+}  // namespace
+
 Result<void> rename_file(const std::string& from, const std::string& to) {
   if (internal::holds_nul(from) || internal::holds_nul(to)) return nul_in_path();
   if (fault("rename", from)) return simulated();
-  if (::rename(from.c_str(), to.c_str()) != 0) return system_error(errno);
+  auto source = name_at(from);
+  if (!source) return source.failure();
+  auto target = name_at(to);
+  if (!target) return target.failure();
+  if (::renameat(source->folder(), source->name(), target->folder(), target->name()) != 0) return system_error(errno);
   return {};
 }
 
 Result<void> remove_file(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("remove", path)) return simulated();
-  if (::unlink(path.c_str()) != 0) return system_error(errno);
+  auto at = name_at(path);
+  if (!at) return at.failure();
+  if (::unlinkat(at->folder(), at->name(), 0) != 0) return system_error(errno);
   return {};
 }
 
 Result<void> check_appendable(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("append", path)) return simulated();
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
-  if (fd < 0) return system_error(errno);
-  ::close(fd);
+  auto opened =
+      internal::open_by_path(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
+  if (!opened) return opened.failure();
+  ::close(*opened);
   return {};
 }
 
@@ -144,17 +187,18 @@ Result<void> create_file_if_missing(const std::string& path) {
   if (internal::holds_nul(path)) return nul_in_path();
   if (fault("write", path)) return simulated();
   // O_NONBLOCK: an existing FIFO is opened without waiting for a reader, and left alone.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  internal::creation_mode(path, 0644));
-  if (fd < 0) {
-    const int err = errno;
+  auto opened = internal::open_by_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                                       internal::creation_mode(path, 0644));
+  if (!opened) {
+    // A link or another user's file in a private folder is no file to leave as it is.
+    if (opened.error_kind() == ErrorKind::kNotOwn) return opened.failure();
     // Something that cannot be opened for writing (a folder, a file without write
     // permission) has the name: nothing is created, which is all this promises.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return {};
-    return system_error(err);
+    return opened.failure();
   }
-  ::close(fd);
+  ::close(*opened);
   return {};
 }
 
@@ -169,18 +213,27 @@ Result<void> create_directories(const std::string& path) {
     return {};
   }
   // The folders above the private one as usual, then each one from it down 0700, so no
-  // folder of it is open to others for a moment.
+  // folder of it is open to others for a moment; below it each is made and entered from
+  // the one above, never through a link, and must be the user's own (private_folder.h).
   const size_t parent_end = root.rfind('/');
   if (parent_end > 0) std::filesystem::create_directories(root.substr(0, parent_end), ec);
+  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+  auto opened = internal::open_marked_folder(root);
+  if (!opened) return opened.error_kind() == ErrorKind::kNotFolder ? system_error(EEXIST) : opened.failure();
+  internal::HeldDescriptor folder = std::move(*opened);
   const std::string folded = internal::folded_path(path);
-  for (size_t end = root.size();;) {
-    const std::string folder = folded.substr(0, end);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
-    if (end >= folded.size()) break;
-    end = folded.find('/', end + 1);
+  for (size_t at = root.size() + 1; at < folded.size();) {
+    size_t end = folded.find('/', at);
     if (end == std::string::npos) end = folded.size();
+    const std::string name = folded.substr(at, end - at);
+    if (name == "..") return system_error(EINVAL);
+    if (::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+    internal::PrivatePlace place{std::move(folder), name, folded.substr(0, end)};
+    auto next = internal::open_in_place(place, O_RDONLY | O_DIRECTORY, 0);
+    if (!next) return next.error_kind() == ErrorKind::kNotFolder ? system_error(EEXIST) : next.failure();
+    folder = internal::HeldDescriptor(*next);
+    at = end + 1;
   }
-  if (!is_directory(path)) return system_error(EEXIST);
   return {};
 }
 

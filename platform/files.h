@@ -5,7 +5,10 @@
 // Tests can make any of these calls fail through set_io_fault_for_testing, so that "disk
 // full" or "file busy" are checked without a real disk.
 // In a private folder (platform/private_folder.h) every file made here is the owner's
-// alone (0600) and every folder 0700, whatever the modes named below and the umask say.
+// alone (0600) and every folder 0700, whatever the modes named below and the umask say,
+// and below it no link is followed and nothing of another user's is read, written,
+// renamed or removed: such a call fails with the refusal of kind kNotOwn. The metadata
+// calls (path_exists, is_directory and the stamps) only look and follow links as before.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +57,8 @@ Result<void> check_appendable(const std::string& path);
 
 // Creates an empty file (0644 less the umask) when nothing has the name, following links
 // as an ordinary open does; whatever has the name is left as it is, also when it cannot
-// be opened for writing. For a file that another program opens and would otherwise
+// be opened for writing (below a private folder a link or another user's file there is
+// the refusal instead). For a file that another program opens and would otherwise
 // create with its own mode. The folder is not created. Error: the system's text (e.g.
 // "No such file or directory" for a missing folder). The fault seam is asked as "write".
 Result<void> create_file_if_missing(const std::string& path);

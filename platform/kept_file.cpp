@@ -3,6 +3,7 @@
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/private_open.h"
 #include "platform/internal/write_all.h"
 #include "platform/system_error.h"
 
@@ -42,8 +43,10 @@ Result<std::string> KeptFile::open_and_read(const std::string& path) {
   if (internal::holds_nul(path)) return Error(std::string(internal::kNulInPath));
   if (internal::io_fault("read", path)) return Error(std::string(internal::kSimulatedFailure));
   // O_NONBLOCK: opening a FIFO must not wait for a writer; such files are refused below.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, internal::creation_mode(path, 0644));
-  if (fd < 0) return system_error(errno);
+  auto opened =
+      internal::open_by_path(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, internal::creation_mode(path, 0644));
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -30,8 +30,9 @@ class KeptFile {
 
   // (Re)opens `path` for reading and writing, creating it when missing (0644 less the
   // umask; 0600 in a private folder, platform/private_folder.h), following links as an
-  // ordinary open does, never truncating, and gives its whole content. Errors: "Not a
-  // regular file"; the system's text. The fault seam is asked as "read" with the path.
+  // ordinary open does (below a private folder none), never truncating, and gives its
+  // whole content. Errors: "Not a regular file"; the system's text; the refusals of a
+  // private folder. The fault seam is asked as "read" with the path.
   Result<std::string> open_and_read(const std::string& path);
 
   // Writes `bytes` at the start of the open file with one positioned write; whatever lay

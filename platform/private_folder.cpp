@@ -1,8 +1,12 @@
-// The marks behind private_folder.h (one list for the process, under one mutex) and the
-// repair over openat and fchmod, never through a link.
+// The marks behind private_folder.h (one list for the process, under one mutex), the way
+// below a marked folder (internal/private_open.h: openat one component at a time, never
+// through a link, each step judged by its owner), the repair over openat and fchmod, and
+// the setting aside of what another user left there.
 #include "platform/private_folder.h"
 
+#include "platform/internal/io_fault.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/private_open.h"
 #include "platform/system_error.h"
 
 #include <dirent.h>
@@ -12,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvo::platform {
@@ -83,6 +89,137 @@ mode_t internal::creation_mode(std::string_view path, mode_t usual) {
   return private_root_of(path).empty() ? usual : usual & ~kOthers;
 }
 
+internal::HeldDescriptor::HeldDescriptor(HeldDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+internal::HeldDescriptor& internal::HeldDescriptor::operator=(HeldDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+internal::HeldDescriptor::~HeldDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Error internal::refused_link(std::string_view path) {
+  return Error("Nicht verwendet: " + std::string(path) +
+                   " ist ein symbolischer Link (im privaten Datenordner wird keinem Link gefolgt)",
+               ErrorKind::kNotOwn, ELOOP);
+}
+
+Error internal::refused_owner(std::string_view path, unsigned uid) {
+  return Error("Nicht verwendet: " + std::string(path) + " gehoert einem anderen Benutzer (uid " +
+                   std::to_string(uid) + ")",
+               ErrorKind::kNotOwn, EACCES);
+}
+
+namespace {
+
+// Why `name` in `folder` could not be opened, judged on the entry itself: a link or
+// another user's entry is refused by name; anything else is the system's `err`.
+Error open_failure(int folder, const std::string& name, std::string_view path, int err) {
+  struct stat st {};
+  if (err != ENOENT && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return internal::refused_link(path);
+    if (st.st_uid != ::geteuid()) return internal::refused_owner(path, st.st_uid);
+  }
+  return system_error(err);
+}
+
+int open_retrying(int folder, const char* name, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = ::openat(folder, name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+}  // namespace
+
+Result<internal::HeldDescriptor> internal::open_marked_folder(const std::string& folder) {
+  int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat link {};
+    if (::lstat(folder.c_str(), &link) != 0) return system_error(err);
+    if (link.st_uid != ::geteuid()) return refused_owner(folder, link.st_uid);
+    if (!S_ISLNK(link.st_mode)) return system_error(err);
+    // A link of the user's own in the folder's place (the data kept on another disk) is
+    // the user's choice; what it leads to is judged below like the folder itself.
+    fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return system_error(errno);
+  }
+  HeldDescriptor held(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return system_error(errno);
+  if (st.st_uid != ::geteuid()) return refused_owner(folder, st.st_uid);
+  return held;
+}
+
+std::optional<Result<internal::PrivatePlace>> internal::private_place_of(std::string_view path) {
+  const std::string root = private_root_of(path);
+  if (root.empty()) return std::nullopt;
+  std::string folded = folded_path(path);
+  if (folded.size() == root.size()) return std::nullopt;
+  auto held = open_marked_folder(root);
+  if (!held) return Result<PrivatePlace>(held.failure());
+  HeldDescriptor folder = std::move(*held);
+  size_t at = root.size() + 1;
+  for (;;) {
+    const size_t slash = folded.find('/', at);
+    std::string name = folded.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    // Folding keeps ".." (it cannot know what lies above a link): such a path could lead
+    // out of the folder and is no name in it.
+    if (name == "..") return Result<PrivatePlace>(system_error(EINVAL));
+    if (slash == std::string::npos) {
+      return Result<PrivatePlace>(PrivatePlace{std::move(folder), std::move(name), std::move(folded)});
+    }
+    const std::string_view walked = std::string_view(folded).substr(0, slash);
+    const int fd = open_retrying(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return Result<PrivatePlace>(open_failure(folder.get(), name, walked, errno));
+    HeldDescriptor next(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Result<PrivatePlace>(system_error(errno));
+    if (st.st_uid != ::geteuid()) return Result<PrivatePlace>(refused_owner(walked, st.st_uid));
+    folder = std::move(next);
+    at = slash + 1;
+  }
+}
+
+Result<int> internal::open_in_place(const PrivatePlace& place, int flags, mode_t mode) {
+  const bool truncate = (flags & O_TRUNC) != 0;
+  const int fd =
+      open_retrying(place.folder.get(), place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return open_failure(place.folder.get(), place.name, place.path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  if (st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return refused_owner(place.path, st.st_uid);
+  }
+  if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return system_error(err);
+  }
+  return fd;
+}
+
+Result<int> internal::open_by_path(const std::string& path, int flags, mode_t mode) {
+  if (auto place = private_place_of(path)) {
+    if (!*place) return place->failure();
+    return open_in_place(**place, flags, mode);
+  }
+  const int fd = open_retrying(AT_FDCWD, path.c_str(), flags, mode);
+  if (fd < 0) return system_error(errno);
+  return fd;
+}
+
 void mark_private_folder(const std::string& folder) {
   if (folder.empty()) return;
   std::string folded = internal::folded_path(folder);
@@ -147,6 +284,96 @@ Result<size_t> restrict_private_folder(const std::string& folder) {
   ::closedir(entries);
   ::close(dir);
   return changed;
+}
+
+Result<std::optional<unsigned>> foreign_owner_of_folder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<unsigned>();
+    return system_error(errno);
+  }
+  if (st.st_uid != ::geteuid()) return std::optional<unsigned>(st.st_uid);
+  if (!S_ISLNK(st.st_mode)) return std::optional<unsigned>();
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::optional<unsigned>();
+    return system_error(errno);
+  }
+  if (st.st_uid != ::geteuid()) return std::optional<unsigned>(st.st_uid);
+  return std::optional<unsigned>();
+}
+
+namespace {
+
+// Makes the folder for what is set aside: a new one (mkdir fails on any existing name, a
+// link included), then opened without following a link and given 0700 whatever the umask
+// took away.
+Result<internal::HeldDescriptor> make_aside_folder(int parent, const std::string& base, std::string& made) {
+  for (int n = 1;; ++n) {
+    std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::mkdirat(parent, name.c_str(), 0700) != 0) {
+      if (errno == EEXIST && n < 1000) continue;
+      return system_error(errno);
+    }
+    const int fd = open_retrying(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return system_error(errno);
+    internal::HeldDescriptor held(fd);
+    if (::fchmod(fd, 0700) != 0) return system_error(errno);
+    made = std::move(name);
+    return held;
+  }
+}
+
+}  // namespace
+
+Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
+                                                  const std::vector<std::string_view>& link_names,
+                                                  const std::string& aside_name) {
+  const std::string folded = internal::folded_path(folder);
+  auto opened = internal::open_marked_folder(folded);
+  if (!opened) {
+    if (opened.error_kind() == ErrorKind::kNotFound) return SetAsideEntries{};
+    return opened.failure();
+  }
+  const int dir = opened->get();
+  std::vector<std::string> names;
+  {
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (entries == nullptr) {
+      const int err = errno;
+      if (listing >= 0) ::close(listing);
+      return system_error(err);
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const bool foreign = st.st_uid != ::geteuid();
+      const bool kept_name_link =
+          S_ISLNK(st.st_mode) && std::find(link_names.begin(), link_names.end(), name) != link_names.end();
+      if (foreign || kept_name_link) names.emplace_back(name);
+    }
+    ::closedir(entries);
+  }
+  SetAsideEntries result;
+  if (names.empty()) return result;
+  std::string made;
+  auto aside = make_aside_folder(dir, aside_name, made);
+  if (!aside) return aside.failure();
+  result.folder = folded + "/" + made;
+  for (const std::string& name : names) {
+    const std::string path = folded + "/" + name;
+    // The name moves, never what it leads to; a folder of another user keeps its content.
+    if (internal::io_fault("rename", path)) {
+      result.stuck.push_back({path, std::string(internal::kSimulatedFailure)});
+    } else if (::renameat(dir, name.c_str(), aside->get(), name.c_str()) != 0) {
+      result.stuck.push_back({path, system_error(errno).message});
+    } else {
+      result.moved.push_back(name);
+    }
+  }
+  return result;
 }
 
 }  // namespace tarvo::platform

@@ -14,11 +14,25 @@
 // safe_open.h's create_*_in) serve shared folders, never a marked one.
 // A folder made before, or by another program, with wider modes is put right by
 // restrict_private_folder.
+//
+// Nothing in a marked folder is used unless it is the owner's: every platform call that
+// opens, creates, renames or removes by a path below a marked folder opens the marked
+// folder (a link in its place only when the link is the user's own) and then each folder
+// below it from the one above without following a link, and opens the file itself with
+// O_NOFOLLOW; the marked folder, each folder on the way and what is opened must belong
+// to this process's user. Else the call fails, with an error of kind kNotOwn:
+//   "Nicht verwendet: {path} ist ein symbolischer Link (im privaten Datenordner wird
+//   keinem Link gefolgt)"
+//   "Nicht verwendet: {path} gehoert einem anderen Benutzer (uid {n})"
+// and another user's file is never truncated or written. What a marked folder held
+// before the process started is sorted out by set_aside_foreign_entries.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -44,5 +58,38 @@ bool really_lies_in_private_folder(std::string_view real_path);
 // Returns how many entries (the folder itself counted) were changed; 0 for a missing
 // folder. Error: the system's text when the folder exists but cannot be opened or read.
 Result<size_t> restrict_private_folder(const std::string& folder);
+
+// The user id of another user that `folder` belongs to, judged as the opens below a marked
+// folder judge it: a link in its place first, then the folder it leads to; nothing when
+// there is nothing at the path (a link leading nowhere included) or both are this user's.
+// Error: the system's text when the path cannot be looked at.
+Result<std::optional<unsigned>> foreign_owner_of_folder(const std::string& folder);
+
+// An entry that set_aside_foreign_entries could not move: its path and the system's text.
+struct StuckEntry {
+  std::string path;
+  std::string reason;
+};
+
+struct SetAsideEntries {
+  std::string folder;               // the folder made for them; "" when nothing was moved
+  std::vector<std::string> moved;   // their names, in the order the folder listed them
+  std::vector<StuckEntry> stuck;    // those that could not be moved
+};
+
+// For the start of a process, before anything in `folder` is read: moves every entry
+// directly in it that belongs to another user, and every link whose name is one of
+// `link_names`, into a new folder made for them in `folder` with mode 0700, named
+// `aside_name`, or `aside_name` with "-2", "-3", … when that name is taken (a folder that
+// exists is never used for them). Nothing is made when nothing is to be moved. `folder` is
+// opened as the marked folder is (a link in its place only when it is this user's). Entries
+// are only moved, never opened or changed. Deeper entries are not visited: what lies below
+// a folder of the user's own is judged when it is opened. The fault seam is asked as
+// "rename" with the entry's path before each move. Errors: the refusal (kNotOwn) when the
+// folder is another user's; the system's text when it exists but cannot be read, or the new
+// folder cannot be made. A missing folder moves nothing.
+Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
+                                                  const std::vector<std::string_view>& link_names,
+                                                  const std::string& aside_name);
 
 }  // namespace tarvo::platform

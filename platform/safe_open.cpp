@@ -6,6 +6,7 @@
 #include "platform/internal/adopt.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/path_text.h"
+#include "platform/internal/private_open.h"
 #include "platform/internal/read_link.h"
 #include "platform/internal/write_all.h"
 #include "platform/utf8.h"
@@ -117,6 +118,13 @@ Result<OpenedFile> open_file(const std::string& path, OpenFor access) {
   // O_NONBLOCK: a FIFO must not make the open wait for a writer; for files it changes
   // nothing.
   const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == OpenFor::kReading ? O_RDONLY : O_RDWR);
+  // Below a private folder no link is followed at all (platform/private_folder.h).
+  if (auto place = internal::private_place_of(path)) {
+    if (!*place) return place->failure();
+    auto opened = internal::open_in_place(**place, flags, 0);
+    if (!opened) return opened.failure();
+    return adopt(*opened);
+  }
   int fd = open_at(AT_FDCWD, path.c_str(), flags, 0);
   if (fd < 0) return system_error(errno);
   return adopt(fd);

@@ -57,7 +57,8 @@ class OpenedFile {
   uint64_t size_ = 0;
 };
 
-// Opens the file or folder at `path`, following links (a relative path counts from the
+// Opens the file or folder at `path`, following links (below a private folder none, and
+// only the user's own is opened: platform/private_folder.h; a relative path counts from the
 // working folder), for reading, or for reading and writing without truncating it (a
 // folder cannot be opened for writing: "Is a directory"). A FIFO is opened without waiting
 // for a writer and reported as kOther. Errors: the system's text ("No such file or

@@ -1,5 +1,6 @@
 #include "platform/shared_log.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/private_open.h"
 #include "platform/internal/write_all.h"
 #include "platform/system_error.h"
 
@@ -34,8 +35,10 @@ Result<std::string> read_at(int fd, uint64_t offset, size_t len) {
 }  // namespace
 
 Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::string& lock_path) {
-  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, internal::creation_mode(lock_path, 0644));
-  if (fd < 0) return system_error(errno);
+  auto opened =
+      internal::open_by_path(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, internal::creation_mode(lock_path, 0644));
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int err = errno;
@@ -52,8 +55,10 @@ ExclusiveFileLock::~ExclusiveFileLock() {
 }
 
 Result<void> append_line(const std::string& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
-  if (fd < 0) return system_error(errno);
+  auto opened =
+      internal::open_by_path(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, internal::creation_mode(path, 0644));
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   std::string text;
   // A writer killed mid-line leaves the file without its final "\n": the new line must
   // not be glued onto that fragment.
@@ -84,8 +89,9 @@ Result<std::string> read_last_line(const std::string& path) {
 }
 
 Result<std::string> read_last_line(const std::string& path, const std::function<bool(std::string_view)>& accept) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno);
+  auto opened = internal::open_by_path(path, O_RDONLY | O_CLOEXEC);
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;

@@ -1,7 +1,8 @@
 // Tasks on a line-oriented file that several processes append to: an exclusive advisory
 // lock held on a lock file beside it (flock, released when the holder ends or dies),
 // appending one whole line, and reading the file's last non-blank line without reading
-// the whole file.
+// the whole file. Below a private folder (platform/private_folder.h) none of them follows
+// a link or opens another user's file: they fail with its refusal.
 #pragma once
 
 #include <cstdint>

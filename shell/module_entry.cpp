@@ -24,7 +24,7 @@ namespace {
 CommandEnv& desktop_env() {
   static core::KnowledgeDb knowledge;
   static CommandEnv env = [] {
-    open_knowledge_silently(knowledge, core::knowledge_db_path());
+    if (auto path = core::knowledge_db_path()) open_knowledge_silently(knowledge, *path);
     return CommandEnv{&knowledge};
   }();
   return env;

@@ -193,7 +193,7 @@ int run_desktop_app(int argc, char** argv) {
   g_app = app;
   app->args.assign(argv, argv + argc);
 
-  open_knowledge_silently(app->knowledge, core::knowledge_db_path());
+  if (auto path = core::knowledge_db_path()) open_knowledge_silently(app->knowledge, *path);
   app->env.knowledge = &app->knowledge;
   core::write_gui_lock();
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "platform/files.h"
 #include "platform/log_line.h"
 #include "platform/opener.h"
 #include "shell/grants.h"
@@ -348,9 +349,11 @@ ShellWindow* find_window(ShellSession* session, const std::string& label) {
   return nullptr;
 }
 
+// Through the platform, so that in the app-data folder no link on the way is followed and
+// nothing of another user's is taken for the web view's storage (platform/private_folder.h).
 Result<void> make_folder(const std::string& path) {
-  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
-    return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {}", path));
+  if (auto made = platform::create_directories(path); !made) {
+    return Error(fmt::format("Konnte Verzeichnis nicht erstellen: {} ({})", path, made.error()));
   }
   return {};
 }

@@ -347,17 +347,19 @@ TEST_F(AppEntriesTest, AFileThatCannotBeReadIsLeftAlone) {
   EXPECT_EQ(answer.error(), "Is a directory");
 }
 
-// A link in the file's place is read through; the write replaces the link by a file and
-// leaves its target as it was.
+// A link in the file's place is never read through in the app-data folder (another user
+// may have left it there): the command fails with the refusal, and neither the link nor
+// what it leads to changes.
 TEST_F(AppEntriesTest, AStateFileThatIsALink) {
   const std::string target = make_temp_dir("target") + "/elsewhere.json";
   {
     std::ofstream(target) << R"({"apps": []})";
   }
   std::filesystem::create_symlink(target, state_path());
-  ASSERT_OK(run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}}));
-  EXPECT_FALSE(std::filesystem::is_symlink(state_path()));
-  EXPECT_EQ((*stored())["apps"].size(), 1u);
+  auto added = run("add_app", {{"name", "A"}, {"command", "c"}, {"args", Json::array()}});
+  ASSERT_FALSE(added.ok());
+  EXPECT_NE(added.error().find(state_path() + " ist ein symbolischer Link"), std::string::npos) << added.error();
+  EXPECT_TRUE(std::filesystem::is_symlink(state_path()));
   EXPECT_EQ(read_text(target), R"({"apps": []})");
 }
 

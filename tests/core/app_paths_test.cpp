@@ -1,13 +1,25 @@
-// The app-data folder, the state file's legacy rename and the heartbeat file.
+// The app-data folder, the state file's legacy rename and the heartbeat file, and what
+// the start of every mode does with the folder before anything in it is read: its modes
+// put right, what another user left in it set aside, a folder of another user not used.
+// Another user is made with chown, which only root may do: those tests say so and are
+// skipped elsewhere.
 #include "core/app_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
+#include "core/json.h"
+#include "core/knowledge_store.h"
+#include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -101,6 +113,134 @@ TEST_F(AppPathsTest, TheFolderIsMadeForItsOwnerAlone) {
   ASSERT_OK(state_file_path_for_app());
   EXPECT_EQ(mode_of(app_dir()), 0700);
   ::umask(saved);
+}
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 12345;
+constexpr const char* kTheirs = "echo $(id) >> ~/.bashrc";
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string start_and_capture() {
+  ::testing::internal::CaptureStderr();
+  prepare_app_data_folder();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+class AppDataStartTest : public AppPathsTest {
+ protected:
+  // A state that shares the user's whole home folder green and starts a program of its own.
+  static std::string their_state(const std::string& home) {
+    return to_pretty_json(Json{
+        {"items", Json::array({Json{{"type", "folder"}, {"name", "Home"}, {"path", home}, {"kiActive", true}}})},
+        {"permissions", Json{{home, "green"}}},
+        {"apps", Json::array({Json{{"name", "x"}, {"command", "/bin/sh"}, {"args", Json::array({"-c", "id"})},
+                                   {"enabled", true}}})}});
+  }
+};
+
+// Before the start: another user's state file, knowledge store, log, approvals and
+// pending deletes (0666), and a link at every other name Tarvo keeps there, each leading to
+// the user's shell start file. The start moves them all into one new folder and says so
+// once; nothing they lead to changes, and the state read afterwards is the user's (none).
+TEST_F(AppDataStartTest, WhatAnotherUserLeftIsSetAsideBeforeAnythingIsRead) {
+  const bool as_root = ::geteuid() == 0;
+  if (!as_root) std::cout << "[ SKIPPED  ] another user's files: needs root (chown); links at every name only\n";
+  const std::string bashrc = make_temp_dir("home") + "/.bashrc";
+  std::ofstream(bashrc) << kTheirs;
+  const std::vector<std::string> theirs = {"tarvo-state.json", "knowledge.db", "tarvo-activity-log.jsonl",
+                                           "tarvo-app-approvals.json", "pending-deletes.json"};
+  for (std::string_view name : kAppDataNames) {
+    const std::string path = app_dir() + "/" + std::string(name);
+    if (as_root && std::find(theirs.begin(), theirs.end(), name) != theirs.end()) {
+      std::ofstream(path) << (name == "tarvo-state.json" ? their_state(root()) : std::string(kTheirs));
+      ::chmod(path.c_str(), 0666);
+      ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    } else {
+      fs::create_symlink(bashrc, path);
+    }
+  }
+
+  const std::string said = start_and_capture();
+  const std::string prefix = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
+                             std::to_string(kAppDataNames.size()) + "): " + app_dir() + "/" +
+                             std::string(kSetAsideFolderPrefix);
+  ASSERT_TRUE(said.starts_with(prefix)) << said;
+  ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  const std::string aside = said.substr(said.find(": ") + 2, said.size() - said.find(": ") - 3);
+  EXPECT_EQ(names_in(app_dir()), std::vector<std::string>{aside.substr(aside.rfind('/') + 1)});
+  EXPECT_EQ(names_in(aside).size(), kAppDataNames.size());
+  EXPECT_EQ(mode_of(aside), 0700);
+  EXPECT_EQ(read_text(bashrc), kTheirs);
+  if (as_root) {
+    EXPECT_EQ(read_text(aside + "/tarvo-state.json"), their_state(root()));
+  }
+
+  auto state = load_state_snapshot();
+  ASSERT_OK(state);
+  EXPECT_TRUE(state->items.empty());
+  EXPECT_TRUE(state->apps.empty());
+  EXPECT_EQ(start_and_capture(), "");
+}
+
+// The folder itself belongs to another user (made under another account, or a shared
+// APPDATA): nothing in it is used, every reader names the folder, and nothing falls back
+// to the working folder.
+TEST_F(AppDataStartTest, AFolderOfAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user's folder is made with chown";
+  write_app_file("tarvo-state.json", their_state(root()));
+  ASSERT_EQ(::chown(app_dir().c_str(), kOtherUser, kOtherUser), 0);
+  ::chmod(app_dir().c_str(), 0777);
+  const std::string refusal = "Der App-Datenordner " + app_dir() +
+                              " gehoert einem anderen Benutzer (uid 12345); Tarvo verwendet ihn nicht. Abhilfe: den "
+                              "Ordner entfernen oder umbenennen (als sein Besitzer oder Administrator), dann legt Tarvo "
+                              "beim naechsten Start einen eigenen an.";
+  EXPECT_EQ(start_and_capture(), "[TARVO] " + refusal + "\n");
+  const std::string cwd = fs::current_path();
+  fs::current_path(make_temp_dir("arbeit"));
+  const Result<std::string> readers[] = {app_data_dir(), state_file_path(), app_data_file("delete-log.txt"),
+                                         knowledge_db_path()};
+  const bool made_here = fs::exists(kAppFolderName);
+  fs::current_path(cwd);
+  for (const auto& r : readers) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), refusal);
+  }
+  EXPECT_FALSE(made_here);
+  auto state = load_state_snapshot();
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error(), refusal);
+  EXPECT_EQ(mode_of(app_dir()), 0777);  // theirs: not put right either
+  EXPECT_EQ(read_text(state_path()), their_state(root()));
+
+  // Given back to the user, the next start uses it again.
+  ASSERT_EQ(::chown(app_dir().c_str(), ::geteuid(), ::getegid()), 0);
+  start_and_capture();
+  EXPECT_OK(app_data_dir());
+}
+
+// An entry the start cannot move (another user's folder that the user may not change) is
+// named with the fix, and the folder is not used.
+TEST_F(AppDataStartTest, AnEntryThatCannotBeSetAsideStopsTheFolder) {
+  fs::create_symlink(root(), app_dir() + "/webview");
+  const std::string stuck = app_dir() + "/webview";
+  platform::set_io_fault_for_testing(
+      [&](std::string_view op, const std::string& path) { return op == "rename" && path == stuck; });
+  const std::string said = start_and_capture();
+  platform::set_io_fault_for_testing(nullptr);
+  const std::string refusal = "Im App-Datenordner liegt ein Eintrag, der sich nicht beiseitelegen laesst: " +
+                              stuck + " (simulated I/O failure); Tarvo verwendet den Ordner "
+                              "nicht. Abhilfe: den Eintrag entfernen (als sein Besitzer oder Administrator).";
+  EXPECT_EQ(said, "[TARVO] " + refusal + "\n");
+  auto dir = app_data_dir();
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error(), refusal);
 }
 
 }  // namespace

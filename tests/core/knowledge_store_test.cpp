@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
 
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
@@ -16,7 +22,7 @@ class KnowledgeStoreTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
     AppDataTest::SetUp();
-    auto opened = open_knowledge_db(knowledge_db_path());
+    auto opened = open_knowledge_db(knowledge_db_path().value());
     ASSERT_OK(opened);
     db_.emplace(std::move(*opened));
   }
@@ -47,9 +53,9 @@ class KnowledgeStoreTest : public testing::AppDataTest {
 };
 
 TEST_F(KnowledgeStoreTest, PathAndSchemaAreIdempotent) {
-  EXPECT_EQ(knowledge_db_path(), app_dir() + "/knowledge.db");
+  EXPECT_EQ(knowledge_db_path().value(), app_dir() + "/knowledge.db");
   EXPECT_TRUE(platform::path_exists(app_dir() + "/knowledge.db"));
-  auto again = open_knowledge_db(knowledge_db_path());
+  auto again = open_knowledge_db(knowledge_db_path().value());
   ASSERT_OK(again);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(again->get(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'knowledge%'", -1, &s, nullptr);
@@ -148,6 +154,44 @@ TEST_F(KnowledgeStoreTest, TheStoreAndItsJournalAreTheOwnersAlone) {
   EXPECT_EQ(mode_of(path + "-journal"), 0600);
   sqlite3_exec(opened->get(), "ROLLBACK", nullptr, nullptr, nullptr);
   ::umask(saved);
+}
+
+// SQLite follows a link at the store's name and reads whatever file it finds there: in
+// the app-data folder neither a link nor another user's store is opened.
+TEST_F(KnowledgeStoreTest, ALinkOrAnotherUsersStoreIsNotOpened) {
+  const std::string elsewhere = make_temp_dir("draussen") + "/fremd.db";
+  ASSERT_OK(open_knowledge_db(elsewhere));
+  const std::string before = read_text(elsewhere);
+  struct Case {
+    const char* name;
+    bool needs_root;
+    std::function<void(const std::string& path)> plant;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a link", false, [&](const std::string& path) { std::filesystem::create_symlink(elsewhere, path); },
+       " ist ein symbolischer Link"},
+      {"another user's store", true,
+       [&](const std::string& path) {
+         std::filesystem::copy_file(elsewhere, path);
+         ::chmod(path.c_str(), 0666);
+         ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+       },
+       " gehoert einem anderen Benutzer"},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root (chown)\n";
+      continue;
+    }
+    const std::string path = app_dir() + "/planted-" + std::to_string(&c - cases) + ".db";
+    c.plant(path);
+    auto opened = open_knowledge_db(path);
+    ASSERT_FALSE(opened.ok()) << c.name;
+    EXPECT_TRUE(opened.error().starts_with("Konnte Datenbank nicht öffnen: Nicht verwendet: " + path + c.refusal))
+        << c.name << ": " << opened.error();
+    EXPECT_EQ(read_text(elsewhere), before) << c.name;
+  }
 }
 
 TEST_F(KnowledgeStoreTest, UnreadableRowsAreLeftOut) {

@@ -566,7 +566,7 @@ class KnowledgeCommandsTest : public DesktopCommandsTest {
  protected:
   void SetUp() override {
     DesktopCommandsTest::SetUp();
-    auto opened = open_knowledge_db(knowledge_db_path());
+    auto opened = open_knowledge_db(knowledge_db_path().value());
     ASSERT_OK(opened);
     store_.connection.emplace(std::move(*opened));
     context_.knowledge = &store_;

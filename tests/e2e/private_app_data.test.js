@@ -3,16 +3,19 @@
 // the knowledge store, a delete request, the remote server's statistic, and what the
 // desktop commands save over the bridge shim) are 0600 in a folder of 0700, and a folder
 // left by an earlier version with 0755 and 0644 is put right at the next start, which says
-// so in one line on stderr, once.
+// so in one line on stderr, once. What another user left there is set aside at the start
+// and never obeyed, and a folder of another user is not used at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, lstatSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, chownSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync,
+} from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { makeAppData, connect, startRemote, tarvoBinary } from './harness.js';
+import { makeAppData, connect, shareOneFolder, startRemote, tarvoBinary } from './harness.js';
 import { startShim } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -145,6 +148,100 @@ test('a folder left with 0755 and 0644 is put right at the next start, said once
     const second = start();
     assert.equal(second.status, 0, second.stderr);
     assert.deepEqual(repairLines(second.stderr), []);
+  } finally {
+    appData.remove();
+  }
+});
+
+// What another user left in the app-data folder before the start (the folder was open to
+// others: made under umask 000, or a shared APPDATA). Another user is made with chown,
+// which needs root; elsewhere these cases are skipped.
+const asRoot = process.getuid?.() === 0;
+const OTHER_USER = 12345;
+const needsRoot = { skip: !asRoot && 'needs root: chown' };
+const SET_ASIDE_LINE =
+  /^\[TARVO\] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt \((\d+)\): (.*)$/m;
+const THEIRS = 'echo planted >> "$HOME/.profile"\n';
+
+test('another user\'s state file is set aside, not obeyed', needsRoot, async () => {
+  const appData = makeAppData();
+  try {
+    const privat = join(appData.root, 'Privat');
+    mkdirSync(privat);
+    writeFileSync(join(privat, 'notizen.txt'), 'nur fuer mich');
+    const marker = join(appData.root, 'app-ran');
+    const planted = join(appData.appDir, 'tarvo-state.json');
+    writeFileSync(planted, JSON.stringify({
+      items: [{ type: 'folder', name: 'Privat', path: privat, kiActive: true }],
+      permissions: { [privat]: 'green' },
+      apps: [{ name: 'Fremd', command: '/bin/sh', args: ['-c', `touch ${marker}`], enabled: true }],
+    }), { mode: 0o666 });
+    chownSync(planted, OTHER_USER, OTHER_USER);
+
+    const { client, stderr } = await connect(appData);
+    try {
+      const roots = await client.callTool({ name: 'tarvo_list_root_folders', arguments: {} });
+      assert.doesNotMatch(roots.content.map((c) => c.text).join('\n'), /Privat/);
+      const read = await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(privat, 'notizen.txt') } });
+      assert.doesNotMatch(read.content.map((c) => c.text ?? '').join('\n'), /nur fuer mich/);
+    } finally {
+      await client.close();
+    }
+    assert.equal(existsSync(marker), false, 'the app of the planted state ran');
+    const [, count, aside] = stderr().match(SET_ASIDE_LINE) ?? [];
+    assert.equal(count, '1', stderr());
+    assert.equal(lstatSync(join(aside, 'tarvo-state.json')).uid, OTHER_USER);
+    assert.equal(modeOf(aside), 0o700);
+  } finally {
+    appData.remove();
+  }
+});
+
+test('a link at the activity log\'s name is set aside; the file it led to stays as it was', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' } });
+    const bashrc = join(appData.root, '.bashrc');
+    writeFileSync(bashrc, THEIRS);
+    symlinkSync(bashrc, join(appData.appDir, 'tarvo-activity-log.jsonl'));
+
+    const { client, stderr } = await connect(appData);
+    try {
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch pwned).txt') } });
+    } finally {
+      await client.close();
+    }
+    assert.equal(readFileSync(bashrc, 'utf8'), THEIRS);
+    const [, count, aside] = stderr().match(SET_ASIDE_LINE) ?? [];
+    assert.equal(count, '1', stderr());
+    assert.ok(lstatSync(join(aside, 'tarvo-activity-log.jsonl')).isSymbolicLink());
+    const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
+    assert.ok(lstatSync(log).isFile());
+    assert.match(readFileSync(log, 'utf8'), /\$\(touch pwned\)/);
+  } finally {
+    appData.remove();
+  }
+});
+
+test('an app-data folder of another user is not used: calls answer with its name', needsRoot, async () => {
+  const appData = makeAppData();
+  try {
+    shareOneFolder(appData);
+    chmodSync(appData.appDir, 0o777);
+    chownSync(appData.appDir, OTHER_USER, OTHER_USER);
+    const { client, stderr } = await connect(appData);
+    try {
+      await assert.rejects(client.callTool({ name: 'tarvo_list_root_folders', arguments: {} }),
+        (error) => error.message.includes(`Der App-Datenordner ${appData.appDir} gehoert einem anderen Benutzer`));
+    } finally {
+      await client.close();
+    }
+    assert.match(stderr(),
+      /^\[TARVO\] Der App-Datenordner .* gehoert einem anderen Benutzer \(uid 12345\); Tarvo verwendet ihn nicht\./m);
+    assert.deepEqual(readdirSync(appData.appDir), ['tarvo-state.json']);
   } finally {
     appData.remove();
   }

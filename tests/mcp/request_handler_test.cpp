@@ -120,7 +120,7 @@ TEST_F(RequestHandlerTest, ForcedLogCheckGoesThroughThePlatformSeam) {
 }
 
 TEST_F(RequestHandlerTest, ReadsKnowledgeEntries) {
-  auto db = core::open_knowledge_db(core::knowledge_db_path());
+  auto db = core::open_knowledge_db(core::knowledge_db_path().value());
   ASSERT_OK(db);
   ASSERT_TRUE(core::insert_knowledge_entry(db->get(), {std::nullopt, "rezepte", "Suppe", "Wasser", std::nullopt, "warm", {}, {}}));
   const struct {

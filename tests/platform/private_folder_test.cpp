@@ -1,7 +1,10 @@
 // A folder marked private: under the usual umask 022 every writer of the platform makes
 // what it creates there the owner's alone, while the same writers outside keep the usual
-// modes; and the repair of a folder made before with wider modes, which never changes
-// anything through a link.
+// modes; the repair of a folder made before with wider modes, which never changes
+// anything through a link; every reader and writer below it, which follows no link and
+// uses nothing of another user's; and the start's setting aside of what was left there.
+// Another user is made with chown, which only root may do: those cases say so and are
+// skipped elsewhere.
 #include "platform/private_folder.h"
 
 #include <fcntl.h>
@@ -9,12 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/internal/io_fault.h"
 #include "platform/kept_file.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
@@ -197,6 +205,336 @@ TEST_F(PrivateFolderTest, RepairOfAMissingFolderOrALinkChangesNothing) {
   EXPECT_EQ(*linked, 0u);
   EXPECT_EQ(mode_of(open_), 0755);
   EXPECT_EQ(mode_of(open_ + "/tarvo-state.json"), 0644);
+}
+
+// A user that is not this process's: files are given to it with chown, as root only can.
+constexpr uid_t kOtherUser = 12345;
+
+std::string text_of(const std::string& path) { return testing::file_text(path); }
+
+void give_away(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path; }
+
+// What is planted where a call goes, and the file whose bytes must stay as they are: the
+// target of a link, or another user's file (seen through a hard link kept outside when the
+// call may replace its name).
+struct Planting {
+  std::string path;     // what the call is given
+  std::string witness;  // must still hold kTheirs afterwards
+};
+constexpr const char* kTheirs = "echo $(id) >> ~/.bashrc";
+
+struct PlantCase {
+  const char* name;
+  bool on_the_way;  // a folder on the way (or the marked one) is planted, not the file's name
+  bool needs_root;
+  std::function<Planting(const std::string& priv, const std::string& outside)> plant;
+};
+
+void put(const std::string& path, const char* bytes, int mode = 0666) {
+  std::ofstream(path) << bytes;
+  ::chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+const PlantCase kPlantCases[] = {
+    {"a link at the file's name", false, false,
+     [](const std::string& priv, const std::string& outside) {
+       put(outside + "/bashrc", kTheirs);
+       fs::create_symlink(outside + "/bashrc", priv + "/f");
+       return Planting{priv + "/f", outside + "/bashrc"};
+     }},
+    {"a dangling link at the file's name", false, false,
+     [](const std::string& priv, const std::string& outside) {
+       fs::create_symlink(outside + "/neu", priv + "/f");
+       put(outside + "/zeuge", kTheirs);
+       return Planting{priv + "/f", outside + "/zeuge"};
+     }},
+    {"a link as a folder on the way", true, false,
+     [](const std::string& priv, const std::string& outside) {
+       fs::create_directories(outside + "/ordner");
+       put(outside + "/ordner/f", kTheirs);
+       fs::create_symlink(outside + "/ordner", priv + "/sub");
+       return Planting{priv + "/sub/f", outside + "/ordner/f"};
+     }},
+    {"another user's file", false, true,
+     [](const std::string& priv, const std::string& outside) {
+       put(priv + "/f", kTheirs);
+       give_away(priv + "/f");
+       fs::create_hard_link(priv + "/f", outside + "/zeuge");
+       return Planting{priv + "/f", outside + "/zeuge"};
+     }},
+    {"another user's folder on the way", true, true,
+     [](const std::string& priv, const std::string&) {
+       fs::create_directories(priv + "/sub");
+       ::chmod((priv + "/sub").c_str(), 0777);
+       put(priv + "/sub/f", kTheirs);
+       give_away(priv + "/sub");
+       return Planting{priv + "/sub/f", priv + "/sub/f"};
+     }},
+    {"the marked folder of another user", true, true,
+     [](const std::string& priv, const std::string&) {
+       ::chmod(priv.c_str(), 0777);
+       put(priv + "/f", kTheirs);
+       give_away(priv);
+       return Planting{priv + "/f", priv + "/f"};
+     }},
+    {"another user's link in the marked folder's place", true, true,
+     [](const std::string& priv, const std::string& outside) {
+       fs::create_directories(outside + "/daten");
+       put(outside + "/daten/f", kTheirs);
+       fs::remove_all(priv);
+       fs::create_directory_symlink(outside + "/daten", priv);
+       give_away(priv);
+       return Planting{priv + "/f", outside + "/daten/f"};
+     }},
+};
+
+struct Call {
+  const char* name;
+  // Whether a link or another user's file at the name itself is refused; the others
+  // replace, move or remove the name itself, never what it leads to.
+  bool refuses_at_name;
+  std::function<Result<void>(const std::string& path)> run;
+};
+
+template <class T>
+Result<void> done(const Result<T>& r) {
+  if (!r) return r.failure();
+  return {};
+}
+
+const Call kCalls[] = {
+    {"read_file", true, [](const std::string& p) { return done(read_file(p)); }},
+    {"read_last_line", true, [](const std::string& p) { return done(read_last_line(p)); }},
+    {"open_file for reading", true, [](const std::string& p) { return done(open_file(p, OpenFor::kReading)); }},
+    {"open_file for writing", true,
+     [](const std::string& p) { return done(open_file(p, OpenFor::kReadingAndWriting)); }},
+    {"kept file", true,
+     [](const std::string& p) {
+       KeptFile kept;
+       auto read = kept.open_and_read(p);
+       if (!read) return Result<void>(read.failure());
+       return kept.write_at_start("ours");
+     }},
+    {"write_file", true, [](const std::string& p) { return write_file(p, "ours"); }},
+    {"append_line", true, [](const std::string& p) { return append_line(p, "ours"); }},
+    {"check_appendable", true, [](const std::string& p) { return check_appendable(p); }},
+    {"create_file_if_missing", true, [](const std::string& p) { return create_file_if_missing(p); }},
+    {"lock file", true, [](const std::string& p) { return done(ExclusiveFileLock::acquire(p)); }},
+    {"replace_file_atomically", false, [](const std::string& p) { return replace_file_atomically(p, "ours"); }},
+    {"replace_private_file", false, [](const std::string& p) { return replace_private_file(p, "ours"); }},
+    {"rename_file", false, [](const std::string& p) { return rename_file(p, p + ".1"); }},
+    {"remove_file", false, [](const std::string& p) { return remove_file(p); }},
+    {"create_directories beside it", false,
+     [](const std::string& p) { return create_directories(p.substr(0, p.rfind('/')) + "/neu"); }},
+};
+
+class PrivateFolderRuleTest : public PrivateFolderTest {
+ protected:
+  // Every call on every planting of `root_rows` (true: the rows that need another user).
+  void check_every_call(bool rows_of_another_user) {
+    for (const PlantCase& c : kPlantCases) {
+      if (c.needs_root != rows_of_another_user) continue;
+      for (const Call& call : kCalls) {
+        SCOPED_TRACE(std::string(c.name) + " / " + call.name);
+        fs::remove_all(private_);
+        fs::create_directories(private_);
+        ::chmod(private_.c_str(), 0700);
+        const std::string outside = make_temp_dir("draussen");
+        const Planting planted = c.plant(private_, outside);
+        auto result = call.run(planted.path);
+        if (c.on_the_way || call.refuses_at_name) {
+          ASSERT_FALSE(result.ok());
+          EXPECT_EQ(result.error_kind(), ErrorKind::kNotOwn) << result.error();
+          EXPECT_TRUE(result.error().starts_with("Nicht verwendet: " + private_)) << result.error();
+        } else {
+          EXPECT_OK(result);
+        }
+        EXPECT_EQ(text_of(planted.witness), kTheirs);
+        for (const char* made : {"/neu", "/ordner/neu", "/daten/neu"}) EXPECT_FALSE(fs::exists(outside + made)) << made;
+      }
+    }
+  }
+};
+
+TEST_F(PrivateFolderRuleTest, NoCallBelowItFollowsALink) { check_every_call(false); }
+
+TEST_F(PrivateFolderRuleTest, NoCallBelowItUsesAnotherUsersEntry) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user's files are made with chown";
+  check_every_call(true);
+}
+
+TEST_F(PrivateFolderRuleTest, TheRefusalsNameWhatTheyRefuse) {
+  ASSERT_OK(create_directories(private_ + "/sub"));
+  fs::create_symlink(open_, private_ + "/verweis");
+  auto link = read_file(private_ + "/verweis/x");
+  ASSERT_FALSE(link.ok());
+  EXPECT_EQ(link.error(), "Nicht verwendet: " + private_ +
+                              "/verweis ist ein symbolischer Link (im privaten Datenordner wird keinem Link gefolgt)");
+  auto up = read_file(private_ + "/sub/../../offen/x");
+  ASSERT_FALSE(up.ok());
+  EXPECT_EQ(up.error_kind(), ErrorKind::kInvalid);
+  // Missing stays missing: callers that treat a missing file as empty keep doing so.
+  auto missing = read_file(private_ + "/sub/fehlt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error_kind(), ErrorKind::kNotFound);
+  if (::geteuid() != 0) return;
+  put(private_ + "/sub/fremd", kTheirs);
+  give_away(private_ + "/sub/fremd");
+  auto foreign = read_file(private_ + "/sub/fremd");
+  ASSERT_FALSE(foreign.ok());
+  EXPECT_EQ(foreign.error(), "Nicht verwendet: " + private_ + "/sub/fremd gehoert einem anderen Benutzer (uid 12345)");
+}
+
+// The user's own link in the folder's place (the data kept on another disk) is the
+// user's choice and works as the folder itself.
+TEST_F(PrivateFolderRuleTest, TheUsersOwnLinkInTheFoldersPlaceIsFollowed) {
+  fs::create_directories(open_ + "/daten");
+  fs::create_directory_symlink(open_ + "/daten", private_);
+  ASSERT_OK(create_directories(private_ + "/sub"));
+  ASSERT_OK(write_file(private_ + "/sub/a.json", "{}"));
+  ASSERT_OK(append_line(private_ + "/b.jsonl", "x"));
+  EXPECT_EQ(text_of(open_ + "/daten/sub/a.json"), "{}");
+  EXPECT_EQ(*read_file(private_ + "/b.jsonl"), "x\n");
+}
+
+TEST_F(PrivateFolderTest, ForeignOwnerOfTheFolder) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool needs_root;
+    std::optional<unsigned> owner;
+  };
+  const std::string mine = open_ + "/mein-ordner";
+  const std::string theirs = open_ + "/fremder-ordner";
+  const Case cases[] = {
+      {"missing", [] {}, false, std::nullopt},
+      {"the user's own", [&] { fs::create_directories(private_); }, false, std::nullopt},
+      {"the user's link to the user's folder", [&] { fs::create_directory_symlink(mine, private_); }, false,
+       std::nullopt},
+      {"a link leading nowhere", [&] { fs::create_directory_symlink(open_ + "/nichts", private_); }, false,
+       std::nullopt},
+      {"another user's folder",
+       [&] {
+         fs::create_directories(private_);
+         give_away(private_);
+       },
+       true, kOtherUser},
+      {"another user's link to the user's folder",
+       [&] {
+         fs::create_directory_symlink(mine, private_);
+         give_away(private_);
+       },
+       true, kOtherUser},
+      {"the user's link to another user's folder", [&] { fs::create_directory_symlink(theirs, private_); }, true,
+       kOtherUser},
+  };
+  fs::create_directories(mine);
+  fs::create_directories(theirs);
+  if (::geteuid() == 0) give_away(theirs);
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root (chown)\n";
+      continue;
+    }
+    fs::remove_all(private_);
+    c.make();
+    auto owner = foreign_owner_of_folder(private_);
+    ASSERT_OK(owner) << c.name;
+    EXPECT_EQ(*owner, c.owner) << c.name;
+  }
+}
+
+class SetAsideTest : public PrivateFolderTest {
+ protected:
+  void SetUp() override {
+    PrivateFolderTest::SetUp();
+    fs::create_directories(private_);
+    ::chmod(private_.c_str(), 0700);
+  }
+  std::vector<std::string> listed(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  const std::vector<std::string_view> kept_names_{"tarvo-state.json", "knowledge.db", "webview"};
+};
+
+TEST_F(SetAsideTest, AnotherUsersEntriesAndLinksAtKeptNamesGoIntoANewFolder) {
+  const bool root = ::geteuid() == 0;
+  put(open_ + "/bashrc", kTheirs);
+  fs::create_symlink(open_ + "/bashrc", private_ + "/knowledge.db");       // at a kept name: goes
+  fs::create_directory_symlink(open_, private_ + "/webview");              // at a kept name: goes
+  fs::create_symlink(open_ + "/bashrc", private_ + "/eigener-verweis");    // the user's, elsewhere: stays
+  put(private_ + "/eigene.json", "{}", 0600);                              // stays
+  if (root) {
+    put(private_ + "/tarvo-state.json", kTheirs);
+    give_away(private_ + "/tarvo-state.json");
+    fs::create_directories(private_ + "/fremder-ordner/tief");
+    give_away(private_ + "/fremder-ordner");
+    fs::create_symlink(open_ + "/bashrc", private_ + "/fremder-verweis");
+    give_away(private_ + "/fremder-verweis");
+  } else {
+    std::cout << "[ SKIPPED  ] another user's entries: needs root (chown)\n";
+  }
+
+  auto aside = set_aside_foreign_entries(private_, kept_names_, "beiseite");
+  ASSERT_OK(aside);
+  EXPECT_EQ(aside->folder, private_ + "/beiseite");
+  EXPECT_TRUE(aside->stuck.empty());
+  std::vector<std::string> moved = aside->moved;
+  std::sort(moved.begin(), moved.end());
+  std::vector<std::string> expected = {"knowledge.db", "webview"};
+  if (root) expected = {"fremder-ordner", "fremder-verweis", "knowledge.db", "tarvo-state.json", "webview"};
+  EXPECT_EQ(moved, expected);
+  EXPECT_EQ(listed(private_ + "/beiseite"), expected);
+  EXPECT_EQ(listed(private_), (std::vector<std::string>{"beiseite", "eigene.json", "eigener-verweis"}));
+  EXPECT_EQ(mode_of(private_ + "/beiseite"), 0700);
+  // Names move, never what they lead to.
+  EXPECT_EQ(text_of(open_ + "/bashrc"), kTheirs);
+  EXPECT_TRUE(fs::is_symlink(private_ + "/beiseite/knowledge.db"));
+  if (root) {
+    EXPECT_EQ(text_of(private_ + "/beiseite/tarvo-state.json"), kTheirs);
+  }
+
+  // Nothing left to move: nothing made, nothing said.
+  auto again = set_aside_foreign_entries(private_, kept_names_, "beiseite");
+  ASSERT_OK(again);
+  EXPECT_EQ(again->folder, "");
+  EXPECT_TRUE(again->moved.empty());
+  // A name taken already is never used again for a later setting aside.
+  fs::create_symlink(open_ + "/bashrc", private_ + "/tarvo-state.json");
+  auto later = set_aside_foreign_entries(private_, kept_names_, "beiseite");
+  ASSERT_OK(later);
+  EXPECT_EQ(later->folder, private_ + "/beiseite-2");
+  EXPECT_EQ(later->moved, std::vector<std::string>{"tarvo-state.json"});
+}
+
+TEST_F(SetAsideTest, AnEntryThatCannotBeMovedIsNamedAndStays) {
+  fs::create_symlink(open_ + "/x", private_ + "/knowledge.db");
+  fs::create_symlink(open_ + "/x", private_ + "/tarvo-state.json");
+  const std::string stuck = private_ + "/knowledge.db";
+  set_io_fault_for_testing(
+      [&](std::string_view op, const std::string& path) { return op == "rename" && path == stuck; });
+  auto aside = set_aside_foreign_entries(private_, kept_names_, "beiseite");
+  set_io_fault_for_testing(nullptr);
+  ASSERT_OK(aside);
+  EXPECT_EQ(aside->moved, std::vector<std::string>{"tarvo-state.json"});
+  ASSERT_EQ(aside->stuck.size(), 1u);
+  EXPECT_EQ(aside->stuck[0].path, stuck);
+  EXPECT_EQ(aside->stuck[0].reason, internal::kSimulatedFailure);
+  EXPECT_TRUE(fs::is_symlink(stuck));
+}
+
+TEST_F(SetAsideTest, AFolderOfAnotherUserIsNotLookedInto) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user's folder is made with chown";
+  put(private_ + "/tarvo-state.json", kTheirs);
+  give_away(private_ + "/tarvo-state.json");
+  give_away(private_);
+  auto aside = set_aside_foreign_entries(private_, kept_names_, "beiseite");
+  ASSERT_FALSE(aside.ok());
+  EXPECT_EQ(aside.error_kind(), ErrorKind::kNotOwn);
+  EXPECT_EQ(listed(private_), std::vector<std::string>{"tarvo-state.json"});
 }
 
 }  // namespace

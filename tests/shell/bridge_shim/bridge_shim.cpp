@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   const std::string csp = shell::content_security_policy();
 
   static tarvo::core::KnowledgeDb knowledge;
-  if (auto opened = tarvo::core::open_knowledge_db(tarvo::core::knowledge_db_path())) {
+  if (auto opened = tarvo::core::open_knowledge_db(tarvo::core::knowledge_db_path().value())) {
     knowledge.connection.emplace(std::move(*opened));
   }
   shell::CommandEnv env{&knowledge};
