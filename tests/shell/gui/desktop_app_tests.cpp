@@ -399,6 +399,33 @@ bool process_gone(long pid) {
 }
 
 // One start of the real program, its stderr kept in a file.
+// The levels' colours as the window draws their squares, the ground of a level popup's
+// refusal note (the theme's red at 12 % over the popup's white), and how far below the top
+// the page begins.
+constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
+constexpr int kBelowTitleBar = 60;
+
+// A window's latest look: until() takes new screenshots until `seen` holds on one, which
+// then stays in `shot`.
+struct Looks {
+  explicit Looks(Window shown) : window(shown) {}
+  Looks(const Looks&) = delete;
+  Looks& operator=(const Looks&) = delete;
+  ~Looks() {
+    if (shot != nullptr) g_object_unref(shot);
+  }
+  bool until(const std::function<bool()>& seen) {
+    return poll_until([&] {
+      if (shot != nullptr) g_object_unref(shot);
+      shot = painted_screenshot(window);
+      return shot != nullptr && seen();
+    });
+  }
+
+  Window window;
+  GdkPixbuf* shot = nullptr;
+};
+
 struct Launch {
   GPid pid = 0;
   std::optional<int> exit_code;
@@ -499,6 +526,58 @@ class DesktopApp : public ::testing::Test {
       return !owner.empty() && read_tray_menu(owner).size() == 5;
     });
     return run.exited() ? "" : owner;
+  }
+
+  // Shares ~/Ablage (notiz.txt and the protected x.pem) at orange of its own, starts the
+  // window and opens the folder with a double click on its row in the overview; `opened` is
+  // then the start, its window, its looks and x.pem's red square. What the window showed
+  // when x.pem's square was looked for is kept as the screenshot `artefact`.
+  struct OpenedFolder {
+    Launch* app = nullptr;
+    std::unique_ptr<Looks> looks;
+    std::pair<int, int> pem_square;
+  };
+  void open_protected_folder(OpenedFolder& opened, const std::string& artefact) {
+    fs::path shared = home_ / "Ablage";
+    fs::create_directories(shared);
+    std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
+    std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
+    Json state = {
+        {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
+        // Orange of its own: the folder's square has exactly that colour, to be found and clicked.
+        {"permissions", {{shared.string(), "orange"}}},
+        {"firstStart", false},
+        {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
+    };
+    write_state(tarvo::core::to_compact_json(state));
+    Launch& app = start({});
+    opened.app = &app;
+    ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+    ASSERT_FALSE(app.exited()) << app.err();
+    opened.looks = std::make_unique<Looks>(shown_window_of(app.pid));
+    Looks& look = *opened.looks;
+
+    std::optional<std::pair<int, int>> folder_square;
+    ASSERT_TRUE(look.until([&] { return (folder_square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
+        << app.err();
+    // The window may take the first click only to become active: while the overview still
+    // shows the folder's square, the double click is repeated now and then.
+    click_at(look.window, folder_square->first - 200, folder_square->second, 2);
+    int looks = 0;
+    // In the folder: x.pem's square is red, drawn solid (nothing inherited about it).
+    std::optional<std::pair<int, int>> pem_square;
+    bool red = look.until([&] {
+      if (centre_of_colour(look.shot, kOrange, kBelowTitleBar) == folder_square) {
+        if (++looks % 25 == 0) click_at(look.window, folder_square->first - 200, folder_square->second, 2);
+        return false;
+      }
+      return (pem_square = square_of_colour(look.shot, kRed, kBelowTitleBar)).has_value();
+    });
+    fs::path listed = fs::path(TARVO_ARTEFACT_DIR) / artefact;
+    ASSERT_NE(look.shot, nullptr);
+    EXPECT_TRUE(gdk_pixbuf_save(look.shot, listed.c_str(), "png", nullptr, nullptr));
+    ASSERT_TRUE(red) << "no red square; see " << listed << "\n" << app.err();
+    opened.pem_square = *pem_square;
   }
 
   fs::path home_;
@@ -794,7 +873,6 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
   ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
   ASSERT_FALSE(app.exited()) << app.err();
   Window window = shown_window_of(app.pid);
-  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438;
   GdkPixbuf* shot = nullptr;
   auto both_levels_drawn = [&] {
     if (shot != nullptr) g_object_unref(shot);
@@ -814,83 +892,37 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
 // file's square red, its level popup saying why and refusing a change, nothing stored; and
 // an AI's read of the same file refused. The page and the AI agree. Two screenshots.
 TEST_F(DesktopApp, AProtectedFileIsRedInTheWindowItsPopupRefusesAndTheAiIsRefused) {
-  fs::path shared = home_ / "Ablage";
-  fs::create_directories(shared);
-  std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
-  std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
-  Json state = {
-      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
-      // Orange of its own: the folder's square has exactly that colour, to be found and clicked.
-      {"permissions", {{shared.string(), "orange"}}},
-      {"firstStart", false},
-      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
-  };
-  write_state(tarvo::core::to_compact_json(state));
-  Launch& app = start({});
-  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-  ASSERT_FALSE(app.exited()) << app.err();
-  Window window = shown_window_of(app.pid);
-  // The note's ground is the theme's red at 12 % over the popup's white.
-  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
-  constexpr int kBelowTitleBar = 60;
-  GdkPixbuf* shot = nullptr;
-  auto look_until = [&](const std::function<bool()>& seen) {
-    return poll_until([&] {
-      if (shot != nullptr) g_object_unref(shot);
-      shot = painted_screenshot(window);
-      return shot != nullptr && seen();
-    });
-  };
-
-  // The overview: the folder's orange square. A double click on its row opens the folder.
-  std::optional<std::pair<int, int>> folder_square;
-  ASSERT_TRUE(look_until([&] { return (folder_square = centre_of_colour(shot, kOrange, kBelowTitleBar)).has_value(); }))
-      << app.err();
-  // The window may take the first click only to become active: while the overview still
-  // shows the folder's square, the double click is repeated now and then.
-  click_at(window, folder_square->first - 200, folder_square->second, 2);
-  int looks = 0;
-
-  // In the folder: x.pem's square is red, drawn solid (nothing inherited about it).
-  std::optional<std::pair<int, int>> pem_square;
-  bool red = look_until([&] {
-    if (centre_of_colour(shot, kOrange, kBelowTitleBar) == folder_square) {
-      if (++looks % 25 == 0) click_at(window, folder_square->first - 200, folder_square->second, 2);
-      return false;
-    }
-    return (pem_square = square_of_colour(shot, kRed, kBelowTitleBar)).has_value();
-  });
-  fs::path listed = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-red.png";
-  ASSERT_NE(shot, nullptr);
-  EXPECT_TRUE(gdk_pixbuf_save(shot, listed.c_str(), "png", nullptr, nullptr));
-  ASSERT_TRUE(red) << "no red square; see " << listed << "\n" << app.err();
+  OpenedFolder opened;
+  ASSERT_NO_FATAL_FAILURE(open_protected_folder(opened, "main-page-protected-red.png"));
+  Looks& look = *opened.looks;
+  const std::pair<int, int> pem_square = opened.pem_square;
+  const fs::path shared = home_ / "Ablage";
 
   // Its popup says why (the note on its pale red ground) and offers the levels dimmed.
-  click_at(window, pem_square->first, pem_square->second);
-  bool noted = look_until([&] { return pixels_of_colour(shot, kNoteGround) >= 300; });
+  click_at(look.window, pem_square.first, pem_square.second);
+  bool noted = look.until([&] { return pixels_of_colour(look.shot, kNoteGround) >= 300; });
   fs::path popup = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-popup.png";
-  EXPECT_TRUE(gdk_pixbuf_save(shot, popup.c_str(), "png", nullptr, nullptr));
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, popup.c_str(), "png", nullptr, nullptr));
   ASSERT_TRUE(noted) << "no refusal note; see " << popup;
 
   // The active option is the red one; the next square below it in its column is yellow.
   // Choosing yellow is refused with a notice (the toast at the bottom).
   // The popup may still be fading in when its note shows: its squares take their colour once it stands.
   std::optional<std::pair<int, int>> red_option;
-  const bool standing = look_until([&] { return (red_option = square_of_colour(shot, kRed, pem_square->second + 12)).has_value(); });
-  EXPECT_TRUE(gdk_pixbuf_save(shot, popup.c_str(), "png", nullptr, nullptr));
+  const bool standing = look.until([&] { return (red_option = square_of_colour(look.shot, kRed, pem_square.second + 12)).has_value(); });
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, popup.c_str(), "png", nullptr, nullptr));
   ASSERT_TRUE(standing) << "see " << popup;
-  std::vector<int> options = coloured_runs_below(shot, red_option->first - 6, red_option->second + 10);
+  std::vector<int> options = coloured_runs_below(look.shot, red_option->first - 6, red_option->second + 10);
   ASSERT_FALSE(options.empty()) << "see " << popup;
-  const int height = gdk_pixbuf_get_height(shot);
-  const int toast_before = dark_pixels_below(shot, height - 90);
-  click_at(window, red_option->first, options.front());
-  bool notice = look_until([&] { return dark_pixels_below(shot, height - 90) > toast_before + 1500; });
+  const int height = gdk_pixbuf_get_height(look.shot);
+  const int toast_before = dark_pixels_below(look.shot, height - 90);
+  click_at(look.window, red_option->first, options.front());
+  bool notice = look.until([&] { return dark_pixels_below(look.shot, height - 90) > toast_before + 1500; });
   fs::path refused = fs::path(TARVO_ARTEFACT_DIR) / "main-page-protected-refused.png";
-  EXPECT_TRUE(gdk_pixbuf_save(shot, refused.c_str(), "png", nullptr, nullptr));
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, refused.c_str(), "png", nullptr, nullptr));
   EXPECT_TRUE(notice) << "no refusal notice; see " << refused;
   EXPECT_EQ(tarvo::core::parse_json(read_text(state_file())).value()["permissions"],
             (Json{{shared.string(), "orange"}}));
-  g_object_unref(shot);
 
   // The AI is refused the same file and reads its neighbour.
   auto call = [](int id, const fs::path& path) {
@@ -921,47 +953,10 @@ TEST_F(DesktopApp, AProtectedFileIsRedInTheWindowItsPopupRefusesAndTheAiIsRefuse
 // the window draws the page again, in the same folder, says so once on stderr, and answers
 // a click. The window after the recovery is kept as a screenshot.
 TEST_F(DesktopApp, AfterItsWebProcessEndedTheWindowDrawsThePageAgainAndAnswersAClick) {
-  fs::path shared = home_ / "Ablage";
-  fs::create_directories(shared);
-  std::ofstream(shared / "notiz.txt") << "x";
-  std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
-  Json state = {
-      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
-      {"permissions", {{shared.string(), "orange"}}},
-      {"firstStart", false},
-      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
-  };
-  write_state(tarvo::core::to_compact_json(state));
-  Launch& app = start({});
-  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-  ASSERT_FALSE(app.exited()) << app.err();
-  Window window = shown_window_of(app.pid);
-  // The folder's orange square in the overview; inside the folder, x.pem's red one, and its
-  // popup's note on a pale red ground once the square is clicked.
-  constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
-  constexpr int kBelowTitleBar = 60;
-  GdkPixbuf* shot = nullptr;
-  auto look_until = [&](const std::function<bool()>& seen) {
-    return poll_until([&] {
-      if (shot != nullptr) g_object_unref(shot);
-      shot = painted_screenshot(window);
-      return shot != nullptr && seen();
-    });
-  };
-  std::optional<std::pair<int, int>> folder_square, pem_square;
-  ASSERT_TRUE(look_until([&] { return (folder_square = centre_of_colour(shot, kOrange, kBelowTitleBar)).has_value(); }))
-      << app.err();
-  // The first click may only make the window active: repeated now and then while the
-  // overview still shows.
-  click_at(window, folder_square->first - 200, folder_square->second, 2);
-  int looks = 0;
-  ASSERT_TRUE(look_until([&] {
-    if (centre_of_colour(shot, kOrange, kBelowTitleBar) == folder_square) {
-      if (++looks % 25 == 0) click_at(window, folder_square->first - 200, folder_square->second, 2);
-      return false;
-    }
-    return (pem_square = square_of_colour(shot, kRed, kBelowTitleBar)).has_value();
-  })) << "the folder did not open\n" << app.err();
+  OpenedFolder opened;
+  ASSERT_NO_FATAL_FAILURE(open_protected_folder(opened, "desktop-app-folder-open.png"));
+  Launch& app = *opened.app;
+  Looks& look = *opened.looks;
 
   std::vector<pid_t> web;
   ASSERT_TRUE(poll_until([&] { return (web = tarvo::testing::web_processes_of(app.pid)).size() == 1; }))
@@ -972,17 +967,16 @@ TEST_F(DesktopApp, AfterItsWebProcessEndedTheWindowDrawsThePageAgainAndAnswersAC
 
   // Back in the folder: a click on x.pem's square opens its popup. A click that comes while
   // the page is still loading is lost, so it is repeated now and then until the popup shows.
-  looks = 0;
-  bool answered = look_until([&] {
-    std::optional<std::pair<int, int>> square = square_of_colour(shot, kRed, kBelowTitleBar);
-    if (pixels_of_colour(shot, kNoteGround) >= 300) return true;
-    if (square.has_value() && looks++ % 25 == 0) click_at(window, square->first, square->second);
+  int looks = 0;
+  bool answered = look.until([&] {
+    std::optional<std::pair<int, int>> square = square_of_colour(look.shot, kRed, kBelowTitleBar);
+    if (pixels_of_colour(look.shot, kNoteGround) >= 300) return true;
+    if (square.has_value() && looks++ % 25 == 0) click_at(look.window, square->first, square->second);
     return false;
   });
   fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-after-web-process-end.png";
-  ASSERT_NE(shot, nullptr);
-  EXPECT_TRUE(gdk_pixbuf_save(shot, artefact.c_str(), "png", nullptr, nullptr));
-  g_object_unref(shot);
+  ASSERT_NE(look.shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
   EXPECT_TRUE(answered) << "no popup after the click; see " << artefact << "\n" << app.err();
   EXPECT_FALSE(app.exited()) << app.err();
   const std::string err = app.err();
