@@ -11,13 +11,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -217,15 +219,36 @@ ServerRun run_server(const std::function<void(int)>& feed, bool close_output) {
   std::thread err_reader(drain, err[0], std::ref(run.err));
   std::thread out_reader;
   if (!close_output) out_reader = std::thread(drain, out[0], std::ref(run.out));
+  // The server's own peak, as its process reports it while it runs: what wait4 would say
+  // starts from this test's size at the fork, which a whole run of this binary has grown.
+  // Read only once the child runs the server (its name is the server's); the peak only
+  // rises, so the last reading before the end is the peak.
+  const std::string server_name = std::filesystem::path(binary).filename().string().substr(0, 15);
+  std::atomic<bool> ended{false};
+  std::thread peak_reader([&] {
+    const std::string status_file = fmt::format("/proc/{}/status", pid);
+    while (!ended) {
+      std::ifstream status(status_file);
+      bool server = false;
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Name:")) server = line.substr(line.find_first_not_of(" \t", 5)) == server_name;
+        if (server && line.starts_with("VmHWM:")) run.max_rss_kib = std::max(run.max_rss_kib, std::stol(line.substr(6)));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   feed(in[1]);
   ::close(in[1]);
+  // Waited for without reaping, so the number still names the server while the reader ends.
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  ended = true;
+  peak_reader.join();
   int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
+  ::waitpid(pid, &status, 0);
   err_reader.join();
   if (out_reader.joinable()) out_reader.join();
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.max_rss_kib = usage.ru_maxrss;
   return run;
 }
 
@@ -267,6 +290,7 @@ TEST_F(StdioServerTest, AnOverlongLineIsNeverHeld) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, kTooLongAnswer + kPong1 + "\n");
   // Up to the cap (64 MiB) is held until the line is known to be longer; not more.
+  EXPECT_GT(run.max_rss_kib, 0) << "the server's peak was never read";
   EXPECT_LT(run.max_rss_kib, 96 * 1024) << "peak resident memory in KiB";
 }
 
