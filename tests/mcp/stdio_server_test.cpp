@@ -14,21 +14,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "mcp/initialize.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 
 namespace tarvo::mcp {
 namespace {
@@ -184,11 +183,25 @@ TEST_F(StdioServerTest, FailedAnswerWritesAreDroppedAndReadingGoesOn) {
 // before it starts.
 struct ServerRun {
   int exit_status = -1;
-  long max_rss_kib = 0;
+  long max_rss_kib = 0;  // only when asked for with `peak_after`
   std::string out, err;
 };
 
-ServerRun run_server(const std::function<void(int)>& feed, bool close_output) {
+// The peak resident memory of the running process `pid` in KiB (its VmHWM), or 0. What
+// wait4 reports would start from this test's size at the fork, which a whole run of this
+// binary has grown; the server's own figure starts at its exec.
+long peak_memory_kib(pid_t pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Runs the server on pipes and feeds it; its input ends after `feed`. With `peak_after`,
+// the server's peak memory is read once it has written that (its answer to the last line
+// fed), while it still runs.
+ServerRun run_server(const std::function<void(int)>& feed, bool close_output, std::string_view peak_after = {}) {
   const char* binary = std::getenv("TARVO_BINARY");
   EXPECT_NE(binary, nullptr);
   ::signal(SIGPIPE, SIG_IGN);  // feeding a server that died must fail, not end the test
@@ -211,39 +224,28 @@ ServerRun run_server(const std::function<void(int)>& feed, bool close_output) {
   ::close(err[1]);
   if (close_output) ::close(out[0]);
   ServerRun run;
-  auto drain = [](int fd, std::string& into) {
+  std::mutex read_mutex;
+  auto drain = [&read_mutex](int fd, std::string& into) {
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) into.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+      std::lock_guard lock(read_mutex);
+      into.append(buf, static_cast<size_t>(n));
+    }
     ::close(fd);
   };
   std::thread err_reader(drain, err[0], std::ref(run.err));
   std::thread out_reader;
   if (!close_output) out_reader = std::thread(drain, out[0], std::ref(run.out));
-  // The server's own peak, as its process reports it while it runs: what wait4 would say
-  // starts from this test's size at the fork, which a whole run of this binary has grown.
-  // Read only once the child runs the server (its name is the server's); the peak only
-  // rises, so the last reading before the end is the peak.
-  const std::string server_name = std::filesystem::path(binary).filename().string().substr(0, 15);
-  std::atomic<bool> ended{false};
-  std::thread peak_reader([&] {
-    const std::string status_file = fmt::format("/proc/{}/status", pid);
-    while (!ended) {
-      std::ifstream status(status_file);
-      bool server = false;
-      for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("Name:")) server = line.substr(line.find_first_not_of(" \t", 5)) == server_name;
-        if (server && line.starts_with("VmHWM:")) run.max_rss_kib = std::max(run.max_rss_kib, std::stol(line.substr(6)));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
   feed(in[1]);
+  if (!peak_after.empty()) {
+    const bool answered = tarvo::testing::comes_within(30, [&] {
+      std::lock_guard lock(read_mutex);
+      return run.out.find(peak_after) != std::string::npos;
+    });
+    EXPECT_TRUE(answered) << "no " << peak_after << " from the server";
+    run.max_rss_kib = peak_memory_kib(pid);
+  }
   ::close(in[1]);
-  // Waited for without reaping, so the number still names the server while the reader ends.
-  siginfo_t info{};
-  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-  ended = true;
-  peak_reader.join();
   int status = 0;
   ::waitpid(pid, &status, 0);
   err_reader.join();
@@ -286,7 +288,7 @@ TEST_F(StdioServerTest, AnOverlongLineIsNeverHeld) {
         for (int i = 0; i < 33; ++i) write_text(in, chunk);
         write_text(in, "[]]}\n" + std::string(kPing1) + "\n");
       },
-      /*close_output=*/false);
+      /*close_output=*/false, /*peak_after=*/kPong1);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, kTooLongAnswer + kPong1 + "\n");
   // Up to the cap (64 MiB) is held until the line is known to be longer; not more.
