@@ -135,6 +135,28 @@ int open_retrying(int folder, const char* name, int flags, mode_t mode) {
   }
 }
 
+// Calls `each(name, st)` for every entry of the open folder `dir` but "." and "..", with
+// what fstatat says of the entry itself, never of what a link leads to; an entry gone
+// meanwhile is passed over. The system's error when the folder cannot be listed.
+template <class Each>
+Result<void> for_each_entry(int dir, Each each) {
+  const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (entries == nullptr) {
+    const int err = errno;
+    if (listing >= 0) ::close(listing);
+    return system_error(err);
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) each(entry->d_name, st);
+  }
+  ::closedir(entries);
+  return {};
+}
+
 }  // namespace
 
 Result<internal::HeldDescriptor> internal::open_marked_folder(const std::string& folder) {
@@ -251,38 +273,26 @@ bool really_lies_in_private_folder(std::string_view real_path) {
 }
 
 Result<size_t> restrict_private_folder(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
     // Missing, a link, or not a folder: nothing of ours to put right.
     if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return size_t{0};
     return system_error(errno);
   }
-  size_t changed = restrict_opened(dir, S_IFDIR) ? 1 : 0;
-  const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
-  if (entries == nullptr) {
-    const int err = errno;
-    if (listing >= 0) ::close(listing);
-    ::close(dir);
-    return system_error(err);
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    if (st.st_uid != ::geteuid() || (st.st_mode & kOthers) == 0) continue;
+  const internal::HeldDescriptor dir(fd);
+  size_t changed = restrict_opened(dir.get(), S_IFDIR) ? 1 : 0;
+  auto listed = for_each_entry(dir.get(), [&](const char* name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+    if (st.st_uid != ::geteuid() || (st.st_mode & kOthers) == 0) return;
     // Opened without following a link and judged again on what was opened, so an entry
     // swapped for a link meanwhile never passes a change on to what it leads to.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-    const int fd = ::openat(dir, entry->d_name, flags);
-    if (fd < 0) continue;
-    if (restrict_opened(fd, st.st_mode & S_IFMT)) ++changed;
-    ::close(fd);
-  }
-  ::closedir(entries);
-  ::close(dir);
+    const int entry = ::openat(dir.get(), name, flags);
+    if (entry < 0) return;
+    if (restrict_opened(entry, st.st_mode & S_IFMT)) ++changed;
+    ::close(entry);
+  });
+  if (!listed) return listed.failure();
   return changed;
 }
 
@@ -336,26 +346,13 @@ Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
   }
   const int dir = opened->get();
   std::vector<std::string> names;
-  {
-    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (entries == nullptr) {
-      const int err = errno;
-      if (listing >= 0) ::close(listing);
-      return system_error(err);
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat st {};
-      if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const bool foreign = st.st_uid != ::geteuid();
-      const bool kept_name_link =
-          S_ISLNK(st.st_mode) && std::find(link_names.begin(), link_names.end(), name) != link_names.end();
-      if (foreign || kept_name_link) names.emplace_back(name);
-    }
-    ::closedir(entries);
-  }
+  auto listed = for_each_entry(dir, [&](const char* name, const struct stat& st) {
+    const bool foreign = st.st_uid != ::geteuid();
+    const bool kept_name_link =
+        S_ISLNK(st.st_mode) && std::find(link_names.begin(), link_names.end(), name) != link_names.end();
+    if (foreign || kept_name_link) names.emplace_back(name);
+  });
+  if (!listed) return listed.failure();
   SetAsideEntries result;
   if (names.empty()) return result;
   std::string made;
