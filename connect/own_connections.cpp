@@ -196,6 +196,11 @@ std::string ki_id_after_marker(std::string_view text) {
   return std::string(rest.substr(0, stop));
 }
 
+// The sections of a JSON file that a write clears of Tarvo's entries, under the names
+// the entry has had; the one it writes is "tarvo" under the chosen section.
+constexpr std::string_view kJsonServerSections[] = {"mcpServers", "servers", "context_servers"};
+constexpr std::string_view kOwnJsonNames[] = {"tarvo", "velmar-zub"};
+
 void add_unique(std::vector<std::string>& ids, std::string id) {
   if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
 }
@@ -251,21 +256,26 @@ std::vector<std::string> own_entry_ki_ids(std::string_view text, std::string_vie
   if (trimmed.empty()) return ids;
   auto root = core::parse_json(trimmed);
   if (!root || !root->is_object()) return ids;
-  for (std::string_view key : {"mcpServers", "servers", "context_servers"}) {
-    const Json* servers = core::json_object(*root, key);
-    if (servers == nullptr) continue;
-    for (const char* name : {"tarvo", "velmar-zub"}) {
-      auto entry = servers->find(name);
-      if (entry == servers->end() || !entry->is_object()) continue;
-      auto args = entry->find("args");
-      if (args == entry->end() || !args->is_array()) continue;
-      for (const Json& arg : *args) {
-        if (arg.is_string() && arg.get_ref<const std::string&>().starts_with("--ki=")) {
-          add_unique(ids, arg.get<std::string>().substr(5));
-          break;
-        }
+  auto add_id_of = [&](const Json* servers, std::string_view name) {
+    if (servers == nullptr) return;
+    auto entry = servers->find(name);
+    if (entry == servers->end() || !entry->is_object()) return;
+    auto args = entry->find("args");
+    if (args == entry->end() || !args->is_array()) return;
+    for (const Json& arg : *args) {
+      if (arg.is_string() && arg.get_ref<const std::string&>().starts_with("--ki=")) {
+        add_unique(ids, arg.get<std::string>().substr(5));
+        return;
       }
     }
+  };
+  for (std::string_view key : kJsonServerSections) {
+    for (std::string_view name : kOwnJsonNames) add_id_of(core::json_object(*root, key), name);
+  }
+  // The new entry takes the name "tarvo" in the chosen section, whichever that is.
+  if (std::find(std::begin(kJsonServerSections), std::end(kJsonServerSections), server_key) ==
+      std::end(kJsonServerSections)) {
+    add_id_of(core::json_object(*root, server_key), "tarvo");
   }
   return ids;
 }
@@ -290,10 +300,9 @@ Result<std::string> own_json_text(std::string_view old_text, std::string_view se
     if (remove) return core::to_pretty_json(root);
     return Error("MANUELL: Die Datei enthaelt kein JSON-Objekt.");
   }
-  for (std::string_view key : {"mcpServers", "servers", "context_servers"}) {
+  for (std::string_view key : kJsonServerSections) {
     if (Json* servers = core::json_object(root, key)) {
-      servers->erase("tarvo");
-      servers->erase("velmar-zub");
+      for (std::string_view name : kOwnJsonNames) servers->erase(name);
     }
   }
   if (!remove) {

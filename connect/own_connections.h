@@ -76,7 +76,7 @@ Result<std::string> own_json_text(std::string_view old_text, std::string_view se
 // The AI ids ("--ki=<id>") of the Tarvo entries in a file's `text` that writing with `fmt`
 // and `server_key` would replace, each once, in the file's order: JSON, the members
 // "tarvo" and "velmar-zub" of "mcpServers", "servers" and "context_servers" (whatever
-// `server_key` says); YAML, the own entries under the section `server_key` by the rules of
+// `server_key` says), and "tarvo" of the section `server_key` when that is another; YAML, the own entries under the section `server_key` by the rules of
 // write_yaml_mcp_entry. An entry without an AI id, and text that is no JSON object, give
 // nothing.
 std::vector<std::string> own_entry_ki_ids(std::string_view text, std::string_view fmt, std::string_view server_key);

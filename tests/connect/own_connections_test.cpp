@@ -153,6 +153,10 @@ TEST(OwnConnectionsTest, EntryIdsAreThoseAWriteReplaces) {
       {"JSON, other sections and the old name",
        R"({"servers": {"velmar-zub": {"args": ["--ki=claude"]}}, "context_servers": {"tarvo": {"args": ["--mcp", "--ki=custom_zed"]}}})",
        "json", "mcpServers", {"claude", "custom_zed"}},
+      // The new entry replaces "tarvo" in the section it is written to, whatever its name.
+      {"JSON entry in a section of the user's choosing",
+       R"({"mcp": {"tarvo": {"args": ["--ki=custom_own"]}, "velmar-zub": {"args": ["--ki=stays"]}}})", "json", "mcp",
+       {"custom_own"}},
       {"JSON entry without an id", R"({"mcpServers": {"tarvo": {"command": "/t", "args": ["--mcp"]}}})", "json",
        "mcpServers", {}},
       {"JSON, other servers only", R"({"mcpServers": {"fs": {"args": ["--ki=x"]}}})", "json", "mcpServers", {}},
