@@ -30,10 +30,7 @@ before(async () => {
 });
 
 after(async () => {
-  for (const command of ['stop_chatgpt_tunnel', 'stop_chatgpt_local']) {
-    const call = { op: 'core.invoke', args: { command, args: {} } };
-    if (shim) await fetch(shim.url + '__tarvo/call', { method: 'POST', body: JSON.stringify(call) }).catch(() => {});
-  }
+  for (const command of ['stop_chatgpt_tunnel', 'stop_chatgpt_local']) await shim?.invoke(command).catch(() => {});
   await stopPageSession({ browser, shim, appData });
 });
 
