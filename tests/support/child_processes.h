@@ -43,22 +43,39 @@ inline void run_in_child_processes(int count, const std::function<void(int)>& bo
   }
 }
 
-// The processes of process group `group`, read from /proc. With `with_zombies` an unreaped
-// child counts too, since it still holds its number; without, only those that still run.
-inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) {
-  std::vector<pid_t> out;
+// One process as /proc/<pid>/stat gives it: its number, its state letter ('Z' for one
+// that has ended and is not yet reaped), its parent and its process group.
+struct ProcessEntry {
+  pid_t pid = 0;
+  char state = 0;
+  pid_t ppid = 0;
+  pid_t pgrp = 0;
+};
+
+// Every process /proc lists at this moment (one that ends meanwhile is passed over).
+inline std::vector<ProcessEntry> process_entries() {
+  std::vector<ProcessEntry> out;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
-    if (!std::getline(stat, line)) continue;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
     // pid (comm) state ppid pgrp ...: the name may hold blanks, so read after its ")".
     std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    pid_t ppid = 0, pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == group && (with_zombies || state != 'Z')) out.push_back(std::stoi(name));
+    ProcessEntry process{.pid = static_cast<pid_t>(std::stoi(name))};
+    rest >> process.state >> process.ppid >> process.pgrp;
+    out.push_back(process);
+  }
+  return out;
+}
+
+// The processes of process group `group`, read from /proc. With `with_zombies` an unreaped
+// child counts too, since it still holds its number; without, only those that still run.
+inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) {
+  std::vector<pid_t> out;
+  for (const ProcessEntry& process : process_entries()) {
+    if (process.pgrp == group && (with_zombies || process.state != 'Z')) out.push_back(process.pid);
   }
   return out;
 }
@@ -67,21 +84,12 @@ inline std::vector<pid_t> process_group_members(pid_t group, bool with_zombies) 
 // from /proc by their program's file name.
 inline std::vector<pid_t> web_processes_of(pid_t parent) {
   std::vector<pid_t> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid != parent || state == 'Z') continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
+  for (const ProcessEntry& process : process_entries()) {
+    if (process.ppid != parent || process.state == 'Z') continue;
+    std::ifstream cmdline(std::filesystem::path("/proc") / std::to_string(process.pid) / "cmdline");
     std::string program;
     std::getline(cmdline, program, '\0');
-    if (std::filesystem::path(program).filename() == "WebKitWebProcess") out.push_back(std::stoi(name));
+    if (std::filesystem::path(program).filename() == "WebKitWebProcess") out.push_back(process.pid);
   }
   return out;
 }
