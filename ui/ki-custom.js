@@ -297,16 +297,21 @@ function wizardHtml() {
   }
   var id = w.lookup ? w.lookup.id : makeId(tpl.id);
   html += '<p>' + htmlText(t(TEXTS, 'cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
-    htmlText(buildSnippet(w.fmt, tpl.key || 'mcpServers', tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
+    htmlText(buildSnippet(w.fmt, sectionOf(tpl), tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
     '<button type="button" class="btn" data-kcx="copy">' + htmlText(t(TEXTS, 'cx_copy')) + '</button>' +
     (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(t(TEXTS, 'cx_save')) + '</button>') + '</div></div>';
   return html + '</div>';
 }
 
+// The section a template's or a connection's entry goes under.
+function sectionOf(item) {
+  return item.key || 'mcpServers';
+}
+
 // What the wizard writes to: the file, the form and the section, in one text.
 function target() {
   var tpl = template(wizard.tpl);
-  return [wizard.path.trim(), wizard.fmt, tpl.key || 'mcpServers'].join('\n');
+  return [wizard.path.trim(), wizard.fmt, sectionOf(tpl)].join('\n');
 }
 
 // The name of AI id `id`: an own connection's, a built-in app's, or the id itself.
@@ -337,7 +342,7 @@ function askHolders() {
   var sig = target();
   var tpl = template(wizard.tpl);
   var path = wizard.path.trim();
-  var asked = path ? invoke('custom_mcp_config_ki_ids', { configPath: path, fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers' })
+  var asked = path ? invoke('custom_mcp_config_ki_ids', { configPath: path, fmt: wizard.fmt, serverKey: sectionOf(tpl) })
     : Promise.resolve([]);
   return asked.then(function (ids) {
     return Array.isArray(ids) ? ids.filter(function (id) { return typeof id === 'string' && id !== ''; }) : [];
@@ -519,7 +524,7 @@ function checkedName() {
 // longer in their file (the new entry took its place there) and are marked so.
 function addEntry(name, wrote, replaced) {
   var tpl = template(wizard.tpl);
-  var entry = { id: makeId(tpl.id), name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: tpl.key || 'mcpServers', wrote: wrote };
+  var entry = { id: makeId(tpl.id), name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: sectionOf(tpl), wrote: wrote };
   var gone = replaced || [];
   writeList(entries.map(function (other) {
     return gone.indexOf(other.id) >= 0 && other.id !== entry.id ? Object.assign({}, other, { wrote: false, replaced: true }) : other;
@@ -632,7 +637,7 @@ window._kcxWrite = function () {
       redraw();
       return undefined;
     }
-    return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: tpl.key || 'mcpServers',
+    return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: sectionOf(tpl),
       extra: tpl.extra || '' }).then(written, failed);
   });
 
@@ -663,7 +668,7 @@ window._kcxRemove = tarvoHooked('_kcxRemove', function (id) {
   return confirmed.then(function (ok) {
     if (!ok) return false;
     var removing = entry.wrote && entry.path
-      ? invoke('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: entry.key || 'mcpServers' }).catch(function () { /* an entry no longer in the file is gone already; the list drops it all the same */ })
+      ? invoke('remove_custom_mcp_config', { configPath: entry.path, fmt: entry.fmt || 'json', serverKey: sectionOf(entry) }).catch(function () { /* an entry no longer in the file is gone already; the list drops it all the same */ })
       : Promise.resolve();
     return removing.then(function () {
       writeList(entries.filter(function (other) { return other.id !== id; }));
