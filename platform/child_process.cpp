@@ -457,23 +457,6 @@ ChildExit ChildProcess::reap() {
   return ChildExit{0, info.si_status};
 }
 
-PipeEnd::PipeEnd(PipeEnd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-PipeEnd::~PipeEnd() { close(); }
-
-void PipeEnd::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 Result<PipedChild> start_piped_child(const std::vector<std::string>& argv,
                                      const std::vector<std::pair<std::string, std::string>>& extra_env) {
   if (argv.empty() || argv[0].empty()) return Error("no program given");

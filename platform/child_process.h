@@ -25,29 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/result.h"
 
 namespace tarvo::platform {
 
 // One end of a pipe towards a child, owned: closed when destroyed. Opened close-on-exec,
-// so no other child started meanwhile inherits it. Moves only.
-class PipeEnd {
- public:
-  PipeEnd() = default;
-  explicit PipeEnd(int fd) : fd_(fd) {}
-  PipeEnd(PipeEnd&& other) noexcept;
-  PipeEnd& operator=(PipeEnd&& other) noexcept;
-  PipeEnd(const PipeEnd&) = delete;
-  PipeEnd& operator=(const PipeEnd&) = delete;
-  ~PipeEnd();
-  int descriptor() const { return fd_; }
-  int fd() const { return fd_; }  // -1 once closed
-  bool is_open() const { return fd_ >= 0; }
-  void close();
-
- private:
-  int fd_ = -1;
-};
+// so no other child started meanwhile inherits it.
+using PipeEnd = Descriptor;
 
 // How ChildProcess::start runs a child beyond its argument vector.
 struct ChildOptions {

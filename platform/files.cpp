@@ -100,7 +100,7 @@ Result<void> replace_by_path(const std::string& path, std::string_view bytes, in
     if (!*place) return place->failure();
     // The rename puts a file of the user's own in place of whatever had the name.
     Result<FileIdentity> written = internal::write_through_scratch(
-        {.folder = (*place)->folder.get(), .name = (*place)->name, .bytes = bytes, .mode = mode, .seam_path = path});
+        {.folder = (*place)->folder.fd(), .name = (*place)->name, .bytes = bytes, .mode = mode, .seam_path = path});
     if (!written) return written.failure();
     return {};
   }
@@ -136,7 +136,7 @@ namespace {
 struct NameAt {
   std::optional<internal::PrivatePlace> place;
   std::string path;
-  int folder() const { return place ? place->folder.get() : AT_FDCWD; }
+  int folder() const { return place ? place->folder.fd() : AT_FDCWD; }
   const char* name() const { return place ? place->name.c_str() : path.c_str(); }
 };
 
@@ -220,18 +220,18 @@ Result<void> create_directories(const std::string& path) {
   if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
   auto opened = internal::open_marked_folder(root);
   if (!opened) return opened.error_kind() == ErrorKind::kNotFolder ? system_error(EEXIST) : opened.failure();
-  internal::HeldDescriptor folder = std::move(*opened);
+  Descriptor folder = std::move(*opened);
   const std::string folded = internal::folded_path(path);
   for (size_t at = root.size() + 1; at < folded.size();) {
     size_t end = folded.find('/', at);
     if (end == std::string::npos) end = folded.size();
     const std::string name = folded.substr(at, end - at);
     if (name == "..") return system_error(EINVAL);
-    if (::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+    if (::mkdirat(folder.fd(), name.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
     internal::PrivatePlace place{std::move(folder), name, folded.substr(0, end)};
     auto next = internal::open_in_place(place, O_RDONLY | O_DIRECTORY, 0);
     if (!next) return next.error_kind() == ErrorKind::kNotFolder ? system_error(EEXIST) : next.failure();
-    folder = internal::HeldDescriptor(*next);
+    folder = Descriptor(*next);
     at = end + 1;
   }
   return {};

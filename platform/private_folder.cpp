@@ -89,20 +89,6 @@ mode_t internal::creation_mode(std::string_view path, mode_t usual) {
   return private_root_of(path).empty() ? usual : usual & ~kOthers;
 }
 
-internal::HeldDescriptor::HeldDescriptor(HeldDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-internal::HeldDescriptor& internal::HeldDescriptor::operator=(HeldDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-internal::HeldDescriptor::~HeldDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Error internal::refused_link(std::string_view path) {
   return Error("Nicht verwendet: " + std::string(path) +
                    " ist ein symbolischer Link (im privaten Datenordner wird keinem Link gefolgt)",
@@ -159,7 +145,7 @@ Result<void> for_each_entry(int dir, Each each) {
 
 }  // namespace
 
-Result<internal::HeldDescriptor> internal::open_marked_folder(const std::string& folder) {
+Result<Descriptor> internal::open_marked_folder(const std::string& folder) {
   int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     const int err = errno;
@@ -172,7 +158,7 @@ Result<internal::HeldDescriptor> internal::open_marked_folder(const std::string&
     fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return system_error(errno);
   }
-  HeldDescriptor held(fd);
+  Descriptor held(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return system_error(errno);
   if (st.st_uid != ::geteuid()) return refused_owner(folder, st.st_uid);
@@ -186,7 +172,7 @@ std::optional<Result<internal::PrivatePlace>> internal::private_place_of(std::st
   if (folded.size() == root.size()) return std::nullopt;
   auto held = open_marked_folder(root);
   if (!held) return Result<PrivatePlace>(held.failure());
-  HeldDescriptor folder = std::move(*held);
+  Descriptor folder = std::move(*held);
   size_t at = root.size() + 1;
   for (;;) {
     const size_t slash = folded.find('/', at);
@@ -198,9 +184,9 @@ std::optional<Result<internal::PrivatePlace>> internal::private_place_of(std::st
       return Result<PrivatePlace>(PrivatePlace{std::move(folder), std::move(name), std::move(folded)});
     }
     const std::string_view walked = std::string_view(folded).substr(0, slash);
-    const int fd = open_retrying(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd < 0) return Result<PrivatePlace>(open_failure(folder.get(), name, walked, errno));
-    HeldDescriptor next(fd);
+    const int fd = open_retrying(folder.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return Result<PrivatePlace>(open_failure(folder.fd(), name, walked, errno));
+    Descriptor next(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return Result<PrivatePlace>(system_error(errno));
     if (st.st_uid != ::geteuid()) return Result<PrivatePlace>(refused_owner(walked, st.st_uid));
@@ -212,8 +198,8 @@ std::optional<Result<internal::PrivatePlace>> internal::private_place_of(std::st
 Result<int> internal::open_in_place(const PrivatePlace& place, int flags, mode_t mode) {
   const bool truncate = (flags & O_TRUNC) != 0;
   const int fd =
-      open_retrying(place.folder.get(), place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return open_failure(place.folder.get(), place.name, place.path, errno);
+      open_retrying(place.folder.fd(), place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return open_failure(place.folder.fd(), place.name, place.path, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -279,15 +265,15 @@ Result<size_t> restrict_private_folder(const std::string& folder) {
     if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return size_t{0};
     return system_error(errno);
   }
-  const internal::HeldDescriptor dir(fd);
-  size_t changed = restrict_opened(dir.get(), S_IFDIR) ? 1 : 0;
-  auto listed = for_each_entry(dir.get(), [&](const char* name, const struct stat& st) {
+  const Descriptor dir(fd);
+  size_t changed = restrict_opened(dir.fd(), S_IFDIR) ? 1 : 0;
+  auto listed = for_each_entry(dir.fd(), [&](const char* name, const struct stat& st) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
     if (st.st_uid != ::geteuid() || (st.st_mode & kOthers) == 0) return;
     // Opened without following a link and judged again on what was opened, so an entry
     // swapped for a link meanwhile never passes a change on to what it leads to.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-    const int entry = ::openat(dir.get(), name, flags);
+    const int entry = ::openat(dir.fd(), name, flags);
     if (entry < 0) return;
     if (restrict_opened(entry, st.st_mode & S_IFMT)) ++changed;
     ::close(entry);
@@ -317,7 +303,7 @@ namespace {
 // Makes the folder for what is set aside: a new one (mkdir fails on any existing name, a
 // link included), then opened without following a link and given 0700 whatever the umask
 // took away.
-Result<internal::HeldDescriptor> make_aside_folder(int parent, const std::string& base, std::string& made) {
+Result<Descriptor> make_aside_folder(int parent, const std::string& base, std::string& made) {
   for (int n = 1;; ++n) {
     std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     if (::mkdirat(parent, name.c_str(), 0700) != 0) {
@@ -326,7 +312,7 @@ Result<internal::HeldDescriptor> make_aside_folder(int parent, const std::string
     }
     const int fd = open_retrying(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) return system_error(errno);
-    internal::HeldDescriptor held(fd);
+    Descriptor held(fd);
     if (::fchmod(fd, 0700) != 0) return system_error(errno);
     made = std::move(name);
     return held;
@@ -344,7 +330,7 @@ Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
     if (opened.error_kind() == ErrorKind::kNotFound) return SetAsideEntries{};
     return opened.failure();
   }
-  const int dir = opened->get();
+  const int dir = opened->fd();
   std::vector<std::string> names;
   auto listed = for_each_entry(dir, [&](const char* name, const struct stat& st) {
     const bool foreign = st.st_uid != ::geteuid();
@@ -364,7 +350,7 @@ Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
     // The name moves, never what it leads to; a folder of another user keeps its content.
     if (internal::io_fault("rename", path)) {
       result.stuck.push_back({path, std::string(internal::kSimulatedFailure)});
-    } else if (::renameat(dir, name.c_str(), aside->get(), name.c_str()) != 0) {
+    } else if (::renameat(dir, name.c_str(), aside->fd(), name.c_str()) != 0) {
       result.stuck.push_back({path, system_error(errno).message});
     } else {
       result.moved.push_back(name);

@@ -14,30 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/result.h"
 
 namespace tarvo::platform::internal {
 
-// A folder descriptor that closes itself. Moves only.
-class HeldDescriptor {
- public:
-  HeldDescriptor() = default;
-  explicit HeldDescriptor(int fd) : fd_(fd) {}
-  HeldDescriptor(HeldDescriptor&& other) noexcept;
-  HeldDescriptor& operator=(HeldDescriptor&& other) noexcept;
-  HeldDescriptor(const HeldDescriptor&) = delete;
-  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
-  ~HeldDescriptor();
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 // Where a path below a marked folder ends: the folder holding its last component, opened
 // by the rule above, and that component.
 struct PrivatePlace {
-  HeldDescriptor folder;
+  Descriptor folder;
   std::string name;
   std::string path;  // the whole path, folded, for error texts
 };
@@ -52,7 +37,7 @@ std::optional<Result<PrivatePlace>> private_place_of(std::string_view path);
 // Opens the marked folder `folder` (folded) by the rule: a link at its place is followed
 // only when it is this user's own, and the folder reached must be this user's own.
 // Errors: the refusal (kNotOwn); the system's text ("No such file or directory").
-Result<HeldDescriptor> open_marked_folder(const std::string& folder);
+Result<Descriptor> open_marked_folder(const std::string& folder);
 
 // openat(place.folder, place.name, flags | O_NOFOLLOW, mode); what was opened must be this
 // user's own, and O_TRUNC is applied only after that check, so another user's file is
