@@ -2,9 +2,11 @@
 // Chromium over the bridge shim with the real commands: the glass densities per theme and
 // slider value (with the older stored words), the theme set before anything is drawn, the
 // remembered tab, tab registration, the tiles borrowing their buttons, the embedded pages'
-// ways back, the protected-files view left on a tab switch, and links in the theme's accent.
+// ways back, the protected-files view left on a tab switch, links in the theme's accent, and
+// hover tooltips readable in both themes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, ACCEPTED_TERMS, pauseClock, runClock } from './bridge_shim.js';
@@ -314,4 +316,76 @@ test('links take the theme\'s accent, light and dark, not the browser\'s blue', 
   }
   assert.deepEqual(problems, []);
   await close();
+});
+
+// The tooltip on screen: its text, and the contrast of its text with its ground, the lowest
+// of three: its sheet laid over the theme's glass tint, over black and over white, since the
+// sheet lets whatever lies beneath it show through.
+function tooltipContrast() {
+  const parse = (text) => {
+    const m = String(text).match(/rgba?\(([^)]+)\)/);
+    const p = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+    return { r: p[0], g: p[1], b: p[2], a: p.length > 3 ? p[3] : 1 };
+  };
+  const over = (top, ground) => ({
+    r: top.r * top.a + ground.r * (1 - top.a), g: top.g * top.a + ground.g * (1 - top.a), b: top.b * top.a + ground.b * (1 - top.a), a: 1,
+  });
+  const lum = (c) => ['r', 'g', 'b'].map((k) => c[k] / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const ratio = (a, b) => {
+    const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+    return (x + 0.05) / (y + 0.05);
+  };
+  const tip = document.getElementById('tarvo-tooltip');
+  const style = getComputedStyle(tip);
+  const tint = getComputedStyle(document.documentElement).getPropertyValue('--glass-tint').split(',').map(Number);
+  const sheet = parse(style.backgroundColor);
+  const lowest = Math.min(...[{ r: tint[0], g: tint[1], b: tint[2], a: 1 }, { r: 0, g: 0, b: 0, a: 1 }, { r: 255, g: 255, b: 255, a: 1 }]
+    .map((beneath) => {
+      const ground = over(sheet, beneath);
+      return ratio(over(parse(style.color), ground), ground);
+    }));
+  return { text: tip.textContent, contrast: Math.round(lowest * 100) / 100, colour: style.color, ground: style.backgroundColor };
+}
+
+test('every kind of tooltip reads at 4.5:1 or more in the light and the dark theme', async () => {
+  // A shared folder with files held red for each reason a level tooltip gives.
+  const shared = join(appData.root, 'Ablage');
+  mkdirSync(shared, { recursive: true });
+  for (const name of ['notizen.txt', 'server.pem', 'notizen_Backup.txt']) writeFileSync(join(shared, name), name);
+  symlinkSync('server.pem', join(shared, 'zertifikat'));
+  const { page, problems } = await openMainPage(browser, shim, appData, {
+    items: [{ type: 'folder', name: 'Ablage', path: shared, kiActive: true }],
+    backups: { [join(shared, 'notizen.txt')]: join(shared, 'notizen_Backup.txt') },
+  }, { consoleErrors: true });
+  await page.evaluate(() => navigateTo(['Tarvo', 'Ablage']));
+  await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row .ampel.locked').length === 3);
+  const rowAmpel = (name) => `#content-area .file-row:has(.fr-name[title="${name}"]) .ampel`;
+  // [what, the element hovered, the key of its tooltip]
+  const owners = [
+    ['level reason: protected', rowAmpel('server.pem'), 'level_locked_protected'],
+    ['level reason: backup', rowAmpel('notizen_Backup.txt'), 'level_locked_backup'],
+    ['level reason: link to a protected item', rowAmpel('zertifikat'), 'level_locked_link_protected'],
+    ['level button', rowAmpel('notizen.txt'), 'tooltip_ampel'],
+    ['button hint', '#btn-up', 'tt_up'],
+    ['status: AI connection', '#st-dot', 'tt_ai_status'],
+    ['status: connected AI', '#st-conn', 'tt_connected_ai'],
+  ];
+  for (const theme of ['hell', 'dunkel']) {
+    await page.evaluate((wish) => window.TarvoUI.setTheme(wish), theme);
+    for (const [what, selector, key] of owners) {
+      const text = await page.evaluate((k) => t(k), key);
+      await page.hover(selector);
+      // Shown with the owner's text, faded in and placed.
+      await page.waitForFunction((want) => {
+        const tip = document.getElementById('tarvo-tooltip');
+        return tip.classList.contains('visible') && tip.textContent === want && getComputedStyle(tip).opacity === '1' && tip.style.left !== '0px';
+      }, text);
+      const seen = await page.evaluate(tooltipContrast);
+      assert.ok(seen.contrast >= 4.5, `${theme}, ${what}: ${seen.colour} on ${seen.ground} at ${seen.contrast}:1`);
+      if (key === 'level_locked_backup') await page.screenshot({ path: join(shotDir, `page_tooltip_${theme}.png`) });
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
 });
