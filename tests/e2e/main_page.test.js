@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync, readFileSync, renameSync, readdirSync, statSy
 import { join, dirname } from 'node:path';
 import { createHash } from 'node:crypto';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE, pauseClock, bridgeIdle, until } from './bridge_shim.js';
+import { startPageSession, stopPageSession, storedWhen, pageDir, HOSTILE, pauseClock, bridgeIdle, until, eventsOpen } from './bridge_shim.js';
 
 let appData, shim, browser, tree;
 
@@ -306,6 +306,46 @@ test('the power pill flips the switch and follows the program\'s event', async (
   assert.deepEqual(await pill(), [false, 'Aktiv', true]);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test('while Tarvo is off the status bar says so, switched from the header, from the tray or before the start', async () => {
+  const items = baseState().items.filter((i) => i.type !== 'file');
+  const says = (page, text) => page.waitForFunction((want) => document.getElementById('st-active').textContent === want, text);
+  const off = 'Tarvo ist pausiert – keine KI hat Zugriff';
+  const on = 'Alle Ordner aktiv für KI';
+  const { page, problems } = await openPage(baseState({ items, tarvo_enabled: true }));
+  await eventsOpen(page);
+  await says(page, on);
+  // The header switch, off and on again.
+  await page.click('#tb-power-btn');
+  await says(page, off);
+  await page.click('#tb-power-btn');
+  await says(page, on);
+  // The tray's item, while the window is open: the program switches and tells the page.
+  const tray = () => fetch(shim.url + '__tarvo/tray', { method: 'POST', body: JSON.stringify({ id: 'toggle' }) });
+  await tray();
+  await says(page, off);
+  assert.equal(readState().tarvo_enabled, false);
+  // Drawn anew for another reason, the status bar still says so.
+  await page.evaluate(() => navigateTo(['Tarvo', 'Docs']));
+  await shows(page, 'Tarvo›Docs');
+  await page.evaluate(() => navigateTo(['Tarvo']));
+  await shows(page, 'Tarvo');
+  assert.equal(await page.$eval('#st-active', (e) => e.textContent), off);
+  await tray();
+  await says(page, on);
+  await page.close();
+
+  // Started while off, in another language: said from the first drawing and after the change.
+  const again = await openPage(baseState({ items, tarvo_enabled: false }));
+  await says(again.page, off);
+  await again.page.evaluate(() => onLangChange('English'));
+  await says(again.page, 'Tarvo is paused – no AI has access');
+  await storedWhen(appData, (saved) => saved.profile?.sprache === 'English');
+  await again.page.click('#tb-power-btn');
+  await says(again.page, 'All folders active for AI');
+  assert.deepEqual(problems.concat(again.problems), []);
+  await again.page.close();
 });
 
 test('the status bar counts entries, active ones and the cached sizes', async () => {

@@ -33,7 +33,7 @@ window._showAmpel = _showAmpel;
 window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
 window.showAmpelPopup = showAmpelPopup;
 window.renderAmpelPopup = tarvoHooked('renderAmpelPopup', renderAmpelPopup);
-window.tarvoStatusTexts = tarvoStatusTexts;
+window.tarvoStatusTexts = tarvoHooked('tarvoStatusTexts', tarvoStatusTexts);
 window.tarvoWriteStatus = tarvoWriteStatus;
 window.updateStatus = updateStatus;
 window.showToast = showToast;
@@ -598,7 +598,7 @@ function tarvoWriteStatus(texts) {
 }
 
 function updateStatus() {
-  var texts = tarvoStatusTexts();
+  var texts = window.tarvoStatusTexts();
   tarvoWriteStatus(texts);
   var dot = document.getElementById('st-dot');
   if (dot) dot.className = 'st-dot ' + (tarvoConnectedNames().length ? 'on' : 'off');

@@ -1,6 +1,8 @@
 // The power pill in the title bar: the gateway's on/off switch as the state file holds it.
 // The pill follows the switch at load, after every language change, and whenever the
-// program reports a change ("tarvo-enabled-changed", also from the tray).
+// program reports a change ("tarvo-enabled-changed", also from the tray). While the switch
+// is off, the status bar says so in place of how many folders are active: every AI call
+// is refused then, whatever the folders' switches say.
 (function () {
 'use strict';
 
@@ -17,7 +19,9 @@ function tarvoReadEnabled() {
 }
 
 function tarvoSetPowerPill(on) {
+  var changed = tarvoEnabled !== !!on;
   tarvoEnabled = !!on;
+  if (changed) updateStatus();
   var pill = document.getElementById('tb-power-btn');
   if (!pill) return;
   pill.classList.toggle('tarvo-off', !tarvoEnabled);
@@ -38,6 +42,11 @@ function toggleTarvoEnabled() {
 }
 
 tarvoOn('renderI18nElements', function () { tarvoSetPowerPill(tarvoEnabled); });
+
+tarvoThen('tarvoStatusTexts', function (texts) {
+  if (!tarvoEnabled) texts['st-active'] = t('power_toast_off');
+  return texts;
+});
 
 document.addEventListener('DOMContentLoaded', function () {
   tarvoReadEnabled().then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
