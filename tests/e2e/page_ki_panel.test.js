@@ -3,7 +3,9 @@
 // heartbeat and tunnel answers, the warning band and the menu warning, the watchdog that
 // redraws only on a changed warning, connecting Claude (the file read back) and pausing
 // it, the security notice about other file-access servers, and the own connections
-// (YAML and JSON written and removed, ids, the entry to paste, the manual fall-back).
+// (YAML and JSON written and removed, ids, the entry to paste, the manual fall-back), and
+// the one rule by which the rows, the status bar, the menu tile and the settings chips
+// call an app connected, followed while the drawer or the settings are open.
 // Screenshots of the drawer connected, paused and warning go to the build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,7 +13,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, runClock } from './bridge_shim.js';
 
 let appData, shim, browser, home, config;
 
@@ -466,6 +468,108 @@ test('security notice: other file-access servers listed as text, removed one by 
     document.getElementById('ki-sec-close').textContent]), ['Security notice', 'Do it later']);
   await english.page.close();
   rmSync(file);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// What each view calls connected, as sorted names: the drawer's rows (built-in and own), the
+// status bar (and whether its dot is on), the menu tile and the green settings chips; and
+// the rows that say "verbunden" while they offer "Verbinden".
+const connectedViews = (page) => page.evaluate(() => {
+  const names = (text) => (text === 'Keine KI verbunden' ? [] : text.split(', ')).sort();
+  const rows = Array.from(document.querySelectorAll('#ki-liste .ki-row, #kcx-section .kcx-entry'));
+  const says = rows.filter((row) => row.querySelector('.ki-row-status').dataset.status === 'ki_connected_label');
+  const tile = Array.from(document.querySelectorAll('#kt-menu-view .kt-mv-tile'))
+    .find((element) => element.querySelector('.kt-mv-title').textContent === 'KI verbinden');
+  return {
+    drawer: says.map((row) => row.querySelector('.ki-row-name').textContent).sort(),
+    bar: names(document.getElementById('st-conn').textContent),
+    dot: document.getElementById('st-dot').className === 'st-dot on',
+    tile: names(tile.querySelector('.kt-mv-sub').textContent),
+    chips: Array.from(document.querySelectorAll('#settings-body .ki-chip'))
+      .filter((chip) => chip.className === 'ki-chip').map((chip) => chip.querySelector('.ki-chip-name').textContent).sort(),
+    offerConnect: says.filter((row) => row.querySelector('.ki-row-line [data-act="connect"]'))
+      .map((row) => row.querySelector('.ki-row-name').textContent),
+  };
+});
+
+test('one connected rule: rows, status bar, menu tile and chips agree for every client and follow a handshake while open', async () => {
+  const note = join(appData.appDir, 'ki-handshake.json');
+  rmSync(note, { force: true });
+  const { page, problems } = await openMainPage(browser, shim, appData, { items: [] }, { consoleErrors: true, clock: true });
+  await runClock(page, 3000);
+  const zed = { id: 'custom_zed', name: 'Zed', tpl: 'zed', path: join(home, 'zed.json'), fmt: 'json', key: 'context_servers', wrote: true };
+  const now = () => page.evaluate(() => Math.floor(Date.now() / 1000));
+  // The handshake note as the clients' servers write it: id -> seconds ago, on the page's clock.
+  const report = async (ago) => {
+    const at = await now();
+    writeFileSync(note, JSON.stringify(Object.fromEntries(Object.entries(ago).map(([id, seconds]) => [id, at - seconds]))));
+  };
+  const expect = (names) => ({ drawer: names, bar: names, dot: names.length > 0, tile: names, chips: names, offerConnect: [] });
+  // The drawer and the settings drawn on the page's state, the own connection Zed and the note.
+  const drawBoth = async (pageState, ago) => {
+    await report(ago);
+    await page.evaluate(([st, own]) => {
+      Object.assign(state, st);
+      localStorage.setItem('tarvo_custom_ki_v1', JSON.stringify([own]));
+      window.tarvoCustomKi.reload();
+      document.getElementById('settings-body').textContent = '';
+      openPanel('ki');
+    }, [pageState, zed]);
+    await bridgeIdle(page);
+    await page.evaluate(() => openPanel('settings'));
+    await page.waitForSelector('#kb-stats-line');
+    await bridgeIdle(page);
+  };
+
+  const cases = [
+    // [name, page state, reports (id -> seconds ago), the names every view calls connected]
+    ['in the page\'s list: reporting, silent, paused, reported 11 minutes ago',
+      { kiConnected: true, connectedApps: ['Claude Desktop', 'Codex', 'Cursor', 'Gemini', 'Zed'], disabledKi: ['codex'] },
+      { claude: 5, codex: 5, cursor: 660, custom_zed: 5 }, ['Claude Desktop', 'Zed']],
+    // An entry made by hand, or one the page's list lost ("Trennen"): reporting, it is connected.
+    ['reporting outside the page\'s list', { kiConnected: false, connectedApps: [], disabledKi: [] },
+      { claude: 5, custom_zed: 5, cursor: 660 }, ['Claude Desktop', 'Zed']],
+    ['paused while reporting outside the list', { kiConnected: false, connectedApps: [], disabledKi: ['claude', 'custom_zed'] },
+      { claude: 5, custom_zed: 5, gemini: 5 }, ['Gemini']],
+  ];
+  for (const [name, pageState, ago, names] of cases) {
+    await drawBoth(pageState, ago);
+    assert.deepEqual(await connectedViews(page), expect(names.slice().sort()), name);
+  }
+  await page.evaluate(() => closePanel('settings'));
+
+  // Nothing reports; the drawer stays open while Claude (in the list) and Gemini (outside it)
+  // report, and the watchdog's next look redraws every view.
+  await drawBoth({ kiConnected: true, connectedApps: ['Claude Desktop'], disabledKi: [] }, {});
+  await page.evaluate(() => { closePanel('settings'); openPanel('ki'); window.__list = document.getElementById('ki-liste'); });
+  await bridgeIdle(page);
+  assert.deepEqual(await connectedViews(page), expect([]));
+  await report({ claude: 0, gemini: 0 });
+  await runClock(page, 61000, 5000);
+  assert.deepEqual(await connectedViews(page), expect(['Claude Desktop', 'Gemini']));
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('ki-liste') === window.__list,
+    Array.from(document.querySelectorAll('#ki-row-gemini .ki-row-btns button'), (b) => b.textContent)]), [true, ['Einstellungen', 'Pause', '?']]);
+  await page.screenshot({ path: join(shotDir, 'ki-panel-followed.png') });
+
+  // The settings stay open, a name being typed in them, while the reports grow old: the chips
+  // follow, Gemini's goes, and so do the names in the status bar and the menu tile.
+  await page.evaluate(() => { closePanel('ki'); openPanel('settings'); });
+  await page.waitForSelector('#settings-body .ki-chip');
+  await bridgeIdle(page);
+  assert.deepEqual((await connectedViews(page)).chips, ['Claude Desktop', 'Gemini']);
+  await page.$eval('#pf-name', (field) => { field.value = 'Ada'; });
+  await runClock(page, 610000, 10000);
+  assert.deepEqual(await connectedViews(page), expect([]));
+  assert.deepEqual(await page.$$eval('#settings-body .ki-chip', (chips) => chips.map((c) => [c.className, c.title])),
+    [['ki-chip waiting', await page.evaluate(() => kiRowStatus('claude').text)]]);
+  // Claude reports again: its chip turns green while the panel is open.
+  await report({ claude: 0 });
+  await runClock(page, 61000, 5000);
+  assert.deepEqual(await connectedViews(page), expect(['Claude Desktop']));
+  assert.equal(await page.$eval('#pf-name', (field) => field.value), 'Ada');
+  await page.screenshot({ path: join(shotDir, 'settings-chips-followed.png') });
+  rmSync(note, { force: true });
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -6,13 +6,14 @@
 // ChatGPT assistant (ki-weltweit.js) lives in the ChatGPT row's body, and the own
 // connections (ki-custom.js) append their section below the list; both are reached
 // through their hooks when present. Every text from the backend or a foreign file is
-// drawn as text. An app counts as connected wherever the page says so (status bar, menu
-// tile, settings) only when its row here says "verbunden" (kiRowStatus).
+// drawn as text. An app counts as connected wherever the page says so (the rows here, the
+// status bar, the menu tile, the settings chips) exactly when its row says "verbunden"
+// (kiRowStatus), and every load of the handshakes redraws all of them (tarvoKiClients).
 (function () {
 'use strict';
 
 // Published on window: renderKiPanel, toggleKiEnabled, getKiIdByName, kiStatusText, kiRowStatus,
-//   tarvoKiConnectedNames, ladeKiHandshakes,
+//   tarvoKiClients, tarvoKiConnectedNames, ladeKiHandshakes,
 //   renderKiListe, kiVerbinde, TARVO_KI_ACHTUNG, TARVO_KIL_T, TARVO_KILISTE_ADD, TARVO_GPT_WARUM_ANDERS,
 //   TARVO_GPT_EINGETRAGEN, TARVO_GPT_VERBUNDEN, TARVO_GPT_FIX_FERTIG, tarvoKiWatchdog, tarvoKiSecurityNotice,
 //   kiNames, kiHandshake, gptTunnelAktiv, gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn,
@@ -24,6 +25,7 @@ window.toggleKiEnabled = toggleKiEnabled;
 window.getKiIdByName = getKiIdByName;
 window.kiStatusText = kiStatusText;
 window.kiRowStatus = kiRowStatus;
+window.tarvoKiClients = tarvoKiClients;
 window.tarvoKiConnectedNames = tarvoKiConnectedNames;
 window.ladeKiHandshakes = ladeKiHandshakes;
 window.renderKiListe = renderKiListe;
@@ -181,6 +183,19 @@ function nowSeconds() {
   return Math.floor(Date.now() / 1000);
 }
 
+// Whether AI id `id` has reported within the freshness limit.
+function isFresh(id) {
+  var seen = Number(window.kiHandshake[id]) || 0;
+  return seen > 0 && nowSeconds() - seen < window.KI_FRISCH_SEK;
+}
+
+// Whether AI id `id` is set up: in the page's list, or reporting now. A client whose entry
+// was made by hand, or that the page's list lost, reaches Tarvo all the same: its row
+// offers settings and pause, not "Verbinden", and a pause of it shows.
+function isEntered(id) {
+  return isConnected(id) || isFresh(id);
+}
+
 // Raw handshake times from the backend: above 1e11 they are milliseconds.
 function asSeconds(raw) {
   var value = Number(raw) || 0;
@@ -208,22 +223,30 @@ function ladeKiHandshakes() {
     window.kiHandshake = table;
     window.gptTunnelAktiv = answers[2];
     window.gptTunnelUrl = answers[3];
-    // The status bar and the menu tile follow the rows' status.
-    call('updateStatus');
-    call('TARVO_MENU_REFRESH');
+    showStatusEverywhere();
     return table;
   });
+}
+
+// After a load of the handshakes: the rows on screen, the status bar, the settings chips and
+// the menu tile say what the rows now say, without waiting for a panel to be opened again.
+function showStatusEverywhere() {
+  refreshRows();
+  refreshOwnStatus();
+  call('updateStatus');
+  call('tarvoRedrawKiChips');
+  call('TARVO_MENU_REFRESH');
 }
 
 // { key, text, colour: 'green' | 'grey' | 'red', warn } of one row, first rule that applies.
 function kiStatusText(id) {
   var connected = isConnected(id);
   var seen = Number(window.kiHandshake[id]) || 0;
-  var fresh = seen > 0 && nowSeconds() - seen < window.KI_FRISCH_SEK;
+  var fresh = isFresh(id);
   function status(key, colour, warn, text) {
     return { key: key, text: text || TARVO_KIL_T(key), colour: colour, warn: !!warn };
   }
-  if (connected && isPaused(id)) return status('ki_off', 'grey', false, t('ki_off'));
+  if (isEntered(id) && isPaused(id)) return status('ki_off', 'grey', false, t('ki_off'));
   var connectedText = t('ki_connected_label');
   if (id === 'chatgpt' && connected) {
     if (!window.gptTunnelAktiv) return status('st_nicht_erreichbar', 'red', true);
@@ -251,14 +274,38 @@ function kiRowStatus(id) {
   return own || kiStatusText(id);
 }
 
-// The display names of the apps set up (`connectedApps`, in their order) whose row says
-// "verbunden": what the status bar, the menu tile and the settings call connected.
-function tarvoKiConnectedNames() {
-  if (!state.kiConnected) return [];
-  return (state.connectedApps || []).filter(function (name) {
-    var id = getKiIdByName(name);
-    return !!id && kiRowStatus(id).key === 'ki_connected_label';
+// The AI apps set up, each { id, name, status } with the status of its row (id "" and status
+// null for a name no row has): those of the page's list (`connectedApps`, in its order, while
+// `kiConnected`), then every other row that reports now, built-in ones in their order, then
+// the own connections. The settings chips show these; the status bar and the menu tile name
+// those whose row says "verbunden".
+function tarvoKiClients() {
+  var clients = [];
+  var named = {};
+  var listed = {};
+  (state.kiConnected ? state.connectedApps || [] : []).forEach(function (name) {
+    if (named[name]) return;
+    named[name] = true;
+    var id = window.getKiIdByName(name);
+    if (id) listed[id] = true;
+    clients.push({ id: id, name: name, status: id ? kiRowStatus(id) : null });
   });
+  var custom = window.tarvoCustomKi;
+  var own = custom && typeof custom.list === 'function' ? custom.list().map(function (entry) { return entry.id; }) : [];
+  KI_IDS.concat(own).forEach(function (id) {
+    var name = window.kiNames[id];
+    if (listed[id] || !name || named[name] || !isFresh(id)) return;
+    named[name] = true;
+    clients.push({ id: id, name: name, status: kiRowStatus(id) });
+  });
+  return clients;
+}
+
+// The display names of the apps whose row says "verbunden", in the order of tarvoKiClients.
+function tarvoKiConnectedNames() {
+  return tarvoKiClients().filter(function (client) {
+    return !!client.status && client.status.key === 'ki_connected_label';
+  }).map(function (client) { return client.name; });
 }
 
 function TARVO_KI_ACHTUNG() {
@@ -314,7 +361,7 @@ function button(action, id, label, primary, extra) {
 function rowButtons(id, status) {
   var help = button('help', id, '?', false, ' title="' + pathAttr(TARVO_KIL_T('btn_help')) + '"');
   if (status.warn) return button('connect', id, htmlText(TARVO_KIL_T('btn_reconnect')), true) + help;
-  var connected = isConnected(id);
+  var connected = isEntered(id);
   var out = connected ? button('open', id, htmlText(TARVO_KIL_T('btn_settings'))) : button('connect', id, htmlText(TARVO_KIL_T('btn_connect')), true);
   if (connected) out += button('pause', id, htmlText(TARVO_KIL_T(isPaused(id) ? 'btn_on' : 'btn_pause')));
   return out + help;
@@ -350,7 +397,7 @@ function rowBody(id) {
     return '<p class="error-text">' + htmlText(tarvoErrorText(rowError[id])) + '</p><p>' + button('connect', id, htmlText(TARVO_KIL_T('btn_retry')), true) + '</p>';
   }
   var name = window.kiNames[id];
-  var connected = isConnected(id);
+  var connected = isEntered(id);
   var html = '<p>' + htmlText(TARVO_KIL_T('body_intro', name)) + '</p>';
   if (notInstalled(id)) html += '<p class="ki-not-found">' + htmlText(t('ki_not_found_here', name, name)) + '</p>';
   html += '<p>' +
@@ -359,10 +406,16 @@ function rowBody(id) {
   return html;
 }
 
+// What a row's drawing depends on besides the open row, its help and its body's progress.
+function rowSignature(id, status) {
+  return [status.key, status.text, status.colour, status.warn, isEntered(id), isPaused(id)].join('|');
+}
+
 function rowHtml(id) {
   var status = kiStatusText(id);
   var open = window.kiOffen === id;
-  var html = '<div class="ki-row' + (open ? ' open' : '') + (status.warn ? ' warn' : '') + '" id="ki-row-' + id + '" data-ki="' + id + '">' +
+  var html = '<div class="ki-row' + (open ? ' open' : '') + (status.warn ? ' warn' : '') + '" id="ki-row-' + id + '" data-ki="' + id + '"' +
+    ' data-sig="' + pathAttr(rowSignature(id, status)) + '">' +
     '<div class="ki-row-line" role="button" tabindex="0" data-act="row" data-ki="' + id + '"><span class="ki-arrow">▸</span>' +
     '<span class="ki-row-names"><span class="ki-row-name">' + htmlText(window.kiNames[id]) + '</span><span class="ki-row-sub">' +
     htmlText(TARVO_KIL_T('sub_' + id)) + '</span><span class="ki-row-status" data-status="' + status.key + '" style="color:' + COLOURS[status.colour] +
@@ -378,7 +431,12 @@ function renderKiListe() {
   var list = document.getElementById('ki-liste');
   if (!list) return;
   list.innerHTML = KI_IDS.map(rowHtml).join('');
-  list.querySelectorAll('[data-act]').forEach(function (element) {
+  listenToRows(list);
+  if (window.kiOffen === 'chatgpt') showAssistant(true);
+}
+
+function listenToRows(root) {
+  root.querySelectorAll('[data-act]').forEach(function (element) {
     element.addEventListener('click', onRowAction);
     if (element.getAttribute('data-act') === 'row') {
       element.addEventListener('keydown', function (event) {
@@ -386,7 +444,37 @@ function renderKiListe() {
       });
     }
   });
-  if (window.kiOffen === 'chatgpt') showAssistant(true);
+}
+
+// Sets the rows on screen whose status changed in place: the status line, the buttons and
+// the body of an open row, so that the ChatGPT assistant and a row being filled in are not
+// drawn anew. A row whose warning comes or goes waits for the watchdog, which draws the
+// list anew for that.
+function refreshRows() {
+  KI_IDS.forEach(function (id) {
+    var row = document.getElementById('ki-row-' + id);
+    if (!row) return;
+    var status = kiStatusText(id);
+    var signature = rowSignature(id, status);
+    if (row.getAttribute('data-sig') === signature || row.classList.contains('warn') !== status.warn) return;
+    row.setAttribute('data-sig', signature);
+    var line = row.querySelector('.ki-row-line .ki-row-status');
+    if (line) {
+      line.textContent = status.text;
+      line.style.color = COLOURS[status.colour];
+      line.setAttribute('data-status', status.key);
+    }
+    var buttons = row.querySelector('.ki-row-line .ki-row-btns');
+    if (buttons) {
+      buttons.innerHTML = rowButtons(id, status);
+      listenToRows(buttons);
+    }
+    var body = document.getElementById('ki-body-' + id);
+    if (body && window.kiOffen === id && id !== 'chatgpt' && !rowAdding[id] && !rowError[id]) {
+      body.innerHTML = rowBody(id);
+      listenToRows(body);
+    }
+  });
 }
 
 function onRowAction(event) {
@@ -573,7 +661,6 @@ function renderKiPanel() {
   }
   return ladeKiHandshakes().then(function () {
     renderKiListe();
-    refreshOwnStatus();
   }, function () { /* the list keeps what it knew; the next look asks again */ });
 }
 
@@ -601,7 +688,6 @@ function tarvoKiWatchdog() {
   if (watchdogBusy) return Promise.resolve(false);
   watchdogBusy = true;
   return ladeKiHandshakes().then(function () {
-    refreshOwnStatus();
     var print = TARVO_KI_ACHTUNG().map(function (entry) { return entry.id + ':' + entry.text; }).join('|');
     var changed = print !== watchdogPrint;
     watchdogPrint = print;

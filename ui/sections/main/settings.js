@@ -4,15 +4,20 @@
 (function () {
 'use strict';
 
-// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi, tarvoAddSettingsEntry.
+// Published on window: _settingsOpenKi, renderSettingsPanel, saveProfile, disconnectKi, tarvoAddSettingsEntry,
+//   tarvoRedrawKiChips.
 window._settingsOpenKi = _settingsOpenKi;
 window.tarvoAddSettingsEntry = tarvoAddSettingsEntry;
 window.renderSettingsPanel = tarvoHooked('renderSettingsPanel', renderSettingsPanel, true);
 window.saveProfile = saveProfile;
 window.disconnectKi = disconnectKi;
+window.tarvoRedrawKiChips = tarvoRedrawKiChips;
 
 // The store's limit shown in the panel, in MB of 1,048,576 bytes.
 var TARVO_KB_LIMIT_MB = 500;
+
+// The markup of the AI section as last drawn.
+var tarvoKiSectionDrawn = '';
 
 var tarvoIconLink = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="true"><path d="M6.8 9.2a3 3 0 0 0 4.2 0l2.1-2.1a3 3 0 0 0-4.2-4.2l-.9.9M9.2 6.8a3 3 0 0 0-4.2 0L2.9 8.9a3 3 0 0 0 4.2 4.2l.9-.9" stroke-width="1.4" stroke-linecap="round"/></svg>';
 
@@ -20,8 +25,9 @@ var tarvoIconLink = '<svg class="tarvo-icon" viewBox="0 0 16 16" aria-hidden="tr
 var tarvoIconPause = '<svg viewBox="0 0 10 10" width="9" height="9" aria-label="⏸"><path d="M2.5 1.5v7M7.5 1.5v7" stroke="currentColor" stroke-width="2"/></svg>';
 var tarvoIconResume = '<svg viewBox="0 0 10 10" width="9" height="9" aria-label="▶"><path d="M2.5 1.2l6 3.8-6 3.8z" fill="currentColor"/></svg>';
 
-function tarvoSettingsSection(title, inner) {
-  return '<div class="ip-section set-section"><div class="ip-section-title">' + htmlText(title) + '</div>' + inner + '</div>';
+function tarvoSettingsSection(title, inner, id) {
+  return '<div class="ip-section set-section"' + (id ? ' id="' + id + '"' : '') + '><div class="ip-section-title">' + htmlText(title) +
+    '</div>' + inner + '</div>';
 }
 
 function tarvoSettingsExplain(text) {
@@ -51,19 +57,21 @@ function tarvoDisplaySection() {
     '> <span>' + htmlText(t('settings_tooltips_label')) + '</span></label>');
 }
 
+// The AI apps set up, one chip each (tarvoKiClients of the AI drawer's code).
 function tarvoKiSection() {
-  var apps = Array.isArray(state.connectedApps) ? state.connectedApps : [];
+  var apps = window.tarvoKiClients();
   var inner;
-  if (state.kiConnected === true && apps.length) {
-    var chips = apps.map(function (name) {
-      var id = typeof window.getKiIdByName === 'function' ? window.getKiIdByName(name) : '';
+  if (apps.length) {
+    var chips = apps.map(function (app) {
+      var id = app.id;
+      var name = app.name;
       var paused = !!id && (state.disabledKi || []).indexOf(id) >= 0;
       // Green only while the AI drawer's row says "verbunden"; otherwise grey with that
       // row's status as its tooltip.
-      var status = id && typeof window.kiRowStatus === 'function' ? window.kiRowStatus(id) : null;
-      var waiting = !paused && !!status && status.key !== 'ki_connected_label';
+      var status = app.status;
+      var waiting = !paused && !(status && status.key === 'ki_connected_label');
       return '<span class="ki-chip' + (paused ? ' paused' : waiting ? ' waiting' : '') + '"' +
-        (waiting ? ' title="' + pathAttr(status.text) + '"' : '') + '><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
+        (waiting && status ? ' title="' + pathAttr(status.text) + '"' : '') + '><span class="ki-chip-dot"></span><span class="ki-chip-name">' +
         htmlText(name) + '</span><button class="ki-chip-btn" title="' + pathAttr(t(paused ? 'ki_app_enable' : 'ki_app_pause')) +
         '" onclick="event.stopPropagation(); if (typeof toggleKiEnabled === \'function\') toggleKiEnabled(decodeURIComponent(\'' +
         encStr(id) + '\'))">' + (paused ? tarvoIconResume : tarvoIconPause) + '</button></span>';
@@ -76,7 +84,19 @@ function tarvoKiSection() {
     inner = '<p class="set-explain">' + htmlText(t('settings_ki_none')) + '</p><button class="btn primary" onclick="_settingsOpenKi()">' +
       tarvoIconLink + ' ' + htmlText(t('settings_ki_connect_now')) + '</button>';
   }
-  return tarvoSettingsSection(t('settings_ki_title'), inner);
+  tarvoKiSectionDrawn = tarvoSettingsSection(t('settings_ki_title'), inner, 'set-ki-section');
+  return tarvoKiSectionDrawn;
+}
+
+// The chips of a drawn settings panel, drawn anew when what they say has changed (after a
+// load of the handshakes, while the panel may be open); unchanged, a chip's button keeps
+// its focus.
+function tarvoRedrawKiChips() {
+  var section = document.getElementById('set-ki-section');
+  if (!section) return;
+  var before = tarvoKiSectionDrawn;
+  var html = tarvoKiSection();
+  if (html !== before) section.outerHTML = html;
 }
 
 function tarvoKnowledgeSection(stats) {
