@@ -17,7 +17,7 @@ bool cloud_path_folds_case(std::string_view path) {
 }
 
 std::string cloud_path_match_key(std::string_view path) {
-  if (!cloud_path_folds_case(path)) return std::string(path);
+  if (!is_cloud_path(path)) return std::string(path);
   const size_t scheme_end = path.find("://") + 3;
   std::string key(path.substr(0, scheme_end));
   std::string_view rest = path.substr(scheme_end);
@@ -33,7 +33,10 @@ std::string cloud_path_match_key(std::string_view path) {
     }
     start = end + 1;
   }
-  return to_lower(key);
+  key = to_nfc(key);
+  if (!cloud_path_folds_case(path)) return key;
+  // The default lower-casing does not promise NFC: composed once more.
+  return to_nfc(to_lower(key));
 }
 
 bool cloud_path_has_dot_segment(std::string_view path) {

@@ -14,13 +14,17 @@ namespace tarvo::core {
 // case-sensitive; nothing else is checked).
 bool is_cloud_path(std::string_view path);
 
-// True for "dropbox://" and "onedrive://" paths: those services ignore case and empty
-// segments, so levels and shared items of such paths compare by cloud_path_match_key.
+// True for "dropbox://" and "onedrive://" paths: those services ignore case, so their
+// match keys are lower-cased. Google Drive names keep their case.
 bool cloud_path_folds_case(std::string_view path);
 
-// The form in which a cloud path meets levels and shared items: for a Dropbox or OneDrive
-// path the scheme followed by its non-empty segments joined by "/", lower-cased
-// ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret"); any other text unchanged.
+// The form in which a cloud path meets levels and shared items, and the stored keys meet
+// each other: the scheme followed by the path's non-empty segments joined by "/" (every
+// provider, Drive's walk included, passes over empty segments), in NFC, and for Dropbox
+// and OneDrive lower-cased as well ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret";
+// "gdrive://A/U" + U+0308 -> "gdrive://A/Ü"). A provider may take a name decomposed and
+// composed for one item, so a level must not tell them apart; what is sent stays as
+// written, and stored keys stay as stored. Any other text unchanged.
 std::string cloud_path_match_key(std::string_view path);
 
 // True when a segment of the cloud path's rest is "." or "..": "dropbox://Akten/a/../x",

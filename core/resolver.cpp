@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -350,9 +351,30 @@ RedReason internal::forced_red_rule(std::string_view path, const PathForms& form
   return RedReason::kNone;
 }
 
+namespace {
+
+// "dropbox://", "onedrive://" or "gdrive://" of a cloud path.
+std::string_view cloud_scheme(std::string_view path) { return path.substr(0, path.find("://") + 3); }
+
+// The levels stored under the cloud keys of one scheme, by cloud_path_match_key; keys
+// that meet in that form give the stricter of their levels. The keys stay as stored.
+std::map<std::string, StoredLevel, std::less<>> cloud_levels(std::string_view scheme,
+                                                             const PermissionMap& permissions) {
+  std::map<std::string, StoredLevel, std::less<>> levels;
+  // The keys of one scheme stand together in the ordered map.
+  for (auto it = permissions.lower_bound(std::string(scheme)); it != permissions.end() && it->first.starts_with(scheme);
+       ++it) {
+    auto [at, added] = levels.emplace(cloud_path_match_key(it->first), it->second);
+    if (!added) at->second = stricter_level(at->second, it->second);
+  }
+  return levels;
+}
+
+}  // namespace
+
 bool internal::has_own_level(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot) {
   const PermissionMap& permissions = snapshot.permissions;
-  if (is_cloud_path(path)) return permissions.contains(std::string(path));
+  if (is_cloud_path(path)) return cloud_levels(cloud_scheme(path), permissions).contains(cloud_path_match_key(path));
   return own_level(path, forms.normal, forms.lower, backslash_forms_possible(forms.normal, permissions), permissions) !=
          nullptr;
 }
@@ -480,60 +502,27 @@ StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot
   return Level::kYellow;
 }
 
-namespace {
-
-// resolve_cloud_permission for a Dropbox or OneDrive path, where "Docs/A" and "docs//a"
-// name the same item: levels and shared items meet by cloud_path_match_key. Several
-// levels whose keys fold together give the strictest of them.
-StoredLevel resolve_folded_cloud_permission(std::string_view path, const PermissionMap& permissions,
-                                            const std::vector<SharedItem>& items) {
-  const std::string key = cloud_path_match_key(path);
-  auto level_of = [&](std::string_view wanted) -> std::optional<StoredLevel> {
-    std::optional<StoredLevel> found;
-    for (const auto& [entry, level] : permissions) {
-      if (!cloud_path_folds_case(entry) || cloud_path_match_key(entry) != wanted) continue;
-      found = found ? stricter_level(*found, level) : level;
-    }
-    return found;
-  };
-  if (auto level = level_of(key)) return *level;
-  const size_t scheme_end = key.find("://") + 3;
-  // Ancestors from the longest to the one with a single segment.
-  for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme_end; cut = key.rfind('/', cut - 1)) {
-    const std::string ancestor = key.substr(0, cut);
-    if (auto level = level_of(ancestor)) return *level;
-    for (const SharedItem& item : items) {
-      if (cloud_path_folds_case(item.path) && cloud_path_match_key(item.path) == ancestor) {
-        return Level::kYellow;
-      }
-    }
-  }
-  return Level::kRed;
-}
-
-}  // namespace
-
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
-  const PermissionMap& permissions = snapshot.permissions;
-  const std::vector<SharedItem>& items = snapshot.items;
-  if (is_excluded_path(path, snapshot)) return Level::kRed;
-  if (cloud_path_folds_case(path)) return resolve_folded_cloud_permission(path, permissions, items);
-  if (auto* level = find_level(permissions, std::string(path))) return *level;
+  if (!is_cloud_path(path) || is_excluded_path(path, snapshot)) return Level::kRed;
+  const std::string_view scheme = cloud_scheme(path);
+  const auto levels = cloud_levels(scheme, snapshot.permissions);
+  const std::string key = cloud_path_match_key(path);
+  if (auto it = levels.find(key); it != levels.end()) return it->second;
 
-  std::vector<size_t> slashes;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '/') slashes.push_back(i);
+  std::set<std::string, std::less<>> item_keys;
+  for (const SharedItem& item : snapshot.items) {
+    if (item.path.starts_with(scheme)) item_keys.insert(cloud_path_match_key(item.path));
   }
-  // With n components there are n-1 slashes; prefixes of k = n-1 down to 2 components end
-  // before slash k-1, so the shortest one is "gdrive:/" (scheme, empty component).
-  for (size_t k = slashes.size(); k >= 2; --k) {
-    const std::string ancestor(path.substr(0, slashes[k - 1]));
-    if (auto* level = find_level(permissions, ancestor)) return *level;
-    for (const SharedItem& item : items) {
-      std::string_view item_path = item.path;
-      while (!item_path.empty() && item_path.back() == '/') item_path.remove_suffix(1);
-      if (item_path == ancestor) return Level::kYellow;
-    }
+  // Ancestors from the nearest to the one with a single segment.
+  for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme.size(); cut = key.rfind('/', cut - 1)) {
+    const std::string_view ancestor = std::string_view(key).substr(0, cut);
+    if (auto it = levels.find(ancestor); it != levels.end()) return it->second;
+    if (item_keys.contains(ancestor)) return Level::kYellow;
+  }
+  // The scheme with one slash has always been the shortest prefix a Drive path was
+  // looked up under; a level stored there still holds for the whole Drive.
+  if (scheme == "gdrive://") {
+    if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return *level;
   }
   return Level::kRed;
 }
@@ -551,9 +540,14 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
 }
 
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {
+  if (is_cloud_path(path)) {
+    const std::string key = cloud_path_match_key(path);
+    return std::any_of(items.begin(), items.end(), [&](const SharedItem& item) {
+      return item.kiActive && is_cloud_path(item.path) && internal::lies_within(key, cloud_path_match_key(item.path));
+    });
+  }
   const std::string normal = normalize_path(path);
   if (!internal::lies_within_any(normal, internal::item_forms(items).active_normals)) return false;
-  if (is_cloud_path(path)) return true;
 
   // A link inside a shared folder may lead anywhere; what counts is where the path really
   // leads, both as given (what a tool opens) and in normal form.

@@ -87,11 +87,16 @@ StoredLevel resolve_permission_at(std::string_view written, std::string_view rea
 StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
-// Excluded: "red". Else the level stored under the path exactly; else, for each prefix of
-// its "/" components from the nearest ancestor up to the scheme with one slash
-// ("gdrive:/"), a level stored under it exactly, or "yellow" when a shared item's path
-// without trailing "/" equals it exactly. Nothing found: "red" (cloud paths are closed
-// unless something grants them). No normal or lower-case forms are used here.
+// Path, stored keys and shared items meet in cloud_path_match_key's form (core/cloud_paths.h:
+// NFC, no empty segments, Dropbox and OneDrive lower-cased), so no spelling of a name
+// the provider takes for the same item escapes its level; where several stored keys meet
+// in one form, the stricter of their levels counts (stricter_level). The keys are read
+// as stored, nothing is written back. Excluded: "red". Else the level stored for the
+// path; else, for each ancestor from the nearest to the one of a single segment, a level
+// stored for it, or "yellow" when a shared item (any kiActive) is that ancestor. Else,
+// for a Drive path, a level stored under "gdrive:/" exactly (the whole Drive). Nothing
+// found: "red" (cloud paths are closed unless something grants them), as for a text that
+// is no cloud path.
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path is one of Tarvo's own files: the lower-cased normal form of the path
@@ -121,8 +126,8 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 // (every link resolved; platform/real_path.h) of both the path as given and its normal
 // form must lie inside an active item's path or its real location, so a link inside a
 // shared folder that leads out of every active item does not count as inside. A path
-// whose real location cannot be determined is not inside. Cloud paths are compared
-// lexically only.
+// whose real location cannot be determined is not inside. A cloud path is compared
+// lexically only, in cloud_path_match_key's form, with the active cloud items.
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items);
 
 // True when `real_path` (absolute, every link resolved, such as an opened descriptor's

@@ -63,7 +63,9 @@ namespace {
 // The stored levels under keys in the form every lookup uses. A key whose text came
 // decomposed (a hand-edited or imported state) would otherwise match only a path spelled
 // the same way, never the ancestors the resolver builds in NFC, so its level would hold
-// for the folder and not below it. Cloud keys are looked up exactly as stored and stay.
+// for the folder and not below it. Cloud keys stay as stored: the resolver compares them
+// in their own form (core/cloud_paths.h: cloud_path_match_key), the stricter level winning
+// where two meet.
 std::map<std::string, StoredLevel> level_map_from_json(const Json& state) {
   std::map<std::string, StoredLevel> levels;
   std::set<std::string> composed;  // keys already stored in NFC

@@ -60,7 +60,8 @@ RedReason forced_red_rule(std::string_view path, const PathForms& forms, const S
 
 // True when a level is stored for the path itself (the resolver's own-level rule: the
 // path unchanged, its normal form, their backslash and lower-case forms; a cloud path
-// exactly as written), so that its level is not inherited. Judges the path as written.
+// in cloud_path_match_key's form), so that its level is not inherited. Judges the path as
+// written.
 bool has_own_level(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot);
 
 // resolve_permission with the path's forms given. `places` may be null (then own_places()

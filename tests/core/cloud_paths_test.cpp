@@ -11,6 +11,25 @@ TEST(CloudPaths, ExactCaseSensitivePrefixes) {
     EXPECT_FALSE(is_cloud_path(p)) << p;
 }
 
+// The form levels and shared items meet in: NFC and no empty segments for every provider,
+// lower case for Dropbox and OneDrive only.
+TEST(CloudPaths, MatchKeys) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {
+      {"dropbox://Docs/\xc3\x9c" "bersicht", "dropbox://docs/\xc3\xbc" "bersicht"},
+      {"dropbox://Docs/U\xcc\x88" "bersicht", "dropbox://docs/\xc3\xbc" "bersicht"},  // decomposed
+      {"onedrive:///DOCS//U\xcc\x88" "BERSICHT/", "onedrive://docs/\xc3\xbc" "bersicht"},
+      {"gdrive://Projekte/U\xcc\x88" "bersicht", "gdrive://Projekte/\xc3\x9c" "bersicht"},  // case kept
+      {"gdrive:///Projekte//A/", "gdrive://Projekte/A"},  // Drive's walk skips empty segments too
+      {"gdrive://", "gdrive://"},
+      {"dropbox://", "dropbox://"},
+      {"/home/u/U\xcc\x88" "bersicht", "/home/u/U\xcc\x88" "bersicht"},  // no cloud path: unchanged
+  };
+  for (const auto& c : cases) EXPECT_EQ(cloud_path_match_key(c.path), c.key) << c.path;
+}
+
 TEST(CloudPaths, DotSegmentsAreFoundWhereverTheyStand) {
   for (const char* p : {
            "dropbox://Akten/a/../Secret/x.txt", "onedrive://Akten/./Secret", "gdrive://./Akten", "dropbox://..",

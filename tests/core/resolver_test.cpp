@@ -12,6 +12,7 @@
 
 #include "core/cloud_paths.h"
 #include "core/internal/active_roots.h"
+#include "core/level_verdict.h"
 #include "core/visible_files.h"
 #include "platform/user_seal.h"
 #include "tests/core/access_fixture.h"
@@ -216,7 +217,7 @@ TEST_F(ResolverTest, CloudPaths) {
 }
 
 // Dropbox and OneDrive ignore case and empty segments: another spelling of a folder meets
-// its levels and its shared item; Google Drive names stay exact.
+// its levels and its shared item; Google Drive names keep their case.
 TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
   const LevelTexts levels = {{"dropbox://Shared", "green"}, {"dropbox://Shared/Secret", "red"},
                                 {"onedrive://Docs/", "orange"}, {"onedrive://DOCS/Frei", "teal"}};
@@ -235,7 +236,82 @@ TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
   EXPECT_EQ(resolve_cloud_permission("dropbox://a/x", with({{"dropbox://A", "green"}, {"dropbox://a", "orange"}})),
             "orange");
   EXPECT_EQ(cloud_path_match_key("dropbox://Shared//SECRET/"), "dropbox://shared/secret");
-  EXPECT_EQ(cloud_path_match_key("gdrive://A//B"), "gdrive://A//B");
+}
+
+// The pages write a key composed (NFC); a hand-edited or imported state may hold it
+// decomposed or lower-cased, and an AI may send any spelling, which a provider may well
+// take for the same name. Path and keys meet in NFC (and, for Dropbox and OneDrive, in
+// lower case); where two stored keys meet, the stricter level holds.
+TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
+  const std::string composed = "\xc3\x9c" "bersicht";     // "Übersicht"
+  const std::string decomposed = "U\xcc\x88" "bersicht";  // "U" and a combining diaeresis
+  const std::string lower = "\xc3\xbc" "bersicht";        // "übersicht"
+  const std::string upper_decomposed = "U\xcc\x88" "BERSICHT";
+  const struct {
+    const char* key_form;
+    std::string key;
+    std::string written;
+    const char* dropbox;  // also OneDrive's
+    const char* gdrive;   // Drive names keep their case: the other case is another item
+  } cases[] = {
+      {"composed", composed, composed, "red", "red"},
+      {"composed", composed, decomposed, "red", "red"},
+      {"composed", composed, lower, "red", "green"},
+      {"composed", composed, upper_decomposed, "red", "green"},
+      {"decomposed", decomposed, composed, "red", "red"},
+      {"decomposed", decomposed, decomposed, "red", "red"},
+      {"decomposed", decomposed, lower, "red", "green"},
+      {"decomposed", decomposed, upper_decomposed, "red", "green"},
+      {"lower-case", lower, composed, "red", "green"},
+      {"lower-case", lower, decomposed, "red", "green"},
+      {"lower-case", lower, "u\xcc\x88" "bersicht", "red", "red"},
+      {"lower-case", lower, upper_decomposed, "red", "green"},
+  };
+  for (const char* scheme : {"dropbox://", "onedrive://", "gdrive://"}) {
+    const bool drive = std::string_view(scheme) == "gdrive://";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(scheme) + " key " + c.key_form + ", written " + c.written);
+      const std::string docs = std::string(scheme) + "Docs";
+      const StateSnapshot snapshot = with({{docs, "green"}, {docs + "/" + c.key, "red"}});
+      const std::string expected = drive ? c.gdrive : c.dropbox;
+      EXPECT_EQ(resolve_permission(docs + "/" + c.written, snapshot).text(), expected);
+      EXPECT_EQ(resolve_permission(docs + "/" + c.written + "/plan.txt", snapshot).text(), expected);
+      // The red key is the path's own level, in whichever form it is stored.
+      EXPECT_EQ(resolve_level_verdict(docs + "/" + c.written, snapshot).own, expected == "red");
+    }
+
+    // Two stored keys that meet: the stricter level holds, whichever Tarvo wrote.
+    const std::string docs = std::string(scheme) + "Docs/";
+    const struct {
+      const char* composed;
+      const char* decomposed;
+      const char* expected;
+    } meeting[] = {{"green", "red", "red"}, {"red", "green", "red"}, {"teal", "orange", "orange"}};
+    for (const auto& m : meeting) {
+      const StateSnapshot snapshot = with({{docs + composed, m.composed}, {docs + decomposed, m.decomposed}});
+      for (const std::string& written : {composed, decomposed}) {
+        EXPECT_EQ(resolve_permission(docs + written + "/a.txt", snapshot).text(), m.expected) << docs + written;
+      }
+    }
+
+    // A shared item stored decomposed gives "yellow" below its composed spelling, and an
+    // active one holds a cloud path in any spelling of its folder.
+    const std::vector<SharedItem> items = {{"U", std::string(scheme) + decomposed + "/", true}};
+    EXPECT_EQ(resolve_permission(std::string(scheme) + composed + "/a.txt", with({}, items)), "yellow") << scheme;
+    EXPECT_TRUE(is_in_active_item(std::string(scheme) + composed + "/a.txt", items)) << scheme;
+    EXPECT_EQ(is_in_active_item(std::string(scheme) + lower + "/a.txt", items), !drive) << scheme;
+  }
+
+  // Drive's walk skips empty segments, so the levels do too: "Projekte//Geheim" is
+  // "Projekte/Geheim". The shortest prefix, "gdrive:/", still holds for the whole Drive.
+  const LevelTexts drive_levels = {{"gdrive://Projekte", "green"}, {"gdrive://Projekte/Geheim", "red"}};
+  expect_levels(drive_levels, {},
+                {{"gdrive://Projekte//Geheim/a.txt", "red"},
+                 {"gdrive:///Projekte/Geheim/a.txt", "red"},
+                 {"gdrive://Projekte/Geheim//", "red"},
+                 {"gdrive:///Projekte//frei.txt", "green"},
+                 {"gdrive://projekte/Geheim/a.txt", "red"}});  // nothing grants another name
+  expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive:///Any//x.txt", "orange"}});
 }
 
 TEST_F(ResolverTest, TargetPermissionOnARealTree) {

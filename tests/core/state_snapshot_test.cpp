@@ -221,7 +221,7 @@ TEST_F(StateSnapshotTest, LevelKeysAreReadInTheirComposedForm) {
       // Two other spellings of one path: neither is Tarvo's, so the stricter holds.
       {"two other spellings", {{a_ring, "green"}, {angstrom, "orange"}}, {{ring, "orange"}}},
       {"two other spellings, red first", {{a_ring, "red"}, {angstrom, "green"}}, {{ring, "red"}}},
-      // Cloud paths are looked up exactly as stored.
+      // Cloud keys stay as stored; the resolver compares them in their own form.
       {"a cloud key", {{"dropbox://Cafe\xcc\x81", "green"}}, {{"dropbox://Cafe\xcc\x81", "green"}}},
   };
   for (const auto& c : cases) {

@@ -2,7 +2,8 @@
 // "tarvo --mcp", with every provider host pointing at a loopback fake: listings, reads
 // (text and "[Binär]"), writes, folder creation, a delete that only files a request for
 // the user, and the gates: red and yellow levels refused (also under a case-changed
-// spelling), orange refuses writing, the team policy refuses writing and deleting, a
+// spelling, and a red key met by the path in another Unicode spelling, nothing sent),
+// orange refuses writing, the team policy refuses writing and deleting, a
 // cloud scheme the tools do not know never reaches a local tool, and a path with "." or
 // ".." segments is refused by every tool and at a delete's confirmation, nothing sent.
 import { test } from 'node:test';
@@ -250,6 +251,96 @@ test('a cloud path with a "." or ".." segment is refused before anything is judg
     assert.ok(fake.dropbox.has('/akten/secret/x.txt'));
     assert.ok(fake.onedrive.has('akten/secret/x.txt'));
     assert.ok(!fake.drive.get('X').trashed);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a red cloud key holds for every Unicode spelling of its path, and on Dropbox and OneDrive for every case', async () => {
+  const composed = 'Übersicht'; // as the pages write a key
+  const decomposed = 'U\u0308bersicht'; // "U" and a combining diaeresis: a hand-edited or imported key
+  // How the state holds the red key, each under a green folder of its own: composed,
+  // decomposed, lower-cased, and composed green meeting decomposed red.
+  const keyForms = [
+    ['Komponiert', { [composed]: 'red' }],
+    ['Zerlegt', { [decomposed]: 'red' }],
+    ['Klein', { [composed.toLowerCase()]: 'red' }],
+    ['Beide', { [composed]: 'green', [decomposed]: 'red' }],
+  ];
+  // How an AI sends the path: composed, decomposed, and in other case, composed and decomposed.
+  const pathForms = [composed, decomposed, 'ÜBERSICHT', 'u\u0308bersicht'];
+  const schemes = ['dropbox', 'onedrive', 'gdrive'];
+  const items = [];
+  const permissions = {};
+  for (const scheme of schemes) {
+    for (const [folder, keys] of keyForms) {
+      items.push({ type: 'folder', name: folder, path: `${scheme}://${folder}`, cloud: true, kiActive: true,
+        ...(scheme === 'gdrive' ? { driveId: folder } : {}) });
+      permissions[`${scheme}://${folder}`] = 'green';
+      for (const [key, level] of Object.entries(keys)) permissions[`${scheme}://${folder}/${key}`] = level;
+    }
+  }
+  const s = await session({ items, permissions });
+  try {
+    const { fake, refused, text, appData } = s;
+    // The red folders exist at the providers, so a call let through would reach them.
+    for (const [folder] of keyForms) {
+      for (const name of [composed, decomposed]) {
+        const lower = `${folder}/${name}`.toLowerCase();
+        fake.dropbox.set(`/${lower}`, { name, folder: true });
+        fake.dropbox.set(`/${lower}/plan.txt`, { name: 'plan.txt', bytes: Buffer.from('geheim') });
+        fake.onedrive.set(lower, { name, folder: true });
+        fake.onedrive.set(`${lower}/plan.txt`, { name: 'plan.txt', bytes: Buffer.from('geheim') });
+        fake.drive.set(`${folder}-${name}`, { name, parent: folder, mime: 'application/vnd.google-apps.folder',
+          bytes: Buffer.alloc(0) });
+        fake.drive.set(`${folder}-${name}-plan`, { name: 'plan.txt', parent: `${folder}-${name}`, mime: 'text/plain',
+          bytes: Buffer.from('geheim') });
+      }
+      fake.dropbox.set(`/${folder.toLowerCase()}/frei.txt`, { name: 'frei.txt', bytes: Buffer.from('frei') });
+      fake.onedrive.set(`${folder.toLowerCase()}/frei.txt`, { name: 'frei.txt', bytes: Buffer.from('frei') });
+      fake.drive.set(`${folder}-frei`, { name: 'frei.txt', parent: folder, mime: 'text/plain', bytes: Buffer.from('frei') });
+    }
+    const tools = [
+      ['read_file', (f) => ({ path: `${f}/plan.txt` })],
+      ['write_file', (f) => ({ path: `${f}/plan.txt`, content: 'weg' })],
+      ['save_file', (f) => ({ path: `${f}/neu.txt`, content: 'weg' })],
+      ['list_files', (f) => ({ folder: f })],
+      ['create_directory', (f) => ({ path: `${f}/Neu` })],
+      ['delete_file', (f) => ({ path: `${f}/plan.txt` })],
+      ['patch_text', (f) => ({ path: `${f}/plan.txt`, search: 'geheim', replace: 'weg' })],
+    ];
+    const red = 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ';
+    // Google Drive names keep their case: there a path meets only a key that is the same name
+    // in another Unicode spelling.
+    const meets = (scheme, key, written) => (scheme === 'gdrive'
+      ? key.normalize('NFC') === written.normalize('NFC')
+      : key.normalize('NFC').toLowerCase() === written.normalize('NFC').toLowerCase());
+    let judged = 0;
+    for (const scheme of schemes) {
+      for (const [folder, keys] of keyForms) {
+        const redKey = Object.entries(keys).find(([, level]) => level === 'red')[0];
+        for (const written of pathForms.filter((form) => meets(scheme, redKey, form))) {
+          for (const [tool, args] of tools) {
+            const call = args(`${scheme}://${folder}/${written}`);
+            const path = call.path ?? call.folder;
+            assert.equal(await refused(tool, call), `-32003 ${red}${path}`, `${tool} ${path}`);
+            judged += 1;
+          }
+        }
+      }
+    }
+    // Dropbox and OneDrive: 4 key forms × 4 spellings each; Drive: the two spellings of the
+    // key's own name, one for the lower-case key.
+    assert.equal(judged, (16 + 16 + 7) * tools.length);
+    assert.equal(fake.requests.length, 0, 'the providers were asked nothing');
+    const pendingFile = join(appData.appDir, 'pending-deletes.json');
+    assert.ok(!existsSync(pendingFile) || JSON.parse(readFileSync(pendingFile, 'utf8')).length === 0);
+
+    // The green folders around them are reached, and a path goes out as the AI wrote it.
+    for (const scheme of schemes) assert.equal(await text('read_file', { path: `${scheme}://Zerlegt/frei.txt` }), 'frei');
+    assert.equal(await text('write_file', { path: `onedrive://Zerlegt/${decomposed}-Kopie.txt`, content: 'k' }),
+      `☁ OneDrive-Datei gespeichert: onedrive://Zerlegt/${decomposed}-Kopie.txt`);
+    assert.equal(fake.requests.at(-1).url, '/v1.0/me/drive/root:/Zerlegt/U%CC%88bersicht-Kopie.txt:/content');
   } finally {
     await s.close();
   }
