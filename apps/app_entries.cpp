@@ -83,8 +83,9 @@ Result<void> add_app(const std::string& name, const std::string& command, const 
     entry["args"] = args;
     entry["enabled"] = true;
     entry["env"] = env ? Json(*env) : Json::object();
-    // What the pages were shown as the mask stands for the value stored before.
-    core::keep_masked_secrets(entry, stored_entry_of(apps, name));
+    // What the pages were shown as the mask stands for the value stored before; a mask
+    // that stands for nothing is refused before anything is written.
+    if (auto kept = core::keep_masked_secrets(entry, stored_entry_of(apps, name)); !kept) return kept;
     core::seal_app_entry_secrets(entry);
     Json kept = Json::array();
     for (Json& element : apps) {

@@ -7,10 +7,12 @@
 //
 // Secrets: an env value whose variable name is secret-looking and every secret argument
 // (core/app_secrets.h: "--api-key=…", the value after "--token", an address with a
-// password, the value of a header such as "Authorization: Bearer …") are stored sealed,
-// and the pages never read them back: get_apps answers kMaskedSecret in their place
-// (after the header's name for a header). A page replaces such a value by storing the app again
-// with a new value; the mask itself, sent back unchanged, keeps the value stored before.
+// password, the value of a header such as "Authorization: Bearer …", the credentials
+// inside a JSON argument) are stored sealed, and the pages never read them back: get_apps
+// answers kMaskedSecret in their place (after the header's name for a header). A page
+// replaces such a value by storing the app again with a new value; the mask itself, sent
+// back unchanged, keeps the value stored before, and a mask that stands for nothing
+// stored is refused.
 #pragma once
 
 #include <map>
@@ -37,7 +39,8 @@ inline constexpr std::string_view kMaskedSecret = core::kMaskedSecret;
 // (core::mask_app_entry_secrets): in "env" a non-empty text value of a secret-looking
 // name becomes kMaskedSecret, other text values are unsealed (a sealed one that cannot be
 // opened becomes ""); in "args" every non-empty secret argument is kMaskedSecret, a
-// credential header's value only ("Authorization: ********"). An empty array when the
+// credential header's value only ("Authorization: ********"), inside a JSON argument its
+// secret texts only ({"Authorization":"********"}). An empty array when the
 // file is missing or "apps" is no array.
 Result<core::Json> get_apps();
 
@@ -46,9 +49,13 @@ Result<core::Json> get_apps();
 // env values and secret arguments are sealed; kMaskedSecret for such an env name, or an
 // argument as get_apps showed a stored one, keeps what the last removed entry stored there
 // (core::keep_masked_secrets), so a page that sends back what get_apps showed loses
-// nothing and seals nothing twice. A missing file starts from {}; a top level that is
-// not an object fails with "Invalid state"; "apps" that is not an array is left as it is
-// (the file is written back and the call succeeds).
+// nothing and seals nothing twice. A mask that stands for no stored value (a header
+// shown as "Authorization: ********" sent back as "X-Api-Key: ********", the mask with
+// no app of that name stored) is never stored: the call fails with the text of
+// core::keep_masked_secrets ("Bitte gib den Wert für „…“ ein: …") and writes nothing.
+// A missing file starts from {}; a top level that is not an object fails with "Invalid
+// state"; "apps" that is not an array is left as it is (the file is written back and the
+// call succeeds).
 Result<void> add_app(const std::string& name, const std::string& command, const std::vector<std::string>& args,
                      const std::optional<std::map<std::string, std::string>>& env);
 

@@ -13,9 +13,10 @@ namespace tarvo::apps {
 // The arguments as ["-y", "server"] (each in double quotes, with \" \\ \n \r \t and other
 // control characters escaped). Every secret argument (core::secret_argument_parts: the
 // value after a secret-looking option such as "--token", "--api-key=abc", "TOKEN=x", an
-// address with a password, a sealed argument) is shown whole as "********"; an option
-// such as "--token" itself stays visible, and so does the name of a header that carries
-// a credential: "Authorization: Bearer abc" is shown as "Authorization: ********".
+// address with a password, a sealed argument, "Bearer abc") is shown whole as "********";
+// an option such as "--token" itself stays visible, and so does the name of a header that
+// carries a credential: "Authorization: Bearer abc" is shown as "Authorization: ********",
+// and a JSON argument keeps all but its secret texts ({"Authorization":"********"}).
 std::string redacted_arguments(const std::vector<std::string>& args);
 
 }  // namespace tarvo::apps

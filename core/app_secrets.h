@@ -6,24 +6,47 @@
 // and the pages and the log lines show them as kMaskedSecret.
 //
 // A secret argument is, by the first rule that fits:
-//   1. the argument right after a secret-looking option without "=" ("--token", "abc");
+//   1. the argument right after a secret-looking option without "=" that holds no secret
+//      of its own by the rules below ("--token", "abc"; not after "-HX-Api-Key: k");
 //   2. an argument that is already sealed (beginning "enc:v1:");
-//   3. a request header that carries a credential, "Name: value" as the argument after
-//      "--header" or "-H" gives it ("Authorization: Bearer …", "X-API-Key: …"; the
-//      option before it does not matter), or joined to an option that is not
-//      secret-looking itself ("--header=Authorization: Basic …"): only the header's
-//      value is sealed ("Authorization: enc:v1:…"), so the file and the pages still say
-//      which header it is. A credential header is Authorization, Proxy-Authorization,
-//      Cookie, or one whose name is secret-looking (is_secret_env_name: X-Auth-Token,
-//      Api-Key), in any case; its name holds only letters, digits, "-" and "_";
-//   4. "NAME=value" whose NAME is secret-looking (is_secret_env_name, "--api-key=…"):
-//      only the value is sealed ("--api-key=enc:v1:…"), so the file still says which
-//      option it is;
-//   5. an argument holding an address with a password ("postgresql://user:pw@host/db").
+//   3. a JSON object or array, as the whole argument or after the "=" of a name that is
+//      no credential name ("--headers={…}"), as the strict JSON reader reads it: its
+//      secrets are the text values, at any depth, that stand under a credential name
+//      ({"headers":{"Authorization":"Bearer …"}}) or are secret on their own by rules 2
+//      and 4 to 8 ("Bearer abc", "X-API-Key: k", an address with a password). Each is
+//      sealed whole inside the JSON, whose other bytes stay as they are
+//      ({"Authorization":"enc:v1:…"}), so the child gets the text it was given back
+//      byte for byte; the pages see it as "********". A JSON argument without such a
+//      text is an ordinary argument, whatever the other rules would say of its text;
+//   4. "NAME=value" whose NAME is secret-looking and whose value is sealed: files written
+//      before rule 5 hold headers sealed so ("X-API-Key: a=enc:v1:…");
+//   5. a request header "Name: value" that carries a credential: the whole argument (as
+//      after "--header" or "-H"), joined to an option that is not secret-looking
+//      ("--header=Authorization: Basic …") or curl's joined short form
+//      ("-HAuthorization: Bearer …"); blanks may stand before the name and before the
+//      ":" ("Authorization : Bearer …"). It carries a credential when its name is a
+//      credential name, or its value holds credentials after a scheme or is sealed
+//      ("X-Custom: Bearer …"). Only the header's value is sealed ("Authorization:
+//      enc:v1:…"), so the file and the pages still say which header it is;
+//   6. "NAME=value" whose NAME, without leading "-" and blanks, is a credential name
+//      ("--api-key=…", "authorization=Bearer …"), or whose value holds credentials after
+//      a scheme or is sealed ("--auth=Bearer …"): only the value is sealed
+//      ("--api-key=enc:v1:…"), so the file still says which option it is;
+//   7. credentials after a scheme as the whole argument ("-H", "Bearer abc");
+//   8. an argument holding an address with a password ("postgresql://user:pw@host/db").
+// A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
+// secret-looking name (is_secret_env_name: X-API-Key, api_key, X-Auth-Token); a header's
+// name holds only letters, digits, "-" and "_". Credentials after a scheme are the word
+// Bearer, Basic or Token in any case, one or more blanks, then one token without blanks
+// and nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
+// begins with such a word ("Token limits apply") stays ordinary, while two words such as
+// "Basic setup" are taken for a credential, which costs no more than a mask.
 // The other rules seal the whole argument. A sealed argument is recognised again (by
-// rule 1, 2, 3 or 4), so sealing twice changes nothing. A "NAME=value" argument whose
-// value is sealed stays rule 4 ahead of rule 3, as files written before rule 3 hold
-// such a header ("X-API-Key: a=enc:v1:…").
+// rule 1, 2, 3, 4, 5 or 6), so sealing twice changes nothing. A "NAME=value" argument
+// whose value is sealed stays rule 4 ahead of rule 5, as files written before rule 5
+// hold such a header.
+//
+// The mask is never a value: keep_masked_secrets puts back what it stood for, or refuses.
 #pragma once
 
 #include <optional>
@@ -32,6 +55,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "platform/result.h"
 
 namespace tarvo::core {
 
@@ -40,9 +64,10 @@ inline constexpr std::string_view kMaskedSecret = "********";
 
 enum class SecretPart {
   kNone,         // an ordinary argument
-  kHeaderValue,  // rule 3: the header's value, after its name, ":" and the blanks after it
-  kValue,        // rule 4: the part after the first "=" is the secret
-  kWhole,        // rules 1, 2 and 5: the whole argument is the secret
+  kHeaderValue,  // rule 5: the header's value, after its name, ":" and the blanks after it
+  kValue,        // rules 4 and 6: the part after the first "=" is the secret
+  kJsonTexts,    // rule 3: the secret text values inside the JSON
+  kWhole,        // rules 1, 2, 7 and 8: the whole argument is the secret
 };
 
 // One part per argument, by the rules above.
@@ -56,9 +81,10 @@ std::optional<std::string_view> address_password(std::string_view arg);
 // opened becomes ""), for the child's start.
 std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args);
 
-// The secret values a child receives through these arguments, opened: the secret part of
-// each (the header's value, the value after "=", or the whole), the password inside an
-// address, and the credentials after a header value's scheme ("abc" of "Bearer abc").
+// The secret values a child receives through these arguments, opened: each secret part
+// (the header's value, the value after "=", a text inside JSON with its escapes decoded,
+// or the whole), the password inside an address, and the credentials after a scheme
+// ("abc" of "Bearer abc"; of a header value, whatever follows its first blanks).
 // Empty values are left out.
 std::vector<std::string> secret_argument_values(const std::vector<std::string>& args);
 
@@ -71,11 +97,19 @@ int seal_app_entry_secrets(Json& entry);
 // Where `entry` holds kMaskedSecret in place of a secret the pages were shown, puts back
 // what `earlier` (the same app as stored, may be null) holds there: an env value of the
 // same secret-looking name; an argument that is what the pages were shown for a stored
-// secret argument (masked_argument: the mask itself, or a credential header with the
-// mask as its value) takes the stored argument at the same place when that was shown
-// so, else the first stored one not taken yet that was. A mask with nothing stored
-// behind it stays as it is.
-void keep_masked_secrets(Json& entry, const Json* earlier);
+// secret argument (masked_argument: the mask itself, a credential header with the mask
+// as its value, a JSON argument with masks for its secrets) takes the stored argument at
+// the same place when that was shown so, else the first stored one not taken yet that
+// was. So a header whose name was changed, or a JSON argument changed around its masks,
+// stands for no stored value.
+// Fails, with `entry` changed in part, when a value would still be the mask after that
+// (opened, so a mask stored before counts too): an env value of a secret-looking name,
+// or in an argument the whole of it, the value after its first "=", a header's value
+// (whatever its name) or a text inside JSON, each also after a scheme ("Bearer
+// ********"). The text, with the argument as masked_argument shows it or the env name:
+// "Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten
+// Wert."
+Result<void> keep_masked_secrets(Json& entry, const Json* earlier);
 
 // The entry as the pages see it: env text values opened, those of secret-looking names
 // (when not empty) as kMaskedSecret, and every secret argument whose secret part is not
@@ -83,8 +117,9 @@ void keep_masked_secrets(Json& entry, const Json* earlier);
 void mask_app_entry_secrets(Json& entry);
 
 // A secret argument as the pages and the log lines show it: a credential header with
-// kMaskedSecret as its value ("Authorization: ********"), any other wholly as
-// kMaskedSecret; an ordinary argument (kNone) as it is.
+// kMaskedSecret as its value ("Authorization: ********"), a JSON argument with
+// kMaskedSecret for each of its non-empty secret texts ({"Authorization":"********"}),
+// any other wholly as kMaskedSecret; an ordinary argument (kNone) as it is.
 std::string masked_argument(std::string_view arg, SecretPart part);
 
 }  // namespace tarvo::core

@@ -152,9 +152,11 @@ bool JsonReader::parse_any(Json& out) {
       out = false;
       return true;
     case '"': {
+      const size_t begin = index_;
       ++index_;
       std::string_view text;
       if (!parse_string(text)) return false;
+      if (text_met_) text_met_(JsonTextValue{begin, index_, member_, text});
       out = std::string(text);
       return true;
     }
@@ -270,6 +272,7 @@ bool JsonReader::parse_array(Json& out) {
     int next = has_next_element(first);
     if (next <= 0) return next == 0;
     items.emplace_back();
+    if (text_met_) member_.clear();
     if (!parse_any(items.back())) return false;
   }
 }
@@ -286,6 +289,7 @@ bool JsonReader::parse_object(Json& out) {
     if (!parse_string(name_text)) return false;
     std::string name(name_text);
     if (!parse_colon()) return false;
+    if (text_met_) member_ = name;
     // A repeated name keeps its last value.
     Json& slot = members[std::move(name)];
     if (!parse_any(slot)) return false;

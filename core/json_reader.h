@@ -45,6 +45,17 @@ struct RecordField {
   FieldPresence presence = FieldPresence::kRequired;
 };
 
+// A text value met by read_value (a member's name is no value): where its JSON string
+// stands in the text, from its opening to its closing quotation mark (both included), the
+// name of the member whose value it is ("" for an element of an array and for a text
+// standing alone), and the text with its escapes decoded. The views last for the call only.
+struct JsonTextValue {
+  size_t begin = 0;
+  size_t end = 0;
+  std::string_view member;
+  std::string_view text;
+};
+
 // A cursor over one text. Each read_* call reads one JSON value at the cursor (after
 // white space) and returns false on the first error, which error() then describes;
 // after a failed call the reader must not be used again.
@@ -62,6 +73,11 @@ class JsonReader {
 
   // Any value. In objects a name given twice keeps its last value.
   bool read_value(Json& out);
+
+  // `met` is called for every text value the following read_value calls build, at any
+  // depth, in the order of the text (both values of a name given twice), so a caller can
+  // change a value in the text in place and leave the rest byte for byte.
+  void on_text_values(std::function<void(const JsonTextValue&)> met) { text_met_ = std::move(met); }
 
   // A string; anything else is "invalid type: <what was found>, expected a string".
   bool read_string(std::string& out);
@@ -147,6 +163,8 @@ class JsonReader {
   std::string scratch_;
   std::string frames_;
   JsonReadError error_;
+  std::function<void(const JsonTextValue&)> text_met_;
+  std::string member_;  // the name of the member being read, kept only for text_met_
 };
 
 }  // namespace tarvo::core

@@ -159,11 +159,16 @@ void carry_over(Json& page, const Json& stored) {
 }
 
 // Apps that the pages send themselves are stored as add_app stores them: a mask the pages
-// were shown keeps the secret stored under that app's name, a plain secret is sealed.
-void seal_page_apps(Json& page, const std::optional<Json>& stored) {
+// were shown keeps the secret stored under that app's name, a plain secret is sealed. An
+// app whose mask stands for nothing stored keeps its stored entry (or is left out when
+// none is stored), so the mask is never stored and the rest of the save is not lost;
+// the answer is the first such refusal's text.
+std::optional<std::string> seal_page_apps(Json& page, const std::optional<Json>& stored) {
   Json* apps = json_array(page, "apps");
-  if (apps == nullptr) return;
+  if (apps == nullptr) return std::nullopt;
   const Json* stored_apps = stored ? json_array(*stored, "apps") : nullptr;
+  std::optional<std::string> refused;
+  Json kept = Json::array();
   for (Json& app : *apps) {
     const std::string* name = json_text(app, "name");
     const Json* earlier = nullptr;
@@ -171,9 +176,16 @@ void seal_page_apps(Json& page, const std::optional<Json>& stored) {
       const std::string* stored_name = json_text((*stored_apps)[i], "name");
       if (stored_name != nullptr && *stored_name == *name) earlier = &(*stored_apps)[i];
     }
-    core::keep_masked_secrets(app, earlier);
+    if (auto masks = core::keep_masked_secrets(app, earlier); !masks) {
+      if (!refused) refused = masks.error();
+      if (earlier != nullptr) kept.push_back(*earlier);
+      continue;
+    }
     core::seal_app_entry_secrets(app);
+    kept.push_back(std::move(app));
   }
+  *apps = std::move(kept);
+  return refused;
 }
 
 void merge_levels(Json& page, const Json& stored) {
@@ -327,7 +339,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
     }
   }
 
-  seal_page_apps(page, stored);
+  const std::optional<std::string> apps_refused = seal_page_apps(page, stored);
   std::vector<std::string> reasons;
   if (stored) {
     reasons = apply_policy(page, *stored);
@@ -349,6 +361,7 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
     return Error(fmt::format(
         "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen IT-Administrator.", joined));
   }
+  if (apps_refused) return Error(*apps_refused);
   return {};
 }
 

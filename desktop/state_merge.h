@@ -41,6 +41,10 @@ bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const c
 // pages send themselves are stored with their secrets sealed, and a "********" the pages
 // were shown keeps the secret stored under that app's name (core/app_secrets.h); "apps"
 // that they leave out are carried over as stored. Returns success, or:
+//   - the text of core::keep_masked_secrets ("Bitte gib den Wert für „…“ ein: …") when a
+//     sent app holds a mask that stands for nothing stored: that app keeps its stored
+//     entry (none when none is stored) and the rest HAS been written; when the policy
+//     refused something too, its text below is the answer;
 //   - "Ungültiges JSON: {}" with the reader's text, also ("kein JSON-Objekt") for a state
 //     that is neither an object nor null; the file is not touched;
 //   - "Konnte State nicht speichern: {}" when the stored file exists but cannot be read

@@ -3,11 +3,13 @@
 // written entry, sealed and masked env values, and the files that cannot be read.
 #include "apps/app_entries.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "apps/page_commands.h"
 #include "core/app_secrets.h"
@@ -253,10 +255,18 @@ TEST_F(AppEntriesTest, SecretArgumentsAreSealedAndNeverReachThePages) {
   EXPECT_EQ(after[5], stored_args[5]);
 }
 
-// Headers that carry a credential ("--header" "Authorization: Bearer …", "-H", a header
-// joined to "--header="), as remote-server bridges take them: sealed in the file after
-// the header's name, shown with the name and the mask, kept when the pages store what
-// they were shown, and opened for the app's start. Plain headers stay as they are.
+// The text with every sealed value in it ("enc:v1:" and its Base64) as the mask.
+std::string sealed_as_masks(std::string text) {
+  static const std::regex sealed("enc:v1:[A-Za-z0-9+/=]*");
+  return std::regex_replace(text, sealed, std::string(kMaskedSecret));
+}
+
+// Headers that carry a credential in every spelling remote-server bridges take ("--header"
+// "Authorization: Bearer …", "-H", joined to "--header=" or to "-H", blanks around the
+// name, "authorization=…", a scheme after any name or alone, a JSON argument of headers):
+// sealed in the file where get_apps shows the mask, the header's name and the JSON
+// around it kept, kept when the pages store what they were shown, and opened for the
+// app's start. Plain headers stay as they are.
 TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
   struct Arg {
     const char* given;
@@ -271,12 +281,30 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
       {"--header", "--header"},
       {"x-api-key:key-plain-0815", "x-api-key:********"},
       {"--header=X-Auth-Token: tok-joined-42", "--header=X-Auth-Token: ********"},
+      {"-HAuthorization: Bearer tok-short-17", "-HAuthorization: ********"},
+      {"-H", "-H"},
+      {"Authorization : Bearer tok-blank-23", "Authorization : ********"},
+      {"-H", "-H"},
+      {" cookie: session=tok-name-29", " cookie: ********"},
+      {"-H", "-H"},
+      {"X-Custom: Token tok-custom-31", "X-Custom: ********"},
+      {"-H", "-H"},
+      {"Bearer tok-alone-37", "********"},
+      {"authorization=Bearer tok-equals-41", "********"},
+      {"--headers", "--headers"},
+      {R"({"Authorization": "Bearer tok-json-43", "Accept": "text/plain"})",
+       R"({"Authorization": "********", "Accept": "text/plain"})"},
+      {R"({"url":"https://mcp.example.com","headers":{"X-API-Key":"tok-nested-47"}})",
+       R"({"url":"https://mcp.example.com","headers":{"X-API-Key":"********"}})"},
       {"--header", "--header"},
       {"Accept: text/plain", "Accept: text/plain"},
       {"-H", "-H"},
       {"Content-Type: application/json", "Content-Type: application/json"},
       {"--header=User-Agent: tarvo/1", "--header=User-Agent: tarvo/1"},
   };
+  const char* const secrets[] = {"tok-bearer-4711", "dXNlcjpzM2NyM3Q=", "key-plain-0815", "tok-joined-42",
+                                 "tok-short-17",    "tok-blank-23",     "tok-name-29",    "tok-custom-31",
+                                 "tok-alone-37",    "tok-equals-41",    "tok-json-43",    "tok-nested-47"};
   std::vector<std::string> given, shown;
   for (const Arg& row : rows) {
     given.push_back(row.given);
@@ -284,21 +312,18 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
   }
   ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", given}}));
   const std::string file = read_text(state_path());
-  for (const char* secret : {"tok-bearer-4711", "dXNlcjpzM2NyM3Q=", "key-plain-0815", "tok-joined-42"}) {
-    EXPECT_EQ(file.find(secret), std::string::npos) << secret;
-  }
+  for (const char* secret : secrets) EXPECT_EQ(file.find(secret), std::string::npos) << secret;
   const Json stored_args = (*stored())["apps"][0]["args"];
   ASSERT_EQ(stored_args.size(), given.size());
   for (size_t i = 0; i < given.size(); ++i) {
     SCOPED_TRACE(given[i]);
     const std::string stored_arg = stored_args[i].get<std::string>();
-    const size_t mask = shown[i].find(kMaskedSecret);
-    if (mask == std::string::npos) {
-      EXPECT_EQ(stored_arg, given[i]);
+    // A value shown whole as the mask is sealed whole or after its "="; any other is
+    // sealed exactly where the mask stands.
+    if (shown[i] == kMaskedSecret) {
+      EXPECT_NE(stored_arg.find("enc:v1:"), std::string::npos) << stored_arg;
     } else {
-      EXPECT_EQ(stored_arg.substr(0, mask), shown[i].substr(0, mask));
-      EXPECT_TRUE(stored_arg.substr(mask).starts_with("enc:v1:")) << stored_arg;
-      EXPECT_EQ(core::unseal_secret(stored_arg.substr(mask)), given[i].substr(mask));
+      EXPECT_EQ(sealed_as_masks(stored_arg), shown[i]);
     }
   }
 
@@ -306,13 +331,71 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
   EXPECT_EQ(listed[0]["args"], Json(shown));
 
   // Stored again as the pages were shown it: nothing lost, nothing sealed twice; the app
-  // is started with the clear values.
+  // is started with the clear values, the JSON byte for byte.
   ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", listed[0]["args"]}}));
   EXPECT_EQ((*stored())["apps"][0]["args"], stored_args);
   auto snapshot = core::load_state_snapshot();
   ASSERT_OK(snapshot);
   ASSERT_EQ(snapshot->apps.size(), 1u);
   EXPECT_EQ(snapshot->apps[0].args, given);
+}
+
+// A masked value sent back under a changed header name, or anywhere it stood for nothing
+// stored, is refused with a text that asks for the value: the file stays as it was, so
+// the mask is neither stored nor passed to the app, which still starts with the value
+// stored before. Sent back where it stood, it keeps that value.
+TEST_F(AppEntriesTest, AMaskSentBackElsewhereIsRefused) {
+  const std::vector<std::string> given = {"-H", "Authorization: Bearer tok-4711", "--headers",
+                                          R"({"headers":{"Cookie":"s=tok-0815"}})"};
+  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", given}, {"env", {{"API_KEY", "k-17"}}}}));
+  const std::string file = read_text(state_path());
+  const Json listed = (*run("get_apps"))[0];
+  ASSERT_EQ(listed["args"], (Json{"-H", "Authorization: ********", "--headers", R"({"headers":{"Cookie":"********"}})"}));
+
+  struct Case {
+    const char* what;
+    Json args;
+    Json env;
+    const char* shown;  // the argument or env name the refusal names
+  };
+  const Case cases[] = {
+      {"a changed header name", {"-H", "X-Api-Key: ********", "--headers", listed["args"][3]}, listed["env"],
+       "X-Api-Key: ********"},
+      {"joined to -H", {"-HAuthorization: ********", "--headers", listed["args"][3]}, listed["env"],
+       "-HAuthorization: ********"},
+      {"a JSON argument changed around its mask", {"-H", listed["args"][1], "--headers", R"({"Cookie":"********"})"},
+       listed["env"], R"({"Cookie":"********"})"},
+      {"an env value under another name", listed["args"], {{"API_TOKEN", "********"}}, "API_TOKEN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Json> answer = run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", c.args}, {"env", c.env}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon "
+                                          "gespeicherten Wert.",
+                                          c.shown));
+    EXPECT_EQ(read_text(state_path()), file);
+  }
+  // Under another app's name the mask stands for nothing either.
+  ASSERT_FALSE(run("add_app", {{"name", "Other"}, {"command", "npx"}, {"args", listed["args"]}}).ok());
+  EXPECT_EQ(read_text(state_path()), file);
+
+  auto snapshot = core::load_state_snapshot();
+  ASSERT_OK(snapshot);
+  ASSERT_EQ(snapshot->apps.size(), 1u);
+  EXPECT_EQ(snapshot->apps[0].args, given);
+
+  // Where it stood, the mask keeps the stored value; a new value beside it is taken.
+  ASSERT_OK(run("add_app", {{"name", "Remote"},
+                            {"command", "npx"},
+                            {"args", {"-H", "Authorization: ********", "-H", "X-Api-Key: key-new-29"}},
+                            {"env", listed["env"]}}));
+  snapshot = core::load_state_snapshot();
+  ASSERT_OK(snapshot);
+  ASSERT_EQ(snapshot->apps.size(), 1u);
+  EXPECT_EQ(snapshot->apps[0].args,
+            (std::vector<std::string>{"-H", "Authorization: Bearer tok-4711", "-H", "X-Api-Key: key-new-29"}));
+  EXPECT_EQ(read_text(state_path()).find("********"), std::string::npos);
 }
 
 TEST_F(AppEntriesTest, AFileThatCannotBeReadIsLeftAlone) {

@@ -268,6 +268,17 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"--header", "--header"},
       {"Accept: text/plain", "Accept: text/plain"},
       {"--header=User-Agent: tarvo/1", "--header=User-Agent: tarvo/1"},
+      {"-HAuthorization: Bearer tok-17", "-HAuthorization: ********"},
+      {"-H", "-H"},
+      {"Authorization : Bearer tok-23", "Authorization : ********"},
+      {"-H", "-H"},
+      {"X-Custom: Basic dXNlcjpwYXNz", "X-Custom: ********"},
+      {"-H", "-H"},
+      {"Bearer tok-29", "********"},
+      {"authorization=Bearer tok-31", "********"},
+      {"--headers", "--headers"},
+      // Inside JSON the log line escapes the quotation marks as it does everywhere.
+      {R"({"headers":{"Authorization":"Bearer tok-37"},"n":1})", R"({\"headers\":{\"Authorization\":\"********\"},\"n\":1})"},
   };
   std::vector<std::string> given;
   std::string shown;

@@ -317,6 +317,13 @@ TEST_F(OneOffAppsTest, TheAppsOwnSecretsAreMaskedInWhatItSays) {
       {"credential headers", "say", {"--header", "Authorization: Bearer sk-head-4711", "-H", "X-API-Key: key-0815"}, {},
        "sent Authorization: Bearer sk-head-4711; token sk-head-4711 expired; key key-0815 unknown",
        "sent Authorization: ********; token ******** expired; key ******** unknown"},
+      // Every spelling of a credential in the arguments: each value and its token alone.
+      {"credential spellings", "say",
+       {"-HAuthorization: Bearer sk-short-4711", "-H", "Authorization : Token tok-blank-17", "-H", "Bearer tok-alone-23",
+        "authorization=Basic dXNlcjpzM2NyM3Q=", "--headers", R"({"headers":{"X-Custom":"Bearer tok-json-29"}})"},
+       {},
+       "sk-short-4711 tok-blank-17 tok-alone-23 dXNlcjpzM2NyM3Q= tok-json-29; sent Bearer tok-json-29",
+       "******** ******** ******** ******** ********; sent ********"},
       // Two secrets that share characters leave no piece of either.
       {"overlapping secrets", "say", {}, {{"API_KEY", "abcdefgh"}, {"DB_PASSWORD", "efghijkl"}}, "seen abcdefghijkl!",
        "seen ********!"},

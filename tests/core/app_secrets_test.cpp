@@ -3,10 +3,13 @@
 // and put back together from what the pages were shown.
 #include "core/app_secrets.h"
 
-#include <gtest/gtest.h>
-
 #include "core/sealing.h"
 #include "tests/support/app_data_fixture.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace tarvo::core {
 namespace {
@@ -60,6 +63,34 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       // Stored before headers were known: its value after "=" is sealed, and stays what
       // is opened.
       {"a header sealed after its =", {"X-API-Key: a=enc:v1:AAAA"}, {P::kValue}},
+      // curl's short option with the header joined to it, blanks or not.
+      {"a header joined to -H", {"-HAuthorization: Bearer x", "-H Cookie: s=1", "-HX-Api-Key:k", "-HAccept: text/plain"},
+       {P::kHeaderValue, P::kHeaderValue, P::kHeaderValue, P::kNone}},
+      {"blanks before the name and the colon",
+       {"Authorization : Bearer x", "  authorization:x", "--header= X-Auth-Token\t: t", "X Api-Key : k"},
+       {P::kHeaderValue, P::kHeaderValue, P::kHeaderValue, P::kNone}},
+      {"a credential name before =", {"authorization=Bearer x", "--Authorization=x", "cookie=s=1", "--header=x"},
+       {P::kValue, P::kValue, P::kValue, P::kNone}},
+      // Credentials after a scheme make any name's value secret, and stand alone.
+      {"a scheme after any name",
+       {"X-Custom: Bearer x", "--auth=Token abc", "x-note: basic dXNlcjpw", "-H", "Bearer x", "TOKEN\tt0k"},
+       {P::kHeaderValue, P::kValue, P::kHeaderValue, P::kNone, P::kWhole, P::kWhole}},
+      // A scheme word alone, or followed by more than one word, is no credential.
+      {"no credentials after a scheme",
+       {"Bearer", "Token limits apply", "X-Note: Basic setup guide", "--mode=basic", "Bearer: x"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      {"a JSON argument with credentials",
+       {"--headers", R"({"Authorization":"Bearer x"})", R"({"url":"u","headers":{"authorization":"x"}})",
+        R"(--headers={"X-Custom": "Token t"})", R"([{"db":"pg://u:pw@h"}])", R"({"headers":["Cookie: s=1"]})"},
+       {P::kNone, P::kJsonTexts, P::kJsonTexts, P::kJsonTexts, P::kJsonTexts, P::kJsonTexts}},
+      // The JSON decides what is secret in it, not the text around its members; a text
+      // that is no JSON goes by the other rules.
+      {"a JSON argument without credentials",
+       {R"({"Accept":"text/plain"})", "[1,2]", R"({"mode":"Basic setup guide","n":{"Authorization":3}})",
+        R"({"Authorization":"x",})", R"(--api-key={"a":"b"})"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kValue}},
+      {"sealed after a scheme was", {R"({"x":"enc:v1:AA=="})", "X-Custom: enc:v1:AA==", "--auth=enc:v1:AA=="},
+       {P::kJsonTexts, P::kHeaderValue, P::kValue}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
@@ -109,17 +140,27 @@ TEST_F(AppSecretsEntryTest, AnEntrySealedOpenedAndMasked) {
   Json back = shown;
   back["args"] = Json{"********", "--access-token", "********", "new-secret", "--port=2", "********"};
   back["env"]["API_KEY"] = "********";
-  keep_masked_secrets(back, &entry);
+  ASSERT_TRUE(keep_masked_secrets(back, &entry).ok());
   EXPECT_EQ(back["args"], (Json{args[1], "--access-token", args[3], "new-secret", "--port=2", args[4]}));
   EXPECT_EQ(back["env"]["API_KEY"], entry["env"]["API_KEY"]);
-  // A mask with nothing stored behind it stays.
-  Json lone = {{"args", {"********"}}, {"env", {{"SECRET", "********"}}}};
-  keep_masked_secrets(lone, nullptr);
-  EXPECT_EQ(lone, (Json{{"args", {"********"}}, {"env", {{"SECRET", "********"}}}}));
+}
+
+// The text with every sealed value in it ("enc:v1:" and its Base64) as the mask.
+std::string sealed_as_masks(std::string text) {
+  for (size_t at = text.find(kSealedPrefix); at != std::string::npos; at = text.find(kSealedPrefix, at)) {
+    size_t end = at + kSealedPrefix.size();
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '+' ||
+                                 text[end] == '/' || text[end] == '=')) {
+      ++end;
+    }
+    text.replace(at, end - at, kMaskedSecret);
+  }
+  return text;
 }
 
 // A credential header is sealed, opened and masked in its value only, so its name stays
-// readable; what the pages were shown, sent back, stands for what was stored.
+// readable; inside a JSON argument each credential text is, and the JSON keeps its bytes
+// around it. What the pages were shown, sent back, stands for what was stored.
 TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
   struct Row {
     std::string given;
@@ -134,6 +175,16 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
       {"--header", "--header"},
       {"Accept: text/plain", "Accept: text/plain"},
       {"Authorization: ", "Authorization: "},  // nothing to seal
+      {"-HAuthorization: Bearer tok-3", "-HAuthorization: ********"},
+      {"Authorization : Bearer tok-4", "Authorization : ********"},
+      {"--headers", "--headers"},
+      // Blanks, the order of members and escapes stay as given; an empty text stays.
+      {R"({"url": "https://h/x", "headers": {"X-Custom": "Token tok-5", "Cookie": "", "Accept": "*/*"}})",
+       R"({"url": "https://h/x", "headers": {"X-Custom": "********", "Cookie": "", "Accept": "*/*"}})"},
+      {R"({"Authorization":"Basic a\/b\u0041"})", R"({"Authorization":"********"})"},
+      {"authorization=Bearer tok-6", "********"},
+      {"-H", "-H"},
+      {"Bearer tok-7", "********"},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -142,23 +193,26 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
     shown_args.push_back(row.shown);
   }
   Json entry = {{"name", "Remote"}, {"args", given}};
-  EXPECT_EQ(seal_app_entry_secrets(entry), 3);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 9);
   std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].given);
-    const size_t mask = rows[i].shown.find(kMaskedSecret);
-    if (mask == std::string::npos) {
-      EXPECT_EQ(stored[i], rows[i].given);
-      continue;
+    // The stored form is the shown one with a sealed value in place of each mask (a text
+    // shown whole as the mask is sealed after its name or whole).
+    if (rows[i].shown == kMaskedSecret) {
+      EXPECT_NE(stored[i].find(kSealedPrefix), std::string::npos) << stored[i];
+    } else {
+      EXPECT_EQ(sealed_as_masks(stored[i]), rows[i].shown);
     }
-    EXPECT_EQ(stored[i].substr(0, mask), rows[i].given.substr(0, mask));
-    EXPECT_EQ(unseal_secret(stored[i].substr(mask)), rows[i].given.substr(mask));
   }
   EXPECT_EQ(seal_app_entry_secrets(entry), 0);
   EXPECT_EQ(unsealed_arguments(stored), given);
-  // The child's secrets: each value whole, and its credentials after the scheme.
+  // The child's secrets: each value whole, and its credentials after the scheme; inside
+  // JSON with its escapes decoded.
   EXPECT_EQ(secret_argument_values(stored),
-            (std::vector<std::string>{"Bearer tok-1", "tok-1", "Basic dXNlcjpwYXNz", "dXNlcjpwYXNz", "key=2"}));
+            (std::vector<std::string>{"Bearer tok-1", "tok-1", "Basic dXNlcjpwYXNz", "dXNlcjpwYXNz", "key=2",
+                                      "Bearer tok-3", "tok-3", "Bearer tok-4", "tok-4", "Token tok-5", "tok-5",
+                                      "Basic a/bA", "a/bA", "Bearer tok-6", "tok-6", "Bearer tok-7", "tok-7"}));
 
   Json shown = entry;
   mask_app_entry_secrets(shown);
@@ -167,14 +221,76 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
   // mask takes the stored header it was shown for.
   Json back = shown;
   back["args"] = Json{"--header=X-API-Key:  ********", "Authorization: ********", "-H",
-                      "proxy-authorization:Basic bmV3", "Authorization: ********"};
-  keep_masked_secrets(back, &entry);
-  EXPECT_EQ(back["args"], (Json{stored[4], stored[1], "-H", "proxy-authorization:Basic bmV3",
-                                "Authorization: ********"}));
-  // A header shown under another name, or the bare mask, stands for no stored header.
-  Json other = {{"args", {"X-Api-Key: ********", "********"}}};
-  keep_masked_secrets(other, &entry);
-  EXPECT_EQ(other["args"], (Json{"X-Api-Key: ********", "********"}));
+                      "proxy-authorization:Basic bmV3", shown_args[11], "Authorization : ********"};
+  ASSERT_TRUE(keep_masked_secrets(back, &entry).ok());
+  EXPECT_EQ(back["args"], (Json{stored[4], stored[1], "-H", "proxy-authorization:Basic bmV3", stored[11], stored[9]}));
+}
+
+// The mask is what the pages were shown for a stored value, never a value of its own: sent
+// back where it stood for that value it keeps it, anywhere else the entry is refused with
+// a text that asks for the value, whatever the spelling around the mask.
+TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
+  const std::string header = "Authorization: " + seal_secret("Bearer tok-1");
+  const std::string json = R"({"headers":{"Authorization":")" + seal_secret("Bearer tok-2") + R"("}})";
+  const std::string whole = seal_secret("Bearer tok-3");
+  // A mask stored before it was refused, sealed as any other value.
+  const std::string stored_mask = "X-API-Key: " + seal_secret("********");
+  const Json stored = {{"name", "Remote"},
+                       {"args", {"-H", header, "--headers", json, "-H", whole, "-H", stored_mask}},
+                       {"env", {{"API_KEY", seal_secret("k-4")}}}};
+  auto refusal = [](std::string_view what) {
+    return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
+  };
+  struct Case {
+    const char* name;
+    Json args;
+    Json env;
+    Json kept_args;           // what the entry holds afterwards when it is kept
+    std::string refused;      // else the refusal
+  };
+  const Case cases[] = {
+      {"the same arguments", {"-H", "Authorization: ********", "--headers", R"({"headers":{"Authorization":"********"}})"},
+       {{"API_KEY", "********"}}, {"-H", header, "--headers", json}, ""},
+      {"moved", {"-H", "********", "-v", "-H", "Authorization: ********"}, Json::object(),
+       {"-H", whole, "-v", "-H", header}, ""},
+      {"a header under another name", {"-H", "X-Api-Key: ********"}, Json::object(), nullptr,
+       refusal("X-Api-Key: ********")},
+      {"a header under a name that carries no credential", {"X-Custom: ********"}, Json::object(), nullptr,
+       refusal("X-Custom: ********")},
+      {"joined to -H", {"-HAuthorization: ********"}, Json::object(), nullptr, refusal("-HAuthorization: ********")},
+      {"after a scheme", {"Authorization: Bearer ********"}, Json::object(), nullptr,
+       refusal("Authorization: ********")},
+      {"after =", {"authorization=********"}, Json::object(), nullptr, refusal("********")},
+      {"more often than stored", {"Authorization: ********", "Authorization: ********"}, Json::object(), nullptr,
+       refusal("Authorization: ********")},
+      // The JSON changed around its mask stands for no stored JSON; its other secrets
+      // stay out of the text.
+      {"a JSON argument changed", {R"({"headers":{"Authorization":"********","Cookie":"s=geheim"}})"},
+       Json::object(), nullptr, refusal(R"({"headers":{"Authorization":"********","Cookie":"********"}})")},
+      {"inside JSON under any name", {R"({"note":"********"})"}, Json::object(), nullptr,
+       refusal(R"({"note":"********"})")},
+      {"a stored mask", {"-H", "X-API-Key: ********"}, Json::object(), nullptr, refusal("X-API-Key: ********")},
+      {"an env value", {"-H"}, {{"API_TOKEN", "********"}}, nullptr, refusal("API_TOKEN")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json entry = {{"name", "Remote"}, {"args", c.args}, {"env", c.env}};
+    Result<void> kept = keep_masked_secrets(entry, &stored);
+    if (c.refused.empty()) {
+      ASSERT_TRUE(kept.ok()) << kept.error();
+      EXPECT_EQ(entry["args"], c.kept_args);
+    } else {
+      ASSERT_FALSE(kept.ok());
+      EXPECT_EQ(kept.error(), c.refused);
+    }
+  }
+  // Nothing stored behind the mask at all.
+  Json lone = {{"args", {"--token", "********"}}};
+  Result<void> kept = keep_masked_secrets(lone, nullptr);
+  ASSERT_FALSE(kept.ok());
+  EXPECT_EQ(kept.error(), refusal("********"));
+  Json plain = {{"args", {"--pattern=a*b", "Authorization: Bearer new-5"}}, {"env", {{"HOST", "********"}}}};
+  EXPECT_TRUE(keep_masked_secrets(plain, nullptr).ok());
 }
 
 // A header that was sealed after its "=" before headers were known opens as it was given.

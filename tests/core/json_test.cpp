@@ -179,6 +179,31 @@ Result<Sample> read_sample(std::string_view text) {
   return s;
 }
 
+// Every text value read is reported with its place in the text and the member it is the
+// value of, so a caller can change it there and keep the other bytes; names are no values.
+TEST(JsonTextValuesTest, PlacesAndMembersOfTheTexts) {
+  const std::string text = R"( {"a": "x", "b": {"c": ["y", {"d": "z\u0041"}], "e": 1}, "f": "w"})";
+  struct Met {
+    std::string quoted, member, value;
+  };
+  std::vector<Met> met;
+  JsonReader reader(text);
+  reader.on_text_values([&](const JsonTextValue& value) {
+    met.push_back(Met{text.substr(value.begin, value.end - value.begin), std::string(value.member), std::string(value.text)});
+  });
+  Json tree;
+  ASSERT_TRUE(reader.read_value(tree) && reader.finish());
+  const std::vector<Met> expected = {
+      {R"("x")", "a", "x"}, {R"("y")", "", "y"}, {R"("z\u0041")", "d", "zA"}, {R"("w")", "f", "w"}};
+  ASSERT_EQ(met.size(), expected.size());
+  for (size_t i = 0; i < met.size(); ++i) {
+    EXPECT_EQ(met[i].quoted, expected[i].quoted) << i;
+    EXPECT_EQ(met[i].member, expected[i].member) << i;
+    EXPECT_EQ(met[i].value, expected[i].value) << i;
+  }
+  EXPECT_EQ(tree, parse_json(text).value());  // the tree is read as without the calls
+}
+
 TEST(JsonRecordTest, ObjectAndArrayForms) {
   auto full = read_sample(R"({"size":3,"other":[{"deep":[1,{}]}],"tag":"t","name":"n"})");
   ASSERT_OK(full);

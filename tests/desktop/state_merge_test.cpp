@@ -106,6 +106,29 @@ TEST_F(StateMergeTest, AppsThePagesSendKeepTheirSecretsSealed) {
   for (const char* plain : {"sbp_3", "gh_4", "k_5"}) EXPECT_EQ(state_text().find(plain), std::string::npos) << plain;
 }
 
+// A mask the pages send where it stood for nothing stored (a header whose name changed, an
+// app that stores nothing) is never stored: that app keeps its stored entry, or is left
+// out, and the rest of the save is written all the same; the answer asks for the value.
+TEST_F(StateMergeTest, AnAppWhoseMaskStandsForNothingKeepsItsStoredEntry) {
+  const Json remote = {{"name", "Remote"}, {"command", "npx"}, {"args", {"-H", "Authorization: " + seal_secret("Bearer t-1")}}};
+  const Json stored = {{"apps", Json::array({remote})}, {"excluded", {"/old"}}};
+  const Json page = {{"apps", Json::array({{{"name", "Remote"}, {"command", "npx2"}, {"args", {"-H", "X-Api-Key: ********"}}},
+                                           {{"name", "Lone"}, {"command", "n"}, {"args", {"--token", "********"}}},
+                                           {{"name", "New"}, {"command", "n"}, {"args", {"-HAuthorization: Bearer t-2"}}}})},
+                     {"excluded", {"/new"}}};
+  Result<void> saved = save(to_compact_json(stored).c_str(), page);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "Bitte gib den Wert für „X-Api-Key: ********“ ein: ******** steht nur für einen schon "
+                           "gespeicherten Wert.");
+  const Json written = state_json();
+  EXPECT_EQ(written["excluded"], (Json{"/new"}));
+  ASSERT_EQ(written["apps"].size(), 2u);
+  EXPECT_EQ(written["apps"][0], remote);
+  EXPECT_EQ(written["apps"][1]["name"], "New");
+  EXPECT_TRUE(written["apps"][1]["args"][0].get<std::string>().starts_with("-HAuthorization: enc:v1:"));
+  EXPECT_EQ(state_text().find("********"), std::string::npos);
+}
+
 TEST_F(StateMergeTest, SocialConnectorsOfThePagesStayWhenNoneAreStored) {
   ASSERT_OK(save(R"({"social_connectors": []})", json(R"({"social_connectors": [{"provider": "p"}]})")));
   EXPECT_EQ(state_json()["social_connectors"], json(R"([{"provider": "p"}])"));

@@ -78,17 +78,27 @@ test('the first tools/list holds the tools of two apps, and the end of the clien
 });
 
 // The catalog puts secrets into arguments ("--figma-api-key={v}", the value after
-// "--access-token", a database address with a password). Added through the desktop's
-// command they are stored sealed and shown masked; the page storing the app again as it
-// read it changes nothing; and the app started by the stdio server gets them as given,
-// while its start line shows the mask.
+// "--access-token", a database address with a password), and remote-server bridges take
+// headers in many spellings (curl's "-HAuthorization: …", a blank before the colon, a
+// scheme alone, "authorization=…", a JSON argument of headers). Added through the
+// desktop's command they are stored sealed and shown masked; the page storing the app
+// again as it read it changes nothing, a mask under a changed header name is refused;
+// and the app started by the stdio server gets them as given, byte for byte, while its
+// start line shows the mask.
 test('secret arguments are stored sealed, shown masked, and reach only the app', async () => {
   const appData = makeAppData();
   const argvFile = join(appData.root, 'argv.json');
   const stateFile = join(appData.appDir, 'tarvo-state.json');
+  const headers = '{"headers": {"Authorization": "Bearer tok-json-43"}, "timeout": 5}';
   const args = [toolApp, '--figma-api-key=figd_abc123', '--access-token', 'sbp_token_456',
-    'postgresql://alice:pa55word@db.example/mydb', '--port=8080'];
-  const secrets = ['figd_abc123', 'sbp_token_456', 'pa55word', 'tok-789'];
+    'postgresql://alice:pa55word@db.example/mydb', '--port=8080', '-HAuthorization: Bearer tok-short-17',
+    '-H', 'Authorization : Bearer tok-blank-23', '-H', 'Bearer tok-alone-29', 'authorization=Bearer tok-equals-31',
+    '--headers', headers];
+  const shownArgs = [toolApp, '********', '--access-token', '********', '********', '--port=8080',
+    '-HAuthorization: ********', '-H', 'Authorization : ********', '-H', '********', '********',
+    '--headers', '{"headers": {"Authorization": "********"}, "timeout": 5}'];
+  const secrets = ['figd_abc123', 'sbp_token_456', 'pa55word', 'tok-789', 'tok-short-17', 'tok-blank-23',
+    'tok-alone-29', 'tok-equals-31', 'tok-json-43'];
   const env = { FIGMA_TOKEN: 'tok-789', FAKE_ARGV_FILE: argvFile, FAKE_TOOL_LIST: JSON.stringify([{ name: 'read', description: 'liest' }]) };
   const shim = await startShim(pageDir, appData);
   try {
@@ -96,7 +106,7 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const stored = readFileSync(stateFile, 'utf8');
     for (const secret of secrets) assert.ok(!stored.includes(secret), `${secret} in ${stored}`);
     const [shown] = await shim.invoke('get_apps');
-    assert.deepEqual(shown.args, [toolApp, '********', '--access-token', '********', '********', '--port=8080']);
+    assert.deepEqual(shown.args, shownArgs);
     assert.equal(shown.env.FIGMA_TOKEN, '********');
 
     const before = JSON.parse(stored).apps[0];
@@ -104,6 +114,11 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const after = JSON.parse(readFileSync(stateFile, 'utf8')).apps[0];
     assert.deepEqual(after.args, before.args);
     assert.deepEqual(after.env, before.env);
+    // The mask is no value: under another header name it is refused, and nothing changes.
+    const renamed = shown.args.map((arg) => arg === 'Authorization : ********' ? 'X-Api-Key: ********' : arg);
+    await assert.rejects(shim.invoke('add_app', { name: 'Figma', command: 'node', args: renamed, env: shown.env }),
+      (error) => String(error.message || error).includes('Bitte gib den Wert für „X-Api-Key: ********“ ein'));
+    assert.deepEqual(JSON.parse(readFileSync(stateFile, 'utf8')).apps[0], after);
     await shim.invoke('set_app_permissions', { name: 'Figma', perms: {} });
     for (const secret of secrets) assert.ok(!shim.stderr().includes(secret), secret);
   } finally {
@@ -115,8 +130,8 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const names = (await client.listTools()).tools.map((tool) => tool.name);
     assert.ok(names.includes('tarvo_app_figma_read'), stderr());
     assert.deepEqual(JSON.parse(readFileSync(argvFile, 'utf8')), args.slice(1));
-    assert.ok(stderr().includes('[TARVO APP] Starting: Figma (node ["' + toolApp +
-      '", "********", "--access-token", "********", "********", "--port=8080"])\n'), stderr());
+    const quoted = shownArgs.map((arg) => '"' + arg.replace(/"/g, '\\"') + '"').join(', ');
+    assert.ok(stderr().includes('[TARVO APP] Starting: Figma (node [' + quoted + '])\n'), stderr());
     for (const secret of secrets) assert.ok(!stderr().includes(secret), secret);
   } finally {
     await client.close().catch(() => {});

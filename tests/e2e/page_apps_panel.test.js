@@ -321,6 +321,22 @@ test('custom app and own software: trimmed arguments, required name and command,
   assert.deepEqual(storedApps(), [{ name: 'Mein Server', command: 'node', args: ['a', 'b'], env: {}, enabled: true }]);
   assert.ok(await page.isVisible('#apps-catalog-rows'));
 
+  // The mask copied from a list or a log line stands for no stored value here: the page
+  // asks for the value, keeps what was typed, stores nothing and reports no fault.
+  await page.click('#apps-custom-btn');
+  await page.fill('#apps-f-name', 'Mein Server');
+  await page.fill('#apps-f-cmd', 'node');
+  await page.fill('#apps-f-args', 'a, Authorization: ********');
+  await page.click('#apps-f-add');
+  await page.waitForFunction(() => document.getElementById('toast').textContent.includes('Wert'));
+  assert.equal(await page.textContent('#toast'),
+    'Fehler: Bitte gib den Wert für „Authorization: ********“ ein: ******** steht nur für einen schon gespeicherten Wert.');
+  assert.equal(await page.inputValue('#apps-f-args'), 'a, Authorization: ********');
+  assert.equal(await page.locator('.tp-reporter').count(), 0);
+  await page.screenshot({ path: join(shotDir, 'page-apps-mask-refused.png') });
+  assert.deepEqual(storedApps(), [{ name: 'Mein Server', command: 'node', args: ['a', 'b'], env: {}, enabled: true }]);
+  await page.evaluate(() => _appsBack());
+
   await page.click('#apps-guide-btn');
   assert.equal(await page.getAttribute('#apps-f-name', 'placeholder'), 'z. B. Unser CRM, SAP-Connector…');
   assert.equal(await page.getAttribute('#apps-f-cmd', 'placeholder'), 'node, python, meinprogramm.exe…');

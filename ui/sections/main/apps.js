@@ -1071,7 +1071,9 @@ function addFromForm(reportFailure) {
   }, function (error) {
     var text = tarvoErrorText(error);
     showToast(at('error_prefix') + text, true);
-    if (reportFailure) reportAuto(text);
+    // A mask typed where no stored value stands behind it asks for the value: no fault
+    // to report.
+    if (reportFailure && tarvoBackendError(error).key !== 'be_mask_without_value') reportAuto(text);
   });
 }
 

@@ -147,6 +147,8 @@ var BACKEND_ERRORS = [
   [/^Ordner verschieben zwischen Laufwerken nicht moeglich$/, 'be_move_across'],
   [/^Kopieren: (?<detail>[\s\S]*)$/, 'be_copy_failed'],
   [/^Quelle loeschen: (?<detail>[\s\S]*)$/, 'be_source_not_removed'],
+  // An app's argument or env value sent back as the mask where it stands for nothing stored.
+  [/^Bitte gib den Wert für „([\s\S]*)“ ein: \*{8} steht nur für einen schon gespeicherten Wert\.$/, 'be_mask_without_value'],
 ];
 
 // { text, key, args, detail }: an error as the backend gave it, with the page text's key
