@@ -21,10 +21,13 @@ std::string cloud_path_match_key(std::string_view path) {
   const size_t scheme_end = path.find("://") + 3;
   std::string key(path.substr(0, scheme_end));
   std::string_view rest = path.substr(scheme_end);
+  // Dropbox and OneDrive allow no backslash in a name, so one can only be a separator to
+  // them; a Drive name may hold one, and Drive's walk splits at "/" alone.
+  const char* separators = cloud_path_folds_case(path) ? "/\\" : "/";
   bool first = true;
   size_t start = 0;
   while (start <= rest.size()) {
-    size_t end = rest.find('/', start);
+    size_t end = rest.find_first_of(separators, start);
     if (end == std::string_view::npos) end = rest.size();
     if (end > start) {
       if (!first) key += '/';

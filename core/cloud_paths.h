@@ -21,7 +21,8 @@ bool cloud_path_folds_case(std::string_view path);
 // The form in which a cloud path meets levels and shared items, and the stored keys meet
 // each other: the scheme followed by the path's non-empty segments joined by "/" (every
 // provider, Drive's walk included, passes over empty segments), in NFC, and for Dropbox
-// and OneDrive lower-cased as well ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret";
+// and OneDrive lower-cased as well, a backslash separating their segments like "/"
+// ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret", "onedrive://A\\b" -> "onedrive://a/b";
 // "gdrive://A/U" + U+0308 -> "gdrive://A/Ü"). A provider may take a name decomposed and
 // composed for one item, so a level must not tell them apart; what is sent stays as
 // written, and stored keys stay as stored. Any other text unchanged.

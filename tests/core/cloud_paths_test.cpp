@@ -23,6 +23,9 @@ TEST(CloudPaths, MatchKeys) {
       {"onedrive:///DOCS//U\xcc\x88" "BERSICHT/", "onedrive://docs/\xc3\xbc" "bersicht"},
       {"gdrive://Projekte/U\xcc\x88" "bersicht", "gdrive://Projekte/\xc3\x9c" "bersicht"},  // case kept
       {"gdrive:///Projekte//A/", "gdrive://Projekte/A"},  // Drive's walk skips empty segments too
+      {"dropbox://Docs\\Secret\\", "dropbox://docs/secret"},  // no Dropbox name holds a backslash
+      {"onedrive://Docs/\\Secret", "onedrive://docs/secret"},
+      {"gdrive://Docs\\Secret", "gdrive://Docs\\Secret"},  // a Drive name may
       {"gdrive://", "gdrive://"},
       {"dropbox://", "dropbox://"},
       {"/home/u/U\xcc\x88" "bersicht", "/home/u/U\xcc\x88" "bersicht"},  // no cloud path: unchanged
