@@ -147,46 +147,63 @@ class AppDataStartTest : public AppPathsTest {
 
 // Before the start: another user's state file, knowledge store, log, approvals and
 // pending deletes (0666), and a link at every other name Tarvo keeps there, each leading to
-// the user's shell start file. The start moves them all into one new folder and says so
-// once; nothing they lead to changes, and the state read afterwards is the user's (none).
+// the user's shell start file: a symbolic link, or a hard link (its second name, as a user
+// may plant where the system lets anyone hard-link another's file). The start moves them
+// all into one new folder and says so once; nothing they lead to changes, its mode
+// neither, and the state read afterwards is the user's (none).
 TEST_F(AppDataStartTest, WhatAnotherUserLeftIsSetAsideBeforeAnythingIsRead) {
   const bool as_root = ::geteuid() == 0;
   if (!as_root) std::cout << "[ SKIPPED  ] another user's files: needs root (chown); links at every name only\n";
   const std::string bashrc = make_temp_dir("home") + "/.bashrc";
   std::ofstream(bashrc) << kTheirs;
+  ::chmod(bashrc.c_str(), 0644);
   const std::vector<std::string> theirs = {"tarvo-state.json", "knowledge.db", "tarvo-activity-log.jsonl",
                                            "tarvo-app-approvals.json", "pending-deletes.json"};
-  for (std::string_view name : kAppDataNames) {
-    const std::string path = app_dir() + "/" + std::string(name);
-    if (as_root && std::find(theirs.begin(), theirs.end(), name) != theirs.end()) {
-      std::ofstream(path) << (name == "tarvo-state.json" ? their_state(root()) : std::string(kTheirs));
-      ::chmod(path.c_str(), 0666);
-      ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
-    } else {
-      fs::create_symlink(bashrc, path);
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& target, const std::string& at);
+  } links[] = {
+      {"symbolic links", [](const std::string& target, const std::string& at) { fs::create_symlink(target, at); }},
+      {"hard links", [](const std::string& target, const std::string& at) { fs::create_hard_link(target, at); }},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    fs::remove_all(app_dir());
+    fs::create_directories(app_dir());
+    ::chmod(app_dir().c_str(), 0700);
+    for (std::string_view name : kAppDataNames) {
+      const std::string path = app_dir() + "/" + std::string(name);
+      if (as_root && std::find(theirs.begin(), theirs.end(), name) != theirs.end()) {
+        std::ofstream(path) << (name == "tarvo-state.json" ? their_state(root()) : std::string(kTheirs));
+        ::chmod(path.c_str(), 0666);
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+      } else {
+        link.plant(bashrc, path);
+      }
     }
-  }
 
-  const std::string said = start_and_capture();
-  const std::string prefix = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
-                             std::to_string(kAppDataNames.size()) + "): " + app_dir() + "/" +
-                             std::string(kSetAsideFolderPrefix);
-  ASSERT_TRUE(said.starts_with(prefix)) << said;
-  ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  const std::string aside = said.substr(said.find(": ") + 2, said.size() - said.find(": ") - 3);
-  EXPECT_EQ(names_in(app_dir()), std::vector<std::string>{aside.substr(aside.rfind('/') + 1)});
-  EXPECT_EQ(names_in(aside).size(), kAppDataNames.size());
-  EXPECT_EQ(mode_of(aside), 0700);
-  EXPECT_EQ(read_text(bashrc), kTheirs);
-  if (as_root) {
-    EXPECT_EQ(read_text(aside + "/tarvo-state.json"), their_state(root()));
-  }
+    const std::string said = start_and_capture();
+    const std::string prefix = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
+                               std::to_string(kAppDataNames.size()) + "): " + app_dir() + "/" +
+                               std::string(kSetAsideFolderPrefix);
+    ASSERT_TRUE(said.starts_with(prefix)) << said;
+    ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string aside = said.substr(said.find(": ") + 2, said.size() - said.find(": ") - 3);
+    EXPECT_EQ(names_in(app_dir()), std::vector<std::string>{aside.substr(aside.rfind('/') + 1)});
+    EXPECT_EQ(names_in(aside).size(), kAppDataNames.size());
+    EXPECT_EQ(mode_of(aside), 0700);
+    EXPECT_EQ(read_text(bashrc), kTheirs);
+    EXPECT_EQ(mode_of(bashrc), 0644);
+    if (as_root) {
+      EXPECT_EQ(read_text(aside + "/tarvo-state.json"), their_state(root()));
+    }
 
-  auto state = load_state_snapshot();
-  ASSERT_OK(state);
-  EXPECT_TRUE(state->items.empty());
-  EXPECT_TRUE(state->apps.empty());
-  EXPECT_EQ(start_and_capture(), "");
+    auto state = load_state_snapshot();
+    ASSERT_OK(state);
+    EXPECT_TRUE(state->items.empty());
+    EXPECT_TRUE(state->apps.empty());
+    EXPECT_EQ(start_and_capture(), "");
+  }
 }
 
 // The folder itself belongs to another user (made under another account, or a shared

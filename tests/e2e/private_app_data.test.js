@@ -3,13 +3,15 @@
 // the knowledge store, a delete request, the remote server's statistic, and what the
 // desktop commands save over the bridge shim) are 0600 in a folder of 0700, and a folder
 // left by an earlier version with 0755 and 0644 is put right at the next start, which says
-// so in one line on stderr, once. What another user left there is set aside at the start
-// and never obeyed, and a folder of another user is not used at all.
+// so in one line on stderr, once. What another user left there (a link, a hard link at a
+// name Tarvo keeps) is set aside at the start and never obeyed or written through, and a
+// folder of another user is not used at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  chmodSync, chownSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync,
+  chmodSync, chownSync, existsSync, linkSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync,
+  writeFileSync,
 } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -221,6 +223,41 @@ test('a link at the activity log\'s name is set aside; the file it led to stays 
     const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
     assert.ok(lstatSync(log).isFile());
     assert.match(readFileSync(log, 'utf8'), /\$\(touch pwned\)/);
+  } finally {
+    appData.remove();
+  }
+});
+
+// Where the system lets anyone hard-link another's file, a second name of the user's own
+// shell start file passes the owner check. Set aside at the start, and refused when
+// planted while the server runs: a path argument holding "$(…)" never reaches that file.
+test('a hard link at the activity log\'s name is not written through, at the start or later', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' } });
+    const bashrc = join(appData.root, '.bashrc');
+    writeFileSync(bashrc, THEIRS, { mode: 0o644 });
+    const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
+    linkSync(bashrc, log);
+
+    const { client, stderr } = await connect(appData);
+    try {
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch pwned).txt') } });
+      assert.match(readFileSync(log, 'utf8'), /\$\(touch pwned\)/);
+      rmSync(log);
+      linkSync(bashrc, log);
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch later).txt') } });
+    } finally {
+      await client.close();
+    }
+    assert.equal(readFileSync(bashrc, 'utf8'), THEIRS);
+    assert.equal(modeOf(bashrc), 0o644);
+    const [, count, aside] = stderr().match(SET_ASIDE_LINE) ?? [];
+    assert.equal(count, '1', stderr());
+    assert.equal(lstatSync(join(aside, 'tarvo-activity-log.jsonl')).ino, lstatSync(bashrc).ino);
   } finally {
     appData.remove();
   }
