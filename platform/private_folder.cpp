@@ -277,13 +277,16 @@ bool really_lies_in_private_folder(std::string_view real_path) {
 }
 
 Result<size_t> restrict_private_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    // Missing, a link, or not a folder: nothing of ours to put right.
-    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return size_t{0};
-    return system_error(errno);
+  // Opened as the marked folder is: the user's own link in its place leads to the folder
+  // that is put right, as a plain folder would be.
+  auto opened = internal::open_marked_folder(internal::folded_path(folder));
+  if (!opened) {
+    // Missing, a link leading nowhere, or not a folder: nothing of ours to put right.
+    const ErrorKind kind = opened.error_kind();
+    if (kind == ErrorKind::kNotFound || kind == ErrorKind::kNotFolder || kind == ErrorKind::kInvalid) return size_t{0};
+    return opened.failure();
   }
-  const Descriptor dir(fd);
+  const Descriptor& dir = *opened;
   size_t changed = restrict_opened(dir.fd(), S_IFDIR) ? 1 : 0;
   auto listed = for_each_entry(dir.fd(), [&](const char* name, const struct stat& st) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;

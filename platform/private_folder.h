@@ -56,13 +56,16 @@ bool really_lies_in_private_folder(std::string_view real_path);
 
 // Takes the rights of group and others away from the folder `folder` and from every
 // regular file and folder directly in it (a file's owner bits, its execute bit among
-// them, stay). Never through a link: a link in the folder is left alone, and so is a file
-// with further (hard) links, and when `folder` itself is a link nothing is changed.
-// Entries of another owner, and entries that cannot be opened, are left as they are.
-// Deeper entries are not visited: a folder directly in it that is 0700 already keeps
-// everyone else out of what it holds. Returns how many entries (the folder itself
-// counted) were changed; 0 for a missing folder. Error: the system's text when the
-// folder exists but cannot be opened or read.
+// them, stay). `folder` is opened as the marked folder is: the user's own link in its
+// place leads to the folder that is put right, as a plain folder would be. Never through
+// a link below it: a link in the folder is left alone, and so is a file with further
+// (hard) links. Entries of another owner, and entries that cannot be opened, are left as
+// they are. Deeper entries are not visited: a folder directly in it that is 0700 already
+// keeps everyone else out of what it holds. Returns how many entries (the folder itself
+// counted) were changed; 0 for a missing folder, a link leading nowhere or something
+// that is no folder. Errors: the refusal (kNotOwn) when the folder, or a link in its
+// place, is another user's; the system's text when the folder exists but cannot be
+// opened or read.
 Result<size_t> restrict_private_folder(const std::string& folder);
 
 // The user id of another user that `folder` belongs to, judged as the opens below a marked

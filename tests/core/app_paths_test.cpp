@@ -206,6 +206,55 @@ TEST_F(AppDataStartTest, WhatAnotherUserLeftIsSetAsideBeforeAnythingIsRead) {
   }
 }
 
+// The app-data folder is the user's own link to a folder elsewhere (the data kept on
+// another disk), and that folder was left open to everyone: the start puts it right and
+// sorts it out as it does the plain folder, so nobody else can remove or rename the log,
+// the state or the approvals; the user's own state in it stays and is read.
+TEST_F(AppDataStartTest, TheFolderBehindTheUsersOwnLinkIsPutRightAndSortedOut) {
+  const mode_t saved = ::umask(022);
+  const std::string bashrc = make_temp_dir("home") + "/.bashrc";
+  std::ofstream(bashrc) << kTheirs;
+  ::chmod(bashrc.c_str(), 0644);
+  const std::string target = make_temp_dir("anderer-datentraeger") + "/tarvo";
+  fs::create_directories(target);
+  ::chmod(target.c_str(), 0777);
+  fs::remove_all(app_dir());
+  fs::create_directory_symlink(target, app_dir());
+  write_state(Json{{"items", Json::array()}, {"firstStart", false}});
+  ::chmod(state_path().c_str(), 0666);
+  fs::create_symlink(bashrc, target + "/knowledge.db");
+  fs::create_hard_link(bashrc, target + "/tarvo-activity-log.jsonl");
+  std::vector<std::string> expected_aside = {"knowledge.db", "tarvo-activity-log.jsonl"};
+  if (::geteuid() == 0) {
+    std::ofstream(target + "/tarvo-app-approvals.json") << kTheirs;
+    ASSERT_EQ(::chown((target + "/tarvo-app-approvals.json").c_str(), kOtherUser, kOtherUser), 0);
+    expected_aside.push_back("tarvo-app-approvals.json");
+  } else {
+    std::cout << "[ SKIPPED  ] another user's file behind the link: needs root (chown)\n";
+  }
+
+  const std::string said = start_and_capture();
+  EXPECT_TRUE(said.starts_with("[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt (2 Eintraege): " +
+                               app_dir() + "\n"))
+      << said;
+  const std::string set_aside = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
+                                std::to_string(expected_aside.size()) + "): " + app_dir() + "/" +
+                                std::string(kSetAsideFolderPrefix);
+  const size_t at = said.find(set_aside);
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string aside = said.substr(said.find(": ", at) + 2, said.size() - said.find(": ", at) - 3);
+  EXPECT_EQ(names_in(aside), expected_aside);
+  EXPECT_EQ(mode_of(target), 0700);
+  EXPECT_EQ(mode_of(target + "/tarvo-state.json"), 0600);
+  EXPECT_TRUE(fs::is_symlink(app_dir()));
+  EXPECT_EQ(read_text(bashrc), kTheirs);
+  EXPECT_EQ(mode_of(bashrc), 0644);
+  auto state = load_state_snapshot();
+  EXPECT_OK(state);
+  EXPECT_EQ(start_and_capture(), "");
+  ::umask(saved);
+}
+
 // The folder itself belongs to another user (made under another account, or a shared
 // APPDATA): nothing in it is used, every reader names the folder, and nothing falls back
 // to the working folder.

@@ -198,18 +198,46 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
   EXPECT_EQ(*again, 0u);
 }
 
-TEST_F(PrivateFolderTest, RepairOfAMissingFolderOrALinkChangesNothing) {
+// The user's own link in the folder's place (the data kept on another disk) leads to the
+// folder that is put right, as the plain folder would be; below it no link is followed.
+TEST_F(PrivateFolderTest, RepairGoesThroughTheUsersOwnLinkInTheFoldersPlaceOnly) {
   auto missing = restrict_private_folder(private_);
   ASSERT_OK(missing);
   EXPECT_EQ(*missing, 0u);
+  fs::create_symlink(open_ + "/nichts", private_);
+  auto nowhere = restrict_private_folder(private_);
+  ASSERT_OK(nowhere);
+  EXPECT_EQ(*nowhere, 0u);
+  fs::remove(private_);
 
-  make(open_ + "/tarvo-state.json", 0644);
-  fs::create_symlink(open_, private_);
+  const std::string daten = base_ + "/daten";
+  fs::create_directories(daten);
+  ::chmod(daten.c_str(), 0777);
+  make(daten + "/tarvo-state.json", 0666);
+  make(open_ + "/ziel.txt", 0644);
+  fs::create_symlink(open_ + "/ziel.txt", daten + "/verweis.txt");
+  fs::create_directory_symlink(daten, private_);
   auto linked = restrict_private_folder(private_);
   ASSERT_OK(linked);
-  EXPECT_EQ(*linked, 0u);
+  EXPECT_EQ(*linked, 2u);
+  EXPECT_EQ(mode_of(daten), 0700);
+  EXPECT_EQ(mode_of(daten + "/tarvo-state.json"), 0600);
+  EXPECT_EQ(mode_of(open_ + "/ziel.txt"), 0644);
   EXPECT_EQ(mode_of(open_), 0755);
-  EXPECT_EQ(mode_of(open_ + "/tarvo-state.json"), 0644);
+
+  if (::geteuid() != 0) return;
+  // Another user's link, or a link to another user's folder: refused, nothing changed.
+  ::chmod(daten.c_str(), 0777);
+  ASSERT_EQ(::lchown(private_.c_str(), 12345, 12345), 0);
+  auto theirs = restrict_private_folder(private_);
+  ASSERT_FALSE(theirs.ok());
+  EXPECT_EQ(theirs.error_kind(), ErrorKind::kNotOwn);
+  ASSERT_EQ(::lchown(private_.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(daten.c_str(), 12345, 12345), 0);
+  auto to_theirs = restrict_private_folder(private_);
+  ASSERT_FALSE(to_theirs.ok());
+  EXPECT_EQ(to_theirs.error(), "Nicht verwendet: " + private_ + " gehoert einem anderen Benutzer (uid 12345)");
+  EXPECT_EQ(mode_of(daten), 0777);
 }
 
 // A user that is not this process's: files are given to it with chown, as root only can.
