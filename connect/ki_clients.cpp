@@ -393,7 +393,9 @@ std::vector<KiAppInfo> detect_ki_apps() {
 }
 
 Json ki_handshakes() {
-  auto text = platform::read_file(mcp::handshake_file_path());
+  auto path = mcp::handshake_file_path();
+  if (!path) return Json::object();
+  auto text = platform::read_file(*path);
   if (!text) return Json::object();
   auto parsed = core::parse_json(*text);
   return parsed ? std::move(*parsed) : Json::object();

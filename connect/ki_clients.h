@@ -126,7 +126,7 @@ Result<void> toggle_ki_enabled(const std::string& ki_id, bool enabled);
 std::vector<KiAppInfo> detect_ki_apps();
 
 // The value held in ki-handshake.json, whatever its kind; an empty object for a missing
-// or unreadable file or text that is not JSON.
+// or unreadable file, text that is not JSON, or an app-data folder the start refused.
 core::Json ki_handshakes();
 
 // The file-access servers of other makers in the JSON files of the clients, in table

@@ -109,6 +109,10 @@ void prepare_app_data_folder() {
   }
   auto changed = platform::restrict_private_folder(*dir);
   if (!changed) {
+    if (changed.error_kind() == ErrorKind::kNotOwn) {
+      refuse(*dir, fmt::format("Der App-Datenordner ist nicht verwendbar: {}", changed.error()));
+      return;
+    }
     platform::write_log_line(
         fmt::format("[TARVO] Zugriffsrechte im App-Datenordner nicht pruefbar: {}\n", changed.error()));
     return;

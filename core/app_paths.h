@@ -58,14 +58,18 @@ Result<std::string> app_data_dir();
 //       Besitzer oder Administrator), dann legt Tarvo beim naechsten Start einen eigenen an."
 //     which also goes to standard error after "[TARVO] ", and nothing else happens.
 //  2. When it exists, takes the rights of group and others away from it and from the
-//     files and folders directly in it (platform::restrict_private_folder: never through a
-//     link, only the user's own entries; the owner's execute bit, as on the tunnel client,
-//     stays). When that changed anything, one line "[TARVO] Zugriffsrechte im
-//     App-Datenordner auf den Besitzer beschraenkt ({n} Eintraege): {folder}" goes to
-//     standard error; when the folder could not be read, "[TARVO] Zugriffsrechte im
-//     App-Datenordner nicht pruefbar: {}", and step 3 is left out.
+//     files and folders directly in it (platform::restrict_private_folder: the user's own
+//     link in the folder's place leads to the folder put right, as a plain folder is;
+//     never through a link below it nor a file with further hard links, only the user's
+//     own entries; the owner's execute bit, as on the tunnel client, stays). When that
+//     changed anything, one line "[TARVO] Zugriffsrechte im App-Datenordner auf den
+//     Besitzer beschraenkt ({n} Eintraege): {folder}" goes to standard error; when the
+//     folder could not be read, "[TARVO] Zugriffsrechte im App-Datenordner nicht
+//     pruefbar: {}", and step 3 is left out; when it turned out another user's meanwhile,
+//     the refusal "Der App-Datenordner ist nicht verwendbar: {}" as in step 3.
 //  3. Moves every entry of another user directly in it, and every link at one of
-//     kAppDataNames, into a new folder "tarvo-fremde-eintraege-{YYYY-MM-DD_HH-MM-SS}" in
+//     kAppDataNames (a symbolic link, or a file with further hard links, which Tarvo
+//     never makes), into a new folder "tarvo-fremde-eintraege-{YYYY-MM-DD_HH-MM-SS}" in
 //     it (0700; "-2", … when taken), with one line "[TARVO] Eintraege anderer Benutzer
 //     und Links im App-Datenordner beiseitegelegt ({n}): {new folder}". An entry that
 //     cannot be moved (another user's folder that this user may not change) makes the

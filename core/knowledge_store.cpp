@@ -93,9 +93,9 @@ Result<KnowledgeConnection> open_knowledge_db(const std::string& path) {
   // SQLite makes a new database 0644 less the umask and gives its journal files the
   // database's own mode. Made first by the platform, the file gets the mode its folder
   // calls for (0600 in the app-data folder), and so do the journals. A failure is left
-  // for SQLite's open to report in its own words, except the refusal of a link or of
-  // another user's file in the app-data folder: SQLite would follow the one and read the
-  // other, so it is not opened at all.
+  // for SQLite's open to report in its own words, except the refusal of a link (a further
+  // hard link too) or of another user's file in the app-data folder: SQLite would write
+  // through the one and read the other, so it is not opened at all.
   if (!path.empty() && path != ":memory:" && !path.starts_with("file:")) {
     auto made = platform::create_file_if_missing(path);
     if (!made && made.error_kind() == ErrorKind::kNotOwn) {

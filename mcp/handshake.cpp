@@ -9,7 +9,6 @@
 #include "core/json.h"
 #include "core/process_identity.h"
 #include "platform/clock.h"
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
@@ -20,9 +19,12 @@ std::mutex g_throttle_mutex;
 std::optional<std::chrono::steady_clock::time_point> g_last_attempt;
 }  // namespace
 
-std::string handshake_file_path() {
-  std::string base = platform::roaming_data_dir().value_or("");
-  std::string folder = base.empty() ? core::kAppFolderName : base + "/" + core::kAppFolderName;
+Result<std::string> handshake_file_path() {
+  auto dir = core::app_data_dir();
+  // A folder the start refused gets nothing; only a process without any per-user data
+  // folder keeps the note beside its working folder.
+  if (!dir && dir.error_kind() == ErrorKind::kNotOwn) return dir.failure();
+  const std::string folder = dir ? *dir : std::string(core::kAppFolderName);
   return folder + "/ki-handshake.json";
 }
 
@@ -48,7 +50,9 @@ std::optional<std::string> claim_handshake() {
 }
 
 void write_handshake_note(const std::string& id) {
-  std::string path = handshake_file_path();
+  auto found = handshake_file_path();
+  if (!found) return;
+  const std::string& path = *found;
   const std::string folder = path.substr(0, path.rfind('/'));
   (void)platform::create_directories(folder);
   int64_t now = platform::unix_seconds();

@@ -41,12 +41,16 @@ bool is_at_or_below(std::string_view path, std::string_view folder) {
 
 constexpr mode_t kOthers = 077;
 
+// A regular file with another name somewhere else: a change to it is a change to that
+// other name's file, which may be anything of the user's (a planted hard link).
+bool has_further_names(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
+
 // Clears group and other bits of the entry behind `fd` when it is ours and of `kind`
-// (S_IFREG or S_IFDIR); true when it changed something.
+// (S_IFREG or S_IFDIR), and not a file with further names; true when it changed something.
 bool restrict_opened(int fd, mode_t kind) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != kind || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & kOthers) == 0) return false;
+  if ((st.st_mode & kOthers) == 0 || has_further_names(st)) return false;
   return ::fchmod(fd, st.st_mode & 07777 & ~kOthers) == 0;
 }
 
@@ -93,6 +97,13 @@ Error internal::refused_link(std::string_view path) {
   return Error("Nicht verwendet: " + std::string(path) +
                    " ist ein symbolischer Link (im privaten Datenordner wird keinem Link gefolgt)",
                ErrorKind::kNotOwn, ELOOP);
+}
+
+Error internal::refused_hard_link(std::string_view path, unsigned long names) {
+  return Error("Nicht verwendet: " + std::string(path) + " ist eine Datei mit weiteren harten Links (" +
+                   std::to_string(names) +
+                   " Namen; im privaten Datenordner wird nur eine Datei mit einem einzigen Namen verwendet)",
+               ErrorKind::kNotOwn, EMLINK);
 }
 
 Error internal::refused_owner(std::string_view path, unsigned uid) {
@@ -210,6 +221,13 @@ Result<int> internal::open_in_place(const PrivatePlace& place, int flags, mode_t
     ::close(fd);
     return refused_owner(place.path, st.st_uid);
   }
+  // Tarvo never gives a file there a second name (its writers rename a fresh file over the
+  // old one), so a further name was planted: what is written here would land in the file
+  // behind that other name, the user's own as far as the owner check can tell.
+  if (has_further_names(st)) {
+    ::close(fd);
+    return refused_hard_link(place.path, static_cast<unsigned long>(st.st_nlink));
+  }
   if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
@@ -259,17 +277,20 @@ bool really_lies_in_private_folder(std::string_view real_path) {
 }
 
 Result<size_t> restrict_private_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    // Missing, a link, or not a folder: nothing of ours to put right.
-    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return size_t{0};
-    return system_error(errno);
+  // Opened as the marked folder is: the user's own link in its place leads to the folder
+  // that is put right, as a plain folder would be.
+  auto opened = internal::open_marked_folder(internal::folded_path(folder));
+  if (!opened) {
+    // Missing, a link leading nowhere, or not a folder: nothing of ours to put right.
+    const ErrorKind kind = opened.error_kind();
+    if (kind == ErrorKind::kNotFound || kind == ErrorKind::kNotFolder || kind == ErrorKind::kInvalid) return size_t{0};
+    return opened.failure();
   }
-  const Descriptor dir(fd);
+  const Descriptor& dir = *opened;
   size_t changed = restrict_opened(dir.fd(), S_IFDIR) ? 1 : 0;
   auto listed = for_each_entry(dir.fd(), [&](const char* name, const struct stat& st) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
-    if (st.st_uid != ::geteuid() || (st.st_mode & kOthers) == 0) return;
+    if (st.st_uid != ::geteuid() || (st.st_mode & kOthers) == 0 || has_further_names(st)) return;
     // Opened without following a link and judged again on what was opened, so an entry
     // swapped for a link meanwhile never passes a change on to what it leads to.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
@@ -334,8 +355,8 @@ Result<SetAsideEntries> set_aside_foreign_entries(const std::string& folder,
   std::vector<std::string> names;
   auto listed = for_each_entry(dir, [&](const char* name, const struct stat& st) {
     const bool foreign = st.st_uid != ::geteuid();
-    const bool kept_name_link =
-        S_ISLNK(st.st_mode) && std::find(link_names.begin(), link_names.end(), name) != link_names.end();
+    const bool kept_name_link = (S_ISLNK(st.st_mode) || has_further_names(st)) &&
+                                std::find(link_names.begin(), link_names.end(), name) != link_names.end();
     if (foreign || kept_name_link) names.emplace_back(name);
   });
   if (!listed) return listed.failure();

@@ -20,11 +20,16 @@
 // folder (a link in its place only when the link is the user's own) and then each folder
 // below it from the one above without following a link, and opens the file itself with
 // O_NOFOLLOW; the marked folder, each folder on the way and what is opened must belong
-// to this process's user. Else the call fails, with an error of kind kNotOwn:
+// to this process's user, and a regular file opened there must have no further (hard)
+// link: Tarvo never gives a file there a second name, and one planted would pass the
+// owner check while leading to any file of the user's. Else the call fails, with an error
+// of kind kNotOwn:
 //   "Nicht verwendet: {path} ist ein symbolischer Link (im privaten Datenordner wird
 //   keinem Link gefolgt)"
 //   "Nicht verwendet: {path} gehoert einem anderen Benutzer (uid {n})"
-// and another user's file is never truncated or written. What a marked folder held
+//   "Nicht verwendet: {path} ist eine Datei mit weiteren harten Links ({n} Namen; im
+//   privaten Datenordner wird nur eine Datei mit einem einzigen Namen verwendet)"
+// and another user's file, or one behind a further name, is never truncated or written. What a marked folder held
 // before the process started is sorted out by set_aside_foreign_entries.
 #pragma once
 
@@ -51,12 +56,16 @@ bool really_lies_in_private_folder(std::string_view real_path);
 
 // Takes the rights of group and others away from the folder `folder` and from every
 // regular file and folder directly in it (a file's owner bits, its execute bit among
-// them, stay). Never through a link: a link in the folder is left alone, and when
-// `folder` itself is a link nothing is changed. Entries of another owner, and entries
-// that cannot be opened, are left as they are. Deeper entries are not visited: a folder
-// directly in it that is 0700 already keeps everyone else out of what it holds.
-// Returns how many entries (the folder itself counted) were changed; 0 for a missing
-// folder. Error: the system's text when the folder exists but cannot be opened or read.
+// them, stay). `folder` is opened as the marked folder is: the user's own link in its
+// place leads to the folder that is put right, as a plain folder would be. Never through
+// a link below it: a link in the folder is left alone, and so is a file with further
+// (hard) links. Entries of another owner, and entries that cannot be opened, are left as
+// they are. Deeper entries are not visited: a folder directly in it that is 0700 already
+// keeps everyone else out of what it holds. Returns how many entries (the folder itself
+// counted) were changed; 0 for a missing folder, a link leading nowhere or something
+// that is no folder. Errors: the refusal (kNotOwn) when the folder, or a link in its
+// place, is another user's; the system's text when the folder exists but cannot be
+// opened or read.
 Result<size_t> restrict_private_folder(const std::string& folder);
 
 // The user id of another user that `folder` belongs to, judged as the opens below a marked
@@ -79,7 +88,8 @@ struct SetAsideEntries {
 
 // For the start of a process, before anything in `folder` is read: moves every entry
 // directly in it that belongs to another user, and every link whose name is one of
-// `link_names`, into a new folder made for them in `folder` with mode 0700, named
+// `link_names` (a symbolic link, or a regular file with further hard links), into a new
+// folder made for them in `folder` with mode 0700, named
 // `aside_name`, or `aside_name` with "-2", "-3", … when that name is taken (a folder that
 // exists is never used for them). Nothing is made when nothing is to be moved. `folder` is
 // opened as the marked folder is (a link in its place only when it is this user's). Entries

@@ -24,8 +24,8 @@ enum class ErrorKind {
   kNoSpace,    // the disk or the quota is full (ENOSPC, EDQUOT)
   kInvalid,    // a name or argument that cannot work (EINVAL, ENAMETOOLONG, and ELOOP:
                // a link where none may be followed)
-  kNotOwn,     // in a private folder (platform/private_folder.h): a link, or an entry of
-               // another user, which is never used
+  kNotOwn,     // in a private folder (platform/private_folder.h): a link (a further hard
+               // link too), or an entry of another user, which is never used
   kOther,
 };
 

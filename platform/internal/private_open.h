@@ -1,8 +1,8 @@
 // Reaching what lies below a marked private folder (platform/private_folder.h) by its
 // path. The marked folder must be this user's own (a link at its place too, when it is
 // one); every folder below it on the way is opened from the one above with O_NOFOLLOW and
-// must be this user's own; what is opened at the end is never a link and must be this
-// user's own as well. Every platform call that opens, creates, renames or removes by path
+// must be this user's own; what is opened at the end is never a link, must be this
+// user's own as well and, when it is a regular file, have no further (hard) link. Every platform call that opens, creates, renames or removes by path
 // comes through here, so the rule holds under every reader and writer of such a folder
 // and no caller has to remember it. Paths outside every marked folder are opened as the
 // system opens them.
@@ -40,9 +40,10 @@ std::optional<Result<PrivatePlace>> private_place_of(std::string_view path);
 Result<Descriptor> open_marked_folder(const std::string& folder);
 
 // openat(place.folder, place.name, flags | O_NOFOLLOW, mode); what was opened must be this
-// user's own, and O_TRUNC is applied only after that check, so another user's file is
-// never changed. Errors: the refusals (kNotOwn; a link at the name is one); the system's
-// text.
+// user's own and, a regular file, have this one name only, and O_TRUNC is applied only
+// after those checks, so another user's file, or one reached through a planted hard link,
+// is never changed. Errors: the refusals (kNotOwn; a link at the name is one); the
+// system's text.
 Result<int> open_in_place(const PrivatePlace& place, int flags, mode_t mode);
 
 // ::open(path, flags, mode), for a path below a marked folder through private_place_of and
@@ -51,6 +52,7 @@ Result<int> open_by_path(const std::string& path, int flags, mode_t mode = 0);
 
 // The refusal texts, German, kind kNotOwn.
 Error refused_link(std::string_view path);
+Error refused_hard_link(std::string_view path, unsigned long names);
 Error refused_owner(std::string_view path, unsigned uid);
 
 }  // namespace tarvo::platform::internal

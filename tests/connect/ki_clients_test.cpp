@@ -637,6 +637,10 @@ TEST_F(ClientFilesTest, HandshakeNoteIsPassedOnOrEmpty) {
   EXPECT_EQ(read(), Json({1}));
   write_app_file("ki-handshake.json", "{not json");
   EXPECT_EQ(read(), Json::object());
+  // Nothing is read from a folder the start refused.
+  write_app_file("ki-handshake.json", R"({"claude": 1700000000})");
+  ASSERT_NE(refuse_app_dir(), "");
+  EXPECT_EQ(read(), Json::object());
 }
 
 TEST_F(ClientFilesTest, HomeFormsAreExpanded) {

@@ -280,23 +280,33 @@ TEST_F(ActivityLogTest, LinksAtTheLogsNamesAreNotWrittenThrough) {
   call.verb = "geaendert";
   call.paths = activity_paths(arguments);
   call.level = "green";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char* name : {kActivityLogFile, kActivityLogOldFile}) fs::remove(app_dir() + "/" + name);
-    const std::string bashrc = make_temp_dir("home") + "/.bashrc";
-    const std::string theirs = "alias ls='ls --color'\n" + std::string(c.big ? kActivityLogRotateBytes : 0, '#');
-    { std::ofstream(bashrc) << theirs; }
-    if (std::string_view(c.link_at) == kActivityLogOldFile) {
-      write_app_file(kActivityLogFile, std::string(kActivityLogRotateBytes + 1, '\n'));
-    }
-    fs::create_symlink(bashrc, app_dir() + "/" + c.link_at);
-    log_tool_call(call);
-    EXPECT_EQ(read_text(bashrc), theirs);
-    if (c.big) {
-      ASSERT_FALSE(fs::is_symlink(log_path()));
-      EXPECT_NE(read_text(log_path()).find("$(curl"), std::string::npos);
-    } else {
-      EXPECT_TRUE(fs::is_symlink(log_path()));
+  // A symbolic link, or a hard link: the user's own file under a second name, as a user
+  // may plant where the system lets anyone hard-link another's file.
+  for (const bool hard : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (hard ? " (hard link)" : " (symbolic link)"));
+      for (const char* name : {kActivityLogFile, kActivityLogOldFile}) fs::remove(app_dir() + "/" + name);
+      const std::string bashrc = make_temp_dir("home") + "/.bashrc";
+      const std::string theirs = "alias ls='ls --color'\n" + std::string(c.big ? kActivityLogRotateBytes : 0, '#');
+      { std::ofstream(bashrc) << theirs; }
+      if (std::string_view(c.link_at) == kActivityLogOldFile) {
+        write_app_file(kActivityLogFile, std::string(kActivityLogRotateBytes + 1, '\n'));
+      }
+      const std::string at = app_dir() + "/" + c.link_at;
+      if (hard) {
+        fs::create_hard_link(bashrc, at);
+      } else {
+        fs::create_symlink(bashrc, at);
+      }
+      log_tool_call(call);
+      EXPECT_EQ(read_text(bashrc), theirs);
+      if (c.big) {
+        ASSERT_FALSE(fs::is_symlink(log_path()));
+        EXPECT_FALSE(fs::equivalent(bashrc, log_path()));
+        EXPECT_NE(read_text(log_path()).find("$(curl"), std::string::npos);
+      } else {
+        EXPECT_TRUE(hard ? fs::equivalent(bashrc, log_path()) : fs::is_symlink(log_path()));
+      }
     }
   }
 }

@@ -147,46 +147,112 @@ class AppDataStartTest : public AppPathsTest {
 
 // Before the start: another user's state file, knowledge store, log, approvals and
 // pending deletes (0666), and a link at every other name Tarvo keeps there, each leading to
-// the user's shell start file. The start moves them all into one new folder and says so
-// once; nothing they lead to changes, and the state read afterwards is the user's (none).
+// the user's shell start file: a symbolic link, or a hard link (its second name, as a user
+// may plant where the system lets anyone hard-link another's file). The start moves them
+// all into one new folder and says so once; nothing they lead to changes, its mode
+// neither, and the state read afterwards is the user's (none).
 TEST_F(AppDataStartTest, WhatAnotherUserLeftIsSetAsideBeforeAnythingIsRead) {
   const bool as_root = ::geteuid() == 0;
   if (!as_root) std::cout << "[ SKIPPED  ] another user's files: needs root (chown); links at every name only\n";
   const std::string bashrc = make_temp_dir("home") + "/.bashrc";
   std::ofstream(bashrc) << kTheirs;
+  ::chmod(bashrc.c_str(), 0644);
   const std::vector<std::string> theirs = {"tarvo-state.json", "knowledge.db", "tarvo-activity-log.jsonl",
                                            "tarvo-app-approvals.json", "pending-deletes.json"};
-  for (std::string_view name : kAppDataNames) {
-    const std::string path = app_dir() + "/" + std::string(name);
-    if (as_root && std::find(theirs.begin(), theirs.end(), name) != theirs.end()) {
-      std::ofstream(path) << (name == "tarvo-state.json" ? their_state(root()) : std::string(kTheirs));
-      ::chmod(path.c_str(), 0666);
-      ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
-    } else {
-      fs::create_symlink(bashrc, path);
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& target, const std::string& at);
+  } links[] = {
+      {"symbolic links", [](const std::string& target, const std::string& at) { fs::create_symlink(target, at); }},
+      {"hard links", [](const std::string& target, const std::string& at) { fs::create_hard_link(target, at); }},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    fs::remove_all(app_dir());
+    fs::create_directories(app_dir());
+    ::chmod(app_dir().c_str(), 0700);
+    for (std::string_view name : kAppDataNames) {
+      const std::string path = app_dir() + "/" + std::string(name);
+      if (as_root && std::find(theirs.begin(), theirs.end(), name) != theirs.end()) {
+        std::ofstream(path) << (name == "tarvo-state.json" ? their_state(root()) : std::string(kTheirs));
+        ::chmod(path.c_str(), 0666);
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+      } else {
+        link.plant(bashrc, path);
+      }
     }
+
+    const std::string said = start_and_capture();
+    const std::string prefix = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
+                               std::to_string(kAppDataNames.size()) + "): " + app_dir() + "/" +
+                               std::string(kSetAsideFolderPrefix);
+    ASSERT_TRUE(said.starts_with(prefix)) << said;
+    ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string aside = said.substr(said.find(": ") + 2, said.size() - said.find(": ") - 3);
+    EXPECT_EQ(names_in(app_dir()), std::vector<std::string>{aside.substr(aside.rfind('/') + 1)});
+    EXPECT_EQ(names_in(aside).size(), kAppDataNames.size());
+    EXPECT_EQ(mode_of(aside), 0700);
+    EXPECT_EQ(read_text(bashrc), kTheirs);
+    EXPECT_EQ(mode_of(bashrc), 0644);
+    if (as_root) {
+      EXPECT_EQ(read_text(aside + "/tarvo-state.json"), their_state(root()));
+    }
+
+    auto state = load_state_snapshot();
+    ASSERT_OK(state);
+    EXPECT_TRUE(state->items.empty());
+    EXPECT_TRUE(state->apps.empty());
+    EXPECT_EQ(start_and_capture(), "");
+  }
+}
+
+// The app-data folder is the user's own link to a folder elsewhere (the data kept on
+// another disk), and that folder was left open to everyone: the start puts it right and
+// sorts it out as it does the plain folder, so nobody else can remove or rename the log,
+// the state or the approvals; the user's own state in it stays and is read.
+TEST_F(AppDataStartTest, TheFolderBehindTheUsersOwnLinkIsPutRightAndSortedOut) {
+  const mode_t saved = ::umask(022);
+  const std::string bashrc = make_temp_dir("home") + "/.bashrc";
+  std::ofstream(bashrc) << kTheirs;
+  ::chmod(bashrc.c_str(), 0644);
+  const std::string target = make_temp_dir("anderer-datentraeger") + "/tarvo";
+  fs::create_directories(target);
+  ::chmod(target.c_str(), 0777);
+  fs::remove_all(app_dir());
+  fs::create_directory_symlink(target, app_dir());
+  write_state(Json{{"items", Json::array()}, {"firstStart", false}});
+  ::chmod(state_path().c_str(), 0666);
+  fs::create_symlink(bashrc, target + "/knowledge.db");
+  fs::create_hard_link(bashrc, target + "/tarvo-activity-log.jsonl");
+  std::vector<std::string> expected_aside = {"knowledge.db", "tarvo-activity-log.jsonl"};
+  if (::geteuid() == 0) {
+    std::ofstream(target + "/tarvo-app-approvals.json") << kTheirs;
+    ASSERT_EQ(::chown((target + "/tarvo-app-approvals.json").c_str(), kOtherUser, kOtherUser), 0);
+    expected_aside.push_back("tarvo-app-approvals.json");
+  } else {
+    std::cout << "[ SKIPPED  ] another user's file behind the link: needs root (chown)\n";
   }
 
   const std::string said = start_and_capture();
-  const std::string prefix = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
-                             std::to_string(kAppDataNames.size()) + "): " + app_dir() + "/" +
-                             std::string(kSetAsideFolderPrefix);
-  ASSERT_TRUE(said.starts_with(prefix)) << said;
-  ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  const std::string aside = said.substr(said.find(": ") + 2, said.size() - said.find(": ") - 3);
-  EXPECT_EQ(names_in(app_dir()), std::vector<std::string>{aside.substr(aside.rfind('/') + 1)});
-  EXPECT_EQ(names_in(aside).size(), kAppDataNames.size());
-  EXPECT_EQ(mode_of(aside), 0700);
+  EXPECT_TRUE(said.starts_with("[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt (2 Eintraege): " +
+                               app_dir() + "\n"))
+      << said;
+  const std::string set_aside = "[TARVO] Eintraege anderer Benutzer und Links im App-Datenordner beiseitegelegt (" +
+                                std::to_string(expected_aside.size()) + "): " + app_dir() + "/" +
+                                std::string(kSetAsideFolderPrefix);
+  const size_t at = said.find(set_aside);
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string aside = said.substr(said.find(": ", at) + 2, said.size() - said.find(": ", at) - 3);
+  EXPECT_EQ(names_in(aside), expected_aside);
+  EXPECT_EQ(mode_of(target), 0700);
+  EXPECT_EQ(mode_of(target + "/tarvo-state.json"), 0600);
+  EXPECT_TRUE(fs::is_symlink(app_dir()));
   EXPECT_EQ(read_text(bashrc), kTheirs);
-  if (as_root) {
-    EXPECT_EQ(read_text(aside + "/tarvo-state.json"), their_state(root()));
-  }
-
+  EXPECT_EQ(mode_of(bashrc), 0644);
   auto state = load_state_snapshot();
-  ASSERT_OK(state);
-  EXPECT_TRUE(state->items.empty());
-  EXPECT_TRUE(state->apps.empty());
+  EXPECT_OK(state);
   EXPECT_EQ(start_and_capture(), "");
+  ::umask(saved);
 }
 
 // The folder itself belongs to another user (made under another account, or a shared

@@ -171,6 +171,8 @@ TEST_F(KnowledgeStoreTest, ALinkOrAnotherUsersStoreIsNotOpened) {
   const Case cases[] = {
       {"a link", false, [&](const std::string& path) { std::filesystem::create_symlink(elsewhere, path); },
        " ist ein symbolischer Link"},
+      {"a hard link", false, [&](const std::string& path) { std::filesystem::create_hard_link(elsewhere, path); },
+       " ist eine Datei mit weiteren harten Links"},
       {"another user's store", true,
        [&](const std::string& path) {
          std::filesystem::copy_file(elsewhere, path);

@@ -3,13 +3,16 @@
 // the knowledge store, a delete request, the remote server's statistic, and what the
 // desktop commands save over the bridge shim) are 0600 in a folder of 0700, and a folder
 // left by an earlier version with 0755 and 0644 is put right at the next start, which says
-// so in one line on stderr, once. What another user left there is set aside at the start
-// and never obeyed, and a folder of another user is not used at all.
+// so in one line on stderr, once. What another user left there (a link, a hard link at a
+// name Tarvo keeps) is set aside at the start and never obeyed or written through, the
+// folder behind the user's own link in its place is treated as the folder itself, and a
+// folder of another user is not used at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  chmodSync, chownSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync,
+  chmodSync, chownSync, existsSync, linkSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync,
+  writeFileSync,
 } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -221,6 +224,79 @@ test('a link at the activity log\'s name is set aside; the file it led to stays 
     const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
     assert.ok(lstatSync(log).isFile());
     assert.match(readFileSync(log, 'utf8'), /\$\(touch pwned\)/);
+  } finally {
+    appData.remove();
+  }
+});
+
+// Where the system lets anyone hard-link another's file, a second name of the user's own
+// shell start file passes the owner check. Set aside at the start, and refused when
+// planted while the server runs: a path argument holding "$(…)" never reaches that file.
+test('a hard link at the activity log\'s name is not written through, at the start or later', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' } });
+    const bashrc = join(appData.root, '.bashrc');
+    writeFileSync(bashrc, THEIRS, { mode: 0o644 });
+    const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
+    linkSync(bashrc, log);
+
+    const { client, stderr } = await connect(appData);
+    try {
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch pwned).txt') } });
+      assert.match(readFileSync(log, 'utf8'), /\$\(touch pwned\)/);
+      rmSync(log);
+      linkSync(bashrc, log);
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch later).txt') } });
+    } finally {
+      await client.close();
+    }
+    assert.equal(readFileSync(bashrc, 'utf8'), THEIRS);
+    assert.equal(modeOf(bashrc), 0o644);
+    const [, count, aside] = stderr().match(SET_ASIDE_LINE) ?? [];
+    assert.equal(count, '1', stderr());
+    assert.equal(lstatSync(join(aside, 'tarvo-activity-log.jsonl')).ino, lstatSync(bashrc).ino);
+  } finally {
+    appData.remove();
+  }
+});
+
+// The app-data folder is the user's own link to a folder elsewhere, left open to everyone:
+// the start puts that folder right and sets aside what was planted in it, as it does with
+// the plain folder.
+test('the folder behind the user\'s own link is put right and sorted out at the start', async () => {
+  const appData = makeAppData();
+  try {
+    const target = join(appData.root, 'anderer-datentraeger');
+    mkdirSync(target);
+    chmodSync(target, 0o777);
+    rmSync(appData.appDir, { recursive: true });
+    symlinkSync(target, appData.appDir);
+    writeFileSync(join(target, 'tarvo-activity-log.jsonl'), '', { mode: 0o666 });
+    chmodSync(join(target, 'tarvo-activity-log.jsonl'), 0o666);
+    const bashrc = join(appData.root, '.bashrc');
+    writeFileSync(bashrc, THEIRS, { mode: 0o644 });
+    symlinkSync(bashrc, join(target, 'tarvo-state.json'));
+    if (asRoot) {
+      writeFileSync(join(target, 'tarvo-app-approvals.json'), '{}', { mode: 0o666 });
+      chownSync(join(target, 'tarvo-app-approvals.json'), OTHER_USER, OTHER_USER);
+    }
+
+    const start = spawnSync(tarvoBinary, ['--mcp-test'], { env: appData.env, encoding: 'utf8' });
+    assert.equal(start.status, 0, start.stderr);
+    assert.deepEqual(repairLines(start.stderr).map((line) => line.match(REPAIR_LINE).slice(1)),
+      [['2', appData.appDir]]);
+    const [, count, aside] = start.stderr.match(SET_ASIDE_LINE) ?? [];
+    assert.equal(count, asRoot ? '2' : '1', start.stderr);
+    assert.equal(modeOf(target), 0o700);
+    assert.equal(modeOf(join(target, 'tarvo-activity-log.jsonl')), 0o600);
+    assert.ok(lstatSync(join(aside, 'tarvo-state.json')).isSymbolicLink());
+    assert.equal(readFileSync(bashrc, 'utf8'), THEIRS);
+    assert.equal(modeOf(bashrc), 0o644);
+    assert.ok(lstatSync(appData.appDir).isSymbolicLink());
   } finally {
     appData.remove();
   }

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <random>
 #include <set>
 
+#include "core/app_paths.h"
 #include "core/process_identity.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -135,8 +137,26 @@ TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
   unsetenv("XDG_DATA_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   unsetenv("HOME");
-  EXPECT_EQ(handshake_file_path(), "studio.velmar.zub/ki-handshake.json");
+  EXPECT_EQ(*handshake_file_path(), "studio.velmar.zub/ki-handshake.json");
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+// A folder the start refused is used for nothing: no note, no lock, and nothing made in
+// the working folder in its stead.
+TEST_F(HandshakeTest, ARefusedFolderGetsNoNote) {
+  const std::string refusal = refuse_app_dir();
+  ASSERT_NE(refusal, "");
+  auto path = handshake_file_path();
+  ASSERT_FALSE(path.ok());
+  EXPECT_EQ(path.error(), refusal);
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(make_temp_dir("arbeit"));
+  record_ki_handshake();
+  const bool made_here = std::filesystem::exists(core::kAppFolderName);
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(made_here);
+  EXPECT_FALSE(platform::path_exists(note_path()));
+  EXPECT_FALSE(platform::path_exists(app_dir() + "/" + kHandshakeLockFile));
 }
 
 TEST_F(HandshakeTest, ClientsStartingTogetherAllKeepTheirEntry) {

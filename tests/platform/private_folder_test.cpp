@@ -1,8 +1,9 @@
 // A folder marked private: under the usual umask 022 every writer of the platform makes
 // what it creates there the owner's alone, while the same writers outside keep the usual
-// modes; the repair of a folder made before with wider modes, which never changes
-// anything through a link; every reader and writer below it, which follows no link and
-// uses nothing of another user's; and the start's setting aside of what was left there.
+// modes; the repair of a folder made before with wider modes, which changes nothing
+// through a link below it (a hard link neither); every reader and writer below it, which
+// follows no link, opens no file with a further hard link and uses nothing of another
+// user's; and the start's setting aside of what was left there.
 // Another user is made with chown, which only root may do: those cases say so and are
 // skipped elsewhere.
 #include "platform/private_folder.h"
@@ -168,6 +169,9 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
   fs::create_directories(open_ + "/ziel-ordner");
   fs::create_symlink(open_ + "/ziel.txt", private_ + "/verweis.txt");
   fs::create_symlink(open_ + "/ziel-ordner", private_ + "/verweis-ordner");
+  // A second name of a file elsewhere: its mode is that file's.
+  make(open_ + "/bashrc", 0644);
+  fs::create_hard_link(open_ + "/bashrc", private_ + "/tarvo-activity-log.jsonl");
   ASSERT_EQ(::mkfifo((private_ + "/fifo").c_str(), 0644), 0);
 
   auto changed = restrict_private_folder(private_);
@@ -185,6 +189,7 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
       {private_ + "/fifo", 0644},                     // not a file of ours
       {open_ + "/ziel.txt", 0644},
       {open_ + "/ziel-ordner", 0755},
+      {open_ + "/bashrc", 0644},
   };
   for (const auto& [path, mode] : modes) EXPECT_EQ(mode_of(path), mode) << path;
 
@@ -193,18 +198,46 @@ TEST_F(PrivateFolderTest, RepairTakesGroupAndOthersAwayOnlyFromOwnEntriesNotThro
   EXPECT_EQ(*again, 0u);
 }
 
-TEST_F(PrivateFolderTest, RepairOfAMissingFolderOrALinkChangesNothing) {
+// The user's own link in the folder's place (the data kept on another disk) leads to the
+// folder that is put right, as the plain folder would be; below it no link is followed.
+TEST_F(PrivateFolderTest, RepairGoesThroughTheUsersOwnLinkInTheFoldersPlaceOnly) {
   auto missing = restrict_private_folder(private_);
   ASSERT_OK(missing);
   EXPECT_EQ(*missing, 0u);
+  fs::create_symlink(open_ + "/nichts", private_);
+  auto nowhere = restrict_private_folder(private_);
+  ASSERT_OK(nowhere);
+  EXPECT_EQ(*nowhere, 0u);
+  fs::remove(private_);
 
-  make(open_ + "/tarvo-state.json", 0644);
-  fs::create_symlink(open_, private_);
+  const std::string daten = base_ + "/daten";
+  fs::create_directories(daten);
+  ::chmod(daten.c_str(), 0777);
+  make(daten + "/tarvo-state.json", 0666);
+  make(open_ + "/ziel.txt", 0644);
+  fs::create_symlink(open_ + "/ziel.txt", daten + "/verweis.txt");
+  fs::create_directory_symlink(daten, private_);
   auto linked = restrict_private_folder(private_);
   ASSERT_OK(linked);
-  EXPECT_EQ(*linked, 0u);
+  EXPECT_EQ(*linked, 2u);
+  EXPECT_EQ(mode_of(daten), 0700);
+  EXPECT_EQ(mode_of(daten + "/tarvo-state.json"), 0600);
+  EXPECT_EQ(mode_of(open_ + "/ziel.txt"), 0644);
   EXPECT_EQ(mode_of(open_), 0755);
-  EXPECT_EQ(mode_of(open_ + "/tarvo-state.json"), 0644);
+
+  if (::geteuid() != 0) return;
+  // Another user's link, or a link to another user's folder: refused, nothing changed.
+  ::chmod(daten.c_str(), 0777);
+  ASSERT_EQ(::lchown(private_.c_str(), 12345, 12345), 0);
+  auto theirs = restrict_private_folder(private_);
+  ASSERT_FALSE(theirs.ok());
+  EXPECT_EQ(theirs.error_kind(), ErrorKind::kNotOwn);
+  ASSERT_EQ(::lchown(private_.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(daten.c_str(), 12345, 12345), 0);
+  auto to_theirs = restrict_private_folder(private_);
+  ASSERT_FALSE(to_theirs.ok());
+  EXPECT_EQ(to_theirs.error(), "Nicht verwendet: " + private_ + " gehoert einem anderen Benutzer (uid 12345)");
+  EXPECT_EQ(mode_of(daten), 0777);
 }
 
 // A user that is not this process's: files are given to it with chown, as root only can.
@@ -247,6 +280,14 @@ const PlantCase kPlantCases[] = {
        fs::create_symlink(outside + "/neu", priv + "/f");
        put(outside + "/zeuge", kTheirs);
        return Planting{priv + "/f", outside + "/zeuge"};
+     }},
+    // The user's own file under a second name, as a user may plant where the system lets
+    // anyone hard-link another's file: it passes the owner check.
+    {"a hard link at the file's name", false, false,
+     [](const std::string& priv, const std::string& outside) {
+       put(outside + "/bashrc", kTheirs);
+       fs::create_hard_link(outside + "/bashrc", priv + "/f");
+       return Planting{priv + "/f", outside + "/bashrc"};
      }},
     {"a link as a folder on the way", true, false,
      [](const std::string& priv, const std::string& outside) {
@@ -377,6 +418,13 @@ TEST_F(PrivateFolderRuleTest, TheRefusalsNameWhatTheyRefuse) {
   auto missing = read_file(private_ + "/sub/fehlt");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error_kind(), ErrorKind::kNotFound);
+  put(open_ + "/bashrc", kTheirs);
+  fs::create_hard_link(open_ + "/bashrc", private_ + "/sub/zweitname");
+  auto hard = append_line(private_ + "/sub/zweitname", "x");
+  ASSERT_FALSE(hard.ok());
+  EXPECT_EQ(hard.error(), "Nicht verwendet: " + private_ +
+                              "/sub/zweitname ist eine Datei mit weiteren harten Links (2 Namen; im privaten "
+                              "Datenordner wird nur eine Datei mit einem einzigen Namen verwendet)");
   if (::geteuid() != 0) return;
   put(private_ + "/sub/fremd", kTheirs);
   give_away(private_ + "/sub/fremd");
@@ -457,7 +505,8 @@ class SetAsideTest : public PrivateFolderTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  const std::vector<std::string_view> kept_names_{"tarvo-state.json", "knowledge.db", "webview"};
+  const std::vector<std::string_view> kept_names_{"tarvo-state.json", "knowledge.db", "tarvo-activity-log.jsonl",
+                                                  "webview"};
 };
 
 TEST_F(SetAsideTest, AnotherUsersEntriesAndLinksAtKeptNamesGoIntoANewFolder) {
@@ -466,6 +515,8 @@ TEST_F(SetAsideTest, AnotherUsersEntriesAndLinksAtKeptNamesGoIntoANewFolder) {
   fs::create_symlink(open_ + "/bashrc", private_ + "/knowledge.db");       // at a kept name: goes
   fs::create_directory_symlink(open_, private_ + "/webview");              // at a kept name: goes
   fs::create_symlink(open_ + "/bashrc", private_ + "/eigener-verweis");    // the user's, elsewhere: stays
+  fs::create_hard_link(open_ + "/bashrc", private_ + "/tarvo-activity-log.jsonl");  // at a kept name: goes
+  fs::create_hard_link(open_ + "/bashrc", private_ + "/eigener-zweitname");         // elsewhere: stays
   put(private_ + "/eigene.json", "{}", 0600);                              // stays
   if (root) {
     put(private_ + "/tarvo-state.json", kTheirs);
@@ -484,11 +535,15 @@ TEST_F(SetAsideTest, AnotherUsersEntriesAndLinksAtKeptNamesGoIntoANewFolder) {
   EXPECT_TRUE(aside->stuck.empty());
   std::vector<std::string> moved = aside->moved;
   std::sort(moved.begin(), moved.end());
-  std::vector<std::string> expected = {"knowledge.db", "webview"};
-  if (root) expected = {"fremder-ordner", "fremder-verweis", "knowledge.db", "tarvo-state.json", "webview"};
+  std::vector<std::string> expected = {"knowledge.db", "tarvo-activity-log.jsonl", "webview"};
+  if (root) {
+    expected = {"fremder-ordner",   "fremder-verweis",          "knowledge.db",
+                "tarvo-activity-log.jsonl", "tarvo-state.json", "webview"};
+  }
   EXPECT_EQ(moved, expected);
   EXPECT_EQ(listed(private_ + "/beiseite"), expected);
-  EXPECT_EQ(listed(private_), (std::vector<std::string>{"beiseite", "eigene.json", "eigener-verweis"}));
+  EXPECT_EQ(listed(private_),
+            (std::vector<std::string>{"beiseite", "eigene.json", "eigener-verweis", "eigener-zweitname"}));
   EXPECT_EQ(mode_of(private_ + "/beiseite"), 0700);
   // Names move, never what they lead to.
   EXPECT_EQ(text_of(open_ + "/bashrc"), kTheirs);

@@ -1,5 +1,8 @@
 #include "tests/support/app_data_fixture.h"
 
+#include "core/app_paths.h"
+#include "platform/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,17 @@ void AppDataTest::TearDown() {
 std::string AppDataTest::make_temp_dir(const std::string& tag) {
   extra_dirs_.push_back(new_temp_dir(tag));
   return extra_dirs_.back();
+}
+
+std::string AppDataTest::refuse_app_dir() const {
+  const std::string stuck = app_dir_ + "/webview";
+  fs::create_directory_symlink(root_, stuck);
+  platform::set_io_fault_for_testing(
+      [stuck](std::string_view op, const std::string& path) { return op == "rename" && path == stuck; });
+  core::prepare_app_data_folder();
+  platform::set_io_fault_for_testing(nullptr);
+  auto dir = core::app_data_dir();
+  return dir ? std::string() : dir.error();
 }
 
 void AppDataTest::write_state(const core::Json& state) const {

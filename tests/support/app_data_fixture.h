@@ -34,6 +34,10 @@ class AppDataTest : public ::testing::Test {
   static std::string read_text(const std::string& path) { return file_text(path); }
   // A fresh temporary folder removed at TearDown.
   std::string make_temp_dir(const std::string& tag);
+  // Makes this process's start refuse the app-data folder, as it does when an entry there
+  // cannot be set aside (a link at "webview" whose move fails), and returns the refusal
+  // that core::app_data_dir gives from then on.
+  std::string refuse_app_dir() const;
 
  private:
   std::string root_, app_dir_, config_dir_;
