@@ -21,9 +21,9 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoStateLoaded,
+//   tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+// Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
-// Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoRemovedPaths,
-//   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
 window.tarvoLastSegment = tarvoLastSegment;
 window.tarvoParentPath = tarvoParentPath;
@@ -51,6 +51,8 @@ window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = tarvoHooked('saveState', saveState);
 
 window.tarvoStateLoaded = false;
+// Why the last loading of the stored state failed; null while it has not failed.
+window.tarvoStateLoadError = null;
 window.tarvoRemovedPaths = new Set();
 var tarvoStoredPolicy = null;
 
@@ -455,8 +457,12 @@ function loadState() {
         return items.some(function (item) { return item.type !== 'project'; });
       });
     });
-  }).catch(function (error) {
+  }).then(function (loaded) {
+    tarvoStateLoadError = null;
+    return loaded;
+  }, function (error) {
     console.error('[TARVO] loadState:', error);
+    tarvoStateLoadError = error;
     return false;
   }).then(function (loaded) {
     tarvoStateLoaded = true;
