@@ -182,11 +182,12 @@ function tarvoAskLevels(paths) {
   });
 }
 
-// Draws the view again with the levels now known; before the start-up's first drawing
-// (an empty content area) nothing, since that drawing takes them.
+// Draws the view again with the levels now known; before the start-up's first drawing (an
+// empty content area) and while a view is loading nothing, since the drawing that ends the
+// loading takes them.
 function tarvoRedrawLevels() {
   var area = document.getElementById('content-area');
-  if (!area || !area.children.length) return;
+  if (!area || !area.children.length || area.querySelector(':scope > .loading-state')) return;
   var scroll = tarvoGrabScroll();
   window.renderContent();
   tarvoApplyScroll(scroll);
