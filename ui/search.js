@@ -187,7 +187,7 @@
     var place = placeOf(hit);
     // A path reads left to right in every language; the names of a place are a breadcrumb,
     // each name left to right and the row of them, with its chevrons, the page's way.
-    var placeHtml = Array.isArray(place) ? place.map(tarvoLtrHtml).join('<span class="crumb-sep">›</span>') : tarvoLtrHtml(place);
+    var placeHtml = Array.isArray(place) ? place.map(tarvoLtrHtml).join(' <span class="crumb-sep">›</span> ') : tarvoLtrHtml(place);
     var placeClass = Array.isArray(place) ? 'fr-meta fr-path fr-place' : 'fr-meta fr-path';
     if (Array.isArray(place)) place = place.join(' › ');
     var handler;
