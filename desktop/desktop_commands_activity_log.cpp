@@ -12,6 +12,7 @@
 #include "core/state_file.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
+#include "mcp/tool_rows.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
@@ -69,6 +70,15 @@ std::string stored_log_lang() {
   auto state = parse_json(*bytes);
   if (!state || !state->is_object()) return "";
   return json_text_or(*state, "activity_log_lang");
+}
+
+// Whether the call an entry records was refused. The log keeps what the call answered:
+// an error of the gates is "blockiert", while a tool's own refusal is a "⚠ " text and so
+// "ok", which only the level of the entry's path tells apart from a call that was done.
+bool was_refused(const Json& entry) {
+  const std::string status = json_text_or(entry, "status");
+  if (status == "blockiert") return true;
+  return status == "ok" && mcp::refused_at_level(json_text_or(entry, "tool"), json_text_or(entry, "level"));
 }
 
 // Walks the lines of one file's text, carrying the chain in `previous`.
@@ -144,6 +154,9 @@ Result<std::vector<Json>> get_activity_log(std::optional<uint64_t> limit) {
   std::reverse(entries.begin(), entries.end());
   const uint64_t keep = limit.value_or(kActivityLogDefaultLimit);
   if (entries.size() > keep) entries.resize(static_cast<size_t>(keep));
+  for (Json& entry : entries) {
+    if (entry.is_object()) entry["refused"] = was_refused(entry);
+  }
   return entries;
 }
 

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <optional>
 
 #include "core/activity_log.h"
 #include "core/knowledge_store.h"
+#include "core/level.h"
 #include "mcp/help_topics.h"
 #include "mcp/tool_arguments.h"
 
@@ -30,68 +32,76 @@ constexpr PolicyPath kJudgeNewName{"new_name", {}, "path"};
 
 constexpr auto kNoCloud = CloudUse::kNone;
 
+// What the level of the logged path must allow. The image tools' "path" is the picture
+// they read (they write to "ziel"); list_files and search_in_files answer for a red
+// folder too, marking or passing over its red files; diff_files names no logged path.
+constexpr auto kNoLevel = LevelUse::kNone;
+constexpr auto kReads = LevelUse::kRead;
+constexpr auto kCopies = LevelUse::kCopy;
+constexpr auto kChanges = LevelUse::kChange;
+
 // Reading tools publish readOnlyHint and idempotentHint; delete, move and rename are
 // destructive. Rows in the order of the published list; run_node_script is never
 // published.
 // clang-format off
 constexpr ToolRow kRows[] = {
-  //  name                  verb                  read   destr  paths
+  //  name                  verb                 level     read   destr  paths
   //    policy rule and judged texts                cloud use and argument          needs              built in
-  {"tarvo_hilfe",            "sonstige",           true,  false, {},
+  {"tarvo_hilfe",           "sonstige",          kNoLevel, true,  false, {},
      {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kHelp},
-  {"write_file",             "geaendert",          false, false, {kUri, kPathOrUri},
+  {"write_file",            "geaendert",         kCopies,  false, false, {kUri, kPathOrUri},
      "write",   {kJudgePath},                       CloudUse::kWrite, "path"},
-  {"create_directory",       "erstellt",           false, false, {kPath},
+  {"create_directory",      "erstellt",          kChanges, false, false, {kPath},
      "create",  {kJudgePath},                       CloudUse::kNewFolder, "path", Needs::kPath},
-  {"delete_file",            "geloescht",          false, true,  {kPathOrUri, kUri},
+  {"delete_file",           "geloescht",         kChanges, false, true,  {kPathOrUri, kUri},
      "delete",  {kJudgePath},                       CloudUse::kOwnOperation, "path"},
   // The source may come as a file URI in "uri" or "path".
-  {"copy_file",              "kopiert",            false, false, {kUri, kPathOrUri, kDestination},
+  {"copy_file",             "kopiert",           kCopies,  false, false, {kUri, kPathOrUri, kDestination},
      "create",  {kJudgeDestination, kJudgeSource},  kNoCloud, {},                 Needs::kSource},
-  {"move_file",              "verschoben",         false, true,  {kPathOrUri, kUri, kDestination},
+  {"move_file",             "verschoben",        kChanges, false, true,  {kPathOrUri, kUri, kDestination},
      "write",   {kJudgePath, kJudgeDestination}},
-  {"rename_file",            "umbenannt",          false, true,  {kPathOrUri, kUri},
+  {"rename_file",           "umbenannt",         kChanges, false, true,  {kPathOrUri, kUri},
      "write",   {kJudgePath, kJudgeNewName}},
   // The file may come as a file URI in "uri" or "path".
-  {"prepare_for_editing",    "geaendert",          false, false, {kUri, kPathOrUri},
+  {"prepare_for_editing",   "geaendert",         kCopies,  false, false, {kUri, kPathOrUri},
      "write",   {kJudgePath}},
-  {"patch_text",             "geaendert",          false, false, {kUri, kPathOrUri},
+  {"patch_text",            "geaendert",         kCopies,  false, false, {kUri, kPathOrUri},
      "write",   {kJudgePath},                       CloudUse::kRefuse, "path"},
-  {"save_file",              "erstellt",           false, false, {kPath},
+  {"save_file",             "erstellt",          kCopies,  false, false, {kPath},
      "create",  {kJudgePath},                       CloudUse::kWrite, "path"},
-  {"list_files",             "gelesen",            true,  false, {kFolder},
+  {"list_files",            "gelesen",           kNoLevel, true,  false, {kFolder},
      {},        {},                                 CloudUse::kList, "folder"},
-  {"bild_info",              "gelesen",            true,  false, {kPath},
+  {"bild_info",             "gelesen",           kReads,   true,  false, {kPath},
      {},        {},                                 kNoCloud, {},                 Needs::kPath},
-  {"bild_zuschneiden",       "erstellt",           false, false, {kPath, kZiel}},
-  {"bild_skalieren",         "erstellt",           false, false, {kPath, kZiel},
+  {"bild_zuschneiden",      "erstellt",          kReads,   false, false, {kPath, kZiel}},
+  {"bild_skalieren",        "erstellt",          kReads,   false, false, {kPath, kZiel},
      {},        {},                                 kNoCloud, {},                 Needs::kPath},
-  {"bild_ecken_abrunden",    "erstellt",           false, false, {kPath, kZiel},
+  {"bild_ecken_abrunden",   "erstellt",          kReads,   false, false, {kPath, kZiel},
      {},        {},                                 kNoCloud, {},                 Needs::kPath},
-  {"bild_konvertieren",      "erstellt",           false, false, {kPath, kZiel},
+  {"bild_konvertieren",     "erstellt",          kReads,   false, false, {kPath, kZiel},
      {},        {},                                 kNoCloud, {},                 Needs::kPath},
-  {"bild_zusammenfuegen",    "erstellt",           false, false,
+  {"bild_zusammenfuegen",   "erstellt",          kReads,   false, false,
      {PathArgument{"bilder", PathForm::kDecoded, true}, kPath, kZiel}},
-  {"save_file_chunked",      "erstellt",           false, false, {kPath},
+  {"save_file_chunked",     "erstellt",          kCopies,  false, false, {kPath},
      "create",  {kJudgePath}},
-  {"read_file",              "gelesen",            true,  false, {kPath},
+  {"read_file",             "gelesen",           kReads,   true,  false, {kPath},
      {},        {},                                 CloudUse::kRead, "path"},
-  {"read_file_base64_chunk", "gelesen",            true,  false, {kPath},
+  {"read_file_base64_chunk","gelesen",           kReads,   true,  false, {kPath},
      {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
-  {"get_file_info",          "gelesen",            true,  false, {kPath},
+  {"get_file_info",         "gelesen",           kReads,   true,  false, {kPath},
      {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
-  {"read_file_lines",        "gelesen",            true,  false, {kPath},
+  {"read_file_lines",       "gelesen",           kReads,   true,  false, {kPath},
      {},        {},                                 kNoCloud, {},                 Needs::kOpenablePath},
-  {"search_in_files",        "gelesen",            true,  false, {kFolder}},
-  {"diff_files",             "gelesen",            true,  false,
+  {"search_in_files",       "gelesen",           kNoLevel, true,  false, {kFolder}},
+  {"diff_files",            "gelesen",           kNoLevel, true,  false,
      {PathArgument{"path_a"}, PathArgument{"path_b"}}},
-  {"store_knowledge",        "wissen-gespeichert", false, false, {},
+  {"store_knowledge",       "wissen-gespeichert",kNoLevel, false, false, {},
      {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kKnowledge},
-  {"list_projects",          "gelesen",            true,  false, {},
+  {"list_projects",         "gelesen",           kNoLevel, true,  false, {},
      {},        {},                                 kNoCloud, {},                 Needs::kSnapshot},
-  {"list_root_folders",      "gelesen",            true,  false, {},
+  {"list_root_folders",     "gelesen",           kNoLevel, true,  false, {},
      {},        {},                                 kNoCloud, {},                 Needs::kSnapshot},
-  {"run_node_script",        "sonstige",           false, false, {},
+  {"run_node_script",       "sonstige",          kNoLevel, false, false, {},
      {},        {},                                 kNoCloud, {},                 Needs::kNothing,   BuiltIn::kSwitchedOff, false},
 };
 // clang-format on
@@ -159,6 +169,19 @@ const ToolRow* find_tool_row(std::string_view handler_name) {
     if (row.name == handler_name) return &row;
   }
   return nullptr;
+}
+
+bool refused_at_level(std::string_view handler_name, std::string_view level) {
+  const ToolRow* row = find_tool_row(handler_name);
+  const std::optional<core::Level> known = core::parse_level(level);
+  if (row == nullptr || !known) return false;
+  switch (row->level_use) {
+    case LevelUse::kNone: return false;
+    case LevelUse::kRead: return *known == core::Level::kRed;
+    case LevelUse::kCopy: return !core::allows_copy(*known);
+    case LevelUse::kChange: return !core::allows_change(*known);
+  }
+  return false;
 }
 
 std::string_view tool_verb(std::string_view handler_name) {

@@ -1,12 +1,12 @@
 // One row per own tool: every fact about a tool except its description and schema
 // (which stay data in catalogue/tools.json) lives here, and the dispatcher, the
 // activity log and the tool list all read it. A row names the tool, the verb the
-// activity log writes, the hints the tool list publishes, which arguments name paths,
-// the gates the dispatcher applies (the team policy's rule and the texts it judges,
-// what a cloud path does, what a local call must bring) and the operation. Operations
-// of tools that live in libraries above mcp (tools_read, tools_change, ...) are
-// attached at start-up with register_tool_operation; a row without an operation answers
-// like an unknown tool. A test holds the rows and the catalogue to each other: every
+// activity log writes, what the level of the path the log names must allow, the hints
+// the tool list publishes, which arguments name paths, the gates the dispatcher applies
+// (the team policy's rule and the texts it judges, what a cloud path does, what a local
+// call must bring) and the operation. Operations of tools that live in libraries above
+// mcp (tools_read, tools_change, ...) are attached at start-up with
+// register_tool_operation; a row without an operation answers like an unknown tool. A test holds the rows and the catalogue to each other: every
 // published row has a catalogue entry and every entry a row.
 //
 // The operation signature, which every tool library builds against:
@@ -83,12 +83,23 @@ enum class Needs {
   kOpenablePath,  // the local path preamble on "path" (call_record.h)
 };
 
+// What a tool needs of the level of the path its activity-log entry names (the first of
+// "path", "folder" and "destination" sent): at a lower level it refuses the call, with a
+// "⚠ " text that the log records with the status "ok".
+enum class LevelUse {
+  kNone,    // no such path is judged by its level
+  kRead,    // reads it: refused at "red"
+  kCopy,    // changes it or an orange copy beside it: refused at "red" and "yellow"
+  kChange,  // changes, moves, renames or deletes it itself: refused below "teal"
+};
+
 // The operations mcp answers itself; the others are registered by their libraries.
 enum class BuiltIn { kNone, kHelp, kKnowledge, kSwitchedOff };
 
 struct ToolRow {
   std::string_view name;       // handler name; published as "tarvo_" + name ("tarvo_hilfe" as it is)
   std::string_view verb;       // the activity log's "art": gelesen, geaendert, erstellt, kopiert, ...
+  LevelUse level_use = LevelUse::kNone;  // what the level of the logged path must allow
   bool read_only = false;      // published hints: readOnlyHint and idempotentHint
   bool destructive = false;    // published hint: destructiveHint
   std::array<PathArgument, 3> paths{};  // the arguments that name paths, in the order they are judged; empty names end the list
@@ -115,6 +126,12 @@ const ToolRow* find_tool_row(std::string_view handler_name);
 // The activity log's verb of any handler name: the row's verb, "app-aktion" for names
 // beginning "app_" without a row, else "sonstige".
 std::string_view tool_verb(std::string_view handler_name);
+
+// True when a call of `handler_name` is refused for the level `level` (a level's text as
+// the activity log writes it) of the path its entry names, as the row's level_use says.
+// False for names without a row, rows that judge no level, and texts that are none of the
+// five levels ("-" without a path, "?" without a state).
+bool refused_at_level(std::string_view handler_name, std::string_view level);
 
 // Attaches (or replaces) the operation of a row. Returns false, and attaches nothing,
 // when no row has that name: a tool needs its row before it can be registered.

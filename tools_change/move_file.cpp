@@ -67,9 +67,10 @@ std::optional<std::string> uncopyable_link(const std::string& opened, const std:
     const std::string named = written + "/" + entry.name;
     if (entry.is_link) {
       auto real = platform::real_location(inner);
-      if (!real || !core::is_real_path_in_active_item(*real, snapshot.items) ||
-          core::resolve_permission_at(named, *real, snapshot) == core::Level::kRed)
+      if (!real || !core::is_real_path_in_active_item(*real, snapshot.items))
         return fmt::format("Verknuepfung {} fuehrt aus den freigegebenen Ordnern", named);
+      if (core::resolve_permission_at(named, *real, snapshot) == core::Level::kRed)
+        return fmt::format("Verknuepfung {} fuehrt zu einem geschuetzten Element (rot)", named);
     }
     if (entry.kind == platform::EntryKind::kDirectory) {
       if (auto bad = uncopyable_link(inner, named, snapshot, on_path)) return bad;

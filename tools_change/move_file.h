@@ -30,8 +30,9 @@ namespace tarvo::tools_change {
 //   then one rename on the opened folders; when it fails for another reason than an
 //   existing target (another file system), a copy:
 //     a folder: error -32004 "Ordner kopieren fehlgeschlagen: {}" (a link inside that leads
-//       out of the active items or to a red place, or back up the tree, is not copied:
-//       "Verknuepfung {path} fuehrt aus den freigegebenen Ordnern" / "... im Kreis"), then
+//       out of the active items, to a red place, or back up the tree, is not copied:
+//       "Verknuepfung {path} fuehrt aus den freigegebenen Ordnern" / "... fuehrt zu einem
+//       geschuetzten Element (rot)" / "... fuehrt im Kreis"), then
 //       error -32004 "Quellordner loeschen fehlgeschlagen: {}";
 //     a file: error -32004 explain_file_error "Lesen" (S), "Schreiben" (D), "Quelldatei
 //       loeschen" (S);

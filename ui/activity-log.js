@@ -2,7 +2,8 @@
 // settings, the check of its hash chain, clearing it after a question, and its entries
 // newest first; and the Settings entry activitylog-entry that opens it. While the team
 // policy forces the log, its switches are locked and clearing is refused by the program,
-// whose answer is shown. Entries are drawn as text.
+// whose answer is shown. Entries are drawn as text, each with the level its path had and a
+// mark when the call was refused or failed, and the AI app by its name.
 (function () {
 'use strict';
 
@@ -160,13 +161,44 @@ function toolsSection() {
   return part;
 }
 
+var AL_LEVELS = ['red', 'yellow', 'orange', 'teal', 'green'];
+
+// The level of the entry's path by the level popup's names ('' for "-", "?" and any other
+// text): the level the program resolved when it logged the call.
+function levelLabel(level) {
+  if (AL_LEVELS.indexOf(level) < 0) return '';
+  var labels = typeof window.getAmpelLabels === 'function' ? window.getAmpelLabels() : {};
+  return labels && typeof labels[level] === 'string' && labels[level] ? labels[level] : level;
+}
+
+// The AI app by the name this page knows it by: an own connection's name (kept in this
+// page's storage, so the program logs only its id), a built-in app's name, else the id.
+function kiName(id) {
+  var own = window.tarvoCustomKi && typeof window.tarvoCustomKi.list === 'function' ? window.tarvoCustomKi.list() : [];
+  for (var i = 0; i < own.length; i++) if (own[i] && own[i].id === id) return own[i].name;
+  var names = window.kiNames;
+  return names && Object.prototype.hasOwnProperty.call(names, id) && typeof names[id] === 'string' ? names[id] : id;
+}
+
+// A refused call is marked so, whatever the file's status says: the program judges that
+// (get_activity_log's "refused"), since a tool's refusal is logged as "ok". A failed call
+// is marked too; a call that went through carries no mark.
+function statusMark(entry) {
+  if (entry.refused === true) return el('span', 'al-status al-refused', t(texts, 'refused'));
+  if (entry.status === 'fehler') return el('span', 'al-status al-failed', t(texts, 'failed'));
+  return null;
+}
+
 function entryRow(entry) {
   var row = el('div', 'al-entry');
   var head = el('div', 'al-entry-head');
   head.appendChild(el('span', 'al-ts', entry.ts || ''));
   head.appendChild(el('span', 'al-tool', entry.tool || entry.art || ''));
-  if (entry.status) head.appendChild(el('span', 'al-status', entry.status));
-  if (entry.ki) head.appendChild(el('span', 'al-ki', entry.ki));
+  var level = levelLabel(entry.level);
+  if (level) head.appendChild(el('span', 'al-level al-lv-' + entry.level, level));
+  var mark = statusMark(entry);
+  if (mark) head.appendChild(mark);
+  if (entry.ki) head.appendChild(el('span', 'al-ki', kiName(entry.ki)));
   row.appendChild(head);
   if (entry.path) row.appendChild(el('div', 'al-path', entry.path));
   if (entry.ziel) row.appendChild(el('div', 'al-path', '→ ' + entry.ziel));
@@ -248,6 +280,11 @@ tarvoAddSettingsEntry('activitylog-entry', 'activitylog-open', 'activitylog', {
     '.al-ts { color: var(--txt3); font-variant-numeric: tabular-nums; }',
     '.al-tool { font-weight: 600; }',
     '.al-status, .al-ki { color: var(--txt2); }',
+    '.al-level { color: var(--txt2); }',
+    '.al-level::before { content: ""; display: inline-block; width: 7px; height: 7px; border-radius: 50%; margin-inline-end: 4px; vertical-align: 1px; background: var(--txt3); }',
+    '.al-lv-red::before { background: var(--red); } .al-lv-yellow::before { background: var(--yellow); } .al-lv-orange::before { background: var(--orange); }',
+    '.al-lv-teal::before { background: var(--teal); } .al-lv-green::before { background: var(--green); }',
+    '.al-status.al-refused, .al-status.al-failed { font-weight: 600; color: var(--red); }',
     '.al-path, .al-detail { color: var(--txt2); overflow-wrap: anywhere; unicode-bidi: plaintext; }',
     '.al-empty { font-size: 12px; color: var(--txt3); }',
   ].join('\n');

@@ -394,6 +394,15 @@ var HANDLERS = {
   },
 };
 
+// The element the drawer scrolls in, or null.
+function scrollerOf(element) {
+  for (var node = element.parentElement; node; node = node.parentElement) {
+    var overflow = getComputedStyle(node).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll') return node;
+  }
+  return null;
+}
+
 function redraw() {
   var body = document.getElementById('ki-body');
   if (!body) return;
@@ -404,6 +413,13 @@ function redraw() {
     section.className = 'ip-section kcx-section';
     body.appendChild(section);
   }
+  // Drawn anew, the section (and the catalog the AI catalog builds around the wizard) is
+  // out of the page for a moment, and a web view without scroll anchoring lets the drawer
+  // fall back towards its top: it keeps where it was scrolled to, and a warning that
+  // appears is scrolled into view.
+  var scroller = scrollerOf(section);
+  var scrolled = scroller ? scroller.scrollTop : 0;
+  var warned = !!section.querySelector('#kcx-wizard .kcx-warn');
   // The fields are drawn anew; the one being typed in gets its focus and selection back, or
   // the next keys would go nowhere.
   var field = document.activeElement;
@@ -429,6 +445,10 @@ function redraw() {
   // Drawn anew, also on an answer long after the step that asked: the AI catalog places
   // the setup again (ki-weltweit.js).
   section.dispatchEvent(new CustomEvent('kcx-drawn', { bubbles: true }));
+  // Written only when the drawing moved it: a smooth scroll under way goes on.
+  if (scroller && scroller.scrollTop !== scrolled) scroller.scrollTop = scrolled;
+  var warning = section.querySelector('#kcx-wizard .kcx-warn');
+  if (warning && !warned) warning.scrollIntoView({ block: 'nearest' });
 }
 
 function copyText(text, buttonElement) {
@@ -660,10 +680,18 @@ window._kcxWrite = function () {
   }
 };
 
+// The removal question says what happens to the app's file: only an entry that Tarvo wrote
+// and that is still there is taken out; a replaced one is no longer in it, and one pasted
+// by hand is left for the user to take out.
+function removeQuestion(entry) {
+  if (entry.replaced === true) return 'cx_remove_q_replaced';
+  return entry.wrote && entry.path ? 'cx_remove_q' : 'cx_remove_q_manual';
+}
+
 window._kcxRemove = tarvoHooked('_kcxRemove', function (id) {
   var entry = findEntry(id);
   if (!entry) return Promise.resolve(false);
-  var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: t(TEXTS, 'cx_remove_q', entry.name) }))
+  var confirmed = typeof window.tarvoConfirm === 'function' ? Promise.resolve(window.tarvoConfirm({ message: t(TEXTS, removeQuestion(entry), entry.name) }))
     : Promise.resolve(true);
   return confirmed.then(function (ok) {
     if (!ok) return false;

@@ -428,7 +428,8 @@ var TROUBLE_KEYS = ['w_tb_restart', 'w_tb_running', 'w_tb_paused', 'w_tb_folders
   'w_tb_login', 'w_tb_firewall', 'w_tb_lechat'];
 
 var category = 'all';
-var justTapped = false;
+// The template whose catalog row was tapped last, until its setup is scrolled into view.
+var justTapped = null;
 var leChat = { address: '', busy: false, copied: false };
 
 function templateList() {
@@ -608,7 +609,7 @@ function openSetup(id) {
   }
   var failed = function (error) { toast(t(KIW_TEXTS, 'w_setup_fail', errorText(error)), true); };
   try {
-    justTapped = true;
+    justTapped = id;
     Promise.resolve(window._kcxStart()).then(function () { return window._kcxPick(id); }).catch(failed);
   } catch (e) {
     failed(e);
@@ -675,10 +676,13 @@ function drawCatalog(chosen) {
   if (openRow && panel) {
     openRow.classList.add('open');
     openRow.parentNode.insertBefore(panel, openRow.nextSibling);
-    if (justTapped) {
-      justTapped = false;
+    // Scrolled to once the tapped row's setup stands under it (a template is opened in
+    // two steps, each drawn), and then to the setup as drawn last.
+    if (justTapped === chosen.id) {
+      justTapped = null;
       setTimeout(function () {
-        if (panel.isConnected && typeof panel.scrollIntoView === 'function') panel.scrollIntoView({ behavior: 'smooth', block: 'center' });
+        var shown = wizard();
+        if (shown && shown.isConnected && typeof shown.scrollIntoView === 'function') shown.scrollIntoView({ behavior: 'smooth', block: 'center' });
       }, 80);
     }
   }

@@ -65,11 +65,14 @@ function el(tag, className, text) {
 
 // --- Sidebar button and status-bar badge ------------------------------------------------
 
+// The badge is the one count of protected patterns: the menu page's tile shows its text,
+// and is drawn anew with it.
 function drawBadge() {
   var badge = document.getElementById('st-protected');
   if (!badge) return;
   badge.textContent = t(texts, 'badge', activeCount());
   badge.title = t(texts, 'badge_tooltip');
+  if (typeof window.TARVO_MENU_REFRESH === 'function') window.TARVO_MENU_REFRESH();
 }
 
 function drawButton() {

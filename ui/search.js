@@ -146,7 +146,8 @@
     }
   }
 
-  // The place of a hit, relative to what the user is looking at.
+  // The place of a hit, relative to what the user is looking at: a path text, or the
+  // names from the shared folder down (an array) when the search runs on the top level.
   function placeOf(hit) {
     if (hit.top) return '.';
     var folder = hit.folder;
@@ -159,7 +160,7 @@
       var owner = ownerOf(folder);
       if (owner) {
         var deeper = folder.slice(owner.path.length).split(/[\\/]/).filter(Boolean);
-        return [owner.name].concat(deeper).join(' › ');
+        return [owner.name].concat(deeper);
       }
     }
     return folder || '.';
@@ -184,6 +185,11 @@
     var entry = hit.entry;
     var isDir = entry.entry_type === 'directory';
     var place = placeOf(hit);
+    // A path reads left to right in every language; the names of a place are a breadcrumb,
+    // each name left to right and the row of them, with its chevrons, the page's way.
+    var placeHtml = Array.isArray(place) ? place.map(tarvoLtrHtml).join(' <span class="crumb-sep">›</span> ') : tarvoLtrHtml(place);
+    var placeClass = Array.isArray(place) ? 'fr-meta fr-path fr-place' : 'fr-meta fr-path';
+    if (Array.isArray(place)) place = place.join(' › ');
     var handler;
     if (isDir && hit.top) handler = ' onclick="_tarvoSearchClear(); _nav(\'' + encodeView(['Tarvo', entry.name]) + '\')"';
     else if (isDir) handler = ' onclick="_tarvoSearchNav(\'' + encodeText(entry.path) + '\')"';
@@ -193,7 +199,7 @@
     var size = isDir ? '--' : (typeof window.formatSize === 'function' ? window.formatSize(entry.size) : String(entry.size || 0));
     return '<div class="file-row search-row' + (isDir ? ' is-folder' : '') + '"' + handler + '>' + icon +
       '<span class="fr-name" title="' + htmlText(entry.path) + '">' + tarvoLtrHtml(entry.name) + '</span>' +
-      '<span class="fr-meta fr-path" title="' + htmlText(place) + '">' + tarvoLtrHtml(place) + '</span>' +
+      '<span class="' + placeClass + '" title="' + htmlText(place) + '">' + placeHtml + '</span>' +
       '<span class="fr-meta">' + htmlText(type) + '</span><span class="fr-meta">' + htmlText(size) + '</span>' +
       '<span class="fr-end"></span></div>';
   }

@@ -297,16 +297,19 @@
 
   // ---- Menu page
 
+  // A remote page is never loaded into the window that holds the bridge: it opens in the
+  // system browser or not at all. When no browser can be started, the page says so with
+  // the address, for the user to open it by hand.
   function openSite() {
     var bridge = window.__TARVO__;
     var opener = bridge && bridge.opener;
-    // A remote page is never loaded into the window that holds the bridge: it opens in the
-    // system browser or not at all.
-    if (opener && typeof opener.openUrl === 'function') {
-      Promise.resolve().then(function () { return opener.openUrl(SITE); }).catch(function (error) {
-        console.error('[Tarvo] Webseite nicht geöffnet:', error);
-      });
-    }
+    var opened = opener && typeof opener.openUrl === 'function'
+      ? Promise.resolve().then(function () { return opener.openUrl(SITE); })
+      : Promise.reject(new Error('Kein Opener'));
+    return opened.catch(function (error) {
+      console.error('[Tarvo] Webseite nicht geöffnet:', error);
+      if (typeof window.showToast === 'function' && typeof window.t === 'function') window.showToast(window.t('help_site_failed', SITE), true);
+    });
   }
 
   function aiWarning() {

@@ -1,7 +1,8 @@
 // The desktop library's command rows of the shared state, called as the shell's handler
 // calls them: argument keys and rejections, the state switches, the team-policy
-// commands, the activity-log commands (listing, pruning, clearing, settings, the chain
-// verdict, a policy that forces the log) and the knowledge-store commands.
+// commands, the activity-log commands (listing with the refused calls marked, pruning,
+// clearing, settings, the chain verdict, a policy that forces the log) and the
+// knowledge-store commands.
 #include "desktop/page_commands.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,49 @@ TEST_F(DesktopCommandsTest, ListingIsNewestFirstAcrossBothFiles) {
   EXPECT_EQ(paths(ok("get_activity_log", json(R"({"limit":2})"))), "/p5/p4");
   EXPECT_EQ(paths(ok("get_activity_log", json(R"({"limit":0})"))), "");
   EXPECT_EQ(paths(ok("get_activity_log", json(R"({"limit":null})"))), "/p5/p4/p3/p2/p1");
+}
+
+TEST_F(DesktopCommandsTest, ListingSaysWhichCallsWereRefused) {
+  // A tool refuses with a "⚠ " text, which the log records as "ok" with the level; the
+  // listing judges the call, and leaves the stored entry as it is.
+  struct Case {
+    const char* tool;
+    const char* level;
+    const char* status;
+    bool refused;
+  } cases[] = {
+      {"read_file", "green", "ok", false},
+      {"read_file", "red", "ok", true},         // a protected file: red whatever is stored
+      {"delete_file", "yellow", "ok", true},
+      {"delete_file", "green", "ok", false},    // asks the user; not refused
+      {"write_file", "orange", "ok", false},    // writes the orange copy
+      {"write_file", "yellow", "ok", true},
+      {"move_file", "orange", "ok", true},
+      {"read_file", "green", "blockiert", true},  // the team policy's error
+      {"read_file", "red", "fehler", false},     // failed, not refused
+      {"list_files", "red", "ok", false},
+      {"read_file", "?", "ok", false},
+      {"app_crm_lesen", "-", "ok", false},
+  };
+  std::string text;
+  for (const Case& c : cases) {
+    text += to_compact_json(Json{{"ts", "2026-01-01 10:00:00"}, {"ki", "custom_other2"}, {"tool", c.tool},
+                                 {"art", "x"}, {"path", "/p"}, {"level", c.level}, {"status", c.status}}) + "\n";
+  }
+  // A line that is no object is listed as it stands.
+  text += "[1]\n";
+  write_app_file(kActivityLogFile, text);
+  const Json list = ok("get_activity_log");
+  ASSERT_EQ(list.size(), std::size(cases) + 1);
+  EXPECT_EQ(list[0], json("[1]"));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[std::size(cases) - 1 - i];  // newest first
+    const Json& listed = list[i + 1];
+    EXPECT_EQ(listed["refused"], c.refused) << c.tool << " " << c.level << " " << c.status;
+    EXPECT_EQ(listed["status"], c.status) << c.tool;
+    EXPECT_EQ(listed["level"], c.level) << c.tool;
+  }
+  EXPECT_EQ(read_text(log_path()), text);
 }
 
 TEST_F(DesktopCommandsTest, ListingReturnsAtMostFiveHundredByDefault) {

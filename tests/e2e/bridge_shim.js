@@ -330,9 +330,12 @@ export async function openMainPage(browser, shim, appData, state, { consoleError
   if (clock) await page.clock.install();
   await page.goto(shim.url);
   // Drawn, and the start-up's choice of the language made (until then a late step of the
-  // start-up may still redraw what a test has opened).
+  // start-up may still redraw what a test has opened). The page says it has drawn its start
+  // (data-tarvo-drawn, what the desktop shell waits for): before that, the regions may still
+  // say that the state is loading.
   await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area').children.length > 0 &&
-    !document.querySelector('#content-area .loading-state') && window._appLang !== undefined);
+    !document.querySelector('#content-area .loading-state') && window._appLang !== undefined &&
+    document.documentElement.getAttribute('data-tarvo-drawn') === 'yes');
   await eventsOpen(page);
   if (clock === true) await pauseClock(page);
   // Closing the page waits for the saves it has sent and sends none after: one still under

@@ -2,7 +2,8 @@
 // the real commands: the status bar's count of items in each language's plural form, the
 // team view's age of the policy, the Settings tile's subtitle starting as a sentence, and
 // the menu page at the window's starting size, whose rows share its height (and scroll to
-// the last row where they cannot).
+// the last row where they cannot), and one count of protected patterns in the menu tile
+// and the status bar.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -100,5 +101,30 @@ test('the menu page: the Settings subtitle starts as a sentence; at 920 × 620 e
     const last = narrow.tiles[narrow.tiles.length - 1];
     assert.ok(last.bottom <= narrow.view.bottom - 8, `${sprache}: the last tile ${JSON.stringify(last)} above ${narrow.view.bottom}`);
   }
+  await page.close();
+});
+
+test('the menu tile and the status bar give one count of protected patterns, also after one is added from the menu', async () => {
+  const { page, problems } = await openMainPage(browser, shim, appData, { items: [], profile: { sprache: 'Deutsch' } });
+  // [status bar badge, menu tile's subtitle] while the menu page shows.
+  const counts = () => page.evaluate(() => {
+    const tile = Array.from(document.querySelectorAll('#kt-menu-view .kt-mv-tile'))
+      .find((t) => t.querySelector('.kt-mv-title').textContent === 'Geschützte Dateien');
+    return [document.getElementById('st-protected').textContent, tile.querySelector('.kt-mv-sub').textContent];
+  });
+  await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+  await page.waitForFunction(() => document.getElementById('st-protected').textContent === '34 geschützt');
+  assert.deepEqual(await counts(), ['34 geschützt', '34 geschützt']);
+
+  // From the tile into the protected files, a pattern added, and back to the menu.
+  await page.click('#kt-menu-view .kt-mv-tile:has(.kt-mv-title:text-is("Geschützte Dateien"))');
+  await page.waitForSelector('#panel-protected.open #pf-pattern-input');
+  await page.fill('#pf-pattern-input', 'gehalt*.xlsx');
+  await page.click('#pf-pattern-add');
+  await page.waitForFunction(() => document.getElementById('st-protected').textContent === '35 geschützt');
+  await page.evaluate(() => window.pfClosePanel());
+  await page.waitForFunction(() => !document.body.classList.contains('kt-vp'));
+  assert.deepEqual(await counts(), ['35 geschützt', '35 geschützt']);
+  assert.deepEqual(problems, []);
   await page.close();
 });

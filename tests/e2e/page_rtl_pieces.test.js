@@ -2,8 +2,9 @@
 // the real commands, measured on the drawn glyphs and boxes: file names, name patterns,
 // paths and addresses read left to right wherever they are drawn (".env" with its dot
 // before "env"), the ways back point to the right, a closed row's arrow points the reading
-// way, the level popup opens on its row's side of the button, and the AI tile's warning
-// mark keeps off the tile's symbol.
+// way, the level popup opens on its row's side of the button, the AI tile's warning mark
+// keeps off the tile's symbol, a connected app's name stands beside its dot, and
+// breadcrumbs (the address bar's, a search hit's place) run the reading way.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -19,6 +20,8 @@ before(async () => {
   shared = join(appData.root, 'Projekte');
   mkdirSync(join(shared, '.config'), { recursive: true });
   writeFileSync(join(shared, 'bericht (Entwurf).txt'), 'x');
+  mkdirSync(join(shared, 'Unter'));
+  writeFileSync(join(shared, 'Unter', 'notiz.txt'), 'x');
   dotted = join(appData.root, '.dotfiles');
   mkdirSync(dotted);
   ({ shim, browser } = await startPageSession(pageDir, appData));
@@ -284,4 +287,65 @@ test('the AI tile\'s warning mark stands in the tile\'s far top corner, clear of
     assert.deepEqual(problems, [], sprache);
     await page.close();
   }
+});
+
+test('a connected app\'s name stands beside its dot and clear of the next status item, in both directions', async () => {
+  for (const sprache of ['Deutsch', ARABIC]) {
+    const { page, problems } = await openIn(sprache);
+    // The layout of a named app, whichever rule named it.
+    await page.evaluate(() => {
+      document.getElementById('st-dot').className = 'st-dot on';
+      document.getElementById('st-conn').textContent = 'Claude Desktop';
+    });
+    const { dot, name, text, next } = await page.evaluate(() => {
+      const plain = (r) => ({ left: r.left, right: r.right });
+      const conn = document.getElementById('st-conn');
+      const range = document.createRange();
+      range.selectNodeContents(conn);
+      return { dot: plain(document.getElementById('st-dot').getBoundingClientRect()), name: plain(conn.getBoundingClientRect()),
+        text: plain(range.getBoundingClientRect()), next: plain(document.querySelector('.statusbar .st-right').getBoundingClientRect()) };
+    });
+    const where = `${sprache}: dot ${JSON.stringify(dot)}, name ${JSON.stringify(name)}, text ${JSON.stringify(text)}, next ${JSON.stringify(next)}`;
+    const rtl = sprache === ARABIC;
+    // The name's box and its text start at the dot, a gap of the bar's 8 px away.
+    for (const box of [name, text]) {
+      const gap = rtl ? dot.left - box.right : box.left - dot.right;
+      assert.ok(gap >= 4 && gap <= 12, where);
+    }
+    // And the rest of the bar keeps its distance.
+    assert.ok(rtl ? text.left - next.right >= 8 : next.left - text.right >= 8, where);
+    if (rtl) await page.screenshot({ path: join(shotDir, 'page_rtl_statusbar_ar.png'), clip: { x: 0, y: 590, width: 920, height: 30 } });
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
+});
+
+test('right to left, breadcrumbs run the reading way: the address bar\'s and a search hit\'s place', async () => {
+  const seen = {};
+  for (const sprache of ['Deutsch', ARABIC]) {
+    const { page, problems } = await openIn(sprache);
+    await page.evaluate(() => window.navigateTo(['Tarvo', 'Projekte', '.config']));
+    await page.waitForFunction(() => document.querySelectorAll('#breadcrumb .crumb-sep').length === 2);
+    const bar = await tallSide(page, await glyphBox(page, '#breadcrumb .crumb-sep', '›'));
+    // Searched from the top level, a hit's place names the shared folder and the folders
+    // below it.
+    await page.evaluate(() => window.navigateTo(['Tarvo']));
+    await page.fill('#tarvo-search-input', 'notiz');
+    await page.waitForSelector('#content-area .search-row .fr-place');
+    const place = await page.$eval('#content-area .search-row .fr-place', (e) => {
+      const boxes = Array.from(e.querySelectorAll('bdi'), (b) => [b.textContent, b.getBoundingClientRect().left]);
+      return boxes.sort((x, y) => x[1] - y[1]).map(([text]) => text);
+    });
+    const hit = await tallSide(page, await glyphBox(page, '#content-area .search-row .fr-place .crumb-sep', '›'));
+    seen[sprache] = { bar, hit, place };
+    if (sprache === ARABIC) await page.screenshot({ path: join(shotDir, 'page_rtl_search_place_ar.png') });
+    assert.deepEqual(problems, [], sprache);
+    await page.close();
+  }
+  // "›" opens to the left, its tallest column; turned round, it opens to the right. The
+  // names stand from left to right as drawn.
+  assert.deepEqual(seen, {
+    Deutsch: { bar: 'left', hit: 'left', place: ['Projekte', 'Unter'] },
+    [ARABIC]: { bar: 'right', hit: 'right', place: ['Unter', 'Projekte'] },
+  });
 });

@@ -1,7 +1,7 @@
 // The tool rows against the catalogue (every published row has an entry, every entry a
-// row, in the same order), the activity log's verbs with their fallbacks, the published
-// hints, the gates' facts against the rows' own path arguments, and the registration of
-// operations against rows.
+// row, in the same order), the activity log's verbs with their fallbacks and the levels
+// each tool refuses, the published hints, the gates' facts against the rows' own path
+// arguments, and the registration of operations against rows.
 #include "mcp/tool_rows.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +167,43 @@ TEST(ToolRows, VerbsAndFallbacks) {
     EXPECT_EQ(tool_verb(c.tool), c.verb) << c.tool;
     EXPECT_EQ(core::is_changing_verb(tool_verb(c.tool)), c.changing) << c.tool;
     if (const ToolRow* row = find_tool_row(c.tool)) EXPECT_EQ(row->changes(), c.changing) << c.tool;
+  }
+}
+
+TEST(ToolRows, RefusalsAtALevelFollowWhatEachToolNeeds) {
+  // tool -> the five levels red, yellow, orange, teal, green refused ("x") or not (".").
+  struct Case {
+    const char* tool;
+    const char* refused;
+  } cases[] = {
+      {"read_file", "x...."},       {"get_file_info", "x...."},
+      // The image tools read the picture named by "path" and write elsewhere.
+      {"bild_skalieren", "x...."},  {"bild_zusammenfuegen", "x...."},
+      // Orange changes a copy beside the file.
+      {"write_file", "xx..."},      {"patch_text", "xx..."},       {"save_file", "xx..."},
+      {"copy_file", "xx..."},       {"prepare_for_editing", "xx..."},
+      {"delete_file", "xxx.."},     {"move_file", "xxx.."},        {"rename_file", "xxx.."},
+      {"create_directory", "xxx.."},
+      // Listings and searches mark or pass over red files instead of refusing the folder.
+      {"list_files", "....."},      {"search_in_files", "....."},  {"diff_files", "....."},
+      {"store_knowledge", "....."}, {"app_crm_lesen", "....."},    {"unbekannt", "....."},
+  };
+  const char* levels[] = {"red", "yellow", "orange", "teal", "green"};
+  for (const Case& c : cases) {
+    std::string got;
+    for (const char* level : levels) got += refused_at_level(c.tool, level) ? 'x' : '.';
+    EXPECT_EQ(got, c.refused) << c.tool;
+  }
+  // No level, no judgement: a call without a path, a state that could not be read, a
+  // stored text that is no level.
+  for (const char* level : {"-", "?", "", "Red", "rot"}) EXPECT_FALSE(refused_at_level("read_file", level)) << level;
+  // A row that judges a level names a path the log records.
+  for (const ToolRow& row : tool_rows()) {
+    if (row.level_use == LevelUse::kNone) continue;
+    const bool logged = std::any_of(row.paths.begin(), row.paths.end(), [](const PathArgument& a) {
+      return !a.list && (a.name == "path" || a.name == "folder" || a.name == "destination");
+    });
+    EXPECT_TRUE(logged) << row.name;
   }
 }
 

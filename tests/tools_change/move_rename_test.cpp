@@ -1,7 +1,8 @@
 // move_file and rename_file: the levels that follow a moved or renamed item (its own
 // entry, an inherited level kept, entries below a folder, a sibling with a common name
 // prefix), every refusal in the tools' words, links that lead out and a link flipped
-// during the calls, the copy that stands in for a rename across file systems, and a
+// during the calls, the copy that stands in for a rename across file systems (refused for
+// a link inside that leads out or to a protected item, in words that say which), and a
 // state file that cannot be read after the item moved; a link planted at a copied folder's
 // destination is never written through.
 #include <gtest/gtest.h>
@@ -275,7 +276,13 @@ TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
   put("Projekt/tief/zwei.txt", "2");
   put("Mit Link/x.txt");
   fs::create_symlink(outside + "/geheim.txt", at("Mit Link/raus"));
-  levels({{dir_, "green"}, {at("a.txt"), "teal"}, {at("Projekt/tief"), "teal"}});
+  put("Daten/.env", "GEHEIM=1");
+  put("Mit Schutz/x.txt");
+  fs::create_symlink(at("Daten/.env"), at("Mit Schutz/einstellungen"));
+  put("Mit Gesperrt/x.txt");
+  put("Daten/intern.txt", "INTERN");
+  fs::create_symlink(at("Daten/intern.txt"), at("Mit Gesperrt/notiz"));
+  levels({{dir_, "green"}, {at("a.txt"), "teal"}, {at("Projekt/tief"), "teal"}, {at("Daten/intern.txt"), "red"}});
   platform::set_disk_fault_for_testing(cross_device);
 
   EXPECT_EQ(move(at("a.txt"), at("Archiv/a.txt")), "Verschoben → " + at("Archiv/a.txt"));
@@ -286,14 +293,28 @@ TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
   EXPECT_EQ(testing::file_text(at("Alt/Projekt/tief/zwei.txt")), "2");
   EXPECT_FALSE(fs::exists(at("Projekt")));
   EXPECT_EQ(stored_levels(), Json({{dir_, "green"}, {key("Archiv/a.txt"), "teal"}, {key("Alt/Projekt"), "green"},
-                                   {key("Alt/Projekt/tief"), "teal"}}));
+                                   {key("Alt/Projekt/tief"), "teal"}, {at("Daten/intern.txt"), "red"}}));
 
-  // A link leading out would bring the outside file in as a plain one.
-  EXPECT_EQ(move(at("Mit Link"), at("Alt/Mit Link")),
-            "-32004 Ordner kopieren fehlgeschlagen: Verknuepfung " + at("Mit Link/raus") +
-                " fuehrt aus den freigegebenen Ordnern");
-  EXPECT_TRUE(fs::exists(at("Mit Link/x.txt")));
-  EXPECT_FALSE(fs::exists(at("Alt/Mit Link")));
+  // A link would bring what it leads to in as a plain file under its own name; the
+  // refusal says where it leads.
+  const struct {
+    const char* folder;
+    const char* link;
+    const char* leads;
+  } links[] = {
+      {"Mit Link", "raus", "aus den freigegebenen Ordnern"},
+      // Inside the shares, to a file whose name is protected, and to one stored red.
+      {"Mit Schutz", "einstellungen", "zu einem geschuetzten Element (rot)"},
+      {"Mit Gesperrt", "notiz", "zu einem geschuetzten Element (rot)"},
+  };
+  for (const auto& link : links) {
+    const std::string folder = link.folder;
+    EXPECT_EQ(move(at(folder), at("Alt/" + folder)), "-32004 Ordner kopieren fehlgeschlagen: Verknuepfung " +
+                                                          at(folder + "/" + link.link) + " fuehrt " + link.leads)
+        << folder;
+    EXPECT_TRUE(fs::exists(at(folder + "/x.txt"))) << folder;
+    EXPECT_FALSE(fs::exists(at("Alt/" + folder))) << folder;
+  }
 }
 
 // Where the rename below plants its link, and where the link leads.

@@ -7,10 +7,10 @@
 
 // Published on window: scheduleSave, renderAll, navigateTo, navigate, goBack, goForward, goUp,
 //   updateNavButtons, tarvoClickIsNavigation, _nav, _navProj, updateBreadcrumb, _retryListing,
-//   renderContent, tarvoAddRows, getAmpelLabels, _showAmpel, tarvoHideAmpelPopup, showAmpelPopup,
-//   renderAmpelPopup, tarvoStatusTexts, tarvoWriteStatus, updateStatus, showToast, openPanel,
-//   closePanel, renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize,
-//   closeWindow.
+//   _retryStateLoad, renderContent, tarvoAddRows, getAmpelLabels, _showAmpel,
+//   tarvoHideAmpelPopup, showAmpelPopup, renderAmpelPopup, tarvoStatusTexts,
+//   tarvoSharesUnknownText, tarvoWriteStatus, updateStatus, showToast, openPanel, closePanel,
+//   renderI18nElements, showHints, dismissHints, minimizeWindow, toggleMaximize, closeWindow.
 // Variables (assigned below; other files may set them too): minimizeWindow, toggleMaximize,
 //   closeWindow. The page's head script sets these first, so the buttons work before this loads.
 window.scheduleSave = scheduleSave;
@@ -26,6 +26,7 @@ window._nav = tarvoHooked('_nav', _nav);
 window._navProj = _navProj;
 window.updateBreadcrumb = updateBreadcrumb;
 window._retryListing = _retryListing;
+window._retryStateLoad = _retryStateLoad;
 window.renderContent = tarvoHooked('renderContent', renderContent);
 window.tarvoAddRows = tarvoHooked('tarvoAddRows', tarvoAddRows);
 window.getAmpelLabels = tarvoHooked('getAmpelLabels', getAmpelLabels);
@@ -34,6 +35,7 @@ window.tarvoHideAmpelPopup = tarvoHideAmpelPopup;
 window.showAmpelPopup = showAmpelPopup;
 window.renderAmpelPopup = tarvoHooked('renderAmpelPopup', renderAmpelPopup);
 window.tarvoStatusTexts = tarvoHooked('tarvoStatusTexts', tarvoStatusTexts);
+window.tarvoSharesUnknownText = tarvoSharesUnknownText;
 window.tarvoWriteStatus = tarvoWriteStatus;
 window.updateStatus = updateStatus;
 window.showToast = showToast;
@@ -377,7 +379,7 @@ function tarvoFolderView(viewPath) {
         updateStatus();
       });
     }
-    return '<div class="loading-state"><div class="spinner"></div><span>' + htmlText(t('loading')) + '</span></div>';
+    return tarvoLoadingView();
   }
   var entries = tarvoFilterEntries(state.dirCache[real]);
   if (!entries.length) {
@@ -396,6 +398,29 @@ function tarvoFolderView(viewPath) {
   tarvoRowQueue.entries = ordered;
   tarvoRowQueue.next = atOnce;
   return '<div class="file-list">' + tarvoHeaderRow(false) + rows + '</div>';
+}
+
+function tarvoLoadingView() {
+  return '<div class="loading-state"><div class="spinner"></div><span>' + htmlText(t('loading')) + '</span></div>';
+}
+
+// The view without a shared entry: loading while the stored state has not answered (a
+// loaded machine may take seconds), the failure when it could not be read, else the welcome.
+function tarvoNoItemsView() {
+  if (tarvoStateLoaded !== true) return tarvoLoadingView();
+  if (tarvoStateLoadError) {
+    return '<div class="error-state"><span class="err-icon">' + tarvoIconWarn + '</span><h3>' + htmlText(t('state_load_failed')) +
+      '</h3><div class="error-text">' + htmlText(tarvoErrorText(tarvoStateLoadError)) + '</div><button class="btn" onclick="_retryStateLoad()">' +
+      tarvoIconRetry + htmlText(t('retry')) + '</button></div>';
+  }
+  return '<div class="welcome-state"><h2>' + htmlText(t('welcome_title')) + '</h2><p>' + htmlText(t('welcome_text')) + '</p></div>';
+}
+
+function _retryStateLoad() {
+  tarvoStateLoaded = false;
+  tarvoStateLoadError = null;
+  renderAll();
+  return tarvoLoadShares();
 }
 
 function _retryListing(encodedPath) {
@@ -439,7 +464,7 @@ function renderContent() {
   if (v[0] === 'PROJEKT') {
     html = tarvoProjectView(v[1]);
   } else if (!state.items.length) {
-    html = '<div class="welcome-state"><h2>' + htmlText(t('welcome_title')) + '</h2><p>' + htmlText(t('welcome_text')) + '</p></div>';
+    html = tarvoNoItemsView();
   } else if (v.length === 1) {
     html = tarvoOverview();
   } else {
@@ -574,13 +599,29 @@ function tarvoStatusTexts() {
     (state.dirCache[key] || []).forEach(function (entry) { bytes += Number(entry && entry.size) || 0; });
   });
   var connected = tarvoConnectedNames();
-  return {
+  var texts = {
     'st-conn': connected.length ? connected.join(', ') : t('st_no_ki'),
     'st-files': t('st_items', entries ? entries.length : total),
     'st-active': total === 0 ? t('st_no_folders') : on === 0 ? t('st_no_active')
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
     'st-storage': bytes > 0 ? formatSize(bytes) : '–',
   };
+  // No count and no "nothing shared" before the stored state has answered, nor when it
+  // could not be read.
+  var unknown = tarvoSharesUnknownText();
+  if (unknown) {
+    texts['st-files'] = '–';
+    texts['st-active'] = unknown;
+  }
+  return texts;
+}
+
+// What the page says of the shares while it cannot know them ('' once it can): loading
+// until the stored state has answered, or that it could not be read.
+function tarvoSharesUnknownText() {
+  if (tarvoStateLoaded !== true) return t('loading');
+  if (tarvoStateLoadError && !state.items.length) return t('state_load_failed');
+  return '';
 }
 
 // The AI apps the status bar names as connected: those whose row in the AI drawer says
@@ -752,6 +793,21 @@ document.addEventListener('keydown', function (e) {
   }
 });
 
+// Loads the stored state, then the shared folders' listings and the shared entries' own
+// levels, so that the first drawing shows them, and draws the page.
+function tarvoLoadShares() {
+  return Promise.resolve(loadState()).then(function (hasEntries) {
+    if (!hasEntries) return null;
+    return getFolders().reduce(function (chain, folder) {
+      return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }); });
+    }, Promise.resolve()).then(function () {
+      return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
+    });
+  }).then(tarvoReturnToKeptView).then(function () {
+    renderAll();
+  });
+}
+
 // The desktop shell keeps the window off the screen until the page has drawn itself: the
 // stored state shown in the language of this start (the terms gate's card written too).
 // Until then the root says data-tarvo-drawn="no".
@@ -764,18 +820,12 @@ document.addEventListener('DOMContentLoaded', function () {
   }
   initResize();
   initDragDrop();
-  Promise.resolve(loadState()).then(function (hasEntries) {
-    if (!hasEntries) return null;
-    return getFolders().reduce(function (chain, folder) {
-      return chain.then(function () { return Promise.resolve(loadDirectoryContents(folder.path)).catch(function () { /* loadDirectoryContents logged it and keeps it in state.dirErrors for the view */ }); });
-    }, Promise.resolve()).then(function () {
-      // The shared entries' own levels, so that the first drawing shows them.
-      return tarvoAskLevels(getFoldersAndFiles().map(function (item) { return item.path; }));
-    });
-  }).then(tarvoReturnToKeptView).then(function () {
-    renderAll();
+  // Drawn at once: until the stored state answers, the regions say that it is loading.
+  renderAll();
+  tarvoLoadShares().then(function () {
     window.renderAmpelPopup();
-    if (state.firstStart) setTimeout(showHints, 400);
+    // A state that could not be read is no first start: its message stays uncovered.
+    if (state.firstStart && !tarvoStateLoadError) setTimeout(showHints, 400);
   }).finally(function () {
     // Also after a failed drawing: the window shows what there is rather than waiting.
     window.tarvoWhenLanguageSet(function () { document.documentElement.setAttribute('data-tarvo-drawn', 'yes'); });

@@ -135,7 +135,7 @@ function updateSbTitles() {
 // The status bar in the current language; on an error the fields keep their texts.
 function updateStatusBar() {
   try {
-    tarvoWriteStatus(tarvoStatusTexts());
+    tarvoWriteStatus(window.tarvoStatusTexts());
   } catch (error) {
     console.error('[TARVO] updateStatusBar:', error);
   }

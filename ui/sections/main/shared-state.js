@@ -21,9 +21,9 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoStateLoaded,
+//   tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+// Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
-// Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoRemovedPaths,
-//   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
 window.tarvoLastSegment = tarvoLastSegment;
 window.tarvoParentPath = tarvoParentPath;
@@ -51,6 +51,8 @@ window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = tarvoHooked('saveState', saveState);
 
 window.tarvoStateLoaded = false;
+// Why the last loading of the stored state failed; null while it has not failed.
+window.tarvoStateLoadError = null;
 window.tarvoRemovedPaths = new Set();
 var tarvoStoredPolicy = null;
 
@@ -180,11 +182,12 @@ function tarvoAskLevels(paths) {
   });
 }
 
-// Draws the view again with the levels now known; before the start-up's first drawing
-// (an empty content area) nothing, since that drawing takes them.
+// Draws the view again with the levels now known; before the start-up's first drawing (an
+// empty content area) and while a view is loading nothing, since the drawing that ends the
+// loading takes them.
 function tarvoRedrawLevels() {
   var area = document.getElementById('content-area');
-  if (!area || !area.children.length) return;
+  if (!area || !area.children.length || area.querySelector(':scope > .loading-state')) return;
   var scroll = tarvoGrabScroll();
   window.renderContent();
   tarvoApplyScroll(scroll);
@@ -455,8 +458,12 @@ function loadState() {
         return items.some(function (item) { return item.type !== 'project'; });
       });
     });
-  }).catch(function (error) {
+  }).then(function (loaded) {
+    tarvoStateLoadError = null;
+    return loaded;
+  }, function (error) {
     console.error('[TARVO] loadState:', error);
+    tarvoStateLoadError = error;
     return false;
   }).then(function (loaded) {
     tarvoStateLoaded = true;

@@ -134,7 +134,7 @@ function renderSidebar() {
   var list = document.getElementById('sb-items');
   if (!list) return;
   if (!state.items.length) {
-    list.innerHTML = '<div class="sb-empty">' + htmlText(t('sb_no_folders')) + '</div>';
+    list.innerHTML = '<div class="sb-empty">' + htmlText(tarvoSharesUnknownText() || t('sb_no_folders')) + '</div>';
     return;
   }
   var nodes = [];
