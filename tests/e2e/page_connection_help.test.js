@@ -138,7 +138,7 @@ test('block texts: the German ones quoted, English as the fallback, additions es
 
 test('own AI connections: every further language holds all texts', () => {
   const keys = Object.keys(textFile('de').kicustom);
-  assert.equal(keys.length, 46);
+  assert.equal(keys.length, 48);
   for (const lang of LANGS.filter((l) => l !== 'de' && l !== 'en')) {
     const table = textFile(lang).kicustom;
     assert.deepEqual(Object.keys(table), keys, lang);

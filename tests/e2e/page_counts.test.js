@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, bridgeIdle } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -119,6 +119,7 @@ test('the menu tile and the status bar give one count of protected patterns, als
   // From the tile into the protected files, a pattern added, and back to the menu.
   await page.click('#kt-menu-view .kt-mv-tile:has(.kt-mv-title:text-is("Geschützte Dateien"))');
   await page.waitForSelector('#panel-protected.open #pf-pattern-input');
+  await bridgeIdle(page); // the drawer has read the stored patterns and drawn its field anew
   await page.fill('#pf-pattern-input', 'gehalt*.xlsx');
   await page.click('#pf-pattern-add');
   await page.waitForFunction(() => document.getElementById('st-protected').textContent === '35 geschützt');

@@ -5,7 +5,7 @@
 // no browser opens, with the address to open by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle } from './bridge_shim.js';
@@ -86,8 +86,16 @@ test('a stored state that cannot be read is said, and loading again shows the sh
     sidebar: 'Die Ordner im Tarvo konnten nicht geladen werden', files: '–', active: 'Die Ordner im Tarvo konnten nicht geladen werden' });
   assert.equal(await page.textContent('#content-area .error-text'), 'Konnte State nicht laden: Permission denied');
   await page.screenshot({ path: join(shotDir, 'main-state-unreadable.png') });
+  // The page holds none of the stored shares now: a save must not write that over them.
+  assert.equal(await page.evaluate(() => window.saveState()), false);
+  assert.ok(!(await page.evaluate(() => window.__tarvoBridge.calls.includes('save_state'))));
+  assert.deepEqual(JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')).items.map((item) => item.path), [shared]);
 
+  // The state file reads again, but only loading it again takes its shares: the backups'
+  // pass that runs every few seconds leaves the failure standing.
   failing = false;
+  assert.equal(await page.evaluate(() => window.syncBackups()), false);
+  assert.deepEqual(await page.evaluate(() => [window.state.items.length, !!document.querySelector('#content-area .error-state')]), [0, true]);
   await page.click('#content-area .error-state button');
   await page.waitForFunction(() => document.querySelector('#content-area .file-row'));
   await bridgeIdle(page);

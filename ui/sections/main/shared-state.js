@@ -487,6 +487,12 @@ function tarvoStateForSave() {
 // save may have changed them (an entry added or renamed, an exclusion, a refused level).
 function saveState() {
   if (!tarvoStateLoaded) return Promise.resolve(false);
+  // After a failed load the page holds none of the stored shares: a save would write that
+  // nothing is shared. It waits for a load that succeeds (the content area offers it).
+  if (tarvoStateLoadError) {
+    console.error('[TARVO] saveState: not saved, the stored state could not be loaded');
+    return Promise.resolve(false);
+  }
   return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function () {
     return true;
   }, function (error) {

@@ -197,8 +197,10 @@ window.tarvoBackupSyncBusy = false;
 
 // Takes the backups, the shared entries and the project paths the program added from the
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
+// After a failed load it takes nothing: the page would show shares while it still may not
+// save, and only a load that succeeds (the content area offers it) ends that state.
 function syncBackups() {
-  if (tarvoBackupSyncBusy) return Promise.resolve(false);
+  if (tarvoBackupSyncBusy || tarvoStateLoadError) return Promise.resolve(false);
   tarvoBackupSyncBusy = true;
   var added = false;
   return Promise.resolve().then(function () {
