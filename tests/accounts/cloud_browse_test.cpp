@@ -201,8 +201,10 @@ TEST_F(DrivePicker, CancelUnreadableAnswerAndDeadline) {
   EXPECT_TRUE(start_gdrive_picker("folders", std::nullopt).error().starts_with("Picker-Antwort unlesbar: "));
   browser.join();
 
-  browse([](httplib::Client&, const std::string&, int) {
-    std::this_thread::sleep_for(100ms);
+  browse([](httplib::Client& page, const std::string&, int) {
+    // A stray request answered shows the wait has begun and set its deadline; only then
+    // does the clock pass it, however late this thread runs.
+    (void)page.Get("/favicon.ico");
     platform::advance_clock_for_testing(601s);
   });
   EXPECT_EQ(start_gdrive_picker("files", std::nullopt).error(), "Picker-Timeout: Keine Auswahl nach 10 Minuten.");

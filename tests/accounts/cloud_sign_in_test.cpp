@@ -171,9 +171,12 @@ TEST_F(CloudSignIn, RefusalsAndTokenErrors) {
 }
 
 TEST_F(CloudSignIn, TheWaitEndsAtTheDeadline) {
-  set_browser_opener_for_testing([this](const std::string&) -> Result<void> {
-    browser = std::thread([] {
-      std::this_thread::sleep_for(100ms);
+  set_browser_opener_for_testing([this](const std::string& address) -> Result<void> {
+    browser = std::thread([address] {
+      // A stray request answered shows the wait has begun and set its deadline; only then
+      // does the clock pass it, however late this thread runs.
+      httplib::Client page("127.0.0.1", port_of(query_param(address, "redirect_uri")));
+      (void)page.Get("/favicon.ico");
       platform::advance_clock_for_testing(601s);
     });
     return {};

@@ -143,8 +143,11 @@ TEST_F(SocialAccounts, SignInWithThePortTakenOrNoCallback) {
     EXPECT_TRUE(opened.empty());  // the browser never opened
   }
   set_browser_opener_for_testing([this](const std::string&) -> Result<void> {
-    browser = std::thread([] {
-      std::this_thread::sleep_for(100ms);
+    browser = std::thread([this] {
+      // A stray request answered shows the wait has begun and set its deadline; only then
+      // does the clock pass it, however late this thread runs.
+      httplib::Client page("127.0.0.1", port);
+      (void)page.Get("/");
       platform::advance_clock_for_testing(601s);
     });
     return {};

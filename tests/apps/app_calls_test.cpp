@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
@@ -244,7 +245,7 @@ TEST_F(AppCallsTest, ACallOutOfTimeAnswersAtTheLimitAndTheAppReturnsLater) {
             "-32002 App nicht verbunden fuer Tool: app_slow_echo");
   EXPECT_EQ(error_of(call_app_tool("Slow", "echo", Json::object())), "-32002 App 'Slow' nicht verbunden");
   // The late reply ends the reader; the app comes back.
-  for (int i = 0; i < 250 && registered_apps().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (void)testing::comes_within(5, [] { return !registered_apps().empty(); });
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(registered_apps().size(), 1u);
   EXPECT_EQ(log, "[TARVO APP] Slow tool echo timed out (30s)\n[TARVO APP] Proc restored after timeout\n");

@@ -16,6 +16,7 @@
 #include "core/sealing.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::apps {
@@ -56,11 +57,8 @@ class OneOffAppsTest : public testing::AppDataTest {
     const std::string pid = read_text(pid_file_);
     if (pid == "<missing>") return true;  // never started
     std::filesystem::remove(pid_file_);
-    for (int i = 0; i < 250; ++i) {
-      if (::kill(-std::stoi(pid), 0) != 0 && !std::filesystem::exists("/proc/" + pid)) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::comes_within(5, [&] { return ::kill(-std::stoi(pid), 0) != 0 && !std::filesystem::exists("/proc/" + pid); },
+                                 20ms);
   }
 
   std::string pid_file_;

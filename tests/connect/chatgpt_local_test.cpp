@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "tests/connect/remote_process.h"
 #include "tests/support/command_rows.h"
+#include "tests/support/patience.h"
 
 namespace tarvo::connect {
 namespace {
@@ -208,10 +209,9 @@ TEST_F(ChatgptLocalTest, StartStatusAndStop) {
                          "application/json");
   };
   auto answer = initialize();
-  for (int attempt = 0; attempt < 200 && !answer; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    answer = initialize();
-  }
+  (void)testing::comes_within(
+      10, [&] { return static_cast<bool>(answer) || static_cast<bool>(answer = initialize()); },
+      std::chrono::milliseconds(50));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   const int64_t after = now_ms();

@@ -21,6 +21,7 @@
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_tunnel.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 
 extern char** environ;
 
@@ -110,16 +111,15 @@ class RemoteProcess {
   std::string stderr_text() const { return file_text(stderr_path_); }
   pid_t pid() const { return pid_; }
 
-  // Waits (up to 20 s) until stderr holds `text`; false when it never came or the
-  // process ended first.
+  // Waits (up to patience(20) s) until stderr holds `text`; false when it never came or
+  // the process ended first.
   bool wait_for(const std::string& text) {
-    for (int i = 0; i < 2000; ++i) {
+    (void)comes_within(20, [&] {
       if (stderr_text().find(text) != std::string::npos) return true;
       if (!exited_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-      if (exited_) return stderr_text().find(text) != std::string::npos;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return exited_;
+    });
+    return stderr_text().find(text) != std::string::npos;
   }
 
   // Waits for the process to end; its exit code (-1 when killed by a signal).

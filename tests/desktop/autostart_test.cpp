@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
@@ -190,12 +191,7 @@ TEST_F(AutostartTest, GlibLaunchesTheEntryWithThePathAsOneArgument) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  for (int i = 0; i < 100 && testing::file_text(marker) == "<missing>"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  for (int i = 0; i < 20 && testing::file_text(marker).find("--hintergrund\n") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  (void)testing::comes_within(5, [&] { return testing::file_text(marker).find("--hintergrund\n") != std::string::npos; });
   EXPECT_EQ(testing::file_text(marker), odd + "\n--hintergrund\n");
 }
 

@@ -24,6 +24,7 @@
 #include "platform/child_process.h"
 #include "platform/loopback_listener.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::desktop {
@@ -338,7 +339,7 @@ TEST_F(UpdaterTest, AGoodUpdateReplacesTheExecutableKeepingItsModeAndStartsIt) {
   EXPECT_EQ(record.restarts[0], (std::vector<std::string>{exe, exe, "--hintergrund", "a b"}));
   EXPECT_TRUE(record.shown.empty());
   // The restarted copy runs with the same arguments.
-  for (int i = 0; i < 100 && read(marker) != "--hintergrund|a b|"; ++i) std::this_thread::sleep_for(50ms);
+  (void)testing::comes_within(5, [&] { return read(marker) == "--hintergrund|a b|"; });
   EXPECT_EQ(read(marker), "--hintergrund|a b|");
   // No scratch file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);

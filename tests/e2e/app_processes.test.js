@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeAppData, connect } from './harness.js';
+import { makeAppData, connect, until } from './harness.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const peer = (name) => resolve(here, 'node_modules/@modelcontextprotocol', name, 'dist/index.js');
@@ -31,15 +31,6 @@ function liveProcesses() {
 const groupOf = (pid) => liveProcesses().find(([p]) => p === pid)?.[1];
 const liveMembers = (group) => liveProcesses().filter(([, pgrp]) => pgrp === group).map(([pid]) => pid);
 
-// Waits for a state; the bound is generous and only keeps a broken run from hanging.
-async function waitFor(what, check) {
-  for (let i = 0; i < 3000; i++) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  assert.fail(`still waiting for: ${what}`);
-}
-
 test('an app\'s helper in its group ends with the server, at the end of input and after kill -9', async () => {
   for (const ending of ['end of input', 'SIGKILL']) {
     const appData = makeAppData();
@@ -52,7 +43,7 @@ test('an app\'s helper in its group ends with the server, at the end of input an
     try {
       const { tools } = await client.listTools();
       assert.ok(tools.some((tool) => tool.name === 'tarvo_app_family_echo'), stderr());
-      await waitFor('the helper\'s pid file', () => existsSync(pidFile) && readFileSync(pidFile, 'utf8') !== '');
+      await until('the helper\'s pid file', () => existsSync(pidFile) && readFileSync(pidFile, 'utf8') !== '', 60000);
       const helper = Number(readFileSync(pidFile, 'utf8'));
       const group = groupOf(helper);
       assert.ok(group > 0 && group !== groupOf(transport.pid), `${ending}: the app runs in a group of its own`);
@@ -63,7 +54,7 @@ test('an app\'s helper in its group ends with the server, at the end of input an
       } else {
         await client.close();
       }
-      await waitFor(`${ending}: no live process left in group ${group}`, () => liveMembers(group).length === 0);
+      await until(`${ending}: no live process left in group ${group}`, () => liveMembers(group).length === 0, 60000);
     } finally {
       await client.close().catch(() => {});
       appData.remove();

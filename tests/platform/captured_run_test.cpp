@@ -2,6 +2,7 @@
 // its two streams read while it runs, the time limit that ends its whole group, and the
 // wait with a limit on a child of one's own.
 #include "platform/captured_run.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,7 @@ TEST(CapturedRunTest, TimeLimitEndsTheWholeGroup) {
   EXPECT_TRUE(run->timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   const pid_t group = std::stoi(run->output);
-  for (int i = 0; i < 250 && ::kill(-group, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_NE(::kill(-group, 0), 0);
+  EXPECT_TRUE(testing::comes_within(5, [&] { return ::kill(-group, 0) != 0; })) << "group " << group << " lives on";
 
   // A child that closed its streams but runs on is ended all the same.
   run = run_captured({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"}, 500ms, 100);

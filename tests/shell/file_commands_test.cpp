@@ -25,6 +25,7 @@
 #include "shell/file_pickers.h"
 #include "shell/invoke_handler.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::shell {
@@ -55,7 +56,7 @@ class FileCommandsTest : public testing::AppDataTest {
                 promise->set_value(answer ? *answer : Json{{"error", answer.error()}});
               })};
     if (!invoke_handler(call, env_)) return Json{{"error", "not handled"}};
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (future.wait_for(std::chrono::duration<double>(testing::patience(20))) != std::future_status::ready) {
       ADD_FAILURE() << name << " was never answered";
       return Json{{"error", "no answer"}};
     }
@@ -68,12 +69,9 @@ class FileCommandsTest : public testing::AppDataTest {
   }
   void folder(const std::string& relative) const { fs::create_directories(path(relative)); }
 
+  // For the deletes that run on a thread of their own after the answer.
   static bool wait_until_gone(const std::string& p) {
-    for (int i = 0; i < 200; ++i) {
-      if (!platform::entry_exists(p)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testing::comes_within(5, [&] { return !platform::entry_exists(p); });
   }
 
   std::string dir_;

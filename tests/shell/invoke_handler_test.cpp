@@ -16,6 +16,7 @@
 #include "desktop/desktop_hooks.h"
 #include "core/knowledge_store.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::shell {
@@ -53,7 +54,7 @@ class InvokeHandlerTest : public testing::AppDataTest {
       EXPECT_FALSE(call.reply.answered()) << name;
       return Answer{};
     }
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (future.wait_for(std::chrono::duration<double>(testing::patience(20))) != std::future_status::ready) {
       ADD_FAILURE() << name << " was never answered";
       Answer unanswered;
       unanswered.handled = true;
@@ -276,7 +277,7 @@ TEST_F(InvokeHandlerTest, ListingsRunOffTheCallingThreadOneAtATimeAndAnswerInOrd
               })};
     ASSERT_TRUE(invoke_handler(call, env_));
   }
-  for (auto& d : done) ASSERT_EQ(d.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  for (auto& d : done) ASSERT_EQ(d.wait_for(std::chrono::duration<double>(testing::patience(60))), std::future_status::ready);
   EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_FALSE(threads.count(here));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
@@ -296,18 +297,26 @@ TEST_F(Backups, ASwappedLinkNeverBringsOutsideContentIntoTheCopy) {
   const std::string copy = at("S/teal_Backup/race_Backup.txt");
 
   testing::LinkFlipper flipper(race, share + "/teal/ok.txt", at("aussen/geheim.txt"));
+  constexpr int kBackups = 400;
   int leaked = 0, copied = 0;
   ::testing::internal::CaptureStderr();
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < kBackups; ++i) {
+    flipper.await_swap();
     auto result = make_backup_copy(race, core::cached_state_snapshot().value());
     if (result.ok() && *result) ++copied;
     if (read_text(copy).find("GEHEIM") != std::string::npos) ++leaked;
   }
-  ::testing::internal::GetCapturedStderr();
   const int flips = flipper.stop();
+  // Whether any backup in the race met the link leading inside is the scheduler's choice;
+  // with the link standing still inside, the same call copies.
+  auto calm = make_backup_copy(race, core::cached_state_snapshot().value());
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(leaked, 0);
-  EXPECT_GT(copied, 0);
-  EXPECT_GT(flips, 10);
+  EXPECT_GE(flips, kBackups);
+  ASSERT_OK(calm);
+  EXPECT_EQ(calm->value_or("<none>"), copy);
+  EXPECT_EQ(read_text(copy), "frei");
+  std::cout << "[ info ] copied in the race: " << copied << " of " << kBackups << ", " << flips << " flips\n";
 }
 
 // The state may change on disk between the moment a change is judged and its backup: the
@@ -371,15 +380,15 @@ TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) 
   const std::string copy = at("S/T_Backup/a_Backup.txt");
 
   testing::LinkFlipper flipper(link, teal, share + "/G/b.txt");
+  constexpr int kWrites = 1500;
   int teal_changes = 0, without_copy = 0, wrong_copy = 0;
   std::string before = "0";
-  ::testing::internal::CaptureStderr();
-  for (int i = 1; i <= 1500; ++i) {
-    const std::string content = std::to_string(i);
+  // One write through the link; counts it when it changed the teal file.
+  auto write_through_link = [&](const std::string& content) {
     const std::string answer = testing::outcome_text(handle_write_file(
         mcp::build_call_record({{"name", "write_file"}, {"arguments", {{"path", link}, {"content", content}}}})));
     const std::string now = read_text(teal);
-    if (now == before) continue;
+    if (now == before) return;
     ++teal_changes;
     if (answer.find(" Backup: " + copy) == std::string::npos) {
       ++without_copy;
@@ -387,13 +396,24 @@ TEST_F(Backups, ALinkFlippedDuringTealChangesNeverLetsOneThroughWithoutItsCopy) 
       ++wrong_copy;
     }
     before = now;
+  };
+  ::testing::internal::CaptureStderr();
+  for (int i = 1; i <= kWrites; ++i) {
+    flipper.await_swap();
+    write_through_link(std::to_string(i));
   }
-  ::testing::internal::GetCapturedStderr();
   const int flips = flipper.stop();
+  const int raced = teal_changes;
+  // How many writes in the race reached the teal file is the scheduler's choice; with the
+  // link standing still on it, the next one does, and comes with its copy.
+  write_through_link("ruhig");
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(without_copy, 0) << "of " << teal_changes;
   EXPECT_EQ(wrong_copy, 0) << "of " << teal_changes;
-  EXPECT_GT(teal_changes, 50);
-  EXPECT_GT(flips, 1000);
+  EXPECT_EQ(read_text(teal), "ruhig");
+  EXPECT_EQ(teal_changes, raced + 1);
+  EXPECT_GE(flips, kWrites);
+  std::cout << "[ info ] teal changes in the race: " << raced << " of " << kWrites << ", " << flips << " flips\n";
 }
 
 // The backup folder's name taken by something that is not a backup folder: refused,

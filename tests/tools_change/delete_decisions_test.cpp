@@ -315,6 +315,7 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
   testing::LinkFlipper flipper(at("kippt"), at("drinnen"), outside_);
   int deleted = 0;
   for (int i = 0; i < 300; ++i) {
+    flipper.await_swap();
     // Filed while the link led inside: the request shows the inside file.
     const std::string id = waiting(at("kippt/opfer.txt"), *internal::fingerprint_at(at("drinnen/opfer.txt")));
     auto answer = confirm_delete(id);
@@ -326,8 +327,13 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
     }
     ASSERT_EQ(read_text(outside_ + "/opfer.txt"), "VERTRAULICH") << "attempt " << i;
   }
-  EXPECT_GT(flipper.stop(), 0);
-  std::cout << "[ info ] confirmed through the inside: " << deleted << " of 300\n";
+  EXPECT_GE(flipper.stop(), 300);
+  // With the link standing still inside, a confirmation deletes the file it showed.
+  const std::string calm = waiting(at("kippt/opfer.txt"), *internal::fingerprint_at(at("drinnen/opfer.txt")));
+  EXPECT_OK(confirm_delete(calm));
+  EXPECT_FALSE(fs::exists(at("drinnen/opfer.txt")));
+  EXPECT_EQ(read_text(outside_ + "/opfer.txt"), "VERTRAULICH");
+  std::cout << "[ info ] confirmed through the inside in the race: " << deleted << " of 300\n";
 }
 
 // A cloud delete waits for the user like a local one: the request names the cloud path

@@ -5,6 +5,7 @@
 // a link inside that leads out or to a protected item, in words that say which), and a
 // state file that cannot be read after the item moved; a link planted at a copied folder's
 // destination is never written through.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -250,6 +251,7 @@ TEST_F(MoveRenameTest, AFlippedLinkNeverCarriesAChangeOutside) {
   {
     testing::LinkFlipper flipper(at("flip"), at("innen"), outside);
     for (int i = 0; i < 300; ++i) {
+      flipper.await_swap();
       if (move(at("a.txt"), at("flip/a.txt")).starts_with("Verschoben")) {
         ASSERT_EQ(move(at("innen/a.txt"), at("a.txt")), "Verschoben → " + at("a.txt"));
       }
@@ -258,8 +260,15 @@ TEST_F(MoveRenameTest, AFlippedLinkNeverCarriesAChangeOutside) {
       }
       run(handle_create_directory, "create_directory", {{"path", at("flip/neu/tief")}});
     }
-    flipper.stop();
+    EXPECT_GE(flipper.stop(), 300);
   }
+  // With the link standing still inside, the same calls change the inside folder.
+  EXPECT_THAT(move(at("a.txt"), at("flip/a.txt")), ::testing::StartsWith("Verschoben"));
+  EXPECT_EQ(testing::file_text(at("innen/a.txt")), "A");
+  EXPECT_THAT(rename(at("flip/b.txt"), "c.txt"), ::testing::StartsWith("Umbenannt"));
+  EXPECT_EQ(testing::file_text(at("innen/c.txt")), "innen");
+  run(handle_create_directory, "create_directory", {{"path", at("flip/neu/tief")}});
+  EXPECT_TRUE(fs::is_directory(at("innen/neu/tief")));
   EXPECT_EQ(testing::file_text(outside + "/b.txt"), "DRAUSSEN");
   EXPECT_FALSE(fs::exists(outside + "/a.txt"));
   EXPECT_FALSE(fs::exists(outside + "/c.txt"));

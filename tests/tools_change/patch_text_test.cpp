@@ -319,11 +319,18 @@ TEST_F(PatchTextTest, ALinkSwappedDuringTheCallNeverLeadsOut) {
   const std::string link = dir_ + "/wechsel.txt";
   testing::LinkFlipper flipper(link, inside, outside + "/geheim.txt");
   for (int i = 0; i < 200; ++i) {
+    flipper.await_swap();
     (void)patch(link, "Rechnung", "Geaendert");
   }
-  EXPECT_GT(flipper.stop(), 0);
+  EXPECT_GE(flipper.stop(), 200);
   EXPECT_EQ(testing::file_text(outside + "/geheim.txt"), "Rechnung");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(outside + "/geheim.txt")));
+  // With the link standing still inside, the patch reaches the inside file (whose text the
+  // race may have patched already).
+  std::ofstream(inside) << "Rechnung";
+  (void)patch(link, "Rechnung", "Ruhig");
+  EXPECT_EQ(testing::file_text(inside), "Ruhig");
+  EXPECT_EQ(testing::file_text(outside + "/geheim.txt"), "Rechnung");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::tools_change {
@@ -81,7 +82,7 @@ class PopupLaunchTest : public testing::AppDataTest {
   // The stand-in's report, once it has written it ("" when it never does).
   std::string report() const {
     const std::string path = folder_ + "/report.txt";
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)testing::comes_within(10, [&] { return fs::exists(path); });
     return read_text(path);
   }
 

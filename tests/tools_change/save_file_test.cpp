@@ -246,15 +246,20 @@ TEST_F(SaveFileTest, MissingFoldersAreMadeInsideWhileALinkOnTheWayFlips) {
   int written = 0;
   constexpr int kCalls = 2000;
   for (int i = 0; i < kCalls; ++i) {
+    flipper.await_swap();
     const std::string answer =
         save({{"path", dir_ + "/kippt/neu" + std::to_string(i) + "/tief/x.txt"}, {"content", "x"}});
     if (answer.starts_with("✅")) ++written;
   }
   const int flips = flipper.stop();
-  EXPECT_GT(flips, kCalls);
+  EXPECT_GE(flips, kCalls);
   EXPECT_TRUE(fs::is_symlink(dir_ + "/kippt"));
   EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
-  EXPECT_GT(written, 0);
+  // How many calls in the race met the link leading inside is the scheduler's choice; with
+  // the link standing still inside, the folders are made and the file written there.
+  EXPECT_THAT(save({{"path", dir_ + "/kippt/ruhig/tief/x.txt"}, {"content", "x"}}), StartsWith("✅"));
+  EXPECT_EQ(file_text(dir_ + "/drinnen/ruhig/tief/x.txt"), "x");
+  EXPECT_TRUE(fs::is_empty(outside));
   std::cout << "[ info ] " << written << " of " << kCalls << " written inside, " << flips << " flips\n";
 }
 

@@ -329,8 +329,15 @@ TEST_F(WriteFileTest, ALinkSwappedDuringTheCallNeverLeadsTheWriteOut) {
   const std::string inside = file("ziel.txt", "drinnen");
   levels({{"", "green"}});
   testing::LinkFlipper flipper(dir_ + "/flip.txt", inside, outside);
-  for (int i = 0; i < 200; ++i) (void)write({{"path", dir_ + "/flip.txt"}, {"content", "neu"}});
-  EXPECT_GT(flipper.stop(), 0);
+  for (int i = 0; i < 200; ++i) {
+    flipper.await_swap();
+    (void)write({{"path", dir_ + "/flip.txt"}, {"content", "neu"}});
+  }
+  EXPECT_GE(flipper.stop(), 200);
+  EXPECT_EQ(file_text(outside), "draussen");
+  // With the link standing still inside, the write reaches the inside file.
+  EXPECT_THAT(write({{"path", dir_ + "/flip.txt"}, {"content", "ruhig"}}), ::testing::StartsWith("✅"));
+  EXPECT_EQ(file_text(inside), "ruhig");
   EXPECT_EQ(file_text(outside), "draussen");
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "core/activity_log.h"
 #include "mcp/jsonrpc.h"
@@ -204,16 +205,22 @@ TEST_F(HostilePathsTest, ALinkFlippedWhileReadingNeverLeadsOut) {
 
   testing::LinkFlipper flipper(race, share_ + "/ok.txt", outside_ + "/secret.txt");
 
+  constexpr int kReads = 3000;
   int leaked = 0, served = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < kReads; ++i) {
+    flipper.await_swap();  // the link really moves between reads
     const std::string line = i % 2 == 0 ? read_tool(race) : read_resource(race);
     if (line.find(kSecret) != std::string::npos) ++leaked;
     if (line.find("\"text\":\"frei\"") != std::string::npos) ++served;
   }
   const int flips = flipper.stop();
   EXPECT_EQ(leaked, 0);
-  EXPECT_GT(served, 0);      // the test reached the shared file too
-  EXPECT_GT(flips, 100);  // and the link really moved meanwhile
+  EXPECT_GE(flips, kReads);
+  // How many reads in the race met the link leading inside is the scheduler's choice; with
+  // the link standing still inside, both ways read the shared file through it.
+  EXPECT_NE(read_tool(race).find("\"text\":\"frei\""), std::string::npos) << read_tool(race);
+  EXPECT_NE(read_resource(race).find("\"text\":\"frei\""), std::string::npos) << read_resource(race);
+  std::cout << "[ info ] served through the link in the race: " << served << " of " << kReads << "\n";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "core/base64.h"
 #include "mcp/jsonrpc.h"
@@ -147,16 +148,23 @@ TEST_F(ReadingToolsHostileTest, ALinkFlippedWhilePagingNeverLeadsOut) {
   const std::string secret_base64 = core::base64_encode("VERTRAULICH-AUSSEN");
 
   testing::LinkFlipper flipper(race, share_ + "/ok.txt", outside_ + "/secret.txt");
+  constexpr int kReads = 1500;
   int leaked = 0, served = 0;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < kReads; ++i) {
+    flipper.await_swap();
     const std::string line = call(i % 2 == 0 ? "read_file_lines" : "read_file_base64_chunk", race);
     if (line.find(kSecret) != std::string::npos || line.find(secret_base64) != std::string::npos) ++leaked;
     if (line.find("1 | frei") != std::string::npos || line.find(core::base64_encode("frei")) != std::string::npos) ++served;
   }
   const int flips = flipper.stop();
   EXPECT_EQ(leaked, 0);
-  EXPECT_GT(served, 0);
-  EXPECT_GT(flips, 100);
+  EXPECT_GE(flips, kReads);
+  // How many reads in the race met the link leading inside is the scheduler's choice; with
+  // the link standing still inside, both tools page the shared file through it.
+  EXPECT_NE(call("read_file_lines", race).find("1 | frei"), std::string::npos) << call("read_file_lines", race);
+  EXPECT_NE(call("read_file_base64_chunk", race).find(core::base64_encode("frei")), std::string::npos)
+      << call("read_file_base64_chunk", race);
+  std::cout << "[ info ] served through the link in the race: " << served << " of " << kReads << "\n";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -382,21 +383,27 @@ TEST_F(SearchTest, ALinkFlippedDuringTheSearchNeverLeadsOut) {
   fs::create_symlink(dir_ + "/ok.txt", race);
 
   testing::LinkFlipper flipper(race, dir_ + "/ok.txt", outside + "/secret.txt");
-  int leaked = 0, served = 0;
-  for (int i = 0; i < 600; ++i) {
-    mcp::JsonRpcRequest request{"2.0", Json(i), "tools/call",
+  auto search_line = [](int id) {
+    mcp::JsonRpcRequest request{"2.0", Json(id), "tools/call",
                                 {{"name", "tarvo_search_in_files"}, {"arguments", {{"query", "todo"}}}}};
     auto response = mcp::handle_request_guarded(request);
-    ASSERT_TRUE(response);
-    const std::string line = *mcp::serialize_jsonrpc_response(*response);
+    return response ? *mcp::serialize_jsonrpc_response(*response) : std::string("<no answer>");
+  };
+  constexpr int kSearches = 600;
+  int leaked = 0, served = 0;
+  for (int i = 0; i < kSearches; ++i) {
+    flipper.await_swap();
+    const std::string line = search_line(i);
     if (line.find("VERTRAULICH") != std::string::npos) ++leaked;
     if (line.find("race.txt:1: todo frei") != std::string::npos) ++served;
   }
   const int flips = flipper.stop();
   EXPECT_EQ(leaked, 0);
-  EXPECT_GT(flips, 0);
-  // Some searches met the link leading inside, or the test raced nothing.
-  EXPECT_GT(served, 0);
+  EXPECT_GE(flips, kSearches);
+  // How many searches in the race met the link leading inside is the scheduler's choice;
+  // with the link standing still inside, the search finds the shared file through it.
+  EXPECT_THAT(search_line(kSearches), HasSubstr("race.txt:1: todo frei"));
+  std::cout << "[ info ] served through the link in the race: " << served << " of " << kSearches << "\n";
 }
 
 }  // namespace
