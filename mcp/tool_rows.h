@@ -6,8 +6,9 @@
 // (the team policy's rule and the texts it judges, what a cloud path does, what a local
 // call must bring) and the operation. Operations of tools that live in libraries above
 // mcp (tools_read, tools_change, ...) are attached at start-up with
-// register_tool_operation; a row without an operation answers like an unknown tool. A test holds the rows and the catalogue to each other: every
-// published row has a catalogue entry and every entry a row.
+// register_tool_operation; a row without an operation answers like an unknown tool. A
+// test holds the rows and the catalogue to each other: every published row has a
+// catalogue entry and every entry a row.
 //
 // The operation signature, which every tool library builds against:
 //

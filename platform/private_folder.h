@@ -29,8 +29,9 @@
 //   "Nicht verwendet: {path} gehoert einem anderen Benutzer (uid {n})"
 //   "Nicht verwendet: {path} ist eine Datei mit weiteren harten Links ({n} Namen; im
 //   privaten Datenordner wird nur eine Datei mit einem einzigen Namen verwendet)"
-// and another user's file, or one behind a further name, is never truncated or written. What a marked folder held
-// before the process started is sorted out by set_aside_foreign_entries.
+// and another user's file, or one behind a further name, is never truncated or written.
+// What a marked folder held before the process started is sorted out by
+// set_aside_foreign_entries.
 #pragma once
 
 #include <cstddef>

@@ -174,10 +174,8 @@ function levelLabel(level) {
 // The AI app by the name this page knows it by: an own connection's name (kept in this
 // page's storage, so the program logs only its id), a built-in app's name, else the id.
 function kiName(id) {
-  var own = window.tarvoCustomKi && typeof window.tarvoCustomKi.list === 'function' ? window.tarvoCustomKi.list() : [];
-  for (var i = 0; i < own.length; i++) if (own[i] && own[i].id === id) return own[i].name;
-  var names = window.kiNames;
-  return names && Object.prototype.hasOwnProperty.call(names, id) && typeof names[id] === 'string' ? names[id] : id;
+  var custom = window.tarvoCustomKi;
+  return custom && typeof custom.name === 'function' ? custom.name(id) : id;
 }
 
 // A refused call is marked so, whatever the file's status says: the program judges that

@@ -318,7 +318,8 @@ function target() {
 function nameOf(id) {
   var entry = findEntry(id);
   if (entry) return entry.name;
-  return window.kiNames && window.kiNames[id] ? window.kiNames[id] : id;
+  var names = window.kiNames;
+  return names && Object.prototype.hasOwnProperty.call(names, id) && typeof names[id] === 'string' && names[id] ? names[id] : id;
 }
 
 // The warning that writing replaces an entry the file holds ('' when none), while the file
@@ -729,6 +730,7 @@ window.tarvoCustomKiRedraw = function () {
 
 window.tarvoCustomKi = {
   list: function () { return entries.slice(); },
+  name: nameOf,
   // The drawer row's status of own connection `id` (null for any other id).
   status: function (id) {
     var entry = findEntry(id);

@@ -2,9 +2,10 @@
 // path. The marked folder must be this user's own (a link at its place too, when it is
 // one); every folder below it on the way is opened from the one above with O_NOFOLLOW and
 // must be this user's own; what is opened at the end is never a link, must be this
-// user's own as well and, when it is a regular file, have no further (hard) link. Every platform call that opens, creates, renames or removes by path
-// comes through here, so the rule holds under every reader and writer of such a folder
-// and no caller has to remember it. Paths outside every marked folder are opened as the
+// user's own as well and, when it is a regular file, have no further (hard) link. Every
+// platform call that opens, creates, renames or removes by path comes through here, so
+// the rule holds under every reader and writer of such a folder and no caller has to
+// remember it. Paths outside every marked folder are opened as the
 // system opens them.
 #pragma once
 

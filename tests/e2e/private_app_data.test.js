@@ -203,10 +203,7 @@ test('another user\'s state file is set aside, not obeyed', needsRoot, async () 
 test('a link at the activity log\'s name is set aside; the file it led to stays as it was', async () => {
   const appData = makeAppData();
   try {
-    const shared = join(appData.root, 'Geteilt');
-    mkdirSync(shared);
-    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
-      permissions: { [shared]: 'green' } });
+    const shared = shareFiles(appData);
     const bashrc = join(appData.root, '.bashrc');
     writeFileSync(bashrc, THEIRS);
     symlinkSync(bashrc, join(appData.appDir, 'tarvo-activity-log.jsonl'));
@@ -235,10 +232,7 @@ test('a link at the activity log\'s name is set aside; the file it led to stays 
 test('a hard link at the activity log\'s name is not written through, at the start or later', async () => {
   const appData = makeAppData();
   try {
-    const shared = join(appData.root, 'Geteilt');
-    mkdirSync(shared);
-    appData.writeState({ items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
-      permissions: { [shared]: 'green' } });
+    const shared = shareFiles(appData);
     const bashrc = join(appData.root, '.bashrc');
     writeFileSync(bashrc, THEIRS, { mode: 0o644 });
     const log = join(appData.appDir, 'tarvo-activity-log.jsonl');
