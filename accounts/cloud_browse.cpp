@@ -30,9 +30,8 @@ string child(std::string_view scheme, const string& rest, const string& name) {
 namespace internal {
 
 Result<Json> browse_dropbox(const string& token, const string& rest) {
-  const string api_path = rest.empty() ? string() : "/" + rest;
   auto answer = send_with_token(token, internal::json_call("POST", account_setting("dropbox_api_host") + "/2/files/list_folder",
-                                                           Json{{"limit", 500}, {"path", api_path}}));
+                                                           Json{{"limit", 500}, {"path", dropbox_folder_path(rest)}}));
   if (!answer) return Error(fmt::format("Dropbox browse: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("Dropbox browse JSON: {}", body.error()));

@@ -70,7 +70,7 @@ Result<mcp::ToolResult> read_dropbox(const string& token, const string& rest, co
   CloudCall call;
   call.method = "POST";
   call.url = dropbox_content("/files/download");
-  call.headers = {{"Dropbox-API-Arg", core::to_compact_json(Json{{"path", dropbox_api_path(rest)}})},
+  call.headers = {{"Dropbox-API-Arg", internal::header_safe_json(Json{{"path", dropbox_api_path(rest)}})},
                   {"Content-Type", ""}};
   auto answer = send_with_token(token, std::move(call));
   if (!answer) {
@@ -137,9 +137,9 @@ Result<mcp::ToolResult> write_dropbox(const string& token, const string& rest, c
   CloudCall call;
   call.method = "POST";
   call.url = dropbox_content("/files/upload");
-  call.headers = {{"Dropbox-API-Arg", core::to_compact_json(Json{{"autorename", false},
-                                                                   {"mode", "overwrite"},
-                                                                   {"path", dropbox_api_path(rest)}})},
+  call.headers = {{"Dropbox-API-Arg", internal::header_safe_json(Json{{"autorename", false},
+                                                                      {"mode", "overwrite"},
+                                                                      {"path", dropbox_api_path(rest)}})},
                   {"Content-Type", "application/octet-stream"}};
   call.body = bytes;
   auto answer = send_with_token(token, std::move(call));

@@ -35,11 +35,12 @@ int hex_value(char c) {
   return -1;
 }
 
-std::vector<std::string_view> segments(std::string_view text) {
+// The non-empty segments of `text`, split at any of `separators`.
+std::vector<std::string_view> segments(std::string_view text, std::string_view separators = "/") {
   std::vector<std::string_view> out;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find('/', start);
+    size_t end = text.find_first_of(separators, start);
     if (end == std::string_view::npos) end = text.size();
     if (end > start) out.push_back(text.substr(start, end - start));
     start = end + 1;
@@ -114,15 +115,26 @@ string drive_query_literal(std::string_view name) {
   return platform::replace_all(platform::replace_all(string(name), "\\", "\\\\"), "'", "\\'");
 }
 
+// Dropbox and OneDrive take "\\" for a separator, as the levels do (core::cloud_path_match_key).
+constexpr std::string_view kFoldedSeparators = "/\\";
+
 string dropbox_api_path(std::string_view rest) {
-  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  return "/" + string(rest);
+  string out;
+  for (std::string_view segment : segments(rest, kFoldedSeparators)) {
+    out += '/';
+    out += segment;
+  }
+  return out.empty() ? "/" : out;
+}
+
+string dropbox_folder_path(std::string_view rest) {
+  const string path = dropbox_api_path(rest);
+  return path == "/" ? string() : path;
 }
 
 string onedrive_item_url(std::string_view rest, std::string_view suffix) {
   string joined;
-  for (std::string_view segment : segments(rest)) {
+  for (std::string_view segment : segments(rest, kFoldedSeparators)) {
     if (!joined.empty()) joined += '/';
     joined += url_encode(segment);
   }

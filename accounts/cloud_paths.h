@@ -35,12 +35,22 @@ std::string url_decode_form(std::string_view text);
 // then every "'" written "\\'" (a name ending in "\\" cannot end the literal early).
 std::string drive_query_literal(std::string_view name);
 
-// The rest as Dropbox receives it: "/" + the rest with leading and trailing "/" removed.
+// The rest as Dropbox receives it: "/" + the rest's non-empty segments joined by "/"
+// ("///Docs//a.txt/" -> "/Docs/a.txt"). A "\\" separates segments as "/" does, since the
+// levels judge a Dropbox path so and Dropbox takes no backslash in a name
+// ("Docs\\a.txt" -> "/Docs/a.txt"); the root is "/".
 std::string dropbox_api_path(std::string_view rest);
 
-// The Graph address of a OneDrive item: the rest's non-empty segments, each url_encode'd
-// and joined by "/" (P), under "<graph_host>/v1.0": "/me/drive/root:/P:" + suffix, or
+// The same for a folder to list: "" for the root (Dropbox's own spelling of it), else
+// dropbox_api_path.
+std::string dropbox_folder_path(std::string_view rest);
+
+// The Graph address of a OneDrive item: the rest's non-empty segments (split at "/" and,
+// as for Dropbox, at "\\", which no OneDrive name holds), each url_encode'd and joined by
+// "/" (P), under "<graph_host>/v1.0": "/me/drive/root:/P:" + suffix, or
 // "/me/drive/root:/P" without a suffix, or "/me/drive/root" + suffix when P is empty.
+// Every byte outside A-Z a-z 0-9 "-" "." "_" "~" is percent-encoded, so a "#", "%", "?"
+// or blank in a name stays inside its segment as Graph reads it.
 std::string onedrive_item_url(std::string_view rest, std::string_view suffix);
 
 // One child of a Drive folder.

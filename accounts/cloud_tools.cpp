@@ -48,9 +48,8 @@ namespace internal {
 
 Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest, const string& /*path*/) {
   const string parent = internal::trim_slashes(rest);
-  const string api_path = parent.empty() ? string() : "/" + parent;
   auto answer = send_with_token(token, json_call("POST", dropbox_api("/files/list_folder"),
-                                                 Json{{"limit", 1000}, {"path", api_path}}));
+                                                 Json{{"limit", 1000}, {"path", dropbox_folder_path(rest)}}));
   if (!answer) return Error(fmt::format("Dropbox list: {}", answer.error()));
   auto body = core::parse_json(answer->body);
   if (!body) return Error(fmt::format("Dropbox list JSON: {}", body.error()));
@@ -119,7 +118,8 @@ Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest, c
 
 Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest, const string& /*path*/) {
   const string t = internal::trim_slashes(rest);
-  const size_t slash = t.rfind('/');
+  // A backslash separates segments for OneDrive as "/" does (onedrive_item_url).
+  const size_t slash = t.find_last_of("/\\");
   const string parent = slash == string::npos ? string() : t.substr(0, slash);
   const string name = slash == string::npos ? t : t.substr(slash + 1);
   auto answer = send_with_token(

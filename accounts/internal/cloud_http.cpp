@@ -8,6 +8,7 @@
 #include "accounts/cloud_tokens.h"
 #include "core/cloud_paths.h"
 #include "core/path_text.h"
+#include "core/unicode.h"
 
 namespace tarvo::accounts::internal {
 
@@ -31,6 +32,30 @@ CloudCall json_call(std::string method, std::string url, const core::Json& body)
   call.headers.emplace_back("Content-Type", "application/json");
   call.body = core::to_compact_json(body);
   return call;
+}
+
+std::string header_safe_json(const core::Json& value) {
+  // A byte above 0x7E of the compact form can only stand inside a string (names and
+  // values), where an escape means the same character; the writer has already made the
+  // text well-formed UTF-8.
+  const std::string compact = core::to_compact_json(value);
+  std::string out;
+  out.reserve(compact.size());
+  auto escape = [&out](char32_t unit) { out += fmt::format("\\u{:04x}", static_cast<uint32_t>(unit)); };
+  for (size_t pos = 0; pos < compact.size();) {
+    if (static_cast<unsigned char>(compact[pos]) < 0x7F) {
+      out += compact[pos++];
+      continue;
+    }
+    const char32_t cp = core::next_code_point(compact, pos);
+    if (cp > 0xFFFF) {
+      escape(0xD800 + ((cp - 0x10000) >> 10));
+      escape(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      escape(cp);
+    }
+  }
+  return out;
 }
 
 bool status_ok(long status) { return status >= 200 && status <= 299; }

@@ -35,6 +35,13 @@ Result<platform::HttpResponse> send_with_token(const std::string& token, CloudCa
 // A JSON body for `call`: "Content-Type: application/json" and the compact text.
 CloudCall json_call(std::string method, std::string url, const core::Json& body);
 
+// `value` as compact JSON that an HTTP header can carry: every character above U+007E
+// written as a "\\u" escape of four lower-case hex digits (a surrogate pair above U+FFFF),
+// so only ASCII from 0x20 to 0x7E is sent. Dropbox takes its content endpoints' argument
+// in the "Dropbox-API-Arg" header and refuses raw UTF-8 or DEL there with 400 ("could not
+// decode input as JSON"). The same JSON value as to_compact_json's, only spelt so.
+std::string header_safe_json(const core::Json& value);
+
 // True for a status from 200 to 299.
 bool status_ok(long status);
 

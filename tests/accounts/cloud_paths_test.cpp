@@ -48,6 +48,12 @@ TEST(CloudPathForms, SplitEncodeDecode) {
   EXPECT_EQ(dropbox_api_path("Docs/a.txt"), "/Docs/a.txt");
   EXPECT_EQ(dropbox_api_path("///Docs/a.txt/"), "/Docs/a.txt");
   EXPECT_EQ(dropbox_api_path(""), "/");
+  // Empty segments and a backslash, which the levels pass over and split at, as they do.
+  EXPECT_EQ(dropbox_api_path("Docs//Geheim/x.txt"), "/Docs/Geheim/x.txt");
+  EXPECT_EQ(dropbox_api_path("Docs\\Geheim\\x.txt"), "/Docs/Geheim/x.txt");
+  EXPECT_EQ(dropbox_folder_path(""), "");
+  EXPECT_EQ(dropbox_folder_path("//"), "");
+  EXPECT_EQ(dropbox_folder_path("Docs/"), "/Docs");
 
   EXPECT_EQ(drive_query_literal("Plan's.txt"), "Plan\\'s.txt");
   EXPECT_EQ(drive_query_literal("a\\"), "a\\\\");
@@ -61,6 +67,7 @@ TEST(CloudPathForms, OneDriveItemAddresses) {
   EXPECT_EQ(onedrive_item_url("Docs/Q1 Plan.xlsx", "/content"), base + "/me/drive/root:/Docs/Q1%20Plan.xlsx:/content");
   EXPECT_EQ(onedrive_item_url("", "/children?$top=1000"), base + "/me/drive/root/children?$top=1000");
   EXPECT_EQ(onedrive_item_url("Docs", ""), base + "/me/drive/root:/Docs");
+  EXPECT_EQ(onedrive_item_url("Docs\\a b#1%.txt", "/content"), base + "/me/drive/root:/Docs/a%20b%231%25.txt:/content");
   unsetenv("TARVO_GRAPH_HOST");
   EXPECT_EQ(onedrive_item_url("", ""), "https://graph.microsoft.com/v1.0/me/drive/root");
 }

@@ -2,7 +2,8 @@
 // MIME type and bytes, answering the requests the cloud operations send (search and
 // listing by query, metadata, download, export, the media update, the multipart create
 // whose body it checks byte for byte, folder creation and the trash). What it could not
-// read is answered 400 with the reason, so a test sees the fault in the error.
+// read is answered 400 with the reason, so a test sees the fault in the error; a query's
+// string literal is read as Drive documents it (only \' and \\ are escapes there).
 #pragma once
 
 #include <fmt/format.h>
@@ -57,10 +58,11 @@ class FakeDrive {
   }
 
  private:
+  // The literal's text; the pattern below has let only "\\'" and "\\\\" through.
   static std::string unquote(const std::string& literal) {
     std::string out;
     for (size_t i = 0; i < literal.size(); ++i) {
-      if (literal[i] == '\\' && i + 1 < literal.size()) ++i;
+      if (literal[i] == '\\') ++i;
       out += literal[i];
     }
     return out;
@@ -78,7 +80,7 @@ class FakeDrive {
       return {200, core::Json{{"id", id}}.dump()};
     }
     const std::string q = query_param(r.target, "q");
-    static const std::regex by_name(R"(^'([^']*)' in parents and name = '((?:[^'\\]|\\.)*)' and trashed = false$)");
+    static const std::regex by_name(R"(^'([^']*)' in parents and name = '((?:[^'\\]|\\['\\])*)' and trashed = false$)");
     static const std::regex by_parent(R"(^'([^']*)' in parents and trashed = false$)");
     std::smatch m;
     core::Json list = core::Json::array();

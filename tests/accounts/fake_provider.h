@@ -2,21 +2,32 @@
 // token, account, Drive, Graph): all host settings point at it for the test. It records
 // each request (method, path and query as sent, headers, body) and answers from a table
 // of canned answers by path, or from a handler the test sets for a path.
+// Before any answer it refuses what the services refuse, as they document it, so a
+// request only a lenient server would take fails here: a "Dropbox-API-Arg" header with a
+// byte outside 0x20-0x7E or that is no JSON (400, Dropbox's text), and a Graph drive
+// address whose item path holds a character RFC 3986 does not allow in a path segment
+// unencoded, or (for an upload or a new folder) a name OneDrive does not take (400).
+// This cpp-httplib percent-decodes every header value it receives ("%41" arrives as "A"),
+// which no service does: a test that compares a header's text says so (header_as_seen).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "accounts/cloud_connectors.h"
+#include "core/json.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
 
@@ -39,6 +50,78 @@ struct CannedAnswer {
   std::string body;
 };
 
+// The names of a Graph drive address's item path (between "root:/" and the next ":"),
+// each percent-decoded as Graph decodes a path segment, or nullopt when Graph cannot read
+// it: a byte outside RFC 3986's path characters (unreserved, sub-delims, ":" and "@")
+// left unencoded, or a "%" without two hex digits. An address without an item path has
+// no names.
+inline std::optional<std::vector<std::string>> graph_item_names(const std::string& target) {
+  static constexpr std::string_view kRoot = "/v1.0/me/drive/root:/";
+  const std::string path = target.substr(0, target.find('?'));
+  if (!path.starts_with(kRoot)) return std::vector<std::string>{};
+  const std::string item = path.substr(kRoot.size(), path.find(':', kRoot.size()) - kRoot.size());
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  std::vector<std::string> names;
+  std::string name;
+  for (size_t i = 0; i <= item.size(); ++i) {
+    if (i == item.size() || item[i] == '/') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+      continue;
+    }
+    const char c = item[i];
+    if (c == '%') {
+      if (i + 2 >= item.size() || !hex(item[i + 1]) || !hex(item[i + 2])) return std::nullopt;
+      name += static_cast<char>(std::stoi(item.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~!$&'()*+,;=:@").find(c) != std::string_view::npos) {
+      name += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return names;
+}
+
+// `sent` as a header value reaches the fake: percent-decoded by cpp-httplib.
+inline std::string header_as_seen(const std::string& sent) { return httplib::detail::decode_url(sent, false); }
+
+// A name OneDrive takes: none of " * : < > ? / \ |, no blank at either end, not empty.
+inline bool onedrive_name_ok(std::string_view name) {
+  return !name.empty() && name.find_first_of("\"*:<>?/\\|") == std::string_view::npos && name.front() != ' ' &&
+         name.back() != ' ';
+}
+
+// The service's refusal of `seen`, or nullopt when the service would read it.
+inline std::optional<CannedAnswer> service_refusal(const RecordedRequest& seen) {
+  for (const auto& [header, value] : seen.headers) {
+    std::string lower;
+    for (unsigned char c : header) lower += static_cast<char>(std::tolower(c));
+    if (lower != "dropbox-api-arg") continue;
+    bool ascii = true;
+    for (unsigned char c : value) ascii = ascii && c >= 0x20 && c <= 0x7E;
+    if (!ascii || !core::parse_json(value)) {
+      return CannedAnswer{400, "Error in call to API function \"" + seen.path.substr(seen.path.find('/', 1) + 1) +
+                                   "\": HTTP header \"Dropbox-API-Arg\": could not decode input as JSON"};
+    }
+  }
+  if (seen.path.starts_with("/v1.0/me/drive/")) {
+    auto names = graph_item_names(seen.target);
+    if (!names) return CannedAnswer{400, R"({"error": {"code": "invalidRequest", "message": "Invalid path"}})"};
+    const bool writing = seen.method == "PUT" || seen.method == "POST";
+    if (writing && seen.method == "POST" && seen.path.ends_with(":/children")) {
+      auto body = core::parse_json(seen.body);
+      if (body && body->is_object() && body->contains("name") && (*body)["name"].is_string())
+        names->push_back((*body)["name"].get<std::string>());
+    }
+    for (const std::string& name : *names) {
+      if (writing && !onedrive_name_ok(name))
+        return CannedAnswer{400, R"({"error": {"code": "invalidRequest", "message": "Invalid name"}})"};
+    }
+  }
+  return std::nullopt;
+}
+
 class FakeProvider {
  public:
   FakeProvider() {
@@ -48,10 +131,12 @@ class FakeProvider {
       for (const auto& [name, value] : req.headers) seen.headers[name] = value;
       std::function<CannedAnswer(const RecordedRequest&)> handler;
       CannedAnswer answer{404, "{}"};
+      const std::optional<CannedAnswer> refusal = service_refusal(seen);
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(seen);
-        if (auto it = handlers_.find(req.path); it != handlers_.end()) handler = it->second;
+        if (refusal) answer = *refusal;
+        else if (auto it = handlers_.find(req.path); it != handlers_.end()) handler = it->second;
         else if (auto at = answers_.find(req.path); at != answers_.end()) answer = at->second;
         else handler = prefix_handler(req.path);
       }
