@@ -54,6 +54,21 @@ function shareFiles(appData) {
   return shared;
 }
 
+// Starts the remote mode (in the working folder `cwd` when given), lists the tools once over
+// HTTP and stops it; resolves with what it wrote to stderr.
+async function oneRemoteSession(appData, { cwd } = {}) {
+  const remote = await startRemote(appData, 'a1b2c3d4e5f60718293a4b5c6d7e8f90', [], { cwd });
+  try {
+    const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
+    await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
+    await client.listTools();
+    await client.close();
+  } finally {
+    await remote.stop();
+  }
+  return remote.stderr();
+}
+
 const REPAIR_LINE = /^\[TARVO\] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt \((\d+) Eintraege\): (.*)$/;
 const repairLines = (stderr) => stderr.split('\n').filter((line) => REPAIR_LINE.test(line));
 
@@ -88,15 +103,7 @@ const ROWS = [
     files: ['chatgpt-heartbeat.json'],
     async run(appData) {
       chmodSync(appData.appDir, 0o700);
-      const remote = await startRemote(appData, 'a1b2c3d4e5f60718293a4b5c6d7e8f90');
-      try {
-        const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
-        await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
-        await client.listTools();
-        await client.close();
-      } finally {
-        await remote.stop();
-      }
+      await oneRemoteSession(appData);
     },
   },
   {
@@ -399,18 +406,7 @@ const WITHOUT_FOLDER = [
   },
   {
     name: '--mcp-remote: the call statistic',
-    async run(env, cwd) {
-      const remote = await startRemote({ env }, 'a1b2c3d4e5f60718293a4b5c6d7e8f90', [], { cwd });
-      try {
-        const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
-        await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
-        await client.listTools();
-        await client.close();
-      } finally {
-        await remote.stop();
-      }
-      return remote.stderr();
-    },
+    run: (env, cwd) => oneRemoteSession({ env }, { cwd }),
   },
   {
     name: '--mcp-test',
