@@ -28,8 +28,9 @@ std::string read_or_create_chatgpt_token();
 // "http://localhost:9801/mcp/{token}" with read_or_create_chatgpt_token().
 std::string chatgpt_stable_url();
 
-// Deletes the token file (a failure, or no app-data folder, is ignored) and answers chatgpt_stable_url() with
-// the new token. A running server keeps the old token until it is started again.
+// Deletes the token file (a failure, or no app-data folder, is ignored) and answers
+// chatgpt_stable_url() with the new token. A running server keeps the old token until it
+// is started again.
 std::string reset_chatgpt_token();
 
 }  // namespace tarvo::connect

@@ -142,7 +142,8 @@ Result<std::string> chatgpt_tunnel_worker() {
   // Run exactly the file that was just checked, through its descriptor; ensure_cloudflared
   // has already answered for a missing app-data folder.
   auto client_path = cloudflared_path();
-  auto checked = client_path ? open_verified_cloudflared(*client_path) : Result<platform::OpenedFile>(client_path.failure());
+  auto checked =
+      client_path ? open_verified_cloudflared(*client_path) : Result<platform::OpenedFile>(client_path.failure());
   if (!checked) {
     return fail(fmt::format("Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): {}",
                             checked.error()));
