@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "connect/chatgpt_local.h"
-#include "connect/internal/app_folder.h"
+#include "core/app_paths.h"
 #include "core/path_text.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -29,19 +29,20 @@ std::string sixteen_digits_of_uuid() {
 
 }  // namespace
 
-std::string chatgpt_token_path() { return internal::app_folder_file("chatgpt-token.txt"); }
+Result<std::string> chatgpt_token_path() { return core::app_data_file("chatgpt-token.txt"); }
 
 std::string new_chatgpt_token() { return sixteen_digits_of_uuid() + sixteen_digits_of_uuid(); }
 
 std::string read_or_create_chatgpt_token() {
-  const std::string path = chatgpt_token_path();
-  if (auto text = platform::read_file(path); text && platform::is_valid_utf8(*text)) {
+  auto path = chatgpt_token_path();
+  if (!path) return new_chatgpt_token();
+  if (auto text = platform::read_file(*path); text && platform::is_valid_utf8(*text)) {
     std::string_view trimmed = core::trim_white_space(*text);
     if (is_token_text(trimmed)) return std::string(trimmed);
   }
   std::string token = new_chatgpt_token();
-  (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
-  (void)platform::replace_private_file(path, token);
+  (void)platform::create_directories(std::string(core::text_before_last_slash(*path)));
+  (void)platform::replace_private_file(*path, token);
   return token;
 }
 
@@ -50,7 +51,7 @@ std::string chatgpt_stable_url() {
 }
 
 std::string reset_chatgpt_token() {
-  (void)platform::remove_file(chatgpt_token_path());
+  if (auto path = chatgpt_token_path()) (void)platform::remove_file(*path);
   return chatgpt_stable_url();
 }
 

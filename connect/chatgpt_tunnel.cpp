@@ -139,8 +139,11 @@ Result<std::string> chatgpt_tunnel_worker() {
     return fail(fmt::format("Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): {}",
                             ensured.error()));
   }
-  // Run exactly the file that was just checked, through its descriptor.
-  auto checked = open_verified_cloudflared(cloudflared_path());
+  // Run exactly the file that was just checked, through its descriptor; ensure_cloudflared
+  // has already answered for a missing app-data folder.
+  auto client_path = cloudflared_path();
+  auto checked =
+      client_path ? open_verified_cloudflared(*client_path) : Result<platform::OpenedFile>(client_path.failure());
   if (!checked) {
     return fail(fmt::format("Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): {}",
                             checked.error()));
@@ -149,7 +152,7 @@ Result<std::string> chatgpt_tunnel_worker() {
   options.program = checked->descriptor_path();
   options.keep_descriptor = checked->descriptor();
   options.pipe_stderr = true;
-  auto client = platform::ChildProcess::start({cloudflared_path(), "tunnel", "--url",
+  auto client = platform::ChildProcess::start({*client_path, "tunnel", "--url",
                                                fmt::format("http://localhost:{}", server->port), "--no-autoupdate",
                                                "--http-host-header", "localhost"},
                                               options);

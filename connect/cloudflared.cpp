@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "connect/internal/app_folder.h"
+#include "core/app_paths.h"
 #include "core/outside_settings.h"
 #include "core/path_text.h"
 #include "core/sha256.h"
@@ -58,29 +58,31 @@ Result<std::string> cloudflared_expected_digest() {
 
 namespace {
 
-std::string scratch_path() { return cloudflared_path() + ".download"; }
+// The download lands beside the client: "<client>.download".
+std::string scratch_path(const std::string& client) { return client + ".download"; }
 
-// Checks the scratch file and, when it matches, makes it executable and puts it in place.
-Result<void> install_scratch() {
-  const std::string scratch = scratch_path();
+// Checks the scratch file and, when it matches, makes it executable and puts it in place
+// at `client`.
+Result<void> install_scratch(const std::string& client) {
+  const std::string scratch = scratch_path(client);
   auto opened = open_verified_cloudflared(scratch);
   if (!opened) return Error(opened.error());
   if (auto mode = platform::set_opened_file_mode(*opened, 0755); !mode) {
     (void)platform::remove_file(scratch);
     return Error(fmt::format("Konnte cloudflared nicht speichern: {}", mode.error()));
   }
-  if (auto moved = platform::rename_file(scratch, cloudflared_path()); !moved) {
+  if (auto moved = platform::rename_file(scratch, client); !moved) {
     (void)platform::remove_file(scratch);
     return Error(fmt::format("Konnte cloudflared nicht speichern: {}", moved.error()));
   }
   return {};
 }
 
-// curl from PATH: true when it fetched a plausible file with a status of 200 to 299.
-bool fetch_with_curl(const std::string& address) {
+// curl from PATH into `scratch`: true when it fetched a plausible file with a status of
+// 200 to 299.
+bool fetch_with_curl(const std::string& address, const std::string& scratch) {
   auto curl = platform::find_program_on_path("curl");
   if (!curl) return false;
-  const std::string scratch = scratch_path();
   (void)platform::remove_file(scratch);
   platform::ChildOptions options;
   options.pipe_stdout = true;
@@ -109,7 +111,7 @@ bool fetch_with_curl(const std::string& address) {
   return false;
 }
 
-Result<void> fetch_in_process(const std::string& address) {
+Result<void> fetch_in_process(const std::string& address, const std::string& scratch) {
   const CloudflaredDownloadLimits limits = download_limits();
   platform::HttpRequest request;
   request.url = address;
@@ -134,7 +136,6 @@ Result<void> fetch_in_process(const std::string& address) {
   if (response->status < 200 || response->status > 299) {
     return Error(fmt::format("Download fehlgeschlagen: HTTP-Status {}", response->status));
   }
-  const std::string scratch = scratch_path();
   (void)platform::remove_file(scratch);
   if (auto written = platform::write_file(scratch, response->body); !written) {
     (void)platform::remove_file(scratch);
@@ -150,7 +151,7 @@ void set_cloudflared_download_limits_for_testing(const CloudflaredDownloadLimits
   g_limits = limits;
 }
 
-std::string cloudflared_path() { return internal::app_folder_file("cloudflared"); }
+Result<std::string> cloudflared_path() { return core::app_data_file("cloudflared"); }
 
 Result<std::string> cloudflared_download_address() {
   std::string host = core::outside_setting(kHostSetting).value_or("");
@@ -198,11 +199,16 @@ Result<void> verify_cloudflared(const std::string& path) {
   return {};
 }
 
-bool check_cloudflared() { return platform::path_exists(cloudflared_path()) && verify_cloudflared(cloudflared_path()); }
+bool check_cloudflared() {
+  auto path = cloudflared_path();
+  return path && platform::path_exists(*path) && verify_cloudflared(*path);
+}
 
 Result<void> ensure_cloudflared() {
   if (auto expected = cloudflared_expected_digest(); !expected) return Error(expected.error());
-  const std::string path = cloudflared_path();
+  auto found = cloudflared_path();
+  if (!found) return Error(found.error());
+  const std::string& path = *found;
   if (platform::path_exists(path)) {
     auto verified = verify_cloudflared(path);
     if (verified) return {};
@@ -212,9 +218,10 @@ Result<void> ensure_cloudflared() {
   auto address = cloudflared_download_address();
   if (!address) return Error(address.error());
   (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
-  if (fetch_with_curl(*address)) return install_scratch();
-  if (auto fetched = fetch_in_process(*address); !fetched) return fetched;
-  return install_scratch();
+  const std::string scratch = scratch_path(path);
+  if (fetch_with_curl(*address, scratch)) return install_scratch(path);
+  if (auto fetched = fetch_in_process(*address, scratch); !fetched) return fetched;
+  return install_scratch(path);
 }
 
 }  // namespace tarvo::connect

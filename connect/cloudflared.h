@@ -3,10 +3,10 @@
 // host and kept as "cloudflared" in the app-data folder. A file is trusted only when its
 // SHA-256 equals the expected digest (the setting cloudflared_sha256, which has no
 // default: until a packager sets it, nothing is downloaded or run). A download lands in a
-// scratch file beside it, is checked there and only then made executable (0755) and
-// renamed into place; a file that fails the check is deleted and never made executable.
-// The tunnel is started from the descriptor that was checked, so no file put in its place
-// after the check can run.
+// scratch file beside it, is checked there and only then made executable (for its owner
+// alone, 0700, as the app-data folder is private) and renamed into place; a file that
+// fails the check is deleted and never made executable. The tunnel is started from the
+// descriptor that was checked, so no file put in its place after the check can run.
 //
 // Settings (core/outside_settings.h): cloudflared_download_host (TARVO_CLOUDFLARED_HOST,
 // default "https://github.com"; https, or http to 127.0.0.1 only), cloudflared_sha256
@@ -24,8 +24,9 @@ namespace tarvo::connect {
 
 inline constexpr const char* kCloudflaredVersion = "2025.10.0";
 
-// <app-data folder>/cloudflared; never fails (see connect/internal/app_folder.h).
-std::string cloudflared_path();
+// <app-data folder>/cloudflared. Errors: those of core::app_data_dir (no per-user data
+// folder, or one the start refused); no other folder stands in for it.
+Result<std::string> cloudflared_path();
 
 // The download address: the host setting joined with
 // "/cloudflare/cloudflared/releases/download/2025.10.0/cloudflared-linux-amd64". Error

@@ -1,6 +1,6 @@
 #include "connect/heartbeat.h"
 
-#include "connect/internal/app_folder.h"
+#include "core/app_paths.h"
 #include "core/path_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -20,9 +20,10 @@ uint64_t unsigned_member(const core::Json& object, const char* key) {
 // Plain write, no scratch file and no flush: the file is rewritten for every message,
 // and a reader that meets a half-written one only sees the statistic start again.
 void write_heartbeat(const Heartbeat& heartbeat) {
-  std::string path = chatgpt_heartbeat_path();
-  (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
-  (void)platform::write_file(path, core::to_compact_json(to_json(heartbeat)));
+  auto path = chatgpt_heartbeat_path();
+  if (!path) return;
+  (void)platform::create_directories(std::string(core::text_before_last_slash(*path)));
+  (void)platform::write_file(*path, core::to_compact_json(to_json(heartbeat)));
 }
 
 Heartbeat heartbeat_from_text(const std::string& text) {
@@ -62,20 +63,23 @@ core::Json to_json(const Heartbeat& heartbeat) {
                     {"last_method", heartbeat.last_method}};
 }
 
-std::string chatgpt_heartbeat_path() { return internal::app_folder_file("chatgpt-heartbeat.json"); }
+Result<std::string> chatgpt_heartbeat_path() { return core::app_data_file("chatgpt-heartbeat.json"); }
 
 Heartbeat read_heartbeat() {
-  auto text = platform::read_file(chatgpt_heartbeat_path());
+  auto path = chatgpt_heartbeat_path();
+  if (!path) return Heartbeat{};
+  auto text = platform::read_file(*path);
   return text ? heartbeat_from_text(*text) : Heartbeat{};
 }
 
 void record_heartbeat(const std::string& method) {
-  const std::string path = chatgpt_heartbeat_path();
+  auto path = chatgpt_heartbeat_path();
+  if (!path) return;
   KeptHeartbeat& kept = kept_heartbeat();
   std::lock_guard lock(kept.mutex);
-  if (!kept.file.unchanged_since_last_write(path)) {
-    (void)platform::create_directories(std::string(core::text_before_last_slash(path)));
-    auto text = kept.file.open_and_read(path);
+  if (!kept.file.unchanged_since_last_write(*path)) {
+    (void)platform::create_directories(std::string(core::text_before_last_slash(*path)));
+    auto text = kept.file.open_and_read(*path);
     kept.last = text ? heartbeat_from_text(*text) : Heartbeat{};
   }
   const Heartbeat& old = kept.last;

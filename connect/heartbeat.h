@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "platform/result.h"
 
 namespace tarvo::connect {
 
@@ -24,8 +25,10 @@ struct Heartbeat {
 // {"call_count":..,"last_call_ts":..,"last_handshake_ts":..,"last_method":..}.
 core::Json to_json(const Heartbeat& heartbeat);
 
-// <app-data folder>/chatgpt-heartbeat.json; never fails (see connect/internal/app_folder.h).
-std::string chatgpt_heartbeat_path();
+// <app-data folder>/chatgpt-heartbeat.json. Errors: those of core::app_data_dir (no
+// per-user data folder, or one the start refused); no other folder stands in for it, so
+// nothing is written then and an empty record is read.
+Result<std::string> chatgpt_heartbeat_path();
 
 // The file as a record: each member taken when it has the right kind (an unsigned
 // integer, a text for last_method), else 0 or "". A missing file, bytes that are not

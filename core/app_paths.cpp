@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/folder_way.h"
 #include "platform/log_line.h"
 #include "platform/private_folder.h"
 
@@ -70,6 +71,41 @@ void set_aside_what_others_left(const std::string& dir) {
   }
 }
 
+// Why the folder is not used when another user could swap it, or a folder or link on the
+// way to it, for their own between Tarvo's look at it and an open by its path.
+std::string untrusted_way_text(const std::string& dir, const platform::UntrustedStep& step) {
+  using Why = platform::UntrustedStep::Why;
+  std::string what;
+  std::string fix;
+  switch (step.why) {
+    case Why::kFolderOwner:
+      what = fmt::format("der Ordner {} auf dem Weg dorthin gehoert einem anderen Benutzer (uid {})", step.path,
+                         step.uid);
+      fix = fmt::format("den Ordner {} dir oder root geben (als Administrator)", step.path);
+      break;
+    case Why::kOpenToAll:
+      what = fmt::format("der Ordner {} auf dem Weg dorthin ist fuer alle beschreibbar (Modus {:04o})", step.path,
+                         step.mode);
+      fix = fmt::format("chmod o-w {} (oder chmod +t {}, wenn dort alle etwas ablegen sollen)", step.path, step.path);
+      break;
+    case Why::kOpenToGroup:
+      what = fmt::format("der Ordner {} auf dem Weg dorthin ist fuer seine Gruppe (gid {}) beschreibbar, zu der "
+                         "noch andere Benutzer gehoeren (Modus {:04o})",
+                         step.path, step.gid, step.mode);
+      fix = fmt::format("chmod g-w {}", step.path);
+      break;
+    case Why::kLinkOwner:
+      what = fmt::format("der Link {} auf dem Weg dorthin gehoert einem anderen Benutzer (uid {})", step.path,
+                         step.uid);
+      fix = fmt::format("den Link {} entfernen (als sein Besitzer oder Administrator)", step.path);
+      break;
+  }
+  return fmt::format("Der App-Datenordner {} ist nicht sicher: {}, so koennte ein anderer Benutzer den Ordner gegen "
+                     "seinen eigenen austauschen; Tarvo verwendet ihn nicht. Abhilfe: {}, oder APPDATA bzw. "
+                     "XDG_DATA_HOME auf einen Ordner setzen, den ausser dir und root niemand aendern kann.",
+                     dir, what, fix);
+}
+
 // The folder's path, marked private; nothing without a per-user data folder.
 std::optional<std::string> marked_app_data_dir() {
   auto base = platform::roaming_data_dir();
@@ -95,7 +131,11 @@ Result<std::string> app_data_dir() {
 
 void prepare_app_data_folder() {
   auto dir = marked_app_data_dir();
-  if (!dir) return;
+  if (!dir) {
+    // Said here once: each reader then only fails with app_data_dir's short text.
+    platform::write_log_line(fmt::format("[TARVO] {}\n", kNoAppDataFolder));
+    return;
+  }
   set_refusal("", "");
   // Before anything in it is read or put right: a folder of another user is theirs, and
   // nothing in it is taken for the user's settings, log or knowledge.
@@ -105,6 +145,20 @@ void prepare_app_data_folder() {
                              "nicht. Abhilfe: den Ordner entfernen oder umbenennen (als sein Besitzer oder "
                              "Administrator), dann legt Tarvo beim naechsten Start einen eigenen an.",
                              *dir, **owner));
+    return;
+  }
+  // Before anything is put right or read there: judged as OpenSSH's StrictModes judges the
+  // way to a user's keys, so that no other user can swap the folder between this look and
+  // an open by its path (SQLite's of knowledge.db among them).
+  auto way = platform::first_untrusted_step(*dir);
+  if (!way) {
+    refuse(*dir, fmt::format("Der App-Datenordner {} ist nicht pruefbar: {}; Tarvo verwendet ihn nicht. Abhilfe: "
+                             "APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den Tarvo erreichen kann.",
+                             *dir, way.error()));
+    return;
+  }
+  if (*way) {
+    refuse(*dir, untrusted_way_text(*dir, **way));
     return;
   }
   auto changed = platform::restrict_private_folder(*dir);

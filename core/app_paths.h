@@ -1,12 +1,14 @@
 // The app-data folder every Tarvo process shares, the state file's path (with the
 // one-time rename of the earlier "zub-state.json"), and the desktop app's heartbeat file
-// tarvo-gui.lock. Nothing here creates the folder except state_file_path_for_app.
+// tarvo-gui.lock. Nothing here creates the folder except state_file_path_for_app (and the
+// start, for a folder missing where others could make it first).
 // The folder holds the user's shares, levels, log, knowledge and tokens, so it is the
 // user's alone: every time it is named here it is marked private for the platform
 // (platform/private_folder.h), which then makes whatever it creates there 0600 (folders
 // 0700), follows no link below it and opens nothing there of another user's; each mode's
 // start puts right a folder made before with wider modes and sets aside what another user
-// left in it, and a folder of another user is not used at all.
+// left in it, and a folder of another user, or one that another user could swap for their
+// own, is not used at all.
 #pragma once
 
 #include <array>
@@ -44,19 +46,44 @@ inline constexpr std::array<std::string_view, 31> kAppDataNames = {
 // The beginning of the name of a folder that the start makes for what it sets aside.
 inline constexpr std::string_view kSetAsideFolderPrefix = "tarvo-fremde-eintraege-";
 
+// What the start says once when no per-user data folder can be found. Nothing is then
+// kept anywhere, the working folder neither.
+inline constexpr std::string_view kNoAppDataFolder =
+    "Kein App-Datenordner: weder APPDATA noch XDG_DATA_HOME (ein absoluter Pfad) noch HOME ist gesetzt, "
+    "also speichert Tarvo nichts (weder Freigaben noch Wissen, Protokoll, Verbindungsnotiz oder "
+    "ChatGPT-Zugang), auch nicht im Arbeitsordner. Abhilfe: HOME setzen, oder APPDATA oder XDG_DATA_HOME "
+    "auf einen eigenen Ordner.";
+
 // The per-user data folder joined with "studio.velmar.zub", marked private for this
-// process. Errors: "APPDATA nicht gefunden" when no per-user data folder can be found;
-// the refusal of prepare_app_data_folder (kind kNotOwn) when this process's start found
-// the folder not fit for use. Creates nothing.
+// process. Errors: "APPDATA nicht gefunden" when no per-user data folder can be found
+// (there is no other place: nothing falls back to the working folder); the refusal of
+// prepare_app_data_folder (kind kNotOwn) when this process's start found the folder not
+// fit for use. Creates nothing.
 Result<std::string> app_data_dir();
 
 // Run first at the start of every mode, before anything in the app-data folder is read:
+//  0. Without a per-user data folder: one line "[TARVO] " + kNoAppDataFolder on standard
+//     error, and nothing else happens.
 //  1. Marks the folder private. When it (or a link in its place) belongs to another user,
 //     it is not used: app_data_dir fails from now on with the refusal
 //       "Der App-Datenordner {folder} gehoert einem anderen Benutzer (uid {n}); Tarvo
 //       verwendet ihn nicht. Abhilfe: den Ordner entfernen oder umbenennen (als sein
 //       Besitzer oder Administrator), dann legt Tarvo beim naechsten Start einen eigenen an."
 //     which also goes to standard error after "[TARVO] ", and nothing else happens.
+//     The same when another user could swap it for their own: a folder or link on the way
+//     to it that is not trusted (platform/folder_way.h: the user's own link followed, every
+//     folder the path really passes of the user or root and writable by nobody else, except
+//     with the sticky bit or through the user's private group), with the refusal
+//       "Der App-Datenordner {folder} ist nicht sicher: {what}, so koennte ein anderer
+//       Benutzer den Ordner gegen seinen eigenen austauschen; Tarvo verwendet ihn nicht.
+//       Abhilfe: {fix}, oder APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser
+//       dir und root niemand aendern kann."
+//     where {what} names the folder or link, its owner or its mode and group, and {fix} the
+//     command that mends it ("chmod o-w {path}", "chmod g-w {path}", …); or, when the way
+//     cannot be looked at, "Der App-Datenordner {folder} ist nicht pruefbar: {system's
+//     text}; Tarvo verwendet ihn nicht. Abhilfe: APPDATA bzw. XDG_DATA_HOME auf einen
+//     Ordner setzen, den Tarvo erreichen kann." A missing folder in a sticky folder that
+//     others may write (APPDATA=/tmp) is made here, so that nobody else makes it first.
 //  2. When it exists, takes the rights of group and others away from it and from the
 //     files and folders directly in it (platform::restrict_private_folder: the user's own
 //     link in the folder's place leads to the folder put right, as a plain folder is;
@@ -80,8 +107,8 @@ Result<std::string> app_data_dir();
 //     now, "[TARVO] App-Datenordner nicht pruefbar: {}"; when it turned out another
 //     user's meanwhile, the refusal "Der App-Datenordner ist nicht verwendbar: {}" with
 //     the platform's text, as in 1.
-// Else nothing is written. Without a per-user data folder nothing happens. Entries deeper
-// down are judged when they are opened (platform/private_folder.h).
+// Else nothing is written. Entries deeper down are judged when they are opened
+// (platform/private_folder.h).
 void prepare_app_data_folder();
 
 // app_data_dir() joined with "tarvo-state.json"; the error of app_data_dir passed on.

@@ -80,13 +80,12 @@ Json knowledge_entry_to_json(const KnowledgeEntry& e) {
 }
 
 Result<std::string> knowledge_db_path() {
-  // Through app_data_dir where there is a per-user folder, so the folder is marked
-  // private before it is made.
+  // Through app_data_dir, so the folder is marked private before it is made, and a folder
+  // the start did not trust is never opened by SQLite.
   auto dir = app_data_dir();
-  if (!dir && dir.error_kind() == ErrorKind::kNotOwn) return dir.failure();
-  std::string folder = dir ? *dir : std::string("./") + kAppFolderName;
-  if (!platform::is_directory(folder)) (void)platform::create_directories(folder);
-  return folder + "/knowledge.db";
+  if (!dir) return dir.failure();
+  if (!platform::is_directory(*dir)) (void)platform::create_directories(*dir);
+  return *dir + "/knowledge.db";
 }
 
 Result<KnowledgeConnection> open_knowledge_db(const std::string& path) {

@@ -44,9 +44,10 @@ struct KnowledgeDb {
   std::optional<KnowledgeConnection> connection;
 };
 
-// $APPDATA/studio.velmar.zub/knowledge.db ("." in place of the per-user folder when none
-// is found); creates the folder when missing, ignoring failure. Error: app_data_dir's
-// refusal of a folder that the start found not fit for use (never the working folder then).
+// $APPDATA/studio.velmar.zub/knowledge.db; creates the folder when missing, ignoring
+// failure. Errors: app_data_dir's, "APPDATA nicht gefunden" without a per-user data folder
+// (nothing falls back to the working folder) or the refusal of a folder that the start
+// found not fit for use.
 Result<std::string> knowledge_db_path();
 
 // Opens (creating) the database and runs the schema batch. Errors: "Konnte Datenbank

@@ -19,14 +19,7 @@ std::mutex g_throttle_mutex;
 std::optional<std::chrono::steady_clock::time_point> g_last_attempt;
 }  // namespace
 
-Result<std::string> handshake_file_path() {
-  auto dir = core::app_data_dir();
-  // A folder the start refused gets nothing; only a process without any per-user data
-  // folder keeps the note beside its working folder.
-  if (!dir && dir.error_kind() == ErrorKind::kNotOwn) return dir.failure();
-  const std::string folder = dir ? *dir : std::string(core::kAppFolderName);
-  return folder + "/ki-handshake.json";
-}
+Result<std::string> handshake_file_path() { return core::app_data_file("ki-handshake.json"); }
 
 void reset_handshake_throttle_for_testing() {
   std::lock_guard lock(g_throttle_mutex);

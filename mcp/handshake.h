@@ -16,17 +16,17 @@ namespace tarvo::mcp {
 inline constexpr const char* kHandshakeLockFile = "ki-handshake.lock";
 
 // ki-handshake.json in the app-data folder (core::app_data_dir, so the folder is marked
-// private); with no per-user data folder, the relative path
-// "studio.velmar.zub/ki-handshake.json". Error: the refusal of core::app_data_dir (kind
-// kNotOwn) when this process's start found the folder not fit for use: such a folder
-// gets no note, and none is read from it.
+// private). Errors: those of core::app_data_dir, "APPDATA nicht gefunden" with no per-user
+// data folder (the working folder is no stand-in) and the refusal (kind kNotOwn) when this
+// process's start found the folder not fit for use: no note is written then, and none is
+// read.
 Result<std::string> handshake_file_path();
 
 // Sets this process's id (current_ki_id) to now in the note, unless the id is unset or
 // empty or the last attempt of this process was under 30 s ago. Creates the folder when
 // needed; a damaged file is replaced by an object holding only this id; a file holding
 // other valid JSON than an object is left as it is; without the lock, or without a path
-// (a refused app-data folder), nothing is written.
+// (no or a refused app-data folder), nothing is written.
 // Reports nothing, never fails.
 void record_ki_handshake();
 

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "connect/chatgpt_local.h"
 #include "connect/chatgpt_token.h"
+#include "connect/cloudflared.h"
 #include "connect/heartbeat.h"
 #include "connect/page_commands.h"
 #include "platform/clock.h"
@@ -58,7 +62,7 @@ TEST_F(ChatgptTokenTest, StoredTokenIsKeptOrReplaced) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::remove(chatgpt_token_path().c_str());
+    std::remove(chatgpt_token_path().value().c_str());
     if (row.stored != nullptr) write_app_file("chatgpt-token.txt", row.stored);
     std::string token = read_or_create_chatgpt_token();
     if (row.kept != nullptr) {
@@ -66,8 +70,8 @@ TEST_F(ChatgptTokenTest, StoredTokenIsKeptOrReplaced) {
       continue;
     }
     EXPECT_TRUE(std::regex_match(token, kLowerToken)) << token;
-    EXPECT_EQ(read_text(chatgpt_token_path()), token);  // no line end
-    EXPECT_EQ(file_mode(chatgpt_token_path()), 0600u);
+    EXPECT_EQ(read_text(chatgpt_token_path().value()), token);  // no line end
+    EXPECT_EQ(file_mode(chatgpt_token_path().value()), 0600u);
     EXPECT_EQ(read_or_create_chatgpt_token(), token);   // stored, so stable
   }
 }
@@ -82,7 +86,7 @@ TEST_F(ChatgptTokenTest, NewTokenIsMadeOfTwoUuidHalves) {
 }
 
 TEST_F(ChatgptTokenTest, StableAddressAndReset) {
-  EXPECT_EQ(chatgpt_token_path(), app_dir() + "/chatgpt-token.txt");
+  EXPECT_EQ(chatgpt_token_path().value(), app_dir() + "/chatgpt-token.txt");
   std::string first = command("get_chatgpt_stable_url");
   EXPECT_TRUE(std::regex_match(first, std::regex("http://localhost:9801/mcp/[0-9a-f]{32}"))) << first;
   EXPECT_EQ(command("get_chatgpt_stable_url"), first);
@@ -91,7 +95,7 @@ TEST_F(ChatgptTokenTest, StableAddressAndReset) {
   EXPECT_NE(reset1, first);
   EXPECT_NE(reset2, reset1);
   EXPECT_EQ(command("get_chatgpt_stable_url"), reset2);
-  EXPECT_EQ(file_mode(chatgpt_token_path()), 0600u);
+  EXPECT_EQ(file_mode(chatgpt_token_path().value()), 0600u);
 }
 
 TEST_F(ChatgptTokenTest, HandshakeStatusReadsTheHeartbeat) {
@@ -112,13 +116,13 @@ TEST_F(ChatgptTokenTest, HandshakeStatusReadsTheHeartbeat) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::remove(chatgpt_heartbeat_path().c_str());
+    std::remove(chatgpt_heartbeat_path().value().c_str());
     if (row.file != nullptr) write_app_file("chatgpt-heartbeat.json", row.file);
     EXPECT_EQ(core::to_compact_json(command("get_chatgpt_handshake_status")), row.status);
   }
   // Stopping with nothing running still resets the file.
   EXPECT_TRUE(command("stop_chatgpt_local").is_null());
-  EXPECT_EQ(read_text(chatgpt_heartbeat_path()),
+  EXPECT_EQ(read_text(chatgpt_heartbeat_path().value()),
             R"({"call_count":0,"last_call_ts":0,"last_handshake_ts":0,"last_method":""})");
 }
 
@@ -139,7 +143,7 @@ TEST_F(ChatgptTokenTest, HeartbeatRecordCountsAndStampsHandshakes) {
 // The counters live in memory beside the open file; whoever else writes the file (the
 // desktop app's reset, another remote server, a removal) is read before the next count.
 TEST_F(ChatgptTokenTest, HeartbeatKeptInMemoryFollowsOtherWriters) {
-  const std::string path = chatgpt_heartbeat_path();
+  const std::string path = chatgpt_heartbeat_path().value();
   record_heartbeat("initialize");
   record_heartbeat("x");  // a shorter record: blanks cover the old tail, the text stays JSON
   std::string text = read_text(path);
@@ -160,6 +164,64 @@ TEST_F(ChatgptTokenTest, HeartbeatKeptInMemoryFollowsOtherWriters) {
   std::remove(path.c_str());
   record_heartbeat("ping");
   EXPECT_EQ(read_heartbeat().call_count, 1u);
+}
+
+// The token, the call statistic and the tunnel client have no place without a per-user
+// data folder, or in one the start refused: nothing is written (the working folder, where
+// another user may have made "studio.velmar.zub" first, is no stand-in), a token serves
+// the one call, the statistic reads empty and the client is not fetched.
+TEST_F(ChatgptTokenTest, WithoutAUsableDataFolderNothingIsKept) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  const std::string cwd = std::filesystem::current_path();
+  struct Row {
+    const char* name;
+    std::function<std::string()> take_folder_away;  // answers app_data_dir's error
+  } rows[] = {
+      {"no APPDATA, XDG_DATA_HOME or HOME",
+       [] {
+         ::unsetenv("APPDATA");
+         ::unsetenv("XDG_DATA_HOME");
+         ::unsetenv("HOME");
+         return std::string("APPDATA nicht gefunden");
+       }},
+      {"a folder the start refused", [&] { return refuse_app_dir(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string work = make_temp_dir("arbeit");
+    std::filesystem::current_path(work);
+    const std::string refusal = row.take_folder_away();
+    std::vector<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(app_dir())) before.push_back(entry.path());
+
+    const std::string token = read_or_create_chatgpt_token();
+    const std::string again = read_or_create_chatgpt_token();
+    const std::string reset = reset_chatgpt_token();
+    record_heartbeat("initialize");
+    reset_heartbeat();
+    const Heartbeat heartbeat = read_heartbeat();
+    // With a digest set, so that only the folder can stop the download.
+    ::setenv("TARVO_CLOUDFLARED_SHA256", std::string(64, 'a').c_str(), 1);
+    auto fetched = ensure_cloudflared();
+    ::unsetenv("TARVO_CLOUDFLARED_SHA256");
+    const bool checked = check_cloudflared();
+    std::filesystem::current_path(cwd);
+    if (home != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+    ::setenv("APPDATA", root().c_str(), 1);
+
+    EXPECT_TRUE(std::regex_match(token, kLowerToken)) << token;
+    EXPECT_NE(again, token);
+    EXPECT_TRUE(std::regex_match(reset, std::regex("http://localhost:9801/mcp/[0-9a-f]{32}"))) << reset;
+    EXPECT_EQ(heartbeat.call_count, 0u);
+    ASSERT_FALSE(fetched.ok());
+    EXPECT_EQ(fetched.error(), refusal);
+    EXPECT_FALSE(checked);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(app_dir())) after.push_back(entry.path());
+    EXPECT_EQ(after, before);
+  }
 }
 
 using ChatgptLocalTest = testing::RemoteModesTest;

@@ -178,7 +178,7 @@ class CloudflaredDownloadTest : public testing::AppDataTest {
     ::unsetenv("TARVO_CLOUDFLARED_SHA256");
     AppDataTest::TearDown();
   }
-  std::string scratch() const { return cloudflared_path() + ".download"; }
+  std::string scratch() const { return cloudflared_path().value() + ".download"; }
   std::string no_curl_;
   FakeReleaseHost host_;
 };
@@ -214,7 +214,7 @@ TEST_F(CloudflaredDownloadTest, TriesCheckAndInstall) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::remove(cloudflared_path().c_str());
+    std::remove(cloudflared_path().value().c_str());
     host_.serve(row.status, row.body);
     ScopedEnv path("PATH", row.path_env);
     ScopedEnv release("TARVO_CLOUDFLARED_HOST", host_.host());
@@ -223,13 +223,15 @@ TEST_F(CloudflaredDownloadTest, TriesCheckAndInstall) {
     if (row.error.empty()) {
       ASSERT_TRUE(answer) << answer.error();
       EXPECT_TRUE(answer->is_null());
-      EXPECT_EQ(read_text(cloudflared_path()), good);
-      EXPECT_EQ(file_mode(cloudflared_path()), 0755u);
+      EXPECT_EQ(read_text(cloudflared_path().value()), good);
+      // Executable for its owner alone: its path goes through the app-data folder, which
+      // is the user's alone.
+      EXPECT_EQ(file_mode(cloudflared_path().value()), 0700u);
       EXPECT_EQ(run("check_cloudflared").value(), true);
     } else {
       ASSERT_FALSE(answer);
       EXPECT_EQ(answer.error(), row.error);
-      EXPECT_FALSE(exists(cloudflared_path()));
+      EXPECT_FALSE(exists(cloudflared_path().value()));
       EXPECT_EQ(run("check_cloudflared").value(), false);
     }
     EXPECT_FALSE(exists(scratch()));  // never left behind, never made executable
@@ -266,7 +268,7 @@ TEST_F(CloudflaredDownloadTest, RedirectToPlainHttpElsewhereIsRefused) {
     EXPECT_EQ(answer.error(),
               "Download fehlgeschlagen: Unverschluesselte Verbindung nur zu 127.0.0.1 erlaubt: " + target);
     EXPECT_TRUE(elsewhere.agents().empty());
-    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_FALSE(exists(cloudflared_path().value()));
     EXPECT_FALSE(exists(scratch()));
     auto agents = host_.agents();
     // curl when it is on PATH, then the in-process client.
@@ -291,7 +293,7 @@ TEST_F(CloudflaredDownloadTest, StalledDownloadEnds) {
     auto answer = run("download_cloudflared");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "Download fehlgeschlagen: Verbindung stockt: weniger als 1024 Bytes in 1 s");
-    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_FALSE(exists(cloudflared_path().value()));
     EXPECT_FALSE(exists(scratch()));
     EXPECT_EQ(host_.agents().size(), path_env == real_path ? 2u : 1u);
   }
@@ -303,7 +305,7 @@ TEST_F(CloudflaredDownloadTest, PlantedFilesAndSettings) {
   ScopedEnv release("TARVO_CLOUDFLARED_HOST", host_.host());
 
   // No digest set: nothing is fetched, nothing is trusted.
-  write_file(cloudflared_path(), good, 0755);
+  write_file(cloudflared_path().value(), good, 0755);
   auto answer = run("download_cloudflared");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(),
@@ -311,7 +313,7 @@ TEST_F(CloudflaredDownloadTest, PlantedFilesAndSettings) {
             "TARVO_CLOUDFLARED_SHA256)");
   EXPECT_TRUE(host_.agents().empty());
   EXPECT_EQ(run("check_cloudflared").value(), false);
-  EXPECT_TRUE(exists(cloudflared_path()));  // not judged without a digest
+  EXPECT_TRUE(exists(cloudflared_path().value()));  // not judged without a digest
 
   {
     ScopedEnv digest("TARVO_CLOUDFLARED_SHA256", "abc");
@@ -324,27 +326,27 @@ TEST_F(CloudflaredDownloadTest, PlantedFilesAndSettings) {
   EXPECT_EQ(run("check_cloudflared").value(), true);
 
   // A planted file with other content is logged, deleted and fetched again.
-  write_file(cloudflared_path(), "#!/bin/sh\ntouch planted-ran\n", 0755);
+  write_file(cloudflared_path().value(), "#!/bin/sh\ntouch planted-ran\n", 0755);
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(run("download_cloudflared"));
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[TARVO] cloudflared lokal hash-mismatch: Hash-Mismatch: erwartet="), std::string::npos) << log;
-  EXPECT_EQ(read_text(cloudflared_path()), good);
+  EXPECT_EQ(read_text(cloudflared_path().value()), good);
 
   // A link planted at the name: the link goes, its target stays.
   const std::string target = root() + "/precious";
   write_file(target, "keep me");
-  std::remove(cloudflared_path().c_str());
-  ASSERT_EQ(::symlink(target.c_str(), cloudflared_path().c_str()), 0);
+  std::remove(cloudflared_path().value().c_str());
+  ASSERT_EQ(::symlink(target.c_str(), cloudflared_path().value().c_str()), 0);
   EXPECT_EQ(run("check_cloudflared").value(), false);
-  EXPECT_FALSE(exists(cloudflared_path()));
+  EXPECT_FALSE(exists(cloudflared_path().value()));
   EXPECT_EQ(read_text(target), "keep me");
   // A folder at the name is no client.
-  ASSERT_EQ(::mkdir(cloudflared_path().c_str(), 0755), 0);
-  auto verified = verify_cloudflared(cloudflared_path());
+  ASSERT_EQ(::mkdir(cloudflared_path().value().c_str(), 0755), 0);
+  auto verified = verify_cloudflared(cloudflared_path().value());
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error(), "Verify-Read fehlgeschlagen: Is a directory");
-  ::rmdir(cloudflared_path().c_str());
+  ::rmdir(cloudflared_path().value().c_str());
 
   // Only https, or http to 127.0.0.1.
   for (const char* bad : {"http://example.com", "http://127.0.0.1.example.com", "ftp://127.0.0.1", ""}) {
@@ -409,7 +411,7 @@ class ChatgptTunnelTest : public testing::RemoteModesTest {
   }
   // Puts `script` in place as the client, with its digest as the expected one.
   void install_client(const std::string& script) {
-    write_file(cloudflared_path(), script, 0755);
+    write_file(cloudflared_path().value(), script, 0755);
     ::setenv("TARVO_CLOUDFLARED_SHA256", sha256_of(script).c_str(), 1);
   }
   std::string args_file_;
@@ -518,7 +520,7 @@ TEST_F(ChatgptTunnelTest, AnUncheckedClientNeverRuns) {
   // A file planted at the client's name whose digest is not the expected one: the worker
   // deletes it and tries to fetch the real one (from a closed port here), never running it.
   const std::string marker = root() + "/planted-ran";
-  write_file(cloudflared_path(), "#!/bin/sh\ntouch " + marker + "\nexec sleep 300\n", 0755);
+  write_file(cloudflared_path().value(), "#!/bin/sh\ntouch " + marker + "\nexec sleep 300\n", 0755);
   ::setenv("TARVO_CLOUDFLARED_SHA256", sha256_of("the real client").c_str(), 1);
   ScopedEnv host("TARVO_CLOUDFLARED_HOST", "http://127.0.0.1:" + std::to_string(testing::free_loopback_port()));
   ScopedEnv path("PATH", make_temp_dir("empty-path"));
@@ -528,7 +530,7 @@ TEST_F(ChatgptTunnelTest, AnUncheckedClientNeverRuns) {
       "Das Cloudflare-Hilfsprogramm konnte nicht geladen werden (Internetverbindung?): Download fehlgeschlagen: "))
       << answer.error();
   EXPECT_FALSE(exists(marker));
-  EXPECT_FALSE(exists(cloudflared_path()));
+  EXPECT_FALSE(exists(cloudflared_path().value()));
   EXPECT_EQ(run("is_chatgpt_local_active").value(), false);
 }
 
@@ -555,7 +557,7 @@ TEST_F(ChatgptTunnelTest, AMissingDigestNamesTheSettingNotTheNetwork) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), row.expected);
     EXPECT_EQ(answer.error().find("Internetverbindung"), std::string::npos);
-    EXPECT_FALSE(exists(cloudflared_path()));
+    EXPECT_FALSE(exists(cloudflared_path().value()));
     EXPECT_EQ(run("is_chatgpt_local_active").value(), false);
   }
 }

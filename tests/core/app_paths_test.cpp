@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "core/state_snapshot.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folder_way.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
 
@@ -101,6 +103,35 @@ TEST_F(AppPathsTest, StartRestrictsAnOlderFolderAndSaysSoOnce) {
   ASSERT_OK(platform::write_file(app_dir() + "/pending-deletes.json", "[]"));
   EXPECT_EQ(mode_of(app_dir() + "/pending-deletes.json"), 0600);
   ::umask(saved);
+}
+
+// Without HOME, APPDATA and XDG_DATA_HOME there is no folder of the user's to keep
+// anything in: the start says so once, and the readers and writers that fell back to
+// "./studio.velmar.zub" in the working folder (the knowledge store among them) keep nothing
+// there.
+TEST_F(AppPathsTest, WithoutAnyDataFolderNothingIsKeptAndTheStartSaysWhyOnce) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  unsetenv("APPDATA");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  const std::string cwd = std::filesystem::current_path();
+  const std::string work = make_temp_dir("arbeit");
+  std::filesystem::current_path(work);
+  ::testing::internal::CaptureStderr();
+  prepare_app_data_folder();
+  auto knowledge = knowledge_db_path();
+  auto state = load_state_snapshot();
+  write_gui_lock();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(cwd);
+  if (home != nullptr) setenv("HOME", saved_home.c_str(), 1);
+
+  EXPECT_EQ(said, "[TARVO] " + std::string(kNoAppDataFolder) + "\n");
+  ASSERT_FALSE(knowledge.ok());
+  EXPECT_EQ(knowledge.error(), "APPDATA nicht gefunden");
+  EXPECT_FALSE(state.ok());
+  EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
 // A first start: the folder the desktop app's commands make is the owner's alone.
@@ -289,6 +320,138 @@ TEST_F(AppDataStartTest, AFolderOfAnotherUserIsNotUsed) {
   ASSERT_EQ(::chown(app_dir().c_str(), ::geteuid(), ::getegid()), 0);
   start_and_capture();
   EXPECT_OK(app_data_dir());
+}
+
+// Every entry below `folder` with its mode, links as links, as "path mode" lines.
+std::vector<std::string> entries_with_modes(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    entries.push_back(entry.path().string() + " " + std::to_string(mode_of(entry.path().string())));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A folder on the way to the app-data folder that another user could change: they could
+// swap the app-data folder for their own between the start's look and an open by its path
+// (SQLite's of knowledge.db), and Tarvo's knowledge entries and log would land in their
+// files. Judged along the real way, the user's own link followed. Such a folder is not
+// used: the refusal names it and the fix, is said once, and nothing is written anywhere
+// (no repair of modes either); the kinds that another user cannot change are used.
+TEST_F(AppDataStartTest, AFolderThatAnotherUserCouldSwapIsNotUsed) {
+  struct Row {
+    const char* name;
+    // Lays out the way below the temporary root and answers APPDATA.
+    std::function<std::string()> build;
+    std::vector<unsigned> group;  // who is in the group of a group-writable folder
+    std::string refused_at;       // the folder or link the refusal names; "" when used
+    std::string fix;
+    bool needs_root = false;
+  };
+  const uid_t me = ::geteuid();
+  auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+    fs::create_directories(path);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+  const std::string r = root();
+  const std::vector<Row> rows = {
+      {"a folder above open to all (0777)", [&] { folder(r + "/offen", me, 0777); return r + "/offen"; }, {},
+       r + "/offen", "chmod o-w " + r + "/offen"},
+      {"a folder above writable by a group with another member",
+       [&] { folder(r + "/team", me, 0770); return r + "/team"; }, {me, kOtherUser}, r + "/team",
+       "chmod g-w " + r + "/team"},
+      {"a folder above of another user", [&] { folder(r + "/fremd", kOtherUser, 0755); return r + "/fremd"; }, {},
+       r + "/fremd", "den Ordner " + r + "/fremd dir oder root geben", true},
+      // The user's own link leads through a sticky folder, where another user laid a link
+      // to a project folder of the user's; followed, Tarvo would keep its files there.
+      {"a link planted by another user behind the user's own link",
+       [&] {
+         folder(r + "/projekt/tarvo", me, 0755);
+         folder(r + "/geteilt", 0, 01777);
+         fs::create_directory_symlink(r + "/projekt", r + "/geteilt/projekt");
+         EXPECT_EQ(::lchown((r + "/geteilt/projekt").c_str(), kOtherUser, kOtherUser), 0);
+         folder(r + "/home", me, 0755);
+         fs::create_directory_symlink(r + "/geteilt/projekt/tarvo", r + "/home/studio.velmar.zub");
+         return r + "/home";
+       },
+       {}, r + "/geteilt/projekt", "den Link " + r + "/geteilt/projekt entfernen", true},
+      {"a sticky folder above (1777)", [&] { folder(r + "/tmp", me, 01777); return r + "/tmp"; }, {}, "", ""},
+      {"a folder above writable by the user's private group",
+       [&] { folder(r + "/privat", me, 0770); return r + "/privat"; }, {me}, "", ""},
+      {"a folder above of root (0755)", [&] { folder(r + "/system", 0, 0755); return r + "/system"; }, {}, "", "",
+       true},
+  };
+  const std::string cwd = fs::current_path();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needs_root && me != 0) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": needs root (chown)\n";
+      continue;
+    }
+    const std::string appdata = row.build();
+    setenv("APPDATA", appdata.c_str(), 1);
+    platform::set_group_members_for_testing(
+        row.group.empty() ? platform::GroupMembersHook() : [members = row.group](unsigned) { return members; });
+    const std::string dir = appdata + "/studio.velmar.zub";
+    // What an earlier start left there, wider than the owner alone, as a start would put right.
+    fs::create_directories(dir);
+    ::chmod(fs::canonical(dir).c_str(), 0755);
+    std::ofstream(dir + "/tarvo-state.json") << "{}";
+    ::chmod((dir + "/tarvo-state.json").c_str(), 0644);
+    const std::vector<std::string> before = entries_with_modes(r);
+
+    const std::string said = start_and_capture();
+    fs::current_path(make_temp_dir("arbeit"));
+    ::testing::internal::CaptureStderr();
+    const Result<std::string> readers[] = {app_data_dir(), state_file_path(), state_file_path_for_app(),
+                                           app_data_file("delete-log.txt"), knowledge_db_path()};
+    auto state = load_state_snapshot();
+    write_gui_lock();
+    const std::string said_later = ::testing::internal::GetCapturedStderr();
+    const bool made_here = !fs::is_empty(fs::current_path());
+    fs::current_path(cwd);
+    platform::set_group_members_for_testing(nullptr);
+
+    if (row.refused_at.empty()) {
+      EXPECT_EQ(said.find("nicht sicher"), std::string::npos) << said;
+      EXPECT_OK(readers[0]);
+      EXPECT_OK(state);
+    } else {
+      ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      const std::string refusal = said.substr(8, said.size() - 9);
+      EXPECT_TRUE(said.starts_with("[TARVO] Der App-Datenordner " + dir + " ist nicht sicher: der ")) << said;
+      EXPECT_NE(refusal.find(" " + row.refused_at + " auf dem Weg dorthin "), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("Abhilfe: " + row.fix), std::string::npos) << refusal;
+      for (const auto& reader : readers) {
+        ASSERT_FALSE(reader.ok());
+        EXPECT_NE(reader.error().find(refusal), std::string::npos) << reader.error();
+      }
+      ASSERT_FALSE(state.ok());
+      EXPECT_EQ(state.error(), refusal);
+      EXPECT_EQ(said_later, "");
+      EXPECT_EQ(entries_with_modes(r), before);
+    }
+    EXPECT_FALSE(made_here);
+    fs::remove_all(dir);
+    setenv("APPDATA", r.c_str(), 1);
+  }
+}
+
+// The refusal for a folder open to all, word for word.
+TEST_F(AppDataStartTest, TheRefusalNamesTheFolderAndTheFix) {
+  const std::string open = root() + "/offen";
+  fs::create_directories(open);
+  ::chmod(open.c_str(), 0777);
+  setenv("APPDATA", open.c_str(), 1);
+  const std::string dir = open + "/studio.velmar.zub";
+  EXPECT_EQ(start_and_capture(),
+            "[TARVO] Der App-Datenordner " + dir + " ist nicht sicher: der Ordner " + open +
+                " auf dem Weg dorthin ist fuer alle beschreibbar (Modus 0777), so koennte ein anderer Benutzer den "
+                "Ordner gegen seinen eigenen austauschen; Tarvo verwendet ihn nicht. Abhilfe: chmod o-w " + open +
+                " (oder chmod +t " + open + ", wenn dort alle etwas ablegen sollen), oder APPDATA bzw. XDG_DATA_HOME "
+                "auf einen Ordner setzen, den ausser dir und root niemand aendern kann.\n");
+  EXPECT_FALSE(fs::exists(dir));
 }
 
 // An entry the start cannot move (another user's folder that the user may not change) is

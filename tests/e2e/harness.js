@@ -94,14 +94,16 @@ export async function freePort() {
 }
 
 // Starts "tarvo --mcp-remote" on a free port with `token` in the environment (as the
-// desktop app hands it over) and waits until it is ready. Returns { port, url, stderr,
-// stop }; url is http://127.0.0.1:PORT/mcp/TOKEN.
-export async function startRemote(appData, token, args = []) {
+// desktop app hands it over) and waits until it is ready; `cwd` is its working folder
+// (this process's when absent). Returns { port, url, stderr, stop }; url is
+// http://127.0.0.1:PORT/mcp/TOKEN.
+export async function startRemote(appData, token, args = [], { cwd } = {}) {
   const { spawn } = await import('node:child_process');
   const port = await freePort();
   const child = spawn(tarvoBinary, ['--mcp-remote', `--port=${port}`, ...args], {
     env: { ...appData.env, TARVO_REMOTE_TOKEN: token },
     stdio: ['ignore', 'ignore', 'pipe'],
+    cwd,
   });
   let stderr = '';
   await new Promise((ready, fail) => {

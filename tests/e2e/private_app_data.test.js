@@ -6,14 +6,16 @@
 // so in one line on stderr, once. What another user left there (a link, a hard link at a
 // name Tarvo keeps) is set aside at the start and never obeyed or written through, the
 // folder behind the user's own link in its place is treated as the folder itself, and a
-// folder of another user is not used at all.
+// folder of another user, or one that another user could swap for their own, is not used
+// at all. Without any per-user data folder nothing is kept, the working folder neither.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import {
-  chmodSync, chownSync, existsSync, linkSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync,
-  writeFileSync,
+  chmodSync, chownSync, existsSync, linkSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  symlinkSync, writeFileSync,
 } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -52,6 +54,21 @@ function shareFiles(appData) {
   return shared;
 }
 
+// Starts the remote mode (in the working folder `cwd` when given), lists the tools once over
+// HTTP and stops it; resolves with what it wrote to stderr.
+async function oneRemoteSession(appData, { cwd } = {}) {
+  const remote = await startRemote(appData, 'a1b2c3d4e5f60718293a4b5c6d7e8f90', [], { cwd });
+  try {
+    const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
+    await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
+    await client.listTools();
+    await client.close();
+  } finally {
+    await remote.stop();
+  }
+  return remote.stderr();
+}
+
 const REPAIR_LINE = /^\[TARVO\] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt \((\d+) Eintraege\): (.*)$/;
 const repairLines = (stderr) => stderr.split('\n').filter((line) => REPAIR_LINE.test(line));
 
@@ -86,15 +103,7 @@ const ROWS = [
     files: ['chatgpt-heartbeat.json'],
     async run(appData) {
       chmodSync(appData.appDir, 0o700);
-      const remote = await startRemote(appData, 'a1b2c3d4e5f60718293a4b5c6d7e8f90');
-      try {
-        const client = new Client({ name: 'tarvo-e2e-http', version: '1.0.0' });
-        await client.connect(new StreamableHTTPClientTransport(new URL(remote.url)));
-        await client.listTools();
-        await client.close();
-      } finally {
-        await remote.stop();
-      }
+      await oneRemoteSession(appData);
     },
   },
   {
@@ -314,5 +323,112 @@ test('an app-data folder of another user is not used: calls answer with its name
     assert.deepEqual(readdirSync(appData.appDir), ['tarvo-state.json']);
   } finally {
     appData.remove();
+  }
+});
+
+// A folder open to all lies on the way to the app-data folder: another user could swap the
+// folder for their own between the start's look and an open by its path, and the AI's
+// knowledge entries would land in their file. Not used: said once at the start, every call
+// that needs the folder answers with the same text, and nothing is written there.
+test('an app-data folder below a folder open to all is not used: said once, every call answers with it', async () => {
+  const appData = makeAppData();
+  try {
+    const open = join(appData.root, 'offen');
+    mkdirSync(open);
+    chmodSync(open, 0o777);
+    const appDir = join(open, 'studio.velmar.zub');
+    mkdirSync(appDir, { mode: 0o700 });
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    writeFileSync(join(appDir, 'tarvo-state.json'), JSON.stringify({
+      items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' },
+    }), { mode: 0o600 });
+    const refusal = `Der App-Datenordner ${appDir} ist nicht sicher: der Ordner ${open} auf dem Weg dorthin ist fuer alle ` +
+      'beschreibbar (Modus 0777)';
+
+    const { client, stderr } = await connect({ env: { ...appData.env, APPDATA: open } });
+    try {
+      for (const [name, args] of [['tarvo_list_root_folders', {}], ['tarvo_store_knowledge', { title: 'Notiz', content: 'x' }]]) {
+        await assert.rejects(client.callTool({ name, arguments: args }), (error) => error.message.includes(refusal), name);
+      }
+    } finally {
+      await client.close();
+    }
+    const said = stderr().split('\n').filter((line) => line.startsWith('[TARVO] Der App-Datenordner'));
+    assert.equal(said.length, 1, stderr());
+    assert.ok(said[0].startsWith(`[TARVO] ${refusal}`), said[0]);
+    assert.ok(said[0].includes(`Abhilfe: chmod o-w ${open} `), said[0]);
+    assert.deepEqual(readdirSync(open), ['studio.velmar.zub']);
+    assert.deepEqual(readdirSync(appDir), ['tarvo-state.json']);
+  } finally {
+    appData.remove();
+  }
+});
+
+// Runs `tarvo --mcp --ki=claude` in `cwd` with `env`, hands it `requests` as JSON-RPC lines
+// and ends its input; resolves with its answers by id and its stderr once it has ended.
+function mcpSession(env, cwd, requests) {
+  return new Promise((done, fail) => {
+    const child = spawn(tarvoBinary, ['--mcp', '--ki=claude'], { env, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => { out += chunk; });
+    child.stderr.on('data', (chunk) => { err += chunk; });
+    child.once('error', fail);
+    child.once('close', (code) => {
+      const answers = Object.fromEntries(out.split('\n').filter(Boolean).map(JSON.parse).map((a) => [a.id, a]));
+      done({ code, answers, stderr: err });
+    });
+    child.stdin.end(requests.map((request) => `${JSON.stringify({ jsonrpc: '2.0', ...request })}\n`).join(''));
+  });
+}
+
+// Without HOME, APPDATA and XDG_DATA_HOME there is no folder of the user's. The knowledge
+// store, the handshake note and the remote server's call statistic fell back to
+// "./studio.velmar.zub" in the working folder, where another user may have made that folder
+// first; now nothing is kept anywhere, and the start says why in one line.
+const NO_FOLDER_LINE = /^\[TARVO\] Kein App-Datenordner: weder APPDATA noch XDG_DATA_HOME .* Abhilfe: HOME setzen/;
+const WITHOUT_FOLDER = [
+  {
+    name: '--mcp: a knowledge entry, the handshake note, the activity log',
+    async run(env, cwd) {
+      const session = await mcpSession(env, cwd, [
+        { id: 1, method: 'initialize', params: { protocolVersion: '2025-03-26', capabilities: {},
+          clientInfo: { name: 'tarvo-e2e', version: '1.0.0' } } },
+        { method: 'notifications/initialized' },
+        { id: 2, method: 'tools/call', params: { name: 'tarvo_store_knowledge', arguments: { title: 'Notiz', content: 'x' } } },
+      ]);
+      assert.equal(session.code, 0, session.stderr);
+      assert.equal(session.answers[2]?.error?.message, 'APPDATA nicht gefunden', JSON.stringify(session.answers));
+      return session.stderr;
+    },
+  },
+  {
+    name: '--mcp-remote: the call statistic',
+    run: (env, cwd) => oneRemoteSession({ env }, { cwd }),
+  },
+  {
+    name: '--mcp-test',
+    run(env, cwd) {
+      const report = spawnSync(tarvoBinary, ['--mcp-test'], { env, cwd, encoding: 'utf8' });
+      assert.equal(report.status, 0, report.stderr);
+      return report.stderr;
+    },
+  },
+];
+
+test('without HOME, APPDATA and XDG_DATA_HOME nothing is kept, the working folder neither; said once', async (t) => {
+  for (const row of WITHOUT_FOLDER) {
+    await t.test(row.name, async () => {
+      const cwd = mkdtempSync(join(tmpdir(), 'tarvo-arbeit-'));
+      try {
+        const said = await row.run({ PATH: process.env.PATH }, cwd);
+        assert.equal(said.split('\n').filter((line) => NO_FOLDER_LINE.test(line)).length, 1, said);
+        assert.deepEqual(readdirSync(cwd), []);
+      } finally {
+        rmSync(cwd, { recursive: true, force: true });
+      }
+    });
   }
 });

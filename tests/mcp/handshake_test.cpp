@@ -128,7 +128,9 @@ TEST_F(HandshakeTest, StartNoteIsWrittenAsideAndTakesThePeriod) {
   expect_only_cursor_since(before);
 }
 
-TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
+// Without any per-user data folder the note has no place: the working folder, where
+// another user may have made "studio.velmar.zub" first, is none.
+TEST_F(HandshakeTest, CreatesTheFolderAndWithoutAnyDataFolderWritesNothing) {
   std::string fresh = make_temp_dir("fresh");
   setenv("APPDATA", fresh.c_str(), 1);
   record_ki_handshake();
@@ -137,8 +139,17 @@ TEST_F(HandshakeTest, CreatesTheFolderAndFallsBackToRelativePath) {
   unsetenv("XDG_DATA_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   unsetenv("HOME");
-  EXPECT_EQ(*handshake_file_path(), "studio.velmar.zub/ki-handshake.json");
+  auto path = handshake_file_path();
+  const std::string cwd = std::filesystem::current_path();
+  const std::string work = make_temp_dir("arbeit");
+  std::filesystem::current_path(work);
+  reset_handshake_throttle_for_testing();
+  record_ki_handshake();
+  std::filesystem::current_path(cwd);
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  ASSERT_FALSE(path.ok());
+  EXPECT_EQ(path.error(), "APPDATA nicht gefunden");
+  EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
 // A folder the start refused is used for nothing: no note, no lock, and nothing made in

@@ -1,0 +1,228 @@
+// The walk behind folder_way.h: folders held open with O_PATH (a search right is all a
+// step needs, as for the kernel's own walk), names looked at with fstatat without
+// following, links read with readlinkat and their targets put in front of the names left;
+// the group and user databases asked through the reentrant calls.
+#include "platform/folder_way.h"
+
+#include "platform/descriptor.h"
+#include "platform/internal/private_mode.h"
+#include "platform/system_error.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace tarvo::platform {
+namespace {
+
+std::mutex g_members_mutex;
+GroupMembersHook g_members_hook;
+
+constexpr unsigned kNoUser = UINT_MAX;
+// As the kernel's own limit of links followed in one path.
+constexpr int kMaxLinks = 40;
+
+// getgrgid_r, getpwnam_r and getpwent_r report a buffer too small with ERANGE; the
+// entry is then tried again with a larger one.
+constexpr size_t kFirstBuffer = 16384;
+
+std::optional<unsigned> uid_of_name(const char* name) {
+  std::vector<char> buffer(kFirstBuffer);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  int rc = 0;
+  while ((rc = ::getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  return static_cast<unsigned>(entry.pw_uid);
+}
+
+std::optional<std::vector<unsigned>> system_group_members(unsigned gid) {
+  std::vector<char> buffer(kFirstBuffer);
+  struct group entry {};
+  struct group* found = nullptr;
+  int rc = 0;
+  while ((rc = ::getgrgid_r(static_cast<gid_t>(gid), &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  std::vector<unsigned> members;
+  for (char** name = entry.gr_mem; name != nullptr && *name != nullptr; ++name) {
+    members.push_back(uid_of_name(*name).value_or(kNoUser));
+  }
+  // A user whose primary group it is belongs to it without being listed. The database is
+  // walked once per group-writable folder on the way, which is rare, and only at a start.
+  std::vector<char> users(kFirstBuffer);
+  struct passwd user {};
+  struct passwd* next = nullptr;
+  ::setpwent();
+  for (;;) {
+    rc = ::getpwent_r(&user, users.data(), users.size(), &next);
+    if (rc == ERANGE) {
+      users.resize(users.size() * 2);
+      continue;
+    }
+    if (rc != 0 || next == nullptr) break;
+    if (user.pw_gid == static_cast<gid_t>(gid)) members.push_back(static_cast<unsigned>(user.pw_uid));
+  }
+  ::endpwent();
+  return members;
+}
+
+std::optional<std::vector<unsigned>> group_members(unsigned gid) {
+  {
+    std::lock_guard lock(g_members_mutex);
+    if (g_members_hook) return g_members_hook(gid);
+  }
+  return system_group_members(gid);
+}
+
+bool trusted_owner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
+
+// The user's private group: nobody but this user (or root, who may write anywhere) is in it.
+bool group_is_the_users_alone(gid_t gid) {
+  auto members = group_members(static_cast<unsigned>(gid));
+  if (!members || members->empty()) return false;
+  return std::all_of(members->begin(), members->end(), [](unsigned uid) { return trusted_owner(uid); });
+}
+
+bool others_may_write(const struct stat& st) {
+  if ((st.st_mode & S_IWOTH) != 0) return true;
+  return (st.st_mode & S_IWGRP) != 0 && !group_is_the_users_alone(st.st_gid);
+}
+
+UntrustedStep step_of(UntrustedStep::Why why, const std::string& path, const struct stat& st) {
+  return UntrustedStep{why, path, static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
+                       static_cast<unsigned>(st.st_mode & 07777)};
+}
+
+// Whether a folder lets nobody else swap what is in it; the first untrusted fact if not.
+std::optional<UntrustedStep> judge_folder(const std::string& path, const struct stat& st) {
+  if (!trusted_owner(st.st_uid)) return step_of(UntrustedStep::Why::kFolderOwner, path, st);
+  // In a sticky folder nobody may remove or rename an entry of another owner, so the
+  // entries of this user and root stay what they are, whoever else may add names.
+  if ((st.st_mode & S_ISVTX) != 0) return std::nullopt;
+  if ((st.st_mode & S_IWOTH) != 0) return step_of(UntrustedStep::Why::kOpenToAll, path, st);
+  if ((st.st_mode & S_IWGRP) != 0 && !group_is_the_users_alone(st.st_gid)) {
+    return step_of(UntrustedStep::Why::kOpenToGroup, path, st);
+  }
+  return std::nullopt;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void push_names(std::deque<std::string>& names, const std::string& path) {
+  std::deque<std::string> front;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(at, end - at);
+    if (!name.empty() && name != ".") front.push_back(std::move(name));
+    at = end + 1;
+  }
+  names.insert(names.begin(), front.begin(), front.end());
+}
+
+Result<std::string> link_target(int folder, const std::string& name) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (n < 0) return system_error(errno);
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+struct Held {
+  Descriptor folder;
+  std::string path;
+};
+
+Result<Held> open_held(int at, const std::string& name, const std::string& path) {
+  for (;;) {
+    const int fd = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return Held{Descriptor(fd), path};
+    if (errno != EINTR) return system_error(errno);
+  }
+}
+
+}  // namespace
+
+void set_group_members_for_testing(GroupMembersHook hook) {
+  std::lock_guard lock(g_members_mutex);
+  g_members_hook = std::move(hook);
+}
+
+Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& folder) {
+  using Verdict = std::optional<UntrustedStep>;
+  std::deque<std::string> names;
+  push_names(names, internal::folded_path(folder));
+  // The folders passed so far, "/" first: ".." goes back to the one held before, which is
+  // exactly the folder judged then.
+  std::vector<Held> way;
+  auto root = open_held(AT_FDCWD, "/", "/");
+  if (!root) return root.failure();
+  way.push_back(std::move(*root));
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    if (name == "..") {
+      if (way.size() > 1) way.pop_back();
+      continue;
+    }
+    const Held& here = way.back();
+    struct stat folder_st {};
+    if (::fstat(here.folder.fd(), &folder_st) != 0) return system_error(errno);
+    // A folder is judged when a name is looked up in it: the folder the walk ends in is
+    // the folder itself, which is left to its start.
+    if (auto untrusted = judge_folder(here.path, folder_st)) return Verdict(std::move(*untrusted));
+    const std::string path = joined(here.path, name);
+    struct stat st {};
+    if (::fstatat(here.folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return system_error(errno);
+      // Missing: only this user or root can make it, unless the folder is sticky and
+      // others may add names to it; there it is made now, before anyone else can.
+      if ((folder_st.st_mode & S_ISVTX) == 0 || !others_may_write(folder_st)) return Verdict();
+      if (::mkdirat(here.folder.fd(), name.c_str(), 0700) == 0) return Verdict();
+      if (errno != EEXIST) return system_error(errno);
+      // Someone made it meanwhile: judged as what was there.
+      names.push_front(name);
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (!trusted_owner(st.st_uid)) return Verdict(step_of(UntrustedStep::Why::kLinkOwner, path, st));
+      if (++links > kMaxLinks) return system_error(ELOOP);
+      auto target = link_target(here.folder.fd(), name);
+      if (!target) return target.failure();
+      if (target->empty()) return system_error(ENOENT);
+      if (target->front() == '/') way.resize(1);
+      push_names(names, *target);
+      continue;
+    }
+    // The folder itself: what it is and whose is left to its start.
+    if (names.empty()) return Verdict();
+    auto next = open_held(here.folder.fd(), name, path);
+    if (!next) return next.failure();
+    way.push_back(std::move(*next));
+  }
+  return Verdict();
+}
+
+}  // namespace tarvo::platform
