@@ -10,6 +10,7 @@
 #include "connect/cloudflared.h"
 #include "connect/ki_clients.h"
 #include "connect/own_connections.h"
+#include "connect/own_ki_names.h"
 
 namespace tarvo::connect {
 namespace {
@@ -121,6 +122,12 @@ std::span<const core::CommandRow> page_commands() {
                     auto ids = custom_mcp_config_ki_ids(config_path, fmt, server_key);
                     if (!ids) return Error(ids.error());
                     return Json(*ids);
+                  }),
+      command_row("custom_ki_names", BodyKind::kInline,
+                  [](CommandEnv&) { return command_answer(custom_ki_names()); }),
+      command_row("remember_custom_ki", BodyKind::kInline, {"kiId", "name"},
+                  [](CommandEnv&, const string& ki_id, const string& name) {
+                    return command_answer(remember_custom_ki(ki_id, name));
                   }),
 
       // The tunnel client and the public tunnel.

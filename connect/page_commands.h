@@ -11,7 +11,8 @@
 
 namespace tarvo::connect {
 
-// The rows and their answers (ki_clients.h and own_connections.h say the texts):
+// The rows and their answers (ki_clients.h, own_connections.h and own_ki_names.h say
+// the texts):
 //   toggle_ki_enabled {kiId, enabled}       -> null
 //   detect_ki_apps                          -> array of KiAppInfo, six rows in table order
 //   generate_mcp_config {kiId}              -> the success text
@@ -23,6 +24,9 @@ namespace tarvo::connect {
 //   remove_custom_mcp_config {configPath, fmt, serverKey} -> configPath, or ""
 //   custom_mcp_config_ki_ids {configPath, fmt, serverKey} -> array of the AI ids whose
 //                                           entry a write there would replace
+//   custom_ki_names                         -> object: every AI id given to an own
+//                                           connection -> the name it had
+//   remember_custom_ki {kiId, name}         -> that object after recording the id
 // The tunnel, ChatGPT's local mode, token and handshake take no arguments (whatever the
 // pages send is ignored):
 //   check_cloudflared            -> bool: the client is in place and its digest matches

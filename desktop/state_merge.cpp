@@ -40,7 +40,7 @@ constexpr const char* kCarriedKeys[] = {
     "cloud_connectors",     "social_connectors",      "apps",                   "app_permissions",
     "policy_source",        "policy_cache",           "policy_cache_time",      "backups",
     "excluded",             "root_folders",           "activity_log_enabled",   "activity_log_log_reads",
-    "activity_log_keep_days", "activity_log_lang",    "backup_marks",
+    "activity_log_keep_days", "activity_log_lang",    "backup_marks",           "custom_ki_names",
 };
 
 std::string replace_all(std::string text, char from, char to) {

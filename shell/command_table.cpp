@@ -45,6 +45,9 @@ constexpr std::string_view kCommandNames[] = {
     "resolve_levels",
     // Whose entry an own AI connection's file holds, asked before a write replaces it.
     "custom_mcp_config_ki_ids",
+    // The AI ids own AI connections were given, so that no id is given twice.
+    "custom_ki_names",
+    "remember_custom_ki",
 };
 
 // The row of each name, by its index in kCommandNames (null: none in this build).

@@ -172,7 +172,8 @@ function levelLabel(level) {
 }
 
 // The AI app by the name this page knows it by: an own connection's name (kept in this
-// page's storage, so the program logs only its id), a built-in app's name, else the id.
+// page's storage, so the program logs only its id; a removed one's as removed), a built-in
+// app's name, else the id.
 function kiName(id) {
   var custom = window.tarvoCustomKi;
   return custom && typeof custom.name === 'function' ? custom.name(id) : id;

@@ -8,6 +8,11 @@
 // marked as no longer in its file ("replaced"), so the drawer shows what the file holds.
 // The list lives only in this page's local storage ("tarvo_custom_ki_v1"), which keeps
 // the mark over a restart; the executable's path once found under "tarvo_exe_path_v1".
+// The handshake note and the activity log know a connection only by its AI id, so a new
+// connection never gets an id an earlier one had: every id given out is recorded in the
+// state with its connection's name (custom_ki_names, remember_custom_ki), which also names
+// a removed connection's calls in the log; an id the handshake note or the pause list
+// holds is taken as well.
 // Names, paths and the entry text are drawn as text; the handlers are window globals
 // (_kcxStart … _kcxToggle) with hook lists, so that the catalog module can follow them.
 (function () {
@@ -42,8 +47,9 @@ var TEMPLATES = [
 
 // ---- Texts
 
-// The texts (ui/texts/<lang>.json, table "kicustom") in the profile's language.
-var TEXTS = tarvoTexts('kicustom');
+// The texts (ui/texts/<lang>.json, table "kicustom") in the profile's language; a name set
+// into one keeps its own direction in a right-to-left page, as in the page's own texts.
+var TEXTS = tarvoTexts('kicustom', { isolate: true });
 
 function invoke(command, args) {
   try {
@@ -112,14 +118,62 @@ function templateName(tpl) {
   return tpl.id === 'other' ? t(TEXTS, 'cx_other') : tpl.name;
 }
 
+// ---- The AI ids given out
+
+// id -> name of every AI id an own connection was given (the state's record), and the ids
+// of the handshake note, as last asked.
+var given = {};
+var reported = {};
+var hasOwn = Object.prototype.hasOwnProperty;
+
+function keepGiven(record) {
+  if (record && typeof record === 'object' && !Array.isArray(record)) given = record;
+}
+
+// Whether AI id `id` was had by a connection: one in the list, one recorded in the state,
+// one a client started with (the handshake note keeps every id that ever reported, also
+// from before the record was kept), or one in the pause list.
+function idTaken(id) {
+  var paused = typeof state !== 'undefined' && Array.isArray(state.disabledKi) ? state.disabledKi : [];
+  return !!findEntry(id) || hasOwn.call(given, id) || hasOwn.call(reported, id) ||
+    (window.kiHandshake ? hasOwn.call(window.kiHandshake, id) : false) || paused.indexOf(id) >= 0;
+}
+
 // "custom_" + the template id with everything but letters and digits removed; 2, 3, … when taken.
 function makeId(tplId) {
   var base = 'custom_' + (String(tplId).replace(/[^A-Za-z0-9]/g, '').toLowerCase() || 'app');
-  var taken = function (id) {
-    return entries.some(function (entry) { return entry.id === id; });
-  };
-  if (!taken(base)) return base;
-  for (var n = 2; ; n++) if (!taken(base + n)) return base + n;
+  if (!idTaken(base)) return base;
+  for (var n = 2; ; n++) if (!idTaken(base + n)) return base + n;
+}
+
+// Asks for the record and the handshake note; a connection of the list that the record
+// lacks (one made before the record was kept) is recorded with its id as it is. Resolves
+// when known; a failure leaves what was known.
+var givenLoaded = Promise.resolve();
+function loadGiven() {
+  var record = invoke('custom_ki_names').then(keepGiven, function () { /* an unreadable state says so when a connection is recorded */ });
+  var note = invoke('ki_handshakes').then(function (answer) {
+    if (answer && typeof answer === 'object' && !Array.isArray(answer)) reported = answer;
+  }, function () { /* without the note the record and the list still hold */ });
+  givenLoaded = Promise.all([record, note]).then(function () {
+    return entries.filter(function (entry) { return given[entry.id] !== entry.name; }).reduce(function (chain, entry) {
+      return chain.then(function () { return remember(entry.id, entry.name).catch(function () { /* recorded at the next start */ }); });
+    }, Promise.resolve());
+  }).then(function () {
+    // A wizard opened before the answer may hold an id that turned out taken; one whose id
+    // is being recorded keeps it (the record then holds it for this connection).
+    if (wizard && !wizard.lookup && !wizard.claimed && idTaken(wizard.id)) {
+      keepName();
+      wizard.id = makeId(wizard.tpl);
+      redraw();
+    }
+  });
+  return givenLoaded;
+}
+
+// Records AI id `id` as given, with `name`; resolves when the state holds it.
+function remember(id, name) {
+  return invoke('remember_custom_ki', { kiId: id, name: name }).then(keepGiven);
 }
 
 function registerNames() {
@@ -216,9 +270,9 @@ function buildSnippet(fmt, key, extra, kiId, exe) {
 
 // ---- Drawing
 
-// { tpl, name, path, fmt, manual, lookup: entry or null, error: text key, busy, holders:
-// { sig, ids } the AI ids whose entry the file named by sig holds, warned: the warning
-// drawn last }
+// { tpl, id: the AI id the connection gets, claimed: that id is being recorded or was,
+// name, path, fmt, manual, lookup: entry or null, error: text key, busy, holders: { sig,
+// ids } the AI ids whose entry the file named by sig holds, warned: the warning drawn last }
 var wizard = null;
 
 function fmtOfPath(path, fallback) {
@@ -295,7 +349,7 @@ function wizardHtml() {
     html += '<div class="kcx-exe"><p><strong>' + htmlText(t(TEXTS, 'cx_exe_missing')) + '</strong> ' + htmlText(t(TEXTS, 'cx_exe_hint')) + '</p>' +
       '<button type="button" class="btn" data-kcx="exe">' + htmlText(t(TEXTS, 'cx_exe_pick')) + '</button></div>';
   }
-  var id = w.lookup ? w.lookup.id : makeId(tpl.id);
+  var id = w.lookup ? w.lookup.id : w.id;
   html += '<p>' + htmlText(t(TEXTS, 'cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
     htmlText(buildSnippet(w.fmt, sectionOf(tpl), tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
     '<button type="button" class="btn" data-kcx="copy">' + htmlText(t(TEXTS, 'cx_copy')) + '</button>' +
@@ -314,12 +368,15 @@ function target() {
   return [wizard.path.trim(), wizard.fmt, sectionOf(tpl)].join('\n');
 }
 
-// The name of AI id `id`: an own connection's, a built-in app's, or the id itself.
+// The name of AI id `id`: an own connection's, a built-in app's, a removed own connection's
+// as removed (with the name it had where the state recorded one), or the id itself.
 function nameOf(id) {
   var entry = findEntry(id);
   if (entry) return entry.name;
   var names = window.kiNames;
-  return names && Object.prototype.hasOwnProperty.call(names, id) && typeof names[id] === 'string' && names[id] ? names[id] : id;
+  if (names && hasOwn.call(names, id) && typeof names[id] === 'string' && names[id]) return names[id];
+  if (hasOwn.call(given, id) && typeof given[id] === 'string' && given[id]) return t(TEXTS, 'cx_gone_named', given[id]);
+  return /^custom_[a-z0-9]+$/.test(String(id)) ? t(TEXTS, 'cx_gone_id', id) : id;
 }
 
 // The warning that writing replaces an entry the file holds ('' when none), while the file
@@ -499,9 +556,11 @@ function copyText(text, buttonElement) {
 
 function openWizard(tplId, lookup) {
   var tpl = template(tplId);
-  wizard = { tpl: tpl.id, name: lookup ? lookup.name : tpl.name || '', path: lookup ? lookup.path || '' : expandPath(tpl.path),
-    fmt: lookup ? lookup.fmt || 'json' : tpl.fmt, manual: false, lookup: lookup || null, error: '', busy: false, holders: null,
-    warned: '' };
+  // The id a new connection gets is fixed while its template is chosen: the entry to paste
+  // shows it, and writing and saving use it.
+  wizard = { tpl: tpl.id, id: lookup ? lookup.id : makeId(tpl.id), name: lookup ? lookup.name : tpl.name || '',
+    path: lookup ? lookup.path || '' : expandPath(tpl.path), fmt: lookup ? lookup.fmt || 'json' : tpl.fmt, manual: false,
+    lookup: lookup || null, error: '', busy: false, holders: null, warned: '' };
   redraw();
   learnFoldersOnce().then(function () {
     if (!wizard || wizard.lookup || wizard.tpl !== tpl.id) return undefined;
@@ -545,7 +604,7 @@ function checkedName() {
 // longer in their file (the new entry took its place there) and are marked so.
 function addEntry(name, wrote, replaced) {
   var tpl = template(wizard.tpl);
-  var entry = { id: makeId(tpl.id), name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: sectionOf(tpl), wrote: wrote };
+  var entry = { id: wizard.id, name: name, tpl: tpl.id, path: wizard.path.trim(), fmt: wizard.fmt, key: sectionOf(tpl), wrote: wrote };
   var gone = replaced || [];
   writeList(entries.map(function (other) {
     return gone.indexOf(other.id) >= 0 && other.id !== entry.id ? Object.assign({}, other, { wrote: false, replaced: true }) : other;
@@ -569,6 +628,8 @@ window._kcxPick = tarvoHooked('_kcxPick', function (id) {
   var oldTpl = template(wizard.tpl);
   var keepTypedName = wizard.name && wizard.name !== oldTpl.name;
   wizard.tpl = tpl.id;
+  wizard.id = makeId(tpl.id);
+  wizard.claimed = false;
   wizard.name = keepTypedName ? wizard.name : tpl.name || '';
   wizard.path = expandPath(tpl.path);
   wizard.fmt = tpl.fmt;
@@ -624,13 +685,25 @@ window._kcxPickExe = tarvoHooked('_kcxPickExe', function () {
 });
 
 window._kcxSave = tarvoHooked('_kcxSave', function () {
-  if (!wizard || wizard.lookup) return;
+  if (!wizard || wizard.lookup || wizard.busy) return Promise.resolve();
   var name = checkedName();
-  if (!name) return;
-  addEntry(name, false);
-  wizard = null;
-  redraw();
-  toast(t(TEXTS, 'cx_saved', name));
+  if (!name) return Promise.resolve();
+  var saving = wizard;
+  saving.busy = true;
+  // Recorded first: a connection the state does not record could hand its id on.
+  return givenLoaded.then(function () {
+    saving.claimed = true;
+    return remember(saving.id, name);
+  }).then(function () {
+    if (wizard !== saving) return;
+    addEntry(name, false);
+    wizard = null;
+    redraw();
+    toast(t(TEXTS, 'cx_saved', name));
+  }, function (error) {
+    saving.busy = false;
+    toast(errorText(error), true);
+  });
 });
 
 window._kcxWrite = function () {
@@ -658,8 +731,22 @@ window._kcxWrite = function () {
       redraw();
       return undefined;
     }
-    return invoke('write_custom_mcp_config', { configPath: path, kiId: makeId(tpl.id), fmt: wizard.fmt, serverKey: sectionOf(tpl),
-      extra: tpl.extra || '' }).then(written, failed);
+    // The id is recorded before any file holds it: one the state does not record could be
+    // given again. A state that cannot take it stops here, with its own words.
+    var writing = wizard;
+    return givenLoaded.then(function () {
+      writing.claimed = true;
+      return remember(writing.id, name);
+    }).then(function () {
+      return invoke('write_custom_mcp_config', { configPath: path, kiId: writing.id, fmt: writing.fmt, serverKey: sectionOf(tpl),
+        extra: tpl.extra || '' }).then(written, failed);
+    }, function (error) {
+      if (wizard) {
+        wizard.busy = false;
+        redraw();
+      }
+      toast(errorText(error), true);
+    });
   });
 
   function written() {
@@ -730,6 +817,7 @@ window.tarvoCustomKiRedraw = function () {
 
 window.tarvoCustomKi = {
   list: function () { return entries.slice(); },
+  // The name of an AI id as the log shows it: a removed connection's says so.
   name: nameOf,
   // The drawer row's status of own connection `id` (null for any other id).
   status: function (id) {
@@ -743,6 +831,7 @@ window.tarvoCustomKi = {
   templates: TEMPLATES,
   reload: function () {
     entries = readList();
+    loadGiven();
     exePath = storedExe();
     if (!exePath) findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });
     registerNames();
@@ -754,6 +843,7 @@ window.tarvoCustomKi = {
 };
 
 registerNames();
+loadGiven();
 // Asked once at load; the answer changes nothing here, the entry is built on the page.
 invoke('get_tarvo_startbefehl', { kiId: 'tarvo' }).catch(function () { /* the answer is not used; the entry is built on the page */ });
 findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });

@@ -66,6 +66,7 @@ TEST_F(StateMergeTest, CarriesOverTheKeysThePagesDoNotOwn) {
     "excluded": ["/stored"], "root_folders": [{"path": "/r"}],
     "activity_log_enabled": false, "activity_log_log_reads": false,
     "activity_log_keep_days": 30, "activity_log_lang": "en",
+    "custom_ki_names": {"custom_other": "Meine KI"},
     "rootFolders": [{"name": "Old", "path": "/old"}], "projects": [], "unknown_key": 1,
     "profile": {"sprache": "English"}})";
   Json page = json(R"({"items": [], "excluded": ["/page"], "social_connectors": [], "profile": {"name": "U"}})");

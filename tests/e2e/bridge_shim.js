@@ -284,6 +284,15 @@ export async function afterCall(page, name, count = 1) {
   await bridgeIdle(page);
 }
 
+// Sets the text of the field `selector` as typing would (an "input" event), also where the
+// field is not in view (the AI catalog shows the own-connection form inside its list).
+export async function setField(page, selector, value) {
+  await page.$eval(selector, (field, text) => {
+    field.value = text;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }, value);
+}
+
 // Waits until no animation or transition that ends is running under `selector` (the whole
 // page when none): a drawer has slid in, a dialog faded in, before a look or a picture.
 export function animationsDone(page, selector = null) {

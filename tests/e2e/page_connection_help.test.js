@@ -138,12 +138,12 @@ test('block texts: the German ones quoted, English as the fallback, additions es
 
 test('own AI connections: every further language holds all texts', () => {
   const keys = Object.keys(textFile('de').kicustom);
-  assert.equal(keys.length, 48);
+  assert.equal(keys.length, 50);
   for (const lang of LANGS.filter((l) => l !== 'de' && l !== 'en')) {
     const table = textFile(lang).kicustom;
     assert.deepEqual(Object.keys(table), keys, lang);
     assert.ok(Object.values(table).every((text) => text.trim().length > 0), lang);
-    for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed', 'cx_replaces']) assert.ok(table[key].includes('$1'), `${lang} ${key}`);
+    for (const key of ['cx_written', 'cx_saved', 'cx_remove_q', 'cx_removed', 'cx_replaces', 'cx_gone_named', 'cx_gone_id']) assert.ok(table[key].includes('$1'), `${lang} ${key}`);
   }
 });
 

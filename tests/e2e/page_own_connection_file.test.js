@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parse as parseYaml } from 'yaml';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, setField } from './bridge_shim.js';
 
 let appData, shim, browser, home;
 
@@ -33,14 +33,6 @@ async function openDrawer(state = {}) {
   await opened.page.evaluate(() => { localStorage.removeItem('tarvo_custom_ki_v1'); window.tarvoCustomKi.reload(); openPanel('ki'); });
   await opened.page.waitForSelector('#kcx-section');
   return opened;
-}
-
-// Fills a field of the wizard as typing would (the catalog may show it inside its list).
-async function setField(page, selector, value) {
-  await page.$eval(selector, (field, text) => {
-    field.value = text;
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-  }, value);
 }
 
 // Opens the wizard on template `tpl` with `name` and `path`, and clicks "Jetzt eintragen"
