@@ -1,5 +1,6 @@
 // The tab bar, the menu page, the light and dark themes and the frosted glass of the main
-// window. The theme is applied the moment this script runs, before any content is drawn.
+// window. The theme is applied by the page's head before the first frame; this script offers
+// the choice.
 // The tabs (Menu, Files, Apps and those other modules register through TarvoUI.addTab)
 // replace the title bar's text menus and the sidebar's management buttons; the menu page's
 // tiles borrow text, tooltip and click of the existing buttons, so their texts stay those
@@ -15,7 +16,6 @@
 
   var SITE = 'https://tarvo.example.org';
   var EMBEDDABLE = ['settings', 'ki', 'activitylog'];
-  var OLD_GLASS_WORDS = { dick: 85, mittel: 55, duenn: 25, aus: 100 };
 
   function readStored(key) {
     try { return window.localStorage.getItem(key); } catch (e) { return null; }
@@ -35,74 +35,9 @@
     }
   }
 
-  // ---- Theme and glass
+  // ---- Theme and glass: applied by the page's head from the first frame (window.tarvoTheme)
 
-  function wish() {
-    var value = readStored('tarvo_theme');
-    return value === 'hell' || value === 'dunkel' || value === 'system' ? value : 'system';
-  }
-
-  var darkQuery = window.matchMedia ? window.matchMedia('(prefers-color-scheme: dark)') : null;
-
-  function effectiveTheme() {
-    var w = wish();
-    if (w === 'hell' || w === 'dunkel') return w;
-    return darkQuery && darkQuery.matches ? 'dunkel' : 'hell';
-  }
-
-  function glassValue() {
-    var raw = readStored('tarvo_glass');
-    if (raw === null) return 55;
-    var text = String(raw).trim();
-    if (Object.prototype.hasOwnProperty.call(OLD_GLASS_WORDS, text)) return OLD_GLASS_WORDS[text];
-    var n = text === '' ? NaN : Number(text);
-    if (!isFinite(n)) return 55;
-    return Math.min(100, Math.max(0, n));
-  }
-
-  // The glass densities of a theme and slider value (0–100).
-  function glassFor(theme, slider) {
-    var w = slider / 100;
-    var dark = theme === 'dunkel';
-    var g = dark ? 0.17 + 0.61 * w : 0.78 * w;
-    var band = 0.05 + 0.85 * g;
-    var content = 0.26 + 0.68 * g;
-    var a = 0.20 + 0.72 * g;
-    var area = a + content * (1 - a);
-    var balken = dark ? Math.min(band + 0.16, 0.97) : 0.20 * band;
-    var tab = Math.min(1, Math.max(0, (area - balken) / (1 - balken)));
-    var out = {
-      '--a-band': band.toFixed(3), '--a-area': area.toFixed(3), '--a-content': content.toFixed(3),
-      '--a-tab': tab.toFixed(3), '--a-balken': balken.toFixed(3), '--glass-blur': Math.round(16 + 24 * g) + 'px',
-    };
-    if (dark) {
-      var f = 1 - w;
-      var c = function (base, step) { return Math.floor(base + step * f + 0.5); };
-      out['--txt2'] = 'rgb(' + c(167, 38) + ',' + c(170, 38) + ',' + c(174, 38) + ')';
-      out['--txt3'] = 'rgb(' + c(143, 42) + ',' + c(146, 42) + ',' + c(150, 42) + ')';
-    }
-    return out;
-  }
-
-  function applyTheme() {
-    var root = document.documentElement;
-    var theme = effectiveTheme();
-    root.setAttribute('data-tarvo-theme', theme);
-    root.style.colorScheme = theme === 'dunkel' ? 'dark' : 'light';
-    var values = glassFor(theme, glassValue());
-    if (theme !== 'dunkel') {
-      root.style.removeProperty('--txt2');
-      root.style.removeProperty('--txt3');
-    }
-    Object.keys(values).forEach(function (name) { root.style.setProperty(name, values[name]); });
-  }
-
-  applyTheme();
-  if (darkQuery) {
-    var onSystemChange = function () { if (wish() === 'system') applyTheme(); };
-    if (darkQuery.addEventListener) darkQuery.addEventListener('change', onSystemChange);
-    else if (darkQuery.addListener) darkQuery.addListener(onSystemChange);
-  }
+  var theme = window.tarvoTheme;
 
   // ---- Symbols (single-colour line drawings in the current text colour)
 
@@ -418,7 +353,7 @@
     var tile = tileElement('div', 'kt-mv-tile kt-gr-2 kt-mv-view');
     tileHead(tile, ICONS.monitor, tr('view', 'Ansicht'));
     var column = tileElement('div', 'kt-mv-seg');
-    var current = wish();
+    var current = theme.wish();
     [['hell', 'theme_light', 'Hell', ICONS.sun], ['dunkel', 'theme_dark', 'Dunkel', ICONS.moon],
       ['system', 'theme_system', 'Automatisch', ICONS.monitor]].forEach(function (row) {
       var button = tileElement('button', 'kt-seg-btn' + (row[0] === current ? ' aktiv' : ''));
@@ -447,7 +382,7 @@
     slider.min = '0';
     slider.max = '100';
     slider.step = '1';
-    slider.value = String(glassValue());
+    slider.value = String(theme.glass());
     slider.setAttribute('aria-label', tr('glass', 'Milchglas'));
     slider.addEventListener('input', function () { setGlass(slider.value); });
     var solid = tileElement('span', 'kt-glass-word');
@@ -474,13 +409,13 @@
   function setTheme(value) {
     if (value !== 'hell' && value !== 'dunkel' && value !== 'system') return;
     store('tarvo_theme', value);
-    applyTheme();
+    theme.apply();
     drawMenu();
   }
 
   function setGlass(value) {
     store('tarvo_glass', String(value));
-    applyTheme();
+    theme.apply();
   }
 
   // ---- The built-in tabs
@@ -619,7 +554,7 @@
   window.TarvoUI = {
     setTheme: setTheme,
     setGlass: setGlass,
-    theme: effectiveTheme,
+    theme: theme.effective,
     switchTab: switchTab,
     addTab: addTab,
     tabs: tabs,

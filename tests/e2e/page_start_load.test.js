@@ -1,12 +1,16 @@
 // The main window while its stored state loads, in headless Chromium over the bridge shim
-// with the real commands: until load_state answers (held back here, as a loaded machine
-// delays it) the page says it is loading instead of "no folders, 0 items"; when the state
+// with the real commands: from its first frame (its scripts held back, as a loaded machine
+// delays them) it shows the loading view in the chosen theme; until load_state answers
+// (held back too) it says it is loading instead of "no folders, 0 items", and until the
+// state is loaded it refuses every change the save would store; when the state
 // cannot be read it says so and loads again on request. And the menu's Help tile says when
 // no browser opens, with the address to open by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { eventsOpen, standIn } from './bridge_shim.js';
+import { decodePng } from './png.js';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle } from './bridge_shim.js';
 
@@ -26,8 +30,8 @@ const STATE = { firstStart: false, items: [{ type: 'folder', name: 'Ablage', pat
 
 // A main page whose calls of `command` are answered by `answer(route)` (which may keep
 // them waiting); every other call reaches the program.
-async function openWith(command, answer) {
-  appData.writeState(STATE);
+async function openWith(command, answer, state = STATE) {
+  appData.writeState(state);
   const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -49,6 +53,93 @@ const shown = (page) => page.evaluate(() => ({
   active: document.getElementById('st-active').textContent,
 }));
 
+const REFUSED = 'Nichts geändert: Die Ordner im Tarvo konnten nicht geladen werden. Klicke zuerst auf „Erneut versuchen“.';
+const STILL_LOADING = 'Nichts geändert: Die Ordner im Tarvo werden noch geladen. Versuche es gleich noch einmal.';
+
+// Holds back the page's own scripts (not the shim's bridge, which the desktop window does
+// not load either) until the returned function lets them go.
+async function holdScripts(page) {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  await page.route((url) => url.pathname.endsWith('.js') && !url.pathname.startsWith('/__tarvo/'), async (route) => {
+    await gate;
+    await route.continue();
+  });
+  return release;
+}
+
+// The theme and the glass as the root element holds them.
+function themeOf() {
+  const root = document.documentElement;
+  return [root.getAttribute('data-tarvo-theme'), ...['color-scheme', '--a-band', '--a-area', '--a-content', '--a-tab', '--a-balken',
+    '--glass-blur', '--txt2', '--txt3'].map((name) => root.style.getPropertyValue(name))];
+}
+
+// Waits until the toast shows `text`; a failure says what it showed.
+async function toastSays(page, text) {
+  try {
+    await page.waitForFunction((want) => {
+      const toast = document.getElementById('toast');
+      return toast.classList.contains('show') && toast.textContent === want;
+    }, text);
+  } catch (error) {
+    throw new Error(`the toast says ${JSON.stringify(await page.textContent('#toast'))}, not ${JSON.stringify(text)}: ${error.message}`);
+  }
+}
+
+test('from the first frame, before any page script has run, the page shows the loading view in the chosen theme', async () => {
+  for (const row of [
+    { name: 'dark chosen', stored: { tarvo_theme: 'dunkel' }, theme: 'dunkel', shot: 'first-frame-dark.png' },
+    { name: 'light chosen on a dark system', stored: { tarvo_theme: 'hell' }, colorScheme: 'dark', theme: 'hell', shot: 'first-frame-light.png' },
+    { name: 'the system\'s dark, the glass dense', stored: { tarvo_theme: 'system', tarvo_glass: '100' }, colorScheme: 'dark', theme: 'dunkel' },
+  ]) {
+    appData.writeState(STATE);
+    const context = await browser.newContext({ viewport: { width: 920, height: 620 }, colorScheme: row.colorScheme ?? 'light' });
+    await context.addInitScript((stored) => {
+      for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+    }, row.stored);
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    const release = await holdScripts(page);
+    await page.goto(shim.url, { waitUntil: 'commit' });
+    await page.waitForSelector('.statusbar', { state: 'attached' });
+    const picture = decodePng(await page.screenshot(row.shot ? { path: join(shotDir, row.shot) } : {}));
+    const theme = await page.evaluate(themeOf);
+    const first = await page.evaluate(() => {
+      const shown = (element) => !!element && element.getClientRects().length > 0 &&
+        getComputedStyle(element).visibility !== 'hidden' && element.getBoundingClientRect().height > 0;
+      const root = document.documentElement;
+      return {
+        scriptsRan: window.tarvoStateLoaded !== undefined,
+        theme: root.getAttribute('data-tarvo-theme'),
+        content: document.querySelector('#content-area .loading-state')?.textContent ?? null,
+        sidebar: document.getElementById('sb-items').textContent,
+        status: ['st-conn', 'st-files', 'st-active', 'st-storage'].map((id) => document.getElementById(id).textContent),
+        // Shown here but not by the drawn page (its title bar has tabs, its sidebar's actions
+        // are folded), or a status before it is known: the connection's dot, the power pill.
+        extra: ['.tb-menus', '.sb-label', '.sb-bottom', '#st-dot', '#tb-power-btn'].filter((sel) => shown(document.querySelector(sel))),
+      };
+    });
+    assert.deepEqual(first, {
+      scriptsRan: false, theme: row.theme, content: 'Wird geladen …', sidebar: 'Wird geladen …',
+      status: ['', '–', 'Wird geladen …', '–'], extra: [],
+    }, row.name);
+    // The sheet under the loading view is painted in the theme.
+    const [r, g, b] = picture.at(700, 450);
+    const light = (r + g + b) / 3;
+    assert.ok(row.theme === 'dunkel' ? light < 100 : light > 200, `${row.name}: ${[r, g, b]}`);
+
+    // The drawn page keeps the theme and the glass that the first frame had.
+    release();
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-tarvo-drawn') === 'yes' &&
+      document.querySelector('#content-area .file-row'));
+    assert.deepEqual(await page.evaluate(themeOf), theme, row.name);
+    assert.deepEqual(problems, [], row.name);
+    await context.close();
+  }
+});
+
 test('until the stored state answers, the page says it is loading, then shows the shares', async () => {
   let held = [];
   const { page, problems } = await openWith('load_state', (route) => (held ? held.push(route) : route.continue()));
@@ -59,7 +150,16 @@ test('until the stored state answers, the page says it is loading, then shows th
   await page.waitForFunction((n) => window.__tarvoBridge.calls.filter((c) => c === 'load_state').length >= n, 1);
   await page.evaluate(() => { window.renderAll(); window.updateStatus(); });
   assert.deepEqual(await shown(page), { content: 'loading-state', heading: '', sidebar: 'Wird geladen …', files: '–', active: 'Wird geladen …' });
+  // Neither the connection nor the power switch is known yet: no word of them.
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('st-conn').textContent,
+    getComputedStyle(document.getElementById('st-dot')).visibility, getComputedStyle(document.getElementById('tb-power-btn')).visibility]),
+  ['', 'hidden', 'hidden']);
   await page.screenshot({ path: join(shotDir, 'main-state-loading.png') });
+  // A folder added now would be dropped by the state that arrives: it is refused, before the picker opens.
+  await standIn(page, { select_folder: join(appData.root, 'Neu') });
+  await page.evaluate(() => window.addFolderToTarvo());
+  await toastSays(page, STILL_LOADING);
+  assert.deepEqual(await page.evaluate(() => [window.__stubbed.length, window.state.items.length]), [0, 0]);
 
   // The answer comes: the shares, counted.
   const waiting = held;
@@ -71,6 +171,110 @@ test('until the stored state answers, the page says it is loading, then shows th
   assert.equal(after.files, '1 Element');
   assert.equal(after.active, 'Alle Ordner aktiv für KI');
   assert.equal(after.sidebar, 'Ablage');
+  assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('st-dot')).visibility,
+    document.getElementById('tb-power-label').textContent]), ['visible', 'Aktiv']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('while the stored state cannot be read, every change the save would store is refused and nothing in the page moves', async () => {
+  const note = join(appData.root, 'notiz.txt');
+  writeFileSync(note, 'Notiz');
+  const fresh = join(appData.root, 'Frisch');
+  mkdirSync(fresh, { recursive: true });
+  const held = {
+    firstStart: false,
+    items: [
+      { type: 'folder', name: 'Ablage', path: shared, kiActive: true },
+      { type: 'file', name: 'notiz.txt', path: note, kiActive: true },
+      { type: 'project', id: 'proj-1', name: 'Alpha', folderPaths: [], kiActive: true },
+      { type: 'project', id: 'proj-2', name: 'Beta', folderPaths: [note], kiActive: true },
+    ],
+    permissions: { [shared]: 'green' },
+    kiConnected: true, connectedApps: ['Claude'], profile: { name: 'Ada', sprache: 'Deutsch' },
+  };
+  let failing = false;
+  const { page, problems } = await openWith('load_state', (route) => (failing
+    ? route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'Konnte State nicht laden: Permission denied' }) })
+    : route.continue()), held);
+  await page.waitForFunction(() => document.documentElement.getAttribute('data-tarvo-drawn') === 'yes' && document.querySelector('#content-area .file-row'));
+  await eventsOpen(page);
+  await bridgeIdle(page);
+  const stateFile = join(appData.appDir, 'tarvo-state.json');
+  const stored = readFileSync(stateFile, 'utf8');
+
+  // The state is loaded again (as after the cloud dialog) and cannot be read: the shares the
+  // page had may no longer be those stored, and no save would store a change.
+  failing = true;
+  await page.evaluate(() => window.loadState().then(() => window.renderAll()));
+  await page.waitForSelector('#content-area .error-state button');
+  const calls = (await page.evaluate(() => window.__tarvoBridge.calls.length));
+  // Every dialog and picker says yes, so a change that is not refused goes through.
+  await standIn(page, { select_folder: fresh, select_files: [fresh], rename_on_disk: join(appData.root, 'umbenannt.txt'), delete_from_disk: null });
+  await page.evaluate(() => {
+    window.__asked = [];
+    window.tarvoConfirm = (question) => { window.__asked.push(question); return Promise.resolve(true); };
+    window.tarvoPrompt = (question) => { window.__asked.push(question); return Promise.resolve('Neu'); };
+  });
+  const pageCopy = () => page.evaluate(() => JSON.stringify([window.tarvoStateForSave(), window.state.currentPath]));
+  const before = await pageCopy();
+  const drag = (target) => page.evaluate((projectId) => {
+    Object.assign(window.drag, { active: true, srcIndex: 0, targetIndex: 2, targetProjId: projectId,
+      ghost: document.getElementById('drag-ghost'), indicator: document.getElementById('drag-indicator') });
+    document.dispatchEvent(new MouseEvent('mouseup'));
+  }, target);
+  // Runs the page expression `code` and waits for what it answers.
+  const run = (code) => page.evaluate(`Promise.resolve(${code}).then(() => null)`);
+  const rows = [
+    ['add a folder', () => run('addFolderToTarvo()')],
+    ['add files', () => run('addFilesToTarvo()')],
+    ['add a folder from the PC to a project', () => run("_addFolderToProjectDirect('proj-1')")],
+    ['drop files from the file manager', () => shim.emit('tarvo://file-drop', [fresh])],
+    ['take a folder out', () => run("_removeFolder(encodeURIComponent('Ablage'))")],
+    ['take a file out and delete it from disk', () => run(`_deleteFromDisk(${JSON.stringify(encodeURIComponent(note))}, 'notiz.txt', true)`)],
+    ['rename a shared file on disk', () => run(`_renameItem(${JSON.stringify(encodeURIComponent(note))})`)],
+    ['choose a level', () => run(`(currentAmpelFilePath = ${JSON.stringify(shared)}, setAmpel('red'))`)],
+    ['switch the AI off for a folder', () => run('toggleKiForItem(0)')],
+    ['create a project', () => run('createProject()')],
+    ['delete a project', () => run("deleteProject('proj-1')")],
+    ['put a shared folder into a project', () => run(`_addFolderToProj('proj-1', ${JSON.stringify(encodeURIComponent(shared))})`)],
+    ['take a file out of a project', () => run(`removeFolderFromProject('proj-2', ${JSON.stringify(encodeURIComponent(note))})`)],
+    ['reorder by dragging', () => drag(null)],
+    ['drag a folder onto a project', () => drag('proj-1')],
+    ['save the profile', () => run('saveProfile()')],
+    ['disconnect the AI', () => run('disconnectKi()')],
+  ];
+  for (const [name, change] of rows) {
+    await page.evaluate(() => { const toast = document.getElementById('toast'); toast.classList.remove('show'); toast.textContent = ''; });
+    await change();
+    await toastSays(page, REFUSED).catch((error) => { throw new Error(`${name}: ${error.message}`); });
+    await bridgeIdle(page);
+    assert.equal(await pageCopy(), before, `${name}: the page's copy`);
+    assert.deepEqual(await page.evaluate(() => [window.__asked, window.__stubbed]), [[], []], `${name}: no dialog, no picker`);
+    assert.deepEqual(await page.evaluate(() => [!!document.querySelector('#content-area .error-state button'),
+      ...['sb-items', 'st-files', 'st-active', 'st-storage'].map((id) => document.getElementById(id).textContent)]),
+    [true, 'Die Ordner im Tarvo konnten nicht geladen werden', '–', 'Die Ordner im Tarvo konnten nicht geladen werden', '–'], name);
+  }
+  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n).filter((c) => c === 'save_state'), calls), []);
+  assert.equal(readFileSync(stateFile, 'utf8'), stored);
+
+  // In Arabic the refusal says the same, and the failure stays.
+  await page.evaluate(() => window.onLangChange('العربية'));
+  await run('addFolderToTarvo()');
+  // (The button's name is isolated from the sentence's direction, as every inserted text.)
+  await toastSays(page, 'لم يتغيّر شيء: تعذّر تحميل المجلدات في Tarvo. انقر أولًا على «\u2068إعادة المحاولة\u2069».');
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl');
+  await page.screenshot({ path: join(shotDir, 'main-state-unreadable-refused-ar.png') });
+  await page.evaluate(() => window.onLangChange('Deutsch'));
+
+  // Loading again when the state reads shows what is stored, and changes are stored again.
+  failing = false;
+  await page.click('#content-area .error-state button');
+  await page.waitForFunction(() => document.querySelector('#content-area .file-row'));
+  await bridgeIdle(page);
+  assert.deepEqual(await page.evaluate(() => window.state.items.map((item) => item.name)), ['Ablage', 'notiz.txt', 'Alpha', 'Beta']);
+  await run('toggleKiForItem(0)');
+  assert.equal(JSON.parse(readFileSync(stateFile, 'utf8')).items[0].kiActive, false);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -88,6 +292,15 @@ test('a stored state that cannot be read is said, and loading again shows the sh
   await page.screenshot({ path: join(shotDir, 'main-state-unreadable.png') });
   // The page holds none of the stored shares now: a save must not write that over them.
   assert.equal(await page.evaluate(() => window.saveState()), false);
+  // Nor is a folder added that no save would store: the picker stays shut, the failure and
+  // its retry stay.
+  await standIn(page, { select_folder: join(appData.root, 'Neu') });
+  await page.evaluate(() => window.addFolderToTarvo());
+  await toastSays(page, REFUSED);
+  assert.deepEqual(await page.evaluate(() => [window.__stubbed.length, window.state.items.length, window.state.currentPath]), [0, 0, ['Tarvo']]);
+  await page.evaluate(() => window.updateStatus());
+  assert.deepEqual(await shown(page), { content: 'error-state', heading: 'Die Ordner im Tarvo konnten nicht geladen werden',
+    sidebar: 'Die Ordner im Tarvo konnten nicht geladen werden', files: '–', active: 'Die Ordner im Tarvo konnten nicht geladen werden' });
   assert.ok(!(await page.evaluate(() => window.__tarvoBridge.calls.includes('save_state'))));
   assert.deepEqual(JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8')).items.map((item) => item.path), [shared]);
 

@@ -200,6 +200,8 @@ export function loadPage({ textFiles } = {}) {
       errors.push(`${name}: ${error && error.stack ? error.stack.split('\n').slice(0, 2).join(' ') : error}`);
     }
   };
+  // The head's own scripts run first, as in the page: the later scripts take the theme from them.
+  [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].forEach((m, i) => run(`index.html, inline script ${i + 1}`, m[1]));
   for (const member of members) {
     const lang = /^texts\/([a-z][a-z-]*)\.json$/.exec(member);
     if (lang && textFiles) continue;

@@ -404,8 +404,8 @@ function tarvoLoadingView() {
   return '<div class="loading-state"><div class="spinner"></div><span>' + htmlText(t('loading')) + '</span></div>';
 }
 
-// The view without a shared entry: loading while the stored state has not answered (a
-// loaded machine may take seconds), the failure when it could not be read, else the welcome.
+// Loading while the stored state has not answered (a loaded machine may take seconds), the
+// failure with its retry when it could not be read, else the welcome of a page without shares.
 function tarvoNoItemsView() {
   if (tarvoStateLoaded !== true) return tarvoLoadingView();
   if (tarvoStateLoadError) {
@@ -461,7 +461,10 @@ function renderContent() {
   var v = state.currentPath;
   var html;
   tarvoRowQueue = { path: null, viewPath: null, entries: [], next: 0 };
-  if (v[0] === 'PROJEKT') {
+  if (tarvoSharesUnknownText()) {
+    // Loading, or unreadable: what the page holds of the shares is not the stored state.
+    html = tarvoNoItemsView();
+  } else if (v[0] === 'PROJEKT') {
     html = tarvoProjectView(v[1]);
   } else if (!state.items.length) {
     html = tarvoNoItemsView();
@@ -606,21 +609,25 @@ function tarvoStatusTexts() {
       : on === total ? t('st_all_active') : t('st_some_active', on, total),
     'st-storage': bytes > 0 ? formatSize(bytes) : '–',
   };
-  // No count and no "nothing shared" before the stored state has answered, nor when it
-  // could not be read.
+  // No count, no size and no "nothing shared" before the stored state has answered, nor
+  // when it could not be read; no connection status before it has answered (the AI apps'
+  // handshakes are read after it).
   var unknown = tarvoSharesUnknownText();
   if (unknown) {
     texts['st-files'] = '–';
     texts['st-active'] = unknown;
+    texts['st-storage'] = '–';
   }
+  if (tarvoStateLoaded !== true) texts['st-conn'] = '';
   return texts;
 }
 
 // What the page says of the shares while it cannot know them ('' once it can): loading
-// until the stored state has answered, or that it could not be read.
+// until the stored state has answered, or that it could not be read (also when an earlier
+// load had brought shares: they may no longer be those stored, and nothing is saved).
 function tarvoSharesUnknownText() {
   if (tarvoStateLoaded !== true) return t('loading');
-  if (tarvoStateLoadError && !state.items.length) return t('state_load_failed');
+  if (tarvoStateLoadError) return t('state_load_failed');
   return '';
 }
 

@@ -215,10 +215,7 @@ function tarvoTakeBackPath(path) {
 }
 
 function addFolderToTarvo() {
-  if (tarvoPolicyForbids('user_can_add_folders')) {
-    showToast(t('policy_add_locked'), true);
-    return Promise.resolve();
-  }
+  if (tarvoAddingRefused()) return Promise.resolve();
   var name = null;
   return tarvoInvoke('select_folder').then(function (path) {
     if (typeof path !== 'string' || !path) return null;
@@ -244,10 +241,7 @@ function addFolderToTarvo() {
 }
 
 function addFilesToTarvo() {
-  if (tarvoPolicyForbids('user_can_add_folders')) {
-    showToast(t('policy_add_locked'), true);
-    return Promise.resolve();
-  }
+  if (tarvoAddingRefused()) return Promise.resolve();
   return tarvoInvoke('select_files').then(function (paths) {
     if (!Array.isArray(paths) || !paths.length) return null;
     var added = [];
@@ -444,7 +438,10 @@ function tarvoFollowRename(from, to) {
   state.dirCache = cache;
 }
 
+// The stored levels, exclusions and project members follow the new name, so the save
+// stores the rename too.
 function _renameItem(encodedPath) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var oldPath = decodeURIComponent(encodedPath);
   var oldName = tarvoNameOfPath(oldPath);
   return tarvoPrompt({ message: t('confirm_rename'), defaultValue: oldName }).then(function (newName) {
@@ -494,7 +491,10 @@ function tarvoWaitUntilGone(path) {
   return look();
 }
 
+// Changes what the save stores too: the entry leaves the app, or its shared folder is
+// switched off for AI clients while the deletion runs.
 function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var path = decodeURIComponent(encodedPath);
   var name = decodeURIComponent(encodedName);
   closeContextMenu();

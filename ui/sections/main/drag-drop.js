@@ -112,7 +112,7 @@ function tarvoDragEnd() {
   if (!source) return;
   if (drag.targetProjId !== null) {
     var project = tarvoProjectById(drag.targetProjId);
-    if (!project) return;
+    if (!project || tarvoChangeRefused()) return;
     project.folderPaths = project.folderPaths || [];
     if (project.folderPaths.indexOf(source.path) < 0) project.folderPaths.push(source.path);
     showToast(t('proj_folder_added', source.name));
@@ -122,6 +122,7 @@ function tarvoDragEnd() {
   }
   var to = drag.targetIndex;
   if (to === drag.srcIndex || to === drag.srcIndex + 1) return;
+  if (tarvoChangeRefused()) return;
   if (drag.srcIndex < to) to -= 1;
   state.items.splice(drag.srcIndex, 1);
   state.items.splice(to, 0, source);

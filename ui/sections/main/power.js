@@ -9,7 +9,9 @@
 // Published on window: toggleTarvoEnabled.
 window.toggleTarvoEnabled = toggleTarvoEnabled;
 
-var tarvoEnabled = true;
+// true or false as the state file holds it; null until it has been read, when the pill
+// says nothing (no status before it is known).
+var tarvoEnabled = null;
 
 function tarvoReadEnabled() {
   return tarvoInvoke('load_state').then(function (text) {
@@ -19,12 +21,15 @@ function tarvoReadEnabled() {
 }
 
 function tarvoSetPowerPill(on) {
-  var changed = tarvoEnabled !== !!on;
-  tarvoEnabled = !!on;
+  var known = on === null ? null : !!on;
+  var changed = tarvoEnabled !== known;
+  tarvoEnabled = known;
   if (changed) updateStatus();
   var pill = document.getElementById('tb-power-btn');
   if (!pill) return;
-  pill.classList.toggle('tarvo-off', !tarvoEnabled);
+  pill.classList.toggle('tarvo-on', tarvoEnabled === true);
+  pill.classList.toggle('tarvo-off', tarvoEnabled === false);
+  if (tarvoEnabled === null) return;
   pill.title = t(tarvoEnabled ? 'power_tooltip_on' : 'power_tooltip_off');
   var label = pill.querySelector('.pw-label');
   if (label) label.textContent = t(tarvoEnabled ? 'power_active' : 'power_paused');
@@ -44,7 +49,7 @@ function toggleTarvoEnabled() {
 tarvoOn('renderI18nElements', function () { tarvoSetPowerPill(tarvoEnabled); });
 
 tarvoThen('tarvoStatusTexts', function (texts) {
-  if (!tarvoEnabled) texts['st-active'] = t('power_toast_off');
+  if (tarvoEnabled === false) texts['st-active'] = t('power_toast_off');
   return texts;
 });
 

@@ -39,13 +39,17 @@ function _hasFileExtension(name) {
   return /\.[A-Za-z0-9]{1,10}$/.test(String(name));
 }
 
+// Whether adding is refused (and the notice shown): while the stored state is not loaded,
+// or by the team policy.
 function tarvoAddingRefused() {
+  if (tarvoChangeRefused()) return true;
   if (!tarvoPolicyForbids('user_can_add_folders')) return false;
   showToast(t('policy_add_locked'), true);
   return true;
 }
 
 function createProject() {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   return tarvoPrompt({ message: t('proj_new_name') + t('label_end') }).then(function (name) {
     if (!name) return null;
     state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
@@ -56,6 +60,7 @@ function createProject() {
 }
 
 function deleteProject(encodedId) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var id = decodeURIComponent(encodedId);
   var project = tarvoProjectById(id);
   if (!project) return Promise.resolve(false);
@@ -80,6 +85,7 @@ function deleteProject(encodedId) {
 
 // Adds a shared entry's path to a project; the toast names the entry.
 function _addFolderToProj(encodedId, encodedPath) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var project = tarvoProjectById(decodeURIComponent(encodedId));
   var path = decodeURIComponent(encodedPath);
   if (!project) return Promise.resolve(false);
@@ -160,6 +166,7 @@ function _addFilesToProjectDirect(encodedId) {
 
 function removeFolderFromProject(encodedId, encodedPath) {
   closeContextMenu();
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var id = decodeURIComponent(encodedId);
   var path = decodeURIComponent(encodedPath);
   if (!tarvoProjectById(id)) return Promise.resolve(false);
@@ -216,6 +223,7 @@ function toggleProjAddMenu(encodedId) {
 // Takes the shared folder or file with exactly this path out of the app: its levels,
 // listings and open state go with it; nothing on disk is touched.
 function removeItemFromTarvo(path) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var item = tarvoSharedEntry(path);
   if (!item) return Promise.resolve(false);
   state.items.forEach(function (other) {

@@ -163,6 +163,7 @@ function renderSettingsPanel() {
 }
 
 function saveProfile() {
+  if (tarvoChangeRefused()) return;
   var tick = document.getElementById('pf-tooltips');
   if (tick) state.tooltipsEnabled = tick.checked;
   state.profile = state.profile || {};
@@ -176,6 +177,7 @@ function saveProfile() {
 }
 
 function disconnectKi() {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   state.kiConnected = false;
   state.connectedApps = [];
   updateStatus();

@@ -20,8 +20,8 @@
 //   isPermissionInherited, tarvoLevelVerdict, tarvoLevelLockText, tarvoAskLevels,
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
-//   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoStateLoaded,
-//   tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+//   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoChangeRefused,
+//   tarvoStateLoaded, tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -49,6 +49,7 @@ window.removeFolderFromTarvo = removeFolderFromTarvo;
 window.loadState = loadState;
 window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = tarvoHooked('saveState', saveState);
+window.tarvoChangeRefused = tarvoChangeRefused;
 
 window.tarvoStateLoaded = false;
 // Why the last loading of the stored state failed; null while it has not failed.
@@ -265,6 +266,7 @@ function tarvoStoreLevel(path, level) {
 // levels or the program holds the path red whatever is stored: then nothing is stored and
 // the notice says why. The rows show the program's answers once the save is through.
 function setAmpel(level) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var path = currentAmpelFilePath;
   if (!path) return Promise.resolve(false);
   if (tarvoPolicyForbids('user_can_change_permissions')) {
@@ -334,6 +336,7 @@ function tarvoAsk(text) {
 }
 
 function removeFolderFromTarvo(name) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var entry = state.items.find(function (item) {
     return item && item.type !== 'project' && item.name === name;
   });
@@ -481,6 +484,21 @@ function tarvoStateForSave() {
   out.firstStart = false;
   out.removedPaths = Array.from(tarvoRemovedPaths);
   return out;
+}
+
+// True, after saying so, while the stored state is not loaded (still loading, or it could not
+// be read): the page then holds none of it and its save stores nothing, so a change would be
+// shown and then lost (or, after a failure, dropped by the next load without a word). Every
+// change that the save stores asks this first, before anything in the page moves; the
+// failure view and its retry stay until a load succeeds.
+function tarvoChangeRefused() {
+  if (tarvoStateLoaded !== true) {
+    showToast(t('state_change_loading'));
+    return true;
+  }
+  if (!tarvoStateLoadError) return false;
+  showToast(t('state_change_refused', t('retry')), true);
+  return true;
 }
 
 // Sends the state; afterwards the shared entries' levels are asked for again, since the

@@ -133,8 +133,9 @@ function renderSidebar() {
   if (backText) backText.textContent = t('sb_overview_hint');
   var list = document.getElementById('sb-items');
   if (!list) return;
-  if (!state.items.length) {
-    list.innerHTML = '<div class="sb-empty">' + htmlText(tarvoSharesUnknownText() || t('sb_no_folders')) + '</div>';
+  var unknown = tarvoSharesUnknownText();
+  if (unknown || !state.items.length) {
+    list.innerHTML = '<div class="sb-empty">' + htmlText(unknown || t('sb_no_folders')) + '</div>';
     return;
   }
   var nodes = [];
@@ -190,6 +191,7 @@ function _sidebarProjClick(encodedId) {
 
 // The AI switch of folders, files and projects alike; saved at once.
 function toggleKiForItem(index, toggle) {
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   var item = state.items[index];
   if (!item) return Promise.resolve(false);
   item.kiActive = item.kiActive === false;
