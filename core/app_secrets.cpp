@@ -157,9 +157,10 @@ bool is_digits(std::string_view text) {
 // Where the password of a "user:password" value begins (after its first ":"), or nothing
 // for a value that is no such pair (rule 9).
 std::optional<size_t> user_password_start(std::string_view value) {
-  if (value.empty() || value.starts_with("-") || value.find("://") != std::string_view::npos) return std::nullopt;
+  if (value.empty() || value.starts_with("-")) return std::nullopt;
   const size_t colon = value.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
+  // An address's "://" counts only at the first ":": a sealed password may hold "://".
+  if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
   if (is_digits(value.substr(0, colon)) && is_digits(value.substr(colon + 1))) return std::nullopt;
   return colon + 1;
 }

@@ -110,6 +110,9 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"curl's user and password joined to its option",
        {"-ualice:pw", "--user=alice:pw", "-Uproxy:pw", "--proxy-user=p:w", "--user=alice:a=b"},
        {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      // Base64 may hold "//" and end in "=": a sealed password is still the password.
+      {"a sealed password that looks like an address", {"-u", "alice:enc:v1://zX+a=", "-ualice:enc:v1://zX+a="},
+       {P::kNone, P::kUserPassword, P::kInner}},
       // A user without a password, docker's uid:gid, an address; after "-u" an option is
       // no value of it ("python -u --token t"), so the option keeps its own.
       {"no user and password",
