@@ -62,10 +62,12 @@ bool is_secret_option(std::string_view arg) {
 }
 
 // A name before "=" that rules 4, 6 and 10 take for an option's or a variable's: not
-// empty, and no address's query or list of parameters ("https://h/x?token",
-// "Server=db;Password"), whose values rule 11 finds one by one.
+// empty, and no address or list of parameters ("https://h/x?token",
+// "https://h/cb#access_token", "Server=db;Password"), whose values rule 11 finds one by
+// one.
 bool is_plain_name(std::string_view name) {
-  return !without_blanks(name).empty() && name.find_first_of("?&;") == std::string_view::npos;
+  return !without_blanks(name).empty() && name.find_first_of("?&;#") == std::string_view::npos &&
+         name.find("://") == std::string_view::npos;
 }
 
 // Blanks, control characters (C0, DEL, C1) and the format characters that show as
@@ -143,8 +145,10 @@ std::optional<size_t> credential_header_value_start(std::string_view arg) {
   return header->value_start;
 }
 
-// The options of rule 9, whose value is "user:password".
-constexpr std::string_view kUserOptions[] = {"-u", "--user", "-U", "--proxy-user"};
+// The options of rule 9, whose value is "name:password": curl's user and proxy user,
+// its client certificates with their passphrase, and the "--auth" of HTTP clients.
+constexpr std::string_view kUserOptions[] = {"-u",     "--user",      "-U",     "--proxy-user",
+                                             "--cert", "--proxy-cert", "--auth", "--basic-auth"};
 
 bool is_user_option(std::string_view arg) {
   return std::find(std::begin(kUserOptions), std::end(kUserOptions), arg) != std::end(kUserOptions);
@@ -157,7 +161,9 @@ bool is_digits(std::string_view text) {
 // Where the password of a "user:password" value begins (after its first ":"), or nothing
 // for a value that is no such pair (rule 9).
 std::optional<size_t> user_password_start(std::string_view value) {
-  if (value.empty() || value.starts_with("-")) return std::nullopt;
+  // "--auth=Bearer a:b" is credentials after a scheme, sealed whole by rule 6, and so
+  // is a value sealed whole ("--auth=enc:v1:…").
+  if (value.empty() || value.starts_with("-") || holds_credential_value(value)) return std::nullopt;
   const size_t colon = value.find(':');
   // An address's "://" counts only at the first ":": a sealed password may hold "://".
   if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
@@ -169,12 +175,11 @@ std::optional<size_t> user_password_start(std::string_view value) {
 // "--user=alice:pw"), or nothing.
 std::optional<size_t> joined_user_password_start(std::string_view arg) {
   size_t value = 0;
-  if (arg.starts_with("--user=")) {
-    value = 7;
-  } else if (arg.starts_with("--proxy-user=")) {
-    value = 13;
-  } else if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
+  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
     value = 2;
+  } else if (const size_t equals = arg.find('=');
+             equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
+    value = equals + 1;
   } else {
     return std::nullopt;
   }
@@ -235,18 +240,20 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
   }
 }
 
-// The parameters of rule 11 in `text`: an address's query after its "?" (separated by "&"
-// or ";") and the ";" parameters before it (JDBC's "jdbc:sqlserver://h;password=…"); else
-// a connection string's ";" list with quoted values; else a form's "&" list.
+// The parameters of rule 11 in `text`: an address's query and fragment after its "?" or
+// "#" (separated by "&", ";" or the "#"; an OAuth answer carries its token in the
+// fragment) and the ";" parameters before them (JDBC's "jdbc:sqlserver://h;password=…");
+// else a connection string's ";" list with quoted values; else a form's "&" list.
 std::vector<NamedValue> named_values(std::string_view text) {
   std::vector<NamedValue> out;
   const size_t marker = text.find("://");
   const bool address =
       marker != std::string_view::npos || platform::ascii_lower(std::string(text.substr(0, 5))) == "jdbc:";
-  const size_t query = address ? text.find('?', marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
+  const size_t query =
+      address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
   if (query != std::string_view::npos) {
     add_named_values(text, 0, query, ";", false, out);
-    add_named_values(text, query + 1, text.size(), "&;", false, out);
+    add_named_values(text, query + 1, text.size(), "&;#", false, out);
   } else if (text.find(';') != std::string_view::npos) {
     add_named_values(text, 0, text.size(), ";", true, out);
   } else {
@@ -255,11 +262,12 @@ std::vector<NamedValue> named_values(std::string_view text) {
   return out;
 }
 
-// Names that mean a credential only as a parameter: ODBC's "Pwd" and the signatures of
-// signed addresses ("sig", "X-Amz-Signature"). As a variable "PWD" is the working folder.
+// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
+// database's REST address and the signatures of signed addresses ("sig",
+// "X-Amz-Signature"). As a variable "PWD" is the working folder.
 bool is_credential_parameter(std::string_view name, std::string_view value) {
   const std::string lowered = platform::ascii_lower(std::string(name));
-  return is_credential_name(name) || lowered == "pwd" || lowered == "sig" ||
+  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
          lowered.find("signature") != std::string::npos || holds_credential_value(value);
 }
 
@@ -347,12 +355,25 @@ std::optional<std::vector<SecretSpan>> json_secret_spans(std::string_view arg) {
 
 std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part);
 
+// The password of Oracle's JDBC address "jdbc:oracle:thin:user/password@host…" (after
+// the driver's name, between the first "/" and the first "@"), or nothing.
+std::optional<SecretSpan> oracle_password(std::string_view arg) {
+  if (platform::ascii_lower(std::string(arg.substr(0, 12))) != "jdbc:oracle:") return std::nullopt;
+  const size_t driver_end = arg.find(':', 12);
+  if (driver_end == std::string_view::npos) return std::nullopt;
+  const size_t at = arg.find('@', driver_end);
+  const size_t slash = arg.find('/', driver_end);
+  if (at == std::string_view::npos || slash == std::string_view::npos || slash > at) return std::nullopt;
+  return SecretSpan{slash + 1, at, std::string(arg.substr(slash + 1, at - slash - 1))};
+}
+
 // The secrets of rules 9 to 11 in `arg`, in the order of the text; none when no rule of
 // them finds a secret's place (an empty value is a place).
 std::vector<SecretSpan> inner_spans(std::string_view arg) {
   if (const std::optional<size_t> start = joined_user_password_start(arg)) {
     return {SecretSpan{*start, arg.size(), std::string(arg.substr(*start))}};
   }
+  if (std::optional<SecretSpan> password = oracle_password(arg)) return {*std::move(password)};
   const size_t equals = arg.find('=');
   if (equals != std::string_view::npos && is_plain_name(arg.substr(0, equals)) &&
       !is_credential_option_name(arg.substr(0, equals))) {
@@ -584,7 +605,9 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 }
 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
-  return is_credential_name(name) ? SecretPart::kWhole : lone_part(value, true);
+  // MYSQL_PWD is the database client's password; PWD and OLDPWD are folders.
+  const bool password_name = platform::ascii_lower(std::string(name)).ends_with("_pwd");
+  return is_credential_name(name) || password_name ? SecretPart::kWhole : lone_part(value, true);
 }
 
 std::string unsealed_env_value(std::string_view name, const std::string& value) {

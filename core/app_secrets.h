@@ -37,32 +37,37 @@
 //      ("--api-key=enc:v1:…"), so the file still says which option it is;
 //   7. credentials after a scheme as the whole argument ("-H", "Bearer abc");
 //   8. an argument holding an address with a password ("postgresql://user:pw@host/db");
-//   9. "user:password" as curl's -u, --user, -U and --proxy-user take it: the argument
-//      right after one of them, or joined to it ("-ualice:pw", "--user=alice:pw"); not an
-//      address ("://"), not an option ("-…"), and not digits on both sides ("1000:1000",
-//      the uid:gid of docker's and podman's --user). Only the password after the first
-//      ":" is sealed ("alice:enc:v1:…"), so the file still says whose it is;
+//   9. "name:password" as curl's -u, --user, -U, --proxy-user, --cert and --proxy-cert
+//      and the --auth and --basic-auth of HTTP clients take it: the argument right after
+//      one of them, or joined to it ("-ualice:pw", "--user=alice:pw",
+//      "--cert=client.pem:pw"); not an address (":" followed by "//"), not an option
+//      ("-…"), not credentials after a scheme nor sealed whole, and not digits on both
+//      sides ("1000:1000", the uid:gid of docker's and podman's --user). Only the
+//      password after the first ":" is sealed ("alice:enc:v1:…"), so the file still says
+//      whose it is;
 //  10. "NAME=value" whose plain NAME is no credential name and whose value is secret by
 //      rules 2 to 11 as an argument of its own: a variable or a setting passed through
 //      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",
 //      "--env=HEADERS=Authorization: Bearer …"); its secrets are sealed where they stand
 //      in that value;
-//  11. parameters "name=value" whose name is a credential name, "pwd", "sig" or holds
-//      "signature" (any case), or whose value holds credentials after a scheme or is
-//      sealed: in an address's query ("https://h/mcp?v=1&token=…", "jdbc:…?password=…",
-//      separated by "&" or ";"), in the ";" parameters of a JDBC address, in a connection
-//      string ("Server=db;User Id=sa;Password=…;", blanks around names and values, a value
-//      in "…", '…' or {…} with its closing character doubled inside) and in a form's "&"
-//      list ("grant_type=x&client_secret=…"). Only each value is sealed.
+//  11. parameters "name=value" whose name is a credential name, "pwd", "auth", "sig" or
+//      holds "signature" (any case), or whose value holds credentials after a scheme or
+//      is sealed: in an address's query and fragment ("https://h/mcp?v=1&token=…",
+//      "jdbc:…?password=…", "https://h/cb#access_token=…", separated by "&", ";" or "#"),
+//      in the ";" parameters of a JDBC address, in a connection string ("Server=db;User
+//      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
+//      with its closing character doubled inside) and in a form's "&" list
+//      ("grant_type=x&client_secret=…"); and the password of Oracle's JDBC address
+//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // secret-looking name (is_secret_env_name: X-API-Key, api_key, X-Auth-Token); as an option
 // also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A
-// plain name holds none of "?", "&" and ";", so an address's query and a connection string
-// go by rule 11 value by value. Credentials after a scheme are the word Bearer, Basic or
-// Token in any case, one or more blanks, then one token without blanks and nothing after
-// it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that begins with such a
-// word ("Token limits apply") stays ordinary, while two words such as "Basic setup" are
-// taken for a credential, which costs no more than a mask.
+// plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
+// connection string go by rule 11 value by value. Credentials after a scheme are the
+// word Bearer, Basic or Token in any case, one or more blanks, then one token without
+// blanks and nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence
+// that begins with such a word ("Token limits apply") stays ordinary, while two words
+// such as "Basic setup" are taken for a credential, which costs no more than a mask.
 // Rules 1, 2, 7 and 8 seal the whole argument. A sealed argument is recognised again by a
 // rule that seals the same bytes, so sealing twice changes nothing; the joined user option
 // is judged ahead of rules 4 to 6, as a sealed password may end in Base64's "=". A
@@ -70,8 +75,8 @@
 // written before rule 5 hold such a header.
 //
 // An env value is secret whole when its name is a credential name (API_KEY, GITHUB_TOKEN,
-// AUTHORIZATION), else by rules 2 to 11 as an argument of its own
-// (MCP_HEADERS={"Authorization":"Bearer …"}, HEADERS=Authorization: Bearer …,
+// AUTHORIZATION) or ends in "_PWD" (MYSQL_PWD), else by rules 2 to 11 as an argument of
+// its own (MCP_HEADERS={"Authorization":"Bearer …"}, HEADERS=Authorization: Bearer …,
 // DATABASE_URL=postgres://u:pw@h/db).
 //
 // The mask is never a value: keep_masked_secrets puts back what it stood for, or refuses.
