@@ -314,7 +314,12 @@ std::optional<std::vector<JsonText>> json_texts(std::string_view arg, size_t sta
   return out;
 }
 
-SecretPart lone_part(std::string_view arg, bool json);
+// Rule 10 judges the value after this many names by every rule ("--env=HEADERS=
+// Authorization: …" is two deep); deeper it only looks for a credential name. So each
+// byte is read a bounded number of times, and "a=a=a=…" costs neither time nor stack.
+constexpr int kNestedNames = 4;
+
+SecretPart lone_part(std::string_view arg, bool json, bool nested = true);
 
 // One secret of an argument: its bytes [begin, end) in the argument as stored (inside
 // JSON, between the quotation marks, escapes and all) and its text (inside JSON, the
@@ -353,7 +358,7 @@ std::optional<std::vector<SecretSpan>> json_secret_spans(std::string_view arg) {
   return out;
 }
 
-std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part);
+std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool nested = true);
 
 // The password of Oracle's JDBC address "jdbc:oracle:thin:user/password@host…" (after
 // the driver's name, between the first "/" and the first "@"), or nothing.
@@ -367,26 +372,31 @@ std::optional<SecretSpan> oracle_password(std::string_view arg) {
   return SecretSpan{slash + 1, at, std::string(arg.substr(slash + 1, at - slash - 1))};
 }
 
-// The secrets of rules 9 to 11 in `arg`, in the order of the text; none when no rule of
-// them finds a secret's place (an empty value is a place).
-std::vector<SecretSpan> inner_spans(std::string_view arg) {
+// The secrets of rules 9 to 11 in `arg` (10 only when `nested`), in the order of the
+// text; none when no rule of them finds a secret's place (an empty value is a place).
+std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
   if (const std::optional<size_t> start = joined_user_password_start(arg)) {
     return {SecretSpan{*start, arg.size(), std::string(arg.substr(*start))}};
   }
   if (std::optional<SecretSpan> password = oracle_password(arg)) return {*std::move(password)};
-  const size_t equals = arg.find('=');
-  if (equals != std::string_view::npos && is_plain_name(arg.substr(0, equals)) &&
-      !is_credential_option_name(arg.substr(0, equals))) {
+  size_t from = 0;
+  for (int level = 0; nested; ++level) {
+    const size_t equals = arg.find('=', from);
+    if (equals == std::string_view::npos) break;
+    const std::string_view name = arg.substr(from, equals - from);
+    if (!is_plain_name(name)) break;
     const std::string_view value = arg.substr(equals + 1);
-    const SecretPart part = lone_part(value, true);
+    if (is_credential_option_name(name)) return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
     if (part != SecretPart::kNone) {
-      std::vector<SecretSpan> spans = secret_spans(value, part);
+      std::vector<SecretSpan> spans = secret_spans(value, part, false);
       for (SecretSpan& span : spans) {
         span.begin += equals + 1;
         span.end += equals + 1;
       }
       return spans;
     }
+    from = equals + 1;
   }
   std::vector<SecretSpan> out;
   for (const NamedValue& pair : named_values(arg)) {
@@ -396,8 +406,9 @@ std::vector<SecretSpan> inner_spans(std::string_view arg) {
   return out;
 }
 
-// Rules 2 to 11 for an argument on its own; rule 3 only when `json`.
-SecretPart lone_part(std::string_view arg, bool json) {
+// Rules 2 to 11 for an argument on its own; rule 3 only when `json`, rule 10 only when
+// `nested`.
+SecretPart lone_part(std::string_view arg, bool json, bool nested) {
   if (arg.starts_with(kSealedPrefix)) return SecretPart::kWhole;
   if (json) {
     if (auto spans = json_secret_spans(arg)) return spans->empty() ? SecretPart::kNone : SecretPart::kJsonTexts;
@@ -415,17 +426,17 @@ SecretPart lone_part(std::string_view arg, bool json) {
     return SecretPart::kValue;
   }
   if (scheme_credentials(arg) || address_password(arg)) return SecretPart::kWhole;
-  if (!inner_spans(arg).empty()) return SecretPart::kInner;
+  if (!inner_spans(arg, nested).empty()) return SecretPart::kInner;
   return SecretPart::kNone;
 }
 
 // The secrets of an argument of the given part, in the order of the text.
-std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part) {
+std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool nested) {
   size_t start = 0;
   switch (part) {
     case SecretPart::kNone: return {};
     case SecretPart::kJsonTexts: return json_secret_spans(arg).value_or(std::vector<SecretSpan>());
-    case SecretPart::kInner: return inner_spans(arg);
+    case SecretPart::kInner: return inner_spans(arg, nested);
     case SecretPart::kUserPassword: start = user_password_start(arg).value_or(arg.size()); break;
     case SecretPart::kHeaderValue: start = credential_header_value_start(arg).value_or(arg.size()); break;
     case SecretPart::kValue: start = arg.find('=') + 1; break;
@@ -491,21 +502,28 @@ bool is_mask(std::string_view value) {
 
 // Whether an argument holds the mask as a value, whatever the name before it: the whole,
 // a header's value, a joined user option's password, a parameter's value, a text inside
-// JSON, or any of these after an "=" ("--env=GITHUB_TOKEN=********").
+// JSON, any of these after one of the "=" that rule 10 judges by every rule
+// ("--env=GITHUB_TOKEN=********"), or the whole after the last "=".
 bool carries_mask(std::string_view arg) {
-  if (is_mask(arg)) return true;
-  if (auto header = header_form(arg); header && is_mask(arg.substr(header->value_start))) return true;
-  if (auto password = joined_user_password_start(arg); password && is_mask(arg.substr(*password))) return true;
-  for (const NamedValue& pair : named_values(arg)) {
-    if (is_mask(arg.substr(pair.begin, pair.end - pair.begin))) return true;
+  size_t from = 0;
+  for (int level = 0; level <= kNestedNames; ++level) {
+    const std::string_view text = arg.substr(from);
+    if (is_mask(text)) return true;
+    if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
+    if (auto password = joined_user_password_start(text); password && is_mask(text.substr(*password))) return true;
+    for (const NamedValue& pair : named_values(text)) {
+      if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
+    }
+    const std::optional<size_t> start = json_start(text, true);
+    const auto texts = start ? json_texts(text, *start) : std::nullopt;
+    if (texts && std::any_of(texts->begin(), texts->end(), [](const JsonText& value) { return is_mask(value.text); })) {
+      return true;
+    }
+    const size_t equals = arg.find('=', from);
+    if (equals == std::string_view::npos) return false;
+    from = equals + 1;
   }
-  const std::optional<size_t> start = json_start(arg, true);
-  const auto texts = start ? json_texts(arg, *start) : std::nullopt;
-  if (texts && std::any_of(texts->begin(), texts->end(), [](const JsonText& value) { return is_mask(value.text); })) {
-    return true;
-  }
-  const size_t equals = arg.find('=');
-  return equals != std::string_view::npos && carries_mask(arg.substr(equals + 1));
+  return is_mask(arg.substr(arg.rfind('=') + 1));
 }
 
 // The secrets a child receives through one opened argument or env value of this part:

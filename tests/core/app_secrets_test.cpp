@@ -19,6 +19,8 @@ namespace {
 using P = SecretPart;
 
 TEST(AppSecretsTest, WhichArgumentsAreSecret) {
+  std::string many_names;  // "a=a=…=a=": read in a bounded number of passes, no recursion
+  for (int i = 0; i < 200000; ++i) many_names += "a=";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -150,6 +152,9 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
        {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
       {"a plain NAME=value inside an option's value", {"--env=NODE_ENV=production", "--set=image.tag=1.2"},
        {P::kNone, P::kNone}},
+      // Beyond the first four names only a credential name is looked for.
+      {"many names deep", {many_names + "t", many_names + "api_key=t", "--x=a=b=c=d=api_key=t"},
+       {P::kNone, P::kInner, P::kInner}},
       {"options whose value is a credential", {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t"},
        {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue}},
   };
@@ -445,6 +450,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal("Server=db;Password=********;")},
       {"a variable inside an option's value", {"--env=GITHUB_TOKEN=********"}, Json::object(), nullptr,
        refusal("--env=GITHUB_TOKEN=********")},
+      {"many names deep", {"--x=a=b=c=d=e=api_key=********"}, Json::object(), nullptr,
+       refusal("--x=a=b=c=d=e=api_key=********")},
       {"an env value and a carriage return", {"-H"}, {{"API_KEY", "********\r"}}, nullptr, refusal("API_KEY")},
       {"an env value secret by its content", {"-H"}, {{"MCP_HEADERS", R"({"Authorization":"********"})"}}, nullptr,
        refusal("MCP_HEADERS")},
