@@ -374,9 +374,9 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       {"AUTHORIZATION", {"Bearer tok-env-13", "********"}},
       {"HOST", {"db.example", "db.example"}},
   };
-  const char* const secrets[] = {"pw-user-1", "pw-joined-2", "pw-equals-3",   "tok-query-4",      "pw-jdbc-5",
-                                 "pw-conn-6", "tok-env-7",   "tok-set-8",     "tok-list-9",       "tok-pair-10",
-                                 "tok-env-json-11",          "tok-env-header-12", "tok-env-13"};
+  const char* const secrets[] = {"pw-user-1",  "pw-joined-2", "pw-equals-3", "tok-query-4",     "pw-jdbc-5",
+                                 "pw-conn-6",  "tok-env-7",   "tok-set-8",   "tok-list-9",      "tok-pair-10",
+                                 "tok-env-json-11", "tok-env-header-12",    "tok-env-13"};
   std::vector<std::string> given, shown;
   for (const Row& row : args) {
     given.push_back(row.given);
