@@ -53,8 +53,8 @@ bool is_credential_option_name(std::string_view name) {
   name = without_blanks(name);
   while (name.starts_with("-")) name.remove_prefix(1);
   const std::string lowered = platform::ascii_lower(std::string(name));
-  return is_credential_name(name) ||
-         std::find(std::begin(kCredentialOptions), std::end(kCredentialOptions), lowered) != std::end(kCredentialOptions);
+  const auto* const known = std::find(std::begin(kCredentialOptions), std::end(kCredentialOptions), lowered);
+  return is_credential_name(name) || known != std::end(kCredentialOptions);
 }
 
 bool is_secret_option(std::string_view arg) {

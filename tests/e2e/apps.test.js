@@ -106,9 +106,11 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
   const secrets = ['figd_abc123', 'sbp_token_456', 'pa55word', 'tok-789', 'tok-short-17', 'tok-blank-23',
     'tok-alone-29', 'tok-equals-31', 'tok-json-43', 'pw-user-47', 'pw-joined-53', 'tok-query-59', 'pw;conn-61',
     'tok-env-67', 'tok-pair-71', 'tok-env-json-73', 'tok-env-header-79', 'tok-env-83'];
-  const secretEnv = { MCP_HEADERS: '{"Authorization": "Bearer tok-env-json-73"}', HEADERS: 'Authorization: Bearer tok-env-header-79',
-    AUTHORIZATION: 'Bearer tok-env-83' };
-  const shownEnv = { MCP_HEADERS: '{"Authorization": "********"}', HEADERS: 'Authorization: ********', AUTHORIZATION: '********' };
+  // Env values secret by what they hold (AUTHORIZATION also by its name).
+  const secretEnv = { MCP_HEADERS: '{"Authorization": "Bearer tok-env-json-73"}',
+    HEADERS: 'Authorization: Bearer tok-env-header-79', AUTHORIZATION: 'Bearer tok-env-83' };
+  const shownEnv = { MCP_HEADERS: '{"Authorization": "********"}', HEADERS: 'Authorization: ********',
+    AUTHORIZATION: '********' };
   const env = { FIGMA_TOKEN: 'tok-789', ...secretEnv, FAKE_ARGV_FILE: argvFile, FAKE_ENV_FILE: envFile,
     FAKE_TOOL_LIST: JSON.stringify([{ name: 'read', description: 'liest' }]) };
   const shim = await startShim(pageDir, appData);
@@ -150,7 +152,9 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     assert.ok(names.includes('tarvo_app_figma_read'), stderr());
     assert.deepEqual(JSON.parse(readFileSync(argvFile, 'utf8')), args.slice(1));
     const childEnv = JSON.parse(readFileSync(envFile, 'utf8'));
-    for (const [name, value] of Object.entries({ FIGMA_TOKEN: 'tok-789', ...secretEnv })) assert.equal(childEnv[name], value, name);
+    for (const [name, value] of Object.entries({ FIGMA_TOKEN: 'tok-789', ...secretEnv })) {
+      assert.equal(childEnv[name], value, name);
+    }
     const quoted = shownArgs.map((arg) => '"' + arg.replace(/"/g, '\\"') + '"').join(', ');
     assert.ok(stderr().includes('[TARVO APP] Starting: Figma (node [' + quoted + '])\n'), stderr());
     for (const secret of secrets) assert.ok(!stderr().includes(secret), secret);
