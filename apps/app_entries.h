@@ -38,16 +38,18 @@ inline constexpr std::string_view kMaskedSecret = core::kMaskedSecret;
 // The stored "apps" array in stored order, every element as stored except its secrets
 // (core::mask_app_entry_secrets): in "env" a non-empty text value of a secret-looking
 // name becomes kMaskedSecret, other text values are unsealed (a sealed one that cannot be
-// opened becomes ""); in "args" every non-empty secret argument is kMaskedSecret, a
-// credential header's value only ("Authorization: ********"), inside a JSON argument its
-// secret texts only ({"Authorization":"********"}). An empty array when the
-// file is missing or "apps" is no array.
+// opened becomes "") with the secrets they hold masked as an argument's are; in "args"
+// every non-empty secret argument is kMaskedSecret, a credential header's value only
+// ("Authorization: ********"), inside a JSON argument its secret texts only
+// ({"Authorization":"********"}), inside any other value its secrets only
+// ("alice:********", "Server=db;Password=********"). An empty array when the file is
+// missing or "apps" is no array.
 Result<core::Json> get_apps();
 
 // Appends {name, command, args, enabled: true, env} at the end of "apps" (created when
-// missing) after removing every element whose "name" is exactly `name`. Secret-looking
-// env values and secret arguments are sealed; kMaskedSecret for such an env name, or an
-// argument as get_apps showed a stored one, keeps what the last removed entry stored there
+// missing) after removing every element whose "name" is exactly `name`. The secrets of
+// env values and arguments are sealed; an env value or an argument as get_apps showed a
+// stored one keeps what the last removed entry stored there
 // (core::keep_masked_secrets), so a page that sends back what get_apps showed loses
 // nothing and seals nothing twice. A mask that stands for no stored value (a header
 // shown as "Authorization: ********" sent back as "X-Api-Key: ********", the mask with

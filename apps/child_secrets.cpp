@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/app_secrets.h"
-#include "core/sealing.h"
 #include "core/unicode.h"
 
 namespace tarvo::apps {
@@ -20,12 +19,7 @@ size_t character_count(std::string_view text) {
 ChildSecrets::ChildSecrets(const std::vector<std::string>& args,
                            const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> found = core::secret_argument_values(args);
-  for (const auto& [name, value] : env) {
-    if (core::is_secret_env_name(name)) found.push_back(value);
-  }
-  for (const std::string& value : std::vector<std::string>(found)) {
-    if (std::string_view(value).starts_with(core::kSealedPrefix)) found.push_back(core::unseal_secret(value));
-  }
+  for (std::string& value : core::secret_env_values(env)) found.push_back(std::move(value));
   for (std::string& value : found) {
     if (character_count(value) < kShortestMaskedSecret) continue;
     if (std::find(values_.begin(), values_.end(), value) == values_.end()) values_.push_back(std::move(value));

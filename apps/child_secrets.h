@@ -1,5 +1,5 @@
-// The secrets one app child was given (env values of secret-looking names, secret
-// arguments: core/app_secrets.h), kept so that what the child writes back can be shown
+// The secrets one app child was given (its secret arguments and env values:
+// core/app_secrets.h), kept so that what the child writes back can be shown
 // without them. Real servers echo a rejected key in their error output ("invalid key
 // sk-…"), and that output reaches our log lines and the pages.
 //
@@ -24,8 +24,8 @@ class ChildSecrets {
  public:
   ChildSecrets() = default;
 
-  // The secrets in `args` (core::secret_argument_values) and the values of `env` whose
-  // names are secret-looking, each as given and, when sealed ("enc:v1:…"), also opened.
+  // The secrets in `args` (core::secret_argument_values, opened) and in `env`
+  // (core::secret_env_values, as given and, when sealed ("enc:v1:…"), also opened).
   ChildSecrets(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env);
 
   // `text` with every occurrence of each secret replaced by "********". Occurrences that

@@ -16,7 +16,9 @@ namespace tarvo::apps {
 // address with a password, a sealed argument, "Bearer abc") is shown whole as "********";
 // an option such as "--token" itself stays visible, and so does the name of a header that
 // carries a credential: "Authorization: Bearer abc" is shown as "Authorization: ********",
-// and a JSON argument keeps all but its secret texts ({"Authorization":"********"}).
+// and a JSON argument keeps all but its secret texts ({"Authorization":"********"}), as
+// does any argument with secrets inside it ("alice:********",
+// "https://h/mcp?token=********", "--env=GITHUB_TOKEN=********").
 std::string redacted_arguments(const std::vector<std::string>& args);
 
 }  // namespace tarvo::apps

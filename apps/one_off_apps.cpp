@@ -15,7 +15,6 @@
 #include "apps/launch_text.h"
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
-#include "core/sealing.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "platform/captured_run.h"
@@ -124,7 +123,7 @@ Result<ProbedEntry> find_probed_entry(const std::string& name) {
   out.command = core::json_text_or(*entry, "command");
   out.args = core::unsealed_arguments(core::json_text_elements(*entry, "args"));
   for (const auto& [key, value] : core::json_text_map(*entry, "env")) {
-    out.env.emplace_back(key, core::unseal_secret(value));
+    out.env.emplace_back(key, core::unsealed_env_value(key, value));
   }
   if (out.command.empty()) return Error("App hat keinen Befehl");
   return out;

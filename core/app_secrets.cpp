@@ -4,9 +4,11 @@
 
 #include "core/json_reader.h"
 #include "core/sealing.h"
+#include "core/unicode.h"
 #include "platform/plain_text.h"
 
 #include <algorithm>
+#include <set>
 
 namespace tarvo::core {
 namespace {
@@ -14,10 +16,6 @@ namespace {
 bool is_scheme_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
          c == '.';
-}
-
-bool is_secret_option(std::string_view arg) {
-  return arg.starts_with("-") && arg.find('=') == std::string_view::npos && is_secret_env_name(arg);
 }
 
 bool is_header_name_character(char c) {
@@ -38,6 +36,9 @@ constexpr std::string_view kCredentialHeaders[] = {"authorization", "proxy-autho
 // The words before credentials in a header value, lower-case.
 constexpr std::string_view kCredentialSchemes[] = {"bearer", "basic", "token"};
 
+// Options whose value is a credential although their name does not say so (curl's).
+constexpr std::string_view kCredentialOptions[] = {"oauth2-bearer"};
+
 bool is_credential_name(std::string_view name) {
   const std::string lowered = platform::ascii_lower(std::string(name));
   for (std::string_view known : kCredentialHeaders) {
@@ -46,11 +47,46 @@ bool is_credential_name(std::string_view name) {
   return is_secret_env_name(name);
 }
 
-// The name before "=" as rule 6 judges it: without leading "-" and the blanks around it.
+// The name before "=" as rule 6 judges it, or an option as rule 1 does: without leading
+// "-" and the blanks around it.
 bool is_credential_option_name(std::string_view name) {
   name = without_blanks(name);
   while (name.starts_with("-")) name.remove_prefix(1);
-  return is_credential_name(name);
+  const std::string lowered = platform::ascii_lower(std::string(name));
+  const auto* const known = std::find(std::begin(kCredentialOptions), std::end(kCredentialOptions), lowered);
+  return is_credential_name(name) || known != std::end(kCredentialOptions);
+}
+
+bool is_secret_option(std::string_view arg) {
+  return arg.starts_with("-") && arg.find('=') == std::string_view::npos && is_credential_option_name(arg);
+}
+
+// A name before "=" that rules 4, 6 and 10 take for an option's or a variable's: not
+// empty, and no address or list of parameters ("https://h/x?token",
+// "https://h/cb#access_token", "Server=db;Password"), whose values rule 11 finds one by
+// one.
+bool is_plain_name(std::string_view name) {
+  return !without_blanks(name).empty() && name.find_first_of("?&;#") == std::string_view::npos &&
+         name.find("://") == std::string_view::npos;
+}
+
+// Blanks, control characters (C0, DEL, C1) and the format characters that show as
+// nothing: what may stand around a mask without making it a value of its own.
+bool is_invisible(char32_t cp) {
+  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || cp == 0x180E || (cp >= 0x2000 && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF;
+}
+
+std::string_view without_invisibles(std::string_view text) {
+  size_t begin = 0;
+  size_t end = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    if (is_invisible(next_code_point(text, pos))) continue;
+    if (end == 0) begin = at;
+    end = pos;
+  }
+  return text.substr(begin, end - begin);
 }
 
 // The token of credentials after a scheme ("abc" of "Bearer abc"), or nothing.
@@ -109,6 +145,132 @@ std::optional<size_t> credential_header_value_start(std::string_view arg) {
   return header->value_start;
 }
 
+// The options of rule 9, whose value is "name:password": curl's user and proxy user,
+// its client certificates with their passphrase, and the "--auth" of HTTP clients.
+constexpr std::string_view kUserOptions[] = {"-u",     "--user",      "-U",     "--proxy-user",
+                                             "--cert", "--proxy-cert", "--auth", "--basic-auth"};
+
+bool is_user_option(std::string_view arg) {
+  return std::find(std::begin(kUserOptions), std::end(kUserOptions), arg) != std::end(kUserOptions);
+}
+
+bool is_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where the password of a "user:password" value begins (after its first ":"), or nothing
+// for a value that is no such pair (rule 9).
+std::optional<size_t> user_password_start(std::string_view value) {
+  // "--auth=Bearer a:b" is credentials after a scheme, sealed whole by rule 6, and so
+  // is a value sealed whole ("--auth=enc:v1:…").
+  if (value.empty() || value.starts_with("-") || holds_credential_value(value)) return std::nullopt;
+  const size_t colon = value.find(':');
+  // An address's "://" counts only at the first ":": a sealed password may hold "://".
+  if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
+  if (is_digits(value.substr(0, colon)) && is_digits(value.substr(colon + 1))) return std::nullopt;
+  return colon + 1;
+}
+
+// Where the password begins in a user option with its value joined ("-ualice:pw",
+// "--user=alice:pw"), or nothing.
+std::optional<size_t> joined_user_password_start(std::string_view arg) {
+  size_t value = 0;
+  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
+    value = 2;
+  } else if (const size_t equals = arg.find('=');
+             equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
+    value = equals + 1;
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<size_t> start = user_password_start(arg.substr(value));
+  if (!start) return std::nullopt;
+  return value + *start;
+}
+
+// One "name=value" of a list of parameters (rule 11): its name without the blanks around
+// it, and where its value stands (inside its quotation marks when it has them).
+struct NamedValue {
+  std::string_view name;
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// A parameter's name: letters, digits, blanks (a connection string's "User Id") and
+// "_-.[]%"; so a path or an address before the list is none.
+bool is_parameter_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || is_blank(c) || c == '_' ||
+           c == '-' || c == '.' || c == '[' || c == ']' || c == '%';
+  });
+}
+
+// Adds the "name=value" pairs between `from` and `to`, separated by any of `separators`.
+// With `quoted` a value may stand in "…", '…' or {…}, with its closing character doubled
+// inside it, as connection strings write a value that holds a ";".
+void add_named_values(std::string_view text, size_t from, size_t to, std::string_view separators, bool quoted,
+                      std::vector<NamedValue>& out) {
+  size_t pos = from;
+  while (pos < to) {
+    size_t end = std::min(text.find_first_of(separators, pos), to);
+    const size_t equals = text.find('=', pos);
+    if (equals >= end) {
+      pos = end + 1;
+      continue;
+    }
+    const std::string_view name = without_blanks(text.substr(pos, equals - pos));
+    size_t begin = equals + 1;
+    while (begin < end && is_blank(text[begin])) ++begin;
+    size_t value_end = end;
+    bool closed = false;
+    if (quoted && begin < to && (text[begin] == '"' || text[begin] == '\'' || text[begin] == '{')) {
+      const char close = text[begin] == '{' ? '}' : text[begin];
+      for (size_t at = text.find(close, begin + 1); at < to; at = text.find(close, at + 2)) {
+        if (at + 1 < to && text[at + 1] == close) continue;
+        closed = true;
+        ++begin;
+        value_end = at;
+        end = std::min(text.find_first_of(separators, at + 1), to);
+        break;
+      }
+    }
+    while (!closed && value_end > begin && is_blank(text[value_end - 1])) --value_end;
+    if (is_parameter_name(name)) out.push_back(NamedValue{name, begin, value_end});
+    pos = end + 1;
+  }
+}
+
+// The parameters of rule 11 in `text`: an address's query and fragment after its "?" or
+// "#" (separated by "&", ";" or the "#"; an OAuth answer carries its token in the
+// fragment) and the ";" parameters before them (JDBC's "jdbc:sqlserver://h;password=…");
+// else a connection string's ";" list with quoted values; else a form's "&" list.
+std::vector<NamedValue> named_values(std::string_view text) {
+  std::vector<NamedValue> out;
+  const size_t marker = text.find("://");
+  const bool address =
+      marker != std::string_view::npos || platform::ascii_lower(std::string(text.substr(0, 5))) == "jdbc:";
+  const size_t query =
+      address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
+  if (query != std::string_view::npos) {
+    add_named_values(text, 0, query, ";", false, out);
+    add_named_values(text, query + 1, text.size(), "&;#", false, out);
+  } else if (text.find(';') != std::string_view::npos) {
+    add_named_values(text, 0, text.size(), ";", true, out);
+  } else {
+    add_named_values(text, 0, text.size(), "&", false, out);
+  }
+  return out;
+}
+
+// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
+// database's REST address and the signatures of signed addresses ("sig",
+// "X-Amz-Signature"). As a variable "PWD" is the working folder.
+bool is_credential_parameter(std::string_view name, std::string_view value) {
+  const std::string lowered = platform::ascii_lower(std::string(name));
+  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
+         lowered.find("signature") != std::string::npos || holds_credential_value(value);
+}
+
 // Where the JSON of rule 3 may begin in `arg`: at its start, or after the first "=" when
 // `any_name` or the name before it is no credential name. Nothing when no "{" or "["
 // stands there.
@@ -134,6 +296,8 @@ struct JsonText {
   size_t end = 0;
   std::string member;
   std::string text;
+  size_t container = 0;
+  size_t place = 0;
 };
 
 // The text values of the JSON object or array that fills `arg` from `start`; nothing
@@ -142,14 +306,20 @@ std::optional<std::vector<JsonText>> json_texts(std::string_view arg, size_t sta
   std::vector<JsonText> out;
   JsonReader reader(arg.substr(start));
   reader.on_text_values([&](const JsonTextValue& value) {
-    out.push_back(JsonText{start + value.begin, start + value.end, std::string(value.member), std::string(value.text)});
+    out.push_back(JsonText{start + value.begin, start + value.end, std::string(value.member), std::string(value.text),
+                           value.container, value.place});
   });
   Json tree;
   if (!reader.read_value(tree) || !reader.finish() || !(tree.is_object() || tree.is_array())) return std::nullopt;
   return out;
 }
 
-SecretPart lone_part(std::string_view arg, bool json);
+// Rule 10 judges the value after this many names by every rule ("--env=HEADERS=
+// Authorization: …" is two deep); deeper it only looks for a credential name. So each
+// byte is read a bounded number of times, and "a=a=a=…" costs neither time nor stack.
+constexpr int kNestedNames = 4;
+
+SecretPart lone_part(std::string_view arg, bool json, bool nested = true);
 
 // One secret of an argument: its bytes [begin, end) in the argument as stored (inside
 // JSON, between the quotation marks, escapes and all) and its text (inside JSON, the
@@ -166,42 +336,108 @@ std::optional<std::vector<SecretSpan>> json_secret_spans(std::string_view arg) {
   if (!start) return std::nullopt;
   const std::optional<std::vector<JsonText>> texts = json_texts(arg, *start);
   if (!texts) return std::nullopt;
+  // A credential's name may stand beside its value rather than above it:
+  // {"name":"Authorization","value":"…"} (or "key") and ["Authorization","…"].
+  std::set<size_t> named_objects;
+  std::set<size_t> named_pairs;
+  for (const JsonText& value : *texts) {
+    if (value.container == 0 || !is_credential_name(value.text)) continue;
+    const std::string member = platform::ascii_lower(value.member);
+    if (member == "name" || member == "key") named_objects.insert(value.container);
+    if (value.member.empty() && value.place == 0) named_pairs.insert(value.container);
+  }
   std::vector<SecretSpan> out;
   for (const JsonText& value : *texts) {
-    if (is_credential_name(value.member) || lone_part(value.text, false) != SecretPart::kNone) {
+    const bool beside_name =
+        (platform::ascii_lower(value.member) == "value" && named_objects.contains(value.container)) ||
+        (value.member.empty() && value.place == 1 && named_pairs.contains(value.container));
+    if (is_credential_name(value.member) || beside_name || lone_part(value.text, false) != SecretPart::kNone) {
       out.push_back(SecretSpan{value.begin + 1, value.end - 1, std::string(value.text)});
     }
   }
   return out;
 }
 
-// Rules 2 to 8 for an argument on its own; rule 3 only when `json`.
-SecretPart lone_part(std::string_view arg, bool json) {
+std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool nested = true);
+
+// The password of Oracle's JDBC address "jdbc:oracle:thin:user/password@host…" (after
+// the driver's name, between the first "/" and the first "@"), or nothing.
+std::optional<SecretSpan> oracle_password(std::string_view arg) {
+  if (platform::ascii_lower(std::string(arg.substr(0, 12))) != "jdbc:oracle:") return std::nullopt;
+  const size_t driver_end = arg.find(':', 12);
+  if (driver_end == std::string_view::npos) return std::nullopt;
+  const size_t at = arg.find('@', driver_end);
+  const size_t slash = arg.find('/', driver_end);
+  if (at == std::string_view::npos || slash == std::string_view::npos || slash > at) return std::nullopt;
+  return SecretSpan{slash + 1, at, std::string(arg.substr(slash + 1, at - slash - 1))};
+}
+
+// The secrets of rules 9 to 11 in `arg` (10 only when `nested`), in the order of the
+// text; none when no rule of them finds a secret's place (an empty value is a place).
+std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
+  if (const std::optional<size_t> start = joined_user_password_start(arg)) {
+    return {SecretSpan{*start, arg.size(), std::string(arg.substr(*start))}};
+  }
+  if (std::optional<SecretSpan> password = oracle_password(arg)) return {*std::move(password)};
+  size_t from = 0;
+  for (int level = 0; nested; ++level) {
+    const size_t equals = arg.find('=', from);
+    if (equals == std::string_view::npos) break;
+    const std::string_view name = arg.substr(from, equals - from);
+    if (!is_plain_name(name)) break;
+    const std::string_view value = arg.substr(equals + 1);
+    if (is_credential_option_name(name)) return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
+    if (part != SecretPart::kNone) {
+      std::vector<SecretSpan> spans = secret_spans(value, part, false);
+      for (SecretSpan& span : spans) {
+        span.begin += equals + 1;
+        span.end += equals + 1;
+      }
+      return spans;
+    }
+    from = equals + 1;
+  }
+  std::vector<SecretSpan> out;
+  for (const NamedValue& pair : named_values(arg)) {
+    const std::string_view value = arg.substr(pair.begin, pair.end - pair.begin);
+    if (is_credential_parameter(pair.name, value)) out.push_back(SecretSpan{pair.begin, pair.end, std::string(value)});
+  }
+  return out;
+}
+
+// Rules 2 to 11 for an argument on its own; rule 3 only when `json`, rule 10 only when
+// `nested`.
+SecretPart lone_part(std::string_view arg, bool json, bool nested) {
   if (arg.starts_with(kSealedPrefix)) return SecretPart::kWhole;
   if (json) {
     if (auto spans = json_secret_spans(arg)) return spans->empty() ? SecretPart::kNone : SecretPart::kJsonTexts;
   }
+  // Ahead of the rules that look for "=": a sealed password ends in Base64's "=".
+  if (joined_user_password_start(arg)) return SecretPart::kInner;
   const size_t equals = arg.find('=');
+  const bool plain = equals != std::string_view::npos && is_plain_name(arg.substr(0, equals));
   const std::string_view value = equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
-  if (equals != std::string_view::npos && is_secret_env_name(arg.substr(0, equals)) &&
-      value.starts_with(kSealedPrefix)) {
+  if (plain && is_secret_env_name(arg.substr(0, equals)) && value.starts_with(kSealedPrefix)) {
     return SecretPart::kValue;
   }
   if (credential_header_value_start(arg)) return SecretPart::kHeaderValue;
-  if (equals != std::string_view::npos &&
-      (is_credential_option_name(arg.substr(0, equals)) || holds_credential_value(value))) {
+  if (plain && (is_credential_option_name(arg.substr(0, equals)) || holds_credential_value(value))) {
     return SecretPart::kValue;
   }
   if (scheme_credentials(arg) || address_password(arg)) return SecretPart::kWhole;
+  if (!inner_spans(arg, nested).empty()) return SecretPart::kInner;
   return SecretPart::kNone;
 }
 
 // The secrets of an argument of the given part, in the order of the text.
-std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part) {
+std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool nested) {
   size_t start = 0;
   switch (part) {
     case SecretPart::kNone: return {};
     case SecretPart::kJsonTexts: return json_secret_spans(arg).value_or(std::vector<SecretSpan>());
+    case SecretPart::kInner: return inner_spans(arg, nested);
+    case SecretPart::kUserPassword: start = user_password_start(arg).value_or(arg.size()); break;
     case SecretPart::kHeaderValue: start = credential_header_value_start(arg).value_or(arg.size()); break;
     case SecretPart::kValue: start = arg.find('=') + 1; break;
     case SecretPart::kWhole: break;
@@ -254,22 +490,68 @@ std::optional<std::string_view> credentials_after_scheme(std::string_view value)
   return value.substr(start);
 }
 
-// A value that is the mask, alone or after a scheme.
+// A value that is the mask, alone or after a scheme, with nothing around it but what
+// shows as nothing: "********\r" or "Authorization: ********\u0000" from a page must
+// not pass for a value of its own.
 bool is_mask(std::string_view value) {
-  value = without_blanks(value);
-  return value == kMaskedSecret || scheme_credentials(value) == kMaskedSecret;
+  value = without_invisibles(value);
+  if (value == kMaskedSecret) return true;
+  const std::optional<std::string_view> credentials = scheme_credentials(value);
+  return credentials && without_invisibles(*credentials) == kMaskedSecret;
 }
 
-// Whether an argument holds the mask as a value: the whole, after its first "=", as a
-// header's value whatever the header's name, or as a text inside JSON.
+// Whether an argument holds the mask as a value, whatever the name before it: the whole,
+// a header's value, a joined user option's password, a parameter's value, a text inside
+// JSON, any of these after one of the "=" that rule 10 judges by every rule
+// ("--env=GITHUB_TOKEN=********"), or the whole after the last "=".
 bool carries_mask(std::string_view arg) {
-  if (is_mask(arg)) return true;
-  if (auto header = header_form(arg); header && is_mask(arg.substr(header->value_start))) return true;
-  const size_t equals = arg.find('=');
-  if (equals != std::string_view::npos && is_mask(arg.substr(equals + 1))) return true;
-  const std::optional<size_t> start = json_start(arg, true);
-  const auto texts = start ? json_texts(arg, *start) : std::nullopt;
-  return texts && std::any_of(texts->begin(), texts->end(), [](const JsonText& value) { return is_mask(value.text); });
+  size_t from = 0;
+  for (int level = 0; level <= kNestedNames; ++level) {
+    const std::string_view text = arg.substr(from);
+    if (is_mask(text)) return true;
+    if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
+    if (auto password = joined_user_password_start(text); password && is_mask(text.substr(*password))) return true;
+    for (const NamedValue& pair : named_values(text)) {
+      if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
+    }
+    const std::optional<size_t> start = json_start(text, true);
+    const auto texts = start ? json_texts(text, *start) : std::nullopt;
+    if (texts && std::any_of(texts->begin(), texts->end(), [](const JsonText& value) { return is_mask(value.text); })) {
+      return true;
+    }
+    const size_t equals = arg.find('=', from);
+    if (equals == std::string_view::npos) return false;
+    from = equals + 1;
+  }
+  return is_mask(arg.substr(arg.rfind('=') + 1));
+}
+
+// The secrets a child receives through one opened argument or env value of this part:
+// each secret whole, the password inside an address, and the credentials after a scheme
+// (of a header value, whatever follows its first blanks).
+void add_secret_values(std::string_view opened, SecretPart part, std::vector<std::string>& out) {
+  for (const SecretSpan& span : secret_spans(opened, part)) {
+    const std::string_view secret = span.text;
+    if (!secret.empty()) out.emplace_back(secret);
+    if (auto password = address_password(secret)) out.emplace_back(*password);
+    const auto credentials =
+        part == SecretPart::kHeaderValue ? credentials_after_scheme(secret) : scheme_credentials(secret);
+    if (credentials && !credentials->empty()) out.emplace_back(*credentials);
+  }
+}
+
+std::string unsealed_argument(const std::string& arg, SecretPart part) {
+  return changed_secrets(arg, part, [](std::string_view secret) -> std::optional<std::string> {
+    if (!secret.starts_with(kSealedPrefix)) return std::nullopt;
+    return unseal_secret(secret);
+  });
+}
+
+// An env value as the pages see it: opened, its secrets masked.
+std::string shown_env_value(std::string_view name, const std::string& value) {
+  const std::string plain = unsealed_env_value(name, value);
+  const SecretPart part = env_value_part(name, plain);
+  return has_secret(plain, part) ? masked_argument(plain, part) : plain;
 }
 
 Error mask_without_value(std::string_view what) {
@@ -283,12 +565,28 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
   std::vector<SecretPart> parts;
   parts.reserve(args.size());
   bool value_of_secret_option = false;
+  bool value_of_user_option = false;
   for (const std::string& arg : args) {
     const SecretPart lone = lone_part(arg, true);
-    parts.push_back(value_of_secret_option ? SecretPart::kWhole : lone);
+    SecretPart part = lone;
+    bool is_value = false;
+    if (value_of_secret_option) {
+      part = SecretPart::kWhole;
+      is_value = true;
+    } else if (value_of_user_option && (lone == SecretPart::kNone || lone == SecretPart::kHeaderValue) &&
+               user_password_start(arg)) {
+      // A sealed password reads as a header's value too ("alice:enc:v1:…"); the option
+      // decides, so that it is the same part before and after sealing.
+      part = SecretPart::kUserPassword;
+      is_value = true;
+    }
+    parts.push_back(part);
     // "--token --token x": the second is the first one's value, and "x" an ordinary word.
     // An argument that holds a secret of its own ("-HX-Api-Key: k") waits for no value.
-    value_of_secret_option = !value_of_secret_option && lone == SecretPart::kNone && is_secret_option(arg);
+    // After "-u" a word that is no "user:password" is no value of it ("python -u
+    // --token x" keeps "x" secret).
+    value_of_secret_option = !is_value && lone == SecretPart::kNone && is_secret_option(arg);
+    value_of_user_option = !is_value && lone == SecretPart::kNone && is_user_option(arg);
   }
   return parts;
 }
@@ -312,12 +610,7 @@ std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args
   const std::vector<SecretPart> parts = secret_argument_parts(args);
   std::vector<std::string> out;
   out.reserve(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    out.push_back(changed_secrets(args[i], parts[i], [](std::string_view secret) -> std::optional<std::string> {
-      if (!secret.starts_with(kSealedPrefix)) return std::nullopt;
-      return unseal_secret(secret);
-    }));
-  }
+  for (size_t i = 0; i < args.size(); ++i) out.push_back(unsealed_argument(args[i], parts[i]));
   return out;
 }
 
@@ -325,15 +618,28 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
   const std::vector<std::string> opened = unsealed_arguments(args);
   const std::vector<SecretPart> parts = secret_argument_parts(opened);
   std::vector<std::string> out;
-  for (size_t i = 0; i < opened.size(); ++i) {
-    for (const SecretSpan& span : secret_spans(opened[i], parts[i])) {
-      const std::string_view secret = span.text;
-      if (!secret.empty()) out.emplace_back(secret);
-      if (auto password = address_password(secret)) out.emplace_back(*password);
-      const auto credentials =
-          parts[i] == SecretPart::kHeaderValue ? credentials_after_scheme(secret) : scheme_credentials(secret);
-      if (credentials && !credentials->empty()) out.emplace_back(*credentials);
+  for (size_t i = 0; i < opened.size(); ++i) add_secret_values(opened[i], parts[i], out);
+  return out;
+}
+
+SecretPart env_value_part(std::string_view name, std::string_view value) {
+  // MYSQL_PWD is the database client's password; PWD and OLDPWD are folders.
+  const bool password_name = platform::ascii_lower(std::string(name)).ends_with("_pwd");
+  return is_credential_name(name) || password_name ? SecretPart::kWhole : lone_part(value, true);
+}
+
+std::string unsealed_env_value(std::string_view name, const std::string& value) {
+  return unsealed_argument(value, env_value_part(name, value));
+}
+
+std::vector<std::string> secret_env_values(const std::vector<std::pair<std::string, std::string>>& env) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) {
+    for (const SecretSpan& span : secret_spans(value, env_value_part(name, value))) {
+      if (span.text.starts_with(kSealedPrefix)) out.push_back(span.text);
     }
+    const std::string opened = unsealed_env_value(name, value);
+    add_secret_values(opened, env_value_part(name, opened), out);
   }
   return out;
 }
@@ -343,7 +649,12 @@ int seal_app_entry_secrets(Json& entry) {
   int count = 0;
   if (Json* env = json_object(entry, "env")) {
     for (auto& [name, value] : env->items()) {
-      if (is_secret_env_name(name) && seal_json_value_in_place(value)) ++count;
+      if (!value.is_string()) continue;
+      const std::string& text = value.get_ref<const std::string&>();
+      std::string sealed = sealed_argument(text, env_value_part(name, text));
+      if (sealed == text) continue;
+      value = std::move(sealed);
+      ++count;
     }
   }
   if (Json* args = json_array(entry, "args")) {
@@ -366,12 +677,18 @@ Result<void> keep_masked_secrets(Json& entry, const Json* earlier) {
   if (Json* env = json_object(entry, "env")) {
     const Json* stored_env = has_earlier ? json_object(*earlier, "env") : nullptr;
     for (auto& [name, value] : env->items()) {
-      if (!is_secret_env_name(name) || !value.is_string()) continue;
-      if (value == kMaskedSecret && stored_env != nullptr) {
+      if (!value.is_string()) continue;
+      if (value.get_ref<const std::string&>().find(kMaskedSecret) != std::string::npos && stored_env != nullptr) {
         const Json* stored = json_member(*stored_env, name);
-        if (stored != nullptr && stored->is_string()) value = *stored;
+        if (stored != nullptr && stored->is_string() &&
+            shown_env_value(name, stored->get_ref<const std::string&>()) == value) {
+          value = *stored;
+        }
       }
-      if (is_mask(unseal_secret(value.get_ref<const std::string&>()))) return mask_without_value(name);
+      // A value that is no secret by any rule was never shown masked: its stars are the
+      // user's own.
+      const std::string opened = unsealed_env_value(name, value.get_ref<const std::string&>());
+      if (env_value_part(name, opened) != SecretPart::kNone && carries_mask(opened)) return mask_without_value(name);
     }
   }
   Json* args = json_array(entry, "args");
@@ -411,7 +728,12 @@ Result<void> keep_masked_secrets(Json& entry, const Json* earlier) {
   const std::vector<std::string> opened = unsealed_arguments(argument_texts(*args));
   const std::vector<SecretPart> sent_parts = secret_argument_parts(sent);
   for (size_t i = 0; i < opened.size(); ++i) {
-    if ((*args)[i].is_string() && carries_mask(opened[i])) return mask_without_value(masked_argument(sent[i], sent_parts[i]));
+    if (!(*args)[i].is_string() || !carries_mask(opened[i])) continue;
+    // The text names the argument as the pages show it; a control character that came
+    // with the mask ("********\r") would only garble it there.
+    std::string shown = masked_argument(sent[i], sent_parts[i]);
+    std::erase_if(shown, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return mask_without_value(shown);
   }
   return {};
 }
@@ -420,9 +742,7 @@ void mask_app_entry_secrets(Json& entry) {
   if (!entry.is_object()) return;
   if (Json* env = json_object(entry, "env")) {
     for (auto& [name, value] : env->items()) {
-      if (!value.is_string()) continue;
-      std::string plain = unseal_secret(value.get_ref<const std::string&>());
-      value = is_secret_env_name(name) && !plain.empty() ? std::string(kMaskedSecret) : std::move(plain);
+      if (value.is_string()) value = shown_env_value(name, value.get_ref<const std::string&>());
     }
   }
   if (Json* args = json_array(entry, "args")) {
@@ -443,7 +763,9 @@ std::string masked_argument(std::string_view arg, SecretPart part) {
       return std::string(arg.substr(0, credential_header_value_start(arg).value_or(arg.size()))) +
              std::string(kMaskedSecret);
     case SecretPart::kJsonTexts:
-      // An empty text stays what it is, so the JSON still says which members are empty.
+    case SecretPart::kInner:
+    case SecretPart::kUserPassword:
+      // An empty secret stays what it is, so the text still says which values are empty.
       return changed_secrets(std::string(arg), part, [](std::string_view secret) -> std::optional<std::string> {
         if (secret.empty()) return std::nullopt;
         return std::string(kMaskedSecret);

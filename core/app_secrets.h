@@ -1,25 +1,28 @@
-// The secrets inside an app entry of tarvo-state.json ("apps"): env values of
-// secret-looking names and secret arguments. One recogniser decides which arguments are
-// secret for every place that handles them: the state file holds them sealed (add_app,
-// the start-up migration, the pages' save), only the readers that start the app open
-// them (load_state_snapshot for the stdio server, the tool probe), as they open its env,
-// and the pages and the log lines show them as kMaskedSecret.
+// The secrets inside an app entry of tarvo-state.json ("apps"): its secret arguments and
+// its secret env values. One recogniser decides what is secret for every place that
+// handles them: the state file holds them sealed (add_app, the start-up migration, the
+// pages' save), only the readers that start the app open them (load_state_snapshot for
+// the stdio server, the tool probe), and the pages and the log lines show them as
+// kMaskedSecret.
 //
 // A secret argument is, by the first rule that fits:
 //   1. the argument right after a secret-looking option without "=" that holds no secret
-//      of its own by the rules below ("--token", "abc"; not after "-HX-Api-Key: k");
+//      of its own by the rules below ("--token", "abc"; "--cookie", "s=1"; not after
+//      "-HX-Api-Key: k");
 //   2. an argument that is already sealed (beginning "enc:v1:");
 //   3. a JSON object or array, as the whole argument or after the "=" of a name that is
 //      no credential name ("--headers={…}"), as the strict JSON reader reads it: its
 //      secrets are the text values, at any depth, that stand under a credential name
-//      ({"headers":{"Authorization":"Bearer …"}}) or are secret on their own by rules 2
-//      and 4 to 8 ("Bearer abc", "X-API-Key: k", an address with a password). Each is
-//      sealed whole inside the JSON, whose other bytes stay as they are
-//      ({"Authorization":"enc:v1:…"}), so the child gets the text it was given back
-//      byte for byte; the pages see it as "********". A JSON argument without such a
-//      text is an ordinary argument, whatever the other rules would say of its text;
-//   4. "NAME=value" whose NAME is secret-looking and whose value is sealed: files written
-//      before rule 5 hold headers sealed so ("X-API-Key: a=enc:v1:…");
+//      ({"headers":{"Authorization":"Bearer …"}}), beside one ({"name":"Authorization",
+//      "value":"…"} or "key" for "name"; ["Authorization","…"] as an array's first two
+//      elements) or are secret on their own by rules 2 and 4 to 11 ("Bearer abc",
+//      "X-API-Key: k", an address with a password). Each is sealed whole inside the JSON,
+//      whose other bytes stay as they are ({"Authorization":"enc:v1:…"}), so the child
+//      gets the text it was given back byte for byte; the pages see it as "********". A
+//      JSON argument without such a text is an ordinary argument, whatever the other
+//      rules would say of its text;
+//   4. "NAME=value" whose plain NAME is secret-looking and whose value is sealed: files
+//      written before rule 5 hold headers sealed so ("X-API-Key: a=enc:v1:…");
 //   5. a request header "Name: value" that carries a credential: the whole argument (as
 //      after "--header" or "-H"), joined to an option that is not secret-looking
 //      ("--header=Authorization: Basic …") or curl's joined short form
@@ -28,23 +31,53 @@
 //      credential name, or its value holds credentials after a scheme or is sealed
 //      ("X-Custom: Bearer …"). Only the header's value is sealed ("Authorization:
 //      enc:v1:…"), so the file and the pages still say which header it is;
-//   6. "NAME=value" whose NAME, without leading "-" and blanks, is a credential name
+//   6. "NAME=value" whose plain NAME, without leading "-" and blanks, is a credential name
 //      ("--api-key=…", "authorization=Bearer …"), or whose value holds credentials after
 //      a scheme or is sealed ("--auth=Bearer …"): only the value is sealed
 //      ("--api-key=enc:v1:…"), so the file still says which option it is;
 //   7. credentials after a scheme as the whole argument ("-H", "Bearer abc");
-//   8. an argument holding an address with a password ("postgresql://user:pw@host/db").
+//   8. an argument holding an address with a password ("postgresql://user:pw@host/db");
+//   9. "name:password" as curl's -u, --user, -U, --proxy-user, --cert and --proxy-cert
+//      and the --auth and --basic-auth of HTTP clients take it: the argument right after
+//      one of them, or joined to it ("-ualice:pw", "--user=alice:pw",
+//      "--cert=client.pem:pw"); not an address (":" followed by "//"), not an option
+//      ("-…"), not credentials after a scheme nor sealed whole, and not digits on both
+//      sides ("1000:1000", the uid:gid of docker's and podman's --user). Only the
+//      password after the first ":" is sealed ("alice:enc:v1:…"), so the file still says
+//      whose it is;
+//  10. "NAME=value" whose plain NAME is no credential name and whose value is secret by
+//      rules 2 to 11 as an argument of its own: a variable or a setting passed through
+//      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",
+//      "--env=HEADERS=Authorization: Bearer …"); its secrets are sealed where they stand
+//      in that value;
+//  11. parameters "name=value" whose name is a credential name, "pwd", "auth", "sig" or
+//      holds "signature" (any case), or whose value holds credentials after a scheme or
+//      is sealed: in an address's query and fragment ("https://h/mcp?v=1&token=…",
+//      "jdbc:…?password=…", "https://h/cb#access_token=…", separated by "&", ";" or "#"),
+//      in the ";" parameters of a JDBC address, in a connection string ("Server=db;User
+//      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
+//      with its closing character doubled inside) and in a form's "&" list
+//      ("grant_type=x&client_secret=…"); and the password of Oracle's JDBC address
+//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
-// secret-looking name (is_secret_env_name: X-API-Key, api_key, X-Auth-Token); a header's
-// name holds only letters, digits, "-" and "_". Credentials after a scheme are the word
-// Bearer, Basic or Token in any case, one or more blanks, then one token without blanks
-// and nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
-// begins with such a word ("Token limits apply") stays ordinary, while two words such as
-// "Basic setup" are taken for a credential, which costs no more than a mask.
-// The other rules seal the whole argument. A sealed argument is recognised again (by
-// rule 1, 2, 3, 4, 5 or 6), so sealing twice changes nothing. A "NAME=value" argument
-// whose value is sealed stays rule 4 ahead of rule 5, as files written before rule 5
-// hold such a header.
+// secret-looking name (is_secret_env_name: X-API-Key, api_key, X-Auth-Token); as an option
+// also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A
+// plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
+// connection string go by rule 11 value by value. Credentials after a scheme are the
+// word Bearer, Basic or Token in any case, one or more blanks, then one token without
+// blanks and nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence
+// that begins with such a word ("Token limits apply") stays ordinary, while two words
+// such as "Basic setup" are taken for a credential, which costs no more than a mask.
+// Rules 1, 2, 7 and 8 seal the whole argument. A sealed argument is recognised again by a
+// rule that seals the same bytes, so sealing twice changes nothing; the joined user option
+// is judged ahead of rules 4 to 6, as a sealed password may end in Base64's "=". A
+// "NAME=value" argument whose value is sealed stays rule 4 ahead of rule 5, as files
+// written before rule 5 hold such a header.
+//
+// An env value is secret whole when its name is a credential name (API_KEY, GITHUB_TOKEN,
+// AUTHORIZATION) or ends in "_PWD" (MYSQL_PWD), else by rules 2 to 11 as an argument of
+// its own (MCP_HEADERS={"Authorization":"Bearer …"}, HEADERS=Authorization: Bearer …,
+// DATABASE_URL=postgres://u:pw@h/db).
 //
 // The mask is never a value: keep_masked_secrets puts back what it stood for, or refuses.
 #pragma once
@@ -52,6 +85,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -63,15 +97,20 @@ namespace tarvo::core {
 inline constexpr std::string_view kMaskedSecret = "********";
 
 enum class SecretPart {
-  kNone,         // an ordinary argument
-  kHeaderValue,  // rule 5: the header's value, after its name, ":" and the blanks after it
-  kValue,        // rules 4 and 6: the part after the first "=" is the secret
-  kJsonTexts,    // rule 3: the secret text values inside the JSON
-  kWhole,        // rules 1, 2, 7 and 8: the whole argument is the secret
+  kNone,          // an ordinary argument
+  kHeaderValue,   // rule 5: the header's value, after its name, ":" and the blanks after it
+  kValue,         // rules 4 and 6: the part after the first "=" is the secret
+  kJsonTexts,     // rule 3: the secret text values inside the JSON
+  kWhole,         // rules 1, 2, 7 and 8: the whole argument is the secret
+  kUserPassword,  // rule 9, after its option: the part after the first ":"
+  kInner,         // rules 9 (joined), 10 and 11: the secret values inside the argument
 };
 
 // One part per argument, by the rules above.
 std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& args);
+
+// The part of one env value by the rules above (kWhole for a credential name).
+SecretPart env_value_part(std::string_view name, std::string_view value);
 
 // The password of an address "scheme://user:password@host…" inside `arg` (the first
 // "://" counts; the scheme is letters, digits, "+", "-", "."), or nothing.
@@ -81,6 +120,10 @@ std::optional<std::string_view> address_password(std::string_view arg);
 // opened becomes ""), for the child's start.
 std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args);
 
+// One env value with its sealed parts opened, as unsealed_arguments opens an argument;
+// a plain value stays as it is.
+std::string unsealed_env_value(std::string_view name, const std::string& value);
+
 // The secret values a child receives through these arguments, opened: each secret part
 // (the header's value, the value after "=", a text inside JSON with its escapes decoded,
 // or the whole), the password inside an address, and the credentials after a scheme
@@ -88,38 +131,47 @@ std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args
 // Empty values are left out.
 std::vector<std::string> secret_argument_values(const std::vector<std::string>& args);
 
-// Seals, in place, the plain secrets of one "apps" element: its env text values of
-// secret-looking names and its secret text arguments (an element of "args" that is no
+// The same for env values (name, value as stored or plain), and each secret given sealed
+// also as given: a child started with a sealed value sees that text.
+std::vector<std::string> secret_env_values(const std::vector<std::pair<std::string, std::string>>& env);
+
+// Seals, in place, the plain secrets of one "apps" element: the secrets of its env text
+// values and of its text arguments (an element of "args" that is no
 // text counts as an ordinary argument). Answers how many values changed; 0 for anything
 // that is no object, and for values whose sealing failed (they stay plain).
 int seal_app_entry_secrets(Json& entry);
 
 // Where `entry` holds kMaskedSecret in place of a secret the pages were shown, puts back
-// what `earlier` (the same app as stored, may be null) holds there: an env value of the
-// same secret-looking name; an argument that is what the pages were shown for a stored
-// secret argument (masked_argument: the mask itself, a credential header with the mask
-// as its value, a JSON argument with masks for its secrets) takes the stored argument at
-// the same place when that was shown so, else the first stored one not taken yet that
+// what `earlier` (the same app as stored, may be null) holds there: an env value that is
+// what the pages were shown for the stored value of the same name ("********", or
+// {"Authorization":"********"} for a JSON value); an argument that is what the pages
+// were shown for a stored secret argument (masked_argument: the mask itself, a
+// credential header with the mask as its value, a JSON argument with masks for its
+// secrets, "alice:********", "https://h/mcp?token=********") takes the stored argument
+// at the same place when that was shown so, else the first stored one not taken yet that
 // was. So a header whose name was changed, or a JSON argument changed around its masks,
 // stands for no stored value.
 // Fails, with `entry` changed in part, when a value would still be the mask after that
-// (opened, so a mask stored before counts too): an env value of a secret-looking name,
-// or in an argument the whole of it, the value after its first "=", a header's value
-// (whatever its name) or a text inside JSON, each also after a scheme ("Bearer
-// ********"). The text, with the argument as masked_argument shows it or the env name:
-// "Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten
-// Wert."
+// (opened, so a mask stored before counts too; blanks, control and invisible characters
+// around it do not make it a value, so "********\r" counts): in an argument, or in an
+// env value that is secret by its name or its content, the whole of it, a header's value
+// (whatever its name), a joined user option's password, a parameter's value or a text
+// inside JSON, each also after a scheme ("Bearer ********") and after any "=". The text,
+// with the argument as masked_argument shows it or the env name: "Bitte gib den Wert für
+// „{}“ ein: ******** steht nur für einen schon gespeicherten Wert."
 Result<void> keep_masked_secrets(Json& entry, const Json* earlier);
 
-// The entry as the pages see it: env text values opened, those of secret-looking names
-// (when not empty) as kMaskedSecret, and every secret argument whose secret part is not
-// empty as masked_argument shows it.
+// The entry as the pages see it: env text values opened and every secret argument or env
+// value whose secret is not empty as masked_argument shows it (an env value of a
+// credential name as kMaskedSecret).
 void mask_app_entry_secrets(Json& entry);
 
 // A secret argument as the pages and the log lines show it: a credential header with
 // kMaskedSecret as its value ("Authorization: ********"), a JSON argument with
 // kMaskedSecret for each of its non-empty secret texts ({"Authorization":"********"}),
-// any other wholly as kMaskedSecret; an ordinary argument (kNone) as it is.
+// the same for each secret of rules 9 to 11 ("alice:********",
+// "--env=GITHUB_TOKEN=********", "Server=db;Password=********;"), any other wholly as
+// kMaskedSecret; an ordinary argument (kNone) as it is.
 std::string masked_argument(std::string_view arg, SecretPart part);
 
 }  // namespace tarvo::core

@@ -156,7 +156,7 @@ bool JsonReader::parse_any(Json& out) {
       ++index_;
       std::string_view text;
       if (!parse_string(text)) return false;
-      if (text_met_) text_met_(JsonTextValue{begin, index_, member_, text});
+      if (text_met_) text_met_(JsonTextValue{begin, index_, member_, text, container_, place_});
       out = std::string(text);
       return true;
     }
@@ -267,12 +267,17 @@ bool JsonReader::end_object() {
 bool JsonReader::parse_array(Json& out) {
   out = Json::array();
   auto& items = *out.get_ptr<Json::array_t*>();
+  const size_t container = ++containers_opened_;
   bool first = true;
   for (;;) {
     int next = has_next_element(first);
     if (next <= 0) return next == 0;
     items.emplace_back();
-    if (text_met_) member_.clear();
+    if (text_met_) {
+      member_.clear();
+      container_ = container;
+      place_ = items.size() - 1;
+    }
     if (!parse_any(items.back())) return false;
   }
 }
@@ -280,6 +285,8 @@ bool JsonReader::parse_array(Json& out) {
 bool JsonReader::parse_object(Json& out) {
   out = Json::object();
   auto& members = *out.get_ptr<Json::object_t*>();
+  const size_t container = ++containers_opened_;
+  size_t place = 0;
   bool first = true;
   for (;;) {
     int next = has_next_key(first);
@@ -289,7 +296,11 @@ bool JsonReader::parse_object(Json& out) {
     if (!parse_string(name_text)) return false;
     std::string name(name_text);
     if (!parse_colon()) return false;
-    if (text_met_) member_ = name;
+    if (text_met_) {
+      member_ = name;
+      container_ = container;
+      place_ = place++;
+    }
     // A repeated name keeps its last value.
     Json& slot = members[std::move(name)];
     if (!parse_any(slot)) return false;

@@ -48,12 +48,18 @@ struct RecordField {
 // A text value met by read_value (a member's name is no value): where its JSON string
 // stands in the text, from its opening to its closing quotation mark (both included), the
 // name of the member whose value it is ("" for an element of an array and for a text
-// standing alone), and the text with its escapes decoded. The views last for the call only.
+// standing alone), the text with its escapes decoded, and which object or array holds it:
+// `container` numbers the containers of one reader from 1 in the order they open (0 for a
+// text standing alone), `place` counts the elements or members before it in that
+// container. So texts that stand side by side ({"name":…,"value":…}, ["Name","value"])
+// can be told apart from texts in different containers. The views last for the call only.
 struct JsonTextValue {
   size_t begin = 0;
   size_t end = 0;
   std::string_view member;
   std::string_view text;
+  size_t container = 0;
+  size_t place = 0;
 };
 
 // A cursor over one text. Each read_* call reads one JSON value at the cursor (after
@@ -164,7 +170,12 @@ class JsonReader {
   std::string frames_;
   JsonReadError error_;
   std::function<void(const JsonTextValue&)> text_met_;
-  std::string member_;  // the name of the member being read, kept only for text_met_
+  // The member being read, the container holding it and its place there, kept only for
+  // text_met_.
+  std::string member_;
+  size_t container_ = 0;
+  size_t place_ = 0;
+  size_t containers_opened_ = 0;
 };
 
 }  // namespace tarvo::core

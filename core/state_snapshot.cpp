@@ -10,7 +10,6 @@
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
 #include "core/json.h"
-#include "core/sealing.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -46,7 +45,7 @@ Result<StateSnapshot> load_from(const std::string& path) {
 
   StateSnapshot snap = state_snapshot_from_json(*tree);
   for (AppEntry& app : snap.apps) {
-    for (auto& [name, value] : app.env) value = unseal_secret(value);
+    for (auto& [name, value] : app.env) value = unsealed_env_value(name, value);
     app.args = unsealed_arguments(app.args);
   }
   return snap;

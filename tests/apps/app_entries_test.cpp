@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -338,6 +339,79 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
   ASSERT_OK(snapshot);
   ASSERT_EQ(snapshot->apps.size(), 1u);
   EXPECT_EQ(snapshot->apps[0].args, given);
+}
+
+// The secrets inside an argument (curl's user's password, a parameter of an address or a
+// connection string, a variable passed through an option, a JSON header list) and inside
+// an env value that is secret by its content (JSON or a header in it, a scheme): sealed in
+// the file exactly where get_apps shows the mask, every other byte kept, kept when the
+// pages store what they were shown, and opened for the app's start.
+TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand) {
+  struct Row {
+    const char* given;
+    const char* shown;  // what get_apps answers; the stored form is sealed exactly where it says "********"
+  };
+  const Row args[] = {
+      {"-u", "-u"},
+      {"alice:pw-user-1", "alice:********"},
+      {"-ubob:pw-joined-2", "-ubob:********"},
+      {"--user=carol:pw-equals-3", "--user=carol:********"},
+      {"https://h/mcp?v=1&token=tok-query-4", "https://h/mcp?v=1&token=********"},
+      {"jdbc:postgresql://db/x?user=u&password=pw-jdbc-5", "jdbc:postgresql://db/x?user=u&password=********"},
+      {"Server=db;User Id=sa;Password=pw-conn-6;", "Server=db;User Id=sa;Password=********;"},
+      {"--env=GITHUB_TOKEN=tok-env-7", "--env=GITHUB_TOKEN=********"},
+      {"--set=auth.token=tok-set-8", "--set=auth.token=********"},
+      {R"({"headers":[{"name":"Authorization","value":"tok-list-9"}]})",
+       R"({"headers":[{"name":"Authorization","value":"********"}]})"},
+      {R"([["Authorization","tok-pair-10"]])", R"([["Authorization","********"]])"},
+      {"--user", "--user"},
+      {"1000:1000", "1000:1000"},
+      {"https://h/mcp?v=1", "https://h/mcp?v=1"},
+  };
+  const std::map<std::string, Row> env = {
+      {"MCP_HEADERS", {R"({"Authorization":"Bearer tok-env-json-11"})", R"({"Authorization":"********"})"}},
+      {"HEADERS", {"Authorization: Bearer tok-env-header-12", "Authorization: ********"}},
+      {"AUTHORIZATION", {"Bearer tok-env-13", "********"}},
+      {"HOST", {"db.example", "db.example"}},
+  };
+  const char* const secrets[] = {"pw-user-1",  "pw-joined-2", "pw-equals-3", "tok-query-4",     "pw-jdbc-5",
+                                 "pw-conn-6",  "tok-env-7",   "tok-set-8",   "tok-list-9",      "tok-pair-10",
+                                 "tok-env-json-11", "tok-env-header-12",    "tok-env-13"};
+  std::vector<std::string> given, shown;
+  for (const Row& row : args) {
+    given.push_back(row.given);
+    shown.push_back(row.shown);
+  }
+  Json given_env = Json::object(), shown_env = Json::object();
+  std::map<std::string, std::string> clear_env;
+  for (const auto& [name, row] : env) {
+    given_env[name] = row.given;
+    shown_env[name] = row.shown;
+    clear_env[name] = row.given;
+  }
+  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", given}, {"env", given_env}}));
+  const std::string file = read_text(state_path());
+  for (const char* secret : secrets) EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+  const Json stored_app = (*stored())["apps"][0];
+  for (size_t i = 0; i < given.size(); ++i) {
+    EXPECT_EQ(sealed_as_masks(stored_app["args"][i].get<std::string>()), shown[i]) << given[i];
+  }
+  for (const auto& [name, row] : env) {
+    EXPECT_EQ(sealed_as_masks(stored_app["env"][name].get<std::string>()), row.shown) << name;
+  }
+
+  Json listed = *run("get_apps");
+  EXPECT_EQ(listed[0]["args"], Json(shown));
+  EXPECT_EQ(listed[0]["env"], shown_env);
+
+  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", listed[0]["args"]},
+                            {"env", listed[0]["env"]}}));
+  EXPECT_EQ((*stored())["apps"][0], stored_app);
+  auto snapshot = core::load_state_snapshot();
+  ASSERT_OK(snapshot);
+  ASSERT_EQ(snapshot->apps.size(), 1u);
+  EXPECT_EQ(snapshot->apps[0].args, given);
+  EXPECT_EQ(snapshot->apps[0].env, clear_env);
 }
 
 // A masked value sent back under a changed header name, or anywhere it stood for nothing

@@ -279,6 +279,14 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"--headers", "--headers"},
       // Inside JSON the log line escapes the quotation marks as it does everywhere.
       {R"({"headers":{"Authorization":"Bearer tok-37"},"n":1})", R"({\"headers\":{\"Authorization\":\"********\"},\"n\":1})"},
+      // The secrets inside a value lose only themselves.
+      {"-u", "-u"},
+      {"alice:pw-41", "alice:********"},
+      {"--user=alice:pw-43", "--user=alice:********"},
+      {"https://h/mcp?v=1&token=tok-47", "https://h/mcp?v=1&token=********"},
+      {"Server=db;User Id=sa;Password=pw-53;", "Server=db;User Id=sa;Password=********;"},
+      {"--env=GITHUB_TOKEN=tok-59", "--env=GITHUB_TOKEN=********"},
+      {R"([["Authorization","tok-61"]])", R"([[\"Authorization\",\"********\"]])"},
   };
   std::vector<std::string> given;
   std::string shown;

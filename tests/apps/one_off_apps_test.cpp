@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/base64.h"
 #include "core/sealing.h"
 #include "platform/streams.h"
 #include "tests/support/app_data_fixture.h"
@@ -338,7 +339,9 @@ TEST_F(OneOffAppsTest, TheAppsOwnSecretsAreMaskedInWhatItSays) {
     std::vector<std::string> args{kFake, c.mode};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Env env = c.env;
-    env["FAKE_SAY"] = c.say;
+    // Encoded, so that it is no secret env value of its own when it holds an address
+    // with a password.
+    env["FAKE_SAY_BASE64"] = core::base64_encode(c.say);
     env["FAKE_PID_FILE"] = pid_file_;
     ::testing::internal::CaptureStderr();
     Result<std::string> done = test_app("node", args, env);

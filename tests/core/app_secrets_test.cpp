@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace tarvo::core {
 namespace {
@@ -17,6 +19,8 @@ namespace {
 using P = SecretPart;
 
 TEST(AppSecretsTest, WhichArgumentsAreSecret) {
+  std::string many_names;  // "a=a=…=a=": read in a bounded number of passes, no recursion
+  for (int i = 0; i < 200000; ++i) many_names += "a=";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -91,12 +95,102 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
        {P::kNone, P::kNone, P::kNone, P::kNone, P::kValue}},
       {"sealed after a scheme was", {R"({"x":"enc:v1:AA=="})", "X-Custom: enc:v1:AA==", "--auth=enc:v1:AA=="},
        {P::kJsonTexts, P::kHeaderValue, P::kValue}},
+      // A credential's name beside its value, in the two forms header lists take.
+      {"a JSON header list",
+       {R"({"headers":[{"name":"Authorization","value":"t0k"}]})", R"([["Authorization","t0k"]])",
+        R"([{"value":"k","Key":"x-api-key"}])", R"(--headers=[["Cookie","s=1"],["Accept","*/*"]])"},
+       {P::kJsonTexts, P::kJsonTexts, P::kJsonTexts, P::kJsonTexts}},
+      // The name must stand beside the value: in the same object, first in the same array.
+      {"a JSON list whose names are no credential's",
+       {R"({"headers":[{"name":"Accept","value":"*/*"}]})", R"([["Accept","x"],["a","Authorization"]])",
+        R"([{"name":"Authorization"},{"value":"x"}])", R"([["Authorization"],["x"]])"},
+       {P::kNone, P::kNone, P::kNone, P::kNone}},
+      {"curl's user and password after its option",
+       {"-u", "alice:pw-1", "--user", "bob:pw:2", "-U", "proxy:pw", "--proxy-user", ":only-pw", "-u", "alice:"},
+       {P::kNone, P::kUserPassword, P::kNone, P::kUserPassword, P::kNone, P::kUserPassword, P::kNone,
+        P::kUserPassword, P::kNone, P::kUserPassword}},
+      {"a certificate's passphrase and an HTTP client's user and password",
+       {"--cert", "client.pem:pw", "--auth", "alice:pw", "--cert=client.pem:pw", "--basic-auth=alice:pw", "--cert",
+        "client.pem", "--auth=Bearer a:b"},
+       {P::kNone, P::kUserPassword, P::kNone, P::kUserPassword, P::kInner, P::kInner, P::kNone, P::kNone,
+        P::kValue}},
+      {"curl's user and password joined to its option",
+       {"-ualice:pw", "--user=alice:pw", "-Uproxy:pw", "--proxy-user=p:w", "--user=alice:a=b"},
+       {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      // Base64 may hold "//" and end in "=": a sealed password is still the password.
+      {"a sealed password that looks like an address", {"-u", "alice:enc:v1://zX+a=", "-ualice:enc:v1://zX+a="},
+       {P::kNone, P::kUserPassword, P::kInner}},
+      // A user without a password, docker's uid:gid, an address; after "-u" an option is
+      // no value of it ("python -u --token t"), so the option keeps its own.
+      {"no user and password",
+       {"-u", "alice", "--user", "1000:1000", "--user=0:0", "--user", "git+https://h/x", "-u", "--token", "t"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kWhole}},
+      {"a secret parameter anywhere in an address",
+       {"https://h/mcp?v=1&token=t", "https://h/mcp?token=t&v=1", "--url=https://h/sse?a=1&api_key=k&b=2",
+        "jdbc:postgresql://db/x?user=u&password=p", "jdbc:sqlserver://db:1433;databaseName=x;user=sa;password=p;",
+        "https://h/x?sv=2024&sig=abc", "https://s3.example/x?X-Amz-Signature=abc", "https://h/x?auth=Bearer t"},
+       {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      {"a secret in an address's fragment or behind its query",
+       {"https://h/cb#access_token=t&token_type=bearer", "https://h/x?a=1#token=t", "https://db.example/x.json?auth=t"},
+       {P::kInner, P::kInner, P::kInner}},
+      {"Oracle's user and password", {"jdbc:oracle:thin:scott/tiger@//h:1521/svc"}, {P::kInner}},
+      {"plain parameters",
+       {"https://h/mcp?v=1&mode=token", "https://h/x?user=u", "jdbc:mysql://db/x?useSSL=true",
+        "jdbc:oracle:thin:@//h:1521/svc", "https://h/docs#section=2"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      {"a connection string's password",
+       {"Server=db;User Id=sa;Password=p;", "server=db; pwd = p ;", R"(Data Source=h;PASSWORD="a;b")",
+        "Driver={x};PWD={a}}b};", "AccountName=a;AccountKey=k", "--conn=Host=h;Password=p"},
+       {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      // Its first name decides as for any "NAME=value": the whole rest is sealed.
+      {"a connection string that begins with its password", {"Password=p;Server=db"}, {P::kValue}},
+      {"a connection string without a password", {"Server=db;User Id=sa;Trusted_Connection=True"}, {P::kNone}},
+      {"a secret NAME=value inside an option's value",
+       {"--env=GITHUB_TOKEN=t", "--set=auth.token=t", "--build-arg=NPM_TOKEN=t",
+        "--env=HEADERS=Authorization: Bearer t", R"(--env=MCP_HEADERS={"Authorization":"t"})",
+        "grant_type=client_credentials&client_secret=s"},
+       {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      {"a plain NAME=value inside an option's value", {"--env=NODE_ENV=production", "--set=image.tag=1.2"},
+       {P::kNone, P::kNone}},
+      // Beyond the first four names only a credential name is looked for.
+      {"many names deep", {many_names + "t", many_names + "api_key=t", "--x=a=b=c=d=api_key=t"},
+       {P::kNone, P::kInner, P::kInner}},
+      {"options whose value is a credential", {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
   EXPECT_EQ(address_password("postgresql://user:pa:ss@host:5432/db"), "pa:ss");
   EXPECT_EQ(address_password("x=redis://:only-password@h"), "only-password");
   EXPECT_EQ(address_password("://u:p@h"), std::nullopt);  // no scheme
+}
+
+// An env value is secret by its name, else by what it holds, as an argument would be.
+TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
+  struct Case {
+    const char* name;
+    const char* value;
+    P part;
+  };
+  const Case cases[] = {
+      {"API_KEY", "k", P::kWhole},
+      {"AUTHORIZATION", "Bearer t", P::kWhole},
+      {"cookie", "s=1", P::kWhole},
+      {"AUTH_HEADER", "Bearer t", P::kWhole},
+      {"MCP_HEADERS", R"({"Authorization":"Bearer t"})", P::kJsonTexts},
+      {"HEADERS", "Authorization: Bearer t", P::kHeaderValue},
+      {"DATABASE_URL", "postgres://u:pw@h/db", P::kWhole},
+      {"CONNECTION", "Server=db;Password=p", P::kInner},
+      {"SERVER_URL", "https://h/mcp?token=t", P::kInner},
+      {"JAVA_OPTS", "-Ddb.password=p", P::kValue},
+      {"PATH", "/usr/bin:/bin", P::kNone},
+      {"MYSQL_PWD", "p", P::kWhole},
+      {"PWD", "/home/a", P::kNone},  // the working folders, no passwords
+      {"OLDPWD", "/tmp", P::kNone},
+      {"NODE_OPTIONS", "--max-old-space-size=4096", P::kNone},
+      {"HOST", "********", P::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(env_value_part(c.name, c.value), c.part) << c.name;
 }
 
 class AppSecretsEntryTest : public testing::AppDataTest {};
@@ -226,6 +320,78 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
   EXPECT_EQ(back["args"], (Json{stored[4], stored[1], "-H", "proxy-authorization:Basic bmV3", stored[11], stored[9]}));
 }
 
+// The secrets inside an argument or an env value (curl's user's password, a parameter of
+// an address or a connection string, a variable passed through an option, a header list
+// in JSON, a header or JSON in an env value) are sealed and masked where they stand, and
+// every other byte stays: the child gets the text byte for byte, the pages see what the
+// secret belongs to, and what they were shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
+  struct Row {
+    std::string given;
+    std::string shown;  // the stored form is sealed exactly where it says "********"
+  };
+  const Row args[] = {
+      {"-u", "-u"},
+      {"alice:pw-1", "alice:********"},
+      {"--user=bob:pw-2", "--user=bob:********"},
+      {"https://h/mcp?v=1&token=tok-3&x=y", "https://h/mcp?v=1&token=********&x=y"},
+      {"jdbc:postgresql://db/x?user=u&password=pw-4", "jdbc:postgresql://db/x?user=u&password=********"},
+      {R"(Server=db;User Id=sa;Password="pw;5";)", R"(Server=db;User Id=sa;Password="********";)"},
+      {"--env=GITHUB_TOKEN=tok-6", "--env=GITHUB_TOKEN=********"},
+      {R"({"headers":[{"name":"Authorization","value":"tok-7"}]})",
+       R"({"headers":[{"name":"Authorization","value":"********"}]})"},
+      {R"([["X-Api-Key", "tok-8"]])", R"([["X-Api-Key", "********"]])"},
+      {"--port=8080", "--port=8080"},
+  };
+  const std::map<std::string, Row> env = {
+      {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
+      {"HEADERS", {"Authorization: Bearer tok-10", "Authorization: ********"}},
+      {"AUTHORIZATION", {"Bearer tok-11", "********"}},
+      {"HOST", {"h", "h"}},
+  };
+  std::vector<std::string> given;
+  Json shown_args = Json::array();
+  for (const Row& row : args) {
+    given.push_back(row.given);
+    shown_args.push_back(row.shown);
+  }
+  Json entry = {{"name", "Remote"}, {"args", given}, {"env", Json::object()}};
+  Json shown_env = Json::object();
+  for (const auto& [name, row] : env) {
+    entry["env"][name] = row.given;
+    shown_env[name] = row.shown;
+  }
+  EXPECT_EQ(seal_app_entry_secrets(entry), 11);
+  const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
+  for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
+  for (const auto& [name, row] : env) {
+    const std::string value = entry["env"][name].get<std::string>();
+    EXPECT_EQ(sealed_as_masks(value), row.shown) << name;
+    EXPECT_EQ(unsealed_env_value(name, value), row.given) << name;
+  }
+  const Json sealed = entry;
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  EXPECT_EQ(entry, sealed);
+  EXPECT_EQ(unsealed_arguments(stored), given);
+
+  // What the child's output is cleaned of: each secret opened.
+  std::vector<std::pair<std::string, std::string>> env_pairs;
+  for (const auto& [name, value] : entry["env"].items()) env_pairs.emplace_back(name, value.get<std::string>());
+  std::vector<std::string> values = secret_argument_values(stored);
+  for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
+  for (const char* secret :
+       {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10", "tok-11"}) {
+    EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
+  }
+
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown["args"], shown_args);
+  EXPECT_EQ(shown["env"], shown_env);
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown, entry);
+}
+
 // The mask is what the pages were shown for a stored value, never a value of its own: sent
 // back where it stood for that value it keeps it, anywhere else the entry is refused with
 // a text that asks for the value, whatever the spelling around the mask.
@@ -271,6 +437,24 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal(R"({"note":"********"})")},
       {"a stored mask", {"-H", "X-API-Key: ********"}, Json::object(), nullptr, refusal("X-API-Key: ********")},
       {"an env value", {"-H"}, {{"API_TOKEN", "********"}}, nullptr, refusal("API_TOKEN")},
+      // What shows as nothing around the mask does not make it a value of its own.
+      {"the mask and a NUL", {"-H", std::string("Authorization: ********\0", 24)}, Json::object(), nullptr,
+       refusal("Authorization: ********")},
+      {"the mask and a carriage return", {"-H", "********\r"}, Json::object(), nullptr, refusal("********")},
+      {"the mask and an invisible space", {"Authorization: Bearer ********\u200b"}, Json::object(), nullptr,
+       refusal("Authorization: ********")},
+      {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
+      {"a parameter", {"https://h/mcp?v=1&token=********"}, Json::object(), nullptr,
+       refusal("https://h/mcp?v=1&token=********")},
+      {"a connection string", {"Server=db;Password=********;"}, Json::object(), nullptr,
+       refusal("Server=db;Password=********;")},
+      {"a variable inside an option's value", {"--env=GITHUB_TOKEN=********"}, Json::object(), nullptr,
+       refusal("--env=GITHUB_TOKEN=********")},
+      {"many names deep", {"--x=a=b=c=d=e=api_key=********"}, Json::object(), nullptr,
+       refusal("--x=a=b=c=d=e=api_key=********")},
+      {"an env value and a carriage return", {"-H"}, {{"API_KEY", "********\r"}}, nullptr, refusal("API_KEY")},
+      {"an env value secret by its content", {"-H"}, {{"MCP_HEADERS", R"({"Authorization":"********"})"}}, nullptr,
+       refusal("MCP_HEADERS")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -179,27 +179,38 @@ Result<Sample> read_sample(std::string_view text) {
   return s;
 }
 
-// Every text value read is reported with its place in the text and the member it is the
-// value of, so a caller can change it there and keep the other bytes; names are no values.
+// Every text value read is reported with its place in the text, the member it is the
+// value of and the container that holds it, so a caller can change it there and keep the
+// other bytes, and tell texts side by side from texts apart; names are no values.
 TEST(JsonTextValuesTest, PlacesAndMembersOfTheTexts) {
-  const std::string text = R"( {"a": "x", "b": {"c": ["y", {"d": "z\u0041"}], "e": 1}, "f": "w"})";
+  const std::string text =
+      R"( {"a": "x", "b": {"c": ["y", 2, {"d": "z\u0041"}, "v"], "e": 1}, "f": "w", "g": [["u"]]})";
   struct Met {
     std::string quoted, member, value;
+    size_t container = 0;
+    size_t place = 0;
   };
   std::vector<Met> met;
   JsonReader reader(text);
   reader.on_text_values([&](const JsonTextValue& value) {
-    met.push_back(Met{text.substr(value.begin, value.end - value.begin), std::string(value.member), std::string(value.text)});
+    met.push_back(Met{text.substr(value.begin, value.end - value.begin), std::string(value.member),
+                      std::string(value.text), value.container, value.place});
   });
   Json tree;
   ASSERT_TRUE(reader.read_value(tree) && reader.finish());
-  const std::vector<Met> expected = {
-      {R"("x")", "a", "x"}, {R"("y")", "", "y"}, {R"("z\u0041")", "d", "zA"}, {R"("w")", "f", "w"}};
+  // Containers are numbered as they open: the root 1, "b" 2, "c" 3, the object in "c" 4,
+  // "g" 5 and the array in it 6. A text after a nested container is still its own
+  // container's ("v", "w").
+  const std::vector<Met> expected = {{R"("x")", "a", "x", 1, 0},        {R"("y")", "", "y", 3, 0},
+                                     {R"("z\u0041")", "d", "zA", 4, 0}, {R"("v")", "", "v", 3, 3},
+                                     {R"("w")", "f", "w", 1, 2},        {R"("u")", "", "u", 6, 0}};
   ASSERT_EQ(met.size(), expected.size());
   for (size_t i = 0; i < met.size(); ++i) {
     EXPECT_EQ(met[i].quoted, expected[i].quoted) << i;
     EXPECT_EQ(met[i].member, expected[i].member) << i;
     EXPECT_EQ(met[i].value, expected[i].value) << i;
+    EXPECT_EQ(met[i].container, expected[i].container) << i;
+    EXPECT_EQ(met[i].place, expected[i].place) << i;
   }
   EXPECT_EQ(tree, parse_json(text).value());  // the tree is read as without the calls
 }

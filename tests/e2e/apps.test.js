@@ -80,26 +80,39 @@ test('the first tools/list holds the tools of two apps, and the end of the clien
 // The catalog puts secrets into arguments ("--figma-api-key={v}", the value after
 // "--access-token", a database address with a password), and remote-server bridges take
 // headers in many spellings (curl's "-HAuthorization: …", a blank before the colon, a
-// scheme alone, "authorization=…", a JSON argument of headers). Added through the
-// desktop's command they are stored sealed and shown masked; the page storing the app
-// again as it read it changes nothing, a mask under a changed header name is refused;
-// and the app started by the stdio server gets them as given, byte for byte, while its
-// start line shows the mask.
+// scheme alone, "authorization=…", a JSON argument of headers); other credentials stand
+// inside a value (curl's "-u user:password", an address's query, a connection string, a
+// variable passed through "--env=", a JSON header list), and env values hold headers by
+// their content. Added through the desktop's command they are stored sealed and shown
+// masked; the page storing the app again as it read it changes nothing, a mask under a
+// changed header name or followed by a NUL is refused; and the app started by the stdio
+// server gets them as given, byte for byte, while its start line shows the mask.
 test('secret arguments are stored sealed, shown masked, and reach only the app', async () => {
   const appData = makeAppData();
   const argvFile = join(appData.root, 'argv.json');
+  const envFile = join(appData.root, 'env.json');
   const stateFile = join(appData.appDir, 'tarvo-state.json');
   const headers = '{"headers": {"Authorization": "Bearer tok-json-43"}, "timeout": 5}';
   const args = [toolApp, '--figma-api-key=figd_abc123', '--access-token', 'sbp_token_456',
     'postgresql://alice:pa55word@db.example/mydb', '--port=8080', '-HAuthorization: Bearer tok-short-17',
     '-H', 'Authorization : Bearer tok-blank-23', '-H', 'Bearer tok-alone-29', 'authorization=Bearer tok-equals-31',
-    '--headers', headers];
+    '--headers', headers, '-u', 'alice:pw-user-47', '--user=bob:pw-joined-53', 'https://h/mcp?v=1&token=tok-query-59',
+    'Server=db;User Id=sa;Password="pw;conn-61";', '--env=GITHUB_TOKEN=tok-env-67', '[["Authorization", "tok-pair-71"]]'];
   const shownArgs = [toolApp, '********', '--access-token', '********', '********', '--port=8080',
     '-HAuthorization: ********', '-H', 'Authorization : ********', '-H', '********', '********',
-    '--headers', '{"headers": {"Authorization": "********"}, "timeout": 5}'];
+    '--headers', '{"headers": {"Authorization": "********"}, "timeout": 5}', '-u', 'alice:********',
+    '--user=bob:********', 'https://h/mcp?v=1&token=********', 'Server=db;User Id=sa;Password="********";',
+    '--env=GITHUB_TOKEN=********', '[["Authorization", "********"]]'];
   const secrets = ['figd_abc123', 'sbp_token_456', 'pa55word', 'tok-789', 'tok-short-17', 'tok-blank-23',
-    'tok-alone-29', 'tok-equals-31', 'tok-json-43'];
-  const env = { FIGMA_TOKEN: 'tok-789', FAKE_ARGV_FILE: argvFile, FAKE_TOOL_LIST: JSON.stringify([{ name: 'read', description: 'liest' }]) };
+    'tok-alone-29', 'tok-equals-31', 'tok-json-43', 'pw-user-47', 'pw-joined-53', 'tok-query-59', 'pw;conn-61',
+    'tok-env-67', 'tok-pair-71', 'tok-env-json-73', 'tok-env-header-79', 'tok-env-83'];
+  // Env values secret by what they hold (AUTHORIZATION also by its name).
+  const secretEnv = { MCP_HEADERS: '{"Authorization": "Bearer tok-env-json-73"}',
+    HEADERS: 'Authorization: Bearer tok-env-header-79', AUTHORIZATION: 'Bearer tok-env-83' };
+  const shownEnv = { MCP_HEADERS: '{"Authorization": "********"}', HEADERS: 'Authorization: ********',
+    AUTHORIZATION: '********' };
+  const env = { FIGMA_TOKEN: 'tok-789', ...secretEnv, FAKE_ARGV_FILE: argvFile, FAKE_ENV_FILE: envFile,
+    FAKE_TOOL_LIST: JSON.stringify([{ name: 'read', description: 'liest' }]) };
   const shim = await startShim(pageDir, appData);
   try {
     assert.equal(await shim.invoke('add_app', { name: 'Figma', command: 'node', args, env }), null);
@@ -108,6 +121,7 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const [shown] = await shim.invoke('get_apps');
     assert.deepEqual(shown.args, shownArgs);
     assert.equal(shown.env.FIGMA_TOKEN, '********');
+    for (const [name, value] of Object.entries(shownEnv)) assert.equal(shown.env[name], value, name);
 
     const before = JSON.parse(stored).apps[0];
     await shim.invoke('add_app', { name: 'Figma', command: 'node', args: shown.args, env: shown.env });
@@ -118,6 +132,13 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const renamed = shown.args.map((arg) => arg === 'Authorization : ********' ? 'X-Api-Key: ********' : arg);
     await assert.rejects(shim.invoke('add_app', { name: 'Figma', command: 'node', args: renamed, env: shown.env }),
       (error) => String(error.message || error).includes('Bitte gib den Wert für „X-Api-Key: ********“ ein'));
+    assert.deepEqual(JSON.parse(readFileSync(stateFile, 'utf8')).apps[0], after);
+    // Nor is it a value with a NUL or a carriage return after it.
+    for (const trail of ['\u0000', '\r']) {
+      const trailed = shown.args.map((arg) => arg === 'Authorization : ********' ? `Authorization : ********${trail}` : arg);
+      await assert.rejects(shim.invoke('add_app', { name: 'Figma', command: 'node', args: trailed, env: shown.env }),
+        (error) => String(error.message || error).includes('Bitte gib den Wert für „Authorization : ********“ ein'));
+    }
     assert.deepEqual(JSON.parse(readFileSync(stateFile, 'utf8')).apps[0], after);
     await shim.invoke('set_app_permissions', { name: 'Figma', perms: {} });
     for (const secret of secrets) assert.ok(!shim.stderr().includes(secret), secret);
@@ -130,6 +151,10 @@ test('secret arguments are stored sealed, shown masked, and reach only the app',
     const names = (await client.listTools()).tools.map((tool) => tool.name);
     assert.ok(names.includes('tarvo_app_figma_read'), stderr());
     assert.deepEqual(JSON.parse(readFileSync(argvFile, 'utf8')), args.slice(1));
+    const childEnv = JSON.parse(readFileSync(envFile, 'utf8'));
+    for (const [name, value] of Object.entries({ FIGMA_TOKEN: 'tok-789', ...secretEnv })) {
+      assert.equal(childEnv[name], value, name);
+    }
     const quoted = shownArgs.map((arg) => '"' + arg.replace(/"/g, '\\"') + '"').join(', ');
     assert.ok(stderr().includes('[TARVO APP] Starting: Figma (node [' + quoted + '])\n'), stderr());
     for (const secret of secrets) assert.ok(!stderr().includes(secret), secret);

@@ -9,6 +9,10 @@ const mode = process.argv[2] || 'ok';
 if (process.env.FAKE_PID_FILE) fs.writeFileSync(process.env.FAKE_PID_FILE, String(process.pid));
 
 const send = (message) => process.stdout.write(JSON.stringify(message) + '\n');
+// What the app says: FAKE_SAY, or FAKE_SAY_BASE64 decoded, so that a text that holds a
+// secret (an address with a password) need not be an env value that is secret itself.
+const say = () => (process.env.FAKE_SAY_BASE64 !== undefined
+  ? Buffer.from(process.env.FAKE_SAY_BASE64, 'base64').toString('utf8') : process.env.FAKE_SAY);
 const initializeReply = (id, serverInfo) => ({
   jsonrpc: '2.0', id, result: { protocolVersion: '2024-11-05', capabilities: { tools: {} }, ...(serverInfo ? { serverInfo } : {}) },
 });
@@ -44,7 +48,7 @@ if (setups[mode]) {
     'silent-talking': () => process.stderr.write('warte auf den Browser...\nnoch nicht bereit\n'),
     'logfirst': () => process.stdout.write('Server is starting\n'),
     // A server that rejects its key at start and says so, key and all (FAKE_SAY).
-    'say': () => { process.stderr.write(`${process.env.FAKE_SAY}\n`); process.exit(1); },
+    'say': () => { process.stderr.write(`${say()}\n`); process.exit(1); },
   };
   if (early[mode]) early[mode]();
   readline.createInterface({ input: process.stdin }).on('line', (line) => {
@@ -54,7 +58,7 @@ if (setups[mode]) {
     if (mode.startsWith('silent')) return;
     if (request.method === 'initialize') {
       if (mode === 'rpc-error') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32000, message: 'Token fehlt' } });
-      if (mode === 'rpc-say') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32000, message: process.env.FAKE_SAY } });
+      if (mode === 'rpc-say') return send({ jsonrpc: '2.0', id: request.id, error: { code: -32000, message: say() } });
       if (mode === 'error-without-message') return send({ jsonrpc: '2.0', id: request.id, error: { code: 1 }, result: { serverInfo: { name: 'odd' } } });
       if (mode === 'selftest') {
         process.stderr.write(`starting\n${selftestLine}\nlater line\n`);
