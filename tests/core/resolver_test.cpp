@@ -154,6 +154,11 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
                     {"/home/u/Docs/Private/mine.txt", "red"},  // beats its own level
                     {"/home/u/Docs/PrivateNotes.txt", "green"},
                     {"gdrive://Folder/Secret/x.txt", "red"},
+                    // A cloud path meets the entry in the form of its levels: no empty
+                    // segments, caseless the widest way (a long s for the s).
+                    {"gdrive:///Folder//SECRET/x.txt", "red"},
+                    {"gdrive://Folder/\xC5\xBF" "ecret", "red"},
+                    {"gdrive://Folder/Secrets/x.txt", "green"},
                     {"/home/u/Docs/.tarvo-backup/a.txt", "red"},
                     {"/HOME/u/Docs/.tarvo-backup/../.tarvo-backup/A.txt", "red"},
                     {"/home/u/Docs/a.txt", "green"},  // the key of "backups" is no copy
@@ -164,6 +169,22 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
   EXPECT_FALSE(is_excluded_path("/", settings_));
   EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt", settings_));
   EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt", settings_));
+}
+
+// A case-insensitive provider takes a name that full folding or the upper case of each
+// letter gives the protected name for the protected file itself: a cloud name meets the
+// patterns caseless, the user's patterns too. A local name stays the file system's own.
+TEST_F(ResolverTest, CloudNamesMeetTheProtectedPatternsCaseless) {
+  settings_ = load(json(R"({"protected_files":{"patterns":["*.geheim"],"useDefaults":true}})"));
+  const LevelTexts permissions = {{"dropbox://Docs", "green"}, {"gdrive://Docs", "green"}, {"/home/u/Docs", "green"}};
+  expect_levels(permissions, {},
+                {
+                    {"dropbox://Docs/\xC5\xBF" "ecrets.json", "red"},       // long s
+                    {"gdrive://Docs/id.\xE2\x84\xAA" "ey", "red"},          // KELVIN SIGN
+                    {"dropbox://Docs/plan.GEHE\xC4\xB1M", "red"},           // dotless i, upper case I
+                    {"dropbox://Docs/plan.txt", "green"},
+                    {"/home/u/Docs/\xC5\xBF" "ecrets.json", "green"},      // another name on this disk
+                });
 }
 
 // Two states in one process, as two requests that took their snapshots on either side of
