@@ -110,27 +110,33 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   return note;
 }
 
-std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
-                                             std::string_view snapshot_error) {
+std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
+                                               std::string_view snapshot_error) {
+  auto refused = [](RpcFailure failure) { return CloudRefusal{std::move(failure)}; };
   // The level below would be judged on the dotted text, the request sent for the folded one.
   if (cloud_path_has_dot_segment(path)) {
-    return RpcFailure{code_value(RpcCode::kInvalidParams), cloud_dot_segment_refusal(path)};
+    return refused({code_value(RpcCode::kInvalidParams), cloud_dot_segment_refusal(path)});
   }
-  if (snapshot == nullptr) return RpcFailure{kStateNotLoadable, std::string(snapshot_error)};
+  if (snapshot == nullptr) return refused({kStateNotLoadable, std::string(snapshot_error)});
 
   const StoredLevel level = resolve_permission(path, *snapshot);
-  if (level == Level::kYellow) {
-    return RpcFailure{kBlocked,
-                      fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: {}", path)};
+  if (!allows_copy(level) && level != Level::kYellow) {
+    return refused({kBlocked, fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in "
+                                          "Tarvo hinzufuegen: {}",
+                                          path)});
   }
-  if (!allows_copy(level)) {
-    return RpcFailure{kBlocked,
-                      fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo "
-                                  "hinzufuegen: {}",
-                                  path)};
+  // A level stays stored when the user switches the share off, and a key may outlive its
+  // item: neither opens a path that no active share holds, as for a local one.
+  if (!is_in_active_item(path, snapshot->items)) {
+    return CloudRefusal{{kBlocked, "Datei nicht in aktivem Tarvo-Ordner."}, true};
+  }
+  if (level == Level::kYellow) {
+    return refused({kBlocked, fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen "
+                                          "Pfad: {}",
+                                          path)});
   }
   if (for_writing && level == Level::kOrange) {
-    return RpcFailure{kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)};
+    return refused({kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)});
   }
   return std::nullopt;
 }

@@ -58,21 +58,33 @@ LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& sn
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy);
 
+// A refusal of check_cloud_access. `outside` marks the refusal of a path that its level
+// allows but that lies in no shared item whose AI switch is on: each tool words that one
+// as it words a local path outside the shares; `failure` is then delete_file's answer.
+struct CloudRefusal {
+  RpcFailure failure;
+  bool outside = false;
+};
+
 // The gate for a tool call on a cloud path, judged on the request's snapshot (`snapshot`
 // null when the state could not be loaded, `snapshot_error` then the loader's text): the
 // path is resolved (resolve_permission, so protected names, excluded paths and backup
-// copies stay "red" on cloud paths too). Nothing when access is allowed: reading with
-// "orange", "teal" or "green", writing with "teal" or "green". Otherwise:
-//   - first, before anything is judged: -32602 "Cloud-Pfad mit '.' oder '..' als Pfadteil
+// copies stay "red" on cloud paths too) and must lie in an active shared item
+// (is_in_active_item), as a local path must. Nothing when access is allowed: reading with
+// "orange", "teal" or "green", writing with "teal" or "green", inside an active item.
+// Otherwise, the first that applies:
+//   - before anything is judged: -32602 "Cloud-Pfad mit '.' oder '..' als Pfadteil
 //     nicht erlaubt: {path}" for a path with a "." or ".." segment
 //     (cloud_path_has_dot_segment);
 //   - -32000 with the loader's text when there is no snapshot;
 //   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
 //     hinzufuegen: {path}" for "red", and for a level text that is none of the five;
+//   - outside: -32003 "Datei nicht in aktivem Tarvo-Ordner." for a path in no active item
+//     (the item's switch is off, or no item holds it any more);
 //   - -32003 "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad:
 //     {path}" for "yellow" (inside a shared cloud folder, but nothing granted);
 //   - -32003 "Nur-Lesen. Schreiben nicht erlaubt fuer: {path}" when writing with "orange".
-std::optional<RpcFailure> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
-                                             std::string_view snapshot_error);
+std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
+                                               std::string_view snapshot_error);
 
 }  // namespace tarvo::core

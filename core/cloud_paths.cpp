@@ -12,10 +12,6 @@ bool is_cloud_path(std::string_view path) {
   return path.starts_with("gdrive://") || path.starts_with("onedrive://") || path.starts_with("dropbox://");
 }
 
-bool cloud_path_folds_case(std::string_view path) {
-  return path.starts_with("onedrive://") || path.starts_with("dropbox://");
-}
-
 std::string cloud_path_match_key(std::string_view path) {
   if (!is_cloud_path(path)) return std::string(path);
   const size_t scheme_end = path.find("://") + 3;
@@ -23,7 +19,7 @@ std::string cloud_path_match_key(std::string_view path) {
   std::string_view rest = path.substr(scheme_end);
   // Dropbox and OneDrive allow no backslash in a name, so one can only be a separator to
   // them; a Drive name may hold one, and Drive's walk splits at "/" alone.
-  const char* separators = cloud_path_folds_case(path) ? "/\\" : "/";
+  const char* separators = path.starts_with("gdrive://") ? "/" : "/\\";
   bool first = true;
   size_t start = 0;
   while (start <= rest.size()) {
@@ -36,10 +32,7 @@ std::string cloud_path_match_key(std::string_view path) {
     }
     start = end + 1;
   }
-  key = to_nfc(key);
-  if (!cloud_path_folds_case(path)) return key;
-  // The default lower-casing does not promise NFC: composed once more.
-  return to_nfc(to_lower(key));
+  return caseless_key(key);
 }
 
 bool cloud_path_has_dot_segment(std::string_view path) {

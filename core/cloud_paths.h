@@ -14,18 +14,18 @@ namespace tarvo::core {
 // case-sensitive; nothing else is checked).
 bool is_cloud_path(std::string_view path);
 
-// True for "dropbox://" and "onedrive://" paths: those services ignore case, so their
-// match keys are lower-cased. Google Drive names keep their case.
-bool cloud_path_folds_case(std::string_view path);
-
-// The form in which a cloud path meets levels and shared items, and the stored keys meet
-// each other: the scheme followed by the path's non-empty segments joined by "/" (every
-// provider, Drive's walk included, passes over empty segments), in NFC, and for Dropbox
-// and OneDrive lower-cased as well, a backslash separating their segments like "/"
-// ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret", "onedrive://A\\b" -> "onedrive://a/b";
-// "gdrive://A/U" + U+0308 -> "gdrive://A/Ü"). A provider may take a name decomposed and
-// composed for one item, so a level must not tell them apart; what is sent stays as
-// written, and stored keys stay as stored. Any other text unchanged.
+// The form in which a cloud path meets levels, shared items and exclusions, and the
+// stored keys meet each other: the scheme followed by the path's non-empty segments
+// joined by "/" (every provider, Drive's walk included, passes over empty segments),
+// brought to caseless_key (core/unicode.h: NFC, and every two names that full case
+// folding or the letter-by-letter upper case takes for one meet). For Dropbox and
+// OneDrive a backslash separates segments like "/", as neither takes one in a name
+// ("dropbox://Shared//SECRET/" -> "dropbox://shared/secret", "onedrive://A\\b" ->
+// "onedrive://a/b", "onedrive://Akten/ΟΔΟσ" -> "onedrive://akten/οδοσ"). Google Drive
+// keeps case in names, but whether its name lookup does cannot be told from here: a
+// level that held for one case and not for another would be a way round it, so Drive
+// paths are judged caseless too, the stricter level winning where keys meet. What is
+// sent stays as written, and stored keys stay as stored. Any other text unchanged.
 std::string cloud_path_match_key(std::string_view path);
 
 // True when a segment of the cloud path's rest is "." or "..": "dropbox://Akten/a/../x",

@@ -19,9 +19,10 @@ namespace tarvo::core {
 
 // The functions of libicuuc the program calls; add one here before calling it.
 #define TARVO_ICU_FUNCTIONS(X)                                                                         \
-  X(u_charType) X(u_hasBinaryProperty) X(u_strFromUTF8WithSub) X(u_strToLower) X(u_strToUTF8WithSub) \
-  X(ucnv_cbToUWriteUChars) X(ucnv_close) X(ucnv_open) X(ucnv_setToUCallBack) X(ucnv_toUChars)        \
-  X(unorm2_getNFCInstance) X(unorm2_isNormalized) X(unorm2_normalize)
+  X(u_charType) X(u_hasBinaryProperty) X(u_strFoldCase) X(u_strFromUTF8WithSub) X(u_strToLower)      \
+  X(u_strToUTF8WithSub) X(u_toupper) X(ucnv_cbToUWriteUChars) X(ucnv_close) X(ucnv_open)             \
+  X(ucnv_setToUCallBack) X(ucnv_toUChars) X(unorm2_getNFCInstance) X(unorm2_getNFDInstance)          \
+  X(unorm2_isNormalized) X(unorm2_normalize)
 
 struct IcuLibrary {
   TARVO_ICU_FUNCTIONS(TARVO_LIBRARY_MEMBER)

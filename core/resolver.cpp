@@ -78,7 +78,8 @@ const StoredLevel* find_level(const PermissionMap& permissions, const std::strin
 // without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
 // alternate data stream goes: a.txt:zone is a.txt) and once whole, because here ":" is an
 // ordinary character and x:y.pem is a real .pem file. Empty when there is no such name.
-std::vector<std::string> protected_name_forms(std::string_view path) {
+std::vector<std::string> protected_name_forms(std::string_view path,
+                                              std::string (*case_form)(std::string_view) = to_lower) {
   auto is_separator = [](char c) { return c == '/' || c == '\\'; };
   size_t end = path.size();
   std::string_view name;
@@ -96,7 +97,7 @@ std::vector<std::string> protected_name_forms(std::string_view path) {
     while (!form.empty() && (form.back() == '.' || form.back() == ' ')) form.pop_back();
     return form;
   };
-  const std::string lower = to_lower(platform::is_ascii(name) ? std::string(name) : to_nfc(name));
+  const std::string lower = case_form(platform::is_ascii(name) ? std::string(name) : to_nfc(name));
   std::vector<std::string> forms;
   if (size_t colon = lower.find(':'); colon != std::string::npos) {
     if (std::string cut = strip(lower.substr(0, colon)); !cut.empty()) forms.push_back(std::move(cut));
@@ -112,11 +113,13 @@ bool matches_any(std::string_view pattern, const std::vector<std::string>& names
   return false;
 }
 
-bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config) {
-  const std::vector<std::string> names = protected_name_forms(path);
+// `names` and the user's patterns each in `case_form`; the built-in patterns are ASCII
+// lower case, which every case form leaves as it is.
+bool matches_protected(const std::vector<std::string>& names, const ProtectedFilesConfig& config,
+                       std::string (*case_form)(std::string_view)) {
   if (names.empty()) return false;
   for (const std::string& pattern : config.patterns) {
-    if (!pattern.empty() && matches_any(to_lower(pattern), names)) return true;
+    if (!pattern.empty() && matches_any(case_form(pattern), names)) return true;
   }
   if (!config.useDefaults) return false;
   for (const BuiltInPattern& pattern : kBuiltInProtectedPatterns) {
@@ -125,6 +128,15 @@ bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config
     }
   }
   return false;
+}
+
+bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config) {
+  if (matches_protected(protected_name_forms(path), config, to_lower)) return true;
+  // A case-insensitive service takes "ſecrets.json" for "secrets.json", and "id.Key" with
+  // a KELVIN SIGN for "id.key": a cloud name is also tried in the caseless form its levels
+  // are judged in.
+  if (!is_cloud_path(path)) return false;
+  return matches_protected(protected_name_forms(cloud_path_match_key(path), caseless_key), config, caseless_key);
 }
 
 // Tarvo's own places in lower-cased normal form, each as spelled and where it really
@@ -173,6 +185,7 @@ namespace {
 // far cheaper than bringing every entry to its form again for every file.
 struct StateForms {
   std::vector<std::string> excluded;
+  std::vector<std::string> cloud_excluded;  // the cloud entries in cloud_path_match_key's form
   std::set<std::string> backups;
 };
 
@@ -185,6 +198,7 @@ const StateForms& state_forms(const StateSnapshot& snapshot) {
     StateForms forms;
     for (const std::string& entry : snapshot.excluded) {
       if (std::string form = normalize_excluded_entry(entry); !form.empty()) forms.excluded.push_back(std::move(form));
+      if (is_cloud_path(entry)) forms.cloud_excluded.push_back(cloud_path_match_key(entry));
     }
     for (const auto& [key, copy] : snapshot.backups) forms.backups.insert(to_lower(normalize_path(copy)));
     cached = std::move(forms);
@@ -238,6 +252,13 @@ bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places) {
       return true;
   }
   return false;
+}
+
+bool is_excluded_cloud_path(std::string_view path, const StateSnapshot& snapshot) {
+  if (snapshot.excluded.empty()) return false;
+  const std::string key = cloud_path_match_key(path);
+  const std::vector<std::string>& entries = state_forms(snapshot).cloud_excluded;
+  return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return lies_within(key, entry); });
 }
 
 bool is_excluded_form(std::string_view form, const StateSnapshot& snapshot) {
@@ -346,7 +367,8 @@ RedReason internal::forced_red_rule(std::string_view path, const PathForms& form
                                     const OwnPlaces* places) {
   if (is_protected_name(path, snapshot.protected_files)) return RedReason::kProtected;
   if (is_own_place_form(forms.lower, places != nullptr ? *places : own_places())) return RedReason::kOwnFile;
-  if (is_excluded_form(forms.lower, snapshot)) return RedReason::kExcluded;
+  if (is_excluded_form(forms.lower, snapshot) || (is_cloud_path(path) && is_excluded_cloud_path(path, snapshot)))
+    return RedReason::kExcluded;
   if (is_registered_backup(forms.lower, snapshot)) return RedReason::kBackup;
   return RedReason::kNone;
 }
@@ -532,7 +554,8 @@ bool is_tarvo_own_path(std::string_view path) {
 }
 
 bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot) {
-  return internal::is_excluded_form(internal::path_forms(path).lower, snapshot);
+  if (internal::is_excluded_form(internal::path_forms(path).lower, snapshot)) return true;
+  return is_cloud_path(path) && internal::is_excluded_cloud_path(path, snapshot);
 }
 
 bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
@@ -541,10 +564,18 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
 
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {
   if (is_cloud_path(path)) {
+    // Items whose paths meet in one key may be one item at the provider (or, on Drive,
+    // two items that only differ in case): the judging takes them as one, switched off
+    // when any of them is, as two stored levels that meet give the stricter.
+    std::map<std::string, bool, std::less<>> switches;
+    for (const SharedItem& item : items) {
+      if (!is_cloud_path(item.path)) continue;
+      auto [at, added] = switches.emplace(cloud_path_match_key(item.path), item.kiActive);
+      if (!added) at->second = at->second && item.kiActive;
+    }
     const std::string key = cloud_path_match_key(path);
-    return std::any_of(items.begin(), items.end(), [&](const SharedItem& item) {
-      return item.kiActive && is_cloud_path(item.path) && internal::lies_within(key, cloud_path_match_key(item.path));
-    });
+    return std::any_of(switches.begin(), switches.end(),
+                       [&](const auto& item) { return item.second && internal::lies_within(key, item.first); });
   }
   const std::string normal = normalize_path(path);
   if (!internal::lies_within_any(normal, internal::item_forms(items).active_normals)) return false;

@@ -38,7 +38,9 @@ using PermissionMap = std::map<std::string, StoredLevel>;
 //      stripped of trailing "." and " ", matches a protected-file pattern (the snapshot's
 //      protected_files: the user's own, lower-cased, then the 34 built-in ones when
 //      useDefaults is on): "red". The name is tried cut at its first ":" (an
-//      alternate data stream suffix) and whole (":" is an ordinary character here).
+//      alternate data stream suffix) and whole (":" is an ordinary character here). A
+//      cloud name is tried in caseless_key's form as well (patterns too), as the
+//      provider may take "ſecrets.json" for "secrets.json".
 //      So is a path that is one of Tarvo's own (is_tarvo_own_path): no stored level,
 //      share or setting opens them;
 //   2. the path is excluded (is_excluded_path): "red";
@@ -87,9 +89,9 @@ StoredLevel resolve_permission_at(std::string_view written, std::string_view rea
 StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
-// Path, stored keys and shared items meet in cloud_path_match_key's form (core/cloud_paths.h:
-// NFC, no empty segments, Dropbox and OneDrive lower-cased), so no spelling of a name
-// the provider takes for the same item escapes its level; where several stored keys meet
+// Path, stored keys, shared items and excluded entries meet in cloud_path_match_key's
+// form (core/cloud_paths.h: no empty segments, caseless), so no spelling of a name the
+// provider takes for the same item escapes its level; where several stored keys meet
 // in one form, the stricter of their levels counts (stricter_level). The keys are read
 // as stored, nothing is written back. Excluded: "red". Else the level stored for the
 // path; else, for each ancestor from the nearest to the one of a single segment, a level
@@ -111,7 +113,11 @@ bool is_tarvo_own_path(std::string_view path);
 // True when the lower-cased normal form of the path without trailing "/" equals an entry
 // of the snapshot's `excluded` (each compared as normalize_excluded_entry gives it, the
 // entries that give "" left out), or lies below one ("/" right after the entry). An empty
-// form is never excluded.
+// form is never excluded. A cloud path is also compared with the cloud entries in
+// cloud_path_match_key's form, the form its levels are judged in: the normal form keeps
+// empty segments and folds no case beyond lower case, so "dropbox:///Docs/Geheim" and
+// "onedrive://Akten/ſecret" would pass the entries "dropbox://Docs/Geheim" and
+// "onedrive://Akten/Secret".
 bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path, in lower-cased normal form, is one of the backup copies (the values
@@ -127,7 +133,8 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 // form must lie inside an active item's path or its real location, so a link inside a
 // shared folder that leads out of every active item does not count as inside. A path
 // whose real location cannot be determined is not inside. A cloud path is compared
-// lexically only, in cloud_path_match_key's form, with the active cloud items.
+// lexically only, in cloud_path_match_key's form, with the cloud items; items whose
+// paths meet in that form count as one, switched off when any of them is.
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items);
 
 // True when `real_path` (absolute, every link resolved, such as an opened descriptor's

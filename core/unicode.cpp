@@ -1,5 +1,7 @@
 #include "core/unicode.h"
 
+#include <unicode/utf16.h>
+
 #include <optional>
 #include <string>
 
@@ -45,6 +47,26 @@ std::string to_utf8(std::u16string_view units) {
   return out ? std::move(*out) : std::string();
 }
 
+// `units` in the normalisation form of `form`; unchanged when ICU refuses.
+std::u16string normalized(const UNormalizer2* form, std::u16string units) {
+  const IcuLibrary& icu = icu_library();
+  const int32_t size = static_cast<int32_t>(units.size());
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    return icu.unorm2_normalize(form, units.data(), size, dest, capacity, error);
+  });
+  return out ? std::move(*out) : units;
+}
+
+// Full default case folding (no Turkic rule); unchanged when ICU refuses.
+std::u16string folded(std::u16string units) {
+  const IcuLibrary& icu = icu_library();
+  auto out = preflighted<std::u16string>([&](UChar* dest, int32_t capacity, UErrorCode* error) {
+    return icu.u_strFoldCase(dest, capacity, units.data(), static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT,
+                             error);
+  });
+  return out ? std::move(*out) : units;
+}
+
 }  // namespace
 
 std::string to_nfc(std::string_view text) {
@@ -73,6 +95,37 @@ std::string to_lower(std::string_view text) {
     return icu.u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", error);
   });
   return out ? to_utf8(*out) : std::string(text);
+}
+
+std::string caseless_key(std::string_view text) {
+  // Every rule below maps ASCII into ASCII lower case, and nothing else into it by way of
+  // an ASCII input.
+  if (platform::is_ascii(text)) return platform::ascii_lower(std::string(text));
+  const IcuLibrary& icu = icu_library();
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = icu.unorm2_getNFDInstance(&status);
+  const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status)) return to_lower(text);
+  // Decomposed first, so a folding that differs between a composed letter and its
+  // pieces (U+0345 after an accent) meets both spellings; composed again at the end.
+  const std::u16string once = folded(normalized(nfd, to_utf16(text)));
+  // The simple upper case joins what folding keeps apart (ı stays ı, its upper case is
+  // I); folded once more, every name of such a pair comes out alike.
+  std::u16string upper;
+  upper.reserve(once.size());
+  const int32_t size = static_cast<int32_t>(once.size());
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(once.data(), i, size, c);
+    c = icu.u_toupper(c);
+    if (U_IS_BMP(c)) {
+      upper += static_cast<char16_t>(c);
+    } else {
+      upper += static_cast<char16_t>(U16_LEAD(c));
+      upper += static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+  return to_utf8(normalized(nfc, folded(std::move(upper))));
 }
 
 bool is_white_space(char32_t cp) {

@@ -147,6 +147,10 @@ core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path) {
   };
 }
 
+ToolOutcome outside_target_refusal(const std::string& path) {
+  return refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
+}
+
 core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome) {
   core::LoggedCall logged;
   logged.tool = call.tool;

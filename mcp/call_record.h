@@ -102,6 +102,10 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
 // link too), "⚠ Datei nicht gefunden: {path}".
 core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path);
 
+// The answer of the tools that write or create at a path that lies in no active shared
+// item: "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: {path}".
+ToolOutcome outside_target_refusal(const std::string& path);
+
 // The activity log's view of an answered call: tool, verb (the row's), client id, the
 // logged path with the level the record already resolved for it (resolved here only when
 // the log's path rule names a path no row argument gave), the outcome, and the log

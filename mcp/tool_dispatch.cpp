@@ -39,10 +39,31 @@ std::optional<JsonRpcError> policy(const CallRecord& call, const std::vector<std
   return std::nullopt;
 }
 
-std::optional<JsonRpcError> cloud_level(const CallRecord& call, const std::string& path, bool for_writing) {
-  if (auto refusal = core::check_cloud_access(path, for_writing, call.snapshot.get(), call.snapshot_error))
-    return JsonRpcError{refusal->code, refusal->message, {}};
-  return std::nullopt;
+// The answer to a cloud path that its level allows but no active shared item holds: what
+// the row's local operation answers for a local path outside the shares, so a switched-off
+// share reads alike on the disk and in the cloud. A listing hides it as the local listing
+// does, which judges nothing but the text.
+ToolOutcome outside_answer(const ToolOperation& op, const CallRecord& call, const std::string& path,
+                           const core::RpcFailure& failure) {
+  switch (call.row->cloud) {
+    case CloudUse::kList: return op(call);
+    case CloudUse::kRead:
+    case CloudUse::kRefuse: return read_refusals(path).outside();
+    case CloudUse::kWrite:
+    case CloudUse::kNewFolder: return outside_target_refusal(path);
+    case CloudUse::kOwnOperation:
+    case CloudUse::kNone: break;
+  }
+  return tool_error(failure);
+}
+
+// The cloud gate (core::check_cloud_access): nothing when the call may go on, else its answer.
+std::optional<ToolOutcome> cloud_level(const ToolOperation& op, const CallRecord& call, const std::string& path,
+                                       bool for_writing) {
+  auto refusal = core::check_cloud_access(path, for_writing, call.snapshot.get(), call.snapshot_error);
+  if (!refusal) return std::nullopt;
+  if (refusal->outside) return outside_answer(op, call, path, refusal->failure);
+  return tool_error(refusal->failure);
 }
 
 // The file a rename produces: the new name beside the old path, spelled as that path was
@@ -130,7 +151,7 @@ std::optional<JsonRpcError> row_policy(const CallRecord& call) {
 ToolOutcome cloud_branch(const ToolOperation& op, const CallRecord& call, const std::string& path) {
   const CloudUse use = call.row->cloud;
   const bool reads = use == CloudUse::kList || use == CloudUse::kRead;
-  if (auto e = cloud_level(call, path, !reads)) return *e;
+  if (auto answer = cloud_level(op, call, path, !reads)) return std::move(*answer);
   if (auto e = row_policy(call)) return *e;
   const CloudOperations& clouds = cloud_operations();
   switch (use) {

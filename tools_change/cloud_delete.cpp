@@ -40,8 +40,12 @@ Result<void> carry_out_cloud_delete(const PendingDeleteRequest& request) {
   auto snapshot = core::load_state_snapshot();
   std::string snapshot_error = snapshot ? std::string() : snapshot.error();
   const core::StateSnapshot* taken = snapshot ? &*snapshot : nullptr;
-  if (auto refused = core::check_cloud_access(request.path, true, taken, snapshot_error))
-    return Error(fmt::format("Loeschen verweigert: {}", refused->message));
+  if (auto refused = core::check_cloud_access(request.path, true, taken, snapshot_error)) {
+    // Worded as a confirmed local delete whose file left the active shares meanwhile.
+    if (refused->outside)
+      return Error(fmt::format("Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: {}", request.path));
+    return Error(fmt::format("Loeschen verweigert: {}", refused->failure.message));
+  }
   const mcp::CloudOperations& clouds = mcp::cloud_operations();
   if (!clouds.delete_file) return Error("Cloud-Konten sind in dieser Version nicht verfuegbar.");
   auto done = clouds.delete_file(request.path);

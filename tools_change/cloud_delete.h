@@ -27,10 +27,12 @@ mcp::ToolOutcome file_delete_request(PendingDeleteRequest& request,
 // that the service takes for one item (Dropbox and OneDrive ignore case) are one request.
 mcp::ToolOutcome file_cloud_delete_request(const std::string& path);
 
-// The confirmed deletion of a cloud request's path: the level is judged again on the
-// state as it is now (writing: "teal" or "green"), then the cloud operation deletes.
-// Errors: "Loeschen verweigert: <the level gate's text>"; "Cloud-Konten sind in dieser
-// Version nicht verfuegbar."; the cloud operation's failure text.
+// The confirmed deletion of a cloud request's path: the cloud gate is judged again on the
+// state as it is now (writing: "teal" or "green", in an active shared item), then the
+// cloud operation deletes. Errors: "Loeschen verweigert: Datei nicht in aktivem
+// Tarvo-Ordner: {path}" when no active share holds it any more; "Loeschen verweigert:
+// <the level gate's text>"; "Cloud-Konten sind in dieser Version nicht verfuegbar."; the
+// cloud operation's failure text.
 Result<void> carry_out_cloud_delete(const PendingDeleteRequest& request);
 
 }  // namespace tarvo::tools_change

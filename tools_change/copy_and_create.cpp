@@ -67,15 +67,14 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
-  const std::string outside = fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path);
-  if (!core::is_in_active_item(path, snapshot.items)) return mcp::refusal_result(outside);
+  if (!core::is_in_active_item(path, snapshot.items)) return mcp::outside_target_refusal(path);
   const core::StoredLevel level = core::resolve_target_permission(path, snapshot);
   if (!allows_move_rename_delete(level))
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
 
   auto ensured = internal::ensure_folder(path, snapshot);
   if (auto* judged = std::get_if<internal::Judgement>(&ensured)) {
-    if (judged->verdict == internal::Verdict::kOutside) return mcp::refusal_result(outside);
+    if (judged->verdict == internal::Verdict::kOutside) return mcp::outside_target_refusal(path);
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, path));
   }
   if (auto* error = std::get_if<std::string>(&ensured))

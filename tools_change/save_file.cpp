@@ -33,10 +33,6 @@ namespace {
 
 using mcp::RpcCode;
 
-mcp::ToolOutcome outside(const std::string& path) {
-  return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
-}
-
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
@@ -105,7 +101,7 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
   if (active.empty()) return mcp::tool_error(RpcCode::kBlocked, "Keine aktiven Tarvo-Ordner vorhanden.");
 
   if (path.starts_with('/')) {
-    if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
+    if (!core::is_in_active_item(path, snapshot.items)) return mcp::outside_target_refusal(path);
     return path;
   }
 
@@ -118,7 +114,7 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
   for (std::string& segment : split_segments(relative)) {
     if (segment.empty() || segment == ".") continue;
     if (segment == "..") {
-      if (kept.empty()) return outside(path);
+      if (kept.empty()) return mcp::outside_target_refusal(path);
       kept.pop_back();
       continue;
     }
@@ -130,7 +126,7 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
     rest += segment;
   }
   // A name that folds to nothing names the folder itself, which is no file to save.
-  if (rest.empty()) return outside(path);
+  if (rest.empty()) return mcp::outside_target_refusal(path);
   return join_path(item.path, rest);
 }
 
@@ -203,7 +199,7 @@ StepAnswer place_target(SaveRun& run, const core::StateSnapshot& snapshot) {
         full));
   }
   // A relative name is placed inside an active item, but a link on the way may still lead out.
-  if (!core::is_in_active_item(full, snapshot.items)) return outside(full);
+  if (!core::is_in_active_item(full, snapshot.items)) return mcp::outside_target_refusal(full);
 
   run.orange = change == ContentChange::kOrangeCopy;
   run.target = run.orange ? orange_copy_path(full) : full;
@@ -234,7 +230,8 @@ StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& s
     // link: a link swapped in after the checks above cannot lead the new folders out.
     auto ensured = internal::ensure_folder(parent, snapshot);
     if (auto* judged = std::get_if<internal::Judgement>(&ensured))
-      return judged->verdict == internal::Verdict::kOutside ? outside(run.full) : blocked(judged->level, run.full);
+      return judged->verdict == internal::Verdict::kOutside ? mcp::outside_target_refusal(run.full)
+                                                            : blocked(judged->level, run.full);
     if (auto* error = std::get_if<std::string>(&ensured)) {
       return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
     }
@@ -260,7 +257,7 @@ StepAnswer open_target(SaveRun& run, const core::StateSnapshot& snapshot) {
     return std::nullopt;
   }
   core::DenialAnswers<mcp::ToolOutcome> refusals{
-      [&] { return blocked(core::Level::kRed, full); }, [&] { return outside(full); },
+      [&] { return blocked(core::Level::kRed, full); }, [&] { return mcp::outside_target_refusal(full); },
       [&](const core::SharedFileDenial& denial) {
         return failed(run.append_asked ? "Oeffnen (append)" : "Speichern", denial.failure(), target);
       }};

@@ -32,10 +32,6 @@ mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
 
-mcp::ToolOutcome outside(const std::string& path) {
-  return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
-}
-
 mcp::ToolOutcome failed(std::string_view word, const Error& error, const std::string& path) {
   return mcp::tool_error(RpcCode::kOperationFailed, files::explain_file_error(word, error, path));
 }
@@ -128,7 +124,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
 
   // Outside every active item the level is only the default: naming it would send the
   // caller looking for a level to change, so the place is refused first.
-  if (!core::is_in_active_item(path, snapshot.items)) return outside(path);
+  if (!core::is_in_active_item(path, snapshot.items)) return mcp::outside_target_refusal(path);
   const core::StoredLevel written_level = core::resolve_permission(path, snapshot);
   if (content_change_for(written_level) == ContentChange::kRefused) return blocked(written_level, path);
   if (core::is_backup_file(path, snapshot)) {
@@ -143,7 +139,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   const bool orange_as_written = content_change_for(written_level) == ContentChange::kOrangeCopy;
   auto opened = core::open_shared_file_or<mcp::ToolOutcome>(
       path, snapshot, orange_as_written ? platform::OpenFor::kReading : platform::OpenFor::kReadingAndWriting,
-      {[&] { return blocked(core::Level::kRed, path); }, [&] { return outside(path); },
+      {[&] { return blocked(core::Level::kRed, path); }, [&] { return mcp::outside_target_refusal(path); },
        [&](const core::SharedFileDenial& denial) {
          if (is_missing(denial)) {
            return mcp::ToolOutcome(

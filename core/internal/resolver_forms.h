@@ -51,6 +51,10 @@ bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places);
 // is_excluded_path on the lower-cased normal form.
 bool is_excluded_form(std::string_view lower_normal, const StateSnapshot& snapshot);
 
+// The further test of a cloud path: its cloud_path_match_key lies within the key of a
+// cloud entry of `excluded`.
+bool is_excluded_cloud_path(std::string_view path, const StateSnapshot& snapshot);
+
 // Which of the rules that no stored level overrides makes the path red, tried in the
 // resolver's order: a protected file name, one of Tarvo's own places, an excluded path, a
 // registered backup copy; kNone when none does. Judges the path as written only. `places`

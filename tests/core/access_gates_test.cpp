@@ -1,10 +1,13 @@
 // The two gates: write_to_target_checked with its checks in order (each row breaks one
 // check while the later ones would fail too, so the first failure is the answer), the
-// note and the backup step; and check_cloud_access by level and direction.
+// note and the backup step; and check_cloud_access by level and direction, by shared
+// item, and for every spelling of a cloud path.
 #include "core/access_gates.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -185,7 +188,7 @@ class CloudAccessTest : public AccessTest {};
 
 TEST_F(CloudAccessTest, ByLevelAndDirection) {
   load(json(R"({
-    "items":[{"type":"folder","name":"S","path":"gdrive://Shared/"}],
+    "items":[{"type":"folder","name":"S","path":"gdrive://Shared/"},{"type":"folder","name":"F","path":"gdrive://F"}],
     "permissions":{"gdrive://F":"green","gdrive://F/ro":"orange","gdrive://F/t":"teal","gdrive://F/odd":"purple"}})"));
   const std::string red = "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ";
   const std::string yellow = "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: ";
@@ -205,26 +208,138 @@ TEST_F(CloudAccessTest, ByLevelAndDirection) {
       {"gdrive://F/.env", false, red + "gdrive://F/.env"},           // protected names hold on cloud paths
   };
   for (const auto& c : cases) {
-    std::optional<RpcFailure> refused = check_cloud_access(c.path, c.writing, shared_state_snapshot()->get(), "");
+    std::optional<CloudRefusal> refused = check_cloud_access(c.path, c.writing, shared_state_snapshot()->get(), "");
     if (c.error.empty()) {
       EXPECT_FALSE(refused.has_value()) << c.path << " " << c.writing;
     } else {
-      EXPECT_EQ(refused, (RpcFailure{-32003, c.error})) << c.path << " " << c.writing;
+      ASSERT_TRUE(refused.has_value()) << c.path << " " << c.writing;
+      EXPECT_EQ(refused->failure, (RpcFailure{-32003, c.error})) << c.path << " " << c.writing;
+      EXPECT_FALSE(refused->outside);
     }
   }
 }
 
+// Every gate that holds for a local share holds for a cloud share, in every spelling that
+// a provider may take for the same item: a share switched off, or a path no share holds
+// any more, is refused as a local path outside the active shares is; an excluded path and
+// a red level are refused as red. The same names in an active green share are reached.
+TEST_F(CloudAccessTest, EveryGateHoldsInEverySpelling) {
+  const struct {
+    const char* stored;
+    std::vector<std::string> written;  // other spellings of the same name
+  } names[] = {
+      {"\xC3\x9C" "bersicht", {"U\xCC\x88" "bersicht", "\xC3\xBC" "BERSICHT", "u\xCC\x88" "bersicht"}},
+      // ΟΔΟΣ: ΟΔΟσ (medial sigma), οδος (final sigma)
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", {"\xCE\x9F\xCE\x94\xCE\x9F\xCF\x83", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"}},
+      {"Secret", {"\xC5\xBF" "ecret", "SECRET"}},           // long s
+      {"IRIS", {"\xC4\xB1r\xC4\xB1s"}},                      // dotless i
+      {"\xC2\xB5-Werte", {"\xCE\xBC-Werte", "\xCE\x9C-WERTE"}},  // micro sign, mu
+      {"\xCE\xB2-Test", {"\xCF\x90-Test"}},                  // beta symbol
+      {"Kelvin", {"\xE2\x84\xAA" "elvin"}},                  // Kelvin sign
+      {"Stra\xC3\x9F" "e", {"STRASSE", "STRA\xE1\xBA\x9E" "E"}},
+  };
+  const struct {
+    const char* gate;
+    const char* folder;  // where the names lie
+    bool outside;        // refused as outside the active shares, else as red
+  } gates[] = {
+      {"switched off", "Aus", true},
+      {"no longer shared", "Weg", true},
+      {"excluded", "An/Ohne", false},
+      {"red", "An/Rot", false},
+  };
+  const char* schemes[] = {"dropbox://", "onedrive://", "gdrive://"};
+  Json state = json(R"({"items":[],"permissions":{},"excluded":[]})");
+  for (const std::string scheme : schemes) {
+    for (const auto& [folder, active] : {std::pair{"An", true}, std::pair{"Aus", false}}) {
+      state["items"].push_back({{"type", "folder"}, {"name", folder}, {"path", scheme + folder}, {"kiActive", active}});
+    }
+    for (const char* folder : {"An", "Aus", "Weg"}) state["permissions"][scheme + folder] = "green";
+    for (const auto& name : names) {
+      state["permissions"][scheme + "An/Rot/" + name.stored] = "red";
+      state["excluded"].push_back(scheme + "An/Ohne/" + name.stored);
+    }
+  }
+  const StateSnapshot snapshot = load(state);
+
+  const std::string red = "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ";
+  size_t judged = 0;
+  for (const std::string scheme : schemes) {
+    const bool drive = scheme == "gdrive://";
+    // Each spelling of "{folder}/{name}/x.txt" under the scheme.
+    auto spellings = [&](const std::string& folder, const auto& name) {
+      std::string upper_folder = folder;
+      for (char& c : upper_folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::vector<std::string> paths = {
+          scheme + folder + "/" + name.stored + "/x.txt",
+          scheme + "/" + folder + "/" + name.stored + "/x.txt",
+          scheme + "//" + folder + "//" + name.stored + "//x.txt/",
+          scheme + upper_folder + "/" + name.stored + "/X.TXT",
+      };
+      // Dropbox and OneDrive take no backslash in a name; Drive does, so there it names
+      // another item.
+      if (!drive) {
+        std::string back = folder;
+        std::replace(back.begin(), back.end(), '/', '\\');
+        paths.push_back(scheme + back + "\\" + name.stored + "\\x.txt");
+      }
+      for (const std::string& written : name.written) paths.push_back(scheme + folder + "/" + written + "/x.txt");
+      return paths;
+    };
+    for (const auto& gate : gates) {
+      for (const auto& name : names) {
+        for (const std::string& path : spellings(gate.folder, name)) {
+          for (bool writing : {false, true}) {
+            SCOPED_TRACE(std::string(gate.gate) + ": " + path + (writing ? " (writing)" : ""));
+            const std::optional<CloudRefusal> refused = check_cloud_access(path, writing, &snapshot, "");
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->outside, gate.outside);
+            EXPECT_EQ(refused->failure,
+                      (RpcFailure{-32003, gate.outside ? "Datei nicht in aktivem Tarvo-Ordner." : red + path}));
+            ++judged;
+          }
+        }
+      }
+    }
+    // The same names in the active green share.
+    for (const auto& name : names) {
+      for (const std::string& path : spellings("An/Offen", name)) {
+        EXPECT_FALSE(check_cloud_access(path, true, &snapshot, "").has_value()) << path;
+      }
+    }
+  }
+  EXPECT_GT(judged, 1000u);
+}
+
+// Two shared items whose paths meet in one key are one item to the gate: switched off when
+// either is, whichever the path is spelled like (on Drive they may be two items that only
+// differ in case, and the item found by its exact path is the one switched off).
+TEST_F(CloudAccessTest, ItemsThatMeetAreSwitchedOffTogether) {
+  const StateSnapshot snapshot = load(json(R"({
+    "items":[{"type":"folder","name":"a","path":"gdrive://projekte","kiActive":true},
+             {"type":"folder","name":"b","path":"gdrive://Projekte","kiActive":false},
+             {"type":"folder","name":"c","path":"dropbox://Docs/","kiActive":true},
+             {"type":"folder","name":"d","path":"dropbox:///docs","kiActive":false}],
+    "permissions":{"gdrive://projekte":"green","dropbox://Docs":"green"}})"));
+  for (const char* path : {"gdrive://Projekte/a.txt", "gdrive://projekte/a.txt", "dropbox://Docs/a.txt"}) {
+    const std::optional<CloudRefusal> refused = check_cloud_access(path, false, &snapshot, "");
+    ASSERT_TRUE(refused.has_value()) << path;
+    EXPECT_TRUE(refused->outside) << path;
+  }
+}
+
 TEST_F(CloudAccessTest, RefusesDotSegmentsBeforeAnyLevel) {
-  load(json(R"({"permissions":{"dropbox://Akten":"green","dropbox://Akten/Secret":"red",
+  load(json(R"({"items":[{"type":"folder","name":"A","path":"dropbox://Akten"}],
+               "permissions":{"dropbox://Akten":"green","dropbox://Akten/Secret":"red",
                               "gdrive://Akten":"green","gdrive://Akten/Secret":"red"}})"));
   for (const char* path : {"dropbox://Akten/a/../Secret/x.txt", "dropbox://Akten/./Secret/x.txt",
                            "gdrive://Akten/a/../Secret/x.txt", "dropbox://Akten/Secret/x.txt/..",
                            "dropbox://../Akten/x.txt"}) {
     for (bool writing : {false, true}) {
       const RpcFailure expected{-32602, "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: " + std::string(path)};
-      EXPECT_EQ(check_cloud_access(path, writing, shared_state_snapshot()->get(), ""), expected) << path;
+      EXPECT_EQ(check_cloud_access(path, writing, shared_state_snapshot()->get(), "")->failure, expected) << path;
       // Also when the state cannot be loaded: the spelling is judged first.
-      EXPECT_EQ(check_cloud_access(path, writing, nullptr, "kaputt"), expected) << path;
+      EXPECT_EQ(check_cloud_access(path, writing, nullptr, "kaputt")->failure, expected) << path;
     }
   }
   EXPECT_FALSE(check_cloud_access("dropbox://Akten/a..b.txt", true, shared_state_snapshot()->get(), "").has_value());
@@ -232,16 +347,18 @@ TEST_F(CloudAccessTest, RefusesDotSegmentsBeforeAnyLevel) {
 
 TEST_F(CloudAccessTest, JudgesTheRequestsSnapshotOnly) {
   // The request's snapshot decides even when the file has changed since it was taken.
-  write_state(json(R"({"permissions":{"gdrive://F":"green"}})"));
+  write_state(json(R"({"items":[{"type":"folder","name":"F","path":"gdrive://F"}],
+                       "permissions":{"gdrive://F":"green"}})"));
   const std::shared_ptr<const StateSnapshot> taken = *shared_state_snapshot();
   write_state(json(R"({"permissions":{"gdrive://F":"red"}})"));
   EXPECT_FALSE(check_cloud_access("gdrive://F/a.txt", true, taken.get(), "").has_value());
 
   // No snapshot: -32000 with the loader's text.
-  std::optional<RpcFailure> refused = check_cloud_access("gdrive://F/a.txt", false, nullptr, "JSON-Fehler in tarvo-state.json: x");
+  std::optional<CloudRefusal> refused =
+      check_cloud_access("gdrive://F/a.txt", false, nullptr, "JSON-Fehler in tarvo-state.json: x");
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->code, -32000);
-  EXPECT_EQ(refused->message, "JSON-Fehler in tarvo-state.json: x");
+  EXPECT_EQ(refused->failure.code, -32000);
+  EXPECT_EQ(refused->failure.message, "JSON-Fehler in tarvo-state.json: x");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tarvo::core {
 namespace {
 
@@ -11,8 +14,8 @@ TEST(CloudPaths, ExactCaseSensitivePrefixes) {
     EXPECT_FALSE(is_cloud_path(p)) << p;
 }
 
-// The form levels and shared items meet in: NFC and no empty segments for every provider,
-// lower case for Dropbox and OneDrive only.
+// The form levels and shared items meet in: no empty segments and caseless for every
+// provider, a backslash separating segments for Dropbox and OneDrive only.
 TEST(CloudPaths, MatchKeys) {
   const struct {
     const char* path;
@@ -21,16 +24,42 @@ TEST(CloudPaths, MatchKeys) {
       {"dropbox://Docs/\xc3\x9c" "bersicht", "dropbox://docs/\xc3\xbc" "bersicht"},
       {"dropbox://Docs/U\xcc\x88" "bersicht", "dropbox://docs/\xc3\xbc" "bersicht"},  // decomposed
       {"onedrive:///DOCS//U\xcc\x88" "BERSICHT/", "onedrive://docs/\xc3\xbc" "bersicht"},
-      {"gdrive://Projekte/U\xcc\x88" "bersicht", "gdrive://Projekte/\xc3\x9c" "bersicht"},  // case kept
-      {"gdrive:///Projekte//A/", "gdrive://Projekte/A"},  // Drive's walk skips empty segments too
+      {"gdrive://Projekte/U\xcc\x88" "bersicht", "gdrive://projekte/\xc3\xbc" "bersicht"},
+      {"gdrive:///Projekte//A/", "gdrive://projekte/a"},  // Drive's walk skips empty segments too
       {"dropbox://Docs\\Secret\\", "dropbox://docs/secret"},  // no Dropbox name holds a backslash
       {"onedrive://Docs/\\Secret", "onedrive://docs/secret"},
-      {"gdrive://Docs\\Secret", "gdrive://Docs\\Secret"},  // a Drive name may
+      {"gdrive://Docs\\Secret", "gdrive://docs\\secret"},  // a Drive name may
       {"gdrive://", "gdrive://"},
       {"dropbox://", "dropbox://"},
       {"/home/u/U\xcc\x88" "bersicht", "/home/u/U\xcc\x88" "bersicht"},  // no cloud path: unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(cloud_path_match_key(c.path), c.key) << c.path;
+}
+
+// Each spelling that full case folding or the letter-by-letter upper case takes for the
+// stored name gives the stored name's key, for every provider.
+TEST(CloudPaths, MatchKeysFoldCaseTheWidestWay) {
+  const struct {
+    const char* stored;
+    std::vector<const char*> written;
+  } names[] = {
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",  // ΟΔΟΣ
+       {"\xCE\x9F\xCE\x94\xCE\x9F\xCF\x83", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCF\x82"}},
+      {"Secret", {"\xC5\xBF" "ecret", "SECRET", "\xC5\xBF" "ECRET"}},
+      {"IRIS", {"\xC4\xB1r\xC4\xB1s", "iris", "\xC4\xB1RIS"}},
+      {"\xC2\xB5-Werte", {"\xCE\xBC-Werte", "\xCE\x9C-WERTE"}},
+      {"\xCE\xB2-Test", {"\xCF\x90-Test", "\xCE\x92-TEST"}},
+      {"Kelvin", {"\xE2\x84\xAA" "elvin"}},
+      {"Stra\xC3\x9F" "e", {"STRASSE", "strasse", "STRA\xE1\xBA\x9E" "E"}},
+  };
+  for (const char* scheme : {"dropbox://", "onedrive://", "gdrive://"}) {
+    for (const auto& name : names) {
+      const std::string key = cloud_path_match_key(std::string(scheme) + "Akten/" + name.stored + "/x.txt");
+      for (const char* written : name.written) {
+        EXPECT_EQ(cloud_path_match_key(std::string(scheme) + "Akten/" + written + "/x.txt"), key) << scheme << written;
+      }
+    }
+  }
 }
 
 TEST(CloudPaths, DotSegmentsAreFoundWhereverTheyStand) {

@@ -154,6 +154,11 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
                     {"/home/u/Docs/Private/mine.txt", "red"},  // beats its own level
                     {"/home/u/Docs/PrivateNotes.txt", "green"},
                     {"gdrive://Folder/Secret/x.txt", "red"},
+                    // A cloud path meets the entry in the form of its levels: no empty
+                    // segments, caseless the widest way (a long s for the s).
+                    {"gdrive:///Folder//SECRET/x.txt", "red"},
+                    {"gdrive://Folder/\xC5\xBF" "ecret", "red"},
+                    {"gdrive://Folder/Secrets/x.txt", "green"},
                     {"/home/u/Docs/.tarvo-backup/a.txt", "red"},
                     {"/HOME/u/Docs/.tarvo-backup/../.tarvo-backup/A.txt", "red"},
                     {"/home/u/Docs/a.txt", "green"},  // the key of "backups" is no copy
@@ -164,6 +169,22 @@ TEST_F(ResolverTest, ExcludedPathsAndBackupCopies) {
   EXPECT_FALSE(is_excluded_path("/", settings_));
   EXPECT_TRUE(is_backup_file("/home/u/docs/.tarvo-backup/a.txt", settings_));
   EXPECT_FALSE(is_backup_file("/home/u/Docs/a.txt", settings_));
+}
+
+// A case-insensitive provider takes a name that full folding or the upper case of each
+// letter gives the protected name for the protected file itself: a cloud name meets the
+// patterns caseless, the user's patterns too. A local name stays the file system's own.
+TEST_F(ResolverTest, CloudNamesMeetTheProtectedPatternsCaseless) {
+  settings_ = load(json(R"({"protected_files":{"patterns":["*.geheim"],"useDefaults":true}})"));
+  const LevelTexts permissions = {{"dropbox://Docs", "green"}, {"gdrive://Docs", "green"}, {"/home/u/Docs", "green"}};
+  expect_levels(permissions, {},
+                {
+                    {"dropbox://Docs/\xC5\xBF" "ecrets.json", "red"},       // long s
+                    {"gdrive://Docs/id.\xE2\x84\xAA" "ey", "red"},          // KELVIN SIGN
+                    {"dropbox://Docs/plan.GEHE\xC4\xB1M", "red"},           // dotless i, upper case I
+                    {"dropbox://Docs/plan.txt", "green"},
+                    {"/home/u/Docs/\xC5\xBF" "ecrets.json", "green"},      // another name on this disk
+                });
 }
 
 // Two states in one process, as two requests that took their snapshots on either side of
@@ -204,7 +225,7 @@ TEST_F(ResolverTest, CloudPaths) {
                  {"gdrive://Folder/sub/b.txt", "green"},
                  {"gdrive://Folder/.env", "red"},  // protected names apply before the cloud rules
                  {"gdrive://Other/a.txt", "red"},  // nothing grants it
-                 {"gdrive://folder/a.txt", "red"}, // cloud comparisons are exact
+                 {"gdrive://folder/a.txt", "green"}, // judged caseless, as on every provider
                  {"dropbox://Folder/a.txt", "red"}});
 
   // A shared cloud folder (trailing slash) without levels: inside "yellow", itself "red".
@@ -231,7 +252,7 @@ TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
                  {"dropbox://BOX/a.txt", "yellow"},
                  {"dropbox://box", "red"},
                  {"dropbox://Sharedx/a", "red"},
-                 {"gdrive://shared/x", "red"}});
+                 {"gdrive://shared/x", "red"}});  // another provider
   // Two spellings of one folder with different levels: the stricter counts.
   EXPECT_EQ(resolve_cloud_permission("dropbox://a/x", with({{"dropbox://A", "green"}, {"dropbox://a", "orange"}})),
             "orange");
@@ -240,8 +261,9 @@ TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
 
 // The pages write a key composed (NFC); a hand-edited or imported state may hold it
 // decomposed or lower-cased, and an AI may send any spelling, which a provider may well
-// take for the same name. Path and keys meet in NFC (and, for Dropbox and OneDrive, in
-// lower case); where two stored keys meet, the stricter level holds.
+// take for the same name. Path and keys meet caseless in NFC on every provider (Drive
+// keeps case in names, but may look them up without it); where two stored keys meet,
+// the stricter level holds.
 TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
   const std::string composed = "\xc3\x9c" "bersicht";     // "Übersicht"
   const std::string decomposed = "U\xcc\x88" "bersicht";  // "U" and a combining diaeresis
@@ -250,34 +272,19 @@ TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
   const struct {
     const char* key_form;
     std::string key;
-    std::string written;
-    const char* dropbox;  // also OneDrive's
-    const char* gdrive;   // Drive names keep their case: the other case is another item
-  } cases[] = {
-      {"composed", composed, composed, "red", "red"},
-      {"composed", composed, decomposed, "red", "red"},
-      {"composed", composed, lower, "red", "green"},
-      {"composed", composed, upper_decomposed, "red", "green"},
-      {"decomposed", decomposed, composed, "red", "red"},
-      {"decomposed", decomposed, decomposed, "red", "red"},
-      {"decomposed", decomposed, lower, "red", "green"},
-      {"decomposed", decomposed, upper_decomposed, "red", "green"},
-      {"lower-case", lower, composed, "red", "green"},
-      {"lower-case", lower, decomposed, "red", "green"},
-      {"lower-case", lower, "u\xcc\x88" "bersicht", "red", "red"},
-      {"lower-case", lower, upper_decomposed, "red", "green"},
-  };
+  } keys[] = {{"composed", composed}, {"decomposed", decomposed}, {"lower-case", lower}};
+  const std::string written_forms[] = {composed, decomposed, lower, upper_decomposed, "u\xcc\x88" "bersicht"};
   for (const char* scheme : {"dropbox://", "onedrive://", "gdrive://"}) {
-    const bool drive = std::string_view(scheme) == "gdrive://";
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(scheme) + " key " + c.key_form + ", written " + c.written);
-      const std::string docs = std::string(scheme) + "Docs";
-      const StateSnapshot snapshot = with({{docs, "green"}, {docs + "/" + c.key, "red"}});
-      const std::string expected = drive ? c.gdrive : c.dropbox;
-      EXPECT_EQ(resolve_permission(docs + "/" + c.written, snapshot).text(), expected);
-      EXPECT_EQ(resolve_permission(docs + "/" + c.written + "/plan.txt", snapshot).text(), expected);
-      // The red key is the path's own level, in whichever form it is stored.
-      EXPECT_EQ(resolve_level_verdict(docs + "/" + c.written, snapshot).own, expected == "red");
+    for (const auto& k : keys) {
+      for (const std::string& written : written_forms) {
+        SCOPED_TRACE(std::string(scheme) + " key " + k.key_form + ", written " + written);
+        const std::string docs = std::string(scheme) + "Docs";
+        const StateSnapshot snapshot = with({{docs, "green"}, {docs + "/" + k.key, "red"}});
+        EXPECT_EQ(resolve_permission(docs + "/" + written, snapshot).text(), "red");
+        EXPECT_EQ(resolve_permission(docs + "/" + written + "/plan.txt", snapshot).text(), "red");
+        // The red key is the path's own level, in whichever form it is stored.
+        EXPECT_TRUE(resolve_level_verdict(docs + "/" + written, snapshot).own);
+      }
     }
 
     // Two stored keys that meet: the stricter level holds, whichever Tarvo wrote.
@@ -294,12 +301,18 @@ TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
       }
     }
 
+    // Two keys that differ only in case: the stricter level, on Drive as well.
+    const StateSnapshot cases_meet = with({{docs + "Geheim", "green"}, {docs + "GEHEIM", "red"}});
+    for (const char* written : {"Geheim", "geheim", "GEHEIM"}) {
+      EXPECT_EQ(resolve_permission(docs + written + "/a.txt", cases_meet).text(), "red") << docs + written;
+    }
+
     // A shared item stored decomposed gives "yellow" below its composed spelling, and an
     // active one holds a cloud path in any spelling of its folder.
     const std::vector<SharedItem> items = {{"U", std::string(scheme) + decomposed + "/", true}};
     EXPECT_EQ(resolve_permission(std::string(scheme) + composed + "/a.txt", with({}, items)), "yellow") << scheme;
     EXPECT_TRUE(is_in_active_item(std::string(scheme) + composed + "/a.txt", items)) << scheme;
-    EXPECT_EQ(is_in_active_item(std::string(scheme) + lower + "/a.txt", items), !drive) << scheme;
+    EXPECT_TRUE(is_in_active_item(std::string(scheme) + lower + "/a.txt", items)) << scheme;
   }
 
   // Drive's walk skips empty segments, so the levels do too: "Projekte//Geheim" is
@@ -310,7 +323,8 @@ TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
                  {"gdrive:///Projekte/Geheim/a.txt", "red"},
                  {"gdrive://Projekte/Geheim//", "red"},
                  {"gdrive:///Projekte//frei.txt", "green"},
-                 {"gdrive://projekte/Geheim/a.txt", "red"}});  // nothing grants another name
+                 {"gdrive://projekte/Geheim/a.txt", "red"},
+                 {"gdrive://PROJEKTE/frei.txt", "green"}});
   expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive:///Any//x.txt", "orange"}});
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <string>
@@ -110,6 +111,66 @@ TEST(NfcAndLowerCase, AgreeWithIcusOwnInterface) {
     EXPECT_EQ(to_nfc(text), icu_nfc(text)) << text;
     EXPECT_EQ(to_lower(text), icu_lower(text)) << text;
   }
+}
+
+std::string utf8_of(UChar32 cp) {
+  std::string utf8;
+  return icu::UnicodeString(cp).toUTF8String(utf8);
+}
+
+// What each of the two rules makes of one code point, by ICU's C++ interface: the full
+// case folding, and the upper case of the letter alone.
+std::string icu_folded(UChar32 cp) {
+  std::string utf8;
+  return icu::UnicodeString(cp).foldCase().toUTF8String(utf8);
+}
+
+// Every two names that either rule takes for one meet in the key: each code point that
+// either rule changes has its key shared with what the rule makes of it, and decomposed
+// spellings meet their composed ones. A name is a string of code points and both rules
+// work letter by letter, so this holds for every name made of them.
+TEST(CaselessKey, JoinsWhatFullFoldingOrTheUpperCaseOfEachLetterJoins) {
+  size_t changed = 0;
+  for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (U_IS_SURROGATE(cp)) continue;
+    const UChar32 upper = u_toupper(cp);
+    const std::string folded = icu_folded(cp);
+    const std::string text = utf8_of(cp);
+    if (upper == cp && folded == text) continue;
+    ++changed;
+    const std::string key = caseless_key(text);
+    ASSERT_EQ(key, caseless_key(utf8_of(upper))) << std::hex << "U+" << cp << " and its upper case";
+    ASSERT_EQ(key, caseless_key(folded)) << std::hex << "U+" << cp << " and its folding";
+    ASSERT_EQ(key, caseless_key(key)) << std::hex << "U+" << cp << ": the key is its own key";
+  }
+  EXPECT_GT(changed, 2000u);
+}
+
+TEST(CaselessKey, NamesACaseInsensitiveServiceTakesForOne) {
+  const struct {
+    const char* a;
+    const char* b;
+  } same[] = {
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\x9F\xCE\x94\xCE\x9F\xCF\x83"},  // ΟΔΟΣ, ΟΔΟσ (medial sigma)
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // ΟΔΟΣ, οδος (final sigma)
+      {"Secret", "\xC5\xBF" "ecret"},                  // long s
+      {"IRIS", "\xC4\xB1r\xC4\xB1s"},                  // dotless i: its upper case is I
+      {"\xC2\xB5-Werte", "\xCE\xBC-Werte"},             // MICRO SIGN and the small mu
+      {"\xC2\xB5-Werte", "\xCE\x9C-WERTE"},             // and the capital
+      {"\xCF\x90-Test", "\xCE\xB2-Test"},               // BETA SYMBOL and beta
+      {"\xCF\x90-Test", "\xCE\x92-TEST"},
+      {"\xE2\x84\xAA" "elvin", "Kelvin"},              // KELVIN SIGN
+      {"Stra\xC3\x9F" "e", "STRASSE"},                  // ß folds to ss
+      {"STRA\xE1\xBA\x9E" "E", "strasse"},             // and so does the capital ẞ
+      {"\xC3\x9C" "bersicht", "u\xCC\x88" "BERSICHT"},  // composed and decomposed, either case
+      {"\xE1\xBE\xB4", "\xCE\xB1\xCC\x81\xCE\xB9"},      // ᾴ: its folding, taken apart
+  };
+  for (const auto& c : same) EXPECT_EQ(caseless_key(c.a), caseless_key(c.b)) << c.a << " " << c.b;
+  // What neither rule joins stays apart: I WITH DOT ABOVE folds to i and a combining dot.
+  EXPECT_NE(caseless_key("\xC4\xB0" "ris"), caseless_key("iris"));
+  EXPECT_NE(caseless_key("Secret"), caseless_key("Secrets"));
+  EXPECT_EQ(caseless_key("Docs/A.TXT"), "docs/a.txt");
+  EXPECT_EQ(caseless_key("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83");  // οδοσ
 }
 
 }  // namespace

@@ -84,9 +84,14 @@ TEST_F(VisibleFilesTest, ItemsOfEveryKind) {
          {"type":"folder","name":"Missing","path":")" + base_ + R"(/missing"},
          {"type":"folder","name":"Gone","path":")" + base_ + R"(/gone"},
          {"type":"folder","name":"Cloud","path":"gdrive://Folder/"},
-         {"type":"folder","name":"Closed cloud","path":"dropbox://X"})";
+         {"type":"folder","name":"Closed cloud","path":"dropbox://X"},
+         {"type":"folder","name":"Cloud off","path":"onedrive://Aus","kiActive":false},
+         {"type":"folder","name":"Cloud excluded","path":"onedrive:///Akten//Geheim/"})";
   Json s = state(extra);
   s["excluded"].push_back(base_ + "/gone");
+  s["excluded"].push_back("onedrive://akten/GEHEIM");  // another spelling of the item's path
+  s["permissions"]["onedrive://Aus"] = "green";
+  s["permissions"]["onedrive://Akten"] = "green";
   s["permissions"]["gdrive://Folder"] = "teal";
   const StateSnapshot snapshot = load(s);
 

@@ -6,9 +6,11 @@
 // orange refuses writing, the team policy refuses writing and deleting, a
 // cloud scheme the tools do not know never reaches a local tool, and a path with "." or
 // ".." segments is refused by every tool and at a delete's confirmation, nothing sent.
+// A share switched off, a folder no share holds, an excluded and a red folder are refused
+// for every tool as a local one is, in every spelling a provider takes for one name.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -138,6 +140,12 @@ test('a cloud delete is filed for the user, and only the user\'s confirmation de
       assert.equal(refused.error,
         'Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt');
       assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
+      // So does the share switched off meanwhile, its level still green.
+      s.appData.writeState({ ...state, items: state.items.map((item) => ({ ...item, kiActive: false })) });
+      assert.deepEqual(await command('confirm_delete', { id: pending[0].id }), {
+        ok: false, error: 'Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: dropbox://Docs/alt.txt',
+      });
+      assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
 
       s.appData.writeState(state);
       const confirmed = await command('confirm_delete', { id: pending[0].id });
@@ -256,7 +264,7 @@ test('a cloud path with a "." or ".." segment is refused before anything is judg
   }
 });
 
-test('a red cloud key holds for every Unicode spelling of its path, and on Dropbox and OneDrive for every case', async () => {
+test('a red cloud key holds for every Unicode spelling of its path and for every case', async () => {
   const composed = 'Übersicht'; // as the pages write a key
   const decomposed = 'U\u0308bersicht'; // "U" and a combining diaeresis: a hand-edited or imported key
   // How the state holds the red key, each under a green folder of its own: composed,
@@ -310,16 +318,14 @@ test('a red cloud key holds for every Unicode spelling of its path, and on Dropb
       ['patch_text', (f) => ({ path: `${f}/plan.txt`, search: 'geheim', replace: 'weg' })],
     ];
     const red = 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ';
-    // Google Drive names keep their case: there a path meets only a key that is the same name
-    // in another Unicode spelling.
-    const meets = (scheme, key, written) => (scheme === 'gdrive'
-      ? key.normalize('NFC') === written.normalize('NFC')
-      : key.normalize('NFC').toLowerCase() === written.normalize('NFC').toLowerCase());
+    // Every provider's levels are judged caseless (Drive keeps case in names, but may look
+    // them up without it).
+    const meets = (key, written) => key.normalize('NFC').toLowerCase() === written.normalize('NFC').toLowerCase();
     let judged = 0;
     for (const scheme of schemes) {
       for (const [folder, keys] of keyForms) {
         const redKey = Object.entries(keys).find(([, level]) => level === 'red')[0];
-        for (const written of pathForms.filter((form) => meets(scheme, redKey, form))) {
+        for (const written of pathForms.filter((form) => meets(redKey, form))) {
           for (const [tool, args] of tools) {
             const call = args(`${scheme}://${folder}/${written}`);
             const path = call.path ?? call.folder;
@@ -329,9 +335,8 @@ test('a red cloud key holds for every Unicode spelling of its path, and on Dropb
         }
       }
     }
-    // Dropbox and OneDrive: 4 key forms × 4 spellings each; Drive: the two spellings of the
-    // key's own name, one for the lower-case key.
-    assert.equal(judged, (16 + 16 + 7) * tools.length);
+    // 4 key forms × 4 spellings for each provider.
+    assert.equal(judged, (16 + 16 + 16) * tools.length);
     assert.equal(fake.requests.length, 0, 'the providers were asked nothing');
     const pendingFile = join(appData.appDir, 'pending-deletes.json');
     assert.ok(!existsSync(pendingFile) || JSON.parse(readFileSync(pendingFile, 'utf8')).length === 0);
@@ -400,4 +405,193 @@ test('levels, spellings and the team policy gate every cloud tool', async () => 
     await p.close();
     rmSync(policyDir, { recursive: true, force: true });
   }
+});
+
+// The names of the gate table: each stored as the pages write it, with other spellings a
+// case-insensitive service takes for the same name (full case folding, or the upper case
+// of each letter alone as Windows compares names).
+const gateNames = [
+  { stored: 'Übersicht', written: ['U\u0308bersicht', 'ÜBERSICHT', 'u\u0308BERSICHT'] },
+  { stored: 'ΟΔΟΣ', written: ['ΟΔΟσ', 'οδος'] },
+  { stored: 'Secret', written: ['ſecret', 'SECRET'] },
+  { stored: 'IRIS', written: ['ırıs'] },
+  { stored: 'µ-Werte', written: ['μ-Werte', 'Μ-WERTE'] }, // MICRO SIGN; small and capital mu
+  { stored: 'β-Test', written: ['ϐ-Test'] }, // BETA SYMBOL
+  { stored: 'Kelvin', written: ['\u212Aelvin'] }, // KELVIN SIGN
+  { stored: 'Straße', written: ['STRASSE', 'STRAẞE'] },
+];
+// Where each gate's names lie: a share switched off, a folder with a level that no share
+// holds any more, an excluded folder and a red one inside the active green share "An".
+const gates = [
+  { gate: 'switched off', folder: 'Aus', outside: true },
+  { gate: 'no longer shared', folder: 'Weg', outside: true },
+  { gate: 'excluded', folder: 'An/Ohne', outside: false },
+  { gate: 'red', folder: 'An/Rot', outside: false },
+];
+// The folder of a path spelled with either separator, and a name beside the path in it.
+const folderOf = (p) => p.slice(0, Math.max(p.lastIndexOf('/'), p.lastIndexOf('\\')));
+const beside = (p, name) => `${folderOf(p)}${p[folderOf(p).length]}${name}`;
+const gateTools = [
+  ['list_files', (p) => ({ folder: folderOf(p) })],
+  ['read_file', (p) => ({ path: p })],
+  ['patch_text', (p) => ({ path: p, search: 'geheim', replace: 'weg' })],
+  ['write_file', (p) => ({ path: p, content: 'weg' })],
+  ['save_file', (p) => ({ path: beside(p, 'neu.txt'), content: 'weg' })],
+  ['create_directory', (p) => ({ path: beside(p, 'Neu') })],
+  ['delete_file', (p) => ({ path: p })],
+];
+// What a local path outside the active shares is answered, by tool (list_files hides it).
+const outsideAnswer = {
+  read_file: () => 'answered ⚠ Datei nicht in aktivem Tarvo-Ordner.',
+  patch_text: () => 'answered ⚠ Datei nicht in aktivem Tarvo-Ordner.',
+  write_file: (a) => `answered ⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: ${a.path}`,
+  save_file: (a) => `answered ⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: ${a.path}`,
+  create_directory: (a) => `answered ⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: ${a.path}`,
+  delete_file: () => '-32003 Datei nicht in aktivem Tarvo-Ordner.',
+};
+
+// The paths "{root}{folder}/{name}/x.txt" of one gate in every spelling: as stored, with a
+// leading and with doubled slashes, with backslashes (not on Drive, whose names may hold
+// one), in upper case, and each other spelling of the name.
+function gateSpellings(root, folder, name, { backslash, folding }) {
+  const paths = [
+    `${root}${folder}/${name.stored}/x.txt`,
+    `${root}/${folder}/${name.stored}/x.txt`,
+    `${root}${folder}//${name.stored}//x.txt`,
+    `${root}${folder.toUpperCase()}/${name.stored}/X.TXT`,
+  ];
+  if (backslash) paths.push(`${root}${folder.replaceAll('/', '\\')}\\${name.stored}\\x.txt`);
+  if (folding) for (const written of name.written) paths.push(`${root}${folder}/${written}/x.txt`);
+  return paths;
+}
+
+// One server per provider (and one for local folders, judged in the same table): every
+// tool on every spelling of every gate's names is refused, as a local path is, and the
+// provider is asked nothing; the same names in the active green share are reached.
+test('every gate of a local share holds for a cloud share, in every spelling of a name', async () => {
+  const red = 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ';
+  const providers = ['local', 'dropbox', 'onedrive', 'gdrive'];
+  let judged = 0;
+  for (const provider of providers) {
+    const local = provider === 'local';
+    const localRoot = mkdtempSync(join(tmpdir(), 'tarvo-gates-'));
+    const root = local ? `${localRoot}/` : `${provider}://`;
+    // Local names are the file system's own: only the first name, and no case folding.
+    const names = local ? gateNames.slice(0, 1) : gateNames;
+    const holders = ['An/Offen', ...gates.map((g) => g.folder)];
+    const state = {
+      items: [
+        { type: 'folder', name: 'An', path: `${root}An`, kiActive: true },
+        { type: 'folder', name: 'Aus', path: `${root}Aus`, kiActive: false },
+      ].map((item) => (local ? item
+        : { ...item, cloud: true, ...(provider === 'gdrive' ? { driveId: item.name } : {}) })),
+      permissions: { [`${root}An`]: 'green', [`${root}Aus`]: 'green', [`${root}Weg`]: 'green' },
+      excluded: names.map((n) => `${root}An/Ohne/${n.stored}`),
+    };
+    for (const n of names) state.permissions[`${root}An/Rot/${n.stored}`] = 'red';
+    const s = await session(state);
+    try {
+      const { fake, refused } = s;
+      // Every name exists at each place, so a call let through would reach it.
+      for (const holder of holders) {
+        for (const n of names) {
+          const rest = `${holder}/${n.stored}`;
+          if (local) {
+            mkdirSync(join(localRoot, rest), { recursive: true });
+            writeFileSync(join(localRoot, rest, 'x.txt'), 'geheim');
+          } else if (provider === 'gdrive') {
+            // Ids are the paths; the item's own id is its name, the driveId above.
+            let parent = null;
+            for (const [i, segment] of rest.split('/').entries()) {
+              const id = rest.split('/').slice(0, i + 1).join('/');
+              const mime = 'application/vnd.google-apps.folder';
+              if (i > 0) fake.drive.set(id, { name: segment, parent, mime, bytes: Buffer.alloc(0) });
+              parent = id;
+            }
+            const file = { name: 'x.txt', parent, mime: 'text/plain', bytes: Buffer.from('geheim') };
+            fake.drive.set(`${rest}/x.txt`, file);
+          } else {
+            const map = provider === 'dropbox' ? fake.dropbox : fake.onedrive;
+            const key = (provider === 'dropbox' ? '/' : '') + rest.toLowerCase();
+            map.set(key, { name: n.stored, folder: true });
+            map.set(`${key}/x.txt`, { name: 'x.txt', bytes: Buffer.from('geheim') });
+          }
+        }
+      }
+
+      for (const g of gates) {
+        for (const n of names) {
+          const spellings = gateSpellings(root, g.folder, n, { backslash: provider !== 'gdrive', folding: !local });
+          for (const [index, path] of spellings.entries()) {
+            for (const [tool, args] of gateTools) {
+              const call = args(path);
+              const sent = fake.requests.length;
+              const answer = await refused(tool, call);
+              const what = `${provider} ${g.gate} ${tool} ${JSON.stringify(call)}: ${answer}`;
+              assert.equal(fake.requests.length, sent, `${what}: the provider was asked`);
+              judged += 1;
+              if (tool === 'list_files') {
+                // Hidden: no listing of the provider, and a local red file only marked as closed.
+                assert.ok(!answer.startsWith('answered ☁'), what);
+                for (const line of answer.split('\n').filter((l) => l.includes('x.txt'))) {
+                  assert.match(line, /🚫/, what);
+                }
+              } else if (g.outside && (index === 0 || !local)) {
+                // As stored, a cloud path reads exactly as a local one; and so in every spelling.
+                assert.equal(answer, outsideAnswer[tool](call), what);
+              } else if (!local) {
+                assert.equal(answer, `-32003 ${red}${call.path}`, what);
+              } else {
+                assert.match(answer, /^(-320\d\d |answered ⚠ )/, what);
+              }
+            }
+          }
+        }
+      }
+      const pendingFile = join(s.appData.appDir, 'pending-deletes.json');
+      assert.ok(!existsSync(pendingFile) || JSON.parse(readFileSync(pendingFile, 'utf8')).length === 0, provider);
+      if (local) {
+        // Nothing was made beside the folders either (a backslash is a name's letter here).
+        assert.deepEqual(readdirSync(localRoot).sort(), ['An', 'Aus', 'Weg']);
+        for (const holder of holders.slice(1)) {
+          assert.equal(readFileSync(join(localRoot, holder, names[0].stored, 'x.txt'), 'utf8'), 'geheim', holder);
+          assert.ok(!existsSync(join(localRoot, holder, names[0].stored, 'neu.txt')), holder);
+          assert.ok(!existsSync(join(localRoot, holder, names[0].stored, 'Neu')), holder);
+        }
+      }
+
+      // The same names in the active green share are reached (past every gate: the provider
+      // is asked), in an order that keeps the file there for the next tool.
+      for (const n of names) {
+        const path = `${root}An/Offen/${n.stored}/x.txt`;
+        const answers = {};
+        const asked = {};
+        for (const [tool, args] of gateTools) {
+          const sent = fake.requests.length;
+          answers[tool] = await refused(tool, args(path));
+          asked[tool] = fake.requests.length > sent;
+        }
+        const what = `${provider} ${path}: ${JSON.stringify(answers)}`;
+        assert.match(answers.delete_file, /^answered 🗑 Loesch-Antrag: x\.txt\n/, what);
+        if (local) {
+          assert.equal(answers.read_file, 'answered geheim', what);
+          assert.match(answers.list_files, /x\.txt/, what);
+          for (const tool of ['patch_text', 'write_file', 'save_file', 'create_directory']) {
+            assert.match(answers[tool], /^answered [^⚠]/, `${tool} ${what}`);
+          }
+        } else {
+          assert.match(answers.list_files, /^answered ☁ .*\n📄 x\.txt/, what);
+          assert.equal(answers.patch_text, `-32004 patch_text kann Cloud-Dateien nicht bearbeiten: ${path}`, what);
+          for (const tool of ['list_files', 'read_file', 'write_file', 'save_file', 'create_directory']) {
+            assert.ok(asked[tool], `${tool} ${what}`);
+            assert.doesNotMatch(answers[tool], /^(-32003 |answered ⚠)/, `${tool} ${what}`);
+          }
+        }
+      }
+    } finally {
+      await s.close();
+      rmSync(localRoot, { recursive: true, force: true });
+    }
+  }
+  assert.ok(judged > 2500, `${judged} calls judged`);
 });

@@ -34,6 +34,11 @@ class ToolDispatchTest : public testing::McpTest {
   std::string call(const std::string& name, Json args) {
     return outcome_text(handle_tool_call({{"name", name}, {"arguments", std::move(args)}}));
   }
+  // `state` with active cloud shares beside the local one.
+  static Json with_cloud_shares(Json state, std::initializer_list<const char*> paths) {
+    for (const char* path : paths) state["items"].push_back({{"type", "folder"}, {"name", path}, {"path", path}});
+    return state;
+  }
   std::vector<std::string> calls;
 };
 
@@ -186,8 +191,9 @@ TEST_F(ToolDispatchTest, EachToolsPolicyJudgesItsOwnPaths) {
   }
   const std::string a = shared_file("a.txt", "x");
   const std::string secret = shared_file("geheim.txt", "x");
-  state(items_state({{"policy_source", policy(R"({"blocked_paths": ["geheim", "ordner/neu"]})")},
-                     {"permissions", {{"dropbox://offen", "green"}}}}));
+  state(with_cloud_shares(items_state({{"policy_source", policy(R"({"blocked_paths": ["geheim", "ordner/neu"]})")},
+                                       {"permissions", {{"dropbox://offen", "green"}}}}),
+                          {"dropbox://offen"}));
   const std::string refused = "-32005 [POLICY] Keine Berechtigung durch deine Firma. Pfad ist gesperrt";
   struct Case {
     const char* tool;
@@ -243,7 +249,8 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
   for (const char* tool : {"read_file", "write_file", "save_file", "patch_text", "delete_file", "list_files",
                            "create_directory", "get_file_info", "copy_file"})
     fake(tool);
-  state(items_state({{"permissions", {{"dropbox://offen", "green"}, {"dropbox://lesen", "orange"}}}}));
+  state(with_cloud_shares(items_state({{"permissions", {{"dropbox://offen", "green"}, {"dropbox://lesen", "orange"}}}}),
+                          {"dropbox://offen", "dropbox://lesen"}));
   struct Case {
     const char* tool;
     Json args;
@@ -292,6 +299,60 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "aGk="}, {"content_encoding", "base64"}}),
             "cloud dropbox://offen hi");
   EXPECT_EQ(call("list_files", {{"folder", "dropbox://offen"}}), "-32004 kaputt dropbox://offen");
+  install_cloud_operations({});
+}
+
+// A cloud path that its level allows but no active share holds (the share switched off, or
+// no longer shared) gets the answer a local path outside the shares gets from that tool,
+// and no cloud operation runs: a listing is the local listing's, which judges text only.
+TEST_F(ToolDispatchTest, ACloudPathOutsideTheActiveSharesIsAnsweredAsALocalOne) {
+  for (const char* tool : {"read_file", "write_file", "save_file", "patch_text", "delete_file", "list_files",
+                           "create_directory"})
+    fake(tool);
+  std::vector<std::string> sent;
+  CloudOperations clouds;
+  auto record = [&sent](const std::string& what) -> Result<ToolResult> {
+    sent.push_back(what);
+    return text_result("cloud " + what);
+  };
+  clouds.list_files = [&](const std::string& folder) { return record("list " + folder); };
+  clouds.read_file = [&](const std::string& path) { return record("read " + path); };
+  clouds.write_file = [&](const std::string& path, const std::string&) { return record("write " + path); };
+  clouds.create_directory = [&](const std::string& path) { return record("mkdir " + path); };
+  install_cloud_operations(clouds);
+  Json shares = items_state({{"permissions", {{"onedrive://An", "green"}, {"onedrive://Aus", "green"},
+                                              {"onedrive://Weg", "green"}}}});
+  shares["items"].push_back({{"type", "folder"}, {"name", "An"}, {"path", "onedrive://An"}, {"kiActive", true}});
+  shares["items"].push_back({{"type", "folder"}, {"name", "Aus"}, {"path", "onedrive://Aus"}, {"kiActive", false}});
+  state(shares);
+
+  const std::string warn = "\xE2\x9A\xA0 ";
+  const std::string outside_target = warn + "Pfad liegt nicht in einem aktiven Tarvo-Ordner: ";
+  for (const char* folder : {"onedrive://Aus", "onedrive://AUS\\", "onedrive:///aus/", "onedrive://Weg"}) {
+    const std::string path = std::string(folder) + "/x.txt";
+    const struct {
+      const char* tool;
+      Json args;
+      std::string expected;
+    } cases[] = {
+        {"read_file", {{"path", path}}, warn + "Datei nicht in aktivem Tarvo-Ordner."},
+        {"patch_text", {{"path", path}}, warn + "Datei nicht in aktivem Tarvo-Ordner."},
+        {"write_file", {{"path", path}, {"content", "x"}}, outside_target + path},
+        {"save_file", {{"path", path}, {"content", "x"}}, outside_target + path},
+        {"create_directory", {{"path", path}}, outside_target + path},
+        {"delete_file", {{"path", path}}, "-32003 Datei nicht in aktivem Tarvo-Ordner."},
+        {"list_files", {{"folder", folder}}, "ran list_files"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(c.tool, c.args), c.expected) << c.tool << " " << c.args;
+  }
+  EXPECT_EQ(calls, std::vector<std::string>(4, "list_files|"));
+  EXPECT_TRUE(sent.empty());
+
+  // The same calls in the active share reach the cloud.
+  EXPECT_EQ(call("read_file", {{"path", "onedrive://An/x.txt"}}), "cloud read onedrive://An/x.txt");
+  EXPECT_EQ(call("write_file", {{"path", "onedrive://An/x.txt"}, {"content", "x"}}), "cloud write onedrive://An/x.txt");
+  EXPECT_EQ(call("list_files", {{"folder", "onedrive://An"}}), "cloud list onedrive://An");
+  EXPECT_EQ(call("delete_file", {{"path", "onedrive://An/x.txt"}}), "ran delete_file");
   install_cloud_operations({});
 }
 

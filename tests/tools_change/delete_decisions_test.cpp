@@ -338,7 +338,8 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
 
 // A cloud delete waits for the user like a local one: the request names the cloud path
 // and its provider, two spellings of one Dropbox item are one request, a level taken
-// back meanwhile refuses the confirmation, and only a confirmation deletes.
+// back or the share switched off meanwhile refuses the confirmation, and only a
+// confirmation deletes.
 TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   std::vector<std::string> deleted;
   mcp::CloudOperations clouds;
@@ -348,8 +349,12 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
     return mcp::text_result("weg");
   };
   mcp::install_cloud_operations(clouds);
-  auto cloud_levels = [&](const char* level) {
-    state(items_state({{"permissions", {{"dropbox://Docs", level}, {"gdrive://Projekte", "green"}}}}));
+  auto cloud_levels = [&](const char* level, bool docs_active = true) {
+    core::Json value = items_state({{"permissions", {{"dropbox://Docs", level}, {"gdrive://Projekte", "green"}}}});
+    value["items"].push_back(
+        {{"type", "folder"}, {"name", "Docs"}, {"path", "dropbox://Docs"}, {"kiActive", docs_active}});
+    value["items"].push_back({{"type", "folder"}, {"name", "Projekte"}, {"path", "gdrive://Projekte"}});
+    state(value);
   };
   cloud_levels("green");
 
@@ -374,6 +379,11 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
             "Fehler: Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt");
   EXPECT_TRUE(deleted.empty());
   EXPECT_EQ(pending().size(), 3u);
+  // So does the share switched off, its level still green.
+  cloud_levels("green", false);
+  EXPECT_EQ(outcome(confirm_delete(list[0].id)),
+            "Fehler: Loeschen verweigert: Datei nicht in aktivem Tarvo-Ordner: dropbox://Docs/alt.txt");
+  EXPECT_TRUE(deleted.empty());
 
   cloud_levels("green");
   EXPECT_EQ(outcome(confirm_delete(list[0].id)), "Datei geloescht: dropbox://Docs/alt.txt");

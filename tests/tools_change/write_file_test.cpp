@@ -201,7 +201,9 @@ TEST_F(WriteFileTest, OfficeAndBinaryGuards) {
 // as a local one.
 TEST_F(WriteFileTest, Base64ContentIsReadAlikeForLocalAndCloudFiles) {
   const std::string path = file("g.txt", "alt");
-  state(items_state({{"permissions", {{dir_, "green"}, {"dropbox://Ablage", "green"}}}}));
+  Json shares = items_state({{"permissions", {{dir_, "green"}, {"dropbox://Ablage", "green"}}}});
+  shares["items"].push_back({{"type", "folder"}, {"name", "Ablage"}, {"path", "dropbox://Ablage"}});
+  state(shares);
   // The cloud road is the dispatcher's, which finds the tools through their rows.
   register_change_tools();
   std::optional<std::string> uploaded;

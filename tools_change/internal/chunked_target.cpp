@@ -7,6 +7,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
+#include "mcp/call_record.h"
 #include "platform/files.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
@@ -19,9 +20,6 @@
 namespace tarvo::tools_change::internal {
 namespace {
 
-mcp::ToolOutcome outside(const std::string& path) {
-  return mcp::refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
-}
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
   return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
 }
@@ -53,7 +51,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   const std::string normal = trimmed_normal(full);
   auto ensured = ensure_folder(core::parent_folder(normal).value_or("/"), snapshot);
   if (auto* judged = std::get_if<Judgement>(&ensured))
-    return judged->verdict == Verdict::kOutside ? outside(full) : blocked(judged->level, full);
+    return judged->verdict == Verdict::kOutside ? mcp::outside_target_refusal(full) : blocked(judged->level, full);
   if (auto* error = std::get_if<std::string>(&ensured))
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
   const platform::OpenedFile& folder = std::get<EnsuredFolder>(ensured).folder;
@@ -75,7 +73,7 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     return done;
   }
   Judgement judged = judge_target(full, core::join_below(folder.real_path(), name), snapshot);
-  if (judged.verdict == Verdict::kOutside) return outside(full);
+  if (judged.verdict == Verdict::kOutside) return mcp::outside_target_refusal(full);
   if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
   if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
     return failed(written.failure(), full);
