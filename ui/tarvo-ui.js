@@ -418,7 +418,7 @@
     var subtitle;
     if (target) {
       title = target.textContent.trim() || spec.label;
-      var tooltip = target.getAttribute('title') || '';
+      var tooltip = window.tarvoHintOf(target);
       var dash = tooltip.indexOf('–');
       subtitle = sentenceStart((dash >= 0 ? tooltip.slice(dash + 1) : tooltip).trim());
     } else {

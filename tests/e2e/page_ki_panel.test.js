@@ -604,7 +604,7 @@ test('one connected rule: rows, status bar, menu tile and chips agree for every 
   await page.$eval('#pf-name', (field) => { field.value = 'Ada'; });
   await runClock(page, 610000, 10000);
   assert.deepEqual(await connectedViews(page), expect([]));
-  assert.deepEqual(await page.$$eval('#settings-body .ki-chip', (chips) => chips.map((c) => [c.className, c.title])),
+  assert.deepEqual(await page.$$eval('#settings-body .ki-chip', (chips) => chips.map((c) => [c.className, c.getAttribute('data-tip') ?? ''])),
     [['ki-chip waiting', await page.evaluate(() => kiRowStatus('claude').text)]]);
   // Claude reports again: its chip turns green while the panel is open.
   await report({ claude: 0 });
