@@ -191,16 +191,16 @@ function statusMark(entry) {
 function entryRow(entry) {
   var row = el('div', 'al-entry');
   var head = el('div', 'al-entry-head');
-  head.appendChild(el('span', 'al-ts', entry.ts || ''));
-  head.appendChild(el('span', 'al-tool', entry.tool || entry.art || ''));
+  head.appendChild(el('span', 'al-ts tarvo-ltr', entry.ts || ''));
+  head.appendChild(el('span', 'al-tool tarvo-ltr', entry.tool || entry.art || ''));
   var level = levelLabel(entry.level);
   if (level) head.appendChild(el('span', 'al-level al-lv-' + entry.level, level));
   var mark = statusMark(entry);
   if (mark) head.appendChild(mark);
   if (entry.ki) head.appendChild(el('span', 'al-ki', kiName(entry.ki)));
   row.appendChild(head);
-  if (entry.path) row.appendChild(el('div', 'al-path', entry.path));
-  if (entry.ziel) row.appendChild(el('div', 'al-path', '→ ' + entry.ziel));
+  if (entry.path) row.appendChild(el('div', 'al-path tarvo-ltr', entry.path));
+  if (entry.ziel) row.appendChild(el('div', 'al-path tarvo-ltr', '→ ' + entry.ziel));
   if (entry.detail) row.appendChild(el('div', 'al-detail', entry.detail));
   return row;
 }
@@ -284,7 +284,8 @@ tarvoAddSettingsEntry('activitylog-entry', 'activitylog-open', 'activitylog', {
     '.al-lv-red::before { background: var(--red); } .al-lv-yellow::before { background: var(--yellow); } .al-lv-orange::before { background: var(--orange); }',
     '.al-lv-teal::before { background: var(--teal); } .al-lv-green::before { background: var(--green); }',
     '.al-status.al-refused, .al-status.al-failed { font-weight: 600; color: var(--red); }',
-    '.al-path, .al-detail { color: var(--txt2); overflow-wrap: anywhere; unicode-bidi: plaintext; }',
+    '.al-path, .al-detail { color: var(--txt2); overflow-wrap: anywhere; }',
+    '.al-detail { unicode-bidi: plaintext; }',
     '.al-empty { font-size: 12px; color: var(--txt3); }',
   ].join('\n');
   document.head.appendChild(style);

@@ -7,7 +7,7 @@
 // whose entry it replaces (custom_mcp_config_ki_ids), and once written that connection is
 // marked as no longer in its file ("replaced"), so the drawer shows what the file holds.
 // The list lives only in this page's local storage ("tarvo_custom_ki_v1"), which keeps
-// the mark over a restart; the executable's path once found under "tarvo_exe_path_v1".
+// the mark over a restart; the executable's path last found under "tarvo_exe_path_v1".
 // The handshake note and the activity log know a connection only by its AI id, so a new
 // connection never gets an id an earlier one had: every id given out is recorded in the
 // state with its connection's name (custom_ki_names, remember_custom_ki), which also names
@@ -216,12 +216,15 @@ function expandPath(path) {
   return base ? base + (m[2] || '') : text;
 }
 
+// The program's path: the running program's, as the backend tells it (a written entry
+// names that one too); when it cannot tell, the stored one, else the first candidate that
+// is there. A stored path may be old: the program may have moved since it was stored.
 function findExe() {
-  if (exePath) return Promise.resolve(exePath);
   return invoke('get_tarvo_exe').then(function (path) {
     if (typeof path === 'string' && path) return path;
     throw new Error('none');
   }).catch(function () {
+    if (exePath) return exePath;
     return learnFoldersOnce().then(function () {
       var candidates = EXE_CANDIDATES.concat(homeDir ? [homeDir + '/.local/bin/tarvo'] : []);
       return candidates.reduce(function (chain, candidate) {
@@ -234,9 +237,25 @@ function findExe() {
       }, Promise.resolve(''));
     });
   }).then(function (found) {
-    if (found) storeExe(found);
+    if (found && found !== exePath) storeExe(found);
     return found;
   });
+}
+
+// Each time the entry to paste comes into view (in a wizard, or again after it was
+// hidden), the running program's path is asked again, and the entry is drawn anew when it
+// names another: the stored path stands in only until the answer is there.
+var snippetShownIn = null;
+
+function askExeWhenShown(section) {
+  var shownIn = section.querySelector('#kcx-manual:not([hidden]) #kcx-snip') ? wizard : null;
+  if (shownIn && shownIn !== snippetShownIn) {
+    var before = exePath;
+    findExe().then(function (found) {
+      if (found && found !== before && wizard) { keepName(); redraw(); }
+    }, function () { /* no program found: the entry names the placeholder and offers the picker */ });
+  }
+  snippetShownIn = shownIn;
 }
 
 // ---- The entry to paste by hand
@@ -329,7 +348,7 @@ function wizardHtml() {
   var note = tpl.note ? t(TEXTS, tpl.note) : '';
   if (w.fmt === 'yaml' && tpl.fmt !== 'yaml' && !note) note = t(TEXTS, 'cx_note_yaml');
   html += '<div class="kcx-step"><div class="kcx-step-title">' + htmlText(t(TEXTS, 'cx_step1')) + '</div>' +
-    '<input type="text" id="kcx-path" dir="ltr" spellcheck="false" value="' + htmlText(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
+    '<input type="text" id="kcx-path" class="tarvo-ltr" spellcheck="false" value="' + htmlText(w.path) + '"' + (w.lookup ? ' readonly' : '') + '>' +
     '<div class="kcx-actions">' + (w.lookup ? '' : '<button type="button" class="btn" data-kcx="file">' + htmlText(t(TEXTS, 'cx_pick_file')) + '</button>') +
     '<button type="button" class="btn" data-kcx="copypath">' + htmlText(t(TEXTS, 'cx_copy_path')) + '</button></div>' +
     (note ? '<p class="set-hint kcx-note">' + htmlText(note) + '</p>' : '') + replacesHtml() + '</div>' +
@@ -350,7 +369,7 @@ function wizardHtml() {
       '<button type="button" class="btn" data-kcx="exe">' + htmlText(t(TEXTS, 'cx_exe_pick')) + '</button></div>';
   }
   var id = w.lookup ? w.lookup.id : w.id;
-  html += '<p>' + htmlText(t(TEXTS, 'cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip" dir="ltr">' +
+  html += '<p>' + htmlText(t(TEXTS, 'cx_step_paste')) + '</p><pre id="kcx-snip" class="kcx-snip">' +
     htmlText(buildSnippet(w.fmt, sectionOf(tpl), tpl.extra || '', id, exePath)) + '</pre><div class="kcx-actions">' +
     '<button type="button" class="btn" data-kcx="copy">' + htmlText(t(TEXTS, 'cx_copy')) + '</button>' +
     (w.lookup ? '' : '<button type="button" class="btn" id="kcx-save-btn" data-kcx="save">' + htmlText(t(TEXTS, 'cx_save')) + '</button>') + '</div></div>';
@@ -503,6 +522,7 @@ function redraw() {
   // Drawn anew, also on an answer long after the step that asked: the AI catalog places
   // the setup again (ki-weltweit.js).
   section.dispatchEvent(new CustomEvent('kcx-drawn', { bubbles: true }));
+  askExeWhenShown(section);
   // Written only when the drawing moved it: a smooth scroll under way goes on.
   if (scroller && scroller.scrollTop !== scrolled) scroller.scrollTop = scrolled;
   var warning = section.querySelector('#kcx-wizard .kcx-warn');
@@ -547,7 +567,7 @@ function copyText(text, buttonElement) {
     '.kcx-actions { display: flex; gap: 6px; flex-wrap: wrap; margin: 6px 0; }',
     '.kcx-actions .btn.primary { background: var(--accent); border-color: var(--accent); color: var(--on-accent); }',
     '.kcx-warn { color: var(--red); font-weight: 600; margin: 6px 0 0; }',
-    '.kcx-snip { background: var(--surface-hover); padding: 8px; border-radius: var(--radius); white-space: pre; overflow-x: auto; direction: ltr; text-align: left; }',
+    '.kcx-snip { background: var(--surface-hover); padding: 8px; border-radius: var(--radius); white-space: pre; overflow-x: auto; }',
   ].join('\n');
   document.head.appendChild(style);
 })();
@@ -571,7 +591,6 @@ function openWizard(tplId, lookup) {
     }
     return askHolders();
   });
-  if (!exePath) findExe().then(function (found) { if (found && wizard) { keepName(); redraw(); } });
 }
 
 function findEntry(id) {
@@ -833,7 +852,7 @@ window.tarvoCustomKi = {
     entries = readList();
     loadGiven();
     exePath = storedExe();
-    if (!exePath) findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });
+    findExe().catch(function () { /* no program found: the wizard asks for it when it needs it */ });
     registerNames();
     wizard = null;
     var old = document.getElementById('kcx-section');

@@ -233,18 +233,57 @@
   // ---- Menu page
 
   // A remote page is never loaded into the window that holds the bridge: it opens in the
-  // system browser or not at all. When no browser can be started, the page says so with
-  // the address, for the user to open it by hand.
+  // system browser or not at all. When no browser opens (none can be started, or the
+  // system's opener says that none took the address), the menu page says so with the
+  // address, which stays there to be selected and copied until the user closes the notice.
+  var siteFailed = false;
+
   function openSite() {
     var bridge = window.__TARVO__;
     var opener = bridge && bridge.opener;
     var opened = opener && typeof opener.openUrl === 'function'
       ? Promise.resolve().then(function () { return opener.openUrl(SITE); })
       : Promise.reject(new Error('Kein Opener'));
-    return opened.catch(function (error) {
+    return opened.then(function () {
+      if (siteFailed) closeSiteNotice();
+    }, function (error) {
       console.error('[Tarvo] Webseite nicht geöffnet:', error);
-      if (typeof window.showToast === 'function' && typeof window.t === 'function') window.showToast(window.t('help_site_failed', SITE), true);
+      siteFailed = true;
+      drawMenu();
     });
+  }
+
+  function closeSiteNotice() {
+    siteFailed = false;
+    drawMenu();
+  }
+
+  // The notice in the page's language; the address, in the sentence where the language puts
+  // it, is a piece of code: selectable, and read left to right.
+  function drawSiteNotice(inner) {
+    if (!siteFailed) return;
+    var note = tileElement('div', 'kt-site-note');
+    note.id = 'kt-site-note';
+    note.setAttribute('role', 'alert');
+    var words = tileElement('span', 'kt-site-words');
+    // The text with a mark where the address goes (right to left, t sets it between the
+    // isolating marks FSI and PDI, which the code element takes over).
+    var MARK = '\u0001';
+    var text = typeof window.t === 'function' ? String(window.t('help_site_failed', MARK)).replace('\u2068' + MARK + '\u2069', MARK) : MARK;
+    var at = text.indexOf(MARK);
+    var address = tileElement('code', 'kt-site-address');
+    address.textContent = SITE;
+    words.appendChild(document.createTextNode(at >= 0 ? text.slice(0, at) : text + ' '));
+    words.appendChild(address);
+    if (at >= 0) words.appendChild(document.createTextNode(text.slice(at + MARK.length)));
+    var close = tileElement('button', 'kt-site-close');
+    close.type = 'button';
+    close.textContent = '✕';
+    close.setAttribute('aria-label', tr('settings_close', 'Schließen'));
+    close.addEventListener('click', closeSiteNotice);
+    note.appendChild(words);
+    note.appendChild(close);
+    inner.appendChild(note);
   }
 
   function aiWarning() {
@@ -314,7 +353,7 @@
     var subtitle;
     if (target) {
       title = target.textContent.trim() || spec.label;
-      var tooltip = target.getAttribute('title') || '';
+      var tooltip = window.tarvoHintOf(target);
       var dash = tooltip.indexOf('–');
       subtitle = sentenceStart((dash >= 0 ? tooltip.slice(dash + 1) : tooltip).trim());
     } else {
@@ -398,6 +437,7 @@
     if (!menuView) return;
     menuView.textContent = '';
     var inner = tileElement('div', 'kt-mv-inner');
+    drawSiteNotice(inner);
     var grid = tileElement('div', 'kt-mv-grid');
     TILES.forEach(function (spec) { drawTile(grid, spec); });
     drawThemeTile(grid);

@@ -139,6 +139,7 @@ function render() {
     var field = el('input');
     field.type = 'text';
     field.id = 'ta-source-input';
+    field.className = 'tarvo-ltr';
     field.placeholder = t(texts, 'source_placeholder');
     field.setAttribute('aria-label', t(texts, 'source_placeholder'));
     var set = el('button', 'btn primary', t(texts, 'set_source'));

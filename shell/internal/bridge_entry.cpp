@@ -4,6 +4,7 @@
 // back to the page as the {ok, value | error} text bridge.js reads, on the GTK thread.
 #include "shell/internal/webview_window.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "platform/opener.h"
 #include "shell/grants.h"
+#include "shell/task_runtime.h"
 
 namespace tarvo::shell {
 
@@ -72,6 +74,20 @@ Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
       });
 }
 
+// How long the page waits to hear whether xdg-open found a program. It hands over within
+// a moment; one still running after this keeps the program it started in its foreground.
+constexpr std::chrono::seconds kOpenerAnswerLimit{10};
+
+// Opens `target` with the system's opener and answers the page once xdg-open has said
+// whether a program took it, on the pool for blocking work (the GTK thread never waits).
+void open_answered(std::string target, Reply reply) {
+  auto held = std::make_shared<Reply>(std::move(reply));
+  TaskRuntime::instance().spawn_blocking([target = std::move(target), held] {
+    auto opened = platform::open_with_system_answered(target, kOpenerAnswerLimit);
+    (*held)(opened ? Result<Json>(Json(nullptr)) : Result<Json>(Error(opened.error())));
+  });
+}
+
 // One bridge call, already past the caller check.
 void run_operation(ShellWindow& w, const std::string& op, const Json& args, Reply reply) {
   if (op == "core.invoke") {
@@ -101,15 +117,13 @@ void run_operation(ShellWindow& w, const std::string& op, const Json& args, Repl
   if (op == "opener.open_url") {
     std::string url = core::json_text_or(args, "url");
     if (auto allowed = check_opener_address(url); !allowed) return reply(Error(allowed.error()));
-    auto opened = platform::open_with_system(url);
-    return reply(opened ? Result<Json>(Json(nullptr)) : Result<Json>(Error(opened.error())));
+    return open_answered(std::move(url), std::move(reply));
   }
   if (op == "opener.open_path" || op == "opener.reveal_item_in_dir") {
     std::string path = core::json_text_or(args, "path");
     if (path.empty() || path[0] != '/') return reply(Error(fmt::format("Kein absoluter Pfad: {}", path)));
     if (op == "opener.reveal_item_in_dir") return reveal_in_folder(path, std::move(reply));
-    auto opened = platform::open_with_system(path);
-    return reply(opened ? Result<Json>(Json(nullptr)) : Result<Json>(Error(opened.error())));
+    return open_answered(std::move(path), std::move(reply));
   }
   if (op == "dialog.message" || op == "dialog.ask" || op == "dialog.confirm") {
     return message_dialog(w, std::string_view(op).substr(7), args, std::move(reply));

@@ -109,7 +109,7 @@ test('the page starts without errors, in its load order, with replaceable global
   assert.equal(outcome.lang, 'de');
   assert.equal(outcome.role, 'navigation');
   // The window buttons reach the shell's window.
-  await page.click('.tb-ctrl[title="Minimieren"]');
+  await page.click('.tb-ctrl[data-tip="Minimieren"]');
   await until('the minimize call to reach the shell', async () => (await shim.calls()).some((c) => c.op === 'window.minimize'));
   assert.deepEqual(problems, []);
   await page.close();
@@ -293,7 +293,7 @@ test('levels are refused for protected files and under a policy that fixes them'
 
 test('the power pill flips the switch and follows the program\'s event', async () => {
   const { page, problems } = await openPage(baseState({ tarvo_enabled: true }));
-  const pill = () => page.$eval('#tb-power-btn', (b) => [b.classList.contains('tarvo-off'), b.querySelector('.pw-label').textContent, b.title.length > 0]);
+  const pill = () => page.$eval('#tb-power-btn', (b) => [b.classList.contains('tarvo-off'), b.querySelector('.pw-label').textContent, (b.getAttribute('data-tip') ?? '').length > 0]);
   assert.deepEqual(await pill(), [false, 'Aktiv', true]);
   await page.click('#tb-power-btn');
   await page.waitForFunction(() => document.getElementById('tb-power-btn').classList.contains('tarvo-off'));

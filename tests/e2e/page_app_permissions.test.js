@@ -166,7 +166,7 @@ test('groups by platform, the whole map on every save, the union for the bridge,
   await unfold(page, 'notizen', 3);
   const rows = await toolRows(page, 'notizen');
   assert.deepEqual(rows, [['Notes read', true, true], ['Note delete', false, true], [HOSTILE.replace(/_/g, ' '), true, false]]);
-  assert.equal(await page.getAttribute('[data-tp-block="notizen"] .tp-tool:nth-child(2) label', 'title'),
+  assert.equal(await page.getAttribute('[data-tp-block="notizen"] .tp-tool:nth-child(2) label', 'data-tip'),
     'Von der IT vorgegeben – kann hier nicht geändert werden.');
   // Names and descriptions from the app stay text; a long description is cut to 220 characters.
   await page.click('[data-tp-block="notizen"] .tp-tool:nth-child(2) .tp-info');

@@ -131,7 +131,7 @@ test('a big folder draws its first rows at once and the rest as the list is scro
     handlers: [row.hasAttribute('onclick'), /^window\.getSelection\(\)\.removeAllRanges\(\); _openFile\(/.test(row.getAttribute('ondblclick') ?? ''),
       /^showFileContextMenu\(event, /.test(row.getAttribute('oncontextmenu') ?? '')],
     tabindex: row.getAttribute('tabindex'),
-    title: row.querySelector('.fr-name').getAttribute('title'),
+    title: row.querySelector('.fr-name').getAttribute('data-tip'),
     cells: row.children.length,
     level: !!row.querySelector('.ampel .ampel-sq[data-l="yellow"]'),
   }));

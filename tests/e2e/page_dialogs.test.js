@@ -97,10 +97,10 @@ test('confirm and input dialogs: both forms, keys, buttons, and names drawn as t
   await page.close();
 });
 
-test('tooltips: the page draws the title as text below or above its control, and not when switched off', async () => {
+test('tooltips: the page draws the hint as text below or above its control, and not when switched off', async () => {
   const { page } = await openPage({ items: [] });
   assert.deepEqual(await page.evaluate(() => ['#btn-back', '#btn-forward', '#btn-up', '#drop-zone', '#st-storage']
-    .map((s) => document.querySelector(s).getAttribute('title'))), ['Zurück', 'Vorwärts', 'Eine Ebene höher', 'Dateien hierher ziehen', 'Gesamtgröße']);
+    .map((s) => tarvoHintOf(document.querySelector(s)))), ['Zurück', 'Vorwärts', 'Eine Ebene höher', 'Dateien hierher ziehen', 'Gesamtgröße']);
   await page.evaluate((text) => {
     for (const [id, top] of [['tip-top', 60], ['tip-bottom', 600]]) {
       const box = document.createElement('div');
@@ -133,16 +133,17 @@ test('tooltips: the page draws the title as text below or above its control, and
     assert.equal(shown.above, !c.below);
     assert.equal(shown.title, false);
     assert.equal(shown.lines, true);
-    // Leaving hides it and gives the title back.
+    // Leaving hides it; the hint stays, and no title comes back for the web view to show.
     await page.mouse.move(0, 300);
-    assert.equal(await page.$eval(c.target, (e) => e.getAttribute('title')), `${HOSTILE}\nZeile 2`);
+    assert.deepEqual(await page.$eval(c.target, (e) => [e.getAttribute('title'), tarvoHintOf(e)]), [null, `${HOSTILE}\nZeile 2`]);
   }
+  // Switched off, no hint shows: neither the page's tooltip nor the web view's.
   await page.evaluate(() => { state.tooltipsEnabled = false; });
   await page.hover('#tip-top');
   // Past the hover delay of 300 ms.
   await page.clock.runFor(500);
   assert.equal(await page.$eval('#tarvo-tooltip', (e) => getComputedStyle(e).display), 'none');
-  assert.equal(await page.$eval('#tip-top', (e) => e.hasAttribute('title')), true);
+  assert.equal(await page.$eval('#tip-top', (e) => e.hasAttribute('title')), false);
   assert.equal(await noScript(page), ',0');
   await page.close();
 });
@@ -164,10 +165,10 @@ test('the AI and settings buttons keep their long tooltips in German and English
       'Settings – language, profile and more options.', 'Put a folder into Tarvo'],
   };
   const titles = (page) => page.evaluate(() => ['#sb-ki-btn', '#sb-settings-btn', '.sb-bottom [onclick^="addFolderToTarvo"]']
-    .map((s) => document.querySelector(s).getAttribute('title')));
+    .map((s) => tarvoHintOf(document.querySelector(s))));
   for (const [language, want] of Object.entries(long)) {
     const { page } = await openPage({ items: [], profile: { sprache: language } });
-    await page.waitForFunction((text) => document.getElementById('sb-ki-btn').title === text, want[0]);
+    await page.waitForFunction((text) => tarvoHintOf(document.getElementById('sb-ki-btn')) === text, want[0]);
     assert.deepEqual(await titles(page), want, language);
     // Every later pass of the static tooltips leaves the long ones alone.
     await page.evaluate(() => { renderI18nElements(); _applyStaticTooltips(); });
@@ -178,8 +179,103 @@ test('the AI and settings buttons keep their long tooltips in German and English
   const { page } = await openPage({ items: [] });
   await page.evaluate(() => onLangChange('English'));
   assert.deepEqual(await titles(page), long.English);
-  await page.evaluate(() => { document.getElementById('sb-settings-btn').removeAttribute('title'); _applyStaticTooltips(); });
-  assert.equal(await page.$eval('#sb-settings-btn', (e) => e.title), 'Settings');
+  await page.evaluate(() => { document.getElementById('sb-settings-btn').removeAttribute('data-tip'); _applyStaticTooltips(); });
+  assert.equal(await page.$eval('#sb-settings-btn', (e) => tarvoHintOf(e)), 'Settings');
+  await page.close();
+});
+
+test('one tooltip per hint: no element keeps a title for the web view in the page\'s main states; a control keeps what it was called', async () => {
+  const folder = join(root, 'hints', 'Ablage');
+  write('hints/Ablage/brief.txt');
+  write('hints/Ablage/Unter/notiz.txt');
+  const { page, problems } = await openPage({ items: [{ type: 'folder', name: 'Ablage', path: folder, kiActive: true },
+    { type: 'project', id: 'p1', name: 'Projekt', folderPaths: [folder], kiActive: true }], kiConnected: true, connectedApps: ['Claude'] });
+  await standIn(page, {
+    get_app_approvals: [{ id: 'a1', kind: 'ask', status: 'pending', app: 'Slack', tool: 'send_message', args: { channel: '#a' } }],
+  });
+  const titled = {};
+  const hinted = {};
+  const look = async (where) => {
+    const found = await page.evaluate(() => ({
+      titled: Array.from(document.querySelectorAll('[title]'), (e) => e.outerHTML.slice(0, 120)),
+      hints: document.querySelectorAll('[data-tip]').length,
+    }));
+    if (found.titled.length) titled[where] = found.titled;
+    hinted[where] = found.hints > 0;
+  };
+  const states = [
+    ['overview', async () => {}],
+    ['folder with its level popup open', async () => {
+      await page.evaluate(() => navigateTo(['Tarvo', 'Ablage']));
+      await page.waitForSelector('#content-area .file-row .ampel');
+      await page.click('#content-area .file-row .ampel');
+      await page.waitForFunction(() => document.getElementById('ap').classList.contains('show'));
+    }],
+    ['context menu', async () => {
+      await page.keyboard.press('Escape');
+      await page.click('#content-area .file-row', { button: 'right' });
+      await page.waitForSelector('.ctx-menu .ctx-item');
+    }],
+    ['project', async () => {
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => navigateTo(['PROJEKT', 'p1']));
+      await page.waitForSelector('#content-area .proj-head');
+    }],
+    ['search results', async () => {
+      await page.evaluate(() => navigateTo(['Tarvo']));
+      await page.fill('#tarvo-search-input', 'notiz');
+      await page.waitForSelector('#content-area .search-row');
+    }],
+    ['AI drawer and an own connection', async () => {
+      await page.evaluate(() => { _tarvoSearchClear(); openPanel('ki'); _kcxStart(); _kcxManual(); });
+      await page.waitForSelector('#kcx-snip');
+    }],
+    ['settings with a connected app', async () => {
+      await page.evaluate(() => openPanel('settings'));
+      await page.waitForSelector('#settings-body .ki-chip');
+    }],
+    ['activity log', async () => {
+      await page.evaluate(() => openPanel('activitylog'));
+      await page.waitForSelector('#panel-activitylog.open');
+    }],
+    ['protected files', async () => {
+      await page.evaluate(() => { closePanel('activitylog'); pfOpenPanel(); });
+      await page.waitForSelector('#panel-protected .pf-builtin .pf-chip');
+    }],
+    ['menu page', async () => {
+      await page.evaluate(() => { pfClosePanel(); TarvoUI.switchTab('menue'); });
+      await page.waitForSelector('#kt-menu-view .kt-mv-tile');
+    }],
+    ['apps with their catalog and an approval', async () => {
+      await page.evaluate(() => TarvoUI.switchTab('apps'));
+      await page.waitForSelector('#apps-body .apps-row');
+      await page.waitForSelector('.tp-approval');
+    }],
+    ['in another language', async () => {
+      await page.click('.tp-approval .tp-deny');
+      await page.evaluate(() => { onLangChange('العربية'); TarvoUI.switchTab('dateien'); navigateTo(['Tarvo', 'Ablage']); });
+      await page.waitForSelector('#content-area .file-row');
+    }],
+  ];
+  for (const [where, open] of states) {
+    await open();
+    await bridgeIdle(page);
+    await look(where);
+  }
+  assert.deepEqual(titled, {}, 'elements that still carry a title');
+  assert.deepEqual(Object.keys(hinted).filter((where) => !hinted[where]), [], 'states without any hint');
+  // What screen readers heard from a title stays: the name of a control that has no other
+  // (the window's buttons, drawn as symbols), the description of one that has its own.
+  await page.evaluate(() => onLangChange('Deutsch'));
+  const spoken = await page.evaluate(() => ['.tb-ctrl[onclick^="minimizeWindow"]', '#tb-power-btn', '#sb-ki-btn', '#btn-forward']
+    .map((s) => { const e = document.querySelector(s); return [e.getAttribute('aria-label'), e.getAttribute('aria-description')]; }));
+  assert.deepEqual(spoken, [
+    ['Minimieren', null],
+    [null, 'Tarvo ist aktiv – klicke, um den Zugriff aller KIs zu pausieren'],
+    [null, 'KI verbinden – erkennt automatisch KI-Apps wie Claude Desktop, ChatGPT oder Copilot.'],
+    ['Vorwärts', null],
+  ]);
+  assert.deepEqual(problems, []);
   await page.close();
 });
 

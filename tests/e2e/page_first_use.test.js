@@ -19,7 +19,7 @@ const toastIs = (page, text) => page.waitForFunction((want) => document.getEleme
 // The open menu as texts: "|" for a divider, "!" after a danger entry.
 const menuEntries = (page) => page.evaluate(() => (contextMenu ? Array.from(contextMenu.children, (e) =>
   (e.classList.contains('ctx-divider') ? '|' : e.textContent + (e.classList.contains('danger') ? '!' : ''))) : null));
-const row = (name) => `#content-area .file-row:has(.fr-name[title="${name}"])`;
+const row = (name) => `#content-area .file-row:has(.fr-name[data-tip="${name}"])`;
 
 async function showFolder(page, path) {
   await page.evaluate((v) => navigateTo(v), path);
@@ -116,7 +116,7 @@ test('the status bar, the window buttons and the MCP lines from the start, in th
     await page.goto(shim.url);
     await page.waitForFunction(() => window.tarvoStateLoaded === true);
     await page.waitForFunction((want) => document.getElementById('st-conn').textContent === want, c.conn);
-    assert.deepEqual(await page.$$eval('.tb-controls .tb-ctrl[onclick]:not(.tb-power)', (b) => b.map((e) => e.title)), c.buttons,
+    assert.deepEqual(await page.$$eval('.tb-controls .tb-ctrl[onclick]:not(.tb-power)', (b) => b.map((e) => e.getAttribute('data-tip') ?? '')), c.buttons,
       JSON.stringify(c.stored));
     // The program as it runs here: the shim's own executable.
     await page.evaluate(() => openPanel('settings'));
@@ -208,7 +208,7 @@ test('at the minimum size the name column keeps its room and shortened texts sho
   // The visible width of each part: what lies inside the bar.
   const crumbs = await page.$$eval('#breadcrumb .crumb', (c) => c.map((e) => {
     const [box, bar] = [e.getBoundingClientRect(), e.parentNode.getBoundingClientRect()];
-    return [e.title, Math.round(Math.min(box.right, bar.right) - Math.max(box.left, bar.left))];
+    return [e.getAttribute('data-tip') ?? '', Math.round(Math.min(box.right, bar.right) - Math.max(box.left, bar.left))];
   }));
   assert.deepEqual(crumbs.map((c) => c[0]), ['Tarvo', long, inner]);
   assert.ok(crumbs[2][1] >= 60 && crumbs[1][1] >= 20, `visible widths ${crumbs.map((c) => c[1])}`);

@@ -388,6 +388,49 @@ test('own connections: the entry to paste, the file type chosen by extension, th
   await page.close();
 });
 
+test('own connections: the entry to paste names the running program, asked each time it is shown, not the path page storage kept', async () => {
+  const { page, problems } = await openKi();
+  await showPanel(page);
+  await page.evaluate(() => {
+    localStorage.setItem('tarvo_custom_ki_v1', JSON.stringify([{ id: 'custom_zed', name: 'Zed', tpl: 'zed', path: '', fmt: 'json',
+      key: 'context_servers', wrote: false }]));
+    // Where the program was when an earlier start stored its path; it has moved since.
+    localStorage.setItem('tarvo_exe_path_v1', '/opt/alt/tarvo');
+    // The program's answer waits until the test gives it.
+    const real = window.tarvoInvoke;
+    window.__exeAsked = 0;
+    window.tarvoInvoke = (command, args) => (command === 'get_tarvo_exe'
+      ? new Promise((resolve) => { window.__exeAsked += 1; window.__answerExe = resolve; }) : real(command, args));
+    tarvoCustomKi.reload();
+  });
+  const snippet = () => page.$eval('#kcx-snip', (e) => e.textContent);
+  const ways = [
+    ['the link to paste by hand', () => { _kcxStart(); _kcxPick('cline'); _kcxManual(); }, '/usr/lib/tarvo/tarvo'],
+    ['the guide of a connection', () => _kcxGuide('custom_zed'), '/home/anna/Programme/tarvo'],
+    ['the link again, the program moved once more', () => { _kcxCancel(); _kcxStart(); _kcxManual(); }, "/srv/Tarvo neu/anna's tarvo"],
+  ];
+  for (const [how, show, running] of ways) {
+    const asked = await page.evaluate(() => window.__exeAsked);
+    await page.evaluate(show);
+    await page.waitForSelector('#kcx-manual:not([hidden]) #kcx-snip');
+    await page.waitForFunction((n) => window.__exeAsked > n, asked);
+    await page.evaluate((path) => window.__answerExe(path), running);
+    await page.waitForFunction((path) => document.getElementById('kcx-snip').textContent.includes(path.replaceAll("'", "''")) ||
+      document.getElementById('kcx-snip').textContent.includes(JSON.stringify(path)), running);
+    assert.ok(!(await snippet()).includes('/opt/alt/tarvo'), how);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_exe_path_v1')), running, how);
+  }
+  // The guide's entry, whole.
+  const asked = await page.evaluate(() => window.__exeAsked);
+  await page.evaluate(() => _kcxGuide('custom_zed'));
+  await page.waitForFunction((n) => window.__exeAsked > n, asked);
+  await page.evaluate(() => window.__answerExe("/srv/Tarvo neu/anna's tarvo"));
+  await bridgeIdle(page);
+  assert.deepEqual(JSON.parse(await snippet()).context_servers.tarvo.command, "/srv/Tarvo neu/anna's tarvo");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The catalog moves the setup under its row right after each step (taking it out of the page
 // for a moment), and the own connections draw their fields anew on some answers, after
 // which the catalog places the setup again. A person who has clicked into a field, and
@@ -561,7 +604,7 @@ test('one connected rule: rows, status bar, menu tile and chips agree for every 
   await page.$eval('#pf-name', (field) => { field.value = 'Ada'; });
   await runClock(page, 610000, 10000);
   assert.deepEqual(await connectedViews(page), expect([]));
-  assert.deepEqual(await page.$$eval('#settings-body .ki-chip', (chips) => chips.map((c) => [c.className, c.title])),
+  assert.deepEqual(await page.$$eval('#settings-body .ki-chip', (chips) => chips.map((c) => [c.className, c.getAttribute('data-tip') ?? ''])),
     [['ki-chip waiting', await page.evaluate(() => kiRowStatus('claude').text)]]);
   // Claude reports again: its chip turns green while the panel is open.
   await report({ claude: 0 });

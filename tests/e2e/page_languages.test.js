@@ -91,7 +91,7 @@ const texts = (page) => page.evaluate(() => ({
   files: document.getElementById('st-files').textContent,
   popup: document.getElementById('ap-title-h').textContent,
   search: document.getElementById('tarvo-search-input').placeholder,
-  sbTitle: document.getElementById('sb-apps-btn').title,
+  sbTitle: tarvoHintOf(document.getElementById('sb-apps-btn')),
   header: document.querySelector('#content-area .file-header')?.textContent ?? '',
 }));
 
@@ -346,7 +346,7 @@ test('completion fills only undefined keys, warns without a table, and applies t
   await page.clock.runFor(150);
   const after = await page.evaluate(() => {
     const tip = document.getElementById('x-tip');
-    return [translations.de.search_close, translations.en.menu, translations.en.glass, translations.de.glass, tip.title, tip.hasAttribute('placeholder'),
+    return [translations.de.search_close, translations.en.menu, translations.en.glass, translations.de.glass, tarvoHintOf(tip), tip.hasAttribute('placeholder'),
       typeof translations.de.managed_by === 'function' ? translations.de.managed_by('Team Nord') : null];
   });
   assert.deepEqual(after, ['', 'Own menu', 'Frosted glass', 'Milchglas', 'Close search', false, 'Verwaltet von Team Nord']);
@@ -365,15 +365,15 @@ test('completion fills only undefined keys, warns without a table, and applies t
   await bare.close();
 });
 
-// Every text the main page shows (own text of visible elements, their tooltips,
-// placeholders and accessible names), as "text" or "@attribute:text".
+// Every text the main page shows (own text of visible elements, their hints, placeholders
+// and accessible names and descriptions), as "text" or "@attribute:text".
 const visibleTexts = (page) => page.evaluate(() => {
   const out = new Set();
   for (const element of document.body.querySelectorAll('*')) {
     const style = getComputedStyle(element);
     if (style.display === 'none' || style.visibility === 'hidden' || !element.getClientRects().length) continue;
     for (const node of element.childNodes) if (node.nodeType === 3 && node.textContent.trim()) out.add(node.textContent.trim());
-    for (const name of ['title', 'placeholder', 'aria-label']) {
+    for (const name of ['title', 'data-tip', 'placeholder', 'aria-label', 'aria-description']) {
       if (element.getAttribute(name)) out.add(`@${name}:${element.getAttribute(name).trim()}`);
     }
   }

@@ -50,7 +50,7 @@ const rowLevel = (page, name) => page.evaluate((wanted) => {
   if (!row) return null;
   const button = row.querySelector('.ampel');
   const square = button.querySelector('.ampel-sq');
-  return { level: square.dataset.l, inherited: square.classList.contains('inherited'), title: button.getAttribute('title') };
+  return { level: square.dataset.l, inherited: square.classList.contains('inherited'), title: button.getAttribute('data-tip') };
 }, name);
 
 // A click on an option of the open popup, also on one marked disabled (Playwright's own
@@ -177,7 +177,7 @@ test('the level tooltip names all five levels, teal included, in every language'
   for (const name of languages) {
     await page.evaluate((n) => onLangChange(n), name);
     const seen = await page.evaluate(() => {
-      const title = Array.from(document.querySelectorAll('#content-area .ampel')).map((b) => b.getAttribute('title'))
+      const title = Array.from(document.querySelectorAll('#content-area .ampel')).map((b) => b.getAttribute('data-tip'))
         .find((text) => text === t('tooltip_ampel'));
       return { title, teal: t('ap_teal_label'), lines: (title || '').split('\n').length };
     });

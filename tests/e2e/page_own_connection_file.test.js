@@ -178,7 +178,7 @@ test('an AI app counts as connected in the status bar, the menu tile and the set
     await page.evaluate(() => { window.TarvoUI.switchTab('dateien'); document.getElementById('settings-body').textContent = ''; openPanel('settings'); });
     await page.waitForSelector('#settings-body .ki-chip');
     const chip = await page.$$eval('#settings-body .ki-chip', (chips) => chips.filter((c) => c.querySelector('.ki-chip-name').textContent === 'Jan')
-      .map((c) => [c.className, c.getAttribute('title') ?? ''])[0]);
+      .map((c) => [c.className, c.getAttribute('data-tip') ?? ''])[0]);
     await page.evaluate(() => closePanel('settings'));
     return [row].concat(bar, chip);
   };

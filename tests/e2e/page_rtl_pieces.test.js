@@ -1,7 +1,8 @@
 // The main window in Arabic, right to left, in headless Chromium over the bridge shim with
 // the real commands, measured on the drawn glyphs and boxes: file names, name patterns,
 // paths and addresses read left to right wherever they are drawn (".env" with its dot
-// before "env"), the ways back point to the right, a closed row's arrow points the reading
+// before "env"), so do an app's arguments, commands, the log's times and paths and code,
+// each set apart from the page's direction, the ways back point to the right, a closed row's arrow points the reading
 // way, the level popup opens on its row's side of the button, the AI tile's warning mark
 // keeps off the tile's symbol, a connected app's name stands beside its dot, and
 // breadcrumbs (the address bar's, a search hit's place) run the reading way.
@@ -10,7 +11,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, animationsDone } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, animationsDone, standIn } from './bridge_shim.js';
 import { decodePng } from './png.js';
 
 let appData, shim, browser, shared, dotted;
@@ -46,14 +47,16 @@ async function openIn(sprache, extra = {}) {
 }
 
 // In the page: the text of `element` (outside buttons within it) that does not read left to
-// right as drawn: each character's glyph box must stand right of the one before it. Gives
-// the text and the characters out of place, or null when it reads left to right.
+// right as drawn: each character's glyph box must stand right of the one before it on its
+// line (a line break of the text starts again). Gives the text and the characters out of
+// place, or null when it reads left to right.
 function notLeftToRight(element) {
   const glyphs = [];
   const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (node.parentElement.closest('button') && node.parentElement.closest('button') !== element.closest('button')) continue;
     for (let i = 0; i < node.data.length; i++) {
+      if (node.data[i] === '\n') glyphs.push({ ch: '\n', x: -Infinity });
       if (/\s|[\u2066-\u2069]/.test(node.data[i])) continue;
       const range = document.createRange();
       range.setStart(node, i);
@@ -62,7 +65,7 @@ function notLeftToRight(element) {
       if (box.width > 0) glyphs.push({ ch: node.data[i], x: box.left + box.width / 2 });
     }
   }
-  const wrong = glyphs.filter((g, i) => i > 0 && g.x <= glyphs[i - 1].x).map((g) => g.ch);
+  const wrong = glyphs.filter((g, i) => i > 0 && g.ch !== '\n' && g.x <= glyphs[i - 1].x).map((g) => g.ch);
   return wrong.length ? `${glyphs.map((g) => g.ch).join('')} (${wrong.join(' ')})` : null;
 }
 
@@ -187,12 +190,85 @@ test('right to left, file names, patterns, paths and addresses read left to righ
   await page.close();
 });
 
+test('right to left, commands, arguments, times, paths and code read left to right, each set apart from the page\'s direction', async () => {
+  const { page, problems } = await openIn(ARABIC);
+  await page.evaluate(`window.__notLeftToRight = ${notLeftToRight.toString()}`);
+  const args = { channel: '#allgemein', text: 'Hallo, Welt!', datei: '/home/anna/Berichte/q1 (neu).txt', n: [1, 2] };
+  await standIn(page, {
+    get_app_approvals: [{ id: 'a1', kind: 'ask', status: 'pending', app: 'Slack', tool: 'send_message', args }],
+    get_activity_log: [{ ts: '2026-01-02 10:01:00', tool: 'move_file', level: 'yellow', status: 'ok', ki: 'claude',
+      path: '/home/anna/a (1).txt', ziel: '/home/anna/b.txt' }],
+  });
+  const seen = {};
+  const wrong = {};
+  // Each element drawn: its computed direction and isolation, and, where it holds text,
+  // whether that reads left to right line by line.
+  const look = async (where, selector) => {
+    const found = await page.$$eval(selector, (all) => all.map((e) => ({ style: [getComputedStyle(e).direction, getComputedStyle(e).unicodeBidi],
+      problem: e.matches('input') ? null : window.__notLeftToRight(e) })));
+    assert.ok(found.length > 0, `${where}: ${selector} drawn`);
+    seen[where] = found.map((f) => f.style.join(' ')).filter((v, i, all) => all.indexOf(v) === i).join(', ');
+    for (const f of found) if (f.problem) wrong[where] = f.problem;
+  };
+
+  // The approval of an app's call: its arguments, whole.
+  await page.waitForSelector('.tp-approval .tp-args');
+  await look('approval arguments', '.tp-approval .tp-args');
+  await page.screenshot({ path: join(shotDir, 'page_rtl_approval_ar.png') });
+  await page.click('.tp-approval .tp-deny');
+  // The log's times, tools and paths.
+  await page.evaluate(() => window.openPanel('activitylog'));
+  await page.waitForSelector('#al-list .al-entry .al-path');
+  for (const part of ['al-ts', 'al-tool', 'al-path']) await look(`log ${part}`, `#al-list .${part}`);
+  await animationsDone(page);
+  await page.screenshot({ path: join(shotDir, 'page_rtl_log_ar.png') });
+  await page.evaluate(() => window.closePanel('activitylog'));
+  // The settings' program lines, the privacy drawer's folders.
+  await page.evaluate(() => window.openPanel('settings'));
+  await page.waitForSelector('#settings-body .set-code-line code');
+  await look('settings program lines', '#settings-body .set-code-line code');
+  await page.evaluate(() => { window.closePanel('settings'); window.openPanel('privacy'); });
+  await page.waitForSelector('#privacy-body code');
+  await look('privacy folders', '#privacy-body code');
+  await page.evaluate(() => window.closePanel('privacy'));
+  // An own connection's file and the entry to paste.
+  await page.evaluate(() => window.openPanel('ki'));
+  await page.waitForFunction(() => typeof window._kcxStart === 'function' && document.getElementById('kcx-section'));
+  await page.evaluate(() => { window._kcxStart(); window._kcxPick('jan'); window._kcxManual(); });
+  await look('own connection file', '#kcx-path');
+  await look('own connection entry', '#kcx-snip');
+  await page.evaluate(() => window.closePanel('ki'));
+  // An own app's command and arguments, as typed.
+  await page.evaluate(() => window.TarvoUI.switchTab('apps'));
+  await page.waitForSelector('#apps-body');
+  await page.evaluate(() => window._appsShowAddPage());
+  await page.fill('#apps-f-cmd', 'npx -y @modelcontextprotocol/server-slack');
+  await page.fill('#apps-f-args', '--team=T01 "a b"');
+  await look('own app command', '#apps-f-cmd');
+  await look('own app arguments', '#apps-f-args');
+
+  const every = Object.fromEntries(Object.keys(seen).map((where) => [where, 'ltr isolate']));
+  assert.deepEqual(seen, every);
+  assert.deepEqual(wrong, {}, 'pieces that do not read left to right');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('right to left, the ways back point to the right', async () => {
   const sides = {};
   for (const sprache of ['Deutsch', ARABIC]) {
     const { page, problems } = await openIn(sprache);
     const side = {};
     side.toolbar = await tallSide(page, await glyphBox(page, '#btn-back svg'));
+    // The sidebar's way back to the overview, inside a folder.
+    await page.evaluate(() => window.navigateTo(['Tarvo', 'Projekte']));
+    await page.waitForSelector('#sb-back-row .sb-back-arrow', { state: 'visible' });
+    side.overview = await tallSide(page, await glyphBox(page, '#sb-back-row .sb-back-arrow', '‹'));
+    // The log's way back to the settings.
+    await page.evaluate(() => window.openPanel('activitylog'));
+    await page.waitForSelector('#panel-activitylog.open .al-back');
+    side.log = await tallSide(page, await glyphBox(page, '#panel-activitylog .al-back', '‹'));
+    await page.evaluate(() => window.closePanel('activitylog'));
     // The apps catalog's link back to the list.
     await page.evaluate(() => { window.TarvoUI.switchTab('apps'); window._appsDetail('photoshop'); });
     await page.waitForSelector('#apps-body .apps-back');
@@ -211,8 +287,8 @@ test('right to left, the ways back point to the right', async () => {
   const flip = { left: 'right', right: 'left' };
   assert.deepEqual(sides[ARABIC], Object.fromEntries(Object.entries(sides.Deutsch).map(([k, v]) => [k, flip[v]])),
     JSON.stringify(sides));
-  // "←" has its head on the left in German.
-  assert.equal(sides.Deutsch.apps, 'left');
+  // "←" has its head on the left in German, "‹" its open end on the right.
+  assert.deepEqual([sides.Deutsch.apps, sides.Deutsch.overview, sides.Deutsch.log], ['left', 'right', 'right']);
 });
 
 test('right to left, the AI drawer\'s closed rows point their arrow the reading way', async () => {

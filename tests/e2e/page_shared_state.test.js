@@ -237,7 +237,7 @@ test('knowledge list: an AI session\'s entries listed, searched in full text and
   const titles = await page.$$eval('#kb-entries .kb-entry-title', (all) => all.map((t) => t.textContent).sort());
   assert.deepEqual(titles, [HOSTILE, 'Rezept Apfelkuchen'].sort());
   assert.equal(await page.textContent('#kb-toggle-btn'), 'Einträge verbergen');
-  assert.equal(await page.$eval('.kb-del-btn', (b) => b.title), 'Eintrag löschen');
+  assert.equal(await page.$eval('.kb-del-btn', (b) => b.getAttribute('data-tip')), 'Eintrag löschen');
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.screenshot({ path: join(shotDir, 'settings-knowledge-list.png') });
 

@@ -62,7 +62,7 @@ test('the tree: nodes in order, folding, clicks, the AI switch, the empty text',
   assert.deepEqual(await sidebar(page), [['project', 'Projekt A'], ['folder', 'Docs'], ['project', 'Leer']]);
   assert.equal(await page.$eval('#sidebar .sb-label', (e) => getComputedStyle(e).display), 'none');
   assert.equal(await page.$eval('#sb-back-row', (e) => e.style.display), 'none');
-  assert.equal(await page.$eval('#sb-items .tree-grip', (e) => e.title), 'Ziehen');
+  assert.equal(await page.$eval('#sb-items .tree-grip', (e) => e.getAttribute('data-tip')), 'Ziehen');
   assert.deepEqual(await page.$$eval('#sb-items > .proj-node', (n) => n.map((e) => [e.dataset.itemIdx, e.dataset.projid])),
     [['0', 'proj-1'], ['4', 'proj-2']]);
 
@@ -101,7 +101,7 @@ test('the tree: nodes in order, folding, clicks, the AI switch, the empty text',
   await saved((s) => s.items.find((i) => i.name === 'Docs')?.kiActive === false);
   // The pointer leaves the switch, whose tooltip holds its title while it is shown.
   await page.mouse.move(600, 300);
-  assert.equal(await page.$eval('#sb-items > .tree-node:nth-child(2) .ki-tog', (e) => [e.className, e.title].join('|')),
+  assert.equal(await page.$eval('#sb-items > .tree-node:nth-child(2) .ki-tog', (e) => [e.className, e.getAttribute('data-tip')].join('|')),
     'ki-tog|KI hat KEINEN Zugriff – klicken zum Aktivieren');
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo', 'Docs', 'Zweit']);
   // The project's own switch.
@@ -365,7 +365,7 @@ test('the sidebar is 160 to 320 pixels wide; the button block starts folded', as
   // The button block: folded at start, unfolded and folded again by its bar.
   const block = () => page.$eval('.sb-bottom', (e) => [e.className, document.getElementById('sb-toggle-bar').className]);
   assert.deepEqual(await block(), ['sb-bottom collapsed', 'sb-toggle-bar']);
-  assert.equal(await page.$eval('#sb-toggle-bar', (e) => e.title), 'Aktionen ein-/ausblenden');
+  assert.equal(await page.$eval('#sb-toggle-bar', (e) => e.getAttribute('data-tip')), 'Aktionen ein-/ausblenden');
   await page.click('#sb-toggle-bar');
   assert.deepEqual(await block(), ['sb-bottom expanded', 'sb-toggle-bar open']);
   await page.click('#sb-toggle-bar');
@@ -442,7 +442,7 @@ test('a reload opens the view that was open, while it is still shared; a new pag
   await page.evaluate(() => navigateTo(['Tarvo', 'Docs', 'Unter']));
   await page.waitForFunction(() => JSON.stringify(state.currentPath) === '["Tarvo","Docs","Unter"]');
   await reloaded();
-  assert.deepEqual(await page.$$eval('#content-area .fr-name', (names) => names.map((n) => n.title)), ['b.txt']);
+  assert.deepEqual(await page.$$eval('#content-area .fr-name', (names) => names.map((n) => n.getAttribute('data-tip'))), ['b.txt']);
   await page.evaluate(() => goBack());
   assert.deepEqual(await page.evaluate(() => state.currentPath), ['Tarvo']);
   assert.deepEqual(problems, []);

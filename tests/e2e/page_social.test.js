@@ -125,7 +125,7 @@ const drawnRows = (page) => page.evaluate(() => Array.from(document.querySelecto
   name: row.querySelector('.apps-social-name').textContent,
   selected: row.classList.contains('selected') && row.style.background !== '',
   dimmed: row.style.opacity === '0.6',
-  switchTitle: row.querySelector('.apps-social-switch').title,
+  switchTitle: row.querySelector('.apps-social-switch').getAttribute('data-tip'),
   switchText: row.querySelector('.apps-social-switch').textContent.trim(),
   pick: row.querySelector('.apps-social-pick')?.textContent ?? null,
   remove: row.querySelector('.apps-social-remove').textContent,
@@ -368,7 +368,7 @@ test('texts per language, the English fall-back, steps and the catalog texts of 
   await page.evaluate(() => window.drawDetail('instagram'));
   await page.waitForSelector('.apps-social-row');
   assert.deepEqual(await page.evaluate(() => [window._appLang, document.querySelector('.apps-social-title').textContent,
-    document.querySelector('.apps-social-switch').title]), ['fr', 'Comptes connectés', 'Autoriser à nouveau l’accès de l’IA à ce compte']);
+    document.querySelector('.apps-social-switch').getAttribute('data-tip')]), ['fr', 'Comptes connectés', 'Autoriser à nouveau l’accès de l’IA à ce compte']);
   // A language whose table lacks a key shows the English text; a region suffix is dropped.
   const fallback = await page.evaluate(async () => {
     window.TARVO_SOCIAL_ADD('xx', { acc_off: 'AUS-XX' });

@@ -4,7 +4,7 @@
 // (held back too) it says it is loading instead of "no folders, 0 items", and until the
 // state is loaded it refuses every change the save would store; when the state
 // cannot be read it says so and loads again on request. And the menu's Help tile says when
-// no browser opens, with the address to open by hand.
+// no browser opens, with the address to open by hand, until the user closes the notice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { eventsOpen, standIn } from './bridge_shim.js';
 import { decodePng } from './png.js';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock } from './bridge_shim.js';
 
 let appData, shim, browser, shared;
 
@@ -318,19 +318,23 @@ test('a stored state that cannot be read is said, and loading again shows the sh
   await page.close();
 });
 
-test('the Help tile opens the site in the browser, and says so with the address when no browser opens', async () => {
+test('the Help tile opens the site in the browser; when none opens it says so with the address, which stays, selectable, until closed', async () => {
   const site = 'https://tarvo.example.org';
-  for (const [sprache, opens, toast] of [
-    ['Deutsch', true, ''],
-    ['Deutsch', false, `Der Browser ließ sich nicht öffnen. Die Hilfe findest du unter ${site}`],
-    ['English', false, `No browser could be opened. You can find the help at ${site}`],
+  for (const [sprache, theme, refusal, notice] of [
+    ['Deutsch', 'hell', null, ''],
+    // No opener to start, and an opener that starts but says that no program took the address.
+    ['Deutsch', 'hell', 'Oeffnen fehlgeschlagen: No such file or directory', `Der Browser ließ sich nicht öffnen. Die Hilfe findest du unter ${site}`],
+    ['English', 'dunkel', 'Oeffnen fehlgeschlagen: xdg-open endete mit Code 3', `No browser could be opened. You can find the help at ${site}`],
+    ['العربية', 'dunkel', 'Oeffnen fehlgeschlagen: xdg-open endete mit Code 4', `تعذّر فتح المتصفح. تجد المساعدة على العنوان ${site}`],
   ]) {
-    const { page, problems } = await openMainPage(browser, shim, appData, { ...STATE, profile: { sprache } });
-    if (!opens) {
+    const where = `${sprache}, ${refusal ?? 'opened'}`;
+    const { page, problems } = await openMainPage(browser, shim, appData, { ...STATE, profile: { sprache } }, { clock: true });
+    await page.evaluate((t) => window.TarvoUI.setTheme(t), theme);
+    if (refusal) {
       await page.route('**/__tarvo/call', (route) => {
         const message = JSON.parse(route.request().postData() ?? '{}');
         if (message.op !== 'opener.open_url') return route.continue();
-        return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'Oeffnen fehlgeschlagen: No such file or directory' }) });
+        return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: refusal }) });
       });
     }
     const before = (await shim.calls()).filter((c) => c.op === 'opener.open_url').length;
@@ -339,13 +343,33 @@ test('the Help tile opens the site in the browser, and says so with the address 
     await page.waitForFunction(() => window.__tarvoBridge.calls.includes('opener.open_url'));
     await bridgeIdle(page);
     const opened = (await shim.calls()).filter((c) => c.op === 'opener.open_url');
-    assert.equal(opened.length - before, opens ? 1 : 0, sprache);
-    if (opens) assert.equal(opened.at(-1).args.url, site);
-    if (toast) await page.waitForFunction((text) => document.getElementById('toast').textContent === text, toast);
-    const shownToast = await page.evaluate(() => (document.getElementById('toast').classList.contains('show') ? document.getElementById('toast').textContent : ''));
-    assert.equal(shownToast, toast, `${sprache}, ${opens ? 'opened' : 'no browser'}`);
-    if (!opens && sprache === 'Deutsch') await page.screenshot({ path: join(shotDir, 'menu-help-no-browser.png') });
-    assert.deepEqual(problems, [], sprache);
+    assert.equal(opened.length - before, refusal ? 0 : 1, where);
+    if (!refusal) {
+      assert.equal(opened.at(-1).args.url, site);
+      assert.equal(await page.locator('#kt-site-note').count(), 0, where);
+      assert.deepEqual(problems, [], where);
+      await page.close();
+      continue;
+    }
+    await page.waitForSelector('#kt-site-note');
+    // Long after a toast would have gone, and drawn anew with the menu, it still stands.
+    await runClock(page, 12000);
+    await page.evaluate(() => window.TARVO_MENU_REFRESH());
+    const shown = await page.$eval('#kt-site-note', (note) => {
+      const address = note.querySelector('.kt-site-address');
+      const range = document.createRange();
+      range.selectNodeContents(address);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      const style = getComputedStyle(address);
+      return { text: note.querySelector('.kt-site-words').textContent, selected: getSelection().toString(), select: style.userSelect,
+        direction: style.direction, visible: note.getBoundingClientRect().height > 0 };
+    });
+    assert.deepEqual(shown, { text: notice, selected: site, select: 'text', direction: 'ltr', visible: true }, where);
+    await page.screenshot({ path: join(shotDir, `menu-help-no-browser-${sprache === 'Deutsch' ? 'de' : sprache === 'English' ? 'en' : 'ar'}.png`) });
+    await page.click('#kt-site-note .kt-site-close');
+    assert.equal(await page.locator('#kt-site-note').count(), 0, where);
+    assert.deepEqual(problems, [], where);
     await page.close();
   }
 });

@@ -64,7 +64,7 @@ test('the teal option stands between orange and green, speaks the page language 
   const { page, problems } = await openPage({ items: [{ type: 'folder', name: 'wahl', path: share, kiActive: true }] });
   const button = '#content-area .file-row:nth-of-type(2) .ampel';
   await page.click(button);
-  const options = await page.$$eval('#ap .ap-opt', (all) => all.map((o) => [o.dataset.l, o.title, o.querySelector('.ap-label').textContent,
+  const options = await page.$$eval('#ap .ap-opt', (all) => all.map((o) => [o.dataset.l, o.getAttribute('data-tip') ?? '', o.querySelector('.ap-label').textContent,
     o.querySelector('.ap-desc').textContent, o.querySelector('.ap-sq2 svg') !== null]));
   assert.deepEqual(options.map((o) => o[0]), ['red', 'yellow', 'orange', 'teal', 'green']);
   assert.deepEqual(options[3], ['teal', 'Backup', 'Backup', 'KI darf bearbeiten, Backup wird automatisch erstellt', true]);

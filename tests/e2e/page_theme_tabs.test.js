@@ -202,7 +202,7 @@ test('addTab registers an id once, at the end, with a label function and an empt
     bar: [['kt-tab-menue', ''], ['kt-tab-dateien', 'Dateien'], ['kt-tab-apps', 'Apps'], ['kt-tab-team', 'Team']],
     icon: true, shown: ['an'],
   });
-  assert.equal(await page.$eval('#kt-tab-menue', (b) => [b.title, b.getAttribute('aria-label')].join('|')), 'Menü|Menü');
+  assert.equal(await page.$eval('#kt-tab-menue', (b) => [b.getAttribute('data-tip'), b.getAttribute('aria-label')].join('|')), 'Menü|Menü');
   assert.deepEqual(problems, []);
   await close();
 });
@@ -360,7 +360,7 @@ test('every kind of tooltip reads at 4.5:1 or more in the light and the dark the
   }, { consoleErrors: true });
   await page.evaluate(() => navigateTo(['Tarvo', 'Ablage']));
   await page.waitForFunction(() => document.querySelectorAll('#content-area .file-row .ampel.locked').length === 3);
-  const rowAmpel = (name) => `#content-area .file-row:has(.fr-name[title="${name}"]) .ampel`;
+  const rowAmpel = (name) => `#content-area .file-row:has(.fr-name[data-tip="${name}"]) .ampel`;
   // [what, the element hovered, the key of its tooltip]
   const owners = [
     ['level reason: protected', rowAmpel('server.pem'), 'level_locked_protected'],

@@ -166,9 +166,11 @@ class ShellWindowTest : public ::testing::Test {
     setenv("APPDATA", root_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     setenv("HOME", root_.c_str(), 1);
-    // A stand-in for xdg-open that notes what it was asked to open.
+    // A stand-in for xdg-open that notes what it was asked to open, and says as xdg-open
+    // does (exit code 3) that no program takes an address with "kein-browser" in it.
     std::filesystem::create_directories(root_ / "bin");
-    std::ofstream(root_ / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$APPDATA/opened.txt\"\n";
+    std::ofstream(root_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$APPDATA/opened.txt\"\ncase \"$1\" in *kein-browser*) exit 3;; esac\n";
     std::filesystem::permissions(root_ / "bin" / "xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", ((root_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
   }
@@ -230,6 +232,8 @@ TEST_F(ShellWindowTest, RealWindowServesTheBridgeAndThePolicy) {
             "invalid args `enabled` for command `toggle_terminal_enabled`: command toggle_terminal_enabled missing "
             "required key enabled");
   EXPECT_EQ(r["openerFile"], "Nicht erlaubt: Adresse file:///etc/passwd passt zu keinem erlaubten Muster");
+  EXPECT_EQ(r["openerNoBrowser"], "Oeffnen fehlgeschlagen: xdg-open endete mit Code 3");
+  EXPECT_EQ(r["openerOpened"], nullptr);
   EXPECT_EQ(r["setTitle"], "Nicht erlaubt: window.set_title");
   EXPECT_EQ(r["updater"], "Nicht erlaubt: updater.check");
   EXPECT_EQ(r["label"], "main");

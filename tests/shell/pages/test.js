@@ -59,6 +59,8 @@
     results.unknown = await failure(T.core.invoke('Get_activity_log_config'));
     results.missingArg = await failure(T.core.invoke('toggle_terminal_enabled', {}));
     results.openerFile = await failure(T.opener.openUrl('file:///etc/passwd'));
+    results.openerNoBrowser = await failure(T.opener.openUrl('https://example.org/kein-browser'));
+    results.openerOpened = await failure(T.opener.openUrl('https://example.org/hilfe'));
     results.setTitle = await failure(T.window.getCurrent().setTitle('x'));
     results.updater = await failure(T.updater.check());
     results.label = await T.window.getCurrent().label;

@@ -1026,9 +1026,9 @@ function formHtml(titleKey, namePlaceholder, commandPlaceholder, doer) {
     '<div class="apps-dfrow"><label class="apps-dlabel" for="apps-f-name">' + htmlText(at('name')) + '</label>' +
     '<input type="text" class="apps-dinput" id="apps-f-name" placeholder="' + htmlText(namePlaceholder) + '" autocomplete="off"></div>' +
     '<div class="apps-dfrow"><label class="apps-dlabel" for="apps-f-cmd">' + htmlText(at('command')) + '</label>' +
-    '<input type="text" class="apps-dinput" id="apps-f-cmd" placeholder="' + htmlText(commandPlaceholder) + '" autocomplete="off" spellcheck="false"></div>' +
+    '<input type="text" class="apps-dinput tarvo-ltr" id="apps-f-cmd" placeholder="' + htmlText(commandPlaceholder) + '" autocomplete="off" spellcheck="false"></div>' +
     '<div class="apps-dfrow"><label class="apps-dlabel" for="apps-f-args">' + htmlText(at('args')) + '</label>' +
-    '<input type="text" class="apps-dinput" id="apps-f-args" placeholder="' + htmlText(at('args_hint')) + '" autocomplete="off" spellcheck="false"></div>' +
+    '<input type="text" class="apps-dinput tarvo-ltr" id="apps-f-args" placeholder="' + htmlText(at('args_hint')) + '" autocomplete="off" spellcheck="false"></div>' +
     '<button class="ip-btn pri" id="apps-f-add" onclick="' + doer + '()">' + htmlText(at('add')) + '</button>';
 }
 

@@ -1,10 +1,15 @@
 // The page's own hover tooltips in place of the web view's, switched off by
 // state.tooltipsEnabled, and the tooltips of the fixed controls in the page's language.
+// A hint is given as a title (in the markup, through data-i18n-title, by the page code)
+// and taken at once into data-tip, which the page's tooltip reads: the web view never
+// sees a title, so it never draws its own tooltip beside the page's, nor over the level
+// popup's options. tarvoHintOf reads a control's hint.
 (function () {
 'use strict';
 
-// Published on window: _applyStaticTooltips.
+// Published on window: _applyStaticTooltips, tarvoHintOf.
 window._applyStaticTooltips = _applyStaticTooltips;
+window.tarvoHintOf = tarvoHintOf;
 
 // The fixed controls and the keys of their tooltips; a control found by a selector. The
 // AI and settings buttons carry the long form "name – explanation" in every language
@@ -35,18 +40,11 @@ function _applyStaticTooltips() {
   tarvoStaticTooltips.forEach(function (row) {
     var control = document.querySelector(row[0]);
     if (!control) return;
-    if (row[2] === 'long' && tarvoHasLongTitle(control)) return;
-    control.setAttribute('title', t(row[1]));
+    if (row[2] === 'long' && / – \S/.test(tarvoHintOf(control))) return;
     // A control named only by an icon speaks the same text to screen readers.
     if (control.hasAttribute('aria-label')) control.setAttribute('aria-label', t(row[1]));
+    tarvoSetHint(control, t(row[1]));
   });
-}
-
-// Whether the control's tooltip is a name, an en dash and an explanation; while its tooltip
-// shows, the title waits in the tooltip's record.
-function tarvoHasLongTitle(control) {
-  var title = control === tarvoTooltip.owner ? tarvoTooltip.title : control.getAttribute('title');
-  return / – \S/.test(title || '');
 }
 
 // A tooltip on screen holds its text in the language before: it goes, and the next hover
@@ -54,9 +52,54 @@ function tarvoHasLongTitle(control) {
 tarvoBefore('renderI18nElements', function () { tarvoHideTooltip(); });
 tarvoOn('renderI18nElements', function () { _applyStaticTooltips(); });
 
+// ---- Hints
+
+var HINT = 'data-tip';
+
+// The hint of `control` ('' for none): a title given this moment, else the one taken.
+function tarvoHintOf(control) {
+  return (control && (control.getAttribute('title') || control.getAttribute(HINT))) || '';
+}
+
+// Makes `text` the hint of `element`. What screen readers heard from the title stays: the
+// control's name where the title was its only name (an icon, a symbol), else its
+// description; a name or description taken from the hint before follows it.
+function tarvoSetHint(element, text) {
+  var before = element.getAttribute(HINT);
+  element.setAttribute(HINT, text);
+  if (element.getAttribute('aria-description') === before && before !== null) element.removeAttribute('aria-description');
+  var label = element.getAttribute('aria-label');
+  var named = label !== null ? label !== before : element.hasAttribute('aria-labelledby') || element.textContent.trim() !== '';
+  if (!named) element.setAttribute('aria-label', text);
+  else if (label !== text && element.textContent.trim() !== text) element.setAttribute('aria-description', text);
+}
+
+function tarvoTakeTitle(element) {
+  var text = element.getAttribute('title');
+  if (text === null) return;
+  element.removeAttribute('title');
+  tarvoSetHint(element, text);
+}
+
+// A title is taken in the same task that set it, before the web view can hover it.
+new MutationObserver(function (records) {
+  records.forEach(function (record) {
+    if (record.type === 'attributes') {
+      tarvoTakeTitle(record.target);
+      return;
+    }
+    record.addedNodes.forEach(function (node) {
+      if (node.nodeType !== 1) return;
+      tarvoTakeTitle(node);
+      node.querySelectorAll('[title]').forEach(tarvoTakeTitle);
+    });
+  });
+}).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['title'] });
+document.querySelectorAll('[title]').forEach(tarvoTakeTitle);
+
 // ---- Hover tooltips
 
-var tarvoTooltip = { element: null, timer: null, owner: null, title: null };
+var tarvoTooltip = { element: null, timer: null, owner: null };
 
 function tarvoTooltipElement() {
   if (!tarvoTooltip.element) {
@@ -74,27 +117,23 @@ function tarvoTooltipElement() {
 function tarvoHideTooltip() {
   clearTimeout(tarvoTooltip.timer);
   tarvoTooltip.timer = null;
-  if (tarvoTooltip.owner && tarvoTooltip.title !== null && !tarvoTooltip.owner.hasAttribute('title')) {
-    tarvoTooltip.owner.setAttribute('title', tarvoTooltip.title);
-  }
   tarvoTooltip.owner = null;
-  tarvoTooltip.title = null;
   if (tarvoTooltip.element) {
     tarvoTooltip.element.classList.remove('visible');
     tarvoTooltip.element.style.display = 'none';
   }
 }
 
+// Switched off, no hint shows: the page's tooltip waits for the switch, and the web view's
+// has no title to show.
 function tarvoShowTooltip(owner) {
   if (state.tooltipsEnabled === false || !owner.isConnected) return;
-  var title = owner.getAttribute('title');
-  if (!title || !title.trim()) return;
+  var text = tarvoHintOf(owner);
+  if (!text.trim()) return;
   tarvoHideTooltip();
   tarvoTooltip.owner = owner;
-  tarvoTooltip.title = title;
-  owner.removeAttribute('title');
   var tip = tarvoTooltipElement();
-  tip.textContent = title;
+  tip.textContent = text;
   // The tooltip of a name or path (a shortened one shown whole) reads left to right, as the
   // name does in its place.
   if (owner.querySelector('bdi[dir="ltr"]')) tip.dir = 'ltr';
@@ -118,7 +157,7 @@ function tarvoShowTooltip(owner) {
 }
 
 document.addEventListener('mouseover', function (event) {
-  var target = event.target && event.target.closest ? event.target.closest('[title]') : null;
+  var target = event.target && event.target.closest ? event.target.closest('[' + HINT + ']') : null;
   clearTimeout(tarvoTooltip.timer);
   if (!target) return;
   tarvoTooltip.timer = setTimeout(function () { tarvoShowTooltip(target); }, 300);
@@ -126,7 +165,7 @@ document.addEventListener('mouseover', function (event) {
 
 document.addEventListener('mouseout', function (event) {
   var from = event.target;
-  if (tarvoTooltip.owner || (from && from.hasAttribute && from.hasAttribute('title'))) tarvoHideTooltip();
+  if (tarvoTooltip.owner || (from && from.hasAttribute && from.hasAttribute(HINT))) tarvoHideTooltip();
   else clearTimeout(tarvoTooltip.timer);
 }, true);
 
