@@ -137,12 +137,21 @@ test('tooltips: the page draws the hint as text below or above its control, and 
     await page.mouse.move(0, 300);
     assert.deepEqual(await page.$eval(c.target, (e) => [e.getAttribute('title'), tarvoHintOf(e)]), [null, `${HOSTILE}\nZeile 2`]);
   }
-  // Switched off, no hint shows: neither the page's tooltip nor the web view's.
+  // Switched off, the page's tooltip stays away and the hovered hint is a title again, so
+  // the web view's own tooltip shows instead: still one per hint.
   await page.evaluate(() => { state.tooltipsEnabled = false; });
+  await page.mouse.move(0, 300);
   await page.hover('#tip-top');
   // Past the hover delay of 300 ms.
   await page.clock.runFor(500);
   assert.equal(await page.$eval('#tarvo-tooltip', (e) => getComputedStyle(e).display), 'none');
+  assert.equal(await page.$eval('#tip-top', (e) => e.getAttribute('title')), `${HOSTILE}\nZeile 2`);
+  // Switched on again, the title is taken before the page's tooltip shows.
+  await page.evaluate(() => { state.tooltipsEnabled = true; });
+  await page.mouse.move(0, 300);
+  await page.hover('#tip-top');
+  await page.clock.runFor(500);
+  await page.waitForFunction(() => document.getElementById('tarvo-tooltip')?.style.display === 'block');
   assert.equal(await page.$eval('#tip-top', (e) => e.hasAttribute('title')), false);
   assert.equal(await noScript(page), ',0');
   await page.close();

@@ -3,7 +3,9 @@
 // A hint is given as a title (in the markup, through data-i18n-title, by the page code)
 // and taken at once into data-tip, which the page's tooltip reads: the web view never
 // sees a title, so it never draws its own tooltip beside the page's, nor over the level
-// popup's options. tarvoHintOf reads a control's hint.
+// popup's options. Switched off, the page's tooltip stays away and a hovered hint is given
+// back as a title, so the web view's own tooltip shows instead: one tooltip per hint either
+// way. tarvoHintOf reads a control's hint.
 (function () {
 'use strict';
 
@@ -81,8 +83,10 @@ function tarvoTakeTitle(element) {
   tarvoSetHint(element, text);
 }
 
-// A title is taken in the same task that set it, before the web view can hover it.
+// A title is taken in the same task that set it, before the web view can hover it; while
+// the page's tooltips are off, titles stay for the web view's.
 new MutationObserver(function (records) {
+  if (state.tooltipsEnabled === false) return;
   records.forEach(function (record) {
     if (record.type === 'attributes') {
       tarvoTakeTitle(record.target);
@@ -124,8 +128,6 @@ function tarvoHideTooltip() {
   }
 }
 
-// Switched off, no hint shows: the page's tooltip waits for the switch, and the web view's
-// has no title to show.
 function tarvoShowTooltip(owner) {
   if (state.tooltipsEnabled === false || !owner.isConnected) return;
   var text = tarvoHintOf(owner);
@@ -157,9 +159,16 @@ function tarvoShowTooltip(owner) {
 }
 
 document.addEventListener('mouseover', function (event) {
-  var target = event.target && event.target.closest ? event.target.closest('[' + HINT + ']') : null;
+  var target = event.target && event.target.closest ? event.target.closest('[' + HINT + '],[title]') : null;
   clearTimeout(tarvoTooltip.timer);
   if (!target) return;
+  if (state.tooltipsEnabled === false) {
+    // Switched off: the web view shows the hint from the title it gets back.
+    if (!target.hasAttribute('title')) target.setAttribute('title', target.getAttribute(HINT));
+    return;
+  }
+  // A title left from while the switch was off is taken before the web view can show it.
+  tarvoTakeTitle(target);
   tarvoTooltip.timer = setTimeout(function () { tarvoShowTooltip(target); }, 300);
 }, true);
 
