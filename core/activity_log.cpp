@@ -50,14 +50,12 @@ std::string last_hash(const std::string& log_path) {
   return json_text_or(*last, "h");
 }
 
-// Adds "h" chained to `previous` and appends the line; the new hash, or nothing when
-// the line could not be written.
-std::optional<std::string> append_chained(const std::string& log_path, Json entry, const std::string& previous) {
+// Adds "h" chained to `previous` and appends the line. Error: the line could not be written.
+Result<void> append_chained(const std::string& log_path, Json entry, const std::string& previous) {
   entry.erase("h");
   std::string h = chain_hash(previous, to_compact_json(entry));
   entry["h"] = h;
-  if (!platform::append_line(log_path, to_compact_json(entry))) return std::nullopt;
-  return h;
+  return platform::append_line(log_path, to_compact_json(entry));
 }
 
 std::string now_ts() { return format_log_timestamp(std::chrono::sys_seconds(std::chrono::seconds(platform::unix_seconds()))); }
@@ -178,7 +176,14 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   if (!call.paths.ziel.empty() && call.paths.ziel != path) entry["ziel"] = call.paths.ziel;
   if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
   else if (!summary.empty()) entry["detail"] = summary;
-  if (level == level_text(Level::kTeal) && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
+  // A status of "ok" also stands for a call that a tool refused or could not do with a
+  // "⚠ " text: "ausgang" says which. Entries without it keep reading as they always did.
+  if (outcome.end != CallEnd::kDone) entry[kEndMember] = outcome.end == CallEnd::kRefused ? kEndRefused : kEndFailed;
+  // A backup is made only for a change that is done.
+  if (level == level_text(Level::kTeal) && status == "ok" && outcome.end == CallEnd::kDone &&
+      is_changing_verb(call.verb)) {
+    entry["backup"] = true;
+  }
   for (auto& member : entry.items()) {
     if (member.value().is_string()) member.value() = cap_log_text(member.value().get<std::string>());
   }

@@ -35,13 +35,13 @@ ToolOutcome run_cloud(const Op& op, Args&&... args) {
 std::optional<JsonRpcError> policy(const CallRecord& call, const std::vector<std::string>& paths,
                                    std::string_view operation) {
   if (auto refusal = core::check_team_policy(call.policy, paths, operation))
-    return JsonRpcError{refusal->code, refusal->message, {}};
+    return JsonRpcError{refusal->code, refusal->message, {}, refusal->end};
   return std::nullopt;
 }
 
 std::optional<JsonRpcError> cloud_level(const CallRecord& call, const std::string& path, bool for_writing) {
   if (auto refusal = core::check_cloud_access(path, for_writing, call.snapshot.get(), call.snapshot_error))
-    return JsonRpcError{refusal->code, refusal->message, {}};
+    return JsonRpcError{refusal->code, refusal->message, {}, refusal->end};
   return std::nullopt;
 }
 
