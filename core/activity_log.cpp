@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "core/app_paths.h"
 #include "core/level.h"
 #include "core/path_forms.h"
@@ -12,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/crypto_library.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
 
@@ -56,6 +59,18 @@ Result<void> append_chained(const std::string& log_path, Json entry, const std::
   std::string h = chain_hash(previous, to_compact_json(entry));
   entry["h"] = h;
   return platform::append_line(log_path, to_compact_json(entry));
+}
+
+// A link or a further name planted at the log's or its lock's name while the server runs
+// makes every later append fail, and the calls are answered as before: said once, as the
+// start says what it set aside, and never again in this process.
+void say_when_refused(const Result<void>& appended) {
+  static std::atomic<bool> said{false};
+  if (appended || appended.error_kind() != ErrorKind::kNotOwn || said.exchange(true)) return;
+  platform::write_log_line(fmt::format(
+      "[TARVO] Das Aktivitaetenprotokoll wird nicht mehr geschrieben: {}. Der naechste Start legt den Eintrag "
+      "beiseite.\n",
+      appended.error()));
 }
 
 std::string now_ts() { return format_log_timestamp(std::chrono::sys_seconds(std::chrono::seconds(platform::unix_seconds()))); }
@@ -201,9 +216,12 @@ void log_tool_call(const LoggedCall& call) {
 
 void append_activity_entry(const std::string& folder, Json entry) {
   auto lock = platform::ExclusiveFileLock::acquire(lock_path(folder));
-  if (!lock) return;
+  if (!lock) {
+    say_when_refused(lock.failure());
+    return;
+  }
   std::string log = folder + "/" + kActivityLogFile;
-  (void)append_chained(log, std::move(entry), last_hash(log));
+  say_when_refused(append_chained(log, std::move(entry), last_hash(log)));
 }
 
 void rotate_activity_log_if_needed(const std::string& folder) {

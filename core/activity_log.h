@@ -108,7 +108,11 @@ void log_tool_call(const LoggedCall& call);
 // Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
 // log's lock, chained to the file's last line that parses as JSON (to "" when there is
 // none, or when that line holds no text "h"); a torn last line (no final "\n") is
-// passed over and the entry starts on a line of its own. Failures are swallowed.
+// passed over and the entry starts on a line of its own. Failures are swallowed; the
+// first that a link or a further name at the log's or its lock's name causes
+// (ErrorKind::kNotOwn) is said once per process on stderr: "[TARVO] Das
+// Aktivitaetenprotokoll wird nicht mehr geschrieben: {refusal}. Der naechste Start legt
+// den Eintrag beiseite."
 void append_activity_entry(const std::string& folder, Json entry);
 
 // Under the log's lock: when tarvo-activity-log.jsonl in `folder` is larger than
