@@ -170,7 +170,8 @@ core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome)
   }
   logged.arguments = &call.arguments;
   logged.outcome = logged_outcome(outcome);
-  if (const auto* result = std::get_if<ToolResult>(&outcome); result && result->refused_at && !logged.paths.path.empty())
+  const auto* result = std::get_if<ToolResult>(&outcome);
+  if (result != nullptr && result->refused_at && !logged.paths.path.empty())
     logged.level = std::string(result->refused_at->text());
   if (call.snapshot) logged.settings = call.snapshot->activity_log;
   logged.forced = core::forces_activity_log(call.policy);
