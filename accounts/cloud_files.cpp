@@ -42,7 +42,7 @@ bool is_drive_text_mime(std::string_view mime) {
 
 mcp::ToolResult too_large(std::string_view name) {
   const string cap = core::format_size(internal::kCloudReadLimit);
-  return mcp::refusal_result(fmt::format("Datei zu gross fuer read_file: {} (mehr als {}; Grenze {}).", name, cap, cap));
+  return mcp::failure_result(fmt::format("Datei zu gross fuer read_file: {} (mehr als {}; Grenze {}).", name, cap, cap));
 }
 
 mcp::ToolResult binary_answer(std::string_view name, std::optional<std::string_view> mime, const string& bytes) {

@@ -28,6 +28,10 @@ using mcp::RpcCode;
 using mcp::tool_error;
 using mcp::ToolOutcome;
 
+// An app that failed, timed out or answered too much is answered -32003, whose code alone
+// would say refused.
+constexpr core::CallEnd kFailed = core::CallEnd::kFailed;
+
 struct RecentCall {
   std::string app;
   std::chrono::steady_clock::time_point started;
@@ -197,7 +201,8 @@ ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const
                       fmt::format("App {}: Zeitüberschreitung (30s) für Tool '{}' — WICHTIG: Der Befehl wurde "
                                   "möglicherweise trotzdem ausgeführt. Falls nicht, versuche ein alternatives Tool oder "
                                   "execute_script als Fallback.",
-                                  app, tool));
+                                  app, tool),
+                      kFailed);
   }
   try {
     std::list<AppProcess> returned = back.get();
@@ -210,19 +215,24 @@ ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const
     // that the tool is broken.
     return tool_error(RpcCode::kBlocked,
                       fmt::format("App {}: {} — Tarvo gibt sie nicht weiter. Frage einen kleineren Ausschnitt ab.", app,
-                                  outcome->error()));
+                                  outcome->error()),
+                      kFailed);
   }
-  if (!*outcome) return tool_error(RpcCode::kBlocked, failure_text(app, outcome->error()));
+  if (!*outcome) return tool_error(RpcCode::kBlocked, failure_text(app, outcome->error()), kFailed);
   const Json& answer = **outcome;
   if (const Json* result = core::json_member(answer, "result")) {
     mcp::ToolResult passed;
     passed.passed_through = *result;
+    // The app's own word that its tool failed.
+    if (core::json_bool(*result, "isError").value_or(false)) passed.end = kFailed;
     return passed;
   }
   if (const Json* error = core::json_member(answer, "error")) {
-    return tool_error(RpcCode::kBlocked, failure_text(app, core::to_compact_json(*error)));
+    return tool_error(RpcCode::kBlocked, failure_text(app, core::to_compact_json(*error)), kFailed);
   }
-  return mcp::text_result("Keine Antwort von App");
+  mcp::ToolResult none = mcp::text_result("Keine Antwort von App");
+  none.end = kFailed;
+  return none;
 }
 
 bool has_recent_app_call(const std::string& app) {

@@ -57,7 +57,9 @@ mcp::ToolOutcome handle_app_tool_call(const std::string& name, const core::Json&
 //     Tool oder execute_script als Fallback." after the limit, logged "[TARVO APP] {app}
 //     tool {tool} timed out (30s)"; the app returns to the registry when its reader ends
 //     ("[TARVO APP] Proc restored after timeout").
-// Every call that finds its app is recorded among the recent calls.
+// Every call that finds its app is recorded among the recent calls. A result whose
+// "isError" is true, the text without a reply and every -32003 here end the call failed
+// (core::CallEnd), not refused.
 mcp::ToolOutcome call_app_tool(const std::string& app, const std::string& tool, const core::Json& arguments);
 
 // Whether a call to exactly `app` started less than 35 whole seconds ago (the

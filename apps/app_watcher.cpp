@@ -17,6 +17,7 @@
 #include "core/process_identity.h"
 #include "core/social_families.h"
 #include "core/state_snapshot.h"
+#include "mcp/call_record.h"
 #include "mcp/stdio_server.h"
 #include "mcp/tool_list.h"
 #include "mcp/tool_rows.h"
@@ -54,7 +55,7 @@ void log_approved_call(const std::string& app, const std::string& tool, const Js
   logged.ki = core::current_ki_id().value_or("unbekannt");
   logged.paths = core::activity_paths(args);
   logged.arguments = &args;
-  if (const auto* error = std::get_if<mcp::JsonRpcError>(&outcome)) logged.outcome = {error->code, error->message};
+  logged.outcome = mcp::logged_outcome(outcome);
   if (auto snapshot = core::shared_state_snapshot()) logged.settings = (*snapshot)->activity_log;
   logged.forced = core::policy_forces_activity_log();
   core::log_tool_call(logged);

@@ -20,6 +20,9 @@ namespace {
 constexpr int64_t kStateNotLoadable = code_value(RpcCode::kStateUnavailable);
 constexpr int64_t kBlocked = code_value(RpcCode::kBlocked);
 
+// A refusal of the checks below, told apart from a failed write by its kind.
+Error refused(std::string text) { return Error(std::move(text), ErrorKind::kRefused); }
+
 // The last component, closing "/"s passed over: what is created inside the parent folder.
 std::string_view leaf_of(std::string_view path) { return last_name(without_trailing_slashes(path)); }
 
@@ -39,17 +42,17 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
                                             const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy) {
   const StoredLevel level = resolve_target_permission(target, snapshot);
   if (!allows_change(level)) {
-    return Error(
+    return refused(
         fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level.text(), target));
   }
   if (!is_in_active_item(target, snapshot.items)) {
-    return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
   }
   if (is_backup_file(target, snapshot)) {
-    return Error(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
+    return refused(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
   }
   if (std::optional<RpcFailure> refusal = check_team_policy(policy, {target}, "create")) {
-    return Error(refusal->message);
+    return refused(refusal->message);
   }
   // A bare name's folder (the working folder) and the root are not checked here.
   if (std::optional<std::string_view> parent = parent_folder(without_trailing_slashes(target));
@@ -79,11 +82,11 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   }
   const StoredLevel opened_level = resolve_permission_at(target, real, snapshot);
   if (!allows_change(opened_level)) {
-    return Error(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}",
-                             opened_level.text(), target));
+    return refused(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}",
+                               opened_level.text(), target));
   }
   if (!is_real_path_in_active_item(real, snapshot.items)) {
-    return Error(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
   }
 
   std::string note;
@@ -115,7 +118,7 @@ std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for
   auto refused = [](RpcFailure failure) { return CloudRefusal{std::move(failure)}; };
   // The level below would be judged on the dotted text, the request sent for the folded one.
   if (cloud_path_has_dot_segment(path)) {
-    return refused({code_value(RpcCode::kInvalidParams), cloud_dot_segment_refusal(path)});
+    return refused({code_value(RpcCode::kInvalidParams), cloud_dot_segment_refusal(path), CallEnd::kRefused});
   }
   if (snapshot == nullptr) return refused({kStateNotLoadable, std::string(snapshot_error)});
 

@@ -42,6 +42,7 @@ namespace tarvo::core {
 //      it as it was; a new one is created in the opened folder, never through a link of
 //      that name (a dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}"
 //      with the system's text.
+// The refusals of steps 1 to 4 and 6 carry ErrorKind::kRefused, the other errors their own.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei
 // ersetzt]" for a replaced one, followed by " Backup: {copy}" when a copy was made.
 // What the check before reading a local file found, in this order: the level is "red";
@@ -75,7 +76,7 @@ struct CloudRefusal {
 // Otherwise, the first that applies:
 //   - before anything is judged: -32602 "Cloud-Pfad mit '.' oder '..' als Pfadteil
 //     nicht erlaubt: {path}" for a path with a "." or ".." segment
-//     (cloud_path_has_dot_segment);
+//     (cloud_path_has_dot_segment), which ends the call refused (CallEnd::kRefused);
 //   - -32000 with the loader's text when there is no snapshot;
 //   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
 //     hinzufuegen: {path}" for "red", and for a level text that is none of the five;

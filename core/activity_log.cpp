@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "core/app_paths.h"
 #include "core/level.h"
 #include "core/path_forms.h"
@@ -12,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/crypto_library.h"
 #include "platform/files.h"
+#include "platform/log_line.h"
 #include "platform/shared_log.h"
 #include "platform/utf8.h"
 
@@ -50,14 +53,24 @@ std::string last_hash(const std::string& log_path) {
   return json_text_or(*last, "h");
 }
 
-// Adds "h" chained to `previous` and appends the line; the new hash, or nothing when
-// the line could not be written.
-std::optional<std::string> append_chained(const std::string& log_path, Json entry, const std::string& previous) {
+// Adds "h" chained to `previous` and appends the line. Error: the line could not be written.
+Result<void> append_chained(const std::string& log_path, Json entry, const std::string& previous) {
   entry.erase("h");
   std::string h = chain_hash(previous, to_compact_json(entry));
   entry["h"] = h;
-  if (!platform::append_line(log_path, to_compact_json(entry))) return std::nullopt;
-  return h;
+  return platform::append_line(log_path, to_compact_json(entry));
+}
+
+// A link or a further name planted at the log's or its lock's name while the server runs
+// makes every later append fail, and the calls are answered as before: said once, as the
+// start says what it set aside, and never again in this process.
+void say_when_refused(const Result<void>& appended) {
+  static std::atomic<bool> said{false};
+  if (appended || appended.error_kind() != ErrorKind::kNotOwn || said.exchange(true)) return;
+  platform::write_log_line(fmt::format(
+      "[TARVO] Das Aktivitaetenprotokoll wird nicht mehr geschrieben: {}. Der naechste Start legt den Eintrag "
+      "beiseite.\n",
+      appended.error()));
 }
 
 std::string now_ts() { return format_log_timestamp(std::chrono::sys_seconds(std::chrono::seconds(platform::unix_seconds()))); }
@@ -178,7 +191,14 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   if (!call.paths.ziel.empty() && call.paths.ziel != path) entry["ziel"] = call.paths.ziel;
   if (outcome.error_code && !outcome.error_message.empty()) entry["detail"] = outcome.error_message;
   else if (!summary.empty()) entry["detail"] = summary;
-  if (level == level_text(Level::kTeal) && status == "ok" && is_changing_verb(call.verb)) entry["backup"] = true;
+  // A status of "ok" also stands for a call that a tool refused or could not do with a
+  // "⚠ " text: "ausgang" says which. Entries without it keep reading as they always did.
+  if (outcome.end != CallEnd::kDone) entry[kEndMember] = outcome.end == CallEnd::kRefused ? kEndRefused : kEndFailed;
+  // A backup is made only for a change that is done.
+  if (level == level_text(Level::kTeal) && status == "ok" && outcome.end == CallEnd::kDone &&
+      is_changing_verb(call.verb)) {
+    entry["backup"] = true;
+  }
   for (auto& member : entry.items()) {
     if (member.value().is_string()) member.value() = cap_log_text(member.value().get<std::string>());
   }
@@ -196,9 +216,12 @@ void log_tool_call(const LoggedCall& call) {
 
 void append_activity_entry(const std::string& folder, Json entry) {
   auto lock = platform::ExclusiveFileLock::acquire(lock_path(folder));
-  if (!lock) return;
+  if (!lock) {
+    say_when_refused(lock.failure());
+    return;
+  }
   std::string log = folder + "/" + kActivityLogFile;
-  (void)append_chained(log, std::move(entry), last_hash(log));
+  say_when_refused(append_chained(log, std::move(entry), last_hash(log)));
 }
 
 void rotate_activity_log_if_needed(const std::string& folder) {

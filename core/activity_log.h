@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/rpc_failure.h"
 #include "core/state_records.h"
 #include "platform/result.h"
 
@@ -34,11 +35,20 @@ inline constexpr uint64_t kActivityLogRotateBytes = 5'000'000;
 // file or a broken file gives the defaults.
 ActivityLogSettings read_activity_log_settings();
 
-// What a tools/call produced: a result (no error code) or a JSON-RPC error.
+// What a tools/call produced: a result (no error code) or a JSON-RPC error, and how the
+// call ended as its answerer said (a result's "⚠ " text may be a refusal or a failure).
 struct ToolCallOutcome {
   std::optional<int64_t> error_code;
   std::string error_message;
+  CallEnd end = CallEnd::kDone;
 };
+
+// How a call ended, in the member "ausgang" of an entry: "verweigert" for a refused call,
+// "fehlgeschlagen" for a failed one. A call that was done has none, and neither has any
+// entry written before the log said how calls end.
+inline constexpr const char* kEndMember = "ausgang";
+inline constexpr const char* kEndRefused = "verweigert";
+inline constexpr const char* kEndFailed = "fehlgeschlagen";
 
 // SHA-256 over previous + "\n" + line, as 64 lower-case hex digits.
 std::string chain_hash(std::string_view previous, std::string_view line);
@@ -64,7 +74,8 @@ struct LoggedCall {
   std::string verb = "sonstige";   // the tool's verb (the MCP layer's tool rows)
   std::string ki = "unbekannt";    // the AI client id; "unbekannt" when the process never set one
   ActivityPaths paths;             // activity_paths of the arguments
-  std::string level = "-";         // level of paths.path; "-" without a path; "?" when the state could not be loaded
+  std::string level = "-";         // level of paths.path (or the level that refused the call); "-" without a
+                                   // path; "?" when the state could not be loaded
   const Json* arguments = nullptr; // the arguments, for an app tool's summary (may be null)
   ToolCallOutcome outcome;
   ActivityLogSettings settings;    // from the request's state
@@ -86,7 +97,8 @@ inline constexpr size_t kLogTextEdge = 256;
 std::string cap_log_text(std::string_view text);
 
 // The entry for a tools/call, without "h": ts, ki, tool, art, path, level, status and,
-// where they apply, ziel, detail and backup. Every text passes through cap_log_text.
+// where they apply, ziel, detail, backup (a call that was done) and "ausgang" (one that
+// was refused or failed). Every text passes through cap_log_text.
 Json build_activity_entry(const LoggedCall& call, const std::string& ts);
 
 // Logs one answered tools/call as its settings and forcing say; rotates first when the
@@ -96,7 +108,11 @@ void log_tool_call(const LoggedCall& call);
 // Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
 // log's lock, chained to the file's last line that parses as JSON (to "" when there is
 // none, or when that line holds no text "h"); a torn last line (no final "\n") is
-// passed over and the entry starts on a line of its own. Failures are swallowed.
+// passed over and the entry starts on a line of its own. Failures are swallowed; the
+// first that a link or a further name at the log's or its lock's name causes
+// (ErrorKind::kNotOwn) is said once per process on stderr: "[TARVO] Das
+// Aktivitaetenprotokoll wird nicht mehr geschrieben: {refusal}. Der naechste Start legt
+// den Eintrag beiseite."
 void append_activity_entry(const std::string& folder, Json entry);
 
 // Under the log's lock: when tarvo-activity-log.jsonl in `folder` is larger than

@@ -2,10 +2,13 @@
 // answers as a JSON-RPC error. The codes live here, below mcp, because core raises some
 // of them itself (the team policy's and the cloud gate's refusals) and the activity log
 // classifies outcomes by them; mcp uses the same enum for everything it answers. No
-// other code is ever sent.
+// other code is ever sent. Beside the codes, how a call ended (CallEnd), which the
+// activity log records: a code alone cannot say it, since a tool answers most refusals
+// with a "⚠ " text and the same code serves refusals and failures.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarvo::core {
@@ -33,9 +36,27 @@ constexpr bool is_blocking_code(int64_t code) {
   return code == code_value(RpcCode::kPolicyRefused) || code == code_value(RpcCode::kBlocked);
 }
 
+// How a tool call ended, said by whoever answered it: done; refused by one of Tarvo's
+// rules on where an AI may act (a level, an AI switch or the end of the shares, an
+// exclusion or protected name, a backup copy or shared root, the team policy, a switched-
+// off app tool, a path form never passed on); or failed: not done as asked (nothing
+// there, an argument that cannot work, a name already taken, an operation or an app that
+// went wrong).
+enum class CallEnd { kDone, kRefused, kFailed };
+
+// The end an error's code tells where whoever raised it said nothing else: the team
+// policy's, the level's and configuration's codes and a switched-off app tool are
+// refusals, every other code a failure.
+constexpr CallEnd call_end_of_code(int64_t code) {
+  return is_blocking_code(code) || code == code_value(RpcCode::kAppToolDisabled) ? CallEnd::kRefused
+                                                                                  : CallEnd::kFailed;
+}
+
 struct RpcFailure {
   int64_t code = 0;
   std::string message;
+  // Set where the code would tell the end wrongly (call_end_of_code); unset otherwise.
+  std::optional<CallEnd> end = std::nullopt;
   bool operator==(const RpcFailure&) const = default;
 };
 

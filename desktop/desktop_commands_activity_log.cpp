@@ -72,13 +72,24 @@ std::string stored_log_lang() {
   return json_text_or(*state, "activity_log_lang");
 }
 
-// Whether the call an entry records was refused. The log keeps what the call answered:
-// an error of the gates is "blockiert", while a tool's own refusal is a "⚠ " text and so
-// "ok", which only the level of the entry's path tells apart from a call that was done.
-bool was_refused(const Json& entry) {
+// How the call an entry records ended, as the listing tells the pages.
+struct ListedEnd {
+  bool refused = false;
+  bool failed = false;
+};
+
+// An entry written since the log says how calls end carries "ausgang", set by whoever
+// answered the call. An entry written before is judged as it always was: an error of the
+// gates is "blockiert", any other error "fehler", while a tool's own refusal is a "⚠ "
+// text and so "ok", which only the level of the entry's path tells apart from a call
+// that was done.
+ListedEnd listed_end(const Json& entry) {
+  if (const std::string* end = json_text(entry, core::kEndMember))
+    return {*end == core::kEndRefused, *end == core::kEndFailed};
   const std::string status = json_text_or(entry, "status");
-  if (status == "blockiert") return true;
-  return status == "ok" && mcp::refused_at_level(json_text_or(entry, "tool"), json_text_or(entry, "level"));
+  if (status == "blockiert") return {true, false};
+  if (status == "fehler") return {false, true};
+  return {status == "ok" && mcp::refused_at_level(json_text_or(entry, "tool"), json_text_or(entry, "level")), false};
 }
 
 // Walks the lines of one file's text, carrying the chain in `previous`.
@@ -155,7 +166,10 @@ Result<std::vector<Json>> get_activity_log(std::optional<uint64_t> limit) {
   const uint64_t keep = limit.value_or(kActivityLogDefaultLimit);
   if (entries.size() > keep) entries.resize(static_cast<size_t>(keep));
   for (Json& entry : entries) {
-    if (entry.is_object()) entry["refused"] = was_refused(entry);
+    if (!entry.is_object()) continue;
+    const ListedEnd end = listed_end(entry);
+    entry["refused"] = end.refused;
+    entry["failed"] = end.failed;
   }
   return entries;
 }

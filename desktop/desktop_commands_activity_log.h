@@ -49,11 +49,13 @@ struct ActivityLogVerdict {
 void to_json(core::Json& out, const ActivityLogVerdict& verdict);
 
 // The entries of tarvo-activity-log.1.jsonl and then tarvo-activity-log.jsonl, newest
-// first, at most `limit` of them (500 when absent). Each object carries "refused" besides
-// what the file holds: true when the call was refused, that is its "status" is
+// first, at most `limit` of them (500 when absent). Each object carries "refused" and
+// "failed" besides what the file holds. An entry with a text "ausgang" (core::kEndMember)
+// says it: "refused" true for "verweigert", "failed" true for "fehlgeschlagen". An entry
+// written before that member is judged as before: "refused" when its "status" is
 // "blockiert", or it is "ok" while its tool refuses calls at its "level"
 // (mcp::refused_at_level: a tool answers such a refusal with a "⚠ " text, which the log
-// records as "ok"); false otherwise. When keep_days is above 0 and no
+// records as "ok"); "failed" when its "status" is "fehler". When keep_days is above 0 and no
 // policy forces the log, entries whose "ts" sorts below now minus keep_days days (local
 // time, "%Y-%m-%d %H:%M:%S") are dropped and each file that lost entries is rewritten
 // without them; a keep_days reaching back before 1970 drops nothing. Error: the error

@@ -130,7 +130,7 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
                                              ? core::judge_local_path(target->path, snapshot)
                                              : core::judge_local_path(target->path, *target->level, snapshot);
   switch (verdict) {
-    case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result(kRedText));
+    case core::LocalPathVerdict::kRed: return ToolOutcome(refusal_result(kRedText, core::Level::kRed));
     case core::LocalPathVerdict::kOutsideActiveItems: return ToolOutcome(refusal_result(kOutsideText));
     case core::LocalPathVerdict::kAllowed: break;
   }
@@ -139,16 +139,22 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
 
 core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path) {
   return {
-      [] { return ToolOutcome(refusal_result(kRedText)); },
+      [] { return ToolOutcome(refusal_result(kRedText, core::Level::kRed)); },
       [] { return ToolOutcome(refusal_result(kOutsideText)); },
       [path](const core::SharedFileDenial&) {
-        return ToolOutcome(refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
+        return ToolOutcome(failure_result(fmt::format("Datei nicht gefunden: {}", path)));
       },
   };
 }
 
 ToolOutcome outside_target_refusal(const std::string& path) {
   return refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
+}
+
+core::ToolCallOutcome logged_outcome(const ToolOutcome& outcome) {
+  if (const auto* error = std::get_if<JsonRpcError>(&outcome))
+    return {error->code, error->message, error->end.value_or(core::call_end_of_code(error->code))};
+  return {std::nullopt, {}, std::get<ToolResult>(outcome).end};
 }
 
 core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome) {
@@ -167,7 +173,10 @@ core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome)
     logged.level = level ? std::string(level->text()) : "?";
   }
   logged.arguments = &call.arguments;
-  if (const auto* error = std::get_if<JsonRpcError>(&outcome)) logged.outcome = {error->code, error->message};
+  logged.outcome = logged_outcome(outcome);
+  const auto* result = std::get_if<ToolResult>(&outcome);
+  if (result != nullptr && result->refused_at && !logged.paths.path.empty())
+    logged.level = std::string(result->refused_at->text());
   if (call.snapshot) logged.settings = call.snapshot->activity_log;
   logged.forced = core::forces_activity_log(call.policy);
   return logged;

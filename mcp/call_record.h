@@ -99,17 +99,24 @@ std::variant<const CallTarget*, ToolOutcome> local_path_preamble(const CallRecor
 // The answers of the tools that read one local file when what they open is refused (the
 // preamble's texts): "⚠ Zugriff verweigert (rot).", "⚠ Datei nicht in aktivem
 // Tarvo-Ordner." and, for anything that cannot be opened (links followed, so a dangling
-// link too), "⚠ Datei nicht gefunden: {path}".
+// link too), "⚠ Datei nicht gefunden: {path}", which ends the call failed, not refused.
 core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path);
 
 // The answer of the tools that write or create at a path that lies in no active shared
 // item: "⚠ Pfad liegt nicht in einem aktiven Tarvo-Ordner: {path}".
 ToolOutcome outside_target_refusal(const std::string& path);
 
+// What the activity log records of an answer: an error's code and message, and how the
+// call ended: as the answer says, or for an error that says nothing, as its code tells
+// (core::call_end_of_code).
+core::ToolCallOutcome logged_outcome(const ToolOutcome& outcome);
+
 // The activity log's view of an answered call: tool, verb (the row's), client id, the
 // logged path with the level the record already resolved for it (resolved here only when
-// the log's path rule names a path no row argument gave), the outcome, and the log
-// settings and forcing of the request's state and policy. `call` must outlive the result.
+// the log's path rule names a path no row argument gave; the level that refused the call
+// where a result names one), the outcome with how the call ended (as the answer says; an
+// error that says nothing by its code), and the log settings and forcing of the request's
+// state and policy. `call` must outlive the result.
 core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome);
 
 }  // namespace tarvo::mcp

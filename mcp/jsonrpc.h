@@ -36,6 +36,9 @@ struct JsonRpcError {
   int64_t code = 0;
   std::string message;
   std::optional<Json> data;  // never set by the server
+  // How the tool call ended, for the activity log, where the code would tell it wrongly
+  // (core::call_end_of_code); never written into the answer.
+  std::optional<core::CallEnd> end = std::nullopt;
 };
 
 struct JsonRpcResponse {

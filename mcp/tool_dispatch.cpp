@@ -35,7 +35,7 @@ ToolOutcome run_cloud(const Op& op, Args&&... args) {
 std::optional<JsonRpcError> policy(const CallRecord& call, const std::vector<std::string>& paths,
                                    std::string_view operation) {
   if (auto refusal = core::check_team_policy(call.policy, paths, operation))
-    return JsonRpcError{refusal->code, refusal->message, {}};
+    return JsonRpcError{refusal->code, refusal->message, {}, refusal->end};
   return std::nullopt;
 }
 

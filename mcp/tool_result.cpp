@@ -76,12 +76,33 @@ ToolResult well_formed_text_result(std::string text) {
   return result;
 }
 
-ToolResult refusal_result(const std::string& message) { return text_result("\xE2\x9A\xA0 " + message); }
+ToolResult refusal_result(const std::string& message, std::optional<core::StoredLevel> level) {
+  ToolResult result = text_result("\xE2\x9A\xA0 " + message);
+  result.end = core::CallEnd::kRefused;
+  result.refused_at = std::move(level);
+  return result;
+}
+
+ToolResult failure_result(const std::string& message) {
+  ToolResult result = text_result("\xE2\x9A\xA0 " + message);
+  result.end = core::CallEnd::kFailed;
+  return result;
+}
+
+ToolResult notice_result(const Error& error) {
+  return error.kind == ErrorKind::kRefused ? refusal_result(error.message) : failure_result(error.message);
+}
 
 ToolOutcome tool_error(RpcCode code, std::string message) {
   return JsonRpcError{core::code_value(code), std::move(message), std::nullopt};
 }
 
-ToolOutcome tool_error(const core::RpcFailure& failure) { return JsonRpcError{failure.code, failure.message, std::nullopt}; }
+ToolOutcome tool_error(RpcCode code, std::string message, core::CallEnd end) {
+  return JsonRpcError{core::code_value(code), std::move(message), std::nullopt, end};
+}
+
+ToolOutcome tool_error(const core::RpcFailure& failure) {
+  return JsonRpcError{failure.code, failure.message, std::nullopt, failure.end};
+}
 
 }  // namespace tarvo::mcp

@@ -129,7 +129,8 @@ const ToolRow* find_tool_row(std::string_view handler_name);
 std::string_view tool_verb(std::string_view handler_name);
 
 // True when a call of `handler_name` is refused for the level `level` (a level's text as
-// the activity log writes it) of the path its entry names, as the row's level_use says.
+// the activity log writes it) of the path its entry names, as the row's level_use says:
+// how the listing judges an entry written before entries said how their calls ended.
 // False for names without a row, rows that judge no level, and texts that are none of the
 // five levels ("-" without a path, "?" without a state).
 bool refused_at_level(std::string_view handler_name, std::string_view level);

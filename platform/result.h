@@ -14,7 +14,7 @@
 namespace tarvo {
 
 // What kind of failure an error is, where the system's code tells it (platform sets it
-// from errno, see error_kind_of); every other error is kOther.
+// from errno, see error_kind_of) or Tarvo's own rules refused; every other error is kOther.
 enum class ErrorKind {
   kNotFound,   // nothing of that name (ENOENT)
   kNotFolder,  // a name on the way is no folder (ENOTDIR)
@@ -26,6 +26,8 @@ enum class ErrorKind {
                // a link where none may be followed)
   kNotOwn,     // in a private folder (platform/private_folder.h): a link (a further hard
                // link too), or an entry of another user, which is never used
+  kRefused,    // not the system's failure: one of Tarvo's rules on where an AI may act
+               // refused it (a level, an AI switch, an exclusion, the team policy)
   kOther,
 };
 

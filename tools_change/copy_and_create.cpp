@@ -22,7 +22,7 @@ mcp::ToolOutcome failed(std::string text) { return mcp::tool_error(mcp::RpcCode:
 
 
 mcp::ToolOutcome copy_blocked(const core::StoredLevel& level) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level), level);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
       path, snapshot, platform::OpenFor::kReading,
       {[] { return copy_blocked(core::Level::kRed); },
        [] { return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."); },
-       [&](const core::SharedFileDenial&) { return mcp::refusal_result(fmt::format("Quelldatei nicht gefunden: {}", path)); }});
+       [&](const core::SharedFileDenial&) { return mcp::failure_result(fmt::format("Quelldatei nicht gefunden: {}", path)); }});
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
   if (core::is_red_or_yellow(source.level)) return copy_blocked(source.level);
@@ -70,12 +70,13 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
   if (!core::is_in_active_item(path, snapshot.items)) return mcp::outside_target_refusal(path);
   const core::StoredLevel level = core::resolve_target_permission(path, snapshot);
   if (!allows_move_rename_delete(level))
-    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path));
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path), level);
 
   auto ensured = internal::ensure_folder(path, snapshot);
   if (auto* judged = std::get_if<internal::Judgement>(&ensured)) {
     if (judged->verdict == internal::Verdict::kOutside) return mcp::outside_target_refusal(path);
-    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, path));
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, path),
+                               judged->level);
   }
   if (auto* error = std::get_if<std::string>(&ensured))
     return failed(fmt::format("Ordner konnte nicht erstellt werden: {}", *error));

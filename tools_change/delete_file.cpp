@@ -62,9 +62,9 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
   if (!core::is_in_active_item(path, snapshot.items))
     return mcp::tool_error(RpcCode::kBlocked, std::string(internal::kNotInActiveItem));
   const core::StoredLevel level = core::resolve_permission(path, snapshot);
-  if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path));
+  if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path), level);
   if (core::is_backup_file(path, snapshot)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
-  if (!platform::path_exists(path)) return mcp::refusal_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));
+  if (!platform::path_exists(path)) return mcp::failure_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));
   if (core::is_shared_root(path, snapshot.items)) return mcp::refusal_result(std::string(internal::kRootRefusal));
   if (internal::is_system_file_name(path)) return mcp::refusal_result(std::string(internal::kSystemFileRefusal));
 

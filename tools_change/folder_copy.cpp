@@ -20,6 +20,9 @@ constexpr std::string_view kBlocked = "Zugriff verweigert (gesperrt oder ausserh
 
 std::string shown(const std::string& path) { return platform::to_valid_utf8(path); }
 
+// An entry the levels or the shares keep out of the copy: the move is refused, not failed.
+Error blocked(std::string text) { return Error(std::move(text), ErrorKind::kRefused); }
+
 std::string below(const std::string& folder, const std::string& name) {
   return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
 }
@@ -45,7 +48,7 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
     const std::string target = below(destination, entry.name);
     Result<platform::OpenedFile> opened = platform::open_file(below(from.real_path(), entry.name), platform::OpenFor::kReading);
     if (!opened) return Error(fmt::format("entry: {}", opened.error()));
-    if (!admitted(entry_path, *opened, run.snapshot)) return Error(fmt::format("read {}: {}", shown(entry_path), kBlocked));
+    if (!admitted(entry_path, *opened, run.snapshot)) return blocked(fmt::format("read {}: {}", shown(entry_path), kBlocked));
 
     if (opened->kind() == platform::OpenedKind::kDirectory) {
       if (std::find(run.open_folders.begin(), run.open_folders.end(), opened->real_path()) != run.open_folders.end()) {
@@ -77,9 +80,9 @@ Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::
   const std::string names[] = {name};
   Result<platform::OpenedFile> into = platform::make_folders_in(into_folder, names);
   if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()));
-  if (!admitted(destination, *into, snapshot)) return Error(fmt::format("mkdir {}: {}", shown(destination), kBlocked));
+  if (!admitted(destination, *into, snapshot)) return blocked(fmt::format("mkdir {}: {}", shown(destination), kBlocked));
 
-  if (!admitted(source, from, snapshot)) return Error(fmt::format("readdir {}: {}", shown(source), kBlocked));
+  if (!admitted(source, from, snapshot)) return blocked(fmt::format("readdir {}: {}", shown(source), kBlocked));
   if (from.kind() != platform::OpenedKind::kDirectory) {
     return Error(fmt::format("readdir {}: Not a directory", shown(source)));
   }

@@ -31,7 +31,8 @@ namespace tarvo::tools_change {
 //      by replacing the target's name ("write {target}: {}"); an entry that cannot be
 //      opened: "entry: {}".
 // The first error ends the copy; what was copied before it stays. Paths in the texts are
-// shown as written below `source` and `destination`, invalid UTF-8 replaced.
+// shown as written below `source` and `destination`, invalid UTF-8 replaced. The
+// "Zugriff verweigert" errors carry ErrorKind::kRefused.
 Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::string& source,
                                    const platform::OpenedFile& into_folder, const std::string& name,
                                    const std::string& destination, const core::StateSnapshot& snapshot);

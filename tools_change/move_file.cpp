@@ -41,7 +41,7 @@ mcp::ToolOutcome failed(std::string text) { return mcp::tool_error(mcp::RpcCode:
 
 mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
   if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kDestinationOutside);
-  return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level));
+  return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level), judged.level);
 }
 
 bool lies_at_or_below(std::string_view path, std::string_view folder) {
@@ -49,17 +49,25 @@ bool lies_at_or_below(std::string_view path, std::string_view folder) {
                             (folder == "/" || path[folder.size()] == '/'));
 }
 
+// Why a folder is not copied, and whether that refuses the move or makes it fail.
+struct Uncopyable {
+  std::string text;
+  core::CallEnd end = core::CallEnd::kRefused;
+};
+
 // A folder copy follows links. A link inside the moved folder that leads out of the
-// active items or to a red place would bring that content in as a plain file, and one
-// that leads back up the tree would copy for ever: such a tree is not copied. `opened`
-// is the folder as reached through its descriptor, `written` as the user names it.
-std::optional<std::string> uncopyable_link(const std::string& opened, const std::string& written,
-                                           const core::StateSnapshot& snapshot,
-                                           std::vector<platform::FileIdentity>& on_path) {
+// active items or to a red place would bring that content in as a plain file (refused),
+// and one that leads back up the tree would copy for ever (failed): such a tree is not
+// copied. `opened` is the folder as reached through its descriptor, `written` as the
+// user names it.
+std::optional<Uncopyable> uncopyable_link(const std::string& opened, const std::string& written,
+                                          const core::StateSnapshot& snapshot,
+                                          std::vector<platform::FileIdentity>& on_path) {
   auto listing = platform::list_directory(opened);
   if (!listing) return std::nullopt;  // the copy itself reports it
   for (const platform::FileIdentity& seen : on_path) {
-    if (seen == listing->identity) return fmt::format("Verknuepfung {} fuehrt im Kreis", written);
+    if (seen == listing->identity)
+      return Uncopyable{fmt::format("Verknuepfung {} fuehrt im Kreis", written), core::CallEnd::kFailed};
   }
   on_path.push_back(listing->identity);
   for (const platform::DirEntry& entry : listing->entries) {
@@ -68,9 +76,9 @@ std::optional<std::string> uncopyable_link(const std::string& opened, const std:
     if (entry.is_link) {
       auto real = platform::real_location(inner);
       if (!real || !core::is_real_path_in_active_item(*real, snapshot.items))
-        return fmt::format("Verknuepfung {} fuehrt aus den freigegebenen Ordnern", named);
+        return Uncopyable{fmt::format("Verknuepfung {} fuehrt aus den freigegebenen Ordnern", named)};
       if (core::resolve_permission_at(named, *real, snapshot) == core::Level::kRed)
-        return fmt::format("Verknuepfung {} fuehrt zu einem geschuetzten Element (rot)", named);
+        return Uncopyable{fmt::format("Verknuepfung {} fuehrt zu einem geschuetzten Element (rot)", named)};
     }
     if (entry.kind == platform::EntryKind::kDirectory) {
       if (auto bad = uncopyable_link(inner, named, snapshot, on_path)) return bad;
@@ -90,14 +98,18 @@ mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
       !allows_move_rename_delete(core::stricter_level(
           source.level, core::resolve_permission_at(from, opened->real_path(), snapshot))))
-    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::Level::kRed));
+    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::Level::kRed), core::Level::kRed);
 
   if (opened->kind() == platform::OpenedKind::kDirectory) {
     std::vector<platform::FileIdentity> on_path;
     if (auto bad = uncopyable_link(opened->descriptor_path(), from, snapshot, on_path))
-      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", *bad));
-    if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot); !copied)
-      return failed(fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()));
+      return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", bad->text),
+                             bad->end);
+    if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot); !copied) {
+      const bool refused = copied.error_kind() == ErrorKind::kRefused;
+      return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()),
+                             refused ? core::CallEnd::kRefused : core::CallEnd::kFailed);
+    }
     if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
       return failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text));
     return mcp::ToolResult{};
@@ -133,13 +145,13 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   if (!core::is_in_active_item(to, snapshot.items)) return mcp::refusal_result(kDestinationOutside);
   const core::StoredLevel to_level = core::resolve_target_permission(to, snapshot);
   if (!allows_move_rename_delete(to_level))
-    return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level));
+    return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level), to_level);
   const std::string from_normal = internal::trimmed_normal(from);
   const std::string to_normal = internal::trimmed_normal(to);
   const std::string exists = fmt::format("Zielpfad existiert bereits: {}", to);
-  if (to_normal == from_normal) return mcp::refusal_result(exists);
+  if (to_normal == from_normal) return mcp::failure_result(exists);
   const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
-  if (lies_at_or_below(to_normal, from_normal)) return mcp::refusal_result(into_itself);
+  if (lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);
   const std::optional<std::string_view> to_folder_path = core::parent_folder(to_normal);
   const std::string to_name(core::last_name(to_normal));
   if (!to_folder_path || to_name.empty()) return failed("Konnte Elternverzeichnis nicht ermitteln");
@@ -147,7 +159,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   // The destination's folder is opened (made first when missing) and judged where it
   // really lies; the move then works on the two opened folders.
   if (auto place = internal::place_name(to); place && platform::entry_exists_in(place->folder, place->name))
-    return mcp::refusal_result(exists);
+    return mcp::failure_result(exists);
   auto ensured = internal::ensure_folder(*to_folder_path, snapshot);
   if (auto* judged = std::get_if<internal::Judgement>(&ensured)) return refuse_target(*judged);
   if (auto* error = std::get_if<std::string>(&ensured))
@@ -156,12 +168,12 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string to_real = core::join_below(to_folder.real_path(), to_name);
   if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
     return refuse_target(judged);
-  if (lies_at_or_below(to_real, source.place.real_path)) return mcp::refusal_result(into_itself);
-  if (platform::entry_exists_in(to_folder, to_name)) return mcp::refusal_result(exists);
+  if (lies_at_or_below(to_real, source.place.real_path)) return mcp::failure_result(into_itself);
+  if (platform::entry_exists_in(to_folder, to_name)) return mcp::failure_result(exists);
 
   if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
     // Something appeared at the destination meanwhile: it is never replaced or merged into.
-    if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) return mcp::refusal_result(exists);
+    if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) return mcp::failure_result(exists);
     mcp::ToolOutcome copied = move_by_copy(source, from, to_folder, to_name, to, snapshot);
     if (std::holds_alternative<mcp::JsonRpcError>(copied) || !std::get<mcp::ToolResult>(copied).content.empty())
       return copied;

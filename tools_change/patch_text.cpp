@@ -36,7 +36,7 @@ constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 void say(const std::string& line) { platform::write_log_line(line); }
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level), level);
 }
 
 mcp::ToolOutcome failed(std::string message) { return mcp::tool_error(RpcCode::kOperationFailed, std::move(message)); }
@@ -73,7 +73,7 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
 }
 
 mcp::ToolOutcome document_too_large(const PatchFile& file, uint64_t bytes) {
-  return mcp::refusal_result(fmt::format(
+  return mcp::failure_result(fmt::format(
       "Office-Dokument zu gross fuer patch_text: {} ({}, {} Bytes; Grenze {}). Datei NICHT ueberschrieben.", file.path,
       core::format_size(bytes), bytes, core::format_size(kMaxPatchedDocumentBytes)));
 }
@@ -122,7 +122,7 @@ mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search
 
   const SearchPair pair = adapt_line_endings(*content, search, replacement);
   internal::Replaced replaced = internal::replace_all(*content, pair.search, pair.replacement);
-  if (replaced.count == 0) return mcp::refusal_result(fmt::format("Suchtext '{}' nicht in der Datei gefunden.", search));
+  if (replaced.count == 0) return mcp::failure_result(fmt::format("Suchtext '{}' nicht in der Datei gefunden.", search));
   say(fmt::format("[TARVO MCP] patch_text (text): Original={} Bytes, Neu={} Bytes\n", content->size(),
                   replaced.text.size()));
   if (auto refusal = files::check_result_size(content->size(), replaced.text.size())) return mcp::text_result(*refusal);
@@ -149,7 +149,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   std::optional<std::string> replacement = mcp::text_argument(arguments, "replace");
   if (!replacement) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'replace' fehlt");
   // An empty text would match between every two characters.
-  if (search->empty()) return mcp::refusal_result("Suchtext ist leer: patch_text braucht einen Text, der ersetzt werden soll.");
+  if (search->empty()) return mcp::failure_result("Suchtext ist leer: patch_text braucht einen Text, der ersetzt werden soll.");
 
   const std::string& path = target->path;
   if (!call.snapshot) return mcp::tool_error(RpcCode::kStateError, call.snapshot_error);
@@ -166,7 +166,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
   refusals.red = [] { return blocked(core::Level::kRed); };
   refusals.missing = [&](const core::SharedFileDenial& denial) {
-    if (is_missing(denial)) return mcp::ToolOutcome(mcp::refusal_result(fmt::format("Datei nicht gefunden: {}", path)));
+    if (is_missing(denial)) return mcp::ToolOutcome(mcp::failure_result(fmt::format("Datei nicht gefunden: {}", path)));
     // Something is there that cannot be opened (no access): the read fails.
     return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
                               is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail, path));
@@ -181,7 +181,7 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   if (change == ContentChange::kOrangeCopy) file.copy_path = orange_copy_path(path);
 
   if (is_uneditable_binary_extension(ext))
-    return mcp::refusal_result(fmt::format("patch_text nicht moeglich: .{} ist ein Binaerformat.", ext));
+    return mcp::failure_result(fmt::format("patch_text nicht moeglich: .{} ist ein Binaerformat.", ext));
   if (is_patched_inside(ext)) return patch_office_document(file, ext, *search, *replacement);
   return patch_plain_text(file, *search, *replacement);
 }

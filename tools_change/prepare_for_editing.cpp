@@ -59,7 +59,7 @@ std::string text_of(const platform::OpenedFile& file, const std::string& path, s
 }
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange).", level), level);
 }
 
 

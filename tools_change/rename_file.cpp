@@ -35,9 +35,9 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   auto new_name = mcp::text_argument(call.arguments, "new_name");
   if (!new_name) return mcp::missing_argument("new_name");
   if (new_name->find_first_of("/\\") != std::string::npos)
-    return mcp::refusal_result(
+    return mcp::failure_result(
         "'new_name' darf keine Pfad-Separatoren enthalten. Nur den neuen Dateinamen angeben (z.B. 'neuer_name.txt').");
-  if (new_name->empty() || *new_name == "." || *new_name == "..") return mcp::refusal_result("Ungueltiger Dateiname.");
+  if (new_name->empty() || *new_name == "." || *new_name == "..") return mcp::failure_result("Ungueltiger Dateiname.");
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   const core::StateSnapshot& snapshot = *call.snapshot;
 
@@ -51,7 +51,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   const std::string folder(*core::parent_folder(normal));
   const std::string target = folder == "/" ? "/" + *new_name : folder + "/" + *new_name;
   if (platform::entry_exists_in(source.place.folder, *new_name))
-    return mcp::refusal_result(
+    return mcp::failure_result(
         fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
   // A new name must not take a place whose level is stricter (a protected name, a path the
   // user closed before it existed): the item would reach it with its own level.
@@ -59,7 +59,7 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   internal::Judgement judged = internal::judge_target(target, target_real, snapshot);
   if (judged.verdict == internal::Verdict::kOutside) return mcp::refusal_result(kTexts.outside);
   if (judged.verdict == internal::Verdict::kLevel)
-    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level));
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level), judged.level);
 
   Result<void> renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
     if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))

@@ -34,7 +34,7 @@ namespace {
 using mcp::RpcCode;
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path), level);
 }
 
 mcp::ToolOutcome failed(std::string_view word, const Error& error, const std::string& path) {
@@ -285,7 +285,7 @@ StepAnswer check_judged_level(const SaveRun& run) {
 StepAnswer refuse_office_text(const SaveRun& run) {
   const std::string extension = internal::extension_as_written(run.target);
   if (run.existed() && internal::is_office_extension(core::to_lower(extension)) && run.encoding != "base64") {
-    return mcp::refusal_result(fmt::format(
+    return mcp::failure_result(fmt::format(
         "STOPP: .{} ist ein Office-Format (ZIP-Archiv). Plaintext wuerde die Datei zerstoeren!\nVerwende stattdessen:\n"
         "- patch_text (search/replace, Formatierung bleibt erhalten)\n- save_file mit content_encoding: 'base64' "
         "(komplette Datei als Base64)\nDatei: {}",
@@ -311,7 +311,7 @@ StepAnswer decode_content(SaveRun& run) {
     run.bytes = std::move(*decoded);
   } else if (run.encoding == "text" || run.encoding.empty()) {
     if (run.existed() && files::is_binary_extension(run.target)) {
-      return mcp::refusal_result(fmt::format(
+      return mcp::failure_result(fmt::format(
           "STOPP: .{} ist eine Binaerdatei. Plaintext wuerde die Datei zerstoeren!\nVerwende save_file mit "
           "content_encoding: 'base64' fuer Binaerdateien.\nDatei: {}",
           internal::extension_as_written(run.target), run.target));

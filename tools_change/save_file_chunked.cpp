@@ -24,7 +24,7 @@ using mcp::RpcCode;
 mcp::ToolOutcome invalid(std::string text) { return mcp::tool_error(RpcCode::kInvalidParams, std::move(text)); }
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path), level);
 }
 
 // The level of the full path as save_file resolves it, or nothing when its rule refuses

@@ -29,7 +29,7 @@ namespace {
 using mcp::RpcCode;
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path), level);
 }
 
 mcp::ToolOutcome failed(std::string_view word, const Error& error, const std::string& path) {
@@ -61,14 +61,14 @@ struct Target {
 mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& content, const std::string& encoding,
                                const Target& target) {
   if (encoding == "base64") {
-    return mcp::refusal_result("replace_lines funktioniert nur mit Text (content_encoding 'text'), nicht mit base64.");
+    return mcp::failure_result("replace_lines funktioniert nur mit Text (content_encoding 'text'), nicht mit base64.");
   }
   std::optional<uint64_t> from = mcp::whole_argument(arguments, "from_line");
   if (!from) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'from_line' fehlt (bei mode 'replace_lines')");
   std::optional<uint64_t> to = mcp::whole_argument(arguments, "to_line");
   if (!to) return mcp::tool_error(RpcCode::kInvalidParams, "Parameter 'to_line' fehlt (bei mode 'replace_lines')");
-  if (*from == 0) return mcp::refusal_result("from_line muss >= 1 sein (1-basiert).");
-  if (*to < *from) return mcp::refusal_result(fmt::format("to_line ({}) muss >= from_line ({}) sein.", *to, *from));
+  if (*from == 0) return mcp::failure_result("from_line muss >= 1 sein (1-basiert).");
+  if (*to < *from) return mcp::failure_result(fmt::format("to_line ({}) muss >= from_line ({}) sein.", *to, *from));
 
   Result<std::string> text = platform::read_opened_file(target.file);
   if (!text) return failed("Lesen", text.failure(), target.path);
@@ -77,7 +77,7 @@ mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& c
   const std::vector<std::string_view> lines = split_lines(*text);
   const uint64_t count = lines.size();
   if (*from > count + 1) {
-    return mcp::refusal_result(fmt::format("from_line {} ist ungueltig (Datei hat {} Zeilen).", *from, count));
+    return mcp::failure_result(fmt::format("from_line {} ist ungueltig (Datei hat {} Zeilen).", *from, count));
   }
   const uint64_t kept_before = *from - 1;
   const uint64_t last = std::min<uint64_t>(*to, count);
@@ -143,7 +143,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
        [&](const core::SharedFileDenial& denial) {
          if (is_missing(denial)) {
            return mcp::ToolOutcome(
-               mcp::refusal_result(fmt::format("Datei existiert nicht: {}\nFuer neue Dateien: save_file nutzen.", path)));
+               mcp::failure_result(fmt::format("Datei existiert nicht: {}\nFuer neue Dateien: save_file nutzen.", path)));
          }
          return failed(append ? "Oeffnen (append)" : "Schreiben", denial.failure(), path);
        }});
@@ -161,7 +161,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
     bool created = false;
     auto target = open_orange_copy(copy_path, snapshot, &created);
     const auto cannot_copy = [&](std::string_view error) {
-      return mcp::refusal_result(
+      return mcp::failure_result(
           fmt::format("Konnte Original nicht zu Orange-Kopie kopieren: {} -> {}: {}", path, copy_path, error));
     };
     if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
@@ -178,7 +178,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   const std::string extension = internal::extension_as_written(copy ? copy_path : path);
   const std::string lower_extension = core::to_lower(extension);
   if (internal::is_office_extension(lower_extension) && encoding != "base64") {
-    return mcp::refusal_result(fmt::format(
+    return mcp::failure_result(fmt::format(
         "STOPP: .{} ist ein Office-Format (ZIP-Archiv). Plaintext wuerde die Datei zerstoeren!\nVerwende stattdessen:\n"
         "- patch_text (search/replace, Formatierung bleibt erhalten)\n- write_file mit content_encoding: 'base64' "
         "(komplette Datei als Base64)\nDatei: {}",
@@ -202,7 +202,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
     bytes = std::move(*decoded);
   } else if (encoding == "text" || encoding.empty()) {
     if (files::is_binary_extension(path)) {
-      return mcp::refusal_result(fmt::format(
+      return mcp::failure_result(fmt::format(
           "STOPP: .{} ist eine Binaerdatei. Plaintext wuerde die Datei zerstoeren!\nVerwende write_file mit "
           "content_encoding: 'base64' fuer Binaerdateien.\nDatei: {}",
           extension, path));

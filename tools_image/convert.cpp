@@ -33,18 +33,18 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   } else if (requested.empty()) {
     word = image_format_from_path(image_output_path(call, source.path, kSuffix, "png"));
   } else {
-    return mcp::refusal_result(fmt::format("Format '{}' wird nicht unterstuetzt. Moeglich: png, jpg.", requested));
+    return mcp::failure_result(fmt::format("Format '{}' wird nicht unterstuetzt. Moeglich: png, jpg.", requested));
   }
   const std::string output = image_output_path(call, source.path, kSuffix, word);
   const std::string output_format = image_format_from_path(output);
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
   if (core::normalize_path(output) == core::normalize_path(source.path)) {
-    return mcp::refusal_result("Quelle und Ziel sind identisch — bitte 'ziel' oder 'format' angeben.");
+    return mcp::failure_result("Quelle und Ziel sind identisch — bitte 'ziel' oder 'format' angeben.");
   }
   auto bytes = encode_image(source.picture, output_format, quality);
-  if (!bytes) return mcp::refusal_result(bytes.error());
+  if (!bytes) return mcp::notice_result(bytes.failure());
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
-  if (!note) return mcp::refusal_result(note.error());
+  if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Konvertiert nach .{}: {} → {}\n  {}{}", output_format,
                                       core::format_size(source.file_size), core::format_size(bytes->size()), output,
                                       *note));

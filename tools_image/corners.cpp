@@ -47,21 +47,21 @@ mcp::ToolOutcome handle_bild_ecken_abrunden(const mcp::CallRecord& call) {
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSource& source = std::get<internal::OpenedSource>(opened);
   auto radius = mcp::whole_argument(arguments, "radius");
-  if (!radius) return mcp::refusal_result("Parameter 'radius' fehlt (Eckenradius in Bildpunkten).");
+  if (!radius) return mcp::failure_result("Parameter 'radius' fehlt (Eckenradius in Bildpunkten).");
 
   Picture picture = to_rgba8(source.picture);
   const uint32_t r = std::min({static_cast<uint32_t>(*radius), picture.width / 2, picture.height / 2});
-  if (r == 0) return mcp::refusal_result("Radius ist 0 (oder das Bild ist zu klein dafuer) — nichts zu tun.");
+  if (r == 0) return mcp::failure_result("Radius ist 0 (oder das Bild ist zu klein dafuer) — nichts zu tun.");
   round_corners(picture, r);
 
   const std::string output = image_output_path(call, source.path, "rundeecken", "png");
   if (image_format_from_path(output) != "png") {
-    return mcp::refusal_result("Runde Ecken brauchen Transparenz — das Ziel muss auf .png enden.");
+    return mcp::failure_result("Runde Ecken brauchen Transparenz — das Ziel muss auf .png enden.");
   }
   auto bytes = encode_image(picture, "png", 100);
-  if (!bytes) return mcp::refusal_result(bytes.error());
+  if (!bytes) return mcp::notice_result(bytes.failure());
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
-  if (!note) return mcp::refusal_result(note.error());
+  if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Ecken abgerundet (Radius {} Bildpunkte)\n  {} ({}){}", r, output,
                                       core::format_size(bytes->size()), *note));
 }

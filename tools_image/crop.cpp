@@ -63,7 +63,7 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   const core::Json& arguments = call.arguments;
 
   auto image = open_image_source(path, snapshot);
-  if (!image) return mcp::refusal_result(image.error());
+  if (!image) return mcp::notice_result(image.failure());
   const Dimensions size = image->size;
 
   // The trimmed rectangle needs every pixel; a given one only its own, so the picture is
@@ -74,7 +74,7 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   std::string fault;
   if (trim) {
     auto picture = decode_image_source(*image);
-    if (!picture) return mcp::refusal_result(picture.error());
+    if (!picture) return mcp::notice_result(picture.failure());
     const auto tolerance = static_cast<unsigned>(
         std::min<uint64_t>(mcp::whole_argument(arguments, "toleranz").value_or(kDefaultTolerance), 255));
     cut = find_trimmed_rectangle(*picture, tolerance);
@@ -107,9 +107,9 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   if (!fault.empty()) {
     // A picture that cannot be decoded says so before anything about the rectangle.
     if (!trim) {
-      if (auto picture = decode_image_source(*image); !picture) return mcp::refusal_result(picture.error());
+      if (auto picture = decode_image_source(*image); !picture) return mcp::notice_result(picture.failure());
     }
-    return mcp::refusal_result(fault);
+    return mcp::failure_result(fault);
   }
   const std::string output = image_output_path(call, path, "zugeschnitten", image_format_from_path(path));
   const std::string output_format = image_format_from_path(output);
@@ -123,14 +123,14 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
     recoded = recode_image_source_region(*image, region, output_format, quality);
     if (!recoded) {
       auto decoded = decode_image_source_region(*image, region);
-      if (!decoded) return mcp::refusal_result(decoded.error());
+      if (!decoded) return mcp::notice_result(decoded.failure());
       piece = std::move(*decoded);
     }
   }
   auto bytes = recoded ? Result<std::string>(std::move(*recoded)) : encode_image(*piece, output_format, quality);
-  if (!bytes) return mcp::refusal_result(bytes.error());
+  if (!bytes) return mcp::notice_result(bytes.failure());
   auto note = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
-  if (!note) return mcp::refusal_result(note.error());
+  if (!note) return mcp::notice_result(note.failure());
 
   return mcp::text_result(fmt::format("✅ Zugeschnitten{}: {} x {} → {} x {}\n  {} ({}){}",
                                       trim ? " (Rand automatisch entfernt)" : "", size.width, size.height,

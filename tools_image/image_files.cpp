@@ -46,8 +46,8 @@ Result<ImageSource> open_image_source(const std::string& path, const core::State
   // Judged on what is really opened, then read from that descriptor only.
   auto opened = core::open_shared_file_or<Error>(
       path, snapshot, platform::OpenFor::kReading,
-      {[&] { return Error(fmt::format("Zugriff verweigert (rot): {}", path)); },
-       [&] { return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path)); },
+      {[&] { return Error(fmt::format("Zugriff verweigert (rot): {}", path), ErrorKind::kRefused); },
+       [&] { return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path), ErrorKind::kRefused); },
        // Links followed: a dangling link counts as nothing there.
        [&](const core::SharedFileDenial&) { return Error(fmt::format("Datei nicht gefunden: {}", path)); }});
   if (auto* refused = std::get_if<Error>(&opened)) return std::move(*refused);
@@ -101,7 +101,7 @@ std::optional<std::string> recode_image_source_region(const ImageSource& source,
 Result<Picture> open_image_checked(const std::string& path, const core::StateSnapshot& snapshot,
                                    uint64_t* file_size) {
   auto source = open_image_source(path, snapshot);
-  if (!source) return Error(source.error());
+  if (!source) return source.failure();
   if (file_size != nullptr) *file_size = source->bytes.size();
   return decode_image_source(*source);
 }

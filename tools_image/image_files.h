@@ -45,6 +45,7 @@ inline constexpr uint64_t kMaxDecodedBytes = 536'870'912;
 //      "Bild hat zu viele Bildpunkte ({width} x {height}). Grenze: 80 Millionen."
 //  11. decoding fails, the kMaxDecodedBytes ceiling included:
 //      "Bild konnte nicht gelesen werden: {decoder text}"
+// The refusals of steps 1 and 2 carry ErrorKind::kRefused.
 // The format is judged by the signature in the first 16 bytes, the extension only when
 // none matches. The file is opened and read once, from the descriptor that was judged;
 // steps 9 and 10 look at the header alone, so no pixel buffer is allocated for a picture

@@ -122,13 +122,13 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
 
   const std::vector<std::string> paths = picture_list(call);
   if (paths.empty()) {
-    return mcp::refusal_result("Bitte 'bilder' (Liste von Pfaden) oder 'path' (ein einzelnes Bild) angeben.");
+    return mcp::failure_result("Bitte 'bilder' (Liste von Pfaden) oder 'path' (ein einzelnes Bild) angeben.");
   }
-  if (paths.size() > kMaxPictures) return mcp::refusal_result("Zu viele Bilder auf einmal (Grenze: 50).");
+  if (paths.size() > kMaxPictures) return mcp::failure_result("Zu viele Bilder auf einmal (Grenze: 50).");
   const std::string direction_word = core::to_lower(mcp::text_argument(arguments, "richtung").value_or("untereinander"));
   const auto direction = direction_of(direction_word);
   if (!direction) {
-    return mcp::refusal_result(
+    return mcp::failure_result(
         fmt::format("Richtung '{}' kenne ich nicht. Moeglich: untereinander, nebeneinander.", direction_word));
   }
   const bool below = *direction == Direction::below;
@@ -140,11 +140,11 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   sizes.reserve(paths.size());
   for (const std::string& path : paths) {
     auto source = open_image_source(path, snapshot);
-    if (!source) return mcp::refusal_result(source.error());
+    if (!source) return mcp::notice_result(source.failure());
     sizes.push_back(source->size);
   }
   for (const Dimensions& size : sizes) {
-    if (size.width == 0 || size.height == 0) return mcp::refusal_result("Ein Bild hat keine gueltigen Masse.");
+    if (size.width == 0 || size.height == 0) return mcp::failure_result("Ein Bild hat keine gueltigen Masse.");
   }
 
   // The common size: the width below each other, the height side by side.
@@ -160,7 +160,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
     } else {
       for (const Dimensions& p : sizes) target = std::max<uint64_t>(target, below ? p.width : p.height);
     }
-    if (target == 0) return mcp::refusal_result("Zielmass darf nicht 0 sein.");
+    if (target == 0) return mcp::failure_result("Zielmass darf nicht 0 sein.");
     for (Dimensions& p : placed) {
       const uint64_t along = below ? p.width : p.height;
       if (along == target) continue;
@@ -168,7 +168,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
       // The target and every side hold 32 bits, so `across` cannot overflow; checking it
       // alone first keeps the product from overflowing too.
       if (across > kMaxImagePixels || target * across > kMaxImagePixels) {
-        return mcp::refusal_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
+        return mcp::failure_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
       }
       p.width = static_cast<uint32_t>(below ? target : across);
       p.height = static_cast<uint32_t>(below ? across : target);
@@ -182,7 +182,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   const uint64_t left = capped_dimension_arg(arguments, "rand_links", margin);
   const uint64_t right = capped_dimension_arg(arguments, "rand_rechts", margin);
   if (n == 1 && top == 0 && bottom == 0 && left == 0 && right == 0) {
-    return mcp::refusal_result(
+    return mcp::failure_result(
         "Ein einzelnes Bild ohne Rand — da gibt es nichts anzufuegen. Entweder mehrere Pfade in 'bilder' angeben "
         "oder einen Rand setzen (rand, rand_oben, rand_unten, rand_links, rand_rechts).");
   }
@@ -197,7 +197,7 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   Rgba8 background = jpeg ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 0};
   if (auto text = mcp::text_argument(arguments, "hintergrund")) {
     auto colour = parse_background_colour(*text);
-    if (!colour) return mcp::refusal_result(colour.error());
+    if (!colour) return mcp::notice_result(colour.failure());
     background = *colour;
   }
   const char* note = "";
@@ -214,15 +214,15 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   const uint64_t along = total + (n - 1) * spacing;
   const uint64_t width = below ? largest + left + right : along + left + right;
   const uint64_t height = below ? along + top + bottom : largest + top + bottom;
-  if (width == 0 || height == 0) return mcp::refusal_result("Das Ergebnis waere leer.");
+  if (width == 0 || height == 0) return mcp::failure_result("Das Ergebnis waere leer.");
   if (width > UINT32_MAX || height > UINT32_MAX || width * height > kMaxImagePixels) {
-    return mcp::refusal_result(
+    return mcp::failure_result(
         fmt::format("Das Ergebnis waere zu gross ({} x {} Bildpunkte). Grenze: 80 Millionen.", width, height));
   }
   const std::string alignment_word = core::to_lower(mcp::text_argument(arguments, "ausrichtung").value_or("mitte"));
   const auto alignment = alignment_of(alignment_word);
   if (!alignment) {
-    return mcp::refusal_result(
+    return mcp::failure_result(
         fmt::format("Ausrichtung '{}' kenne ich nicht. Moeglich: start, mitte, ende.", alignment_word));
   }
 
@@ -231,9 +231,9 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   uint64_t position = below ? top : left;
   for (size_t i = 0; i < n; ++i) {
     auto decoded = open_image_checked(paths[i], snapshot);
-    if (!decoded) return mcp::refusal_result(decoded.error());
+    if (!decoded) return mcp::notice_result(decoded.failure());
     if (decoded->width != sizes[i].width || decoded->height != sizes[i].height) {
-      return mcp::refusal_result(fmt::format("Bild hat sich waehrend der Arbeit geaendert: {}", paths[i]));
+      return mcp::failure_result(fmt::format("Bild hat sich waehrend der Arbeit geaendert: {}", paths[i]));
     }
     Picture p = to_rgba8(*decoded);
     decoded = Picture{};
@@ -251,9 +251,9 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   }
 
   auto bytes = encode_image(canvas, output_format, quality);
-  if (!bytes) return mcp::refusal_result(bytes.error());
+  if (!bytes) return mcp::notice_result(bytes.failure());
   auto written = core::write_to_target_checked(output, *bytes, snapshot, call.policy);
-  if (!written) return mcp::refusal_result(written.error());
+  if (!written) return mcp::notice_result(written.failure());
   const std::string summary =
       n == 1 ? std::string("Rand angefuegt") : fmt::format("{} Bilder {}", n, below ? "untereinander" : "nebeneinander");
   return mcp::text_result(fmt::format("✅ Zusammengefuegt ({}): {} x {} Bildpunkte\n  {} ({}){}{}", summary, width,

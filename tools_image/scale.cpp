@@ -38,15 +38,15 @@ mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const internal::OpenedSourceFile& source = std::get<internal::OpenedSourceFile>(opened);
   const Dimensions& header = source.file.size;
-  if (header.width == 0 || header.height == 0) return mcp::refusal_result("Bild hat keine gueltigen Masse.");
+  if (header.width == 0 || header.height == 0) return mcp::failure_result("Bild hat keine gueltigen Masse.");
 
   const auto size =
       scaled_size(header.width, header.height, side_argument(arguments, "breite"), side_argument(arguments, "hoehe"));
-  if (!size) return mcp::refusal_result("Bitte 'breite' und/oder 'hoehe' angeben.");
-  if (size->width == 0 || size->height == 0) return mcp::refusal_result("Zielmasse duerfen nicht 0 sein.");
+  if (!size) return mcp::failure_result("Bitte 'breite' und/oder 'hoehe' angeben.");
+  if (size->width == 0 || size->height == 0) return mcp::failure_result("Zielmasse duerfen nicht 0 sein.");
   // Each side is checked first, so the product cannot overflow.
   if (size->width > kMaxImagePixels || size->height > kMaxImagePixels || size->width * size->height > kMaxImagePixels) {
-    return mcp::refusal_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
+    return mcp::failure_result("Zielmasse zu gross (Grenze: 80 Millionen Bildpunkte).");
   }
   auto decoded = internal::decode_opened_source(source);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&decoded)) return std::move(*answer);
@@ -57,9 +57,9 @@ mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
   const Picture scaled = resample_lanczos3(picture, static_cast<uint32_t>(size->width), static_cast<uint32_t>(size->height));
   auto bytes = encode_image(scaled, image_format_from_path(output), quality);
-  if (!bytes) return mcp::refusal_result(bytes.error());
+  if (!bytes) return mcp::notice_result(bytes.failure());
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
-  if (!note) return mcp::refusal_result(note.error());
+  if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Skaliert: {} x {} → {} x {}\n  {} ({}){}", picture.width, picture.height,
                                       size->width, size->height, output, core::format_size(bytes->size()), *note));
 }

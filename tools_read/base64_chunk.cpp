@@ -20,7 +20,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call) {
 
   const uint64_t chunk = mcp::whole_argument(call.arguments, "chunk").value_or(0);
   const uint64_t size = std::min(mcp::whole_argument(call.arguments, "chunk_size").value_or(kDefaultChunkBytes), kMaxChunkBytes);
-  if (size == 0) return mcp::refusal_result("chunk_size muss mindestens 1 sein.");
+  if (size == 0) return mcp::failure_result("chunk_size muss mindestens 1 sein.");
 
   const platform::OpenedFile& file = target.opened.file;
   // A folder or a FIFO fails here, as a whole-file read would.
@@ -33,7 +33,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call) {
   const bool overflows = chunk > std::numeric_limits<uint64_t>::max() / size;
   const uint64_t start = overflows ? 0 : chunk * size;
   if (overflows || start >= total)
-    return mcp::refusal_result(fmt::format("Chunk {} existiert nicht (nur {} Chunks vorhanden)", chunk, chunks));
+    return mcp::failure_result(fmt::format("Chunk {} existiert nicht (nur {} Chunks vorhanden)", chunk, chunks));
 
   auto piece = platform::read_opened_range(file, start, static_cast<size_t>(std::min(size, total - start)));
   if (!piece) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", piece.error()));

@@ -31,18 +31,18 @@ mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
   const internal::OpenedPath& target = std::get<internal::OpenedPath>(checked);
 
   if (files::is_binary_extension(target.path)) {
-    return mcp::refusal_result(fmt::format(
+    return mcp::failure_result(fmt::format(
         "Binaerdatei kann nicht zeilenweise gelesen werden: {}. Verwende read_file stattdessen.", target.path));
   }
   // A range that ends before it begins; from - 1 itself is an empty range.
-  if (from > 1 && to < from - 1) return mcp::refusal_result(fmt::format("to_line ({}) liegt vor from_line ({}).", to, from));
+  if (from > 1 && to < from - 1) return mcp::failure_result(fmt::format("to_line ({}) liegt vor from_line ({}).", to, from));
 
   const uint64_t start = from == 0 ? 0 : from - 1;
   auto scan = files::scan_text_lines(target.opened.file, start, to);
   if (!scan) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", scan.error()));
   const uint64_t count = scan->line_count;
   const uint64_t end = std::min(count, to);
-  if (start >= count) return mcp::refusal_result(fmt::format("Zeile {} existiert nicht (Datei hat {} Zeilen).", from, count));
+  if (start >= count) return mcp::failure_result(fmt::format("Zeile {} existiert nicht (Datei hat {} Zeilen).", from, count));
 
   std::string shown;
   uint64_t number = start + 1;

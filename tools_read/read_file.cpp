@@ -28,7 +28,7 @@ ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::
 using core::last_name;
 
 ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
-  return mcp::refusal_result(fmt::format(
+  return mcp::failure_result(fmt::format(
       "Textdatei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_lines, um sie in "
       "Abschnitten zu lesen.",
       last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
@@ -68,7 +68,7 @@ ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& p
 }
 
 ToolOutcome too_large(const std::string& path, uint64_t bytes) {
-  return mcp::refusal_result(fmt::format(
+  return mcp::failure_result(fmt::format(
       "Datei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_base64_chunk, um sie in "
       "Teilen zu lesen.",
       last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
@@ -110,7 +110,7 @@ ToolOutcome handle_read_file(const mcp::CallRecord& call) {
   if (auto* answer = std::get_if<ToolOutcome>(&opened)) return std::move(*answer);
   const std::string& path = std::get<internal::OpenedPath>(opened).path;
   const platform::OpenedFile& file = std::get<internal::OpenedPath>(opened).opened.file;
-  if (file.kind() == platform::OpenedKind::kDirectory) return mcp::refusal_result("Pfad ist ein Verzeichnis, keine Datei.");
+  if (file.kind() == platform::OpenedKind::kDirectory) return mcp::failure_result("Pfad ist ein Verzeichnis, keine Datei.");
 
   const std::string mime = files::mime_for_path(path);
   switch (files::read_kind_for_path(path)) {

@@ -179,12 +179,13 @@ function kiName(id) {
   return custom && typeof custom.name === 'function' ? custom.name(id) : id;
 }
 
-// A refused call is marked so, whatever the file's status says: the program judges that
-// (get_activity_log's "refused"), since a tool's refusal is logged as "ok". A failed call
-// is marked too; a call that went through carries no mark.
+// A refused or failed call is marked so, whatever the file's status says: the program
+// tells that (get_activity_log's "refused" and "failed"), since a tool answers a refusal
+// or a missing file with a text that is logged as "ok". A call that went through carries
+// no mark.
 function statusMark(entry) {
   if (entry.refused === true) return el('span', 'al-status al-refused', t(texts, 'refused'));
-  if (entry.status === 'fehler') return el('span', 'al-status al-failed', t(texts, 'failed'));
+  if (entry.failed === true) return el('span', 'al-status al-failed', t(texts, 'failed'));
   return null;
 }
 

@@ -25,6 +25,7 @@
 #include "apps/app_watcher.h"
 #include "core/state_snapshot.h"
 #include "mcp/app_registry.h"
+#include "mcp/call_record.h"
 #include "mcp/stdio_server.h"
 #include "platform/clock.h"
 #include "platform/streams.h"
@@ -196,16 +197,21 @@ TEST_F(AppCallsTest, ReplyFormsOfAnApp) {
     Json args;
     Json result;        // null: an error
     const char* error;  // the error's text
+    core::CallEnd end;  // as the activity log records the call; -32003 alone would say refused
   };
+  const Json failed_tool = {{"content", Json::array({Json{{"type", "text"}, {"text", "nicht gefunden"}}})},
+                            {"isError", true}};
   const Case cases[] = {
-      {"a plain reply passes through whole", Json{{"x", 1}}, kept, ""},
+      {"a plain reply passes through whole", Json{{"x", 1}}, kept, "", core::CallEnd::kDone},
       // The app's own request under id 99 and a reply to another id are no answer.
-      {"the app's own request first", Json{{"do", "own-request"}}, kept, ""},
+      {"the app's own request first", Json{{"do", "own-request"}}, kept, "", core::CallEnd::kDone},
+      {"the tool's own failure", Json{{"do", "tool-error"}}, failed_tool, "", core::CallEnd::kFailed},
       {"an error reply", Json{{"do", "error"}}, nullptr,
-       R"(-32003 App Fake: {"code":-1,"message":"kaputt"})"},
+       R"(-32003 App Fake: {"code":-1,"message":"kaputt"})", core::CallEnd::kFailed},
       {"neither result nor error", Json{{"do", "empty"}},
-       Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Keine Antwort von App"}}})}}, ""},
-      {"the app exits", Json{{"do", "exit"}}, nullptr, "-32003 App Fake: App hat sich beendet"},
+       Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Keine Antwort von App"}}})}}, "",
+       core::CallEnd::kFailed},
+      {"the app exits", Json{{"do", "exit"}}, nullptr, "-32003 App Fake: App hat sich beendet", core::CallEnd::kFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,6 +222,7 @@ TEST_F(AppCallsTest, ReplyFormsOfAnApp) {
       EXPECT_EQ(error_of(outcome), "");
       EXPECT_EQ(result_of(outcome), c.result);
     }
+    EXPECT_EQ(mcp::logged_outcome(outcome).end, c.end);
     // Back in the registry whatever happened, also after the exit.
     ASSERT_EQ(registered_apps().size(), 1u);
   }
@@ -225,7 +232,7 @@ TEST_F(AppCallsTest, ReplyFormsOfAnApp) {
       << later;
   // Each call reached the app once, its arguments unchanged.
   const auto calls = lines_of(call_log_);
-  ASSERT_EQ(calls.size(), 5u);
+  ASSERT_EQ(calls.size(), 6u);
   EXPECT_NE(calls[0].find(" echo {\"x\":1}"), std::string::npos) << calls[0];
   EXPECT_EQ(error_of(call_app_tool("Nobody", "echo", Json::object())), "-32002 App 'Nobody' nicht verbunden");
 }
@@ -239,6 +246,7 @@ TEST_F(AppCallsTest, ACallOutOfTimeAnswersAtTheLimitAndTheAppReturnsLater) {
   EXPECT_EQ(error_of(outcome),
             "-32003 App Slow: Zeitüberschreitung (30s) für Tool 'echo' — WICHTIG: Der Befehl wurde möglicherweise "
             "trotzdem ausgeführt. Falls nicht, versuche ein alternatives Tool oder execute_script als Fallback.");
+  EXPECT_EQ(mcp::logged_outcome(outcome).end, core::CallEnd::kFailed);  // not refused, as -32003 alone would say
   // Meanwhile the app is out of the registry: calls to it are refused, not queued.
   EXPECT_TRUE(registered_apps().empty());
   EXPECT_EQ(error_of(call_under_current_state("app_slow_echo", Json::object())),

@@ -336,7 +336,9 @@ TEST_F(CloudAccessTest, RefusesDotSegmentsBeforeAnyLevel) {
                            "gdrive://Akten/a/../Secret/x.txt", "dropbox://Akten/Secret/x.txt/..",
                            "dropbox://../Akten/x.txt"}) {
     for (bool writing : {false, true}) {
-      const RpcFailure expected{-32602, "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: " + std::string(path)};
+      // Refused, though its code alone would say failed.
+      const RpcFailure expected{-32602, "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: " + std::string(path),
+                                CallEnd::kRefused};
       EXPECT_EQ(check_cloud_access(path, writing, shared_state_snapshot()->get(), "")->failure, expected) << path;
       // Also when the state cannot be loaded: the spelling is judged first.
       EXPECT_EQ(check_cloud_access(path, writing, nullptr, "kaputt")->failure, expected) << path;

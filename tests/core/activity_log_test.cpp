@@ -61,6 +61,16 @@ TEST(BuildActivityEntry, FieldsFromArgumentsAndOutcome) {
        R"({"art":"geaendert","detail":"Kein Zugriff","level":"teal","path":"/a","status":"blockiert","tool":"write_file"})"},
       {"bad argument", "write_file", "geaendert", R"({})", {-32602, "Parameter 'path' fehlt"},
        R"({"art":"geaendert","detail":"Parameter 'path' fehlt","level":"-","path":"","status":"fehler","tool":"write_file"})"},
+      // How the call ended, as its answer said: a refusal or failure answered with a "⚠ "
+      // text keeps the status "ok" and makes no backup.
+      {"refused with a text", "write_file", "geaendert", R"({"path":"/a"})", {std::nullopt, "", CallEnd::kRefused},
+       R"({"art":"geaendert","ausgang":"verweigert","level":"teal","path":"/a","status":"ok","tool":"write_file"})"},
+      {"failed with a text", "read_file", "gelesen", R"({"path":"/a"})", {std::nullopt, "", CallEnd::kFailed},
+       R"({"art":"gelesen","ausgang":"fehlgeschlagen","level":"teal","path":"/a","status":"ok","tool":"read_file"})"},
+      {"refused with an error", "write_file", "geaendert", R"({"path":"/a"})", {-32005, "[POLICY] nein", CallEnd::kRefused},
+       R"({"art":"geaendert","ausgang":"verweigert","detail":"[POLICY] nein","level":"teal","path":"/a","status":"blockiert","tool":"write_file"})"},
+      {"failed with an error", "write_file", "geaendert", R"({"path":"/a"})", {-32004, "Schreibfehler: voll", CallEnd::kFailed},
+       R"({"art":"geaendert","ausgang":"fehlgeschlagen","detail":"Schreibfehler: voll","level":"teal","path":"/a","status":"fehler","tool":"write_file"})"},
       {"no name", "?", "sonstige", R"({})", {},
        R"({"art":"sonstige","level":"-","path":"","status":"ok","tool":"?"})"},
       // Keys in byte order ("K" before "t"); a key outside the fifteen is listed without

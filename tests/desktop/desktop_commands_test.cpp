@@ -374,31 +374,42 @@ TEST_F(DesktopCommandsTest, ListingIsNewestFirstAcrossBothFiles) {
 }
 
 TEST_F(DesktopCommandsTest, ListingSaysWhichCallsWereRefused) {
-  // A tool refuses with a "⚠ " text, which the log records as "ok" with the level; the
-  // listing judges the call, and leaves the stored entry as it is.
+  // A tool refuses with a "⚠ " text, which the log records as "ok" with the level. An entry
+  // that says how its call ended ("ausgang") is listed as it says; one written before is
+  // judged from its status, tool and level. The stored entries stay as they are.
   struct Case {
     const char* tool;
     const char* level;
     const char* status;
+    const char* ausgang;  // null: an entry written before the member
     bool refused;
+    bool failed;
   } cases[] = {
-      {"read_file", "green", "ok", false},
-      {"read_file", "red", "ok", true},         // a protected file: red whatever is stored
-      {"delete_file", "yellow", "ok", true},
-      {"delete_file", "green", "ok", false},    // asks the user; not refused
-      {"write_file", "orange", "ok", false},    // writes the orange copy
-      {"write_file", "yellow", "ok", true},
-      {"move_file", "orange", "ok", true},
-      {"read_file", "green", "blockiert", true},  // the team policy's error
-      {"read_file", "red", "fehler", false},     // failed, not refused
-      {"list_files", "red", "ok", false},
-      {"read_file", "?", "ok", false},
-      {"app_crm_lesen", "-", "ok", false},
+      {"read_file", "green", "ok", nullptr, false, false},
+      {"read_file", "red", "ok", nullptr, true, false},         // a protected file: red whatever is stored
+      {"delete_file", "yellow", "ok", nullptr, true, false},
+      {"delete_file", "green", "ok", nullptr, false, false},    // asks the user; not refused
+      {"write_file", "orange", "ok", nullptr, false, false},    // writes the orange copy
+      {"write_file", "yellow", "ok", nullptr, true, false},
+      {"move_file", "orange", "ok", nullptr, true, false},
+      {"read_file", "green", "blockiert", nullptr, true, false},  // the team policy's error
+      {"read_file", "red", "fehler", nullptr, false, true},     // failed, not refused
+      {"list_files", "red", "ok", nullptr, false, false},
+      {"read_file", "?", "ok", nullptr, false, false},
+      {"app_crm_lesen", "-", "ok", nullptr, false, false},
+      // The member decides, whatever the tool and level would say.
+      {"read_file", "yellow", "ok", "verweigert", true, false},   // outside every share
+      {"read_file", "green", "ok", "fehlgeschlagen", false, true},  // nothing there
+      {"read_file", "red", "fehler", "verweigert", true, false},  // a cloud path's "..": -32602
+      {"app_crm_lesen", "-", "blockiert", "fehlgeschlagen", false, true},  // the app failed: -32003
+      {"delete_file", "yellow", "ok", "", false, false},          // none of its texts: no mark
   };
   std::string text;
   for (const Case& c : cases) {
-    text += to_compact_json(Json{{"ts", "2026-01-01 10:00:00"}, {"ki", "custom_other2"}, {"tool", c.tool},
-                                 {"art", "x"}, {"path", "/p"}, {"level", c.level}, {"status", c.status}}) + "\n";
+    Json entry{{"ts", "2026-01-01 10:00:00"}, {"ki", "custom_other2"}, {"tool", c.tool},
+               {"art", "x"}, {"path", "/p"}, {"level", c.level}, {"status", c.status}};
+    if (c.ausgang != nullptr) entry["ausgang"] = c.ausgang;
+    text += to_compact_json(entry) + "\n";
   }
   // A line that is no object is listed as it stands.
   text += "[1]\n";
@@ -410,6 +421,7 @@ TEST_F(DesktopCommandsTest, ListingSaysWhichCallsWereRefused) {
     const Case& c = cases[std::size(cases) - 1 - i];  // newest first
     const Json& listed = list[i + 1];
     EXPECT_EQ(listed["refused"], c.refused) << c.tool << " " << c.level << " " << c.status;
+    EXPECT_EQ(listed["failed"], c.failed) << c.tool << " " << c.level << " " << c.status;
     EXPECT_EQ(listed["status"], c.status) << c.tool;
     EXPECT_EQ(listed["level"], c.level) << c.tool;
   }

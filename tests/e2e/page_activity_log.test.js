@@ -1,8 +1,9 @@
 // The activity log's entries as the drawer shows them, in headless Chromium over the bridge
 // shim with the real commands, after real calls of an AI through "tarvo --mcp": each entry
 // names the level its path had, a call that a tool refused is marked refused although the
-// log keeps the status "ok" it was written with, a failed one is marked failed, and the AI
-// app is named as the page knows it (an own connection by its name, not its id).
+// log keeps the status "ok" it was written with, a failed one is marked failed (a missing
+// file too, which a tool answers with a text), and the AI app is named as the page knows it
+// (an own connection by its name, not its id).
 // Screenshots of the drawer, light and dark, go to the build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,6 +21,7 @@ before(async () => {
   writeFileSync(join(shared, 'brief.txt'), 'Hallo');
   writeFileSync(join(shared, '.env'), 'GEHEIM=1');
   writeFileSync(join(shared, 'vertrag.txt'), 'Vertrag');
+  writeFileSync(join(appData.root, 'fremd.txt'), 'nicht geteilt');
   ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
@@ -44,6 +46,10 @@ test('each entry shows its level, refused and failed calls are marked, and the A
     ['tarvo_read_file', { path: join(shared, '.env') }],
     // Yellow: nothing may be deleted.
     ['tarvo_delete_file', { path: join(shared, 'vertrag.txt') }],
+    // Outside every share: refused at the default level, which alone would allow a read.
+    ['tarvo_read_file', { path: join(appData.root, 'fremd.txt') }],
+    // Nothing there: failed, answered with a text as a refusal is.
+    ['tarvo_read_file', { path: join(shared, 'fehlt.txt') }],
   ];
   const mcp = await connect(appData, ['--ki=custom_other2']);
   try {
@@ -54,14 +60,17 @@ test('each entry shows its level, refused and failed calls are marked, and the A
   } finally {
     await mcp.client.close();
   }
-  // The stored entries stay as the log writes them: both refusals are "ok" with their level.
+  // The stored entries keep the status "ok" of a "⚠ " answer with their level, and say how
+  // the call ended; the listing's own judgement is not stored.
   const stored = readFileSync(logFile(), 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
-  assert.deepEqual(stored.map((e) => [e.tool, e.level, e.status, e.ki, 'refused' in e]), [
-    ['read_file', 'green', 'ok', 'custom_other2', false],
-    ['read_file', 'red', 'ok', 'custom_other2', false],
-    ['delete_file', 'yellow', 'ok', 'custom_other2', false],
+  assert.deepEqual(stored.map((e) => [e.tool, e.level, e.status, e.ausgang, e.ki, 'refused' in e]), [
+    ['read_file', 'green', 'ok', undefined, 'custom_other2', false],
+    ['read_file', 'red', 'ok', 'verweigert', 'custom_other2', false],
+    ['delete_file', 'yellow', 'ok', 'verweigert', 'custom_other2', false],
+    ['read_file', 'yellow', 'ok', 'verweigert', 'custom_other2', false],
+    ['read_file', 'green', 'ok', 'fehlgeschlagen', 'custom_other2', false],
   ]);
-  // A failed call of a built-in app, as another process may have written it.
+  // A failed call of a built-in app, as an earlier version wrote it: no "ausgang", the status says it.
   appendFileSync(logFile(), JSON.stringify({ art: 'geaendert', detail: 'Schreibfehler: Disk full', h: '', ki: 'claude',
     level: 'teal', path: join(shared, 'brief.txt'), status: 'fehler', tool: 'write_file', ts: '2030-01-01 10:00:00' }) + '\n');
 
@@ -69,7 +78,7 @@ test('each entry shows its level, refused and failed calls are marked, and the A
   await page.evaluate((own) => { localStorage.setItem('tarvo_custom_ki_v1', JSON.stringify([own])); window.tarvoCustomKi.reload(); }, OWN);
   const shown = async () => {
     await page.evaluate(() => openPanel('activitylog'));
-    await page.waitForFunction(() => document.querySelectorAll('#panel-activitylog.open #al-list .al-entry').length === 4);
+    await page.waitForFunction(() => document.querySelectorAll('#panel-activitylog.open #al-list .al-entry').length === 6);
     return page.$$eval('#al-list .al-entry', (all) => all.map((e) => [
       e.querySelector('.al-tool').textContent,
       e.querySelector('.al-level')?.textContent ?? null,
@@ -80,6 +89,8 @@ test('each entry shows its level, refused and failed calls are marked, and the A
   // Newest first: [tool, level, mark, AI app].
   assert.deepEqual(await shown(), [
     ['write_file', 'Backup', 'fehlgeschlagen', 'Claude Desktop'],
+    ['read_file', 'Bearbeiten', 'fehlgeschlagen', 'Meine KI'],
+    ['read_file', 'Nur lesen', 'verweigert', 'Meine KI'],
     ['delete_file', 'Nur lesen', 'verweigert', 'Meine KI'],
     ['read_file', 'Gesperrt', 'verweigert', 'Meine KI'],
     ['read_file', 'Bearbeiten', null, 'Meine KI'],
@@ -94,6 +105,8 @@ test('each entry shows its level, refused and failed calls are marked, and the A
   await page.evaluate(() => window.onLangChange('English'));
   assert.deepEqual(await shown(), [
     ['write_file', 'Backup', 'failed', 'Claude Desktop'],
+    ['read_file', 'Edit', 'failed', 'Meine KI'],
+    ['read_file', 'Read only', 'refused', 'Meine KI'],
     ['delete_file', 'Read only', 'refused', 'Meine KI'],
     ['read_file', 'Blocked', 'refused', 'Meine KI'],
     ['read_file', 'Edit', null, 'Meine KI'],

@@ -237,7 +237,8 @@ test('a link at the activity log\'s name is set aside; the file it led to stays 
 
 // Where the system lets anyone hard-link another's file, a second name of the user's own
 // shell start file passes the owner check. Set aside at the start, and refused when
-// planted while the server runs: a path argument holding "$(…)" never reaches that file.
+// planted while the server runs: a path argument holding "$(…)" never reaches that file,
+// and the log that stops is said once, not per call.
 test('a hard link at the activity log\'s name is not written through, at the start or later', async () => {
   const appData = makeAppData();
   try {
@@ -254,11 +255,18 @@ test('a hard link at the activity log\'s name is not written through, at the sta
       rmSync(log);
       linkSync(bashrc, log);
       await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch later).txt') } });
+      await client.callTool({ name: 'tarvo_read_file', arguments: { path: join(shared, '$(touch again).txt') } });
     } finally {
       await client.close();
     }
     assert.equal(readFileSync(bashrc, 'utf8'), THEIRS);
     assert.equal(modeOf(bashrc), 0o644);
+    // The whole of stderr is in once the server has ended (close waits for that). Three
+    // names: the file's own, the one set aside at the start and the one at the log's name.
+    const stopped = stderr().split('\n').filter((line) => line.startsWith('[TARVO] Das Aktivitaetenprotokoll'));
+    assert.deepEqual(stopped, [`[TARVO] Das Aktivitaetenprotokoll wird nicht mehr geschrieben: Nicht verwendet: ${log} ist `
+      + 'eine Datei mit weiteren harten Links (3 Namen; im privaten Datenordner wird nur eine Datei mit einem einzigen '
+      + 'Namen verwendet). Der naechste Start legt den Eintrag beiseite.'], stderr());
     const [, count, aside] = stderr().match(SET_ASIDE_LINE) ?? [];
     assert.equal(count, '1', stderr());
     assert.equal(lstatSync(join(aside, 'tarvo-activity-log.jsonl')).ino, lstatSync(bashrc).ino);

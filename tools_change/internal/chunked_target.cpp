@@ -21,7 +21,7 @@ namespace tarvo::tools_change::internal {
 namespace {
 
 mcp::ToolOutcome blocked(const core::StoredLevel& level, const std::string& path) {
-  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path));
+  return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. orange). Datei: {}", level, path), level);
 }
 mcp::ToolOutcome failed(const Error& error, const std::string& path) {
   return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Speichern (chunked)", error, path));

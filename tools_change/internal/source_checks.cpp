@@ -28,7 +28,8 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   const auto& items = snapshot.items;
   if (!core::is_in_active_item(path, items)) return refuse(texts.outside);
   core::StoredLevel level = core::resolve_permission(path, snapshot);
-  if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
+  if (!allows_move_rename_delete(level))
+    return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level), level);
   if (core::is_backup_file(path, snapshot)) return refuse(texts.backup);
   if (core::is_shared_root(path, items)) return refuse(texts.root);
 
@@ -36,16 +37,17 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   if (!place) {
     if (place.error_kind() == ErrorKind::kInvalid)
       return mcp::tool_error(mcp::RpcCode::kOperationFailed, place.error());
-    return mcp::refusal_result(fmt::format(fmt::runtime(texts.missing), path));
+    return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), path));
   }
   auto entry = platform::entry_info_in(place->folder, place->name);
-  if (!entry) return mcp::refusal_result(fmt::format(fmt::runtime(texts.missing), path));
+  if (!entry) return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), path));
 
   // The same, where the name really lies.
   const std::string& real = place->real_path;
   if (!core::is_real_path_in_active_item(real, items)) return refuse(texts.outside);
   level = core::stricter_level(level, core::resolve_permission_at(path, real, snapshot));
-  if (!allows_move_rename_delete(level)) return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level));
+  if (!allows_move_rename_delete(level))
+    return mcp::refusal_result(fmt::format(fmt::runtime(texts.level), level), level);
   if (core::is_backup_file(real, snapshot)) return refuse(texts.backup);
   if (is_root_place(real, items)) return refuse(texts.root);
   return CheckedSource{std::move(*place), *entry, std::move(level)};

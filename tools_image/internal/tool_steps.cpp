@@ -12,13 +12,13 @@ std::variant<OpenedSourceFile, mcp::ToolOutcome> open_source_file_argument(const
   if (target == nullptr) return mcp::ToolOutcome(mcp::missing_argument("path"));
   if (!call.snapshot) return mcp::tool_error(mcp::RpcCode::kStateError, call.snapshot_error);
   auto file = open_image_source(target->path, *call.snapshot);
-  if (!file) return mcp::ToolOutcome(mcp::refusal_result(file.error()));
+  if (!file) return mcp::ToolOutcome(mcp::notice_result(file.failure()));
   return OpenedSourceFile{target->path, call.snapshot, std::move(*file)};
 }
 
 std::variant<Picture, mcp::ToolOutcome> decode_opened_source(const OpenedSourceFile& source) {
   auto picture = decode_image_source(source.file);
-  if (!picture) return mcp::ToolOutcome(mcp::refusal_result(picture.error()));
+  if (!picture) return mcp::ToolOutcome(mcp::notice_result(picture.failure()));
   return std::move(*picture);
 }
 

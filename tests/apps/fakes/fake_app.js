@@ -29,6 +29,9 @@ function toolCall(request) {
       send({ jsonrpc: '2.0', id: 5, result: { wrong: true } });
       break;
     case 'error': send({ jsonrpc: '2.0', id: request.id, error: { code: -1, message: 'kaputt' } }); return true;
+    case 'tool-error':  // the tool's own failure, in its result
+      send({ jsonrpc: '2.0', id: request.id, result: { content: [{ type: 'text', text: 'nicht gefunden' }], isError: true } });
+      return true;
     case 'empty': send({ jsonrpc: '2.0', id: request.id }); return true;
     case 'late': setTimeout(() => send({ jsonrpc: '2.0', id: request.id, result }), args.ms || 1000); return true;
     case 'exit': process.exit(0);
