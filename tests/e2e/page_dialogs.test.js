@@ -199,9 +199,6 @@ test('one tooltip per hint: no element keeps a title for the web view in the pag
   write('hints/Ablage/Unter/notiz.txt');
   const { page, problems } = await openPage({ items: [{ type: 'folder', name: 'Ablage', path: folder, kiActive: true },
     { type: 'project', id: 'p1', name: 'Projekt', folderPaths: [folder], kiActive: true }], kiConnected: true, connectedApps: ['Claude'] });
-  await standIn(page, {
-    get_app_approvals: [{ id: 'a1', kind: 'ask', status: 'pending', app: 'Slack', tool: 'send_message', args: { channel: '#a' } }],
-  });
   const titled = {};
   const hinted = {};
   const look = async (where) => {
@@ -256,6 +253,11 @@ test('one tooltip per hint: no element keeps a title for the web view in the pag
       await page.waitForSelector('#kt-menu-view .kt-mv-tile');
     }],
     ['apps with their catalog and an approval', async () => {
+      // Asked for only now: the approval's dialog covers the page as soon as the page's
+      // poll finds it, and the states before click into the page.
+      await standIn(page, {
+        get_app_approvals: [{ id: 'a1', kind: 'ask', status: 'pending', app: 'Slack', tool: 'send_message', args: { channel: '#a' } }],
+      });
       await page.evaluate(() => TarvoUI.switchTab('apps'));
       await page.waitForSelector('#apps-body .apps-row');
       await page.waitForSelector('.tp-approval');

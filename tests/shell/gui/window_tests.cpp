@@ -689,7 +689,7 @@ TEST_F(ShellWindowTest, TheMainPageComesBackInTheOpenFolderAfterItsWebProcessEnd
   const std::string drawn = "document.documentElement.getAttribute('data-tarvo-drawn') === 'yes'";
   // Where the page stands: its view, the names it lists and the shared folder's level.
   const std::string where =
-      "JSON.stringify([state.currentPath, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => e.title), "
+      "JSON.stringify([state.currentPath, Array.from(document.querySelectorAll('#content-area .fr-name'), (e) => tarvoHintOf(e)), "
       "state.permissions[" + tarvo::core::to_compact_json(Json(shared.string())) + "]])";
 
   Opened opened = open_page("", true);
