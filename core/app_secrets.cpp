@@ -678,17 +678,23 @@ Result<void> keep_masked_secrets(Json& entry, const Json* earlier) {
     const Json* stored_env = has_earlier ? json_object(*earlier, "env") : nullptr;
     for (auto& [name, value] : env->items()) {
       if (!value.is_string()) continue;
+      // Whether the value stored under this name was shown masked: a mask sent back in its
+      // place that does not give the stored value again stands for nothing, even where the
+      // text sent (the mask with a control character beside it, say) is no secret itself.
+      bool stored_was_masked = false;
       if (value.get_ref<const std::string&>().find(kMaskedSecret) != std::string::npos && stored_env != nullptr) {
         const Json* stored = json_member(*stored_env, name);
-        if (stored != nullptr && stored->is_string() &&
-            shown_env_value(name, stored->get_ref<const std::string&>()) == value) {
-          value = *stored;
+        if (stored != nullptr && stored->is_string()) {
+          const std::string& stored_text = stored->get_ref<const std::string&>();
+          stored_was_masked = env_value_part(name, unsealed_env_value(name, stored_text)) != SecretPart::kNone;
+          if (shown_env_value(name, stored_text) == value) value = *stored;
         }
       }
       // A value that is no secret by any rule was never shown masked: its stars are the
       // user's own.
       const std::string opened = unsealed_env_value(name, value.get_ref<const std::string&>());
-      if (env_value_part(name, opened) != SecretPart::kNone && carries_mask(opened)) return mask_without_value(name);
+      if ((stored_was_masked || env_value_part(name, opened) != SecretPart::kNone) && carries_mask(opened))
+        return mask_without_value(name);
     }
   }
   Json* args = json_array(entry, "args");

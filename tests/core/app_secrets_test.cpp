@@ -403,7 +403,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
   const std::string stored_mask = "X-API-Key: " + seal_secret("********");
   const Json stored = {{"name", "Remote"},
                        {"args", {"-H", header, "--headers", json, "-H", whole, "-H", stored_mask}},
-                       {"env", {{"API_KEY", seal_secret("k-4")}}}};
+                       {"env", {{"API_KEY", seal_secret("k-4")},
+                                {"HEADERS", "Authorization: " + seal_secret("Bearer tok-5")}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -455,6 +456,10 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
       {"an env value and a carriage return", {"-H"}, {{"API_KEY", "********\r"}}, nullptr, refusal("API_KEY")},
       {"an env value secret by its content", {"-H"}, {{"MCP_HEADERS", R"({"Authorization":"********"})"}}, nullptr,
        refusal("MCP_HEADERS")},
+      // The stored value was a secret by its content; the mask with a control character
+      // in its place is none by any rule, yet stands for nothing.
+      {"an env value secret by its stored content, sent back as a mask and a carriage return", {"-H"},
+       {{"HEADERS", "********\r"}}, nullptr, refusal("HEADERS")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
