@@ -189,6 +189,7 @@ test('while the stored state cannot be read, every change the save would store i
       { type: 'file', name: 'notiz.txt', path: note, kiActive: true },
       { type: 'project', id: 'proj-1', name: 'Alpha', folderPaths: [], kiActive: true },
       { type: 'project', id: 'proj-2', name: 'Beta', folderPaths: [note], kiActive: true },
+      { type: 'folder', name: 'Wolke', path: 'dropbox://Wolke', kiActive: true },
     ],
     permissions: { [shared]: 'green' },
     kiConnected: true, connectedApps: ['Claude'], profile: { name: 'Ada', sprache: 'Deutsch' },
@@ -231,6 +232,8 @@ test('while the stored state cannot be read, every change the save would store i
     ['add a folder from the PC to a project', () => run("_addFolderToProjectDirect('proj-1')")],
     ['drop files from the file manager', () => shim.emit('tarvo://file-drop', [fresh])],
     ['take a folder out', () => run("_removeFolder(encodeURIComponent('Ablage'))")],
+    // The backend forgets a cloud share before the page does.
+    ['take a cloud share out', () => run("_removeFolder(encodeURIComponent('Wolke'))")],
     ['take a file out and delete it from disk', () => run(`_deleteFromDisk(${JSON.stringify(encodeURIComponent(note))}, 'notiz.txt', true)`)],
     ['rename a shared file on disk', () => run(`_renameItem(${JSON.stringify(encodeURIComponent(note))})`)],
     ['choose a level', () => run(`(currentAmpelFilePath = ${JSON.stringify(shared)}, setAmpel('red'))`)],
@@ -255,7 +258,8 @@ test('while the stored state cannot be read, every change the save would store i
       ...['sb-items', 'st-files', 'st-active', 'st-storage'].map((id) => document.getElementById(id).textContent)]),
     [true, 'Die Ordner im Tarvo konnten nicht geladen werden', '–', 'Die Ordner im Tarvo konnten nicht geladen werden', '–'], name);
   }
-  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n).filter((c) => c === 'save_state'), calls), []);
+  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n)
+    .filter((c) => c === 'save_state' || c === 'remove_cloud_folder'), calls), []);
   assert.equal(readFileSync(stateFile, 'utf8'), stored);
 
   // In Arabic the refusal says the same, and the failure stays.
@@ -272,7 +276,7 @@ test('while the stored state cannot be read, every change the save would store i
   await page.click('#content-area .error-state button');
   await page.waitForFunction(() => document.querySelector('#content-area .file-row'));
   await bridgeIdle(page);
-  assert.deepEqual(await page.evaluate(() => window.state.items.map((item) => item.name)), ['Ablage', 'notiz.txt', 'Alpha', 'Beta']);
+  assert.deepEqual(await page.evaluate(() => window.state.items.map((item) => item.name)), ['Ablage', 'notiz.txt', 'Alpha', 'Beta', 'Wolke']);
   await run('toggleKiForItem(0)');
   assert.equal(JSON.parse(readFileSync(stateFile, 'utf8')).items[0].kiActive, false);
   assert.deepEqual(problems, []);

@@ -413,6 +413,9 @@ function openInBrowser(path) {
 }
 
 function removeCloudRoot(item) {
+  // The backend forgets the share before the page does: while the stored state is not
+  // loaded, neither is asked.
+  if (tarvoChangeRefused()) return Promise.resolve(false);
   return ask(t(TARVO_CLOUD_TEXTS, 'remove_q', item.name)).then(function (yes) {
     if (!yes) return false;
     var scroll = typeof window.tarvoGrabScroll === 'function' ? window.tarvoGrabScroll() : null;
