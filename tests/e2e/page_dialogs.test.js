@@ -146,6 +146,12 @@ test('tooltips: the page draws the hint as text below or above its control, and 
   await page.clock.runFor(500);
   assert.equal(await page.$eval('#tarvo-tooltip', (e) => getComputedStyle(e).display), 'none');
   assert.equal(await page.$eval('#tip-top', (e) => e.getAttribute('title')), `${HOSTILE}\nZeile 2`);
+  // A title given back follows its hint into another language.
+  await page.hover('#drop-zone');
+  assert.equal(await page.$eval('#drop-zone', (e) => e.getAttribute('title')), 'Dateien hierher ziehen');
+  await page.evaluate(() => onLangChange('English'));
+  assert.equal(await page.$eval('#drop-zone', (e) => e.getAttribute('title')), 'Drag files here');
+  await page.evaluate(() => onLangChange('Deutsch'));
   // Switched on again, the title is taken before the page's tooltip shows.
   await page.evaluate(() => { state.tooltipsEnabled = true; });
   await page.mouse.move(0, 300);

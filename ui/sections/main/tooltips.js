@@ -69,6 +69,8 @@ function tarvoHintOf(control) {
 function tarvoSetHint(element, text) {
   var before = element.getAttribute(HINT);
   element.setAttribute(HINT, text);
+  // A title given back while the page's tooltips are off follows the hint (a new language).
+  if (element.hasAttribute('title')) element.setAttribute('title', text);
   if (element.getAttribute('aria-description') === before && before !== null) element.removeAttribute('aria-description');
   var label = element.getAttribute('aria-label');
   var named = label !== null ? label !== before : element.hasAttribute('aria-labelledby') || element.textContent.trim() !== '';
