@@ -244,18 +244,38 @@ function findExe() {
 
 // Each time the entry to paste comes into view (in a wizard, or again after it was
 // hidden), the running program's path is asked again, and the entry is drawn anew when it
-// names another: the stored path stands in only until the answer is there.
+// names another: the stored path stands in only until the answer is there, and the entry
+// cannot be copied until then.
 var snippetShownIn = null;
+var exeWaiting = false;
+var exeAsks = 0;
+
+// The wizard may stand outside the section (the catalog moves it under its row).
+function letCopy() {
+  var button = document.querySelector('#kcx-manual [data-kcx="copy"]');
+  if (button) button.disabled = exeWaiting;
+}
 
 function askExeWhenShown(section) {
   var shownIn = section.querySelector('#kcx-manual:not([hidden]) #kcx-snip') ? wizard : null;
   if (shownIn && shownIn !== snippetShownIn) {
     var before = exePath;
-    findExe().then(function (found) {
-      if (found && found !== before && wizard) { keepName(); redraw(); }
-    }, function () { /* no program found: the entry names the placeholder and offers the picker */ });
+    var ask = ++exeAsks;
+    exeWaiting = true;
+    var answered = function (found) {
+      // Only the latest ask's answer lets the entry be copied.
+      if (ask !== exeAsks) return;
+      exeWaiting = false;
+      if (found && found !== before && wizard) { keepName(); redraw(); return; }
+      letCopy();
+    };
+    findExe().then(answered, function () {
+      // No program found: the entry names the placeholder and offers the picker.
+      answered('');
+    });
   }
   snippetShownIn = shownIn;
+  letCopy();
 }
 
 // ---- The entry to paste by hand

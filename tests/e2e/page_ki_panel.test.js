@@ -414,10 +414,14 @@ test('own connections: the entry to paste names the running program, asked each 
     await page.evaluate(show);
     await page.waitForSelector('#kcx-manual:not([hidden]) #kcx-snip');
     await page.waitForFunction((n) => window.__exeAsked > n, asked);
+    // Until the program has answered, what stands there cannot be copied.
+    const copy = '#kcx-manual [data-kcx="copy"]';
+    assert.equal(await page.$eval(copy, (e) => e.disabled), true, how);
     await page.evaluate((path) => window.__answerExe(path), running);
     await page.waitForFunction((path) => document.getElementById('kcx-snip').textContent.includes(path.replaceAll("'", "''")) ||
       document.getElementById('kcx-snip').textContent.includes(JSON.stringify(path)), running);
     assert.ok(!(await snippet()).includes('/opt/alt/tarvo'), how);
+    assert.equal(await page.$eval(copy, (e) => e.disabled), false, how);
     assert.equal(await page.evaluate(() => localStorage.getItem('tarvo_exe_path_v1')), running, how);
   }
   // The guide's entry, whole.
