@@ -117,8 +117,10 @@ Result<mcp::ToolResult> mkdir_dropbox(const string& token, const string& rest, c
 }
 
 Result<mcp::ToolResult> mkdir_onedrive(const string& token, const string& rest, const string& /*path*/) {
-  const string t = internal::trim_slashes(rest);
-  // A backslash separates segments for OneDrive as "/" does (onedrive_item_url).
+  // A backslash separates segments for OneDrive as "/" does (onedrive_item_url), also at
+  // either end, so the new folder's name is the last non-empty segment.
+  const size_t first = rest.find_first_not_of("/\\");
+  const string t = first == string::npos ? string() : rest.substr(first, rest.find_last_not_of("/\\") - first + 1);
   const size_t slash = t.find_last_of("/\\");
   const string parent = slash == string::npos ? string() : t.substr(0, slash);
   const string name = slash == string::npos ? t : t.substr(slash + 1);

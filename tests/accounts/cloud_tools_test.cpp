@@ -90,6 +90,8 @@ TEST_F(CloudTools, FoldersAreCreatedNeverRenamedOrReplaced) {
     return CannedAnswer{409, R"({"error": {"message": "Name already exists"}})"};
   });
   EXPECT_EQ(text_of(cloud_create_directory("onedrive://Docs/Neu")), "ERROR OneDrive Ordner-Fehler: Name already exists");
+  // A backslash separates segments, at the end too: the name is the last segment's.
+  EXPECT_EQ(text_of(cloud_create_directory("onedrive://Docs\\Neu\\")), "ERROR OneDrive Ordner-Fehler: Name already exists");
   fake.answer("/v1.0/me/drive/root/children", 201, R"({"id": "1"})");
   EXPECT_EQ(text_of(cloud_create_directory("onedrive:///Oben/")), "☁ OneDrive-Ordner erstellt: onedrive://Oben");
   EXPECT_EQ(json(fake.requests().back().body)["name"], "Oben");
