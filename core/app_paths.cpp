@@ -182,7 +182,7 @@ void prepare_app_data_folder() {
 
 Result<std::string> app_data_file(const std::string& name) {
   auto dir = app_data_dir();
-  if (!dir) return Error(dir.error());
+  if (!dir) return dir.failure();
   return *dir + "/" + name;
 }
 

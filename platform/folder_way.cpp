@@ -6,6 +6,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/internal/private_mode.h"
+#include "platform/internal/read_link.h"
 #include "platform/system_error.h"
 
 #include <fcntl.h>
@@ -136,19 +137,6 @@ void push_names(std::deque<std::string>& names, const std::string& path) {
   names.insert(names.begin(), front.begin(), front.end());
 }
 
-Result<std::string> link_target(int folder, const std::string& name) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlinkat(folder, name.c_str(), target.data(), target.size());
-    if (n < 0) return system_error(errno);
-    if (static_cast<size_t>(n) < target.size()) {
-      target.resize(static_cast<size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
 struct Held {
   Descriptor folder;
   std::string path;
@@ -209,7 +197,7 @@ Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& fol
     if (S_ISLNK(st.st_mode)) {
       if (!trusted_owner(st.st_uid)) return Verdict(step_of(UntrustedStep::Why::kLinkOwner, path, st));
       if (++links > kMaxLinks) return system_error(ELOOP);
-      auto target = link_target(here.folder.fd(), name);
+      auto target = internal::read_link(name, here.folder.fd());
       if (!target) return target.failure();
       if (target->empty()) return system_error(ENOENT);
       if (target->front() == '/') way.resize(1);

@@ -3,6 +3,7 @@
 
 #include "platform/system_error.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +12,10 @@
 
 namespace tarvo::platform::internal {
 
-Result<std::string> read_link(const std::string& path) {
+Result<std::string> read_link(const std::string& path, int folder) {
   std::vector<char> buf(256);
   for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    ssize_t n = ::readlinkat(folder, path.c_str(), buf.data(), buf.size());
     if (n < 0) return system_error(errno);
     if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
     buf.resize(buf.size() * 2);
