@@ -104,8 +104,10 @@ test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was',
   });
   const before = await inAssistant();
   for (const answer of ['ja', 'nein', 'ja']) {
-    await page.click(`.gpta [data-gpta="${answer}"]`);
-    await page.waitForFunction((sel) => !document.querySelector(sel).disabled, next);
+    // Clicked within one turn of the page: the AI list, drawn anew between a pointer's
+    // press and its release (its own looks at the AIs do that at times), would swallow it.
+    await page.$eval(`.gpta [data-gpta="${answer}"]`, (button) => button.click());
+    await page.waitForFunction((sel) => document.querySelector(sel)?.disabled === false, next);
     assert.deepEqual(await inAssistant(), before, answer);
   }
   // The answer given shows, the other keeps its room unseen and cannot be reached.

@@ -16,7 +16,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData, freePort } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, HOSTILE } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, bridgeIdle, pageDir, shotDir, HOSTILE } from './bridge_shim.js';
 import { startSocialRelay, fakeBrowserOpener } from './fakes/social_relay.js';
 
 let appData, shim, browser, relay;
@@ -72,7 +72,7 @@ async function openSocial(accounts, { lang } = {}) {
   }, CATALOG);
   const opened = await openMainPage({ newPage: () => context.newPage() }, shim, appData, state, { consoleErrors: true });
   const { page } = opened;
-  await page.evaluate(() => {
+  const panelLoaded = await page.evaluate(() => {
     window.__answers = [];
     window.__detailCalls = [];
     const real = window.tarvoInvoke;
@@ -92,7 +92,7 @@ async function openSocial(accounts, { lang } = {}) {
         return window.__lastAfterRender;
       };
       openPanel('apps');
-      return window._refreshAppsPanel();
+      return true;
     }
     window.drawDetail = (id) => {
       const entry = entryOf(id);
@@ -114,7 +114,14 @@ async function openSocial(accounts, { lang } = {}) {
       window._appsDetail = (id) => { window.__detailCalls.push(id); return window.drawDetail(id); };
     }
     openPanel('apps');
+    return false;
   });
+  // Opening the drawer draws the panel's list once the program has answered: a test that
+  // opened a detail page before that answer would see it drawn anew under its feet.
+  if (panelLoaded) {
+    await page.waitForSelector('#apps-social-rows .apps-row');
+    await bridgeIdle(page);
+  }
   return opened;
 }
 
