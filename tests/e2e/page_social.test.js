@@ -72,7 +72,7 @@ async function openSocial(accounts, { lang } = {}) {
   }, CATALOG);
   const opened = await openMainPage({ newPage: () => context.newPage() }, shim, appData, state, { consoleErrors: true });
   const { page } = opened;
-  const panelLoaded = await page.evaluate(() => {
+  const realPanel = await page.evaluate(() => {
     window.__answers = [];
     window.__detailCalls = [];
     const real = window.tarvoInvoke;
@@ -118,7 +118,7 @@ async function openSocial(accounts, { lang } = {}) {
   });
   // Opening the drawer draws the panel's list once the program has answered: a test that
   // opened a detail page before that answer would see it drawn anew under its feet.
-  if (panelLoaded) {
+  if (realPanel) {
     await page.waitForSelector('#apps-social-rows .apps-row');
     await bridgeIdle(page);
   }
