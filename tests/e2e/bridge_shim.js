@@ -284,6 +284,18 @@ export async function afterCall(page, name, count = 1) {
   await bridgeIdle(page);
 }
 
+// Clicks the element `selector` once it is shown and enabled, within one turn of the page:
+// a pointer's click is lost when the element under it is drawn anew between press and
+// release, as the AI list draws its rows and the ChatGPT assistant anew on answers of its own.
+export function clickNow(page, selector) {
+  return page.waitForFunction((sel) => {
+    const element = document.querySelector(sel);
+    if (!element || element.disabled || element.getClientRects().length === 0) return false;
+    element.click();
+    return true;
+  }, selector);
+}
+
 // Sets the text of the field `selector` as typing would (an "input" event), also where the
 // field is not in view (the AI catalog shows the own-connection form inside its list).
 export async function setField(page, selector, value) {

@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, clickNow } from './bridge_shim.js';
 
 let appData, shim, browser;
 
@@ -151,7 +151,7 @@ test('filled buttons and pills keep their text readable and switches that are on
     await page.waitForSelector('#kcx-write-btn');
     await collect(page, 'own connection setup', found);
     await page.evaluate(() => window._kcxCancel());
-    await page.click('.ki-row-line[data-ki="chatgpt"]');
+    await clickNow(page, '.ki-row-line[data-ki="chatgpt"]');
     await page.waitForSelector('.gpta .ip-btn.pri');
     await collect(page, 'chatgpt assistant', found);
     await page.screenshot({ path: join(shotDir, `page_accents_assistant_${theme}.png`) });

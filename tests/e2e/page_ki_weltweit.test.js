@@ -13,7 +13,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { makeAppData, freePort, tarvoBinary } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, until, pauseClock } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, standIn, HOSTILE, bridgeIdle, until, pauseClock, clickNow } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiDir = resolve(here, '../../ui');
@@ -215,7 +215,7 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
     window.TARVO_GPT_STAND(true);
   });
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 2);
-  await page.click('.gpta [data-gpta="adresse"]');
+  await clickNow(page, '.gpta [data-gpta="adresse"]');
   await page.waitForSelector('.gpta .gpta-addr');
   assert.deepEqual([...new Set(await tunnelCalls(page))], ['get_chatgpt_tunnel_url']);
   assert.equal(await page.$eval('.gpta .gpta-addr', (a) => a.textContent), running.replace(token, '••••••••'));
@@ -226,19 +226,19 @@ test('a running tunnel is reused by Le Chat and the assistant; a new address sta
   await page.setViewportSize({ width: 920, height: 620 });
 
   // ChatGPT's page opens in the system browser through the opener.
-  await page.click('.gpta [data-gpta="chatgpt"]');
+  await clickNow(page, '.gpta [data-gpta="chatgpt"]');
   await until('ChatGPT\'s page opened', async () => (await shim.calls()).some((c) => c.op === 'opener.open_url' && c.args.url === 'https://chatgpt.com/'));
 
   // "Neue Adresse erzeugen" ends the tunnel and starts another one.
   await page.evaluate(() => { window.__calls.length = 0; });
-  await page.click('.gpta [data-gpta="neu-adresse"]');
+  await clickNow(page, '.gpta [data-gpta="neu-adresse"]');
   await page.waitForSelector('.gpta [data-gpta="neu-adresse"]');
   assert.deepEqual((await tunnelCalls(page)).filter((c) => c !== 'get_chatgpt_tunnel_url'), ['stop_chatgpt_tunnel', 'start_chatgpt_tunnel']);
   const fresh = await page.evaluate(() => window.tarvoInvoke('get_chatgpt_tunnel_url'));
   assert.notEqual(fresh, running);
   assert.equal(await clipboardOnceChanged(page, running), fresh);
   // "Tunnel beenden" clears the address.
-  await page.click('.gpta [data-gpta="tunnel-aus"]');
+  await clickNow(page, '.gpta [data-gpta="tunnel-aus"]');
   await page.waitForSelector('.gpta [data-gpta="adresse"]');
   assert.equal(await page.evaluate(() => window.tarvoInvoke('is_chatgpt_tunnel_active')), false);
   assert.deepEqual(problems, []);
@@ -256,9 +256,8 @@ async function clipboardOnceChanged(page, old) {
 // The assistant on screen: under the AI list's ChatGPT row when the page has the list,
 // else in an area of that row's id made for the test.
 async function showAssistant(page) {
-  // The AI list redraws itself at times: the row is found anew for the click.
   if (await page.locator('.ki-row-line[data-ki="chatgpt"]').count()) {
-    await page.locator('.ki-row-line[data-ki="chatgpt"]').click();
+    await clickNow(page, '.ki-row-line[data-ki="chatgpt"]');
   } else {
     await page.evaluate(() => {
       const area = document.createElement('div');
@@ -292,14 +291,14 @@ test('the live test: an old handshake does not count, going back stops it, a new
   // on by 3.2 s at once.
   await page.clock.runFor(3200);
   await showAssistant(page);
-  await page.click('.gpta [data-gpta="ja"]');
-  await page.click('.gpta [data-gpta="weiter"]');
-  await page.click('.gpta [data-gpta="adresse"]');
+  await clickNow(page, '.gpta [data-gpta="ja"]');
+  await clickNow(page, '.gpta [data-gpta="weiter"]');
+  await clickNow(page, '.gpta [data-gpta="adresse"]');
   await page.waitForSelector('.gpta [data-gpta="chatgpt"]');
-  await page.click('.gpta [data-gpta="weiter"]');
+  await clickNow(page, '.gpta [data-gpta="weiter"]');
   assert.equal(await page.$eval('.gpta [data-gpta="weiter"]', (b) => b.disabled), true);
-  await page.click('.gpta [data-gpta="eingetragen"]');
-  await page.click('.gpta [data-gpta="weiter"]');
+  await clickNow(page, '.gpta [data-gpta="eingetragen"]');
+  await clickNow(page, '.gpta [data-gpta="weiter"]');
   assert.equal(await page.evaluate(() => window.tarvoGptAssistent.schritt), 4);
   // Two polls, 3 seconds apart, each answered.
   for (let poll = 1; poll <= 2; poll++) {
@@ -311,7 +310,7 @@ test('the live test: an old handshake does not count, going back stops it, a new
   assert.equal(await page.$eval('.gpta', (g) => g.dataset.step), '4');
 
   // Back to step 3: the polling stops.
-  await page.click('.gpta [data-gpta="zurueck"]');
+  await clickNow(page, '.gpta [data-gpta="zurueck"]');
   const stopped = await statusCalls(page);
   await page.clock.runFor(3500);
   await bridgeIdle(page);
@@ -320,7 +319,7 @@ test('the live test: an old handshake does not count, going back stops it, a new
   // Forward again: a fresh start, and a handshake now counts. The page's clock is set back
   // to the machine's, whose time the program's handshake record carries.
   await page.clock.setSystemTime(Date.now());
-  await page.click('.gpta [data-gpta="weiter"]');
+  await clickNow(page, '.gpta [data-gpta="weiter"]');
   await handshake(address);
   await page.clock.runFor(3000);
   await page.waitForSelector('.gpta[data-step="ok"]');
@@ -331,7 +330,7 @@ test('the live test: an old handshake does not count, going back stops it, a new
   await bridgeIdle(page);
   assert.equal(await statusCalls(page), afterConnect);
   // "Von vorn beginnen" goes back to the plan question.
-  await page.click('.gpta [data-gpta="reset"]');
+  await clickNow(page, '.gpta [data-gpta="reset"]');
   assert.equal(await page.$eval('.gpta', (g) => g.dataset.step), '1');
   assert.deepEqual(problems, []);
   await page.close();
@@ -357,9 +356,9 @@ test('handshake times in seconds and in milliseconds; a failed status call is ig
       window.TARVO_GPT_STAND(true);
       return window.tarvoGptaAdresse(false);
     });
-    await page.click('.gpta [data-gpta="weiter"]');
-    await page.click('.gpta [data-gpta="eingetragen"]');
-    await page.click('.gpta [data-gpta="weiter"]');
+    await clickNow(page, '.gpta [data-gpta="weiter"]');
+    await clickNow(page, '.gpta [data-gpta="eingetragen"]');
+    await clickNow(page, '.gpta [data-gpta="weiter"]');
     // The first poll comes three seconds into step 4; its stood-in answer is read at once.
     await page.evaluate(() => { window.__calls.length = 0; });
     await page.clock.runFor(3000);

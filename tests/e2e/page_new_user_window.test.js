@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeIdle, launchBrowser } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, closeQuietly, bridgeIdle, launchBrowser, clickNow } from './bridge_shim.js';
 
 const LANGUAGES = ['Deutsch', 'English', 'Español', 'Français', 'Italiano', 'Nederlands', 'Português', 'Polski', 'Русский',
   'Türkçe', '日本語', '中文', '한국어', 'हिन्दी', 'العربية'];
@@ -90,9 +90,7 @@ test('the menu page\'s back link speaks the language just chosen in the embedded
 test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was', async () => {
   const { page, problems } = await openMainPage(browser, shim, appData, { items: [] }, { consoleErrors: true });
   await page.evaluate(() => openPanel('ki'));
-  // The AI list is drawn after the drawer opens and redraws itself at times: the click
-  // waits for the row and finds it anew.
-  await page.locator('.ki-row-line[data-ki="chatgpt"]').click();
+  await clickNow(page, '.ki-row-line[data-ki="chatgpt"]');
   const next = '.gpta [data-gpta="weiter"]';
   await page.waitForSelector(next);
   // Measured within the assistant: the drawer's other sections, above it, are drawn on
@@ -104,9 +102,7 @@ test('choosing an answer in the ChatGPT assistant leaves "Weiter" where it was',
   });
   const before = await inAssistant();
   for (const answer of ['ja', 'nein', 'ja']) {
-    // Clicked within one turn of the page: the AI list, drawn anew between a pointer's
-    // press and its release (its own looks at the AIs do that at times), would swallow it.
-    await page.$eval(`.gpta [data-gpta="${answer}"]`, (button) => button.click());
+    await clickNow(page, `.gpta [data-gpta="${answer}"]`);
     await page.waitForFunction((sel) => document.querySelector(sel)?.disabled === false, next);
     assert.deepEqual(await inAssistant(), before, answer);
   }
