@@ -13,7 +13,7 @@ if(rc)
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${dynamic}")
 set(on_first_use libcrypto libssl libcpp-httplib libcurl libpng libjpeg libgif libwebp libz\\. libbz2 libzstd libsqlite3
-    libicuuc libicui18n)
+    libicuuc libicui18n libacl)
 set(offending)
 foreach(entry IN LISTS needed)
   foreach(library IN LISTS on_first_use)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/text_forms.h"
@@ -71,6 +72,14 @@ void set_aside_what_others_left(const std::string& dir) {
   }
 }
 
+// The user or group an ACL entry names: "bob (uid 1001)", or "uid 1001" when the system
+// knows no name for it.
+std::string acl_named(const platform::UntrustedStep& step) {
+  const char* id_kind = step.why == platform::UntrustedStep::Why::kAclUser ? "uid" : "gid";
+  if (step.named == std::to_string(step.named_id)) return fmt::format("{} {}", id_kind, step.named_id);
+  return fmt::format("{} ({} {})", step.named, id_kind, step.named_id);
+}
+
 // Why the folder is not used when another user could swap it, or a folder or link on the
 // way to it, for their own between Tarvo's look at it and an open by its path.
 std::string untrusted_way_text(const std::string& dir, const platform::UntrustedStep& step) {
@@ -94,6 +103,17 @@ std::string untrusted_way_text(const std::string& dir, const platform::Untrusted
                          step.path, step.gid, step.mode);
       fix = fmt::format("chmod g-w {}", step.path);
       break;
+    case Why::kAclUser:
+    case Why::kAclGroup: {
+      const bool user = step.why == Why::kAclUser;
+      what = fmt::format("der Ordner {} auf dem Weg dorthin gibt in seiner ACL {} Schreibrecht (Modus {:04o})",
+                         step.path,
+                         user ? fmt::format("dem Benutzer {}", acl_named(step))
+                              : fmt::format("der Gruppe {}, zu der noch andere Benutzer gehoeren,", acl_named(step)),
+                         step.mode);
+      fix = fmt::format("setfacl -x {}:{} {}", user ? "u" : "g", step.named, step.path);
+      break;
+    }
     case Why::kLinkOwner:
       what = fmt::format("der Link {} auf dem Weg dorthin gehoert einem anderen Benutzer (uid {})", step.path,
                          step.uid);

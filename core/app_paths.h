@@ -73,19 +73,23 @@ Result<std::string> app_data_dir();
 //     The same when another user could swap it for their own: a folder or link on the way
 //     to it that is not trusted (platform/folder_way.h: the user's own link followed, every
 //     folder the path really passes of the user or root and writable by nobody else, except
-//     with the sticky bit or through the user's private group), with the refusal
+//     with the sticky bit or through the user's private group; a folder's ACL counts as its
+//     modes do), with the refusal
 //       "Der App-Datenordner {folder} ist nicht sicher: {what}, so koennte ein anderer
 //       Benutzer den Ordner gegen seinen eigenen austauschen; Tarvo verwendet ihn nicht.
 //       Abhilfe: {fix}, oder APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser
 //       dir und root niemand aendern kann."
-//     where {what} names the folder or link, its owner or its mode and group, and {fix} the
-//     command that mends it ("chmod o-w {path}", "chmod g-w {path}", …); or, when the way
+//     where {what} names the folder or link, its owner or its mode and group (or the user
+//     or group its ACL lets write), and {fix} the command that mends it ("chmod o-w {path}",
+//     "chmod g-w {path}", "setfacl -x u:{name} {path}", …); or, when the way
 //     cannot be looked at, "Der App-Datenordner {folder} ist nicht pruefbar: {system's
 //     text}; Tarvo verwendet ihn nicht. Abhilfe: APPDATA bzw. XDG_DATA_HOME auf einen
 //     Ordner setzen, den Tarvo erreichen kann." A missing folder in a sticky folder that
 //     others may write (APPDATA=/tmp) is made here, so that nobody else makes it first.
 //  2. When it exists, takes the rights of group and others away from it and from the
-//     files and folders directly in it (platform::restrict_private_folder: the user's own
+//     files and folders directly in it, and with them every right their ACL gives another
+//     user or group, since the group bits are the ACL's mask
+//     (platform::restrict_private_folder: the user's own
 //     link in the folder's place leads to the folder put right, as a plain folder is;
 //     never through a link below it nor a file with further hard links, only the user's
 //     own entries; the owner's execute bit, as on the tunnel client, stays). When that

@@ -61,7 +61,10 @@ int run_test_report(const ModeRunners& r, std::ostream& out) {
                                     : Result<TestReportView>(Error("Zustand nicht lesbar: in diesem Build nicht verfuegbar"));
   if (!view) {
     out << fmt::format("[ERROR] {}\n", view.error());
-    return 0;
+    // A refused data folder is no state that merely failed to load: a script or a set-up
+    // check that runs the report must not take it for a working Tarvo.
+    auto dir = app_data_dir();
+    return !dir && dir.error_kind() == ErrorKind::kNotOwn ? kRefusedDataFolder : 0;
   }
   out << fmt::format("Root-Ordner: {}\n", view->items.size());
   for (const auto& item : view->items) {

@@ -47,6 +47,10 @@ struct TestReportView {
   size_t visible_files = 0;
 };
 
+// The test report's exit code when the start refused the app-data folder
+// (core/app_paths.h); every other end of the report is 0.
+inline constexpr int kRefusedDataFolder = 1;
+
 struct ModeRunners {
   // Stdio server: the handshake note at start (its write may still be running when the
   // next steps go on; the entry waits for it before it returns), the app watcher (false: it could not be
@@ -60,7 +64,9 @@ struct ModeRunners {
   std::function<void(std::vector<AppEntry> apps)> start_app_processes;
   std::function<void(const StateSnapshot& snapshot)> start_social_bridges;
   std::function<int()> run_stdio_server;
-  // Test report: the state's items and visible files, or the loader's error text.
+  // Test report: the state's items and visible files, or the loader's error text (then
+  // printed as "[ERROR] {text}"; the exit code is 0, or kRefusedDataFolder when the start
+  // refused the app-data folder).
   std::function<Result<TestReportView>()> load_test_report;
   // Remote server (with the "--port=" value and the "--token=" text when given), popup
   // and desktop app: the whole mode; the result is the exit code.

@@ -1,10 +1,13 @@
 // The walk behind folder_way.h: folders held open with O_PATH (a search right is all a
 // step needs, as for the kernel's own walk), names looked at with fstatat without
 // following, links read with readlinkat and their targets put in front of the names left;
-// the group and user databases asked through the reentrant calls.
+// the group and user databases asked through the reentrant calls. A folder's ACL is read
+// only where its group bits allow write: without that, the mask they show allows no named
+// entry to write either, so the usual way passes without loading libacl.
 #include "platform/folder_way.h"
 
 #include "platform/descriptor.h"
+#include "platform/internal/access_acl.h"
 #include "platform/internal/private_mode.h"
 #include "platform/internal/read_link.h"
 #include "platform/system_error.h"
@@ -32,31 +35,52 @@ constexpr unsigned kNoUser = UINT_MAX;
 // As the kernel's own limit of links followed in one path.
 constexpr int kMaxLinks = 40;
 
-// getgrgid_r, getpwnam_r and getpwent_r report a buffer too small with ERANGE; the
-// entry is then tried again with a larger one.
+// getgrgid_r, getpwnam_r, getpwuid_r and getpwent_r report a buffer too small with ERANGE;
+// the entry is then tried again with a larger one.
 constexpr size_t kFirstBuffer = 16384;
 
-std::optional<unsigned> uid_of_name(const char* name) {
-  std::vector<char> buffer(kFirstBuffer);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
+// One entry of the user or group database through its reentrant call `find` (called as
+// find(&entry, buffer, size, &found)); true when there is one. The entry's texts lie in
+// `buffer`.
+template <typename Entry, typename Find>
+bool look_up(Entry& entry, std::vector<char>& buffer, Find find) {
+  buffer.resize(kFirstBuffer);
+  Entry* found = nullptr;
   int rc = 0;
-  while ((rc = ::getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (rc != 0 || found == nullptr) return std::nullopt;
+  while ((rc = find(&entry, buffer.data(), buffer.size(), &found)) == ERANGE) buffer.resize(buffer.size() * 2);
+  return rc == 0 && found != nullptr;
+}
+
+std::optional<unsigned> uid_of_name(const char* name) {
+  std::vector<char> buffer;
+  struct passwd entry {};
+  if (!look_up(entry, buffer, [name](auto... out) { return ::getpwnam_r(name, out...); })) return std::nullopt;
   return static_cast<unsigned>(entry.pw_uid);
 }
 
-std::optional<std::vector<unsigned>> system_group_members(unsigned gid) {
-  std::vector<char> buffer(kFirstBuffer);
+// The name of a user or group for a refusal's fix; its number when the system knows none.
+std::string user_name(unsigned uid) {
+  std::vector<char> buffer;
+  struct passwd entry {};
+  const bool known =
+      look_up(entry, buffer, [uid](auto... out) { return ::getpwuid_r(static_cast<uid_t>(uid), out...); });
+  return known ? std::string(entry.pw_name) : std::to_string(uid);
+}
+
+std::string group_name(unsigned gid) {
+  std::vector<char> buffer;
   struct group entry {};
-  struct group* found = nullptr;
-  int rc = 0;
-  while ((rc = ::getgrgid_r(static_cast<gid_t>(gid), &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
+  const bool known =
+      look_up(entry, buffer, [gid](auto... out) { return ::getgrgid_r(static_cast<gid_t>(gid), out...); });
+  return known ? std::string(entry.gr_name) : std::to_string(gid);
+}
+
+std::optional<std::vector<unsigned>> system_group_members(unsigned gid) {
+  std::vector<char> buffer;
+  struct group entry {};
+  if (!look_up(entry, buffer, [gid](auto... out) { return ::getgrgid_r(static_cast<gid_t>(gid), out...); })) {
+    return std::nullopt;
   }
-  if (rc != 0 || found == nullptr) return std::nullopt;
   std::vector<unsigned> members;
   for (char** name = entry.gr_mem; name != nullptr && *name != nullptr; ++name) {
     members.push_back(uid_of_name(*name).value_or(kNoUser));
@@ -68,7 +92,7 @@ std::optional<std::vector<unsigned>> system_group_members(unsigned gid) {
   struct passwd* next = nullptr;
   ::setpwent();
   for (;;) {
-    rc = ::getpwent_r(&user, users.data(), users.size(), &next);
+    const int rc = ::getpwent_r(&user, users.data(), users.size(), &next);
     if (rc == ERANGE) {
       users.resize(users.size() * 2);
       continue;
@@ -97,27 +121,61 @@ bool group_is_the_users_alone(gid_t gid) {
   return std::all_of(members->begin(), members->end(), [](unsigned uid) { return trusted_owner(uid); });
 }
 
-bool others_may_write(const struct stat& st) {
-  if ((st.st_mode & S_IWOTH) != 0) return true;
-  return (st.st_mode & S_IWGRP) != 0 && !group_is_the_users_alone(st.st_gid);
+UntrustedStep step_of(UntrustedStep::Why why, const std::string& path, const struct stat& st) {
+  UntrustedStep step;
+  step.why = why;
+  step.path = path;
+  step.uid = static_cast<unsigned>(st.st_uid);
+  step.gid = static_cast<unsigned>(st.st_gid);
+  step.mode = static_cast<unsigned>(st.st_mode & 07777);
+  return step;
 }
 
-UntrustedStep step_of(UntrustedStep::Why why, const std::string& path, const struct stat& st) {
-  return UntrustedStep{why, path, static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
-                       static_cast<unsigned>(st.st_mode & 07777)};
+// How someone other than this user and root may write in the folder `path` held by `fd`,
+// if at all.
+Result<std::optional<UntrustedStep>> others_write(int fd, const std::string& path, const struct stat& st) {
+  using Why = UntrustedStep::Why;
+  using Verdict = std::optional<UntrustedStep>;
+  if ((st.st_mode & S_IWOTH) != 0) return Verdict(step_of(Why::kOpenToAll, path, st));
+  if ((st.st_mode & S_IWGRP) == 0) return Verdict();
+  auto acl = internal::access_acl_of(fd);
+  if (!acl) return acl.failure();
+  using Tag = internal::AclEntry::Tag;
+  const auto mask = std::find_if(acl->begin(), acl->end(), [](const auto& e) { return e.tag == Tag::kMask; });
+  if (mask == acl->end()) {
+    // No entries beyond the mode bits: the group bits are the owning group's own.
+    if (group_is_the_users_alone(st.st_gid)) return Verdict();
+    return Verdict(step_of(Why::kOpenToGroup, path, st));
+  }
+  for (const internal::AclEntry& entry : *acl) {
+    if ((entry.perms & mask->perms & 2U) == 0) continue;
+    if (entry.tag == Tag::kOwningGroup && !group_is_the_users_alone(st.st_gid)) {
+      return Verdict(step_of(Why::kOpenToGroup, path, st));
+    }
+    if (entry.tag == Tag::kUser && !trusted_owner(static_cast<uid_t>(entry.id))) {
+      UntrustedStep step = step_of(Why::kAclUser, path, st);
+      step.named_id = entry.id;
+      step.named = user_name(entry.id);
+      return Verdict(std::move(step));
+    }
+    if (entry.tag == Tag::kGroup && !group_is_the_users_alone(static_cast<gid_t>(entry.id))) {
+      UntrustedStep step = step_of(Why::kAclGroup, path, st);
+      step.named_id = entry.id;
+      step.named = group_name(entry.id);
+      return Verdict(std::move(step));
+    }
+  }
+  return Verdict();
 }
 
 // Whether a folder lets nobody else swap what is in it; the first untrusted fact if not.
-std::optional<UntrustedStep> judge_folder(const std::string& path, const struct stat& st) {
-  if (!trusted_owner(st.st_uid)) return step_of(UntrustedStep::Why::kFolderOwner, path, st);
+Result<std::optional<UntrustedStep>> judge_folder(int fd, const std::string& path, const struct stat& st) {
+  using Verdict = std::optional<UntrustedStep>;
+  if (!trusted_owner(st.st_uid)) return Verdict(step_of(UntrustedStep::Why::kFolderOwner, path, st));
   // In a sticky folder nobody may remove or rename an entry of another owner, so the
   // entries of this user and root stay what they are, whoever else may add names.
-  if ((st.st_mode & S_ISVTX) != 0) return std::nullopt;
-  if ((st.st_mode & S_IWOTH) != 0) return step_of(UntrustedStep::Why::kOpenToAll, path, st);
-  if ((st.st_mode & S_IWGRP) != 0 && !group_is_the_users_alone(st.st_gid)) {
-    return step_of(UntrustedStep::Why::kOpenToGroup, path, st);
-  }
-  return std::nullopt;
+  if ((st.st_mode & S_ISVTX) != 0) return Verdict();
+  return others_write(fd, path, st);
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -180,14 +238,19 @@ Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& fol
     if (::fstat(here.folder.fd(), &folder_st) != 0) return system_error(errno);
     // A folder is judged when a name is looked up in it: the folder the walk ends in is
     // the folder itself, which is left to its start.
-    if (auto untrusted = judge_folder(here.path, folder_st)) return Verdict(std::move(*untrusted));
+    auto judged = judge_folder(here.folder.fd(), here.path, folder_st);
+    if (!judged) return judged.failure();
+    if (*judged) return judged;
     const std::string path = joined(here.path, name);
     struct stat st {};
     if (::fstatat(here.folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return system_error(errno);
       // Missing: only this user or root can make it, unless the folder is sticky and
       // others may add names to it; there it is made now, before anyone else can.
-      if ((folder_st.st_mode & S_ISVTX) == 0 || !others_may_write(folder_st)) return Verdict();
+      if ((folder_st.st_mode & S_ISVTX) == 0) return Verdict();
+      auto others = others_write(here.folder.fd(), here.path, folder_st);
+      if (!others) return others.failure();
+      if (!*others) return Verdict();
       if (::mkdirat(here.folder.fd(), name.c_str(), 0700) == 0) return Verdict();
       if (errno != EEXIST) return system_error(errno);
       // Someone made it meanwhile: judged as what was there.

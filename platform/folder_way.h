@@ -29,12 +29,20 @@ struct UntrustedStep {
     kOpenToGroup,  // a folder on the way is writable by its group, which has another member,
                    // and has no sticky bit
     kLinkOwner,    // a link on the way belongs to another user
+    kAclUser,      // a folder on the way gives another user write in its ACL (a named user),
+                   // and has no sticky bit
+    kAclGroup,     // a folder on the way gives a group with another member write in its ACL
+                   // (a named group), and has no sticky bit
   };
   Why why = Why::kFolderOwner;
   std::string path;   // the folder or link, as the walk reached it (links before it resolved)
   unsigned uid = 0;   // its owner
   unsigned gid = 0;   // its group
-  unsigned mode = 0;  // its permission bits (07777)
+  unsigned mode = 0;  // its permission bits (07777; with an ACL the group bits are its mask)
+  // kAclUser, kAclGroup: the user or group the ACL entry names, by number and by name (the
+  // number as text when the system knows no name for it).
+  unsigned named_id = 0;
+  std::string named;
 };
 
 // Judges the way to `folder` (a relative one from the working folder): every folder the
@@ -44,7 +52,13 @@ struct UntrustedStep {
 //     only with the sticky bit (as /tmp, where nobody may remove or rename another's
 //     entry), writable by their group only where every member of the group (listed in it,
 //     or with it as primary group) is this user or root and there is one (the user's
-//     private group), or with the sticky bit;
+//     private group), or with the sticky bit. A folder with a POSIX access ACL is judged
+//     by it (its mode's group bits are then the ACL's mask, which shows no more than that
+//     the group class may write): the write that an entry has under the mask counts, the
+//     owning group's by the group rule above, a named user's unless it is this user or
+//     root, a named group's by the same members rule; a default ACL only gives entries
+//     made later and is not looked at. Without ACLs (or without their support) the mode
+//     bits are all there is;
 //   - links of this user or of root (they stand in a trusted folder, as everything the
 //     walk passes does).
 // The folder itself is not judged here: its owner and its modes are the business of its
@@ -53,9 +67,9 @@ struct UntrustedStep {
 // missing folder is made now (0700), so that nobody else makes it first; a name made by
 // someone else meanwhile is judged like any other.
 // Returns nothing when the way is trusted, else the first untrusted step. Errors: the
-// system's text when a folder on the way cannot be looked at or the missing one cannot be
-// made (no search right: "Permission denied"; a file in a folder's place: "Not a
-// directory"; more than 40 links: "Too many levels of symbolic links").
+// system's text when a folder on the way cannot be looked at (its ACL included) or the
+// missing one cannot be made (no search right: "Permission denied"; a file in a folder's
+// place: "Not a directory"; more than 40 links: "Too many levels of symbolic links").
 Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& folder);
 
 // Who belongs to a group: the user ids of its listed members and of the users whose

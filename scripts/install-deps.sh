@@ -16,6 +16,10 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
   # Signatures of downloaded updates (minisign, Ed25519).
   libsodium-dev
+  # A folder's POSIX ACL on the way to the app-data folder is judged through libacl
+  # (loaded on first use, only its headers at build time); the tests set ACLs with it
+  # and with setfacl.
+  libacl1-dev acl
   # bench/read_file_bench compares read_file of Word documents with `unzip -p`.
   unzip
   # The desktop shell: GTK 3 and WebKitGTK 4.1, with the pages stored Brotli-compressed.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/folder_way.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
@@ -347,6 +349,7 @@ TEST_F(AppDataStartTest, AFolderThatAnotherUserCouldSwapIsNotUsed) {
     std::string refused_at;       // the folder or link the refusal names; "" when used
     std::string fix;
     bool needs_root = false;
+    bool needs_acl = false;  // the temporary folder's file system must keep ACLs
   };
   const uid_t me = ::geteuid();
   auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
@@ -376,6 +379,28 @@ TEST_F(AppDataStartTest, AFolderThatAnotherUserCouldSwapIsNotUsed) {
          return r + "/home";
        },
        {}, r + "/geteilt/projekt", "den Link " + r + "/geteilt/projekt entfernen", true},
+      // Its modes show 0775 and its group is the user's own; the ACL gives another user write.
+      {"a folder above whose ACL gives another user write",
+       [&] {
+         folder(r + "/acl", me, 0755);
+         EXPECT_EQ(testing::set_acl(r + "/acl", "u::rwx,g::r-x,o::r-x,u:12345:rwx"), 0);
+         return r + "/acl";
+       },
+       {me}, r + "/acl", "setfacl -x u:12345 " + r + "/acl", false, true},
+      {"a folder above whose ACL gives a group with another member write",
+       [&] {
+         folder(r + "/acl", me, 0755);
+         EXPECT_EQ(testing::set_acl(r + "/acl", "u::rwx,g::r-x,o::r-x,g:34567:rwx"), 0);
+         return r + "/acl";
+       },
+       {me, kOtherUser}, r + "/acl", "setfacl -x g:34567 " + r + "/acl", false, true},
+      {"a folder above whose ACL gives another user read only",
+       [&] {
+         folder(r + "/acl", me, 0775);
+         EXPECT_EQ(testing::set_acl(r + "/acl", "u::rwx,g::rwx,o::r-x,u:12345:r-x"), 0);
+         return r + "/acl";
+       },
+       {me}, "", "", false, true},
       {"a sticky folder above (1777)", [&] { folder(r + "/tmp", me, 01777); return r + "/tmp"; }, {}, "", ""},
       {"a folder above writable by the user's private group",
        [&] { folder(r + "/privat", me, 0770); return r + "/privat"; }, {me}, "", ""},
@@ -383,10 +408,15 @@ TEST_F(AppDataStartTest, AFolderThatAnotherUserCouldSwapIsNotUsed) {
        true},
   };
   const std::string cwd = fs::current_path();
+  const bool keeps_acls = testing::set_acl(make_temp_dir("acl"), "u::rwx,g::r-x,o::---,u:12345:r-x") != ENOTSUP;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.needs_root && me != 0) {
       std::cout << "[ SKIPPED  ] " << row.name << ": needs root (chown)\n";
+      continue;
+    }
+    if (row.needs_acl && !keeps_acls) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": the temporary folder's file system keeps no ACLs\n";
       continue;
     }
     const std::string appdata = row.build();
@@ -436,6 +466,27 @@ TEST_F(AppDataStartTest, AFolderThatAnotherUserCouldSwapIsNotUsed) {
     fs::remove_all(dir);
     setenv("APPDATA", r.c_str(), 1);
   }
+}
+
+// The folder itself, given write for another user by its ACL (its modes then show
+// 0770): the start takes the group bits away, which are the ACL's mask, so that user keeps
+// no right in effect, on the folder nor on a file in it; the folder is used.
+TEST_F(AppDataStartTest, TheFolderItselfKeepsNoRightOfAnotherUserFromItsAcl) {
+  write_state(Json{{"items", Json::array()}});
+  ::chmod(state_path().c_str(), 0600);
+  if (testing::set_acl(app_dir(), "u::rwx,g::---,o::---,u:12345:rwx") == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  ASSERT_EQ(testing::set_acl(state_path(), "u::rw-,g::---,o::---,u:12345:rw-"), 0);
+  ASSERT_EQ(mode_of(app_dir()), 0770);
+  ASSERT_EQ(testing::effective_acl_perms(app_dir(), 12345), 7);
+
+  EXPECT_EQ(start_and_capture(), "[TARVO] Zugriffsrechte im App-Datenordner auf den Besitzer beschraenkt (2 Eintraege): " +
+                                     app_dir() + "\n");
+  EXPECT_EQ(testing::effective_acl_perms(app_dir(), 12345), 0);
+  EXPECT_EQ(testing::effective_acl_perms(state_path(), 12345), 0);
+  EXPECT_OK(app_data_dir());
+  EXPECT_OK(load_state_snapshot());
 }
 
 // The refusal for a folder open to all, word for word.

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <future>
@@ -10,6 +11,7 @@
 
 #include "core/process_identity.h"
 #include "core/sealing.h"
+#include "core/test_report.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
@@ -121,6 +123,31 @@ TEST_F(EntryTest, TestReportShowsLoaderError) {
   r.load_test_report = [] { return Result<TestReportView>(Error("kaputt")); };
   EXPECT_EQ(run(argv({"--mcp-test"}), r), 0);
   EXPECT_EQ(out_.str(), "Tarvo MCP - Test mode\n[ERROR] kaputt\n");
+}
+
+// The start refuses a data folder that another user could swap: the report says why and
+// ends non-zero, so a set-up check does not take it for a working Tarvo; put right, the
+// next report ends with 0.
+TEST_F(EntryTest, TestReportOfARefusedDataFolderEndsNonZero) {
+  const std::string open = make_temp_dir("offen");
+  ::chmod(open.c_str(), 0777);
+  ::setenv("APPDATA", open.c_str(), 1);
+  ModeRunners r;
+  r.load_test_report = [] { return load_test_report(); };
+  ::testing::internal::CaptureStderr();
+  const int code = run(argv({"--mcp-test"}), r);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, kRefusedDataFolder);
+  EXPECT_NE(kRefusedDataFolder, 0);
+  EXPECT_TRUE(out_.str().starts_with("Tarvo MCP - Test mode\n[ERROR] Der App-Datenordner " + open +
+                                     "/studio.velmar.zub ist nicht sicher: "))
+      << out_.str();
+  EXPECT_THAT(said, ::testing::HasSubstr("Abhilfe: chmod o-w " + open));
+
+  ::chmod(open.c_str(), 0755);
+  out_.str("");
+  EXPECT_EQ(run(argv({"--mcp-test"}), r), 0);
+  EXPECT_THAT(out_.str(), ::testing::HasSubstr("Root-Ordner: 0\n"));
 }
 
 TEST_F(EntryTest, StdioStartPassesEnabledAppsAndTheBridgesSnapshot) {

@@ -374,6 +374,60 @@ test('an app-data folder below a folder open to all is not used: said once, ever
   }
 });
 
+// A folder on the way whose ACL gives another user write (setfacl -m u:12345:rwx): its
+// modes then show 0775, writable by the owning group, the user's own. That user could swap
+// the data folder as through a folder open to all, so it is refused just the same, with
+// the fix that takes the entry away; the test report says so and ends non-zero.
+const setfacl = spawnSync('setfacl', ['--version'], { encoding: 'utf8' });
+test('an app-data folder below a folder whose ACL gives another user write is not used', {
+  skip: setfacl.status !== 0 && 'needs setfacl (Debian package acl)',
+}, async (t) => {
+  const appData = makeAppData();
+  try {
+    const above = join(appData.root, 'acl');
+    mkdirSync(above);
+    chmodSync(above, 0o755);
+    const given = spawnSync('setfacl', ['-m', `u:${OTHER_USER}:rwx`, above], { encoding: 'utf8' });
+    if (given.status !== 0) {
+      t.skip(`the temporary folder keeps no ACLs: ${given.stderr}`);
+      return;
+    }
+    assert.equal(modeOf(above), 0o775);
+    const appDir = join(above, 'studio.velmar.zub');
+    mkdirSync(appDir, { mode: 0o700 });
+    writeFileSync(join(appDir, 'tarvo-state.json'), JSON.stringify({ items: [] }), { mode: 0o600 });
+    const refusal = `Der App-Datenordner ${appDir} ist nicht sicher: der Ordner ${above} auf dem Weg dorthin gibt in ` +
+      `seiner ACL dem Benutzer uid ${OTHER_USER} Schreibrecht (Modus 0775), so koennte ein anderer Benutzer den Ordner ` +
+      'gegen seinen eigenen austauschen; Tarvo verwendet ihn nicht. Abhilfe: ' +
+      `setfacl -x u:${OTHER_USER} ${above}, oder APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser dir ` +
+      'und root niemand aendern kann.';
+    const env = { ...appData.env, APPDATA: above };
+
+    const report = spawnSync(tarvoBinary, ['--mcp-test'], { env, encoding: 'utf8' });
+    assert.notEqual(report.status, 0, report.stdout);
+    assert.equal(report.stdout, `Tarvo MCP - Test mode\n[ERROR] ${refusal}\n`);
+    assert.equal(report.stderr, `[TARVO] ${refusal}\n`);
+
+    const { client, stderr } = await connect({ env });
+    try {
+      await assert.rejects(client.callTool({ name: 'tarvo_store_knowledge', arguments: { title: 'Notiz', content: 'x' } }),
+        (error) => error.message.includes(refusal));
+    } finally {
+      await client.close();
+    }
+    assert.ok(stderr().includes(`[TARVO] ${refusal}\n`), stderr());
+    assert.deepEqual(readdirSync(appDir), ['tarvo-state.json']);
+
+    // The entry taken away, the folder is used again and the report ends with 0.
+    assert.equal(spawnSync('setfacl', ['-x', `u:${OTHER_USER}`, above]).status, 0);
+    const mended = spawnSync(tarvoBinary, ['--mcp-test'], { env, encoding: 'utf8' });
+    assert.equal(mended.status, 0, mended.stdout + mended.stderr);
+    assert.match(mended.stdout, /^Root-Ordner: 0$/m);
+  } finally {
+    appData.remove();
+  }
+});
+
 // Runs `tarvo --mcp --ki=claude` in `cwd` with `env`, hands it `requests` as JSON-RPC lines
 // and ends its input; resolves with its answers by id and its stderr once it has ended.
 function mcpSession(env, cwd, requests) {

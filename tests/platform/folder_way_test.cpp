@@ -1,6 +1,7 @@
 // The way to a private folder, judged as OpenSSH's StrictModes judges the way to a user's
 // keys: one table of ways (each kind of folder above, the user's own link, a link planted
-// behind it, a relative link, a folder missing in a sticky folder), judged for this
+// behind it, a relative link, a folder missing in a sticky folder) and one of folders'
+// ACLs (named users and groups, the mask, a default ACL), each judged for this
 // process's user and, as root, once more for a plain user, for whom root's folders are
 // trusted and the user's own are too. Another user is made with chown, which only root may
 // do: those rows say so and are skipped elsewhere. Group members come from the seam, so a
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
@@ -45,17 +48,19 @@ std::string verdict_text(const Result<std::optional<UntrustedStep>>& verdict, co
   if (!verdict) return "error: " + verdict.error();
   if (!*verdict) return "trusted";
   const UntrustedStep& step = **verdict;
-  const char* why = "";
+  std::string why;
   switch (step.why) {
     case UntrustedStep::Why::kFolderOwner: why = "folder of another"; break;
     case UntrustedStep::Why::kOpenToAll: why = "open to all"; break;
     case UntrustedStep::Why::kOpenToGroup: why = "open to the group"; break;
     case UntrustedStep::Why::kLinkOwner: why = "link of another"; break;
+    case UntrustedStep::Why::kAclUser: why = "ACL write for user " + owner_name(step.named_id, who) + " in"; break;
+    case UntrustedStep::Why::kAclGroup: why = "ACL write for group " + step.named + " in"; break;
   }
   std::string path = step.path.starts_with(base + "/") ? step.path.substr(base.size() + 1) : step.path;
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", step.mode);
-  return std::string(why) + " " + path + " (" + owner_name(step.uid, who) + ", " + mode + ")";
+  return why + " " + path + " (" + owner_name(step.uid, who) + ", " + mode + ")";
 }
 
 // Runs `body` with the effective user and group of `who.user` (this process's own when
@@ -68,6 +73,20 @@ void as_user(const Who& who, const std::function<void()>& body) {
   ASSERT_EQ(::seteuid(0), 0);
   ASSERT_EQ(::setegid(0), 0);
 }
+
+struct WayRow {
+  const char* name;
+  // Lays out the way below `base` and answers the folder to judge.
+  std::function<std::string(const std::string& base, const Who& who)> build;
+  // Who is in the group of a group-writable folder on the way (none: the system's answer).
+  std::function<std::vector<unsigned>(const Who& who)> members;
+  const char* expected;
+  bool needs_root = false;  // another user's or root's entry is made with chown
+};
+
+// Groups that rows name in a folder's ACL; each row's `members` answers for any other.
+constexpr unsigned kTeamGroup = 34567;
+constexpr unsigned kOwnGroup = 45678;
 
 class FolderWayTest : public testing::AppDataTest {
  protected:
@@ -86,17 +105,40 @@ class FolderWayTest : public testing::AppDataTest {
     fs::create_directory_symlink(target, at);
     ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
   }
+
+  // Judges each row's way for this process's user and, as root, once more for a plain user.
+  void judge_each(const std::vector<WayRow>& rows);
 };
 
-struct WayRow {
-  const char* name;
-  // Lays out the way below `base` and answers the folder to judge.
-  std::function<std::string(const std::string& base, const Who& who)> build;
-  // Who is in the group of a group-writable folder on the way (none: the system's answer).
-  std::function<std::vector<unsigned>(const Who& who)> members;
-  const char* expected;
-  bool needs_root = false;  // another user's or root's entry is made with chown
-};
+void FolderWayTest::judge_each(const std::vector<WayRow>& rows) {
+  std::vector<Who> passes = {{::geteuid(), 12345}};
+  // Root is everyone's trusted owner; as a plain user the table shows that too.
+  if (::geteuid() == 0) passes.push_back({12345, 23456});
+  for (const Who& who : passes) {
+    for (const WayRow& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", judged for uid " + std::to_string(who.user));
+      if (row.needs_root && ::geteuid() != 0) {
+        std::cout << "[ SKIPPED  ] " << row.name << ": needs root (chown)\n";
+        continue;
+      }
+      // Searchable by the plain user too: root's 0755, itself a row's kind of folder.
+      const std::string base = make_temp_dir("weg");
+      ::chmod(base.c_str(), 0755);
+      const std::string judged = row.build(base, who);
+      if (row.members) {
+        // The groups an ACL names: one the other user is in, and one of the user's alone.
+        set_group_members_for_testing([members = row.members(who), who](unsigned gid) {
+          if (gid == kTeamGroup) return std::vector<unsigned>{who.user, who.other};
+          if (gid == kOwnGroup) return std::vector<unsigned>{who.user};
+          return members;
+        });
+      } else {
+        set_group_members_for_testing(nullptr);
+      }
+      as_user(who, [&] { EXPECT_EQ(verdict_text(first_untrusted_step(judged), base, who), row.expected); });
+    }
+  }
+}
 
 TEST_F(FolderWayTest, EachKindOfFolderAndLinkOnTheWay) {
   constexpr mode_t kPlain = 0755;
@@ -185,28 +227,95 @@ TEST_F(FolderWayTest, EachKindOfFolderAndLinkOnTheWay) {
          return private_folder(b + "/datei");
        }, nullptr, "error: Not a directory"},
   };
-  std::vector<Who> passes = {{::geteuid(), 12345}};
-  // Root is everyone's trusted owner; as a plain user the table shows that too.
-  if (::geteuid() == 0) passes.push_back({12345, 23456});
-  for (const Who& who : passes) {
-    for (const WayRow& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + ", judged for uid " + std::to_string(who.user));
-      if (row.needs_root && ::geteuid() != 0) {
-        std::cout << "[ SKIPPED  ] " << row.name << ": needs root (chown)\n";
-        continue;
-      }
-      // Searchable by the plain user too: root's 0755, itself a row's kind of folder.
-      const std::string base = make_temp_dir("weg");
-      ::chmod(base.c_str(), 0755);
-      const std::string judged = row.build(base, who);
-      if (row.members) {
-        set_group_members_for_testing([members = row.members(who)](unsigned) { return members; });
-      } else {
-        set_group_members_for_testing(nullptr);
-      }
-      as_user(who, [&] { EXPECT_EQ(verdict_text(first_untrusted_step(judged), base, who), row.expected); });
-    }
+  judge_each(rows);
+}
+
+// A folder on the way with an access ACL: its group bits are the ACL's mask, so a folder
+// where another user was given write (setfacl -m u:other:rwx) shows as writable by the
+// owning group, the user's private group. What counts is each entry's write under the mask.
+TEST_F(FolderWayTest, EachKindOfAclOnAFolderOnTheWay) {
+  const std::string probe = make_temp_dir("acl");
+  if (testing::set_acl(probe, "u::rwx,g::r-x,o::r-x,u:12345:r-x,m::r-x") == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
   }
+  const auto private_folder = [](const std::string& way) { return way + "/studio.velmar.zub"; };
+  // The folder "home" of the user, 0755, given the access ACL `acl`; its owning group is
+  // the user's own.
+  const auto home_with = [&](std::function<std::string(const Who&)> acl) {
+    return [=, this](const std::string& b, const Who& w) {
+      folder(b + "/home", w.user, 0755);
+      EXPECT_EQ(testing::set_acl(b + "/home", acl(w)), 0) << acl(w);
+      return private_folder(b + "/home");
+    };
+  };
+  const auto user = [](unsigned uid) { return std::to_string(uid); };
+  const auto alone = [](const Who& w) { return std::vector<unsigned>{w.user}; };
+  const std::vector<WayRow> rows = {
+      {"a named user with write",
+       home_with([&](const Who& w) { return "u::rwx,g::r-x,o::r-x,u:" + user(w.other) + ":rwx"; }), alone,
+       "ACL write for user other in home (user, 0775)"},
+      // The mask is rwx, as the owning group writes; the named user still only reads.
+      {"a named user with read only",
+       home_with([&](const Who& w) { return "u::rwx,g::rwx,o::r-x,u:" + user(w.other) + ":r-x"; }), alone, "trusted"},
+      {"the user and root named with write",
+       home_with([&](const Who& w) {
+         return "u::rwx,g::r-x,o::r-x,u:0:rwx" + (w.user == 0 ? std::string() : ",u:" + user(w.user) + ":rwx");
+       }),
+       alone, "trusted"},
+      {"a named group with another member",
+       home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,g:" + user(kTeamGroup) + ":rwx"; }), alone,
+       "ACL write for group 34567 in home (user, 0775)"},
+      {"a named group of the user alone",
+       home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,g:" + user(kOwnGroup) + ":rwx"; }), alone, "trusted"},
+      {"a mask that takes the write away",
+       home_with([&](const Who& w) { return "u::rwx,g::rwx,o::r-x,u:" + user(w.other) + ":rwx,g:34567:rwx,m::r-x"; }),
+       [](const Who& w) { return std::vector<unsigned>{w.user, w.other}; }, "trusted"},
+      // The owning group is judged by the group rule under the mask: with another member it
+      // refuses the folder where it writes, and not where only a trusted named user does.
+      {"the owning group with another member writing",
+       home_with([&](const Who&) { return "u::rwx,g::rwx,o::r-x,u:0:rwx"; }),
+       [](const Who& w) { return std::vector<unsigned>{w.user, w.other}; }, "open to the group home (user, 0775)"},
+      {"the owning group with another member only reading, root named with write",
+       home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,u:0:rwx"; }),
+       [](const Who& w) { return std::vector<unsigned>{w.user, w.other}; }, "trusted"},
+      // A default ACL is what entries made in the folder get, not the folder's own right:
+      // the folder, writable by the user's private group, has no access ACL beyond it.
+      {"a default ACL only",
+       [&](const std::string& b, const Who& w) {
+         folder(b + "/home", w.user, 0775);
+         EXPECT_EQ(testing::set_acl(b + "/home", "u::rwx,g::rwx,o::r-x,u:" + user(w.other) + ":rwx", true), 0);
+         return private_folder(b + "/home");
+       },
+       alone, "trusted"},
+      // The user's own link leads through a folder that another user may write by its ACL.
+      {"the user's own link into a folder with a named user's write",
+       [&](const std::string& b, const Who& w) {
+         folder(b + "/home", w.user, 0755);
+         folder(b + "/platte/tarvo", w.user, 0700);
+         folder(b + "/platte", w.user, 0755);
+         EXPECT_EQ(testing::set_acl(b + "/platte", "u::rwx,g::r-x,o::r-x,u:" + user(w.other) + ":-wx"), 0);
+         link(b + "/platte/tarvo", private_folder(b + "/home"), w.user);
+         return private_folder(b + "/home");
+       },
+       alone, "ACL write for user other in platte (user, 0775)"},
+  };
+  judge_each(rows);
+}
+
+// In a sticky folder whose ACL lets another user add names, a missing folder on the way is
+// made at once, as where its modes let everyone add names.
+TEST_F(FolderWayTest, AFolderMissingInAStickyFolderThatAnAclOpensIsMadeAtOnce) {
+  const std::string sticky = make_temp_dir("weg") + "/geteilt";
+  folder(sticky, ::geteuid(), 01755);
+  if (testing::set_acl(sticky, "u::rwx,g::r-x,o::r-x,u:12345:rwx,m::rwx") == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  set_group_members_for_testing([](unsigned) { return std::vector<unsigned>{::geteuid()}; });
+  ASSERT_OK(first_untrusted_step(sticky + "/appdata/studio.velmar.zub"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((sticky + "/appdata").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
 // In a sticky folder that others may write, a missing folder on the way could be made by

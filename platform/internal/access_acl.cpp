@@ -1,0 +1,99 @@
+// libacl as a table of its functions: the program never names it at link time.
+#include "platform/internal/access_acl.h"
+
+#include "platform/system_error.h"
+#include "platform/system_library.h"
+
+#include <acl/libacl.h>
+#include <sys/acl.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tarvo::platform::internal {
+namespace {
+
+#define TARVO_ACL_FUNCTIONS(X)                                                   \
+  X(acl_free) X(acl_get_entry) X(acl_get_file) X(acl_get_perm) X(acl_get_permset) \
+  X(acl_get_qualifier) X(acl_get_tag_type)
+
+struct AclLibrary {
+  TARVO_ACL_FUNCTIONS(TARVO_LIBRARY_MEMBER)
+};
+
+TARVO_LIBRARY_TABLE(AclLibrary, acl_library, "libacl.so.1", TARVO_ACL_FUNCTIONS)
+
+// Frees what libacl handed out (the ACL, a qualifier) however the reading ends.
+class Freed {
+ public:
+  explicit Freed(void* object) : object_(object) {}
+  Freed(const Freed&) = delete;
+  Freed& operator=(const Freed&) = delete;
+  ~Freed() {
+    if (object_ != nullptr) acl_library().acl_free(object_);
+  }
+
+ private:
+  void* object_;
+};
+
+Result<AclEntry> entry_of(const AclLibrary& lib, acl_entry_t entry) {
+  acl_tag_t tag = ACL_UNDEFINED_TAG;
+  if (lib.acl_get_tag_type(entry, &tag) != 0) return system_error(errno);
+  AclEntry read;
+  switch (tag) {
+    case ACL_USER_OBJ: read.tag = AclEntry::Tag::kOwner; break;
+    case ACL_USER: read.tag = AclEntry::Tag::kUser; break;
+    case ACL_GROUP_OBJ: read.tag = AclEntry::Tag::kOwningGroup; break;
+    case ACL_GROUP: read.tag = AclEntry::Tag::kGroup; break;
+    case ACL_MASK: read.tag = AclEntry::Tag::kMask; break;
+    case ACL_OTHER: read.tag = AclEntry::Tag::kOthers; break;
+    default: return system_error(EINVAL);
+  }
+  if (tag == ACL_USER || tag == ACL_GROUP) {
+    void* qualifier = lib.acl_get_qualifier(entry);
+    if (qualifier == nullptr) return system_error(errno);
+    Freed freed(qualifier);
+    read.id = tag == ACL_USER ? static_cast<unsigned>(*static_cast<uid_t*>(qualifier))
+                              : static_cast<unsigned>(*static_cast<gid_t*>(qualifier));
+  }
+  acl_permset_t perms = nullptr;
+  if (lib.acl_get_permset(entry, &perms) != 0) return system_error(errno);
+  const struct {
+    acl_perm_t perm;
+    unsigned bit;
+  } bits[] = {{ACL_READ, 4}, {ACL_WRITE, 2}, {ACL_EXECUTE, 1}};
+  for (const auto& b : bits) {
+    const int has = lib.acl_get_perm(perms, b.perm);
+    if (has < 0) return system_error(errno);
+    if (has == 1) read.perms |= b.bit;
+  }
+  return read;
+}
+
+}  // namespace
+
+Result<std::vector<AclEntry>> access_acl_of(int fd) {
+  const AclLibrary& lib = acl_library();
+  const std::string held = "/proc/self/fd/" + std::to_string(fd);
+  acl_t acl = lib.acl_get_file(held.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) {
+    // The file system keeps no ACLs: the mode bits are all there is.
+    if (errno == ENOTSUP) return std::vector<AclEntry>();
+    return system_error(errno);
+  }
+  Freed freed(acl);
+  std::vector<AclEntry> entries;
+  acl_entry_t entry = nullptr;
+  for (int which = ACL_FIRST_ENTRY;; which = ACL_NEXT_ENTRY) {
+    const int got = lib.acl_get_entry(acl, which, &entry);
+    if (got < 0) return system_error(errno);
+    if (got == 0) break;
+    auto read = entry_of(lib, entry);
+    if (!read) return read.failure();
+    entries.push_back(*read);
+  }
+  return entries;
+}
+
+}  // namespace tarvo::platform::internal

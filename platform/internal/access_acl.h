@@ -1,0 +1,25 @@
+// A folder's or file's POSIX access ACL, read through libacl, which is loaded the first time
+// a run needs it (system_library.h): only a group-writable folder on the way to the data
+// folder asks, so a server start normally maps nothing more.
+#pragma once
+
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tarvo::platform::internal {
+
+struct AclEntry {
+  enum class Tag { kOwner, kUser, kOwningGroup, kGroup, kMask, kOthers };
+  Tag tag = Tag::kOwner;
+  unsigned id = 0;     // the user or group a kUser or kGroup entry names
+  unsigned perms = 0;  // 4 read, 2 write, 1 execute or search, before the mask
+};
+
+// The access ACL of what `fd` holds (an O_PATH descriptor will do: it is read through
+// /proc/self/fd), its entries in the system's order. Without entries beyond the mode bits
+// it is the three entries of owner, owning group and others, with no kMask entry; nothing
+// at all on a file system that keeps no ACLs. Error: the system's text.
+Result<std::vector<AclEntry>> access_acl_of(int fd);
+
+}  // namespace tarvo::platform::internal
