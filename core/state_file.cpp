@@ -36,13 +36,16 @@ Result<void> write_state_file(const std::string& path, const Json& tree) {
     return written;
   }
   invalidate_state_cache();
+  remember_whole_state(path, platform::file_stamp(path), tree);
   return {};
 }
 
 Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
                                     const StateEditTexts& texts) {
   std::string text = "{}";
+  std::optional<platform::FileStamp> read_at;
   if (platform::path_exists(path)) {
+    read_at = platform::file_stamp(path);
     auto read = read_text(path);
     if (!read) return with(texts.read, read.error());
     text = std::move(*read);
@@ -51,6 +54,7 @@ Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& 
   }
   auto tree = parse_json(text);
   if (!tree) return with(texts.parse, tree.error());
+  remember_whole_state(path, read_at, *tree);
   Json& state = *tree;
   if (state.is_null()) state = Json::object();
   // Setting a member on an array or a number would throw; such a file is left alone.
@@ -96,11 +100,12 @@ Result<std::string> load_state() {
     platform::write_log_line("[TARVO] No saved state found\n");
     return std::string("null");
   }
+  const auto read_at = platform::file_stamp(*path);
   auto text = read_text(*path);
   if (!text) return Error(fmt::format("Konnte State nicht laden: {}", text.error()));
-  if (auto parsed = parse_json(*text); !parsed) {
-    return Error(fmt::format("State-Datei beschädigt: {}", parsed.error()));
-  }
+  auto parsed = parse_json(*text);
+  if (!parsed) return Error(fmt::format("State-Datei beschädigt: {}", parsed.error()));
+  remember_whole_state(*path, read_at, std::move(*parsed));
   return text;
 }
 

@@ -3,7 +3,8 @@
 // file, in every process, goes through write_state_file or edit_state_file: the new text
 // goes to a scratch file in the same folder, is flushed to disk and renamed over the
 // state file, so no reader ever sees a torn or truncated file. There is no lock between
-// processes; the last writer wins. Byte form: state_file_bytes.
+// processes; the last writer wins. Byte form: state_file_bytes. Every tree read whole or
+// written here is kept as the process's last whole state (state_snapshot.h).
 #pragma once
 
 #include <functional>
@@ -21,9 +22,9 @@ namespace tarvo::core {
 // closing brace (the same bytes as the start-up credential sealing writes).
 std::string state_file_bytes(const Json& tree);
 
-// Writes the tree over `path` atomically (scratch file beside it, flush, rename) and then
-// empties this process's snapshot cache. Error: the system's text, unchanged; the old
-// file is then untouched.
+// Writes the tree over `path` atomically (scratch file beside it, flush, rename), then
+// empties this process's snapshot cache and keeps the tree as its last whole state.
+// Error: the system's text, unchanged; the old file is then untouched.
 Result<void> write_state_file(const std::string& path, const Json& tree);
 
 // The error texts of one writer, each with one "{}" for the system's or the reader's

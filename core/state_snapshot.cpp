@@ -33,8 +33,26 @@ SnapshotCache& cache() {
   return instance;
 }
 
-Result<StateSnapshot> load_from(const std::string& path) {
-  if (!platform::path_exists(path)) return StateSnapshot{};
+// The whole-state slot has its own mutex, never taken while the cache's is held.
+struct WholeState {
+  std::mutex mutex;
+  std::string path;
+  std::optional<Json> tree;
+};
+
+WholeState& whole_state() {
+  static WholeState instance;
+  return instance;
+}
+
+// A load's snapshot and the tree it came from (none when there is no file).
+struct Loaded {
+  StateSnapshot snapshot;
+  std::optional<Json> tree;
+};
+
+Result<Loaded> load_from(const std::string& path) {
+  if (!platform::path_exists(path)) return Loaded{};
   auto bytes = platform::read_file(path);
   if (!bytes) return Error(fmt::format("Konnte tarvo-state.json nicht lesen: {}", bytes.error()));
   if (!platform::is_valid_utf8(*bytes)) {
@@ -43,12 +61,12 @@ Result<StateSnapshot> load_from(const std::string& path) {
   auto tree = parse_json(*bytes);
   if (!tree) return Error(fmt::format("JSON-Fehler in tarvo-state.json: {}", tree.error()));
 
-  StateSnapshot snap = state_snapshot_from_json(*tree);
-  for (AppEntry& app : snap.apps) {
+  Loaded loaded{state_snapshot_from_json(*tree), std::move(*tree)};
+  for (AppEntry& app : loaded.snapshot.apps) {
     for (auto& [name, value] : app.env) value = unsealed_env_value(name, value);
     app.args = unsealed_arguments(app.args);
   }
-  return snap;
+  return loaded;
 }
 
 }  // namespace
@@ -56,7 +74,11 @@ Result<StateSnapshot> load_from(const std::string& path) {
 Result<StateSnapshot> load_state_snapshot() {
   auto path = state_file_path();
   if (!path) return Error(path.error());
-  return load_from(*path);
+  const auto read_at = platform::file_stamp(*path);
+  auto loaded = load_from(*path);
+  if (!loaded) return Error(loaded.error());
+  if (loaded->tree) remember_whole_state(*path, read_at, std::move(*loaded->tree));
+  return std::move(loaded->snapshot);
 }
 
 Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot() {
@@ -75,15 +97,22 @@ Result<std::shared_ptr<const StateSnapshot>> shared_state_snapshot() {
   CacheKey key{*path, **stamp};
 
   SnapshotCache& c = cache();
-  std::lock_guard lock(c.mutex);
-  if (c.snapshot && c.key == key) return c.snapshot;
-  auto loaded = load_from(*path);
-  if (!loaded) return Error(loaded.error());
-  // The key is the one taken before reading: should the file change in between, the
-  // stored key is already stale and the next call loads again.
-  c.key = std::move(key);
-  c.snapshot = std::make_shared<const StateSnapshot>(std::move(*loaded));
-  return c.snapshot;
+  std::shared_ptr<const StateSnapshot> snapshot;
+  std::optional<Json> tree;
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.snapshot && c.key == key) return c.snapshot;
+    auto loaded = load_from(*path);
+    if (!loaded) return Error(loaded.error());
+    // The key is the one taken before reading: should the file change in between, the
+    // stored key is already stale and the next call loads again.
+    c.key = key;
+    c.snapshot = std::make_shared<const StateSnapshot>(std::move(loaded->snapshot));
+    snapshot = c.snapshot;
+    tree = std::move(loaded->tree);
+  }
+  if (tree) remember_whole_state(*path, key.stamp, std::move(*tree));
+  return snapshot;
 }
 
 Result<StateSnapshot> cached_state_snapshot() {
@@ -105,6 +134,29 @@ void invalidate_state_cache() {
   c.snapshot.reset();
 }
 
-void reset_state_for_testing() { invalidate_state_cache(); }
+std::optional<Json> last_whole_state(const std::string& path) {
+  WholeState& w = whole_state();
+  std::lock_guard lock(w.mutex);
+  if (!w.tree || w.path != path) return std::nullopt;
+  return w.tree;
+}
+
+void remember_whole_state(const std::string& path, const std::optional<platform::FileStamp>& read_at, Json tree) {
+  if (!read_at) return;
+  WholeState& w = whole_state();
+  std::lock_guard lock(w.mutex);
+  // Looked at under the lock: no other tree can be kept between this look and this store.
+  if (platform::file_stamp(path) != read_at) return;
+  w.path = path;
+  w.tree = std::move(tree);
+}
+
+void reset_state_for_testing() {
+  invalidate_state_cache();
+  WholeState& w = whole_state();
+  std::lock_guard lock(w.mutex);
+  w.path.clear();
+  w.tree.reset();
+}
 
 }  // namespace tarvo::core

@@ -2,12 +2,18 @@
 // every tool call. The cache is keyed on the file's (modification time in nanoseconds,
 // size, inode) and path: a write by another process, even two within one clock tick,
 // changes the key. The cache mutex is held for a whole reload. The loader and the cache
-// write nothing to standard error.
+// write nothing to standard error. Beside the cache, which every write empties, the
+// process keeps the last whole state it read or wrote, raw as the file held it, for a
+// save that finds the file damaged by another program.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "core/json.h"
 #include "core/state_records.h"
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace tarvo::core {
@@ -43,7 +49,20 @@ std::shared_ptr<const StateSnapshot> cached_snapshot_holding(const std::vector<S
 // Empties the cache; every in-process writer calls it after a successful write.
 void invalidate_state_cache();
 
-// Test seam: empties the cache.
+// The last state this process read whole (the loader here, the readers and writers of
+// state_file.h, the save of the pages) or wrote at `path`, exactly as the file held it:
+// sealed values stay sealed, unlike the snapshot's opened app values. Nothing when no good
+// state of that file was ever read or written; only the file last remembered is kept. An
+// invalidation of the cache does not forget it.
+std::optional<Json> last_whole_state(const std::string& path);
+
+// Keeps `tree`, parsed from `path`, as the last whole state, but only while the file
+// still has `read_at`, the stamp taken before it was read: a read that a newer write
+// overtook (in this process or another) never replaces what that write left. Without a
+// stamp nothing is kept.
+void remember_whole_state(const std::string& path, const std::optional<platform::FileStamp>& read_at, Json tree);
+
+// Test seam: empties the cache and forgets the last whole state.
 void reset_state_for_testing();
 
 }  // namespace tarvo::core

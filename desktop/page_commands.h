@@ -22,7 +22,8 @@ namespace tarvo::desktop {
 //   toggle_tarvo_enabled {enabled}                -> the new value; tray and pages told
 //   toggle_terminal_enabled {enabled}             -> null
 //   set_protected_files_config {patterns, useDefaults, ignored} -> null
-//   save_state {stateJson} (task)                 -> null; state_merge.h
+//   save_state {stateJson} (task)                 -> null, or {corrupt_copy} after a damaged
+//                                                    file was set aside; state_merge.h
 //   load_state (task)                             -> the state file's text, or the text "null"
 //   knowledge_store {category, title, content, sourceFile?, tags} -> the new id
 //   knowledge_query {search, category?, limit?}   -> [KnowledgeEntry]

@@ -15,6 +15,7 @@
 #include "desktop/policy_access.h"
 #include "desktop/tarvo_switch.h"
 #include "core/state_file.h"
+#include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
@@ -265,9 +266,13 @@ std::string corrupt_copy_path(const std::string& path) {
 }
 
 // Keeps the damaged bytes beside the state file before the pages' state replaces it.
-void keep_corrupt_copy(const std::string& path, const std::string& bytes, const std::string& reason) {
+// Answers the copy's path; an error when it could not be written, since the save would
+// then destroy the only trace of what the file held.
+Result<std::string> keep_corrupt_copy(const std::string& path, const std::string& bytes, const std::string& reason) {
   platform::write_log_line(fmt::format("[TARVO] WARNUNG: State-Datei beschädigt ({}), Backup erstellt\n", reason));
-  (void)platform::write_file(corrupt_copy_path(path), bytes);
+  std::string copy = corrupt_copy_path(path);
+  if (auto written = platform::write_file(copy, bytes); !written) return Error(written.error());
+  return copy;
 }
 
 }  // namespace
@@ -317,7 +322,7 @@ bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const J
   return stored_paths.contains(normalize_for_compare(*path));
 }
 
-Result<void> merge_state_from_ui(const std::string& path, const std::string& state_json) {
+Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::string& state_json) {
   auto parsed = parse_json(state_json);
   if (!parsed) return Error(fmt::format("Ungültiges JSON: {}", parsed.error()));
   Json page = std::move(*parsed);
@@ -327,26 +332,42 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
   // One read serves the policy step and the carry-over: a second read would only widen
   // the window in which another process's write is lost.
   std::optional<Json> stored;
+  SaveOutcome outcome;
   if (platform::path_exists(path)) {
+    const auto read_at = platform::file_stamp(path);
     auto bytes = platform::read_file(path);
     if (!bytes) return Error(fmt::format("Konnte State nicht speichern: {}", bytes.error()));
+    std::optional<std::string> damage;
     if (!platform::is_valid_utf8(*bytes)) {
-      keep_corrupt_copy(path, *bytes, "kein gültiges UTF-8");
+      damage = "kein gültiges UTF-8";
     } else if (auto tree = parse_json(*bytes); !tree) {
-      keep_corrupt_copy(path, *bytes, tree.error());
+      damage = tree.error();
     } else {
       stored = std::move(*tree);
+      core::remember_whole_state(path, read_at, *stored);
+    }
+    if (damage) {
+      auto copy = keep_corrupt_copy(path, *bytes, *damage);
+      if (!copy) return Error(fmt::format("Konnte State nicht speichern: {}", copy.error()));
+      outcome.corrupt_copy = std::move(*copy);
     }
   }
+  // Over a damaged file, what the pages do not own comes from the last state this process
+  // read whole, so a pause, the apps with their switches and the accounts are not lost
+  // with the file. The policy, level and project steps compare with the file as it stands
+  // and are left out.
+  std::optional<Json> remembered;
+  if (!stored) remembered = core::last_whole_state(path);
+  const std::optional<Json>& known = stored ? stored : remembered;
 
-  const std::optional<std::string> apps_refused = seal_page_apps(page, stored);
+  const std::optional<std::string> apps_refused = seal_page_apps(page, known);
   std::vector<std::string> reasons;
   if (stored) {
     reasons = apply_policy(page, *stored);
-    carry_over(page, *stored);
     merge_levels(page, *stored);
     merge_project_folders(page, *stored);
   }
+  if (known) carry_over(page, *known);
 
   if (auto written = write_state_file(path, page); !written) {
     return Error(fmt::format("Konnte State nicht speichern: {}", written.error()));
@@ -362,10 +383,14 @@ Result<void> merge_state_from_ui(const std::string& path, const std::string& sta
         "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen IT-Administrator.", joined));
   }
   if (apps_refused) return Error(*apps_refused);
-  return {};
+  return outcome;
 }
 
-Result<void> save_state(const std::string& state_json) {
+void to_json(Json& out, const SaveOutcome& outcome) {
+  out = outcome.corrupt_copy ? Json{{"corrupt_copy", *outcome.corrupt_copy}} : Json(nullptr);
+}
+
+Result<SaveOutcome> save_state(const std::string& state_json) {
   auto path = state_file_path_for_app();
   if (!path) return Error(path.error());
   // The tray menu is built in the language stored at the time. On a first start the page

@@ -6,6 +6,7 @@
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ bool is_unchanged_folder_item(const std::set<std::string>& stored_paths, const c
 bool is_unchanged_project_path(const std::set<std::string>& stored_paths, const core::Json& entry);
 bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const core::Json& element);
 
+// What a save did besides storing the pages' state.
+struct SaveOutcome {
+  // The stored file could not be read as JSON: its bytes were kept here
+  // ("<name>.json.corrupt") before the new state replaced it.
+  std::optional<std::string> corrupt_copy;
+};
+// null, or {corrupt_copy}: the pages' answer to "save_state".
+void to_json(core::Json& out, const SaveOutcome& outcome);
+
 // Turns the pages' state `state_json` into the new state file at `path`. "apps" that the
 // pages send themselves are stored with their secrets sealed, and a "********" the pages
 // were shown keeps the secret stored under that app's name (core/app_secrets.h); "apps"
@@ -48,20 +58,24 @@ bool is_unchanged_root_folder(const std::set<std::string>& stored_paths, const c
 //   - "Ungültiges JSON: {}" with the reader's text, also ("kein JSON-Objekt") for a state
 //     that is neither an object nor null; the file is not touched;
 //   - "Konnte State nicht speichern: {}" when the stored file exists but cannot be read
-//     (nothing is written: a save must not drop keys it could not see) or when the write
-//     fails (the old file stays whole);
+//     (nothing is written: a save must not drop keys it could not see), when a damaged
+//     file's copy cannot be written (the file stays as it is) or when the write fails
+//     (the old file stays whole);
 //   - "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen
 //     IT-Administrator." when the team policy refused new folders and/or changed levels:
 //     the refused parts were taken out and the rest HAS been written.
 // A stored file that is not UTF-8 or not JSON is kept as "<name>.json.corrupt" (one
-// "[TARVO] WARNUNG: ..." line on standard error) and the pages' state is written without
-// anything carried over. On success "[TARVO] State saved: <path>" goes to standard output.
-Result<void> merge_state_from_ui(const std::string& path, const std::string& state_json);
+// "[TARVO] WARNUNG: ..." line on standard error, the copy named in the outcome) and the
+// pages' state is written with the keys they do not own carried over from the last whole
+// state this process read or wrote (core::last_whole_state), or with none when there is
+// none; the policy, level and project steps are left out then. On success "[TARVO] State
+// saved: <path>" goes to standard output.
+Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::string& state_json);
 
 // The pages' command "save_state": merges into state_file_path_for_app(), which creates
 // the app-data folder when missing. Errors: those of state_file_path_for_app
 // ("App-Datenverzeichnis nicht gefunden: {}", "Konnte Verzeichnis nicht erstellen: {}");
 // those of merge_state_from_ui.
-Result<void> save_state(const std::string& state_json);
+Result<SaveOutcome> save_state(const std::string& state_json);
 
 }  // namespace tarvo::desktop

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/sealing.h"
@@ -304,6 +305,56 @@ TEST_F(StateSnapshotTest, CacheErrorsAndMissingFile) {
   auto after = cached_state_snapshot();
   ASSERT_OK(after);
   EXPECT_EQ(*after, StateSnapshot{});
+}
+
+// What a save over a damaged file carries over: the last state read whole or written, as
+// the file held it (the snapshot's opened app values never stand in for the sealed ones).
+TEST_F(StateSnapshotTest, TheLastWholeStateIsWhatWasLastReadWholeOrWritten) {
+  const Json stored = {{"tarvo_enabled", false},
+                       {"apps", Json::array({{{"name", "a"}, {"command", "c"}, {"env", {{"API_KEY", seal_secret("s3cret")}}}}})}};
+  Json edited = stored;
+  edited["policy_cache"] = "p";
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+    const Json& expected;
+  };
+  const Case cases[] = {
+      {"the pages' load", [] { ASSERT_OK(load_state()); }, stored},
+      {"a direct load", [] { ASSERT_OK(load_state_snapshot()); }, stored},
+      {"the cache", [] { ASSERT_OK(cached_state_snapshot()); }, stored},
+      {"an edit: what it wrote", [] { ASSERT_OK(set_state_value("policy_cache", "p")); }, edited},
+      {"a write", [&] { ASSERT_OK(write_state_file(state_path(), edited)); }, edited},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_state_for_testing();
+    write_state(stored);
+    ASSERT_EQ(last_whole_state(state_path()), std::nullopt);
+    c.read();
+    EXPECT_EQ(last_whole_state(state_path()), c.expected);
+    EXPECT_EQ(last_whole_state(app_dir() + "/other.json"), std::nullopt);
+
+    // A damaged file replaces nothing, whichever reader meets it.
+    write_app_file("tarvo-state.json", "{\"apps\": [");
+    EXPECT_FALSE(load_state().ok());
+    EXPECT_FALSE(load_state_snapshot().ok());
+    EXPECT_FALSE(cached_state_snapshot().ok());
+    EXPECT_FALSE(set_state_value("policy_cache", "q").ok());
+    EXPECT_EQ(last_whole_state(state_path()), c.expected);
+  }
+}
+
+// A read that a newer write overtook, or one without the file's stamp, is not kept.
+TEST_F(StateSnapshotTest, AnOvertakenReadIsNotKept) {
+  write_state({{"tarvo_enabled", true}});
+  const auto read_at = platform::file_stamp(state_path());
+  ASSERT_TRUE(read_at.has_value());
+  const Json newer = {{"tarvo_enabled", false}};
+  ASSERT_OK(write_state_file(state_path(), newer));
+  remember_whole_state(state_path(), read_at, {{"tarvo_enabled", true}});
+  remember_whole_state(state_path(), std::nullopt, {{"tarvo_enabled", true}});
+  EXPECT_EQ(last_whole_state(state_path()), newer);
 }
 
 TEST_F(StateSnapshotTest, ErrorsOfTheAppDataFolderPassUnchanged) {

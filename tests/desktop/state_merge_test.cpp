@@ -26,12 +26,12 @@ class StateMergeTest : public DesktopStateTest {
  protected:
   // Saves `page` over the stored `stored` (nullptr: no file) and returns the result;
   // standard output and error are captured into out_ and err_.
-  Result<void> save(const char* stored, const Json& page) {
+  Result<SaveOutcome> save(const char* stored, const Json& page) {
     std::filesystem::remove(state_path());
     if (stored != nullptr) write_state(json(stored));
     return save_raw(to_compact_json(page));
   }
-  Result<void> save_raw(const std::string& page) {
+  Result<SaveOutcome> save_raw(const std::string& page) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     auto result = merge_state_from_ui(state_path(), page);
@@ -117,7 +117,7 @@ TEST_F(StateMergeTest, AnAppWhoseMaskStandsForNothingKeepsItsStoredEntry) {
                                            {{"name", "Lone"}, {"command", "n"}, {"args", {"--token", "********"}}},
                                            {{"name", "New"}, {"command", "n"}, {"args", {"-HAuthorization: Bearer t-2"}}}})},
                      {"excluded", {"/new"}}};
-  Result<void> saved = save(to_compact_json(stored).c_str(), page);
+  Result<SaveOutcome> saved = save(to_compact_json(stored).c_str(), page);
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error(), "Bitte gib den Wert für „X-Api-Key: ********“ ein: ******** steht nur für einen schon "
                            "gespeicherten Wert.");
@@ -311,12 +311,78 @@ TEST_F(StateMergeTest, DamagedStoredFileIsKeptAsCorruptCopy) {
     restrict(false, false);  // skipped: nothing stored to compare with
     write_app_file("tarvo-state.json", c.bytes);
     Json page = json(R"({"items": [{"type": "folder", "name": "n", "path": "/n"}]})");
-    ASSERT_OK(save_raw(to_compact_json(page)));
+    auto saved = save_raw(to_compact_json(page));
+    ASSERT_OK(saved);
+    EXPECT_EQ(saved->corrupt_copy, app_dir() + "/tarvo-state.json.corrupt");
     EXPECT_THAT(err_, StartsWith(c.warning));
     EXPECT_THAT(err_, HasSubstr("), Backup erstellt\n"));
     EXPECT_EQ(read_text(app_dir() + "/tarvo-state.json.corrupt"), c.bytes);
     EXPECT_EQ(state_json(), page);
   }
+}
+
+// Another program broke the file while the window was open: what the pages do not own
+// comes from the last state this process read whole, sealed as it was stored. Only a
+// process that never read a good state carries nothing, and a good file always wins over
+// an older read.
+TEST_F(StateMergeTest, ADamagedFileKeepsWhatThePagesDoNotOwnFromTheLastWholeRead) {
+  Json known = json(R"({
+    "tarvo_enabled": false, "disabled_ki": ["cursor"], "terminal_enabled": true,
+    "apps": [{"name": "Notizen", "command": "node", "args": ["server.js"], "enabled": true}],
+    "app_permissions": {"Notizen": {"__ask_first": true, "lesen": true}},
+    "custom_ki_names": {"custom_7f3a": "Meine KI"}, "social_connectors": [{"provider": "linkedin"}],
+    "protected_files": {"patterns": ["*.key"]}, "activity_log_keep_days": 30,
+    "items": [{"type": "folder", "name": "Alt", "path": "/alt"}], "excluded": ["/alt/x"], "unknown_key": 1})");
+  known["apps"][0]["env"] = {{"API_TOKEN", seal_secret("tok-geheim")}};
+  const Json page = json(R"({"items": [{"type": "folder", "name": "D", "path": "/d"}], "permissions": {"/d": "green"},
+                             "excluded": [], "profile": {"name": "U"}})");
+  Json carried = known;
+  for (const char* own : {"items", "excluded", "unknown_key"}) carried.erase(own);
+  carried.update(page);
+  const std::string broken = state_file_bytes(known).substr(0, 60);
+  const std::string copy = app_dir() + "/tarvo-state.json.corrupt";
+  const Json newer_good = {{"tarvo_enabled", true}};
+  Json page_over_newer = page;
+  page_over_newer.update(newer_good);
+
+  struct Case {
+    const char* name;
+    bool read_whole;             // the window read `known` whole before the file changed
+    std::string file;            // what the file holds at the save
+    std::optional<Json> expected;  // nothing: the page as sent
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"read whole, then broken", true, broken, carried, true},
+      {"never read a good state", false, broken, std::nullopt, true},
+      // An older read never overrules a file that parses.
+      {"a newer good file", true, state_file_bytes(newer_good), page_over_newer, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_state_for_testing();
+    std::filesystem::remove(copy);
+    write_state(known);
+    if (c.read_whole) {
+      ASSERT_OK(load_state());
+    }
+    write_app_file("tarvo-state.json", c.file);
+    auto saved = save_raw(to_compact_json(page));
+    ASSERT_OK(saved);
+    EXPECT_EQ(state_json(), c.expected.value_or(page));
+    EXPECT_EQ(saved->corrupt_copy, c.damaged ? std::optional(copy) : std::nullopt);
+    EXPECT_EQ(read_text(copy), c.damaged ? c.file : "<missing>");
+    EXPECT_EQ(state_text().find("tok-geheim"), std::string::npos);
+  }
+
+  // Without its copy the broken text would go with the save: nothing is written.
+  ASSERT_OK(load_state());
+  write_app_file("tarvo-state.json", broken);
+  fail_io("write", ".json.corrupt");
+  auto refused = save_raw(to_compact_json(page));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Konnte State nicht speichern: simulated I/O failure");
+  EXPECT_EQ(state_text(), broken);
 }
 
 TEST_F(StateMergeTest, FailuresWriteNothing) {

@@ -1,14 +1,16 @@
 // The page's own dialogs: the confirmation dialog (tarvoConfirm, kept also as
-// __tarvoConfirmRich) and the one-line input dialog (tarvoPrompt). Both draw every text
-// they are given as plain text, so a caller can pass a file name as it is: a name such as
-// "<img onerror=…>" is shown literally and never becomes markup.
+// __tarvoConfirmRich), the one-line input dialog (tarvoPrompt) and the notice with one
+// button (tarvoNotice). All draw every text they are given as plain text, so a caller can
+// pass a file name as it is: a name such as "<img onerror=…>" is shown literally and
+// never becomes markup.
 (function () {
 'use strict';
 
-// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoConfirm.
+// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoNotice, tarvoConfirm.
 // Variables (assigned below; other files may set them too): tarvoConfirm.
 window.__tarvoConfirmRich = __tarvoConfirmRich;
 window.tarvoPrompt = tarvoPrompt;
+window.tarvoNotice = tarvoNotice;
 
 // The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({
@@ -124,6 +126,14 @@ function tarvoDialogButton(className, text) {
   return button;
 }
 
+// The detail is the name or path the dialog is about, drawn left to right.
+function tarvoAddDetail(body, text) {
+  if (text == null || text === '') return;
+  var detail = tarvoDialogElement('div', 'tkm-detail');
+  detail.appendChild(tarvoLtrPiece(text));
+  body.appendChild(detail);
+}
+
 // The confirmation dialog: resolves true on confirm or Enter, false on cancel or Escape.
 function __tarvoConfirmRich(request) {
   var options = request && typeof request === 'object' ? request : { message: request };
@@ -131,12 +141,7 @@ function __tarvoConfirmRich(request) {
     var danger = options.danger === true;
     var body = tarvoDialogElement('div', 'tkm-body');
     body.appendChild(tarvoDialogElement('div', 'tkm-msg', options.message == null ? '' : options.message));
-    if (options.detail != null && options.detail !== '') {
-      // The detail is the name or path the question is about.
-      var detail = tarvoDialogElement('div', 'tkm-detail');
-      detail.appendChild(tarvoLtrPiece(options.detail));
-      body.appendChild(detail);
-    }
+    tarvoAddDetail(body, options.detail);
     var cancel = tarvoDialogButton('tkm-cancel', t('km_cancel'));
     var ok = tarvoDialogButton(danger ? 'tkm-danger' : 'tkm-ok',
       typeof options.okLabel === 'string' && options.okLabel ? options.okLabel : t(danger ? 'km_delete' : 'km_ok'));
@@ -174,6 +179,24 @@ function tarvoPrompt(request) {
     ok.addEventListener('click', accept);
     cancel.addEventListener('click', function () { settle(null); });
     setTimeout(function () { input.focus(); input.select(); }, 50);
+  });
+}
+
+// The notice: `message` as a warning, `detail` below it, and one button; resolves once it
+// is closed (the button, Enter or Escape). For what the user must see although nothing
+// is asked, such as a path too long for the toast's one line.
+function tarvoNotice(request) {
+  var options = request && typeof request === 'object' ? request : { message: request };
+  return new Promise(function (resolve) {
+    var body = tarvoDialogElement('div', 'tkm-body');
+    tarvoAddDetail(body, options.detail);
+    var ok = tarvoDialogButton('tkm-ok', t('km_ok'));
+    var dialog;
+    var settle = function () { dialog.close(); resolve(); };
+    dialog = tarvoShowDialog([tarvoDialogBanner('warn', options.message == null ? '' : options.message),
+      body.firstChild ? body : null], [ok], settle, settle);
+    dialog.backdrop.classList.add('tkm-notice');
+    ok.addEventListener('click', settle);
   });
 }
 

@@ -511,7 +511,10 @@ function saveState() {
     console.error('[TARVO] saveState: not saved, the stored state could not be loaded');
     return Promise.resolve(false);
   }
-  return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function () {
+  return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function (answer) {
+    // The stored file was damaged (another program cut or broke it) and was set aside
+    // before this save replaced it: the user learns where its text lies.
+    if (answer && typeof answer.corrupt_copy === 'string') tarvoNotice({ message: t('state_damaged_set_aside'), detail: answer.corrupt_copy });
     return true;
   }, function (error) {
     var text = String(error);
