@@ -264,9 +264,11 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
       {"list_files", {{"folder", "gdrive://x"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       {"list_files", {{"folder", "dropbox://"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       {"create_directory", {{"path", "dropbox://lesen/neu"}}, "-32003 Nur-Lesen."},
+      // A share's name in other case: as written, another folder that nothing grants.
+      {"list_files", {{"folder", "dropbox://OFFEN/"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       // Allowed by level, but cloud accounts are not part of this build.
       {"write_file", {{"path", "dropbox://offen"}}, "-32004 Cloud-Konten sind"},
-      {"list_files", {{"folder", "dropbox://OFFEN/"}}, "-32004 Cloud-Konten sind"},
+      {"list_files", {{"folder", "dropbox:///offen/"}}, "-32004 Cloud-Konten sind"},
       {"patch_text", {{"path", "dropbox://offen"}}, "-32004 patch_text kann Cloud-Dateien nicht bearbeiten"},
       // Appending or replacing lines would replace the whole cloud file by the part.
       {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "append"}}, "-32004 Cloud-Dateien koennen nur ganz"},
