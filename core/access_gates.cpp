@@ -152,4 +152,8 @@ std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for
   return std::nullopt;
 }
 
+bool is_listed_cloud_entry(std::string_view path, const StateSnapshot& snapshot) {
+  return !is_excluded_path(path, snapshot) && is_in_active_item(path, snapshot.items);
+}
+
 }  // namespace tarvo::core

@@ -94,4 +94,10 @@ struct CloudRefusal {
 std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
                                                std::string_view snapshot_error);
 
+// True when a child that the listing of a cloud folder found may be named, by its cloud
+// path: it is not excluded (is_excluded_path) and lies in an active shared item
+// (is_in_active_item), as the local listing names only what the visible-files walk
+// visits. A red child is named: a listing shows what is closed as well.
+bool is_listed_cloud_entry(std::string_view path, const StateSnapshot& snapshot);
+
 }  // namespace tarvo::core

@@ -389,6 +389,30 @@ TEST_F(CloudAccessTest, AGrantCoversOnlyTheItemAsWritten) {
   EXPECT_EQ(judged, std::size(schemes) * std::size(setups) * std::size(pairs) * 4);
 }
 
+// A cloud listing names a child only where the gates would let a tool reach it past the
+// share's switch and the exclusions; a red child is named, as the local listing marks it.
+TEST_F(CloudAccessTest, AListingNamesOnlyWhatIsSharedAndNotExcluded) {
+  const StateSnapshot snapshot = load(json(R"({
+    "items":[{"type":"folder","name":"Docs","path":"dropbox://Docs","kiActive":true},
+             {"type":"folder","name":"Aus","path":"dropbox://Aus","kiActive":false}],
+    "permissions":{"dropbox://Docs":"green","dropbox://Docs/Rot":"red","dropbox://Aus":"green"},
+    "excluded":["dropbox://Docs/Geheim"]})"));
+  const struct {
+    const char* path;
+    bool listed;
+  } cases[] = {
+      {"dropbox://Docs/Offen", true},
+      {"dropbox://Docs/Rot", true},
+      {"dropbox://Docs/Geheim", false},
+      {"dropbox://Docs/GEHEIM", false},  // excluded in every spelling
+      {"dropbox://Docs/Geheim/x.txt", false},
+      {"dropbox://Aus/x.txt", false},    // the share is switched off
+      {"dropbox://DOCS/x.txt", false},   // no share holds this spelling
+      {"dropbox://Weg/x.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_listed_cloud_entry(c.path, snapshot), c.listed) << c.path;
+}
+
 // Two shared items whose paths meet in one key are one item to the gate: switched off when
 // either is, whichever the path is spelled like (on Drive they may be two items that only
 // differ in case, and the item found by its exact path is the one switched off).

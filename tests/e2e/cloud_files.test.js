@@ -8,7 +8,8 @@
 // ".." segments is refused by every tool and at a delete's confirmation, nothing sent.
 // A share switched off, a folder no share holds, an excluded and a red folder are refused
 // for every tool as a local one is, in every spelling a provider takes for one name; a
-// grant covers only the name as written, never a twin that only folding meets.
+// grant covers only the name as written, never a twin that only folding meets; a listing
+// leaves out an excluded child.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -763,4 +764,31 @@ test('a cloud grant covers only the item the service means, never a twin the wid
   }
   // Three providers × four set-ups × six pairs × seven tools.
   assert.equal(judged, 3 * twinSetups.length * twinPairs.length * twinTools.length);
+});
+
+// A listing names only what a tool could reach past the share's switch and the
+// exclusions, as the local listing does; the count leaves the rest out as well.
+test('a cloud listing leaves out an excluded child on every provider', async () => {
+  const providers = ['dropbox', 'onedrive', 'gdrive'];
+  const state = { items: [], permissions: {}, excluded: [] };
+  const driveIds = new Map();
+  for (const provider of providers) {
+    cloudShare(state, `${provider}://`, 'Liste', driveIds);
+    state.permissions[`${provider}://Liste`] = 'green';
+    state.excluded.push(`${provider}://Liste/Geheim`);
+  }
+  const s = await session(state);
+  try {
+    const { fake, text } = s;
+    for (const provider of providers) {
+      // Drive keeps the case of a name: there "GEHEIM" is a folder of its own, excluded too.
+      const names = provider === 'gdrive' ? ['Geheim', 'GEHEIM', 'Offen'] : ['Geheim', 'Offen'];
+      for (const name of names) putCloudFolder(fake, provider, `Liste/${name}`, 'x', driveIds);
+      const size = provider === 'gdrive' ? ' (--)' : ''; // Drive gives a folder's size
+      assert.equal(await text('list_files', { folder: `${provider}://Liste` }),
+        `☁ ${provider}://Liste | 1 Einträge\n📁 Offen${size} [${provider}://Liste/Offen]`, provider);
+    }
+  } finally {
+    await s.close();
+  }
 });

@@ -295,7 +295,9 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
   clouds.write_file = [](const std::string& path, const std::string& content) -> Result<ToolResult> {
     return text_result("cloud " + path + " " + content);
   };
-  clouds.list_files = [](const std::string& folder) -> Result<ToolResult> { return Error("kaputt " + folder); };
+  clouds.list_files = [](const std::string& folder, const ShownEntry&) -> Result<ToolResult> {
+    return Error("kaputt " + folder);
+  };
   install_cloud_operations(clouds);
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "hi"}}), "cloud dropbox://offen hi");
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "aGk="}, {"content_encoding", "base64"}}),
@@ -317,7 +319,7 @@ TEST_F(ToolDispatchTest, ACloudPathOutsideTheActiveSharesIsAnsweredAsALocalOne) 
     sent.push_back(what);
     return text_result("cloud " + what);
   };
-  clouds.list_files = [&](const std::string& folder) { return record("list " + folder); };
+  clouds.list_files = [&](const std::string& folder, const ShownEntry&) { return record("list " + folder); };
   clouds.read_file = [&](const std::string& path) { return record("read " + path); };
   clouds.write_file = [&](const std::string& path, const std::string&) { return record("write " + path); };
   clouds.create_directory = [&](const std::string& path) { return record("mkdir " + path); };
