@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/text_forms.h"
 #include "mcp/tool_registry.h"
+#include "platform/plain_text.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -46,7 +47,8 @@ namespace internal {
 
 // ---- listing ----
 
-Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest, const string& /*path*/) {
+Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest, const string& /*path*/,
+                                     const mcp::ShownEntry& shown) {
   const string parent = internal::trim_slashes(rest);
   auto answer = send_with_token(token, json_call("POST", dropbox_api("/files/list_folder"),
                                                  Json{{"limit", 1000}, {"path", dropbox_folder_path(rest)}}));
@@ -57,16 +59,23 @@ Result<mcp::ToolResult> list_dropbox(const string& token, const string& rest, co
   const Json* entries = body->is_object() ? core::json_array(*body, "entries") : nullptr;
   if (!entries) return Error("Keine Einträge");
   std::vector<string> lines;
+  size_t count = entries->size();
   for (const Json& entry : *entries) {
     const string* name = core::json_text(entry, "name");
     const string* tag = core::json_text(entry, ".tag");
     if (!name || !tag) continue;
-    lines.push_back(fmt::format("{} {} [{}]", icon(*tag == "folder"), *name, child_path("dropbox", parent, *name)));
+    const string path = child_path("dropbox", parent, *name);
+    if (!shown(path)) {
+      --count;
+      continue;
+    }
+    lines.push_back(fmt::format("{} {} [{}]", icon(*tag == "folder"), *name, path));
   }
-  return mcp::text_result(listing("dropbox://" + rest, entries->size(), lines));
+  return mcp::text_result(listing("dropbox://" + rest, count, lines));
 }
 
-Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest, const string& /*path*/) {
+Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest, const string& /*path*/,
+                                      const mcp::ShownEntry& shown) {
   const string parent = internal::trim_slashes(rest);
   CloudCall call;
   call.url = onedrive_item_url(rest, "/children?$top=1000&$select=name,size,folder,file");
@@ -79,29 +88,41 @@ Result<mcp::ToolResult> list_onedrive(const string& token, const string& rest, c
   const Json* values = body->is_object() ? core::json_array(*body, "value") : nullptr;
   if (!values) return Error("Keine Eintraege");
   std::vector<string> lines;
+  size_t count = values->size();
   for (const Json& entry : *values) {
     const string* name = core::json_text(entry, "name");
     if (!name) continue;
+    const string path = child_path("onedrive", parent, *name);
+    if (!shown(path)) {
+      --count;
+      continue;
+    }
     std::optional<uint64_t> size;
     if (const Json* s = core::json_member(entry, "size"); s && s->is_number_unsigned()) size = s->get<uint64_t>();
     const bool folder = core::json_member(entry, "folder") != nullptr;
-    lines.push_back(fmt::format("{} {}{} [{}]", icon(folder), *name, size_part(size), child_path("onedrive", parent, *name)));
+    lines.push_back(fmt::format("{} {}{} [{}]", icon(folder), *name, size_part(size), path));
   }
-  return mcp::text_result(listing("onedrive://" + parent, values->size(), lines));
+  return mcp::text_result(listing("onedrive://" + parent, count, lines));
 }
 
-Result<mcp::ToolResult> list_gdrive(const string& token, const string& rest, const string& folder) {
+Result<mcp::ToolResult> list_gdrive(const string& token, const string& rest, const string& folder,
+                                    const mcp::ShownEntry& shown) {
   auto id = gdrive_resolve_path(token, rest);
   if (!id) return Error(id.error());
   auto files = gdrive_list_files(token, *id);
   if (!files) return Error(files.error());
   const string parent = internal::trim_slashes(rest);
   std::vector<string> lines;
+  size_t count = 0;
   for (const DriveFile& file : *files) {
+    // Judged as a path names it, with a "/" in the name written "%2F"; the line shows the
+    // name as it is.
+    if (!shown(child_path("gdrive", parent, platform::replace_all(file.name, "/", "%2F")))) continue;
     lines.push_back(fmt::format("{} {}{} [{}]", icon(file.is_folder), file.name, size_part(file.size),
                                 child_path("gdrive", parent, file.name)));
+    ++count;
   }
-  return mcp::text_result(listing(folder, files->size(), lines));
+  return mcp::text_result(listing(folder, count, lines));
 }
 
 // ---- folders ----
@@ -185,10 +206,10 @@ Result<mcp::ToolResult> delete_gdrive(const string& token, const string& rest, c
 
 }  // namespace internal
 
-Result<mcp::ToolResult> cloud_list_files(const string& folder) {
+Result<mcp::ToolResult> cloud_list_files(const string& folder, const mcp::ShownEntry& shown) {
   auto target = internal::open_cloud_target(folder);
   if (!target) return Error(target.error());
-  return target->provider->list(target->token, target->rest, folder);
+  return target->provider->list(target->token, target->rest, folder, shown);
 }
 
 Result<mcp::ToolResult> cloud_create_directory(const string& path) {

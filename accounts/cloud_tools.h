@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "mcp/tool_registry.h"
 #include "mcp/tool_result.h"
 #include "platform/result.h"
 
@@ -16,12 +17,15 @@ namespace tarvo::accounts {
 // list_files on a cloud folder: "☁ dropbox://{rest} | {n} Einträge\n{lines}",
 // "☁ onedrive://{rest without outer /} | …", "☁ {folder} | …" (Drive); each line
 // "{icon} {name}{ (size)} [{path}]" ("📁" folders, "📄" else; Dropbox lines without a
-// size), "(Ordner ist leer)" for none. One page: at most 1000 children. Errors:
+// size), "(Ordner ist leer)" for none. A child for which `shown` is false (asked with its
+// path as the line names it; a Drive name's "/" written "%2F" there) has no line and is
+// not counted in n: the count would tell it is there. One page: at most 1000 children.
+// Errors:
 //   "Ungültiger Cloud-Pfad: {path}", the token's and the walk's texts;
 //   "Dropbox list: {}", "Dropbox list JSON: {}", "Dropbox Fehler: {error_summary}",
 //   "Keine Einträge"; "OneDrive list: {}", "OneDrive list JSON: {}",
 //   "OneDrive Fehler: {message}", "Keine Eintraege"; gdrive_list_files's texts.
-Result<mcp::ToolResult> cloud_list_files(const std::string& folder);
+Result<mcp::ToolResult> cloud_list_files(const std::string& folder, const mcp::ShownEntry& shown);
 
 // create_directory on a cloud path: "☁ Dropbox-Ordner erstellt: dropbox://{rest}",
 // "☁ OneDrive-Ordner erstellt: onedrive://{rest without outer /}" (an existing name is

@@ -5,6 +5,8 @@
 
 #include "core/backup_hook.h"
 #include "core/cloud_paths.h"
+#include "core/internal/resolver_forms.h"
+#include "core/level_verdict.h"
 #include "core/path_text.h"
 #include "core/policy_checks.h"
 #include "core/resolver.h"
@@ -122,26 +124,36 @@ std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for
   }
   if (snapshot == nullptr) return refused({kStateNotLoadable, std::string(snapshot_error)});
 
-  const StoredLevel level = resolve_permission(path, *snapshot);
-  if (!allows_copy(level) && level != Level::kYellow) {
-    return refused({kBlocked, fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in "
-                                          "Tarvo hinzufuegen: {}",
-                                          path)});
-  }
-  // A level stays stored when the user switches the share off, and a key may outlive its
-  // item: neither opens a path that no active share holds, as for a local one.
-  if (!is_in_active_item(path, snapshot->items)) {
-    return CloudRefusal{{kBlocked, "Datei nicht in aktivem Tarvo-Ordner."}, true};
-  }
-  if (level == Level::kYellow) {
-    return refused({kBlocked, fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen "
-                                          "Pfad: {}",
-                                          path)});
-  }
-  if (for_writing && level == Level::kOrange) {
-    return refused({kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)});
+  // Judged in the widest form first, so every path that form refuses keeps its answer,
+  // then in the exact one: a grant must hold in both, the first refusal counts.
+  const bool forced_red =
+      internal::forced_red_rule(path, internal::path_forms(path), *snapshot) != RedReason::kNone;
+  for (const internal::CloudForm form : internal::kCloudForms) {
+    const StoredLevel level = forced_red ? Level::kRed : internal::cloud_level_in_form(path, *snapshot, form);
+    if (!allows_copy(level) && level != Level::kYellow) {
+      return refused({kBlocked, fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in "
+                                            "Tarvo hinzufuegen: {}",
+                                            path)});
+    }
+    // A level stays stored when the user switches the share off, and a key may outlive its
+    // item: neither opens a path that no active share holds, as for a local one.
+    if (!internal::in_active_cloud_item(path, snapshot->items, form)) {
+      return CloudRefusal{{kBlocked, "Datei nicht in aktivem Tarvo-Ordner."}, true};
+    }
+    if (level == Level::kYellow) {
+      return refused({kBlocked, fmt::format("Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen "
+                                            "Pfad: {}",
+                                            path)});
+    }
+    if (for_writing && level == Level::kOrange) {
+      return refused({kBlocked, fmt::format("Nur-Lesen. Schreiben nicht erlaubt fuer: {}", path)});
+    }
   }
   return std::nullopt;
+}
+
+bool is_listed_cloud_entry(std::string_view path, const StateSnapshot& snapshot) {
+  return !is_excluded_path(path, snapshot) && is_in_active_item(path, snapshot.items);
 }
 
 }  // namespace tarvo::core

@@ -69,15 +69,18 @@ struct CloudRefusal {
 
 // The gate for a tool call on a cloud path, judged on the request's snapshot (`snapshot`
 // null when the state could not be loaded, `snapshot_error` then the loader's text): the
-// path is resolved (resolve_permission, so protected names, excluded paths and backup
-// copies stay "red" on cloud paths too) and must lie in an active shared item
-// (is_in_active_item), as a local path must. Nothing when access is allowed: reading with
+// path's level (resolve_permission, so protected names, excluded paths and backup copies
+// stay "red" on cloud paths too) must allow the access and the path must lie in an active
+// shared item (is_in_active_item), as a local path must, each in both of the forms a cloud
+// path is judged in (core/cloud_paths.h). Nothing when access is allowed: reading with
 // "orange", "teal" or "green", writing with "teal" or "green", inside an active item.
 // Otherwise, the first that applies:
 //   - before anything is judged: -32602 "Cloud-Pfad mit '.' oder '..' als Pfadteil
 //     nicht erlaubt: {path}" for a path with a "." or ".." segment
 //     (cloud_path_has_dot_segment), which ends the call refused (CallEnd::kRefused);
 //   - -32000 with the loader's text when there is no snapshot;
+// then the following, in the widest form and then in the exact form, each with the level
+// of that form:
 //   - -32003 "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo
 //     hinzufuegen: {path}" for "red", and for a level text that is none of the five;
 //   - outside: -32003 "Datei nicht in aktivem Tarvo-Ordner." for a path in no active item
@@ -85,7 +88,16 @@ struct CloudRefusal {
 //   - -32003 "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad:
 //     {path}" for "yellow" (inside a shared cloud folder, but nothing granted);
 //   - -32003 "Nur-Lesen. Schreiben nicht erlaubt fuer: {path}" when writing with "orange".
+// So a spelling that only the widest form takes for a granted name is refused in the
+// exact one: "dropbox://Docs/Straße" beside a green "dropbox://Docs/Strasse" in a share
+// without a level of its own is "yellow" there.
 std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for_writing, const StateSnapshot* snapshot,
                                                std::string_view snapshot_error);
+
+// True when a child that the listing of a cloud folder found may be named, by its cloud
+// path: it is not excluded (is_excluded_path) and lies in an active shared item
+// (is_in_active_item), as the local listing names only what the visible-files walk
+// visits. A red child is named: a listing shows what is closed as well.
+bool is_listed_cloud_entry(std::string_view path, const StateSnapshot& snapshot);
 
 }  // namespace tarvo::core

@@ -12,7 +12,7 @@ bool is_cloud_path(std::string_view path) {
   return path.starts_with("gdrive://") || path.starts_with("onedrive://") || path.starts_with("dropbox://");
 }
 
-std::string cloud_path_match_key(std::string_view path) {
+std::string cloud_path_exact_key(std::string_view path) {
   if (!is_cloud_path(path)) return std::string(path);
   const size_t scheme_end = path.find("://") + 3;
   std::string key(path.substr(0, scheme_end));
@@ -32,7 +32,12 @@ std::string cloud_path_match_key(std::string_view path) {
     }
     start = end + 1;
   }
-  return caseless_key(key);
+  return key;
+}
+
+std::string cloud_path_match_key(std::string_view path) {
+  if (!is_cloud_path(path)) return std::string(path);
+  return caseless_key(cloud_path_exact_key(path));
 }
 
 bool cloud_path_has_dot_segment(std::string_view path) {

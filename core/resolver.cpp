@@ -378,15 +378,21 @@ namespace {
 // "dropbox://", "onedrive://" or "gdrive://" of a cloud path.
 std::string_view cloud_scheme(std::string_view path) { return path.substr(0, path.find("://") + 3); }
 
-// The levels stored under the cloud keys of one scheme, by cloud_path_match_key; keys
+// The key function of a form (core/cloud_paths.h).
+using CloudKey = std::string (*)(std::string_view);
+CloudKey cloud_key(internal::CloudForm form) {
+  return form == internal::CloudForm::kExact ? cloud_path_exact_key : cloud_path_match_key;
+}
+
+// The levels stored under the cloud keys of one scheme, by `key_of` (one form's key); keys
 // that meet in that form give the stricter of their levels. The keys stay as stored.
-std::map<std::string, StoredLevel, std::less<>> cloud_levels(std::string_view scheme,
-                                                             const PermissionMap& permissions) {
+std::map<std::string, StoredLevel, std::less<>> cloud_levels(std::string_view scheme, const PermissionMap& permissions,
+                                                             CloudKey key_of) {
   std::map<std::string, StoredLevel, std::less<>> levels;
   // The keys of one scheme stand together in the ordered map.
   for (auto it = permissions.lower_bound(std::string(scheme)); it != permissions.end() && it->first.starts_with(scheme);
        ++it) {
-    auto [at, added] = levels.emplace(cloud_path_match_key(it->first), it->second);
+    auto [at, added] = levels.emplace(key_of(it->first), it->second);
     if (!added) at->second = stricter_level(at->second, it->second);
   }
   return levels;
@@ -396,7 +402,8 @@ std::map<std::string, StoredLevel, std::less<>> cloud_levels(std::string_view sc
 
 bool internal::has_own_level(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot) {
   const PermissionMap& permissions = snapshot.permissions;
-  if (is_cloud_path(path)) return cloud_levels(cloud_scheme(path), permissions).contains(cloud_path_match_key(path));
+  if (is_cloud_path(path))
+    return cloud_levels(cloud_scheme(path), permissions, cloud_path_match_key).contains(cloud_path_match_key(path));
   return own_level(path, forms.normal, forms.lower, backslash_forms_possible(forms.normal, permissions), permissions) !=
          nullptr;
 }
@@ -524,16 +531,17 @@ StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot
   return Level::kYellow;
 }
 
-StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
-  if (!is_cloud_path(path) || is_excluded_path(path, snapshot)) return Level::kRed;
+StoredLevel internal::cloud_level_in_form(std::string_view path, const StateSnapshot& snapshot, CloudForm form) {
+  if (!is_cloud_path(path)) return Level::kRed;
+  const CloudKey key_of = cloud_key(form);
   const std::string_view scheme = cloud_scheme(path);
-  const auto levels = cloud_levels(scheme, snapshot.permissions);
-  const std::string key = cloud_path_match_key(path);
+  const auto levels = cloud_levels(scheme, snapshot.permissions, key_of);
+  const std::string key = key_of(path);
   if (auto it = levels.find(key); it != levels.end()) return it->second;
 
   std::set<std::string, std::less<>> item_keys;
   for (const SharedItem& item : snapshot.items) {
-    if (item.path.starts_with(scheme)) item_keys.insert(cloud_path_match_key(item.path));
+    if (item.path.starts_with(scheme)) item_keys.insert(key_of(item.path));
   }
   // Ancestors from the nearest to the one with a single segment.
   for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme.size(); cut = key.rfind('/', cut - 1)) {
@@ -547,6 +555,28 @@ StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot&
     if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return *level;
   }
   return Level::kRed;
+}
+
+bool internal::in_active_cloud_item(std::string_view path, const std::vector<SharedItem>& items, CloudForm form) {
+  const CloudKey key_of = cloud_key(form);
+  // Items whose paths meet in this form may be one item at the provider: they count as
+  // one, switched off when any of them is, as two stored levels that meet give the stricter.
+  std::map<std::string, bool, std::less<>> switches;
+  for (const SharedItem& item : items) {
+    if (!is_cloud_path(item.path)) continue;
+    auto [at, added] = switches.emplace(key_of(item.path), item.kiActive);
+    if (!added) at->second = at->second && item.kiActive;
+  }
+  const std::string key = key_of(path);
+  return std::any_of(switches.begin(), switches.end(),
+                     [&](const auto& item) { return item.second && internal::lies_within(key, item.first); });
+}
+
+StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
+  if (!is_cloud_path(path) || is_excluded_path(path, snapshot)) return Level::kRed;
+  StoredLevel level = internal::cloud_level_in_form(path, snapshot, internal::CloudForm::kWidest);
+  if (level == Level::kRed) return level;
+  return stricter_level(level, internal::cloud_level_in_form(path, snapshot, internal::CloudForm::kExact));
 }
 
 bool is_tarvo_own_path(std::string_view path) {
@@ -564,18 +594,8 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot) {
 
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items) {
   if (is_cloud_path(path)) {
-    // Items whose paths meet in one key may be one item at the provider (or, on Drive,
-    // two items that only differ in case): the judging takes them as one, switched off
-    // when any of them is, as two stored levels that meet give the stricter.
-    std::map<std::string, bool, std::less<>> switches;
-    for (const SharedItem& item : items) {
-      if (!is_cloud_path(item.path)) continue;
-      auto [at, added] = switches.emplace(cloud_path_match_key(item.path), item.kiActive);
-      if (!added) at->second = at->second && item.kiActive;
-    }
-    const std::string key = cloud_path_match_key(path);
-    return std::any_of(switches.begin(), switches.end(),
-                       [&](const auto& item) { return item.second && internal::lies_within(key, item.first); });
+    return internal::in_active_cloud_item(path, items, internal::CloudForm::kWidest) &&
+           internal::in_active_cloud_item(path, items, internal::CloudForm::kExact);
   }
   const std::string normal = normalize_path(path);
   if (!internal::lies_within_any(normal, internal::item_forms(items).active_normals)) return false;

@@ -89,16 +89,19 @@ StoredLevel resolve_permission_at(std::string_view written, std::string_view rea
 StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
-// Path, stored keys, shared items and excluded entries meet in cloud_path_match_key's
-// form (core/cloud_paths.h: no empty segments, caseless), so no spelling of a name the
-// provider takes for the same item escapes its level; where several stored keys meet
-// in one form, the stricter of their levels counts (stricter_level). The keys are read
-// as stored, nothing is written back. Excluded: "red". Else the level stored for the
-// path; else, for each ancestor from the nearest to the one of a single segment, a level
-// stored for it, or "yellow" when a shared item (any kiActive) is that ancestor. Else,
-// for a Drive path, a level stored under "gdrive:/" exactly (the whole Drive). Nothing
-// found: "red" (cloud paths are closed unless something grants them), as for a text that
-// is no cloud path.
+// Excluded: "red". Else the path is judged in each of its two forms (core/cloud_paths.h:
+// exact, as the provider is sure to mean it, and widest, caseless), path, stored keys and
+// shared items each brought to the form, and the stricter of the two levels counts
+// (stricter_level): a grant holds only where both forms give it, so it covers no item the
+// provider keeps apart ("dropbox://Docs/Straße" beside a green "dropbox://Docs/Strasse"),
+// and a refusal holds for every spelling the provider may take for the same item. In each
+// form: the level stored for the path; else, for each ancestor from the nearest to the
+// one of a single segment, a level stored for it, or "yellow" when a shared item (any
+// kiActive) is that ancestor; else, for a Drive path, a level stored under "gdrive:/"
+// exactly (the whole Drive); else "red" (cloud paths are closed unless something grants
+// them), as for a text that is no cloud path. Where several stored keys meet in one
+// form, the stricter of their levels counts there. The keys are read as stored, nothing
+// is written back.
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path is one of Tarvo's own files: the lower-cased normal form of the path
@@ -114,8 +117,9 @@ bool is_tarvo_own_path(std::string_view path);
 // of the snapshot's `excluded` (each compared as normalize_excluded_entry gives it, the
 // entries that give "" left out), or lies below one ("/" right after the entry). An empty
 // form is never excluded. A cloud path is also compared with the cloud entries in
-// cloud_path_match_key's form, the form its levels are judged in: the normal form keeps
-// empty segments and folds no case beyond lower case, so "dropbox:///Docs/Geheim" and
+// cloud_path_match_key's form, the widest of the two forms its levels are judged in,
+// which holds every exclusion the exact form holds: the normal form keeps empty segments
+// and folds no case beyond lower case, so "dropbox:///Docs/Geheim" and
 // "onedrive://Akten/ſecret" would pass the entries "dropbox://Docs/Geheim" and
 // "onedrive://Akten/Secret".
 bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot);
@@ -133,8 +137,9 @@ bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 // form must lie inside an active item's path or its real location, so a link inside a
 // shared folder that leads out of every active item does not count as inside. A path
 // whose real location cannot be determined is not inside. A cloud path is compared
-// lexically only, in cloud_path_match_key's form, with the cloud items; items whose
-// paths meet in that form count as one, switched off when any of them is.
+// lexically only, with the cloud items, in both of its forms (core/cloud_paths.h), and is
+// inside only when it is so in each: in each form, items whose paths meet count as one,
+// switched off when any of them is.
 bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& items);
 
 // True when `real_path` (absolute, every link resolved, such as an opened descriptor's

@@ -155,7 +155,12 @@ ToolOutcome cloud_branch(const ToolOperation& op, const CallRecord& call, const 
   if (auto e = row_policy(call)) return *e;
   const CloudOperations& clouds = cloud_operations();
   switch (use) {
-    case CloudUse::kList: return run_cloud(clouds.list_files, path);
+    case CloudUse::kList: {
+      // What a tool may not reach is not named either, as the local listing skips it.
+      const core::StateSnapshot& snapshot = *call.snapshot;
+      const ShownEntry shown = [&](const std::string& child) { return core::is_listed_cloud_entry(child, snapshot); };
+      return run_cloud(clouds.list_files, path, shown);
+    }
     case CloudUse::kRead: return run_cloud(clouds.read_file, path);
     case CloudUse::kWrite: {
       auto content = cloud_content(call, path);

@@ -15,10 +15,13 @@ namespace tarvo::mcp {
 // The cloud operations of the tools that accept cloud paths. Each answers a ToolResult
 // or fails with a text (the dispatcher answers -32004 with it). Unset: cloud accounts
 // are not part of this build.
+// A listing names only the children for which `shown` (given each child's cloud path) is
+// true, and counts only those.
+using ShownEntry = std::function<bool(const std::string& path)>;
 struct CloudOperations {
   std::function<Result<ToolResult>(const std::string& path)> read_file;
   std::function<Result<ToolResult>(const std::string& path, const std::string& content)> write_file;
-  std::function<Result<ToolResult>(const std::string& folder)> list_files;
+  std::function<Result<ToolResult>(const std::string& folder, const ShownEntry& shown)> list_files;
   std::function<Result<ToolResult>(const std::string& path)> create_directory;
   std::function<Result<ToolResult>(const std::string& path)> delete_file;
 };

@@ -12,6 +12,7 @@
 
 #include "accounts/cloud_connectors.h"
 #include "core/json.h"
+#include "mcp/tool_registry.h"
 #include "mcp/tool_result.h"
 #include "platform/result.h"
 
@@ -21,6 +22,9 @@ namespace tarvo::accounts::internal {
 // as the caller wrote it (some answers repeat it).
 using PathOperation = Result<mcp::ToolResult> (*)(const std::string& token, const std::string& rest,
                                                   const std::string& path);
+// A listing names only the children `shown` lets through (mcp/tool_registry.h).
+using ListOperation = Result<mcp::ToolResult> (*)(const std::string& token, const std::string& rest,
+                                                  const std::string& path, const mcp::ShownEntry& shown);
 using WriteOperation = Result<mcp::ToolResult> (*)(const std::string& token, const std::string& rest,
                                                    const std::string& path, const std::string& bytes);
 using BrowseOperation = Result<core::Json> (*)(const std::string& token, const std::string& rest);
@@ -35,7 +39,7 @@ struct CloudProviderRow {
   std::string_view stored;  // "google_drive": the connector's "provider"
   PathOperation read;       // read_file
   WriteOperation write;     // write_file, save_file, patch_text
-  PathOperation list;       // list_files
+  ListOperation list;       // list_files
   PathOperation mkdir;      // create_directory
   PathOperation remove;     // a confirmed delete_file
   BrowseOperation browse;   // the pages' browse dialog
@@ -71,9 +75,12 @@ Result<mcp::ToolResult> write_gdrive(const std::string& token, const std::string
                                      const std::string& bytes);
 
 // cloud_tools.cpp
-Result<mcp::ToolResult> list_dropbox(const std::string& token, const std::string& rest, const std::string& path);
-Result<mcp::ToolResult> list_onedrive(const std::string& token, const std::string& rest, const std::string& path);
-Result<mcp::ToolResult> list_gdrive(const std::string& token, const std::string& rest, const std::string& path);
+Result<mcp::ToolResult> list_dropbox(const std::string& token, const std::string& rest, const std::string& path,
+                                     const mcp::ShownEntry& shown);
+Result<mcp::ToolResult> list_onedrive(const std::string& token, const std::string& rest, const std::string& path,
+                                     const mcp::ShownEntry& shown);
+Result<mcp::ToolResult> list_gdrive(const std::string& token, const std::string& rest, const std::string& path,
+                                     const mcp::ShownEntry& shown);
 Result<mcp::ToolResult> mkdir_dropbox(const std::string& token, const std::string& rest, const std::string& path);
 Result<mcp::ToolResult> mkdir_onedrive(const std::string& token, const std::string& rest, const std::string& path);
 Result<mcp::ToolResult> mkdir_gdrive(const std::string& token, const std::string& rest, const std::string& path);

@@ -52,8 +52,27 @@ bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places);
 bool is_excluded_form(std::string_view lower_normal, const StateSnapshot& snapshot);
 
 // The further test of a cloud path: its cloud_path_match_key lies within the key of a
-// cloud entry of `excluded`.
+// cloud entry of `excluded`. That is the test in either form: a path within an entry as
+// written (cloud_path_exact_key) lies within it in the widest form as well.
 bool is_excluded_cloud_path(std::string_view path, const StateSnapshot& snapshot);
+
+// The two forms a cloud path is judged in (core/cloud_paths.h), the widest first.
+enum class CloudForm { kWidest, kExact };
+inline constexpr CloudForm kCloudForms[] = {CloudForm::kWidest, CloudForm::kExact};
+
+// The level of a cloud path in one form, from that form's own nearest key: the level
+// stored under the path's key, else under the nearest ancestor's, else "yellow" at the
+// nearest ancestor that is a shared item (any kiActive), else for Drive a level stored
+// under "gdrive:/" exactly, else "red" (also for a text that is no cloud path). Stored
+// keys that meet in the form give the stricter of their levels. The rules that make a
+// path red whatever is stored (forced_red_rule) are not judged here;
+// resolve_cloud_permission takes them and the stricter of both forms.
+StoredLevel cloud_level_in_form(std::string_view path, const StateSnapshot& snapshot, CloudForm form);
+
+// True when the cloud path's key in `form` lies within the key of a cloud item whose
+// kiActive is true; items whose keys meet in that form count as one, switched off when
+// any of them is. is_in_active_item asks both forms.
+bool in_active_cloud_item(std::string_view path, const std::vector<SharedItem>& items, CloudForm form);
 
 // Which of the rules that no stored level overrides makes the path red, tried in the
 // resolver's order: a protected file name, one of Tarvo's own places, an excluded path, a

@@ -21,6 +21,7 @@ namespace tarvo::accounts {
 namespace {
 
 using testing::AccountsTest;
+using testing::every_entry;
 
 TEST(CloudProviders, EachRowIsFoundByItsWordSchemeAndStoredText) {
   struct Expected {
@@ -48,7 +49,8 @@ TEST(CloudProviders, EachRowIsFoundByItsWordSchemeAndStoredText) {
     EXPECT_EQ(stored_provider_text(e.provider), e.stored);
     EXPECT_EQ(cloud_storage_key(e.word).value(), e.stored);
     EXPECT_EQ(split_cloud_path(std::string(e.scheme) + "a/b"), (std::pair<std::string, std::string>{e.word, "a/b"}));
-    for (auto operation : {row.read, row.list, row.mkdir, row.remove}) EXPECT_NE(operation, nullptr);
+    for (auto operation : {row.read, row.mkdir, row.remove}) EXPECT_NE(operation, nullptr);
+    EXPECT_NE(row.list, nullptr);
     EXPECT_NE(row.write, nullptr);
     EXPECT_NE(row.browse, nullptr);
     EXPECT_NE(row.web_address, nullptr);
@@ -101,7 +103,7 @@ TEST_F(CloudProviderRefusals, AnUnknownWordReachesNoProvider) {
     const std::string refusal = std::string("Ungültiger Cloud-Pfad: ") + path;
     EXPECT_EQ(cloud_read_file(path).error(), refusal);
     EXPECT_EQ(cloud_write_file(path, "x").error(), refusal);
-    EXPECT_EQ(cloud_list_files(path).error(), refusal);
+    EXPECT_EQ(cloud_list_files(path, every_entry).error(), refusal);
     EXPECT_EQ(cloud_create_directory(path).error(), refusal);
     EXPECT_EQ(cloud_delete_item(path).error(), refusal);
     EXPECT_EQ(browse_cloud_dir(path).error(), refusal);

@@ -27,6 +27,7 @@ namespace {
 using core::Json;
 using testing::AccountsTest;
 using testing::CannedAnswer;
+using testing::every_entry;
 using testing::FakeDrive;
 using testing::RecordedRequest;
 using std::string;
@@ -110,7 +111,7 @@ class CloudRequests : public AccountsTest {
   void read_list_and_delete(const string& dir, const string& file, const string& where, bool web_address) {
     auto read = cloud_read_file(file);
     EXPECT_EQ(read ? read->content[0].text : read.error(), "Inhalt") << where;
-    auto listed = cloud_list_files(dir);
+    auto listed = cloud_list_files(dir, every_entry);
     EXPECT_TRUE(listed) << where << ": " << listed.error();
     auto browsed = browse_cloud_dir(dir);
     EXPECT_EQ(browsed ? browsed->size() : 0u, 1u) << where;

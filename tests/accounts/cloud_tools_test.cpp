@@ -1,5 +1,6 @@
 // The tools' other cloud operations against the fake provider: listings per provider
-// (lines, sizes, elements left out but counted, the empty folder, service errors),
+// (lines, sizes, elements left out but counted, the empty folder, service errors, and
+// children the caller's filter holds back, neither named nor counted),
 // folder creation (OneDrive never renames or replaces) and the deletion a confirmed
 // request carries out (Drive: to the trash, the id cache emptied), and a path with a "."
 // or ".." segment, which no cloud operation sends.
@@ -24,6 +25,7 @@ using core::Json;
 using testing::AccountsTest;
 using testing::CannedAnswer;
 using testing::DriveItem;
+using testing::every_entry;
 using testing::FakeDrive;
 using testing::RecordedRequest;
 
@@ -48,32 +50,56 @@ class CloudTools : public AccountsTest {
 TEST_F(CloudTools, ListingsPerProvider) {
   fake.answer("/2/files/list_folder", 200, R"({"entries": [
     {".tag": "folder", "name": "Sub"}, {".tag": "file", "name": "a.txt", "size": 5}, {"name": "ohne Tag"}]})");
-  EXPECT_EQ(text_of(cloud_list_files("dropbox:///Docs/")),
+  EXPECT_EQ(text_of(cloud_list_files("dropbox:///Docs/", every_entry)),
             "☁ dropbox:///Docs/ | 3 Einträge\n📁 Sub [dropbox://Docs/Sub]\n📄 a.txt [dropbox://Docs/a.txt]");
   EXPECT_EQ(json(fake.requests().back().body), json(R"({"limit": 1000, "path": "/Docs"})"));
   EXPECT_EQ(fake.requests().back().header("Content-Type"), "application/json");
   fake.answer("/2/files/list_folder", 200, R"({"entries": [{".tag": "file", "name": "x"}]})");
-  EXPECT_EQ(text_of(cloud_list_files("dropbox://")), "☁ dropbox:// | 1 Einträge\n📄 x [dropbox://x]");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://", every_entry)), "☁ dropbox:// | 1 Einträge\n📄 x [dropbox://x]");
   EXPECT_EQ(json(fake.requests().back().body)["path"], "");
   fake.answer("/2/files/list_folder", 200, R"({"entries": []})");
-  EXPECT_EQ(text_of(cloud_list_files("dropbox://Leer")), "☁ dropbox://Leer | 0 Einträge\n(Ordner ist leer)");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://Leer", every_entry)),
+            "☁ dropbox://Leer | 0 Einträge\n(Ordner ist leer)");
   fake.answer("/2/files/list_folder", 409, R"({"error_summary": "path/not_found/"})");
-  EXPECT_EQ(text_of(cloud_list_files("dropbox://fehlt")), "ERROR Dropbox Fehler: path/not_found/");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://fehlt", every_entry)), "ERROR Dropbox Fehler: path/not_found/");
 
   fake.answer("/v1.0/me/drive/root:/Docs:/children", 200, R"({"value": [
     {"name": "Sub", "folder": {"childCount": 1}}, {"name": "b.pdf", "size": 2048, "file": {}}, {"size": 1}]})");
-  EXPECT_EQ(text_of(cloud_list_files("onedrive://Docs/")),
+  EXPECT_EQ(text_of(cloud_list_files("onedrive://Docs/", every_entry)),
             "☁ onedrive://Docs | 3 Einträge\n📁 Sub [onedrive://Docs/Sub]\n📄 b.pdf (2 KB) [onedrive://Docs/b.pdf]");
   EXPECT_EQ(fake.requests().back().target, "/v1.0/me/drive/root:/Docs:/children?$top=1000&$select=name,size,folder,file");
   fake.answer("/v1.0/me/drive/root:/Weg:/children", 404, R"({"error": {"message": "Item not found"}})");
-  EXPECT_EQ(text_of(cloud_list_files("onedrive://Weg")), "ERROR OneDrive Fehler: Item not found");
+  EXPECT_EQ(text_of(cloud_list_files("onedrive://Weg", every_entry)), "ERROR OneDrive Fehler: Item not found");
 
   FakeDrive drive(fake);
   drive.put("s", {"Sub", "P", "application/vnd.google-apps.folder", ""});
   drive.put("t", {"a/b.txt", "P", "text/plain", "12345"});
-  EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte")),
+  EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte", every_entry)),
             "☁ gdrive://Projekte | 2 Einträge\n📁 Sub [gdrive://Projekte/Sub]\n📄 a/b.txt (5 B) [gdrive://Projekte/a/b.txt]");
-  EXPECT_EQ(text_of(cloud_list_files("gdrive://")).rfind("ERROR Unter drive.file", 0), 0u);
+  EXPECT_EQ(text_of(cloud_list_files("gdrive://", every_entry)).rfind("ERROR Unter drive.file", 0), 0u);
+}
+
+// A child the filter holds back has no line and is not counted; the filter is asked with
+// each child's path as a path names it (Drive: a "/" of the name written "%2F").
+TEST_F(CloudTools, ListingsNameOnlyTheChildrenTheFilterShows) {
+  std::vector<std::string> asked;
+  const mcp::ShownEntry shown = [&](const std::string& path) {
+    asked.push_back(path);
+    return path.find("Geheim") == std::string::npos;
+  };
+  fake.answer("/2/files/list_folder", 200, R"({"entries": [
+    {".tag": "folder", "name": "Geheim"}, {".tag": "file", "name": "a.txt"}, {"name": "ohne Tag"}]})");
+  EXPECT_EQ(text_of(cloud_list_files("dropbox://Docs", shown)),
+            "☁ dropbox://Docs | 2 Einträge\n📄 a.txt [dropbox://Docs/a.txt]");
+  fake.answer("/v1.0/me/drive/root:/Docs:/children", 200, R"({"value": [{"name": "Geheim", "folder": {}}]})");
+  EXPECT_EQ(text_of(cloud_list_files("onedrive://Docs", shown)), "☁ onedrive://Docs | 0 Einträge\n(Ordner ist leer)");
+  FakeDrive drive(fake);
+  drive.put("g", {"Geheim", "P", "application/vnd.google-apps.folder", ""});
+  drive.put("t", {"a/b.txt", "P", "text/plain", "12345"});
+  EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte", shown)),
+            "☁ gdrive://Projekte | 1 Einträge\n📄 a/b.txt (5 B) [gdrive://Projekte/a/b.txt]");
+  EXPECT_EQ(asked, (std::vector<std::string>{"dropbox://Docs/Geheim", "dropbox://Docs/a.txt", "onedrive://Docs/Geheim",
+                                             "gdrive://Projekte/Geheim", "gdrive://Projekte/a%2Fb.txt"}));
 }
 
 TEST_F(CloudTools, FoldersAreCreatedNeverRenamedOrReplaced) {
@@ -139,7 +165,7 @@ TEST_F(CloudTools, NoOperationSendsAPathWithDotSegments) {
     SCOPED_TRACE(path);
     EXPECT_EQ(text_of(cloud_read_file(path)), "ERROR " + refusal + path);
     EXPECT_EQ(text_of(cloud_write_file(path, "weg")), "ERROR " + refusal + path);
-    EXPECT_EQ(text_of(cloud_list_files(path)), "ERROR " + refusal + path);
+    EXPECT_EQ(text_of(cloud_list_files(path, every_entry)), "ERROR " + refusal + path);
     EXPECT_EQ(text_of(cloud_create_directory(path)), "ERROR " + refusal + path);
     EXPECT_EQ(text_of(cloud_delete_item(path)), "ERROR " + refusal + path);
     EXPECT_EQ(browse_cloud_dir(path).error(), refusal + path);

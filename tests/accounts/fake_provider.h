@@ -83,6 +83,9 @@ inline std::optional<std::vector<std::string>> graph_item_names(const std::strin
   return names;
 }
 
+// A cloud listing's filter that names every child (accounts/cloud_tools.h).
+inline bool every_entry(const std::string&) { return true; }
+
 // `sent` as a header value reaches the fake: percent-decoded by cpp-httplib.
 inline std::string header_as_seen(const std::string& sent) { return httplib::detail::decode_url(sent, false); }
 

@@ -301,14 +301,116 @@ TEST_F(CloudAccessTest, EveryGateHoldsInEverySpelling) {
         }
       }
     }
-    // The same names in the active green share.
+    // The same names in the active green share, but for the share's name in other case:
+    // as written, no share holds that and nothing grants it.
     for (const auto& name : names) {
       for (const std::string& path : spellings("An/Offen", name)) {
-        EXPECT_FALSE(check_cloud_access(path, true, &snapshot, "").has_value()) << path;
+        const bool other_case = path.starts_with(scheme + "AN/");
+        EXPECT_EQ(check_cloud_access(path, true, &snapshot, "").has_value(), other_case) << path;
       }
     }
   }
   EXPECT_GT(judged, 1000u);
+}
+
+// A grant covers only the item the provider means. Each pair is a name as stored and a
+// twin that only the widest form takes for it: a provider keeps the two apart (Drive
+// every pair; OneDrive all but the case pairs, Dropbox at least the folded ones), or may
+// not, and either way the twin is refused. In every set-up the twin is refused for
+// reading and writing; the stored name is reached where something grants it.
+TEST_F(CloudAccessTest, AGrantCoversOnlyTheItemAsWritten) {
+  const struct {
+    const char* stored;
+    const char* twin;
+  } pairs[] = {
+      {"Strasse", "Stra\xC3\x9F" "e"},
+      {"Ma\xC3\x9F" "e", "Masse"},
+      {"\xEF\xAC\x81" "le", "file"},       // the ligature fi
+      {"Caf\xC3\xA9", "Cafe\xCC\x81"},     // composed, decomposed
+      {"Geheim", "GEHEIM"},
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\x9F\xCE\x94\xCE\x9F\xCF\x83"},  // ΟΔΟΣ, ΟΔΟσ
+  };
+  const std::string red = "Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ";
+  const std::string yellow = "Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: ";
+  const struct {
+    const char* setup;
+    const char* share;        // the shared folder holding the name; "" for the name shared itself
+    const char* share_level;  // stored for the share
+    const char* name_level;   // stored for the name as stored
+    std::string refusal;      // of the twin
+    bool reached;             // the stored name
+  } setups[] = {
+      {"green child of a yellow share", "Gelb", "yellow", "green", yellow, true},
+      {"green child of a red folder", "Rot", "red", "green", red, true},
+      {"only the twin shared", "", nullptr, "green", red, true},
+      // The twin's level is inherited green, but the red name may be the same item.
+      {"red twin of a green name", "Paar", "green", "red", red, false},
+  };
+  const char* schemes[] = {"dropbox://", "onedrive://", "gdrive://"};
+  Json state = json(R"({"items":[],"permissions":{}})");
+  auto share = [&](const std::string& path) {
+    state["items"].push_back({{"type", "folder"}, {"name", path}, {"path", path}, {"kiActive", true}});
+  };
+  for (const std::string scheme : schemes) {
+    for (const auto& setup : setups) {
+      const std::string folder = *setup.share ? scheme + setup.share + "/" : scheme;
+      if (*setup.share) {
+        share(scheme + setup.share);
+        state["permissions"][scheme + setup.share] = setup.share_level;
+      }
+      for (const auto& pair : pairs) {
+        if (!*setup.share) share(folder + pair.stored);
+        state["permissions"][folder + pair.stored] = setup.name_level;
+      }
+    }
+  }
+  const StateSnapshot snapshot = load(state);
+
+  size_t judged = 0;
+  for (const std::string scheme : schemes) {
+    for (const auto& setup : setups) {
+      const std::string folder = *setup.share ? scheme + setup.share + "/" : scheme;
+      for (const auto& pair : pairs) {
+        for (const std::string& path : {folder + pair.twin, folder + pair.twin + "/t.txt"}) {
+          for (bool writing : {false, true}) {
+            SCOPED_TRACE(std::string(setup.setup) + ": " + path + (writing ? " (writing)" : ""));
+            const std::optional<CloudRefusal> refused = check_cloud_access(path, writing, &snapshot, "");
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->failure, (RpcFailure{-32003, setup.refusal + path}));
+            ++judged;
+          }
+        }
+        const std::string stored = folder + pair.stored + "/t.txt";
+        EXPECT_EQ(check_cloud_access(stored, true, &snapshot, "").has_value(), !setup.reached)
+            << setup.setup << ": " << stored;
+      }
+    }
+  }
+  EXPECT_EQ(judged, std::size(schemes) * std::size(setups) * std::size(pairs) * 4);
+}
+
+// A cloud listing names a child only where the gates would let a tool reach it past the
+// share's switch and the exclusions; a red child is named, as the local listing marks it.
+TEST_F(CloudAccessTest, AListingNamesOnlyWhatIsSharedAndNotExcluded) {
+  const StateSnapshot snapshot = load(json(R"({
+    "items":[{"type":"folder","name":"Docs","path":"dropbox://Docs","kiActive":true},
+             {"type":"folder","name":"Aus","path":"dropbox://Aus","kiActive":false}],
+    "permissions":{"dropbox://Docs":"green","dropbox://Docs/Rot":"red","dropbox://Aus":"green"},
+    "excluded":["dropbox://Docs/Geheim"]})"));
+  const struct {
+    const char* path;
+    bool listed;
+  } cases[] = {
+      {"dropbox://Docs/Offen", true},
+      {"dropbox://Docs/Rot", true},
+      {"dropbox://Docs/Geheim", false},
+      {"dropbox://Docs/GEHEIM", false},  // excluded in every spelling
+      {"dropbox://Docs/Geheim/x.txt", false},
+      {"dropbox://Aus/x.txt", false},    // the share is switched off
+      {"dropbox://DOCS/x.txt", false},   // no share holds this spelling
+      {"dropbox://Weg/x.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_listed_cloud_entry(c.path, snapshot), c.listed) << c.path;
 }
 
 // Two shared items whose paths meet in one key are one item to the gate: switched off when

@@ -36,6 +36,25 @@ TEST(CloudPaths, MatchKeys) {
   for (const auto& c : cases) EXPECT_EQ(cloud_path_match_key(c.path), c.key) << c.path;
 }
 
+// The exact form: no empty segments, a backslash separating segments for Dropbox and
+// OneDrive only, and every name as written: no composition, no case.
+TEST(CloudPaths, ExactKeys) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {
+      {"dropbox:///Docs//Stra\xc3\x9f" "e/", "dropbox://Docs/Stra\xc3\x9f" "e"},
+      {"onedrive://Docs\\\\GEHEIM\\", "onedrive://Docs/GEHEIM"},
+      {"dropbox://Docs/Cafe\xcc\x81", "dropbox://Docs/Cafe\xcc\x81"},  // decomposed stays decomposed
+      {"gdrive://Projekte\\Geheim//", "gdrive://Projekte\\Geheim"},    // a Drive name may hold a backslash
+      {"onedrive://", "onedrive://"},
+      {"/home/u/Docs//x", "/home/u/Docs//x"},  // no cloud path: unchanged
+  };
+  for (const auto& c : cases) EXPECT_EQ(cloud_path_exact_key(c.path), c.key) << c.path;
+  // The widest form is the exact one brought to caseless_key.
+  EXPECT_EQ(cloud_path_match_key("dropbox:///Docs//Stra\xc3\x9f" "e/"), "dropbox://docs/strasse");
+}
+
 // Each spelling that full case folding or the letter-by-letter upper case takes for the
 // stored name gives the stored name's key, for every provider.
 TEST(CloudPaths, MatchKeysFoldCaseTheWidestWay) {

@@ -225,7 +225,7 @@ TEST_F(ResolverTest, CloudPaths) {
                  {"gdrive://Folder/sub/b.txt", "green"},
                  {"gdrive://Folder/.env", "red"},  // protected names apply before the cloud rules
                  {"gdrive://Other/a.txt", "red"},  // nothing grants it
-                 {"gdrive://folder/a.txt", "green"}, // judged caseless, as on every provider
+                 {"gdrive://folder/a.txt", "red"},  // another folder as written: nothing grants it
                  {"dropbox://Folder/a.txt", "red"}});
 
   // A shared cloud folder (trailing slash) without levels: inside "yellow", itself "red".
@@ -238,7 +238,8 @@ TEST_F(ResolverTest, CloudPaths) {
 }
 
 // Dropbox and OneDrive ignore case and empty segments: another spelling of a folder meets
-// its levels and its shared item; Google Drive names keep their case.
+// its levels where they close it, but a grant holds only for the folder as written
+// (empty segments and a backslash aside), so it covers no item the service keeps apart.
 TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
   const LevelTexts levels = {{"dropbox://Shared", "green"}, {"dropbox://Shared/Secret", "red"},
                                 {"onedrive://Docs/", "orange"}, {"onedrive://DOCS/Frei", "teal"}};
@@ -246,10 +247,13 @@ TEST_F(ResolverTest, DropboxAndOneDrivePathsFoldCase) {
   expect_levels(levels, items,
                 {{"dropbox://Shared/SECRET/x", "red"},
                  {"dropbox://shared//secret/", "red"},
-                 {"dropbox:///SHARED/other.txt", "green"},
-                 {"onedrive://docs/a.txt", "orange"},
-                 {"onedrive://Docs/frei/b", "teal"},
-                 {"dropbox://BOX/a.txt", "yellow"},
+                 {"dropbox:///SHARED/other.txt", "red"},
+                 {"dropbox:///Shared//other.txt", "green"},
+                 {"onedrive://docs/a.txt", "red"},
+                 {"onedrive://Docs/frei/b", "orange"},  // "DOCS/Frei" grants only as written
+                 {"onedrive://DOCS/Frei/b", "teal"},
+                 {"dropbox://BOX/a.txt", "red"},
+                 {"dropbox://Box\\a.txt", "yellow"},
                  {"dropbox://box", "red"},
                  {"dropbox://Sharedx/a", "red"},
                  {"gdrive://shared/x", "red"}});  // another provider
@@ -307,12 +311,14 @@ TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
       EXPECT_EQ(resolve_permission(docs + written + "/a.txt", cases_meet).text(), "red") << docs + written;
     }
 
-    // A shared item stored decomposed gives "yellow" below its composed spelling, and an
-    // active one holds a cloud path in any spelling of its folder.
+    // A shared item stored decomposed holds its folder as written, and no other spelling
+    // of it: below those nothing is shared and nothing grants.
     const std::vector<SharedItem> items = {{"U", std::string(scheme) + decomposed + "/", true}};
-    EXPECT_EQ(resolve_permission(std::string(scheme) + composed + "/a.txt", with({}, items)), "yellow") << scheme;
-    EXPECT_TRUE(is_in_active_item(std::string(scheme) + composed + "/a.txt", items)) << scheme;
-    EXPECT_TRUE(is_in_active_item(std::string(scheme) + lower + "/a.txt", items)) << scheme;
+    EXPECT_EQ(resolve_permission(std::string(scheme) + decomposed + "/a.txt", with({}, items)), "yellow") << scheme;
+    EXPECT_TRUE(is_in_active_item(std::string(scheme) + decomposed + "/a.txt", items)) << scheme;
+    EXPECT_EQ(resolve_permission(std::string(scheme) + composed + "/a.txt", with({}, items)), "red") << scheme;
+    EXPECT_FALSE(is_in_active_item(std::string(scheme) + composed + "/a.txt", items)) << scheme;
+    EXPECT_FALSE(is_in_active_item(std::string(scheme) + lower + "/a.txt", items)) << scheme;
   }
 
   // Drive's walk skips empty segments, so the levels do too: "Projekte//Geheim" is
@@ -324,7 +330,7 @@ TEST_F(ResolverTest, CloudLevelsMeetInOneUnicodeForm) {
                  {"gdrive://Projekte/Geheim//", "red"},
                  {"gdrive:///Projekte//frei.txt", "green"},
                  {"gdrive://projekte/Geheim/a.txt", "red"},
-                 {"gdrive://PROJEKTE/frei.txt", "green"}});
+                 {"gdrive://PROJEKTE/frei.txt", "red"}});
   expect_levels({{"gdrive:/", "orange"}}, {}, {{"gdrive:///Any//x.txt", "orange"}});
 }
 

@@ -7,7 +7,9 @@
 // cloud scheme the tools do not know never reaches a local tool, and a path with "." or
 // ".." segments is refused by every tool and at a delete's confirmation, nothing sent.
 // A share switched off, a folder no share holds, an excluded and a red folder are refused
-// for every tool as a local one is, in every spelling a provider takes for one name.
+// for every tool as a local one is, in every spelling a provider takes for one name; a
+// grant covers only the name as written, never a twin that only folding meets; a listing
+// leaves out an excluded child.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -114,8 +116,11 @@ test('a cloud delete is filed for the user, and only the user\'s confirmation de
     s.fake.dropbox.set('/docs/alt.txt', { name: 'alt.txt', bytes: Buffer.from('alt') });
     assert.equal(await s.text('delete_file', { path: 'dropbox://Docs/alt.txt' }),
       '🗑 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.');
-    assert.equal(await s.text('delete_file', { path: 'dropbox://docs/ALT.txt' }),
+    assert.equal(await s.text('delete_file', { path: 'dropbox://Docs//ALT.txt' }),
       "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+    // The share's name in other case is refused before: as written, nothing grants it.
+    assert.match(await s.refused('delete_file', { path: 'dropbox://docs/ALT.txt' }),
+      /^-32003 Kein Zugriff: Cloud-Pfad nicht/);
     assert.ok(s.fake.dropbox.has('/docs/alt.txt'));
     assert.ok(!s.fake.requests.some((r) => r.path === '/2/files/delete_v2'));
     const pending = JSON.parse(readFileSync(join(s.appData.appDir, 'pending-deletes.json'), 'utf8'));
@@ -594,4 +599,196 @@ test('every gate of a local share holds for a cloud share, in every spelling of 
     }
   }
   assert.ok(judged > 2500, `${judged} calls judged`);
+});
+
+// The pairs of the grant table: a name as the state holds it, and a twin that only the
+// widest form takes for it (folding, composition, case). A provider keeps each twin apart
+// from its name, or may not; either way a grant of the name never covers the twin.
+const twinPairs = [
+  ['Strasse', 'Straße'],
+  ['Maße', 'Masse'],
+  ['ﬁle', 'file'], // the ligature fi
+  ['Café', 'Cafe\u0301'], // composed, decomposed
+  ['Geheim', 'GEHEIM'],
+  ['ΟΔΟΣ', 'ΟΔΟσ'],
+];
+// Where the name lies, what is stored for it, and how its twin is refused.
+const twinSetups = [
+  { setup: 'green child of a yellow share', share: 'Gelb', shareLevel: 'yellow', nameLevel: 'green', twin: 'yellow' },
+  { setup: 'green child of a red folder', share: 'Rot', shareLevel: 'red', nameLevel: 'green', twin: 'red' },
+  { setup: 'only the twin shared', share: '', nameLevel: 'green', twin: 'red' },
+  // The twin inherits green, but the red name may be the same item at the provider.
+  { setup: 'red twin of a green name', share: 'Paar', shareLevel: 'green', nameLevel: 'red', twin: 'red' },
+];
+const twinRefusals = {
+  red: 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ',
+  yellow: 'Kein Zugriff: Ordner freigegeben, aber keine Berechtigung fuer diesen Pfad: ',
+};
+// Every tool on a folder "f" (its file t.txt, a new file and folder in it).
+const twinTools = [
+  ['list_files', (f) => ({ folder: f })],
+  ['read_file', (f) => ({ path: `${f}/t.txt` })],
+  ['write_file', (f) => ({ path: `${f}/t.txt`, content: 'weg' })],
+  ['save_file', (f) => ({ path: `${f}/neu.txt`, content: 'weg' })],
+  ['create_directory', (f) => ({ path: `${f}/Neu` })],
+  ['delete_file', (f) => ({ path: `${f}/t.txt` })],
+  ['patch_text', (f) => ({ path: `${f}/t.txt`, search: 'geheim', replace: 'weg' })],
+];
+
+// A folder "rest" with its file t.txt at the fake provider, the folders on its way made.
+// Dropbox and OneDrive keys are lower-cased by JavaScript, so a twin that only differs in
+// case is the name's own folder there; every other twin is a folder of its own. On Drive
+// `driveIds` maps each folder made (and each share, by its rest) to its id; ids are plain
+// ASCII, as Drive's are, since a file's id goes into the address unchanged.
+function putCloudFolder(fake, provider, rest, content, driveIds) {
+  if (provider === 'gdrive') {
+    const segments = rest.split('/');
+    for (let i = 1; i < segments.length; i += 1) {
+      const folder = segments.slice(0, i + 1).join('/');
+      if (!driveIds.has(folder)) {
+        driveIds.set(folder, `d${driveIds.size}`);
+        fake.drive.set(driveIds.get(folder), { name: segments[i], parent: driveIds.get(segments.slice(0, i).join('/')),
+          mime: 'application/vnd.google-apps.folder', bytes: Buffer.alloc(0) });
+      }
+    }
+    fake.drive.set(`${driveIds.get(rest)}-t`, { name: 't.txt', parent: driveIds.get(rest), mime: 'text/plain',
+      bytes: Buffer.from(content) });
+    return;
+  }
+  const map = provider === 'dropbox' ? fake.dropbox : fake.onedrive;
+  const root = provider === 'dropbox' ? '/' : '';
+  const segments = rest.split('/');
+  for (let i = 0; i < segments.length; i += 1) {
+    map.set(root + segments.slice(0, i + 1).join('/').toLowerCase(), { name: segments[i], folder: true });
+  }
+  map.set(`${root}${rest.toLowerCase()}/t.txt`, { name: 't.txt', bytes: Buffer.from(content) });
+}
+
+// The state's shared cloud folders under `root` ("dropbox://"); a Drive share gets the id
+// `driveIds` then holds for it.
+function cloudShare(state, root, rest, driveIds) {
+  const item = { type: 'folder', name: rest, path: `${root}${rest}`, cloud: true, kiActive: true };
+  if (root === 'gdrive://') {
+    driveIds.set(rest, `s${driveIds.size}`);
+    item.driveId = driveIds.get(rest);
+  }
+  state.items.push(item);
+}
+
+// One server per provider: in each set-up, every tool on the twin of each name is
+// refused and the provider is asked nothing; the name in its stored spelling is reached
+// wherever something grants it.
+test('a cloud grant covers only the item the service means, never a twin the widest form meets', async () => {
+  let judged = 0;
+  for (const provider of ['dropbox', 'onedrive', 'gdrive']) {
+    const root = `${provider}://`;
+    const state = { items: [], permissions: {} };
+    const driveIds = new Map();
+    const restOf = (setup, name) => `${setup.share ? `${setup.share}/` : ''}${name}`;
+    const folderOf = (setup, name) => `${root}${restOf(setup, name)}`;
+    for (const setup of twinSetups) {
+      if (setup.share) {
+        cloudShare(state, root, setup.share, driveIds);
+        state.permissions[`${root}${setup.share}`] = setup.shareLevel;
+      }
+      for (const [name] of twinPairs) {
+        if (!setup.share) cloudShare(state, root, name, driveIds);
+        state.permissions[folderOf(setup, name)] = setup.nameLevel;
+      }
+    }
+    const s = await session(state);
+    try {
+      const { fake, refused } = s;
+      // The twins exist, so a call let through would reach one; then the names, which
+      // win where the fake takes a twin for its name.
+      for (const setup of twinSetups) {
+        for (const [, twin] of twinPairs) {
+          // On Drive a folder that is not shared cannot be reached at all.
+          if (setup.share || provider !== 'gdrive') {
+            putCloudFolder(fake, provider, restOf(setup, twin), 'geheim', driveIds);
+          }
+        }
+        for (const [name] of twinPairs) putCloudFolder(fake, provider, restOf(setup, name), 'frei', driveIds);
+      }
+
+      const asked = {};
+      const wrong = [];
+      for (const setup of twinSetups) {
+        asked[setup.setup] = 0;
+        for (const [, twin] of twinPairs) {
+          for (const [tool, args] of twinTools) {
+            const call = args(folderOf(setup, twin));
+            const path = call.path ?? call.folder;
+            const sent = fake.requests.length;
+            const answer = await refused(tool, call);
+            if (fake.requests.length > sent) asked[setup.setup] += 1;
+            const expected = `-32003 ${twinRefusals[setup.twin]}${path}`;
+            if (answer !== expected) wrong.push(`${setup.setup} ${tool} ${path}: ${answer}`);
+            judged += 1;
+          }
+        }
+      }
+      const none = Object.fromEntries(twinSetups.map((setup) => [setup.setup, 0]));
+      assert.deepEqual(asked, none, `${provider}: calls on a twin that reached the provider`);
+      assert.deepEqual(wrong, [], provider);
+      const pendingFile = join(s.appData.appDir, 'pending-deletes.json');
+      assert.ok(!existsSync(pendingFile) || JSON.parse(readFileSync(pendingFile, 'utf8')).length === 0, provider);
+
+      // The names as stored are reached where they are granted (the provider is asked), in
+      // an order that keeps the file there for the next tool.
+      for (const setup of twinSetups.filter((setup) => setup.nameLevel === 'green')) {
+        for (const [name] of twinPairs) {
+          const folder = folderOf(setup, name);
+          const answers = {};
+          for (const [tool, args] of twinTools) {
+            const sent = fake.requests.length;
+            answers[tool] = { answer: await refused(tool, args(folder)), asked: fake.requests.length > sent };
+          }
+          const what = `${provider} ${setup.setup} ${folder}: ${JSON.stringify(answers)}`;
+          assert.match(answers.list_files.answer, /^answered ☁ .*\n📄 t\.txt/, what);
+          assert.equal(answers.read_file.answer, 'answered frei', what);
+          assert.match(answers.write_file.answer, /^answered ☁ /, what);
+          assert.match(answers.save_file.answer, /^answered ☁ /, what);
+          assert.match(answers.create_directory.answer, /^answered ☁ /, what);
+          for (const tool of ['list_files', 'read_file', 'write_file', 'save_file', 'create_directory']) {
+            assert.ok(answers[tool].asked, `${tool} ${what}`);
+          }
+          assert.match(answers.delete_file.answer, /^answered 🗑 Loesch-Antrag: t\.txt\n/, what);
+          assert.equal(answers.patch_text.answer,
+            `-32004 patch_text kann Cloud-Dateien nicht bearbeiten: ${folder}/t.txt`, what);
+        }
+      }
+    } finally {
+      await s.close();
+    }
+  }
+  // Three providers × four set-ups × six pairs × seven tools.
+  assert.equal(judged, 3 * twinSetups.length * twinPairs.length * twinTools.length);
+});
+
+// A listing names only what a tool could reach past the share's switch and the
+// exclusions, as the local listing does; the count leaves the rest out as well.
+test('a cloud listing leaves out an excluded child on every provider', async () => {
+  const providers = ['dropbox', 'onedrive', 'gdrive'];
+  const state = { items: [], permissions: {}, excluded: [] };
+  const driveIds = new Map();
+  for (const provider of providers) {
+    cloudShare(state, `${provider}://`, 'Liste', driveIds);
+    state.permissions[`${provider}://Liste`] = 'green';
+    state.excluded.push(`${provider}://Liste/Geheim`);
+  }
+  const s = await session(state);
+  try {
+    const { fake, text } = s;
+    for (const provider of providers) {
+      // Drive keeps the case of a name: there "GEHEIM" is a folder of its own, excluded too.
+      const names = provider === 'gdrive' ? ['Geheim', 'GEHEIM', 'Offen'] : ['Geheim', 'Offen'];
+      for (const name of names) putCloudFolder(fake, provider, `Liste/${name}`, 'x', driveIds);
+      const size = provider === 'gdrive' ? ' (--)' : ''; // Drive gives a folder's size
+      assert.equal(await text('list_files', { folder: `${provider}://Liste` }),
+        `☁ ${provider}://Liste | 1 Einträge\n📁 Offen${size} [${provider}://Liste/Offen]`, provider);
+    }
+  } finally {
+    await s.close();
+  }
 });

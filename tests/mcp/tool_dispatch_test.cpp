@@ -264,9 +264,11 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
       {"list_files", {{"folder", "gdrive://x"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       {"list_files", {{"folder", "dropbox://"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       {"create_directory", {{"path", "dropbox://lesen/neu"}}, "-32003 Nur-Lesen."},
+      // A share's name in other case: as written, another folder that nothing grants.
+      {"list_files", {{"folder", "dropbox://OFFEN/"}}, "-32003 Kein Zugriff: Cloud-Pfad nicht"},
       // Allowed by level, but cloud accounts are not part of this build.
       {"write_file", {{"path", "dropbox://offen"}}, "-32004 Cloud-Konten sind"},
-      {"list_files", {{"folder", "dropbox://OFFEN/"}}, "-32004 Cloud-Konten sind"},
+      {"list_files", {{"folder", "dropbox:///offen/"}}, "-32004 Cloud-Konten sind"},
       {"patch_text", {{"path", "dropbox://offen"}}, "-32004 patch_text kann Cloud-Dateien nicht bearbeiten"},
       // Appending or replacing lines would replace the whole cloud file by the part.
       {"write_file", {{"path", "dropbox://offen/a"}, {"mode", "append"}}, "-32004 Cloud-Dateien koennen nur ganz"},
@@ -293,7 +295,9 @@ TEST_F(ToolDispatchTest, CloudPathsNeverReachLocalOperations) {
   clouds.write_file = [](const std::string& path, const std::string& content) -> Result<ToolResult> {
     return text_result("cloud " + path + " " + content);
   };
-  clouds.list_files = [](const std::string& folder) -> Result<ToolResult> { return Error("kaputt " + folder); };
+  clouds.list_files = [](const std::string& folder, const ShownEntry&) -> Result<ToolResult> {
+    return Error("kaputt " + folder);
+  };
   install_cloud_operations(clouds);
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "hi"}}), "cloud dropbox://offen hi");
   EXPECT_EQ(call("write_file", {{"path", "dropbox://offen"}, {"content", "aGk="}, {"content_encoding", "base64"}}),
@@ -315,7 +319,7 @@ TEST_F(ToolDispatchTest, ACloudPathOutsideTheActiveSharesIsAnsweredAsALocalOne) 
     sent.push_back(what);
     return text_result("cloud " + what);
   };
-  clouds.list_files = [&](const std::string& folder) { return record("list " + folder); };
+  clouds.list_files = [&](const std::string& folder, const ShownEntry&) { return record("list " + folder); };
   clouds.read_file = [&](const std::string& path) { return record("read " + path); };
   clouds.write_file = [&](const std::string& path, const std::string&) { return record("write " + path); };
   clouds.create_directory = [&](const std::string& path) { return record("mkdir " + path); };

@@ -359,7 +359,9 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   cloud_levels("green");
 
   EXPECT_EQ(request({{"path", "dropbox://Docs/alt.txt"}}), "\U0001F5D1 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.");
-  EXPECT_EQ(request({{"path", "dropbox://docs//ALT.txt"}}), "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+  EXPECT_EQ(request({{"path", "dropbox:///Docs//ALT.txt"}}), "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+  // The share's name in other case is refused before: as written, nothing grants it.
+  EXPECT_TRUE(request({{"path", "dropbox://docs//ALT.txt"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
   EXPECT_EQ(request({{"path", "gdrive://Projekte/Ordner/"}}),
             "\U0001F5D1 Loesch-Antrag: Ordner\nNutzer muss in Tarvo bestaetigen.");
   EXPECT_EQ(request({{"path", "dropbox://Docs/kaputt"}}).substr(0, 4), "\U0001F5D1");
