@@ -2,12 +2,15 @@
 // shim with the real commands, on Playwright's clock: a pass that read the stored state
 // before the user changed something (a slow machine, its answer held back here) never puts
 // the old state back, neither in the page nor, through the next save, in the state file.
+// And while the stored state cannot be read: a language chosen meanwhile is the one stored
+// once it loads, and the protected files' drawer stores nothing and shows what it read.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, bridgeIdle, runClock } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, storedWhen, eventsOpen,
+  animationsDone } from './bridge_shim.js';
 
 let appData, shim, browser, a, b;
 
@@ -100,4 +103,57 @@ test('an answer asked for before a change never undoes it, in the page or in the
       await page.close();
     }
   }
+});
+
+test('while the stored state cannot be read, the protected files stay as read, and a language chosen then is stored once it loads', async () => {
+  const protectedFiles = { patterns: ['*.intern'], useDefaults: true, ignored: [] };
+  appData.writeState({ firstStart: false, ...sharedState(), profile: { name: 'Ada', sprache: 'Deutsch' }, protected_files: protectedFiles });
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  let failing = true;
+  await page.route('**/__tarvo/call', (route) => {
+    const message = JSON.parse(route.request().postData() ?? '{}');
+    if (!failing || message.op !== 'core.invoke' || message.args?.command !== 'load_state') return route.continue();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'Konnte State nicht laden: Permission denied' }) });
+  });
+  await page.goto(shim.url);
+  await page.waitForFunction(() => document.documentElement.getAttribute('data-tarvo-drawn') === 'yes' &&
+    document.querySelector('#content-area .error-state button'));
+  await eventsOpen(page);
+  const toastSays = (text) => page.waitForFunction((want) => document.getElementById('toast').textContent === want, text);
+
+  // The language follows at once, while no save can store it.
+  await page.evaluate(() => onLangChange('English'));
+  await page.waitForFunction(() => document.getElementById('st-active').textContent === 'The folders in Tarvo could not be loaded');
+
+  // Unticking the built-in patterns and adding one are refused: the tick shows the stored
+  // setting again, and nothing reaches the program.
+  await page.evaluate(() => pfOpenPanel());
+  await page.waitForSelector('#panel-protected.open #pf-use-defaults:checked');
+  const asked = await page.evaluate(() => window.__tarvoBridge.calls.length);
+  await page.click('#pf-use-defaults');
+  await toastSays('Nothing was changed: the folders in Tarvo could not be loaded. Click “Try again” first.');
+  assert.equal(await page.isChecked('#pf-use-defaults'), true);
+  await animationsDone(page);
+  await page.screenshot({ path: join(shotDir, 'protected-files-refused-unloaded-en.png') });
+  await page.fill('#pf-pattern-input', 'gehalt*');
+  await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+  await page.click('#pf-pattern-add');
+  await toastSays('Nothing was changed: the folders in Tarvo could not be loaded. Click “Try again” first.');
+  await bridgeIdle(page);
+  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n).filter((c) => c !== 'load_state'), asked), []);
+  assert.deepEqual(stored().protected_files, protectedFiles);
+  await page.evaluate(() => pfClosePanel());
+
+  // Loading again: the page goes on in English, and English is what is stored.
+  failing = false;
+  await page.click('#content-area .error-state button');
+  await page.waitForFunction(() => document.querySelector('#content-area .file-row'));
+  const saved = await storedWhen(appData, (s) => s.profile?.sprache === 'English');
+  assert.equal(saved.profile.name, 'Ada');
+  assert.deepEqual(await page.evaluate(() => [state.profile.sprache, window._appLang, document.getElementById('st-active').textContent]),
+    ['English', 'en', 'All folders active for AI']);
+  assert.deepEqual(problems, []);
+  await page.close();
 });
