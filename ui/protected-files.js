@@ -44,8 +44,10 @@ function fromState(stored) {
   return { patterns: textList(pf.patterns), useDefaults: typeof pf.useDefaults === 'boolean' ? pf.useDefaults : true, ignored: textList(pf.ignored) };
 }
 
+// A change stored meanwhile is not undone by an answer asked for before it
+// (tarvoAskAfterChanges).
 function readConfig() {
-  return tarvoInvoke('load_state').then(function (text) {
+  return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); }).then(function (text) {
     var stored = typeof text === 'string' ? JSON.parse(text) : text;
     config = fromState(stored);
     return config;
@@ -122,18 +124,24 @@ function makeDrawer() {
   return panel;
 }
 
+// Stores `next`; resolves true once stored. Refused, like every change, while the stored
+// state is not loaded: the drawer then shows what it read, not what is stored.
 function store(next) {
-  return tarvoInvoke('set_protected_files_config', { patterns: next.patterns, useDefaults: next.useDefaults, ignored: next.ignored })
-    .then(function () {
-      config = next;
-      drawBadge();
-      render();
-      showToast(t(texts, 'saved'));
-      // The rows show the program's levels, which the new patterns change.
-      if (typeof window.tarvoRefreshShownLevels === 'function') window.tarvoRefreshShownLevels();
-    }, function (error) {
-      showToast(t(texts, 'save_failed') + ' ' + tarvoErrorText(error), true);
-    });
+  if (tarvoChangeRefused()) return Promise.resolve(false);
+  return tarvoChangeWrite(function () {
+    return tarvoInvoke('set_protected_files_config', { patterns: next.patterns, useDefaults: next.useDefaults, ignored: next.ignored });
+  }).then(function () {
+    config = next;
+    drawBadge();
+    render();
+    showToast(t(texts, 'saved'));
+    // The rows show the program's levels, which the new patterns change.
+    if (typeof window.tarvoRefreshShownLevels === 'function') window.tarvoRefreshShownLevels();
+    return true;
+  }, function (error) {
+    showToast(t(texts, 'save_failed') + ' ' + tarvoErrorText(error), true);
+    return false;
+  });
 }
 
 // A pattern or name as a chip; it reads left to right also in a right-to-left page.
@@ -218,7 +226,10 @@ function render() {
   tick.id = 'pf-use-defaults';
   tick.checked = config.useDefaults;
   tick.addEventListener('change', function () {
-    store({ patterns: config.patterns.slice(), useDefaults: tick.checked, ignored: config.ignored.slice() });
+    store({ patterns: config.patterns.slice(), useDefaults: tick.checked, ignored: config.ignored.slice() }).then(function (stored) {
+      // Not stored: the tick shows the stored setting again.
+      if (!stored) tick.checked = config.useDefaults;
+    });
   });
   toggle.appendChild(tick);
   toggle.appendChild(el('span', null, t(texts, 'use_defaults', PF_BUILT_IN.length)));

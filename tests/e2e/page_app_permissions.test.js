@@ -14,7 +14,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, storedWhen, HOSTILE, afterCall, bridgeCalls, runClock,
-  until } from './bridge_shim.js';
+  until, bridgeIdle } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const toolApp = resolve(here, 'fakes/tool_app.cjs');
@@ -212,6 +212,40 @@ test('a new app gets its reading tools on by whole words; the first run and an a
   await drawView(page);
   await afterCall(page, 'get_app_permissions', loads + 1);
   assert.deepEqual(await page.evaluate(() => window.__sent), []);
+  await page.close();
+});
+
+test('switches read before a switch was flipped neither draw over it nor go back into the file with the next save', async () => {
+  const tools = [['notes_read', ''], ['note_write', '']];
+  const { page, problems } = await openView({ apps: [toolEntry('Notizen', tools)], app_permissions: { Notizen: { notes_read: true, note_write: false } } },
+    { tarvo_known_apps_v1: '["notizen"]' });
+  await unfold(page, 'notizen', 2);
+  // Drawn again, the view reads the switches; that answer (the switches as they are then)
+  // arrives late.
+  await page.evaluate(() => {
+    const real = window.tarvoInvoke;
+    window.__held = [];
+    window.tarvoInvoke = (command, args) => {
+      if (command !== 'get_app_permissions') return real(command, args);
+      const answer = real(command, args);
+      return answer.then(() => new Promise((resolve) => window.__held.push(() => resolve(answer))));
+    };
+  });
+  await drawView(page);
+  await page.waitForFunction(() => window.__held.length === 1);
+  // Meanwhile the user folds the app and opens it again, and switches a tool on.
+  await page.click('.tp-fold[data-key="notizen"]');
+  await unfold(page, 'notizen', 2);
+  await page.check('[data-tp-block="notizen"] input[data-tool="note_write"]');
+  await storedWhen(appData, (s) => s.app_permissions.Notizen.note_write === true);
+  await page.evaluate(() => window.__held.splice(0).forEach((answer) => answer()));
+  await bridgeIdle(page);
+  assert.deepEqual(await toolRows(page, 'notizen'), [['Notes read', true, false], ['Note write', true, false]]);
+  // The next switch sends the app's whole map: the flipped one as flipped.
+  await page.uncheck('[data-tp-block="notizen"] input[data-tool="notes_read"]');
+  const saved = await storedWhen(appData, (s) => s.app_permissions.Notizen.notes_read === false);
+  assert.deepEqual(saved.app_permissions.Notizen, { notes_read: false, note_write: true });
+  assert.deepEqual(problems, []);
   await page.close();
 });
 

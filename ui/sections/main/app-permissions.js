@@ -144,6 +144,12 @@ function call(command, args) {
   }
 }
 
+// A write of the switches, counted as a change of the page (tarvoChangeWrite): a reading of
+// the switches asked for before it is not drawn over it.
+function storeSwitches(args) {
+  return tarvoChangeWrite(function () { return call('set_app_permissions', args); });
+}
+
 function toast(text, isError) {
   if (typeof window.showToast === 'function') window.showToast(text, isError);
 }
@@ -409,7 +415,7 @@ function redraw() {
 }
 
 function loadPermissions() {
-  call('get_app_permissions').then(function (answer) {
+  tarvoAskAfterChanges(function () { return call('get_app_permissions'); }).then(function (answer) {
     view.perms = answer && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
     var notify = document.getElementById('tp-notify');
     var settings = view.perms.__settings;
@@ -571,7 +577,7 @@ function saveMap(appName, map) {
   var found = memberFor(view.perms, appName);
   view.perms[found ? found.key : appName] = map;
   fillBlocks();
-  return call('set_app_permissions', { name: appName, perms: map }).then(function () {
+  return storeSwitches({ name: appName, perms: map }).then(function () {
     saveUnion(appNamed(appName));
   }, function (error) {
     toast('Fehler: ' + tarvoErrorText(error), true);
@@ -602,7 +608,7 @@ function saveUnion(app) {
       return key.indexOf('__') === 0 ? map[key] === true : map[key] !== false;
     });
   });
-  call('set_app_permissions', { name: 'social_' + folder, perms: union }).catch(function () { /* the union is written again with the next save of any account */ });
+  storeSwitches({ name: 'social_' + folder, perms: union }).catch(function () { /* the union is written again with the next save of any account */ });
 }
 
 // ---- New apps
@@ -625,7 +631,7 @@ function checkNewApps() {
       if (!usable.length) return null;
       var map = {};
       usable.forEach(function (tool) { map[tool.name] = isReadingTool(tool.name); });
-      return call('set_app_permissions', { name: name, perms: map }).then(function () {
+      return storeSwitches({ name: name, perms: map }).then(function () {
         keepTools(name, tools);
         var found = memberFor(view.perms, name);
         view.perms[found ? found.key : name] = map;
@@ -757,7 +763,7 @@ function onChange(event) {
     var settings = view.perms.__settings && typeof view.perms.__settings === 'object' ? view.perms.__settings : {};
     settings.notify_blocked = target.checked;
     view.perms.__settings = settings;
-    call('set_app_permissions', { name: '__settings', perms: { notify_blocked: target.checked } }).catch(function (error) {
+    storeSwitches({ name: '__settings', perms: { notify_blocked: target.checked } }).catch(function (error) {
       toast('Fehler: ' + tarvoErrorText(error), true);
     });
   } else if (action === 'enable') {

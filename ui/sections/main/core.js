@@ -48,16 +48,24 @@ window.minimizeWindow = minimizeWindow;
 window.toggleMaximize = toggleMaximize;
 window.closeWindow = closeWindow;
 
-var tarvoSaveTimer = null;
+// The save scheduleSave holds back: its timer, and the promise that settles once that save
+// is through, which the changes it carries count as unwritten until (tarvoChangeWrite).
+var tarvoDueSave = null;
 var tarvoToastTimer = null;
 var tarvoListingsLoading = new Set();
 
 function scheduleSave() {
-  if (tarvoSaveTimer !== null) clearTimeout(tarvoSaveTimer);
-  tarvoSaveTimer = setTimeout(function () {
-    tarvoSaveTimer = null;
-    saveState();
+  var due = tarvoDueSave;
+  if (due === null) {
+    due = tarvoDueSave = { timer: null, through: null, done: null };
+    due.through = new Promise(function (resolve) { due.done = resolve; });
+  }
+  clearTimeout(due.timer);
+  due.timer = setTimeout(function () {
+    tarvoDueSave = null;
+    Promise.resolve(saveState()).then(due.done, due.done);
   }, 500);
+  tarvoChangeWrite(function () { return due.through; });
 }
 
 function renderAll() {

@@ -17,7 +17,7 @@
 //   renderKiListe, kiVerbinde, TARVO_KI_ACHTUNG, TARVO_KIL_T, TARVO_KILISTE_ADD, TARVO_GPT_WARUM_ANDERS,
 //   TARVO_GPT_EINGETRAGEN, TARVO_GPT_VERBUNDEN, TARVO_GPT_FIX_FERTIG, tarvoKiWatchdog, tarvoKiSecurityNotice,
 //   kiNames, kiHandshake, gptTunnelAktiv, gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn,
-//   kiFixLaeuft, KI_FRISCH_SEK.
+//   kiFixLaeuft, KI_FRISCH_SEK, mergeBackendPauses.
 // Variables (assigned below; other files may set them too): kiNames, kiHandshake, gptTunnelAktiv,
 //   gptTunnelUrl, kiDetected, kiAppInfo, kiOffen, kiWizardAn, kiFixLaeuft, KI_FRISCH_SEK.
 window.renderKiPanel = tarvoHooked('renderKiPanel', renderKiPanel);
@@ -39,6 +39,7 @@ window.TARVO_GPT_VERBUNDEN = TARVO_GPT_VERBUNDEN;
 window.TARVO_GPT_FIX_FERTIG = TARVO_GPT_FIX_FERTIG;
 window.tarvoKiWatchdog = tarvoKiWatchdog;
 window.tarvoKiSecurityNotice = tarvoKiSecurityNotice;
+window.mergeBackendPauses = mergeBackendPauses;
 
 // The rows in their order; own connections add their names to kiNames but get no row here.
 var KI_IDS = ['claude', 'chatgpt', 'codex', 'gemini', 'copilot', 'cursor'];
@@ -568,7 +569,7 @@ function kiVerbinde(id) {
 function toggleKiEnabled(id) {
   var enabled = isPaused(id);
   var name = window.kiNames[id] || id;
-  return invoke('toggle_ki_enabled', { kiId: id, enabled: enabled }).then(function () {
+  return tarvoChangeWrite(function () { return invoke('toggle_ki_enabled', { kiId: id, enabled: enabled }); }).then(function () {
     var list = (state.disabledKi || []).filter(function (entry) { return entry !== id; });
     if (!enabled) list.push(id);
     state.disabledKi = list;
@@ -768,8 +769,10 @@ function tarvoKiSecurityNotice() {
 
 // ---- Start-up: pauses written by the backend, the notice and the watchdog.
 
+// The clients the program paused (the tray, another window) join the page's list; a pause
+// switched in the page while the state was read is not undone by it (tarvoAskAfterChanges).
 function mergeBackendPauses() {
-  return invoke('load_state').then(function (text) {
+  return tarvoAskAfterChanges(function () { return invoke('load_state'); }).then(function (text) {
     var saved = JSON.parse(String(text || '{}'));
     var backend = saved && (Array.isArray(saved.disabled_ki) ? saved.disabled_ki : saved.disabledKi);
     if (!Array.isArray(backend)) return;

@@ -158,10 +158,26 @@ function tarvoAppsPanelOpen() {
   return !!panel && panel.classList.contains('open');
 }
 
+// A language chosen while the stored state is not loaded (still loading, or it could not be
+// read): no save stores it then, and the load that succeeds brings the stored profile back
+// while the page goes on speaking the chosen one. That load stores the chosen one instead.
+var tarvoLangNotStored = null;
+
+tarvoOn('loadState', function () {
+  var chosen = tarvoLangNotStored;
+  if (chosen === null || tarvoStateLoaded !== true || tarvoStateLoadError) return;
+  tarvoLangNotStored = null;
+  state.profile = state.profile || {};
+  if (state.profile.sprache === chosen) return;
+  state.profile.sprache = chosen;
+  scheduleSave();
+});
+
 function onLangChange(name) {
   var code = tarvoLangCode(name);
   state.profile = state.profile || {};
   state.profile.sprache = name;
+  tarvoLangNotStored = tarvoStateLoaded === true && !tarvoStateLoadError ? null : name;
   tarvoSetDirection(code);
   ['renderContent', 'renderSidebar', 'renderSettingsPanel', 'updateStatusBar', 'updateBreadcrumb'].forEach(tarvoCallIfThere);
   scheduleSave();

@@ -175,6 +175,10 @@ function removeFolderFromProject(encodedId, encodedPath) {
     var project = tarvoProjectById(id);
     if (!yes || !project || (project.folderPaths || []).indexOf(path) < 0) return false;
     project.folderPaths = project.folderPaths.filter(function (member) { return member !== path; });
+    // The program's merge keeps every path of a stored project that the save lacks, unless
+    // the save lists it as removed; in another project the page still holds it, the save
+    // sends it there.
+    tarvoRemovedPaths.add(path);
     showToast(t('proj_folder_removed'));
     var scroll = tarvoGrabScroll();
     renderAll();

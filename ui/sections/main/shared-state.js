@@ -21,7 +21,8 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoChangeRefused,
-//   tarvoStateLoaded, tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+//   tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoStateLoaded,
+//   tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -46,10 +47,15 @@ window.tarvoFilterEntries = tarvoFilterEntries;
 window.tarvoGrabScroll = tarvoGrabScroll;
 window.tarvoApplyScroll = tarvoApplyScroll;
 window.removeFolderFromTarvo = removeFolderFromTarvo;
-window.loadState = loadState;
+window.loadState = tarvoHooked('loadState', loadState, true);
 window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
-window.saveState = tarvoHooked('saveState', saveState);
+window.saveState = saveState;
 window.tarvoChangeRefused = tarvoChangeRefused;
+window.tarvoChangeWrite = tarvoChangeWrite;
+window.tarvoAnswerCheck = tarvoAnswerCheck;
+window.tarvoAskAfterChanges = tarvoAskAfterChanges;
+
+var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
 window.tarvoStateLoaded = false;
 // Why the last loading of the stored state failed; null while it has not failed.
@@ -102,6 +108,65 @@ function isExcludedPath(path) {
 // The team policy the state file caches; only an explicit false restricts.
 function tarvoPolicyForbids(member) {
   return !!(tarvoStoredPolicy && tarvoStoredPolicy[member] === false);
+}
+
+// ---- Answers asked for before a change
+//
+// The passes that read back what the page's changes write (the stored state every few
+// seconds, the paused AI clients, the protected files, the apps' tool switches) follow one
+// rule: an answer asked for before a change of the page, or while a change was still on
+// its way to the file, is older than what the page shows, and taking it would undo the
+// change without a word. Every change is counted while it is written (tarvoChangeWrite:
+// each save, a save scheduleSave waits with, the drawers' own commands); a pass takes
+// tarvoAnswerCheck() when it asks and takes the answer only while that says it is fresh,
+// else it drops it (the next pass asks again) or asks again at once (tarvoAskAfterChanges).
+var tarvoChangeCount = 0;
+var tarvoChangesUnwritten = 0;
+var tarvoWrittenWaiters = [];
+
+// Counts a change that `write` (answering a promise, or a value) stores; until that promise
+// settles the change counts as unwritten. Answers what `write` answers.
+function tarvoChangeWrite(write) {
+  tarvoChangeCount += 1;
+  tarvoChangesUnwritten += 1;
+  var written = function () {
+    tarvoChangesUnwritten -= 1;
+    if (tarvoChangesUnwritten > 0) return;
+    var waiting = tarvoWrittenWaiters;
+    tarvoWrittenWaiters = [];
+    waiting.forEach(function (wake) { wake(); });
+  };
+  var sent;
+  try {
+    sent = Promise.resolve(write());
+  } catch (error) {
+    written();
+    throw error;
+  }
+  sent.then(written, written);
+  return sent;
+}
+
+// Taken by a pass right before it asks: a function that says whether the answer may still
+// go into the page (no change since, none unwritten then).
+function tarvoAnswerCheck() {
+  var count = tarvoChangeCount;
+  var clean = tarvoChangesUnwritten === 0;
+  return function () { return clean && tarvoChangeCount === count; };
+}
+
+// Asks with `ask` (answering a promise) once every change is written, and again for as long
+// as a change came between asking and the answer; resolves to the first answer that no
+// change of the page is newer than (a failure of `ask` goes to the caller).
+function tarvoAskAfterChanges(ask) {
+  var settled = tarvoChangesUnwritten === 0 ? Promise.resolve()
+    : new Promise(function (wake) { tarvoWrittenWaiters.push(wake); });
+  return settled.then(function () {
+    var fresh = tarvoAnswerCheck();
+    return Promise.resolve(ask()).then(function (answer) {
+      return fresh() ? answer : tarvoAskAfterChanges(ask);
+    });
+  });
 }
 
 // ---- The levels the rows show
@@ -405,8 +470,10 @@ function tarvoTextList(value) {
   return Array.isArray(value) ? value.filter(function (entry) { return typeof entry === 'string'; }) : [];
 }
 
+// Fills the page from the stored state. A change made while the answer was on its way is
+// not undone by it: the state is asked for again (tarvoAskAfterChanges).
 function loadState() {
-  return tarvoInvoke('load_state').then(function (text) {
+  return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); }).then(function (text) {
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
     if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
     var items = [];
@@ -501,9 +568,17 @@ function tarvoChangeRefused() {
   return true;
 }
 
+// The save inside the hooks of "saveState", counted as a change on its way to the file until
+// it is through (tarvoChangeWrite), also where a hook holds it back or takes it over.
+function saveState() {
+  var self = this;
+  var args = arguments;
+  return tarvoChangeWrite(function () { return tarvoHookedSave.apply(self, args); });
+}
+
 // Sends the state; afterwards the shared entries' levels are asked for again, since the
 // save may have changed them (an entry added or renamed, an exclusion, a refused level).
-function saveState() {
+function tarvoSaveNow() {
   if (!tarvoStateLoaded) return Promise.resolve(false);
   // After a failed load the page holds none of the stored shares: a save would write that
   // nothing is shared. It waits for a load that succeeds (the content area offers it).

@@ -198,12 +198,17 @@ window.tarvoBackupSyncBusy = false;
 // Takes the backups, the shared entries and the project paths the program added from the
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
 // After a failed load it takes nothing: the page would show shares while it still may not
-// save, and only a load that succeeds (the content area offers it) ends that state.
+// save, and only a load that succeeds (the content area offers it) ends that state. An
+// answer that a change of the page is newer than (tarvoAnswerCheck) gives only the backups,
+// which the page never changes: its entries and project paths would put back what the
+// change took out; the next run asks again.
 function syncBackups() {
   if (tarvoBackupSyncBusy || tarvoStateLoadError) return Promise.resolve(false);
   tarvoBackupSyncBusy = true;
   var added = false;
+  var fresh = null;
   return Promise.resolve().then(function () {
+    fresh = tarvoAnswerCheck();
     return tarvoInvoke('load_state');
   }).then(function (text) {
     if (text == null || text === '' || text === 'null') return null;
@@ -212,6 +217,7 @@ function syncBackups() {
     if (saved.backups && typeof saved.backups === 'object' && !Array.isArray(saved.backups)) state.backups = saved.backups;
     var marks = saved.backup_marks;
     state.backupMarks = marks && typeof marks === 'object' && !Array.isArray(marks) ? marks : {};
+    if (!fresh()) return null;
     var stored = Array.isArray(saved.items) ? saved.items : [];
     var entries = stored.filter(function (item) {
       return item && typeof item === 'object' && item.type !== 'project' && typeof item.path === 'string' && item.path &&
@@ -221,7 +227,7 @@ function syncBackups() {
       return step.then(function () {
         if (state.items.some(function (own) { return own && typeof own.path === 'string' && tarvoSameEntryPath(own.path, item.path); })) return null;
         return tarvoInvoke('check_path', { path: item.path }).then(function (check) {
-          if (!check || check.exists !== true) return;
+          if (!check || check.exists !== true || !fresh()) return;
           if (state.items.some(function (own) { return own && own.path === item.path; })) return;
           state.items.push({
             type: item.type === 'file' ? 'file' : 'folder',
@@ -234,6 +240,10 @@ function syncBackups() {
       });
     }, Promise.resolve());
     return chain.then(function () {
+      if (!fresh()) {
+        if (added) renderAll();
+        return;
+      }
       stored.forEach(function (item) {
         if (!item || item.type !== 'project' || !Array.isArray(item.folderPaths)) return;
         var own = state.items.find(function (entry) { return entry && entry.type === 'project' && entry.id === item.id; });
