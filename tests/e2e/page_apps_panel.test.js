@@ -3,10 +3,11 @@
 // social list apart; "already connected" in any letter case), the detail page's fields
 // (required fields gate the button, prefilled values, the connector path filled in), the
 // connect flow's order and arguments (preparation first, TARVO_SELFTEST only in the
-// test, each value its own argument or variable), the custom-app form, the language
-// fallbacks, and server-everything connected through the panel end to end, whose tools a
-// real "tarvo --mcp" then lists. Screenshots of the catalog and of a detail page go to
-// the build folder.
+// test, each value its own argument or variable), the custom-app form, a list read late
+// that never draws over a page opened meanwhile, the language fallbacks, and
+// server-everything connected through the panel end to end, whose tools a real
+// "tarvo --mcp" then lists. Screenshots of the catalog and of a detail page go to the
+// build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -347,6 +348,35 @@ test('custom app and own software: trimmed arguments, required name and command,
     assert.equal(await page.locator('.apps-info-item').count(), 3);
     await page.click('.apps-info-backdrop', { position: { x: 5, y: 300 } });
     assert.equal(await page.locator('.apps-info-backdrop').count(), 0);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a list read before the user opened a form or a detail page is not drawn over it', async () => {
+  const { page, problems } = await openApps();
+  // The panel's reading of the apps answers only when released: a slow machine.
+  await page.evaluate(() => {
+    const real = window.tarvoInvoke;
+    window.__held = [];
+    window.tarvoInvoke = (command, args) => command !== 'get_apps' ? real(command, args)
+      : new Promise((resolve) => window.__held.push(() => resolve(real(command, args))));
+  });
+  const opens = [
+    { name: 'the custom app form', open: () => _appsShowAddPage(), shown: '#apps-f-cmd' },
+    { name: 'the own software form', open: () => _appsShowSoftwareForm(), shown: '#apps-f-cmd' },
+    { name: 'a detail page', open: () => _appsDetail('slack'), shown: '#apps-body .apps-detail-name' },
+  ];
+  for (const o of opens) {
+    await page.evaluate(() => { _refreshAppsPanel(); });
+    await page.waitForFunction(() => window.__held.length === 1);
+    await page.evaluate(o.open);
+    if (o.shown === '#apps-f-cmd') await page.fill('#apps-f-cmd', 'node server.js');
+    await page.evaluate(() => window.__held.splice(0).forEach((answer) => answer()));
+    await bridgeIdle(page);
+    assert.ok(await page.isVisible(o.shown), o.name);
+    assert.equal(await page.locator('#apps-catalog-rows').count(), 0, o.name);
+    if (o.shown === '#apps-f-cmd') assert.equal(await page.inputValue('#apps-f-cmd'), 'node server.js', o.name);
   }
   assert.deepEqual(problems, []);
   await page.close();

@@ -581,6 +581,9 @@ var appsDetailId = null;
 var appsJustAdded = false;
 var appsLastTest = null;
 var appsExpanded = false;
+// Counts the pages the user opened in the panel (a detail page, a form, the way back), so
+// a list read before one of them was opened does not draw the list over it.
+var appsOpened = 0;
 
 function appsBody() {
   return document.getElementById('apps-body');
@@ -612,7 +615,9 @@ function reportAuto(text) {
 }
 
 function renderPanel() {
+  var opened = appsOpened;
   return readApps().then(function () {
+    if (appsOpened !== opened) return;
     appsSearchText = '';
     appsCategory = 'all';
     appsExpanded = false;
@@ -630,7 +635,10 @@ function _refreshAppsPanel() {
 
 function _tarvoRebuildAppsPanel() {
   appsDetailId = null;
-  return readApps().then(drawList);
+  var opened = appsOpened;
+  return readApps().then(function () {
+    if (appsOpened === opened) drawList();
+  });
 }
 
 function updateAppsI18n() {
@@ -789,10 +797,12 @@ function _appsDetail(id) {
     appsLastTest = null;
   }
   appsDetailId = wanted;
+  appsOpened += 1;
   drawDetail();
 }
 
 function _appsBack() {
+  appsOpened += 1;
   appsDetailId = null;
   appsJustAdded = false;
   appsLastTest = null;
@@ -1035,6 +1045,7 @@ function formHtml(titleKey, namePlaceholder, commandPlaceholder, doer) {
 function _appsShowAddPage() {
   var body = appsBody();
   if (!body) return;
+  appsOpened += 1;
   appsDetailId = null;
   body.innerHTML = formHtml('custom_add', '', 'npx, node, python…', '_appsDoAdd');
 }
@@ -1042,6 +1053,7 @@ function _appsShowAddPage() {
 function _appsShowSoftwareForm() {
   var body = appsBody();
   if (!body) return;
+  appsOpened += 1;
   appsDetailId = null;
   body.innerHTML = formHtml('guide_btn', at('guide_name_ph'), at('guide_cmd_ph'), '_appsGuideDoAdd');
 }
