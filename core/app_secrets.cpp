@@ -70,13 +70,8 @@ bool is_plain_name(std::string_view name) {
          name.find("://") == std::string_view::npos;
 }
 
-// Blanks, control characters (C0, DEL, C1) and the format characters that show as
-// nothing: what may stand around a mask without making it a value of its own.
-bool is_invisible(char32_t cp) {
-  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || cp == 0x180E || (cp >= 0x2000 && cp <= 0x200F) ||
-         (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF;
-}
-
+// The text without what shows as nothing at both ends (is_invisible): what may stand
+// around a mask without making it a value of its own.
 std::string_view without_invisibles(std::string_view text) {
   size_t begin = 0;
   size_t end = 0;
@@ -158,8 +153,10 @@ bool is_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Where the password of a "user:password" value begins (after its first ":"), or nothing
-// for a value that is no such pair (rule 9).
+// Where the secret of a "user:password" value begins (rule 9): after its first ":", or
+// at its start when the password is empty, for then the user is the secret (an API's
+// token given as the user, "sk_live_…:") and the value is sealed whole. Nothing for a
+// value that is no such pair.
 std::optional<size_t> user_password_start(std::string_view value) {
   // "--auth=Bearer a:b" is credentials after a scheme, sealed whole by rule 6, and so
   // is a value sealed whole ("--auth=enc:v1:…").
@@ -167,8 +164,21 @@ std::optional<size_t> user_password_start(std::string_view value) {
   const size_t colon = value.find(':');
   // An address's "://" counts only at the first ":": a sealed password may hold "://".
   if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
-  if (is_digits(value.substr(0, colon)) && is_digits(value.substr(colon + 1))) return std::nullopt;
+  const std::string_view user = value.substr(0, colon);
+  const std::string_view password = value.substr(colon + 1);
+  if (is_digits(user) && is_digits(password)) return std::nullopt;
+  // A uid without its group is no token; with no user either there is nothing to seal.
+  if (password.empty() && !user.empty() && !is_digits(user)) return 0;
   return colon + 1;
+}
+
+// The secret text of a "user:password" value: the password, or the user when the
+// password is empty; nothing for a value that is no such pair.
+std::optional<std::string_view> user_secret(std::string_view value) {
+  const std::optional<size_t> start = user_password_start(value);
+  if (!start) return std::nullopt;
+  if (*start == 0) return value.substr(0, value.size() - 1);
+  return value.substr(*start);
 }
 
 // Where the password begins in a user option with its value joined ("-ualice:pw",
@@ -176,6 +186,9 @@ std::optional<size_t> user_password_start(std::string_view value) {
 std::optional<size_t> joined_user_password_start(std::string_view arg) {
   size_t value = 0;
   if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
+    // The short form has no "=" for rule 6 to find its value sealed whole by: a user
+    // that was the secret ("-usk_live_…:").
+    if (arg.substr(2).starts_with(kSealedPrefix)) return 2;
     value = 2;
   } else if (const size_t equals = arg.find('=');
              equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
@@ -336,14 +349,16 @@ std::optional<std::vector<SecretSpan>> json_secret_spans(std::string_view arg) {
   if (!start) return std::nullopt;
   const std::optional<std::vector<JsonText>> texts = json_texts(arg, *start);
   if (!texts) return std::nullopt;
-  // A credential's name may stand beside its value rather than above it:
-  // {"name":"Authorization","value":"…"} (or "key") and ["Authorization","…"].
+  // A credential's name may stand beside its value rather than above it: under any
+  // member of the value's object ({"name":"Authorization","value":"…"}, "key", "header"
+  // and what else header lists call it) and as an array's first element
+  // (["Authorization","…"]).
   std::set<size_t> named_objects;
   std::set<size_t> named_pairs;
   for (const JsonText& value : *texts) {
     if (value.container == 0 || !is_credential_name(value.text)) continue;
     const std::string member = platform::ascii_lower(value.member);
-    if (member == "name" || member == "key") named_objects.insert(value.container);
+    if (!member.empty() && member != "value") named_objects.insert(value.container);
     if (value.member.empty() && value.place == 0) named_pairs.insert(value.container);
   }
   std::vector<SecretSpan> out;
@@ -430,11 +445,177 @@ SecretPart lone_part(std::string_view arg, bool json, bool nested) {
   return SecretPart::kNone;
 }
 
+// The blanks that part the arguments of a list (rule 12).
+constexpr std::string_view kListBlanks = " \t\n";
+
+bool is_base64_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         c == '=';
+}
+
+// A sealed text as seal_secret writes it: "enc:v1:" and Base64, nothing else.
+bool is_sealed_text(std::string_view text) {
+  return text.starts_with(kSealedPrefix) &&
+         std::all_of(text.begin() + kSealedPrefix.size(), text.end(), is_base64_character);
+}
+
+// The text with each sealed text in it ("enc:v1:" and the Base64 after it) opened.
+std::string with_sealed_texts_opened(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = text.find(kSealedPrefix); at != std::string_view::npos; at = text.find(kSealedPrefix, copied)) {
+    size_t end = at + kSealedPrefix.size();
+    while (end < text.size() && is_base64_character(text[end])) ++end;
+    out.append(text.substr(copied, at - copied));
+    out += unseal_secret(text.substr(at, end - at));
+    copied = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// One argument of a text split as a shell splits a command line (rule 12): where it
+// stands in the text, its quotes included; its text without its quotes and escapes; and
+// for each byte of that text, where it stands in the text and the stretch it came from
+// (each quoted part, and each unquoted run between quotes, is a stretch of its own).
+struct ShellArgument {
+  size_t begin = 0;
+  size_t end = 0;
+  std::string text;
+  std::vector<size_t> at;
+  std::vector<size_t> stretch;
+};
+
+// The arguments of `text`, parted by blanks outside quotes: '…' as it stands, "…" with a
+// backslash escaping " \ $ ` and a line feed, outside quotes a backslash escaping any
+// character (a backslash and a line feed vanish), nothing expanded. Nothing when the
+// text does not split cleanly: a quote left open, a backslash at its end.
+std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text) {
+  std::vector<ShellArgument> out;
+  std::optional<ShellArgument> current;
+  size_t stretch = 0;
+  auto keep = [&](size_t at) {
+    current->text.push_back(text[at]);
+    current->at.push_back(at);
+    current->stretch.push_back(stretch);
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '\\' && pos + 1 < text.size() && text[pos + 1] == '\n') {
+      pos += 2;
+      continue;
+    }
+    if (kListBlanks.find(c) != std::string_view::npos) {
+      if (current) {
+        current->end = pos;
+        out.push_back(std::move(*current));
+        current.reset();
+      }
+      ++pos;
+      continue;
+    }
+    if (!current) {
+      current.emplace();
+      current->begin = pos;
+      ++stretch;
+    }
+    if (c == '\'' || c == '"') {
+      ++stretch;
+      size_t at = pos + 1;
+      for (; at < text.size() && text[at] != c; ++at) {
+        if (c == '"' && text[at] == '\\' && at + 1 < text.size() &&
+            std::string_view("\"\\$`\n").find(text[at + 1]) != std::string_view::npos) {
+          ++at;
+          if (text[at] == '\n') continue;
+        }
+        keep(at);
+      }
+      if (at == text.size()) return std::nullopt;
+      ++stretch;
+      pos = at + 1;
+    } else if (c == '\\') {
+      if (pos + 1 == text.size()) return std::nullopt;
+      keep(pos + 1);
+      pos += 2;
+    } else {
+      keep(pos);
+      ++pos;
+    }
+  }
+  if (current) {
+    current->end = text.size();
+    out.push_back(std::move(*current));
+  }
+  return out;
+}
+
+// An argument of rule 12 with its part among the others.
+struct ListedArgument {
+  ShellArgument argument;
+  SecretPart part = SecretPart::kNone;
+};
+
+// The arguments of rule 12 in `text`; none when it does not split cleanly into two or
+// more.
+std::vector<ListedArgument> listed_arguments(std::string_view text) {
+  if (text.find_first_of(kListBlanks) == std::string_view::npos) return {};
+  std::optional<std::vector<ShellArgument>> split = shell_arguments(text);
+  if (!split || split->size() < 2) return {};
+  std::vector<std::string> texts;
+  for (const ShellArgument& argument : *split) texts.push_back(argument.text);
+  const std::vector<SecretPart> parts = secret_argument_parts(texts);
+  std::vector<ListedArgument> out;
+  for (size_t i = 0; i < split->size(); ++i) out.push_back(ListedArgument{std::move((*split)[i]), parts[i]});
+  return out;
+}
+
+// The secrets of rule 12 in `text`, each at the bytes it came from; a secret that came
+// from more than one stretch takes its whole argument, quotes and all, for sealing it in
+// place would seal a quote's edge and leave the other one standing.
+std::vector<SecretSpan> argument_list_spans(std::string_view text) {
+  std::vector<SecretSpan> out;
+  for (const ListedArgument& listed : listed_arguments(text)) {
+    const ShellArgument& argument = listed.argument;
+    std::vector<SecretSpan> placed;
+    bool across_stretches = false;
+    for (SecretSpan& span : secret_spans(argument.text, listed.part)) {
+      if (span.end == span.begin) continue;
+      across_stretches = across_stretches || argument.stretch[span.begin] != argument.stretch[span.end - 1];
+      placed.push_back(SecretSpan{argument.at[span.begin], argument.at[span.end - 1] + 1, std::move(span.text)});
+    }
+    if (across_stretches) placed = {SecretSpan{argument.begin, argument.end, argument.text}};
+    out.insert(out.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+  }
+  return out;
+}
+
+bool has_secret(std::string_view arg, SecretPart part);
+
+// Whether an env value is an argument list by rule 12: no JSON (rule 3 decides a JSON
+// value), two or more arguments, and a secret in option syntax among them: in an
+// argument that begins with "-" or is a sealed text whole, or in the one after an
+// argument that begins with "-". A value whose only secrets stand elsewhere
+// ("Server=my db;Password=p w", "X-Key: a b") is one value for rules 2 to 11 to judge
+// whole.
+bool is_argument_list(std::string_view text) {
+  if (json_secret_spans(text)) return false;
+  const std::vector<ListedArgument> listed = listed_arguments(text);
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const std::string& argument = listed[i].argument.text;
+    const bool option_syntax = argument.starts_with("-") || is_sealed_text(argument) ||
+                               (i > 0 && listed[i - 1].argument.text.starts_with("-"));
+    if (option_syntax && has_secret(argument, listed[i].part)) return true;
+  }
+  return false;
+}
+
 // The secrets of an argument of the given part, in the order of the text.
 std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool nested) {
   size_t start = 0;
   switch (part) {
     case SecretPart::kNone: return {};
+    case SecretPart::kArguments: return argument_list_spans(arg);
     case SecretPart::kJsonTexts: return json_secret_spans(arg).value_or(std::vector<SecretSpan>());
     case SecretPart::kInner: return inner_spans(arg, nested);
     case SecretPart::kUserPassword: start = user_password_start(arg).value_or(arg.size()); break;
@@ -501,16 +682,23 @@ bool is_mask(std::string_view value) {
 }
 
 // Whether an argument holds the mask as a value, whatever the name before it: the whole,
-// a header's value, a joined user option's password, a parameter's value, a text inside
-// JSON, any of these after one of the "=" that rule 10 judges by every rule
-// ("--env=GITHUB_TOKEN=********"), or the whole after the last "=".
-bool carries_mask(std::string_view arg) {
+// a header's value, a user option's password or its user where that is the secret
+// ("********:"), a parameter's value, a text inside JSON, any of these after one of the
+// "=" that rule 10 judges by every rule ("--env=GITHUB_TOKEN=********"), or the whole
+// after the last "=".
+bool carries_mask_alone(std::string_view arg) {
+  if (auto user = user_secret(arg); user && is_mask(*user)) return true;
   size_t from = 0;
   for (int level = 0; level <= kNestedNames; ++level) {
     const std::string_view text = arg.substr(from);
     if (is_mask(text)) return true;
     if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
-    if (auto password = joined_user_password_start(text); password && is_mask(text.substr(*password))) return true;
+    if (auto password = joined_user_password_start(text)) {
+      std::string_view secret = text.substr(*password);
+      // A user that is the secret: "-u********:".
+      if (secret.ends_with(':')) secret.remove_suffix(1);
+      if (is_mask(secret)) return true;
+    }
     for (const NamedValue& pair : named_values(text)) {
       if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
     }
@@ -526,13 +714,35 @@ bool carries_mask(std::string_view arg) {
   return is_mask(arg.substr(arg.rfind('=') + 1));
 }
 
+// carries_mask_alone, and for an env value (`list`) also for each secret argument of it
+// as an argument list (rule 12): "--api-key ********"; the stars of an ordinary word in
+// it are the user's own.
+bool carries_mask(std::string_view arg, bool list) {
+  if (carries_mask_alone(arg)) return true;
+  if (!list) return false;
+  const std::vector<ListedArgument> listed = listed_arguments(arg);
+  return std::any_of(listed.begin(), listed.end(), [](const ListedArgument& argument) {
+    return argument.part != SecretPart::kNone && carries_mask_alone(argument.argument.text);
+  });
+}
+
 // The secrets a child receives through one opened argument or env value of this part:
-// each secret whole, the password inside an address, and the credentials after a scheme
-// (of a header value, whatever follows its first blanks).
+// each secret whole, a user that is the secret without its ":", the password inside an
+// address, and the credentials after a scheme (of a header value, whatever follows its
+// first blanks); of an argument list, those of each secret argument in it.
 void add_secret_values(std::string_view opened, SecretPart part, std::vector<std::string>& out) {
+  if (part == SecretPart::kArguments) {
+    // Each as the child reads it, its quotes and escapes taken away.
+    for (const ListedArgument& listed : listed_arguments(opened)) {
+      add_secret_values(listed.argument.text, listed.part, out);
+    }
+    return;
+  }
   for (const SecretSpan& span : secret_spans(opened, part)) {
     const std::string_view secret = span.text;
     if (!secret.empty()) out.emplace_back(secret);
+    // A user that is the secret is what a server echoes, without its ":".
+    if (auto user = user_secret(secret); user && secret.ends_with(':')) out.emplace_back(*user);
     if (auto password = address_password(secret)) out.emplace_back(*password);
     const auto credentials =
         part == SecretPart::kHeaderValue ? credentials_after_scheme(secret) : scheme_credentials(secret);
@@ -552,6 +762,16 @@ std::string shown_env_value(std::string_view name, const std::string& value) {
   const std::string plain = unsealed_env_value(name, value);
   const SecretPart part = env_value_part(name, plain);
   return has_secret(plain, part) ? masked_argument(plain, part) : plain;
+}
+
+std::string without_invisibles_but_spaces(std::string_view text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    const char32_t cp = next_code_point(text, pos);
+    if (cp == ' ' || !is_invisible(cp)) out.append(text.substr(at, pos - at));
+  }
+  return out;
 }
 
 Error mask_without_value(std::string_view what) {
@@ -623,9 +843,15 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 }
 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
-  // MYSQL_PWD is the database client's password; PWD and OLDPWD are folders.
-  const bool password_name = platform::ascii_lower(std::string(name)).ends_with("_pwd");
-  return is_credential_name(name) || password_name ? SecretPart::kWhole : lone_part(value, true);
+  if (is_credential_name(name)) return SecretPart::kWhole;
+  // A list is judged as it was given, its sealed texts opened: sealed where it stands, a
+  // secret may join what follows it into another text ("--api-key a=enc:v1:…" from
+  // "--api-key a= 'k' '", whose quote is left open). A value without blanks is none.
+  const bool list = value.find_first_of(kListBlanks) != std::string_view::npos &&
+                    is_argument_list(value.find(kSealedPrefix) == std::string_view::npos
+                                         ? std::string(value)
+                                         : with_sealed_texts_opened(value));
+  return list ? SecretPart::kArguments : lone_part(value, true);
 }
 
 std::string unsealed_env_value(std::string_view name, const std::string& value) {
@@ -693,7 +919,7 @@ Result<void> keep_masked_secrets(Json& entry, const Json* earlier) {
       // A value that is no secret by any rule was never shown masked: its stars are the
       // user's own.
       const std::string opened = unsealed_env_value(name, value.get_ref<const std::string&>());
-      if ((stored_was_masked || env_value_part(name, opened) != SecretPart::kNone) && carries_mask(opened))
+      if ((stored_was_masked || env_value_part(name, opened) != SecretPart::kNone) && carries_mask(opened, true))
         return mask_without_value(name);
     }
   }
@@ -734,12 +960,10 @@ Result<void> keep_masked_secrets(Json& entry, const Json* earlier) {
   const std::vector<std::string> opened = unsealed_arguments(argument_texts(*args));
   const std::vector<SecretPart> sent_parts = secret_argument_parts(sent);
   for (size_t i = 0; i < opened.size(); ++i) {
-    if (!(*args)[i].is_string() || !carries_mask(opened[i])) continue;
-    // The text names the argument as the pages show it; a control character that came
-    // with the mask ("********\r") would only garble it there.
-    std::string shown = masked_argument(sent[i], sent_parts[i]);
-    std::erase_if(shown, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    return mask_without_value(shown);
+    if (!(*args)[i].is_string() || !carries_mask(opened[i], false)) continue;
+    // The text names the argument as the pages show it; what shows as nothing that came
+    // with the mask ("********\r", a direction mark) would only garble it there.
+    return mask_without_value(without_invisibles_but_spaces(masked_argument(sent[i], sent_parts[i])));
   }
   return {};
 }
@@ -771,6 +995,7 @@ std::string masked_argument(std::string_view arg, SecretPart part) {
     case SecretPart::kJsonTexts:
     case SecretPart::kInner:
     case SecretPart::kUserPassword:
+    case SecretPart::kArguments:
       // An empty secret stays what it is, so the text still says which values are empty.
       return changed_secrets(std::string(arg), part, [](std::string_view secret) -> std::optional<std::string> {
         if (secret.empty()) return std::nullopt;

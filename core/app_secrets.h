@@ -13,14 +13,16 @@
 //   3. a JSON object or array, as the whole argument or after the "=" of a name that is
 //      no credential name ("--headers={…}"), as the strict JSON reader reads it: its
 //      secrets are the text values, at any depth, that stand under a credential name
-//      ({"headers":{"Authorization":"Bearer …"}}), beside one ({"name":"Authorization",
-//      "value":"…"} or "key" for "name"; ["Authorization","…"] as an array's first two
-//      elements) or are secret on their own by rules 2 and 4 to 11 ("Bearer abc",
-//      "X-API-Key: k", an address with a password). Each is sealed whole inside the JSON,
-//      whose other bytes stay as they are ({"Authorization":"enc:v1:…"}), so the child
-//      gets the text it was given back byte for byte; the pages see it as "********". A
-//      JSON argument without such a text is an ordinary argument, whatever the other
-//      rules would say of its text;
+//      ({"headers":{"Authorization":"Bearer …"}}), beside one (the member "value", in
+//      any case, of an object that holds a credential name under any other member:
+//      {"name":"Authorization","value":"…"}, "key" or "header" for "name"; and an
+//      array's second element after a credential name, ["Authorization","…"]) or are
+//      secret on their own by rules 2 and 4 to 11 ("Bearer abc", "X-API-Key: k", an
+//      address with a password). Each is sealed whole inside the JSON, whose other bytes
+//      stay as they are ({"Authorization":"enc:v1:…"}), so the child gets the text it was
+//      given back byte for byte; the pages see it as "********". A JSON argument without
+//      such a text is an ordinary argument, whatever the other rules would say of its
+//      text;
 //   4. "NAME=value" whose plain NAME is secret-looking and whose value is sealed: files
 //      written before rule 5 hold headers sealed so ("X-API-Key: a=enc:v1:…");
 //   5. a request header "Name: value" that carries a credential: the whole argument (as
@@ -44,7 +46,9 @@
 //      ("-…"), not credentials after a scheme nor sealed whole, and not digits on both
 //      sides ("1000:1000", the uid:gid of docker's and podman's --user). Only the
 //      password after the first ":" is sealed ("alice:enc:v1:…"), so the file still says
-//      whose it is;
+//      whose it is; with an empty password the user is the secret (an API's token given
+//      as the user, "sk_live_…:", as several services document it; not digits, "1000:")
+//      and the value is sealed whole ("-u", "enc:v1:…"; "-uenc:v1:…");
 //  10. "NAME=value" whose plain NAME is no credential name and whose value is secret by
 //      rules 2 to 11 as an argument of its own: a variable or a setting passed through
 //      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",
@@ -58,26 +62,43 @@
 //      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
 //      with its closing character doubled inside) and in a form's "&" list
 //      ("grant_type=x&client_secret=…"); and the password of Oracle's JDBC address
-//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed.
+//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed;
+//  12. for an env value only (an argument is one value, blanks and all): an argument
+//      list, its arguments as a shell splits a command line (parted by blanks outside
+//      quotes, '…' as it stands, "…" with a backslash escaping " \ $ ` and a line feed,
+//      outside quotes a backslash escaping any character; nothing expanded) and judged
+//      among themselves by rules 1 to 11, when it is no JSON, splits cleanly into two or
+//      more arguments and holds a secret in option syntax: in an argument that begins
+//      with "-" or is sealed whole, or in the one after an argument that begins with "-"
+//      ("--api-key …", "-u sk_live_…:", "node s.js --token=…", "-Ddb.password=… -Dx=y").
+//      It goes ahead of rules 2 to 11, which then judge the value whole only where its
+//      secrets stand elsewhere ("Server=my db;Password=p w"). Each secret is sealed where
+//      it stands, inside its quotes ("--api-key 'enc:v1:…'"); one that came from both
+//      sides of a quote's edge takes its whole argument, quotes and all. Whether a value
+//      is such a list is judged with its sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
-// secret-looking name (is_secret_env_name: X-API-Key, api_key, X-Auth-Token); as an option
-// also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A
-// plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
-// connection string go by rule 11 value by value. Credentials after a scheme are the
-// word Bearer, Basic or Token in any case, one or more blanks, then one token without
-// blanks and nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence
-// that begins with such a word ("Token limits apply") stays ordinary, while two words
-// such as "Basic setup" are taken for a credential, which costs no more than a mask.
-// Rules 1, 2, 7 and 8 seal the whole argument. A sealed argument is recognised again by a
-// rule that seals the same bytes, so sealing twice changes nothing; the joined user option
-// is judged ahead of rules 4 to 6, as a sealed password may end in Base64's "=". A
-// "NAME=value" argument whose value is sealed stays rule 4 ahead of rule 5, as files
-// written before rule 5 hold such a header.
+// name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,
+// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, keyboard or PWD), one rule
+// for options, variables, headers and JSON members alike; as an option also curl's
+// --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A plain name
+// holds none of "?", "&", ";", "#" and "://", so an address's query and a connection
+// string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
+// Basic or Token in any case, one or more blanks, then one token without blanks and
+// nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
+// begins with such a word ("Token limits apply") stays ordinary, while two words such
+// as "Basic setup" are taken for a credential, which costs no more than a mask.
+// Rules 1, 2, 7 and 8 seal the whole argument, and so does rule 9 where the user is the
+// secret. A sealed argument is recognised again by a rule that seals the same bytes, so
+// sealing twice changes nothing; the joined user option is judged ahead of rules 4 to 6,
+// as a sealed password may end in Base64's "=". A "NAME=value" argument whose value is
+// sealed stays rule 4 ahead of rule 5, as files written before rule 5 hold such a
+// header. Values sealed under an earlier, wider rule for credential names
+// ("--tokenizer", "enc:v1:…") still open by rule 2, 4 or 6, as sealed values.
 //
 // An env value is secret whole when its name is a credential name (API_KEY, GITHUB_TOKEN,
-// AUTHORIZATION) or ends in "_PWD" (MYSQL_PWD), else by rules 2 to 11 as an argument of
-// its own (MCP_HEADERS={"Authorization":"Bearer …"}, HEADERS=Authorization: Bearer …,
-// DATABASE_URL=postgres://u:pw@h/db).
+// AUTHORIZATION, MYSQL_PWD), else by rule 12 (ARGS=--api-key …), else by rules 2 to 11
+// as an argument of its own (MCP_HEADERS={"Authorization":"Bearer …"},
+// HEADERS=Authorization: Bearer …, DATABASE_URL=postgres://u:pw@h/db).
 //
 // The mask is never a value: keep_masked_secrets puts back what it stood for, or refuses.
 #pragma once
@@ -102,8 +123,9 @@ enum class SecretPart {
   kValue,         // rules 4 and 6: the part after the first "=" is the secret
   kJsonTexts,     // rule 3: the secret text values inside the JSON
   kWhole,         // rules 1, 2, 7 and 8: the whole argument is the secret
-  kUserPassword,  // rule 9, after its option: the part after the first ":"
+  kUserPassword,  // rule 9, after its option: the part after the first ":", or the whole
   kInner,         // rules 9 (joined), 10 and 11: the secret values inside the argument
+  kArguments,     // rule 12, of an env value: the secrets of the arguments in the list
 };
 
 // One part per argument, by the rules above.
@@ -126,13 +148,14 @@ std::string unsealed_env_value(std::string_view name, const std::string& value);
 
 // The secret values a child receives through these arguments, opened: each secret part
 // (the header's value, the value after "=", a text inside JSON with its escapes decoded,
-// or the whole), the password inside an address, and the credentials after a scheme
-// ("abc" of "Bearer abc"; of a header value, whatever follows its first blanks).
-// Empty values are left out.
+// or the whole), a user that is the secret also without its ":", the password inside an
+// address, and the credentials after a scheme ("abc" of "Bearer abc"; of a header value,
+// whatever follows its first blanks). Empty values are left out.
 std::vector<std::string> secret_argument_values(const std::vector<std::string>& args);
 
-// The same for env values (name, value as stored or plain), and each secret given sealed
-// also as given: a child started with a sealed value sees that text.
+// The same for env values (name, value as stored or plain; of an argument list, each
+// secret as the child reads it, without its quotes and escapes), and each secret given
+// sealed also as given: a child started with a sealed value sees that text.
 std::vector<std::string> secret_env_values(const std::vector<std::pair<std::string, std::string>>& env);
 
 // Seals, in place, the plain secrets of one "apps" element: the secrets of its env text
@@ -152,13 +175,16 @@ int seal_app_entry_secrets(Json& entry);
 // was. So a header whose name was changed, or a JSON argument changed around its masks,
 // stands for no stored value.
 // Fails, with `entry` changed in part, when a value would still be the mask after that
-// (opened, so a mask stored before counts too; blanks, control and invisible characters
-// around it do not make it a value, so "********\r" counts): in an argument, or in an
-// env value that is secret by its name or its content, the whole of it, a header's value
-// (whatever its name), a joined user option's password, a parameter's value or a text
-// inside JSON, each also after a scheme ("Bearer ********") and after any "=". The text,
-// with the argument as masked_argument shows it or the env name: "Bitte gib den Wert für
-// „{}“ ein: ******** steht nur für einen schon gespeicherten Wert."
+// (opened, so a mask stored before counts too; what shows as nothing around it,
+// core::is_invisible, does not make it a value, so "********\r" and the mask beside a
+// variation selector or a filler count): in an argument, or in an env value that is
+// secret by its name or its content, the whole of it, a header's value (whatever its
+// name), a user option's password or, with an empty password, its user ("********:"),
+// a parameter's value, a text inside JSON or, in an env value, a secret argument of it
+// as an argument list ("--api-key ********"), each also after a scheme ("Bearer
+// ********") and after any "=". The text, with the argument as masked_argument shows it
+// (without what shows as nothing but its spaces) or the env name: "Bitte gib den Wert
+// für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert."
 Result<void> keep_masked_secrets(Json& entry, const Json* earlier);
 
 // The entry as the pages see it: env text values opened and every secret argument or env
@@ -169,8 +195,9 @@ void mask_app_entry_secrets(Json& entry);
 // A secret argument as the pages and the log lines show it: a credential header with
 // kMaskedSecret as its value ("Authorization: ********"), a JSON argument with
 // kMaskedSecret for each of its non-empty secret texts ({"Authorization":"********"}),
-// the same for each secret of rules 9 to 11 ("alice:********",
-// "--env=GITHUB_TOKEN=********", "Server=db;Password=********;"), any other wholly as
+// the same for each secret of rules 9 to 12 ("alice:********",
+// "--env=GITHUB_TOKEN=********", "Server=db;Password=********;",
+// "--api-key '********' -v"), any other wholly as
 // kMaskedSecret; an ordinary argument (kNone) as it is.
 std::string masked_argument(std::string_view arg, SecretPart part);
 

@@ -26,6 +26,49 @@ void tell_key_notices() {
   }
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Where `word` (upper-case ASCII) stands in `text` from `from` on, ASCII letters compared
+// in any case.
+size_t find_ascii_caseless(std::string_view text, std::string_view word, size_t from) {
+  for (size_t at = from; at + word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size() && (text[at + i] == word[i] || text[at + i] == word[i] - 'A' + 'a')) ++i;
+    if (i == word.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Whether the word whose last character stands before `end` ends there: at the end of
+// the name, before a character that is no ASCII letter (a separator or a digit), or
+// before the upper-case letter that begins the next word of a camel-case name.
+bool ends_word(std::string_view name, size_t end) {
+  return end == name.size() || !is_ascii_letter(name[end]) ||
+         (is_ascii_lower(name[end - 1]) && is_ascii_upper(name[end]));
+}
+
+// Whether a word begins at `at` after a separator: after a character that is no ASCII
+// letter or digit, or as the upper-case letter after a lower-case one ("dbPwd").
+bool begins_word(std::string_view name, size_t at) {
+  if (at == 0) return false;
+  const char before = name[at - 1];
+  return !(is_ascii_letter(before) || (before >= '0' && before <= '9')) ||
+         (is_ascii_lower(before) && is_ascii_upper(name[at]));
+}
+
+struct CredentialWord {
+  std::string_view text;
+  bool after_separator;  // the short words, which begin many names of other meaning
+};
+
+constexpr CredentialWord kCredentialWords[] = {
+    {"PASSPHRASE", false}, {"PASSWORD", false}, {"PASSWORT", false}, {"PASSWD", false}, {"PASSCODE", false},
+    {"SECRET", false},     {"TOKEN", false},    {"PASS", false},     {"KEY", false},    {"PWD", true},
+    {"PW", true},
+};
+
 }  // namespace
 
 std::string seal_secret(std::string_view text) {
@@ -62,12 +105,15 @@ bool seal_json_value_in_place(Json& value) {
 }
 
 bool is_secret_env_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  for (const char* word : {"TOKEN", "SECRET", "PASSWORD", "PASS", "KEY"}) {
-    if (upper.find(word) != std::string::npos) return true;
+  for (const CredentialWord& word : kCredentialWords) {
+    for (size_t at = find_ascii_caseless(name, word.text, 0); at != std::string_view::npos;
+         at = find_ascii_caseless(name, word.text, at + 1)) {
+      if (word.after_separator && !begins_word(name, at)) continue;
+      const size_t end = at + word.text.size();
+      if (ends_word(name, end)) return true;
+      // The plural: "API_KEYS", "access_tokens".
+      if (end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) return true;
+    }
   }
   return false;
 }

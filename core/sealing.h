@@ -27,8 +27,18 @@ std::string unseal_secret(std::string_view text);
 // value, and a failed seal, leave the value alone and give false.
 bool seal_json_value_in_place(Json& value);
 
-// True when the name, ASCII letters upper-cased, contains TOKEN, SECRET, PASSWORD, PASS
-// or KEY.
+// Whether a name (a variable's, an option's without its "-", a header's, a JSON member's)
+// names a credential: it holds one of the credential words TOKEN, SECRET, PASSWORD,
+// PASSWORT (German), PASSWD, PASSPHRASE, PASSCODE, PASS and KEY (ASCII letters in any
+// case) where the word ends the name or is followed by a character that is no ASCII
+// letter ("GITHUB_TOKEN", "token2", "X-Auth-Token", "apitoken", "MONKEY") or, inside a
+// word written in camel case, by an upper-case letter after its own lower-case last
+// letter ("apiKeyValue"); a plural "S" may follow the word first ("API_KEYS"). A
+// credential word that only begins a longer word counts not ("tokenizer", "TOKENIZER",
+// "keyboard", "passage", "secretary"). The short words PW and PWD count the same way and
+// only after a character that is no ASCII letter or digit, or as the upper-case start of
+// a camel-case word ("DB_PW", "MYSQL_PWD", "dbPwd"): "PWD" and "OLDPWD" name working
+// folders.
 bool is_secret_env_name(std::string_view name);
 
 }  // namespace tarvo::core

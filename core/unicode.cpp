@@ -134,6 +134,18 @@ bool is_white_space(char32_t cp) {
   return icu_library().u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
 }
 
+bool is_invisible(char32_t cp) {
+  // ASCII's are its controls and SPACE.
+  if (cp < 0x80) return cp <= 0x20 || cp == 0x7F;
+  const IcuLibrary& icu = icu_library();
+  const UChar32 c = static_cast<UChar32>(cp);
+  if (icu.u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) || icu.u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+    return true;
+  }
+  const int8_t type = icu.u_charType(c);
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
 char32_t next_code_point(std::string_view text, size_t& pos) {
   const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
   const unsigned char lead = byte(pos);

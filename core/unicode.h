@@ -1,9 +1,9 @@
 // Unicode text operations on UTF-8, backed by ICU: NFC, the default full lower-casing
 // (local paths and texts are compared in it), the caseless form that cloud paths are
-// judged in, White_Space, and the code point walk. Invalid UTF-8 input is treated as
-// U+FFFD where a function must read it. ICU is loaded on first use (core/icu_library.h);
-// ASCII text and the code point walk never need it, so a server whose requests and state
-// are ASCII does not load it.
+// judged in, White_Space and what shows as nothing, and the code point walk. Invalid
+// UTF-8 input is treated as U+FFFD where a function must read it. ICU is loaded on first
+// use (core/icu_library.h); ASCII text and the code point walk never need it, so a server
+// whose requests and state are ASCII does not load it.
 #pragma once
 
 #include <string>
@@ -27,6 +27,10 @@ std::string caseless_key(std::string_view text);
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t cp);
+
+// What shows as nothing: White_Space, Default_Ignorable_Code_Point (joiners, variation
+// selectors, fillers, tags) and the general categories Cc and Cf (controls, formats).
+bool is_invisible(char32_t cp);
 
 // The text without White_Space characters at both ends (a byte-order mark is not white space).
 std::string_view trim_white_space(std::string_view text);

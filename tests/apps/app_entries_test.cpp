@@ -341,11 +341,13 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
   EXPECT_EQ(snapshot->apps[0].args, given);
 }
 
-// The secrets inside an argument (curl's user's password, a parameter of an address or a
-// connection string, a variable passed through an option, a JSON header list) and inside
-// an env value that is secret by its content (JSON or a header in it, a scheme): sealed in
-// the file exactly where get_apps shows the mask, every other byte kept, kept when the
-// pages store what they were shown, and opened for the app's start.
+// The secrets inside an argument (curl's user's password or a token as its user, a
+// parameter of an address or a connection string, a variable passed through an option, a
+// JSON header list) and inside an env value that is secret by its name or its content
+// (JSON or a header in it, a scheme, an argument list): sealed in the file exactly where
+// get_apps shows the mask, every other byte kept, kept when the pages store what they
+// were shown, and opened for the app's start. A name that only begins with a credential
+// word ("--tokenizer", TOKENIZER) keeps its value in the clear.
 TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand) {
   struct Row {
     const char* given;
@@ -367,16 +369,28 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       {"--user", "--user"},
       {"1000:1000", "1000:1000"},
       {"https://h/mcp?v=1", "https://h/mcp?v=1"},
+      {"-u", "-u"},
+      {"sk_live_user-14:", "********"},
+      {R"({"headers":[{"header":"X-API-Key","value":"tok-header-15"}]})",
+       R"({"headers":[{"header":"X-API-Key","value":"********"}]})"},
+      {"--tokenizer", "--tokenizer"},
+      {"cl100k_base", "cl100k_base"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization":"Bearer tok-env-json-11"})", R"({"Authorization":"********"})"}},
       {"HEADERS", {"Authorization: Bearer tok-env-header-12", "Authorization: ********"}},
       {"AUTHORIZATION", {"Bearer tok-env-13", "********"}},
       {"HOST", {"db.example", "db.example"}},
+      {"DB_PW", {"pw-env-17", "********"}},
+      {"ARGS", {"--api-key tok-env-list-18 --verbose", "--api-key ******** --verbose"}},
+      {"CMD", {"npx s --api-key 'tok-env-list-16' -v", "npx s --api-key '********' -v"}},
+      {"TOKENIZER", {"cl100k_base", "cl100k_base"}},
   };
-  const char* const secrets[] = {"pw-user-1",  "pw-joined-2", "pw-equals-3", "tok-query-4",     "pw-jdbc-5",
-                                 "pw-conn-6",  "tok-env-7",   "tok-set-8",   "tok-list-9",      "tok-pair-10",
-                                 "tok-env-json-11", "tok-env-header-12",    "tok-env-13"};
+  const char* const secrets[] = {
+      "pw-user-1",       "pw-joined-2",       "pw-equals-3",     "tok-query-4",     "pw-jdbc-5",
+      "pw-conn-6",       "tok-env-7",         "tok-set-8",       "tok-list-9",      "tok-pair-10",
+      "tok-env-json-11", "tok-env-header-12", "tok-env-13",      "sk_live_user-14", "tok-header-15",
+      "tok-env-list-16", "pw-env-17",         "tok-env-list-18"};
   std::vector<std::string> given, shown;
   for (const Row& row : args) {
     given.push_back(row.given);

@@ -287,6 +287,15 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"Server=db;User Id=sa;Password=pw-53;", "Server=db;User Id=sa;Password=********;"},
       {"--env=GITHUB_TOKEN=tok-59", "--env=GITHUB_TOKEN=********"},
       {R"([["Authorization","tok-61"]])", R"([[\"Authorization\",\"********\"]])"},
+      // A token as curl's user, a header list naming its header under "header", a name
+      // that only begins with a credential word, one that ends in a short one.
+      {"-u", "-u"},
+      {"sk_live_tok-67:", "********"},
+      {R"([{"header":"X-API-Key","value":"tok-71"}])", R"([{\"header\":\"X-API-Key\",\"value\":\"********\"}])"},
+      {"--tokenizer", "--tokenizer"},
+      {"cl100k_base", "cl100k_base"},
+      {"--db-pw", "--db-pw"},
+      {"pw-73", "********"},
   };
   std::vector<std::string> given;
   std::string shown;

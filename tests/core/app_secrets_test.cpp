@@ -100,6 +100,11 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
        {R"({"headers":[{"name":"Authorization","value":"t0k"}]})", R"([["Authorization","t0k"]])",
         R"([{"value":"k","Key":"x-api-key"}])", R"(--headers=[["Cookie","s=1"],["Accept","*/*"]])"},
        {P::kJsonTexts, P::kJsonTexts, P::kJsonTexts, P::kJsonTexts}},
+      // Under any member but "value", in any case: "header" as some servers' lists write it.
+      {"a JSON header list naming its header under another member",
+       {R"([{"header":"X-API-Key","value":"k"}])", R"({"headers":[{"Header":"Authorization","Value":"t"}]})",
+        R"([{"field":"x-api-key","value":"k"}])"},
+       {P::kJsonTexts, P::kJsonTexts, P::kJsonTexts}},
       // The name must stand beside the value: in the same object, first in the same array.
       {"a JSON list whose names are no credential's",
        {R"({"headers":[{"name":"Accept","value":"*/*"}]})", R"([["Accept","x"],["a","Authorization"]])",
@@ -114,6 +119,10 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
         "client.pem", "--auth=Bearer a:b"},
        {P::kNone, P::kUserPassword, P::kNone, P::kUserPassword, P::kInner, P::kInner, P::kNone, P::kNone,
         P::kValue}},
+      // A token given as the user with an empty password is sealed whole; so stored, the
+      // joined short form has no "=" for rule 6 to find it by.
+      {"a token as the user", {"-u", "sk_live_x:", "-usk_live_x:", "--user=sk_live_x:", "-uenc:v1:AAAA"},
+       {P::kNone, P::kUserPassword, P::kInner, P::kInner, P::kInner}},
       {"curl's user and password joined to its option",
        {"-ualice:pw", "--user=alice:pw", "-Uproxy:pw", "--proxy-user=p:w", "--user=alice:a=b"},
        {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
@@ -157,6 +166,23 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
        {P::kNone, P::kInner, P::kInner}},
       {"options whose value is a credential", {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t"},
        {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue}},
+      // A credential word counts where it ends the name or is followed by a separator, a
+      // digit, a camel-case word or a plural "s"; also after another word ("apitoken").
+      {"options named by a credential word",
+       {"--db-pw", "p", "--apitoken", "t", "--token2", "t", "--apiKeyValue", "k", "--api-keys", "k", "--DB_PASS", "p"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole,
+        P::kNone, P::kWhole}},
+      // Not where the word only begins a longer one.
+      {"options whose name only begins with a credential word",
+       {"--tokenizer", "cl100k_base", "--tokenizer=cl100k_base", "--keyboard", "de", "--passage=x", "--secretary", "s"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      // Surprising: "--max-tokens" names a number, yet the plural counts, as "API_KEYS"
+      // holds keys; a mask costs less than a key in the clear.
+      {"a plural credential word", {"--max-tokens", "4096"}, {P::kNone, P::kWhole}},
+      // One argument is one value, blanks and all: what a shell would split it into is no
+      // matter here ("--password=correct horse" is one password).
+      {"an argument with blanks", {"--password=correct horse", "sh", "-c", "node s.js --api-key k"},
+       {P::kValue, P::kNone, P::kNone, P::kNone}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
@@ -189,6 +215,21 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"OLDPWD", "/tmp", P::kNone},
       {"NODE_OPTIONS", "--max-old-space-size=4096", P::kNone},
       {"HOST", "********", P::kNone},
+      {"DB_PW", "p", P::kWhole},
+      {"dbPwd", "p", P::kWhole},
+      {"TOKENIZER", "cl100k_base", P::kNone},
+      {"TOKENIZERS_PARALLELISM", "false", P::kNone},
+      // An argument list: a secret in option syntax among two or more arguments.
+      {"ARGS", "--api-key k --verbose", P::kArguments},
+      {"EXTRA", "-u 'sk_live_x:'", P::kArguments},
+      {"JAVA_OPTS", "-Ddb.password=p -Dx=y", P::kArguments},
+      {"CMD", "node s.js --token=t", P::kArguments},
+      {"ARGS", "--api-key 'k", P::kNone},  // an open quote: judged as it stands
+      {"ARGS", "--verbose --port 8080", P::kNone},
+      // No secret in option syntax: one value, judged whole.
+      {"CONNECTION", "Server=my db;Password=p w", P::kInner},
+      {"HEADER", "-H Authorization: Bearer t", P::kHeaderValue},
+      {"MCP_HEADERS", R"({"Authorization": "Bearer t", "x": "--token t"})", P::kJsonTexts},
   };
   for (const Case& c : cases) EXPECT_EQ(env_value_part(c.name, c.value), c.part) << c.name;
 }
@@ -322,9 +363,10 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
 
 // The secrets inside an argument or an env value (curl's user's password, a parameter of
 // an address or a connection string, a variable passed through an option, a header list
-// in JSON, a header or JSON in an env value) are sealed and masked where they stand, and
-// every other byte stays: the child gets the text byte for byte, the pages see what the
-// secret belongs to, and what they were shown, sent back, keeps what was stored.
+// in JSON, a header or JSON in an env value, an argument list in an env value) are sealed
+// and masked where they stand, and every other byte stays: the child gets the text byte
+// for byte, the pages see what the secret belongs to, and what they were shown, sent
+// back, keeps what was stored.
 TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   struct Row {
     std::string given;
@@ -342,12 +384,29 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
        R"({"headers":[{"name":"Authorization","value":"********"}]})"},
       {R"([["X-Api-Key", "tok-8"]])", R"([["X-Api-Key", "********"]])"},
       {"--port=8080", "--port=8080"},
+      {"--tokenizer", "--tokenizer"},
+      {"cl100k_base", "cl100k_base"},
+      // A token as the user, sealed whole with its ":".
+      {"-u", "-u"},
+      {"sk_live_tok-12:", "********"},
+      {"-usk_live_tok-13:", "-u********"},
+      {R"([{"header":"X-API-Key","value":"tok-14"}])", R"([{"header":"X-API-Key","value":"********"}])"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
       {"HEADERS", {"Authorization: Bearer tok-10", "Authorization: ********"}},
       {"AUTHORIZATION", {"Bearer tok-11", "********"}},
       {"HOST", {"h", "h"}},
+      {"DB_PW", {"pw-17", "********"}},
+      {"ARGS", {"--api-key tok-18 --verbose", "--api-key ******** --verbose"}},
+      {"EXTRA", {"-u sk_live_tok-19: -v", "-u ******** -v"}},
+      {"TOKENIZER", {"cl100k_base", "cl100k_base"}},
+      // Each secret inside its quotes, escapes and all; one across a quote's edge takes
+      // its whole argument.
+      {"CMD", {R"(node s.js --api-key 'tok 15' --db-pw "pw-\"16\"" -v)",
+               R"(node s.js --api-key '********' --db-pw "********" -v)"}},
+      {"OPTS", {"-x --token a'b c'd", "-x --token ********"}},
+      {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -361,7 +420,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 11);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 20);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -379,8 +438,9 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const auto& [name, value] : entry["env"].items()) env_pairs.emplace_back(name, value.get<std::string>());
   std::vector<std::string> values = secret_argument_values(stored);
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
-  for (const char* secret :
-       {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10", "tok-11"}) {
+  for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
+                             "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -390,6 +450,33 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   EXPECT_EQ(shown["env"], shown_env);
   ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
   EXPECT_EQ(shown, entry);
+}
+
+// Sealing never changes how an env value is judged, so it opens as it was given: a list
+// whose first argument is sealed whole still is one, a value that splits cleanly only
+// once its secret is sealed still is none.
+TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
+  struct Case {
+    const char* value;
+    P part;
+  };
+  const Case cases[] = {
+      {"--db=postgres://u:pw@h/x -v", P::kArguments},
+      {"--api-key a= 'k' '", P::kValue},  // an open quote: one value
+      {"-u 'sk_live_x:' -v", P::kArguments},
+      {"--header=Authorization: Bearer t -v", P::kHeaderValue},
+      {"node s.js --token \"a b\" --key=c", P::kArguments},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Json entry = {{"env", {{"ARGS", c.value}}}};
+    EXPECT_EQ(env_value_part("ARGS", c.value), c.part);
+    EXPECT_EQ(seal_app_entry_secrets(entry), 1);
+    const std::string sealed = entry["env"]["ARGS"].get<std::string>();
+    EXPECT_EQ(env_value_part("ARGS", sealed), c.part) << sealed;
+    EXPECT_EQ(unsealed_env_value("ARGS", sealed), c.value);
+    EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  }
 }
 
 // The mask is what the pages were shown for a stored value, never a value of its own: sent
@@ -444,6 +531,24 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
       {"the mask and a carriage return", {"-H", "********\r"}, Json::object(), nullptr, refusal("********")},
       {"the mask and an invisible space", {"Authorization: Bearer ********\u200b"}, Json::object(), nullptr,
        refusal("Authorization: ********")},
+      // By the characters' properties (default ignorable, white space, controls, formats),
+      // not a list: none of these may stand beside the mask.
+      {"the mask and a combining grapheme joiner", {"-H", "Authorization: ********\u034f"}, Json::object(), nullptr,
+       refusal("Authorization: ********")},
+      {"the mask and a variation selector", {"Bearer ********\ufe0f"}, Json::object(), nullptr, refusal("********")},
+      {"the mask and a tag space", {"--api-key=\U000E0020********"}, Json::object(), nullptr, refusal("********")},
+      {"the mask and a Hangul filler", {"-ualice:********\u3164"}, Json::object(), nullptr,
+       refusal("-ualice:********")},
+      {"the mask and a Hangul choseong filler", {"https://h/mcp?token=\u115f********"}, Json::object(), nullptr,
+       refusal("https://h/mcp?token=********")},
+      {"an env value and a variation selector", {"-H"}, {{"API_KEY", "********\ufe0f"}}, nullptr, refusal("API_KEY")},
+      // What shows as nothing is left out of the refusal's text too.
+      {"a direction mark in the text the refusal shows", {"{\"note\u202e\":\"********\"}"}, Json::object(), nullptr,
+       refusal(R"({"note":"********"})")},
+      {"a token as the user", {"-u", "********:"}, Json::object(), nullptr, refusal("********")},
+      {"a token as the joined user", {"-u********:"}, Json::object(), nullptr, refusal("-u********")},
+      {"a secret of an env value's argument list", {"-H"}, {{"ARGS", "--api-key '********'"}}, nullptr,
+       refusal("ARGS")},
       {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
       {"a parameter", {"https://h/mcp?v=1&token=********"}, Json::object(), nullptr,
        refusal("https://h/mcp?v=1&token=********")},
@@ -478,7 +583,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
   Result<void> kept = keep_masked_secrets(lone, nullptr);
   ASSERT_FALSE(kept.ok());
   EXPECT_EQ(kept.error(), refusal("********"));
-  Json plain = {{"args", {"--pattern=a*b", "Authorization: Bearer new-5"}}, {"env", {{"HOST", "********"}}}};
+  Json plain = {{"args", {"--pattern=a*b", "Authorization: Bearer new-5", "echo ********"}},
+                {"env", {{"HOST", "********"}, {"NOTE", "-e ********"}}}};
   EXPECT_TRUE(keep_masked_secrets(plain, nullptr).ok());
 }
 
@@ -490,6 +596,30 @@ TEST_F(AppSecretsEntryTest, AHeaderSealedAfterItsEqualsSignStillOpens) {
   EXPECT_EQ(seal_app_entry_secrets(entry), 0);
   mask_app_entry_secrets(entry);
   EXPECT_EQ(entry["args"], (Json{"--header", "********"}));
+}
+
+// Values sealed while every name that merely held a credential word counted ("--tokenizer"
+// too) stay sealed in stored files and open as they were given.
+TEST_F(AppSecretsEntryTest, ValuesSealedUnderTheWiderNameRuleStillOpen) {
+  const std::vector<std::string> plain = {"--tokenizer", "cl100k_base", "--tokenizer=o200k_base",
+                                          "X-Tokenizer: t", R"({"tokenizer":"p50k_base"})"};
+  const std::vector<std::string> stored = {"--tokenizer", seal_secret("cl100k_base"),
+                                           "--tokenizer=" + seal_secret("o200k_base"),
+                                           "X-Tokenizer: " + seal_secret("t"),
+                                           R"({"tokenizer":")" + seal_secret("p50k_base") + R"("})"};
+  EXPECT_EQ(unsealed_arguments(stored), plain);
+  const std::string env = seal_secret("cl100k_base");
+  EXPECT_EQ(unsealed_env_value("TOKENIZER", env), "cl100k_base");
+  Json entry = {{"args", stored}, {"env", {{"TOKENIZER", env}}}};
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  // The pages see the env value, no secret by its name now, as it is; a sealed argument
+  // as the mask, which sent back keeps it.
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown["env"]["TOKENIZER"], "cl100k_base");
+  EXPECT_EQ(shown["args"][1], "********");
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown["args"], entry["args"]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/app_secrets.h"
 #include "core/base64.h"
 #include "core/credential_migration.h"
 #include "platform/files.h"
@@ -203,10 +204,23 @@ TEST_F(SealingTest, SealJsonValueInPlaceOnlyTouchesPlainStrings) {
   EXPECT_EQ(unseal_secret(v.get<std::string>()), "token");
 }
 
-TEST(SecretEnvName, UpperCasedSubstrings) {
-  for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret"})
+// A credential word counts where it ends the name or is followed by what is no letter
+// (a separator, a digit), a camel-case word or a plural "s"; not where it only begins a
+// longer word.
+TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
+  for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret",
+                           "apitoken", "token2", "X-Auth-Token", "apiKey", "passwd", "DB_PASS", "DB_PASSWD",
+                           "DB_PW", "MYSQL_PWD", "db-pw", "dbPwd", "apiKeyValue", "KEY_FILE", "API_KEYS",
+                           "access_tokens", "TARVO_EMAIL_PASSWORT", "passcode",
+                           // Surprising, and masked as before: "max_tokens" is a number, "BYPASS" no
+                           // password; a mask costs less than a credential in the clear.
+                           "max_tokens", "BYPASS"})
     EXPECT_TRUE(is_secret_env_name(name)) << name;
-  for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE"}) EXPECT_FALSE(is_secret_env_name(name)) << name;
+  for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE", "tokenizer", "TOKENIZER", "TOKENIZERS_PARALLELISM",
+                           "keyboard", "passage", "secretary", "KEYCLOAK_URL", "keystore", "PASSWORDLESS",
+                           // PWD and PW count only after a separator: these are folders and words.
+                           "PWD", "OLDPWD", "pw", "UPWARD"})
+    EXPECT_FALSE(is_secret_env_name(name)) << name;
 }
 
 class MigrationTest : public testing::AppDataTest {};
@@ -236,11 +250,15 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
 }
 
 // Secret arguments written before they were sealed: sealed like the env values, the
-// option itself left readable, and a second start finds nothing left to do.
+// option itself left readable, and a second start finds nothing left to do. So are the
+// forms once left in the clear: a token as curl's user, an env name ending "_PW", an env
+// value holding an argument list.
 TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
-  const Json args = {"-y", "--figma-api-key=figd_1", "--access-token", "sbp_2", "postgresql://u:pw@h/db", "--port=1"};
-  write_state({{"apps", Json::array({{{"name", "a"}, {"args", args}, {"env", Json::object()}}})}});
-  EXPECT_EQ(migrate_state_credentials(), 3);
+  const Json args = {"-y",       "--figma-api-key=figd_1", "--access-token", "sbp_2",
+                     "postgresql://u:pw@h/db", "--port=1", "-u", "sk_live_3:"};
+  const Json env = {{"DB_PW", "pw_4"}, {"ARGS", "--api-key k_5 -v"}};
+  write_state({{"apps", Json::array({{{"name", "a"}, {"args", args}, {"env", env}}})}});
+  EXPECT_EQ(migrate_state_credentials(), 6);
   const Json stored = parse_json(read_text(state_path())).value()["apps"][0]["args"];
   EXPECT_EQ(stored[0], "-y");
   EXPECT_TRUE(stored[1].get<std::string>().starts_with("--figma-api-key=enc:v1:")) << stored[1];
@@ -248,7 +266,13 @@ TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
   EXPECT_EQ(unseal_secret(stored[3].get<std::string>()), "sbp_2");
   EXPECT_EQ(unseal_secret(stored[4].get<std::string>()), "postgresql://u:pw@h/db");
   EXPECT_EQ(stored[5], "--port=1");
-  EXPECT_EQ(read_text(state_path()).find("figd_1"), std::string::npos);
+  EXPECT_EQ(unseal_secret(stored[7].get<std::string>()), "sk_live_3:");
+  const Json stored_env = parse_json(read_text(state_path())).value()["apps"][0]["env"];
+  EXPECT_EQ(unseal_secret(stored_env["DB_PW"].get<std::string>()), "pw_4");
+  EXPECT_EQ(unsealed_env_value("ARGS", stored_env["ARGS"].get<std::string>()), "--api-key k_5 -v");
+  for (const char* secret : {"figd_1", "sk_live_3", "pw_4", "k_5"}) {
+    EXPECT_EQ(read_text(state_path()).find(secret), std::string::npos) << secret;
+  }
   EXPECT_EQ(migrate_state_credentials(), 0);
 }
 

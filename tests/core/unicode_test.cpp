@@ -1,6 +1,7 @@
-// The Unicode operations against ICU itself, called directly here: the code point walk
-// and White_Space, which settle ASCII without ICU, and NFC and lower-casing through the
-// table of ICU's functions, each checked against ICU's own C++ interface.
+// The Unicode operations against ICU itself, called directly here: the code point walk,
+// White_Space and what shows as nothing, which settle ASCII without ICU, and NFC and
+// lower-casing through the table of ICU's functions, each checked against ICU's own C++
+// interface.
 #include "core/unicode.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,24 @@ TEST(WhiteSpace, AgreesWithIcuOnEveryCodePoint) {
   for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
     ASSERT_EQ(is_white_space(static_cast<char32_t>(cp)), static_cast<bool>(u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE)))
         << std::hex << cp;
+  }
+}
+
+// Its own answer for ASCII included, and so what the recogniser of masks takes for
+// nothing beside them (the fillers and selectors that show as nothing among them).
+TEST(Invisible, AgreesWithIcusPropertiesOnEveryCodePoint) {
+  for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
+    const int8_t type = u_charType(cp);
+    const bool expected = u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE) ||
+                          u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || type == U_CONTROL_CHAR ||
+                          type == U_FORMAT_CHAR;
+    ASSERT_EQ(is_invisible(static_cast<char32_t>(cp)), expected) << std::hex << cp;
+  }
+  for (char32_t cp : {U'\u034F', U'\uFE0F', U'\U000E0020', U'\u3164', U'\u115F', U'\u200B', U'\u00AD', U'\u0000'}) {
+    EXPECT_TRUE(is_invisible(cp)) << std::hex << static_cast<uint32_t>(cp);
+  }
+  for (char32_t cp : {U'*', U'a', U'\u00E9', U'\u0301', U'\uFFFD'}) {
+    EXPECT_FALSE(is_invisible(cp)) << std::hex << static_cast<uint32_t>(cp);
   }
 }
 
