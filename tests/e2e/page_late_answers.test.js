@@ -142,7 +142,10 @@ test('while the stored state cannot be read, the protected files stay as read, a
   await page.click('#pf-pattern-add');
   await toastSays('Nothing was changed: the folders in Tarvo could not be loaded. Click “Try again” first.');
   await bridgeIdle(page);
-  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n).filter((c) => c !== 'load_state'), asked), []);
+  // The page's own timers go on asking (pending deletes and the like); what must not come
+  // is a command that stores.
+  const stores = (c) => c === 'save_state' || c.startsWith('set_');
+  assert.deepEqual(await page.evaluate((n) => window.__tarvoBridge.calls.slice(n), asked).then((calls) => calls.filter(stores)), []);
   assert.deepEqual(stored().protected_files, protectedFiles);
   await page.evaluate(() => pfClosePanel());
 
