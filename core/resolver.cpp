@@ -531,30 +531,68 @@ StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot
   return Level::kYellow;
 }
 
+namespace {
+
+// What one form knows of a scheme's keys: the levels stored (keys that meet giving the
+// stricter) and the shared items.
+struct CloudKeys {
+  std::map<std::string, StoredLevel, std::less<>> levels;
+  std::set<std::string, std::less<>> items;
+
+  CloudKeys(std::string_view scheme, const StateSnapshot& snapshot, CloudKey key_of)
+      : levels(cloud_levels(scheme, snapshot.permissions, key_of)) {
+    for (const SharedItem& item : snapshot.items) {
+      if (item.path.starts_with(scheme)) items.insert(key_of(item.path));
+    }
+  }
+
+  // The answer at one step of a walk: the level stored under `key`, else "yellow" where a
+  // shared item is `key` (`own`: the path itself is no ancestor, and an item there gives
+  // nothing); nothing when neither.
+  std::optional<StoredLevel> at(std::string_view key, bool own) const {
+    if (auto it = levels.find(key); it != levels.end()) return it->second;
+    if (!own && items.contains(key)) return StoredLevel(Level::kYellow);
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
 StoredLevel internal::cloud_level_in_form(std::string_view path, const StateSnapshot& snapshot, CloudForm form) {
   if (!is_cloud_path(path)) return Level::kRed;
-  const CloudKey key_of = cloud_key(form);
   const std::string_view scheme = cloud_scheme(path);
-  const auto levels = cloud_levels(scheme, snapshot.permissions, key_of);
-  const std::string key = key_of(path);
-  if (auto it = levels.find(key); it != levels.end()) return it->second;
-
-  std::set<std::string, std::less<>> item_keys;
-  for (const SharedItem& item : snapshot.items) {
-    if (item.path.starts_with(scheme)) item_keys.insert(key_of(item.path));
-  }
-  // Ancestors from the nearest to the one with a single segment.
+  const CloudKeys exact(scheme, snapshot, cloud_path_exact_key);
+  const std::optional<CloudKeys> widest =
+      form == CloudForm::kWidest ? std::optional<CloudKeys>(std::in_place, scheme, snapshot, cloud_path_match_key)
+                                 : std::nullopt;
+  // The walk goes from the path to the ancestor of a single segment and ends at the first
+  // step that a key meets as written. In the widest form every key met on the way counts,
+  // the stricter winning: a name that meets a stored one only when folded may be another
+  // item at the provider, or the same one written in another case, and neither may lift
+  // the level of a folder above it (a green "Docs/Geheim/Strasse" below a red
+  // "Docs/Geheim" does not open "Docs/GEHEIM/Straße", which Dropbox and OneDrive keep in
+  // the red folder).
+  std::optional<StoredLevel> met;
+  auto stricter_with_met = [&met](const StoredLevel& level) { return met ? stricter_level(*met, level) : level; };
+  // The answer at one step when a key meets it as written, after the widest form's.
+  auto step_ends_walk = [&](std::string_view step, bool own) -> std::optional<StoredLevel> {
+    if (widest) {
+      if (auto level = widest->at(cloud_path_match_key(step), own)) met = stricter_with_met(*level);
+    }
+    if (auto level = exact.at(step, own)) return stricter_with_met(*level);
+    return std::nullopt;
+  };
+  const std::string key = cloud_path_exact_key(path);
+  if (auto level = step_ends_walk(key, true)) return *level;
   for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme.size(); cut = key.rfind('/', cut - 1)) {
-    const std::string_view ancestor = std::string_view(key).substr(0, cut);
-    if (auto it = levels.find(ancestor); it != levels.end()) return it->second;
-    if (item_keys.contains(ancestor)) return Level::kYellow;
+    if (auto level = step_ends_walk(std::string_view(key).substr(0, cut), false)) return *level;
   }
   // The scheme with one slash has always been the shortest prefix a Drive path was
   // looked up under; a level stored there still holds for the whole Drive.
   if (scheme == "gdrive://") {
-    if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return *level;
+    if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return stricter_with_met(*level);
   }
-  return Level::kRed;
+  return met ? *met : StoredLevel(Level::kRed);
 }
 
 bool internal::in_active_cloud_item(std::string_view path, const std::vector<SharedItem>& items, CloudForm form) {

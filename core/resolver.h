@@ -94,14 +94,18 @@ StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot
 // shared items each brought to the form, and the stricter of the two levels counts
 // (stricter_level): a grant holds only where both forms give it, so it covers no item the
 // provider keeps apart ("dropbox://Docs/Straße" beside a green "dropbox://Docs/Strasse"),
-// and a refusal holds for every spelling the provider may take for the same item. In each
-// form: the level stored for the path; else, for each ancestor from the nearest to the
-// one of a single segment, a level stored for it, or "yellow" when a shared item (any
+// and a refusal holds for every spelling the provider may take for the same item. In the
+// exact form: the level stored for the path; else, for each ancestor from the nearest to
+// the one of a single segment, a level stored for it, or "yellow" when a shared item (any
 // kiActive) is that ancestor; else, for a Drive path, a level stored under "gdrive:/"
 // exactly (the whole Drive); else "red" (cloud paths are closed unless something grants
-// them), as for a text that is no cloud path. Where several stored keys meet in one
-// form, the stricter of their levels counts there. The keys are read as stored, nothing
-// is written back.
+// them), as for a text that is no cloud path. In the widest form the same walk goes on
+// past every key that meets only there, down to the step the exact form stops at, and
+// every level met on the way counts, the stricter winning: with "Docs/Geheim" red and
+// "Docs/Geheim/Strasse" green, "Docs/GEHEIM/Straße" is red, as that folder lies in the
+// red one for Dropbox and OneDrive. Where several stored keys meet in one form, the
+// stricter of their levels counts there. The keys are read as stored, nothing is written
+// back.
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path is one of Tarvo's own files: the lower-cased normal form of the path

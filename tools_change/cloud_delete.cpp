@@ -33,7 +33,9 @@ mcp::ToolOutcome file_cloud_delete_request(const std::string& path) {
   request.file_name = cloud_file_name(path);
   request.file_size = fmt::format("Cloud-Datei ({})", provider_name(path));
   request.requester = "KI-App";
-  return file_delete_request(request, [](const std::string& p) { return core::cloud_path_match_key(p); });
+  // Requests are one where they name one item as written: two names that only folding
+  // meets (Strasse.txt, Straße.txt) may be two items, and the second must be filed too.
+  return file_delete_request(request, [](const std::string& p) { return core::cloud_path_exact_key(p); });
 }
 
 Result<void> carry_out_cloud_delete(const PendingDeleteRequest& request) {

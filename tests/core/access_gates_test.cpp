@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/resolver.h"
 #include "tests/core/access_fixture.h"
 
 namespace tarvo::core {
@@ -387,6 +388,45 @@ TEST_F(CloudAccessTest, AGrantCoversOnlyTheItemAsWritten) {
     }
   }
   EXPECT_EQ(judged, std::size(schemes) * std::size(setups) * std::size(pairs) * 4);
+}
+
+// Below a red folder, a green name and a red folder written in another case meet only in
+// different forms: the exact form passes the red folder, the widest stops at the green
+// name. Dropbox and OneDrive take "GEHEIM" for the red "Geheim" and keep "Straße" apart
+// from "Strasse", so every level met on the way down counts.
+TEST_F(CloudAccessTest, AGreenTwinBelowARedFolderInAnotherCaseOpensNothing) {
+  const char* schemes[] = {"dropbox://", "onedrive://", "gdrive://"};
+  Json state = json(R"({"items":[],"permissions":{}})");
+  for (const std::string scheme : schemes) {
+    state["items"].push_back({{"type", "folder"}, {"name", "Docs"}, {"path", scheme + "Docs"}, {"kiActive", true}});
+    state["permissions"][scheme + "Docs"] = "green";
+    state["permissions"][scheme + "Docs/Geheim"] = "red";
+    state["permissions"][scheme + "Docs/Geheim/Strasse"] = "green";
+    state["permissions"][scheme + "Docs/Offen/Gelb"] = "yellow";
+    state["permissions"][scheme + "Docs/Offen/Gelb/Strasse"] = "green";
+  }
+  const StateSnapshot snapshot = load(state);
+  const struct {
+    const char* rest;
+    bool reached;
+  } rows[] = {
+      {"Docs/Geheim/Strasse/t.txt", true},  // the green name as stored
+      {"Docs/GEHEIM/Stra\xC3\x9F" "e/t.txt", false},
+      {"Docs/geheim/STRA\xC3\x9F" "E/t.txt", false},
+      {"Docs/GEHEIM/Strasse/t.txt", false},  // the same item at two of them: a refusal too many
+      {"Docs/Geheim/Stra\xC3\x9F" "e/t.txt", false},
+      {"Docs/GEHEIM/t.txt", false},
+      {"Docs/offen/GELB/Stra\xC3\x9F" "e/t.txt", false},  // yellow above the twin: no writing
+      {"Docs/Offen/Gelb/Strasse/t.txt", true},
+      {"Docs/Offen/t.txt", true},
+  };
+  for (const std::string scheme : schemes) {
+    for (const auto& row : rows) {
+      const std::string path = scheme + row.rest;
+      EXPECT_EQ(!check_cloud_access(path, true, &snapshot, "").has_value(), row.reached) << path;
+      EXPECT_EQ(allows_copy(resolve_cloud_permission(path, snapshot)), row.reached) << path;
+    }
+  }
 }
 
 // A cloud listing names a child only where the gates would let a tool reach it past the

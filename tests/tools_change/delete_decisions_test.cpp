@@ -337,7 +337,8 @@ TEST_F(DecisionTest, AFolderFlippedToTheOutsideDuringConfirmationNeverLosesTheOu
 }
 
 // A cloud delete waits for the user like a local one: the request names the cloud path
-// and its provider, two spellings of one Dropbox item are one request, a level taken
+// and its provider, two spellings of one name as written are one request while names
+// that only folding meets are two (they may be two items at the provider), a level taken
 // back or the share switched off meanwhile refuses the confirmation, and only a
 // confirmation deletes.
 TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
@@ -359,7 +360,9 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   cloud_levels("green");
 
   EXPECT_EQ(request({{"path", "dropbox://Docs/alt.txt"}}), "\U0001F5D1 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.");
-  EXPECT_EQ(request({{"path", "dropbox:///Docs//ALT.txt"}}), "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+  EXPECT_EQ(request({{"path", "dropbox:///Docs//alt.txt"}}), "Loesch-Antrag fuer 'alt.txt' bereits gestellt.");
+  EXPECT_EQ(request({{"path", "dropbox://Docs/Strasse.txt"}}).substr(0, 4), "\U0001F5D1");
+  EXPECT_EQ(request({{"path", "dropbox://Docs/Stra\xC3\x9F" "e.txt"}}).substr(0, 4), "\U0001F5D1");
   // The share's name in other case is refused before: as written, nothing grants it.
   EXPECT_TRUE(request({{"path", "dropbox://docs//ALT.txt"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
   EXPECT_EQ(request({{"path", "gdrive://Projekte/Ordner/"}}),
@@ -367,11 +370,11 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   EXPECT_EQ(request({{"path", "dropbox://Docs/kaputt"}}).substr(0, 4), "\U0001F5D1");
   EXPECT_TRUE(request({{"path", "dropbox://Anders/x"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
   auto list = pending();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0].path, "dropbox://Docs/alt.txt");
   EXPECT_EQ(list[0].file_name, "alt.txt");
   EXPECT_EQ(list[0].file_size, "Cloud-Datei (Dropbox)");
-  EXPECT_EQ(list[1].file_size, "Cloud-Datei (Google Drive)");
+  EXPECT_EQ(list[3].file_size, "Cloud-Datei (Google Drive)");
   EXPECT_FALSE(list[0].shown.has_value());
   EXPECT_TRUE(deleted.empty());
 
