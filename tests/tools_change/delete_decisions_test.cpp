@@ -361,20 +361,22 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
 
   EXPECT_EQ(request({{"path", "dropbox://Docs/alt.txt"}}), "\U0001F5D1 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.");
   EXPECT_EQ(request({{"path", "dropbox:///Docs//alt.txt"}}), "Loesch-Antrag fuer 'alt.txt' bereits gestellt.");
-  EXPECT_EQ(request({{"path", "dropbox://Docs/Strasse.txt"}}).substr(0, 4), "\U0001F5D1");
-  EXPECT_EQ(request({{"path", "dropbox://Docs/Stra\xC3\x9F" "e.txt"}}).substr(0, 4), "\U0001F5D1");
   // The share's name in other case is refused before: as written, nothing grants it.
   EXPECT_TRUE(request({{"path", "dropbox://docs//ALT.txt"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
   EXPECT_EQ(request({{"path", "gdrive://Projekte/Ordner/"}}),
             "\U0001F5D1 Loesch-Antrag: Ordner\nNutzer muss in Tarvo bestaetigen.");
   EXPECT_EQ(request({{"path", "dropbox://Docs/kaputt"}}).substr(0, 4), "\U0001F5D1");
   EXPECT_TRUE(request({{"path", "dropbox://Anders/x"}}).starts_with("-32003 Kein Zugriff: Cloud-Pfad nicht"));
+  EXPECT_EQ(request({{"path", "dropbox://Docs/Strasse.txt"}}).substr(0, 4), "\U0001F5D1");
+  EXPECT_EQ(request({{"path", "dropbox://Docs/Stra\xC3\x9F" "e.txt"}}).substr(0, 4), "\U0001F5D1");
   auto list = pending();
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0].path, "dropbox://Docs/alt.txt");
   EXPECT_EQ(list[0].file_name, "alt.txt");
   EXPECT_EQ(list[0].file_size, "Cloud-Datei (Dropbox)");
-  EXPECT_EQ(list[3].file_size, "Cloud-Datei (Google Drive)");
+  EXPECT_EQ(list[1].file_size, "Cloud-Datei (Google Drive)");
+  EXPECT_EQ(list[3].path, "dropbox://Docs/Strasse.txt");
+  EXPECT_EQ(list[4].path, "dropbox://Docs/Stra\xC3\x9F" "e.txt");
   EXPECT_FALSE(list[0].shown.has_value());
   EXPECT_TRUE(deleted.empty());
 
@@ -383,7 +385,7 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   EXPECT_EQ(outcome(confirm_delete(list[0].id)),
             "Fehler: Loeschen verweigert: Nur-Lesen. Schreiben nicht erlaubt fuer: dropbox://Docs/alt.txt");
   EXPECT_TRUE(deleted.empty());
-  EXPECT_EQ(pending().size(), 3u);
+  EXPECT_EQ(pending().size(), 5u);
   // So does the share switched off, its level still green.
   cloud_levels("green", false);
   EXPECT_EQ(outcome(confirm_delete(list[0].id)),
@@ -395,7 +397,7 @@ TEST_F(DecisionTest, CloudDeletesWaitForTheUserAndAreJudgedAgain) {
   EXPECT_EQ(outcome(confirm_delete(list[2].id)), "Fehler: Dropbox Delete Fehler: x");
   EXPECT_EQ(outcome(reject_delete(list[1].id)), "Loesch-Antrag abgelehnt: gdrive://Projekte/Ordner/");
   EXPECT_EQ(deleted, (std::vector<std::string>{"dropbox://Docs/alt.txt", "dropbox://Docs/kaputt"}));
-  ASSERT_EQ(pending().size(), 1u);
+  ASSERT_EQ(pending().size(), 3u);
   EXPECT_EQ(pending()[0].path, "dropbox://Docs/kaputt");
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
