@@ -619,6 +619,10 @@ const twinSetups = [
   { setup: 'only the twin shared', share: '', nameLevel: 'green', twin: 'red' },
   // The twin inherits green, but the red name may be the same item at the provider.
   { setup: 'red twin of a green name', share: 'Paar', shareLevel: 'green', nameLevel: 'red', twin: 'red' },
+  // The twin's way names the red folder in another case: as written it passes the red
+  // folder, folded it meets the green name, and Dropbox and OneDrive keep it in the red one.
+  { setup: 'green child of a red folder written in another case', share: 'Tief', shareLevel: 'green', nameLevel: 'green',
+    twin: 'red', inner: { stored: 'Rot', twin: 'ROT', level: 'red' } },
 ];
 const twinRefusals = {
   red: 'Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ',
@@ -684,13 +688,15 @@ test('a cloud grant covers only the item the service means, never a twin the wid
     const root = `${provider}://`;
     const state = { items: [], permissions: {} };
     const driveIds = new Map();
-    const restOf = (setup, name) => `${setup.share ? `${setup.share}/` : ''}${name}`;
-    const folderOf = (setup, name) => `${root}${restOf(setup, name)}`;
+    const restOf = (setup, name, twin = false) =>
+      [setup.share, setup.inner && (twin ? setup.inner.twin : setup.inner.stored), name].filter(Boolean).join('/');
+    const folderOf = (setup, name, twin = false) => `${root}${restOf(setup, name, twin)}`;
     for (const setup of twinSetups) {
       if (setup.share) {
         cloudShare(state, root, setup.share, driveIds);
         state.permissions[`${root}${setup.share}`] = setup.shareLevel;
       }
+      if (setup.inner) state.permissions[`${root}${setup.share}/${setup.inner.stored}`] = setup.inner.level;
       for (const [name] of twinPairs) {
         if (!setup.share) cloudShare(state, root, name, driveIds);
         state.permissions[folderOf(setup, name)] = setup.nameLevel;
@@ -705,7 +711,7 @@ test('a cloud grant covers only the item the service means, never a twin the wid
         for (const [, twin] of twinPairs) {
           // On Drive a folder that is not shared cannot be reached at all.
           if (setup.share || provider !== 'gdrive') {
-            putCloudFolder(fake, provider, restOf(setup, twin), 'geheim', driveIds);
+            putCloudFolder(fake, provider, restOf(setup, twin, true), 'geheim', driveIds);
           }
         }
         for (const [name] of twinPairs) putCloudFolder(fake, provider, restOf(setup, name), 'frei', driveIds);
@@ -717,7 +723,7 @@ test('a cloud grant covers only the item the service means, never a twin the wid
         asked[setup.setup] = 0;
         for (const [, twin] of twinPairs) {
           for (const [tool, args] of twinTools) {
-            const call = args(folderOf(setup, twin));
+            const call = args(folderOf(setup, twin, true));
             const path = call.path ?? call.folder;
             const sent = fake.requests.length;
             const answer = await refused(tool, call);
@@ -762,7 +768,7 @@ test('a cloud grant covers only the item the service means, never a twin the wid
       await s.close();
     }
   }
-  // Three providers × four set-ups × six pairs × seven tools.
+  // Three providers × five set-ups × six pairs × seven tools.
   assert.equal(judged, 3 * twinSetups.length * twinPairs.length * twinTools.length);
 });
 
