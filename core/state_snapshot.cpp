@@ -142,7 +142,8 @@ std::optional<Json> last_whole_state(const std::string& path) {
 }
 
 void remember_whole_state(const std::string& path, const std::optional<platform::FileStamp>& read_at, Json tree) {
-  if (!read_at) return;
+  // A top level that is not an object parses but holds nothing a save could carry over.
+  if (!read_at || !tree.is_object()) return;
   WholeState& w = whole_state();
   std::lock_guard lock(w.mutex);
   // Looked at under the lock: no other tree can be kept between this look and this store.

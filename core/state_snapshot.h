@@ -59,7 +59,8 @@ std::optional<Json> last_whole_state(const std::string& path);
 // Keeps `tree`, parsed from `path`, as the last whole state, but only while the file
 // still has `read_at`, the stamp taken before it was read: a read that a newer write
 // overtook (in this process or another) never replaces what that write left. Without a
-// stamp nothing is kept.
+// stamp, or for a tree whose top level is not an object (a file of null, a list, a number
+// or a text: damaged, as a save sees it), nothing is kept.
 void remember_whole_state(const std::string& path, const std::optional<platform::FileStamp>& read_at, Json tree);
 
 // Test seam: empties the cache and forgets the last whole state.

@@ -326,8 +326,9 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   auto parsed = parse_json(state_json);
   if (!parsed) return Error(fmt::format("Ungültiges JSON: {}", parsed.error()));
   Json page = std::move(*parsed);
-  // null may still become an object once a key is carried into it; other kinds cannot.
   if (!page.is_object() && !page.is_null()) return Error("Ungültiges JSON: kein JSON-Objekt");
+  // Stored as an object: a file of null is one the next save sets aside as damaged.
+  if (page.is_null()) page = Json::object();
 
   // One read serves the policy step and the carry-over: a second read would only widen
   // the window in which another process's write is lost.
@@ -342,6 +343,10 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
       damage = "kein gültiges UTF-8";
     } else if (auto tree = parse_json(*bytes); !tree) {
       damage = tree.error();
+    } else if (!tree->is_object()) {
+      // null, a list, a number or a text holds none of the keys a save carries over: set
+      // aside like a broken file, or the pause and the apps would go with it unseen.
+      damage = "oberste Ebene ist kein JSON-Objekt";
     } else {
       stored = std::move(*tree);
       core::remember_whole_state(path, read_at, *stored);
@@ -352,10 +357,10 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
       outcome.corrupt_copy = std::move(*copy);
     }
   }
-  // Over a damaged file, what the pages do not own comes from the last state this process
-  // read whole, so a pause, the apps with their switches and the accounts are not lost
-  // with the file. The policy, level and project steps compare with the file as it stands
-  // and are left out.
+  // Over a damaged or deleted file, what the pages do not own comes from the last state
+  // this process read whole, so a pause, the apps with their switches and the accounts are
+  // not lost with the file. The policy, level and project steps compare with the file as
+  // it stands and are left out.
   std::optional<Json> remembered;
   if (!stored) remembered = core::last_whole_state(path);
   const std::optional<Json>& known = stored ? stored : remembered;

@@ -64,12 +64,16 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 //   - "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen
 //     IT-Administrator." when the team policy refused new folders and/or changed levels:
 //     the refused parts were taken out and the rest HAS been written.
-// A stored file that is not UTF-8 or not JSON is kept as "<name>.json.corrupt" (one
+// A stored file that is not UTF-8, not JSON or not a JSON object (null, a list, a number,
+// a text: "oberste Ebene ist kein JSON-Objekt") is kept as "<name>.json.corrupt" (one
 // "[TARVO] WARNUNG: ..." line on standard error, the copy named in the outcome) and the
 // pages' state is written with the keys they do not own carried over from the last whole
 // state this process read or wrote (core::last_whole_state), or with none when there is
-// none; the policy, level and project steps are left out then. On success "[TARVO] State
-// saved: <path>" goes to standard output.
+// none; the policy, level and project steps are left out then. A missing file is met the
+// same way without a copy: one that another program deleted while the window was open
+// does not take the pause or the apps with it, and only where no whole state was ever
+// read (a first start) is the pages' state written as sent. A null state is written as
+// an empty object. On success "[TARVO] State saved: <path>" goes to standard output.
 Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::string& state_json);
 
 // The pages' command "save_state": merges into state_file_path_for_app(), which creates

@@ -342,6 +342,18 @@ TEST_F(StateSnapshotTest, TheLastWholeStateIsWhatWasLastReadWholeOrWritten) {
     EXPECT_FALSE(cached_state_snapshot().ok());
     EXPECT_FALSE(set_state_value("policy_cache", "q").ok());
     EXPECT_EQ(last_whole_state(state_path()), c.expected);
+
+    // Nor does a file that parses to something other than an object, which holds none of
+    // the keys a save carries over (an edit makes an object of null and keeps what it wrote).
+    for (const char* other : {"null", "[]", "0", "\"x\""}) {
+      SCOPED_TRACE(other);
+      write_app_file("tarvo-state.json", other);
+      static_cast<void>(load_state());
+      static_cast<void>(load_state_snapshot());
+      static_cast<void>(cached_state_snapshot());
+      if (std::string_view(other) != "null") EXPECT_FALSE(set_state_value("policy_cache", "q").ok());
+      EXPECT_EQ(last_whole_state(state_path()), c.expected);
+    }
   }
 }
 

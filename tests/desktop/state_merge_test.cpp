@@ -321,10 +321,11 @@ TEST_F(StateMergeTest, DamagedStoredFileIsKeptAsCorruptCopy) {
   }
 }
 
-// Another program broke the file while the window was open: what the pages do not own
-// comes from the last state this process read whole, sealed as it was stored. Only a
-// process that never read a good state carries nothing, and a good file always wins over
-// an older read.
+// Another program broke, emptied of its object or deleted the file while the window was
+// open: what the pages do not own comes from the last state this process read whole,
+// sealed as it was stored. The window's passes go on reading the file meanwhile, and a
+// tree that is not an object never becomes that state. Only a process that never read a
+// good state carries nothing, and a good file always wins over an older read.
 TEST_F(StateMergeTest, ADamagedFileKeepsWhatThePagesDoNotOwnFromTheLastWholeRead) {
   Json known = json(R"({
     "tarvo_enabled": false, "disabled_ki": ["cursor"], "terminal_enabled": true,
@@ -347,14 +348,21 @@ TEST_F(StateMergeTest, ADamagedFileKeepsWhatThePagesDoNotOwnFromTheLastWholeRead
 
   struct Case {
     const char* name;
-    bool read_whole;             // the window read `known` whole before the file changed
-    std::string file;            // what the file holds at the save
-    std::optional<Json> expected;  // nothing: the page as sent
+    bool read_whole;                 // the window read `known` whole before the file changed
+    std::optional<std::string> file;  // what the file holds at the save; nothing: deleted
+    std::optional<Json> expected;     // nothing: the page as sent
     bool damaged;
   };
   const Case cases[] = {
       {"read whole, then broken", true, broken, carried, true},
       {"never read a good state", false, broken, std::nullopt, true},
+      // JSON, but with none of the keys: as damaged as a broken file.
+      {"read whole, then null", true, "null", carried, true},
+      {"read whole, then a list", true, "[]", carried, true},
+      {"read whole, then a number", true, "0", carried, true},
+      {"read whole, then a text", true, "\"x\"", carried, true},
+      {"read whole, then deleted", true, std::nullopt, carried, false},
+      {"never read, then deleted", false, std::nullopt, std::nullopt, false},
       // An older read never overrules a file that parses.
       {"a newer good file", true, state_file_bytes(newer_good), page_over_newer, false},
   };
@@ -366,12 +374,18 @@ TEST_F(StateMergeTest, ADamagedFileKeepsWhatThePagesDoNotOwnFromTheLastWholeRead
     if (c.read_whole) {
       ASSERT_OK(load_state());
     }
-    write_app_file("tarvo-state.json", c.file);
+    if (c.file) {
+      write_app_file("tarvo-state.json", *c.file);
+    } else {
+      std::filesystem::remove(state_path());
+    }
+    // The window's own passes read the file as it now stands; what they get is not a state.
+    static_cast<void>(load_state());
     auto saved = save_raw(to_compact_json(page));
     ASSERT_OK(saved);
     EXPECT_EQ(state_json(), c.expected.value_or(page));
     EXPECT_EQ(saved->corrupt_copy, c.damaged ? std::optional(copy) : std::nullopt);
-    EXPECT_EQ(read_text(copy), c.damaged ? c.file : "<missing>");
+    EXPECT_EQ(read_text(copy), c.damaged ? *c.file : "<missing>");
     EXPECT_EQ(state_text().find("tok-geheim"), std::string::npos);
   }
 
@@ -422,9 +436,13 @@ TEST_F(StateMergeTest, WriteFailureWinsOverAPendingRefusal) {
   EXPECT_EQ(result.error(), "Konnte State nicht speichern: simulated I/O failure");
 }
 
-TEST_F(StateMergeTest, NullPageBecomesAnObjectWhenAKeyIsCarried) {
+// Never stored as null, which the next save would set aside as damaged.
+TEST_F(StateMergeTest, NullPageIsStoredAsAnObject) {
   ASSERT_OK(save(R"({"tarvo_enabled": false})", nullptr));
   EXPECT_EQ(state_json(), json(R"({"tarvo_enabled": false})"));
+  reset_state_for_testing();
+  ASSERT_OK(save(nullptr, nullptr));
+  EXPECT_EQ(state_json(), Json::object());
 }
 
 TEST_F(StateMergeTest, SaveStateCreatesTheAppDataFolder) {

@@ -1,30 +1,43 @@
 // Answers that arrive after a change of the main window, in headless Chromium over the bridge
 // shim with the real commands, on Playwright's clock: a pass that read the stored state
 // before the user changed something (a slow machine, its answer held back here) never puts
-// the old state back, neither in the page nor, through the next save, in the state file.
+// the old state back, neither in the page nor, through the next save, in the state file,
+// nor shows a level or a pause the program no longer gives; and what the program added
+// meanwhile (a backup folder) is merged under the change, not lost with its answer.
 // And while the stored state cannot be read: a language chosen meanwhile is the one stored
 // once it loads, and the protected files' drawer stores nothing and shows what it read.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, storedWhen, eventsOpen,
-  animationsDone } from './bridge_shim.js';
+  animationsDone, closeQuietly } from './bridge_shim.js';
 
-let appData, shim, browser, a, b;
+let appData, shim, browser, a, b, backup;
 
 before(async () => {
   appData = makeAppData();
   a = join(appData.root, 'files', 'Alpha');
   b = join(appData.root, 'files', 'Beta');
-  for (const dir of [a, b]) mkdirSync(dir, { recursive: true });
+  backup = join(appData.root, 'files', 'Alpha_Backup');
+  for (const dir of [a, b, backup]) mkdirSync(dir, { recursive: true });
   ({ shim, browser } = await startPageSession(pageDir, appData));
 });
 
 after(() => stopPageSession({ browser, shim, appData }));
 
-const stored = () => JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
+const statePath = () => join(appData.appDir, 'tarvo-state.json');
+const stored = () => JSON.parse(readFileSync(statePath(), 'utf8'));
+const sharePaths = (s) => s.items.filter((i) => i.type !== 'project').map((i) => i.path);
+
+// What the backup step records when it makes its folder: a shared entry at the teal level.
+function programAddsBackupFolder() {
+  const s = stored();
+  s.items.push({ name: 'Alpha_Backup', path: backup, kiActive: true, type: 'folder' });
+  s.permissions = { ...s.permissions, [backup]: 'teal' };
+  writeFileSync(statePath(), JSON.stringify(s, null, 2));
+}
 
 // Two shared folders, both in one project, Alpha green, the AI client Claude paused.
 const sharedState = () => ({
@@ -38,42 +51,51 @@ const sharedState = () => ({
   disabled_ki: ['claude'],
 });
 
-// What each change does, and what it leaves in a state (the page's copy or the file).
+// What each change does, and what it leaves in a state (the page's copy or the file) and,
+// where it shows, on screen.
 const CHANGES = [
   { name: 'a folder taken out of the project', make: (p) => `removeFolderFromProject('proj-1', ${JSON.stringify(encodeURIComponent(p.b))})`,
     fact: (s) => s.items.find((i) => i.id === 'proj-1').folderPaths, want: (p) => [p.a] },
   { name: 'a share taken out of the app', make: (p) => `removeItemFromTarvo(${JSON.stringify(p.b)})`,
-    fact: (s) => s.items.filter((i) => i.type !== 'project').map((i) => i.path), want: (p) => [p.a] },
+    fact: (s) => sharePaths(s).filter((path) => path !== backup), want: (p) => [p.a] },
   { name: 'a level changed', make: (p) => `(currentAmpelFilePath = ${JSON.stringify(p.a)}, setAmpel('red'))`,
-    fact: (s, p) => s.permissions[p.a], want: () => 'red' },
+    fact: (s, p) => s.permissions[p.a], want: () => 'red', shown: (p) => `getPermission(${JSON.stringify(p.a)})` },
   { name: 'a share\'s AI switch turned off', make: () => 'toggleKiForItem(1)',
     fact: (s, p) => s.items.find((i) => i.path === p.a).kiActive, want: () => false },
   { name: 'a paused AI client resumed', make: () => 'toggleKiEnabled(\'claude\')',
     fact: (s) => s.disabledKi, want: () => [] },
 ];
 
-// The passes that read the stored state while the window is open.
+// The passes that read what the window's changes write while it is open (by default with
+// load_state). The backups pass also brings in what the program added to the file before it
+// asked: the backup step's folder.
 const PASSES = [
-  { name: 'the backups pass', run: 'syncBackups()' },
+  { name: 'the backups pass', run: 'syncBackups()', takesProgramEntries: true },
   { name: 'the paused clients\' merge', run: 'mergeBackendPauses()' },
   { name: 'loading the state again (after the cloud dialog)', run: 'loadState().then(() => renderAll())' },
+  { name: 'the shared entries\' levels', run: 'tarvoRefreshItemLevels()', command: 'resolve_levels' },
 ];
 
-// Makes the page's reads of the stored state, while window.__holding is set, read at once but
-// answer only when window.__release() is called: the answer of a slow machine.
-function holdReads() {
-  const real = window.tarvoInvoke;
-  window.__held = [];
-  window.__read = [];
-  window.__holding = false;
-  window.tarvoInvoke = (command, args) => {
-    if (!window.__holding || command !== 'load_state') return real(command, args);
-    const answer = real(command, args);
-    window.__read.push(answer.then(() => true, () => true));
-    return new Promise((resolve) => window.__held.push(() => resolve(answer)));
+// Makes the page's calls of `command`, while window.__holding is set, ask at once but answer
+// only when window.__release() is called: the answer of a slow machine. Also from the page's
+// start when run as an init script. Counts the calls asked and answered.
+function holdReads({ command, holding }) {
+  let real = window.tarvoInvoke;
+  Object.assign(window, { __held: [], __read: [], __holding: holding, __asked: 0, __answered: 0 });
+  const held = (name, args) => {
+    if (name !== command) return real(name, args);
+    window.__asked += 1;
+    const answer = real(name, args);
+    let given = answer;
+    if (window.__holding) {
+      window.__read.push(answer.then(() => true, () => true));
+      given = new Promise((resolve) => window.__held.push(() => resolve(answer)));
+    }
+    return given.finally(() => { window.__answered += 1; });
   };
+  // The page publishes its bridge call on window, which page tests may replace.
+  Object.defineProperty(window, 'tarvoInvoke', { configurable: true, get: () => held, set: (value) => { real = value; } });
   window.__release = () => window.__held.splice(0).forEach((answer) => answer());
-  window.tarvoConfirm = () => Promise.resolve(true);
 }
 
 test('an answer asked for before a change never undoes it, in the page or in the state file', async () => {
@@ -83,7 +105,9 @@ test('an answer asked for before a change never undoes it, in the page or in the
       const row = `${change.name}, ${pass.name}`;
       const { page, problems } = await openMainPage(browser, shim, appData, sharedState(), { clock: true, consoleErrors: true });
       await bridgeIdle(page);
-      await page.evaluate(holdReads);
+      await page.evaluate(holdReads, { command: pass.command ?? 'load_state', holding: false });
+      await page.evaluate(() => { window.tarvoConfirm = () => Promise.resolve(true); });
+      if (pass.takesProgramEntries) programAddsBackupFolder();
       // The pass asks, and its answer (the state before the change) is held back.
       await page.evaluate(`window.__holding = true; window.__pass = ${pass.run}; null`);
       await page.waitForFunction(() => window.__held.length > 0);
@@ -93,16 +117,70 @@ test('an answer asked for before a change never undoes it, in the page or in the
       await runClock(page, 1000);
       // Only now the pass's answer arrives; a later save writes whatever the page then holds.
       await page.evaluate(async () => { window.__release(); await window.__pass; });
+      const want = change.want(paths);
+      if (change.shown) assert.deepEqual(await page.evaluate(change.shown(paths)), want, `${row}: on screen`);
       await runClock(page, 1000);
       await page.evaluate(() => saveState());
-      const want = change.want(paths);
       const shown = await page.evaluate(() => JSON.parse(JSON.stringify(tarvoStateForSave())));
       assert.deepEqual(change.fact(shown, paths), want, `${row}: the page`);
       assert.deepEqual(change.fact(stored(), paths), want, `${row}: the state file`);
+      if (pass.takesProgramEntries) {
+        assert.ok(sharePaths(shown).includes(backup), `${row}: the backup folder in the page`);
+        assert.ok(sharePaths(stored()).includes(backup), `${row}: the backup folder in the state file`);
+      }
       assert.deepEqual(problems, [], row);
       await page.close();
     }
   }
+});
+
+// The backup step adds its folder while a change waits the half second of scheduleSave: the
+// pass that reads it then merges it under the change, and the save that follows holds both.
+test('a pass while a change waits to be saved takes what the program added, and the change stays', async () => {
+  const { page, problems } = await openMainPage(browser, shim, appData, sharedState(), { clock: true, consoleErrors: true });
+  await bridgeIdle(page);
+  await page.evaluate(() => toggleKiEnabled('claude'));
+  programAddsBackupFolder();
+  assert.equal(await page.evaluate(() => syncBackups()), true);
+  await runClock(page, 1000);
+  for (const [where, s] of [['the page', await page.evaluate(() => JSON.parse(JSON.stringify(tarvoStateForSave())))], ['the state file', stored()]]) {
+    assert.deepEqual(sharePaths(s), [a, b, backup], where);
+    assert.deepEqual(s.disabledKi, [], where);
+  }
+  // The level is the program's, which the page does not hold.
+  assert.equal(stored().permissions[backup], 'teal');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The pill reads the switch as the page starts; a click while that answer is on its way
+// (a slow machine) pauses Tarvo, and the late answer does not show it active again.
+test('a click on the power pill while its first reading is on its way stays on screen', async () => {
+  appData.writeState({ firstStart: false, ...sharedState() });
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.addInitScript(holdReads, { command: 'load_state', holding: true });
+  await page.goto(shim.url);
+  // Every reading of the start is held; the click's own reading answers.
+  const click = await page.evaluate(() => {
+    const before = window.__held.length;
+    document.getElementById('tb-power-btn').click();
+    return before;
+  });
+  await page.waitForFunction((i) => window.__held.length > i, click);
+  await page.evaluate((i) => window.__held[i](), click);
+  await page.waitForFunction(() => document.getElementById('tb-power-btn').classList.contains('tarvo-off'));
+  assert.equal(stored().tarvo_enabled, false);
+
+  await page.evaluate(() => { window.__holding = false; window.__release(); });
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && window.__asked === window.__answered);
+  await bridgeIdle(page);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('tb-power-btn').className.includes('tarvo-off'),
+    document.getElementById('st-active').textContent === t('power_toast_off')]), [true, true]);
+  assert.equal(stored().tarvo_enabled, false);
+  assert.deepEqual(problems, []);
+  await closeQuietly(page);
 });
 
 test('while the stored state cannot be read, the protected files stay as read, and a language chosen then is stored once it loads', async () => {

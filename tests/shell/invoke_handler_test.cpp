@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -220,56 +221,70 @@ TEST_F(InvokeHandlerTest, AnswersOfTheWiredBodies) {
   EXPECT_EQ(call("get_popup_lang").value, Json("de"));
 }
 
-// Another program cut the state file while the window was open. The next change of the
-// pages is saved over it with what they do not own kept from what the window last read:
-// the pause (an AI is still refused), the app with its secret sealed and its ask-first
-// switch, the own connection's id; the broken text is kept and the answer names its copy.
+// Another program cut the state file while the window was open, or left JSON in it that
+// is no object. The next change of the pages is saved over it with what they do not own
+// kept from what the window last read: the pause (an AI is still refused), the app with
+// its secret sealed and its ask-first switch, the own connection's id; the damaged text
+// is kept and the answer names its copy.
 TEST_F(InvokeHandlerTest, ASaveOverACutStateFileKeepsThePauseAndTheApps) {
   const std::string shared = make_temp_dir("geteilt");
   std::ofstream(shared + "/notiz.txt") << "inhalt";
   const Json items = Json::array({{{"type", "folder"}, {"name", "geteilt"}, {"path", shared}, {"kiActive", true}}});
-  write_app_file("tarvo-state.json", Json{{"items", items}, {"permissions", {{shared, "yellow"}}}}.dump());
   const Json perms = {{"__ask_first", true}, {"lesen", true}};
-  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
-           {"toggle_tarvo_enabled", {{"enabled", false}}},
-           {"add_app", {{"name", "Notizen"}, {"command", "node"}, {"args", {"server.js"}}, {"env", {{"API_TOKEN", "tok-geheim-1"}}}}},
-           {"set_app_permissions", {{"name", "Notizen"}, {"perms", perms}}},
-           {"remember_custom_ki", {{"kiId", "custom_7f3a"}, {"name", "Meine KI"}}},
-           {"load_state", Json::object()}}) {
-    Answer answer = call(name, args);
-    ASSERT_TRUE(answer.ok) << name << ": " << answer.error;
-  }
-  const std::string whole = read_text(state_path());
-  const std::string cut = whole.substr(0, whole.size() / 2);
-  write_app_file("tarvo-state.json", cut);
-
-  const Json page = {{"items", items}, {"permissions", {{shared, "green"}}}, {"firstStart", false}};
-  Answer saved = call("save_state", Json{{"stateJson", page.dump()}});
-  ASSERT_TRUE(saved.ok) << saved.error;
   const std::string copy = app_dir() + "/tarvo-state.json.corrupt";
-  EXPECT_EQ(saved.value, (Json{{"corrupt_copy", copy}}));
-  EXPECT_EQ(read_text(copy), cut);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& whole)> damage;
+  };
+  const Case cases[] = {
+      {"cut in half", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+      {"a list", [](const std::string&) { return std::string("[]"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(copy);
+    write_app_file("tarvo-state.json", Json{{"items", items}, {"permissions", {{shared, "yellow"}}}}.dump());
+    for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+             {"toggle_tarvo_enabled", {{"enabled", false}}},
+             {"add_app", {{"name", "Notizen"}, {"command", "node"}, {"args", {"server.js"}}, {"env", {{"API_TOKEN", "tok-geheim-1"}}}}},
+             {"set_app_permissions", {{"name", "Notizen"}, {"perms", perms}}},
+             {"remember_custom_ki", {{"kiId", "custom_7f3a"}, {"name", "Meine KI"}}},
+             {"load_state", Json::object()}}) {
+      Answer answer = call(name, args);
+      ASSERT_TRUE(answer.ok) << name << ": " << answer.error;
+    }
+    const std::string damaged = c.damage(read_text(state_path()));
+    write_app_file("tarvo-state.json", damaged);
+    // The window's passes go on reading the file meanwhile.
+    call("load_state");
 
-  const Json stored = core::parse_json(read_text(state_path())).value();
-  EXPECT_EQ(stored["permissions"], (Json{{shared, "green"}}));
-  EXPECT_EQ(stored["tarvo_enabled"], Json(false));
-  EXPECT_EQ(stored["app_permissions"], (Json{{"Notizen", perms}}));
-  EXPECT_EQ(stored["custom_ki_names"], (Json{{"custom_7f3a", "Meine KI"}}));
-  ASSERT_EQ(stored["apps"].size(), 1u);
-  const std::string token = stored["apps"][0]["env"]["API_TOKEN"].get<std::string>();
-  EXPECT_EQ(core::unseal_secret(token), "tok-geheim-1");
-  EXPECT_EQ(read_text(state_path()).find("tok-geheim-1"), std::string::npos);
-  Answer apps = call("get_apps");
-  ASSERT_TRUE(apps.ok) << apps.error;
-  EXPECT_NE(apps.value.dump().find("Notizen"), std::string::npos);
-  EXPECT_EQ(call("custom_ki_names").value, (Json{{"custom_7f3a", "Meine KI"}}));
+    const Json page = {{"items", items}, {"permissions", {{shared, "green"}}}, {"firstStart", false}};
+    Answer saved = call("save_state", Json{{"stateJson", page.dump()}});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(saved.value, (Json{{"corrupt_copy", copy}}));
+    EXPECT_EQ(read_text(copy), damaged);
 
-  auto read = mcp::handle_request({"2.0", Json(1), "tools/call",
-                                   Json{{"name", "tarvo_read_file"}, {"arguments", {{"path", shared + "/notiz.txt"}}}}});
-  ASSERT_TRUE(read.has_value());
-  ASSERT_TRUE(read->error.has_value());
-  EXPECT_EQ(read->error->code, -32001);
-  EXPECT_EQ(read->error->message, "Tarvo ist deaktiviert. Bitte Tarvo öffnen und aktivieren.");
+    const Json stored = core::parse_json(read_text(state_path())).value();
+    EXPECT_EQ(stored["permissions"], (Json{{shared, "green"}}));
+    EXPECT_EQ(stored["tarvo_enabled"], Json(false));
+    EXPECT_EQ(stored["app_permissions"], (Json{{"Notizen", perms}}));
+    EXPECT_EQ(stored["custom_ki_names"], (Json{{"custom_7f3a", "Meine KI"}}));
+    ASSERT_EQ(stored["apps"].size(), 1u);
+    const std::string token = stored["apps"][0]["env"]["API_TOKEN"].get<std::string>();
+    EXPECT_EQ(core::unseal_secret(token), "tok-geheim-1");
+    EXPECT_EQ(read_text(state_path()).find("tok-geheim-1"), std::string::npos);
+    Answer apps = call("get_apps");
+    ASSERT_TRUE(apps.ok) << apps.error;
+    EXPECT_NE(apps.value.dump().find("Notizen"), std::string::npos);
+    EXPECT_EQ(call("custom_ki_names").value, (Json{{"custom_7f3a", "Meine KI"}}));
+
+    auto read = mcp::handle_request({"2.0", Json(1), "tools/call",
+                                     Json{{"name", "tarvo_read_file"}, {"arguments", {{"path", shared + "/notiz.txt"}}}}});
+    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read->error.has_value());
+    EXPECT_EQ(read->error->code, -32001);
+    EXPECT_EQ(read->error->message, "Tarvo ist deaktiviert. Bitte Tarvo öffnen und aktivieren.");
+  }
 }
 
 TEST_F(InvokeHandlerTest, TheDeleteCommandsAnswerFromThePendingList) {

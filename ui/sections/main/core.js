@@ -63,7 +63,14 @@ function scheduleSave() {
   clearTimeout(due.timer);
   due.timer = setTimeout(function () {
     tarvoDueSave = null;
-    Promise.resolve(saveState()).then(due.done, due.done);
+    // Settled also when the save throws before it answers: the changes it carries would
+    // otherwise stay unwritten, and every pass waiting for them would wait for ever.
+    try {
+      Promise.resolve(saveState()).then(due.done, due.done);
+    } catch (error) {
+      due.done();
+      throw error;
+    }
   }, 500);
   tarvoChangeWrite(function () { return due.through; });
 }

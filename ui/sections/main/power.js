@@ -35,9 +35,13 @@ function tarvoSetPowerPill(on) {
   if (label) label.textContent = t(tarvoEnabled ? 'power_active' : 'power_paused');
 }
 
+// A change of the page until the program answered (tarvoChangeWrite): a reading of the
+// switch asked for before the click never sets the pill back.
 function toggleTarvoEnabled() {
-  return tarvoReadEnabled().then(function (on) {
-    return tarvoInvoke('toggle_tarvo_enabled', { enabled: !on });
+  return tarvoChangeWrite(function () {
+    return tarvoReadEnabled().then(function (on) {
+      return tarvoInvoke('toggle_tarvo_enabled', { enabled: !on });
+    });
   }).then(function (now) {
     tarvoSetPowerPill(now !== false);
     showToast(t(now !== false ? 'power_toast_on' : 'power_toast_off'));
@@ -54,7 +58,8 @@ tarvoThen('tarvoStatusTexts', function (texts) {
 });
 
 document.addEventListener('DOMContentLoaded', function () {
-  tarvoReadEnabled().then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
+  // Asked again when the pill was clicked while the answer was on its way.
+  tarvoAskAfterChanges(tarvoReadEnabled).then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
   var bridge = window.__TARVO__;
   if (bridge && bridge.event) {
     bridge.event.listen('tarvo-enabled-changed', function (event) {

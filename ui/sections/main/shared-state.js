@@ -113,13 +113,15 @@ function tarvoPolicyForbids(member) {
 // ---- Answers asked for before a change
 //
 // The passes that read back what the page's changes write (the stored state every few
-// seconds, the paused AI clients, the protected files, the apps' tool switches) follow one
-// rule: an answer asked for before a change of the page, or while a change was still on
-// its way to the file, is older than what the page shows, and taking it would undo the
-// change without a word. Every change is counted while it is written (tarvoChangeWrite:
-// each save, a save scheduleSave waits with, the drawers' own commands); a pass takes
-// tarvoAnswerCheck() when it asks and takes the answer only while that says it is fresh,
-// else it drops it (the next pass asks again) or asks again at once (tarvoAskAfterChanges).
+// seconds, the paused AI clients, the power pill, the protected files, the apps' tool
+// switches) follow one rule: an answer asked for before a change of the page, or while a
+// change was still on its way to the file, is older than what the page shows, and taking
+// it would undo the change without a word. Every change is counted while it is written
+// (tarvoChangeWrite: each save, a save scheduleSave waits with, the pill's and the
+// drawers' own commands); a pass takes tarvoAnswerCheck() when it asks and takes the
+// answer only while that says it is fresh, else it asks again once the changes are written
+// (tarvoAskAfterChanges), or, where asking again would come too late (the backups pass,
+// teal.js), merges the answer under the change.
 var tarvoChangeCount = 0;
 var tarvoChangesUnwritten = 0;
 var tarvoWrittenWaiters = [];
@@ -174,6 +176,12 @@ function tarvoAskAfterChanges(ask) {
 // The program's answers for paths asked by name (shared entries, project members, entries
 // of listings that carry none), by path: {level, reason, own}. A listed entry carries its own.
 var tarvoAskedLevels = new Map();
+// Requests for levels are numbered as they are asked; by path, the number of the request
+// whose answer the path holds. An answer never replaces one asked for after it: asked for
+// before a change of the levels, it would show the level as it stood before the change
+// while the program gives the AI the new one.
+var tarvoLevelRequests = 0;
+var tarvoLevelAnsweredBy = new Map();
 // Paths waiting to be asked, and the one timer that asks them together.
 var tarvoLevelQueue = new Set();
 var tarvoLevelQueueTimer = null;
@@ -227,15 +235,17 @@ function tarvoLevelVerdict(path) {
 }
 
 // Asks the program for the levels of `paths`; resolves to true when an answer differs
-// from the one the page held.
+// from the one the page held. A path whose answer came from a later request keeps it.
 function tarvoAskLevels(paths) {
   var wanted = (paths || []).filter(function (path) { return typeof path === 'string' && path; });
   if (!wanted.length) return Promise.resolve(false);
+  var request = ++tarvoLevelRequests;
   return tarvoInvoke('resolve_levels', { paths: wanted }).then(function (answers) {
     var changed = false;
     wanted.forEach(function (path, i) {
       var verdict = tarvoVerdictFrom(Array.isArray(answers) ? answers[i] : null);
-      if (!verdict) return;
+      if (!verdict || tarvoLevelAnsweredBy.get(path) > request) return;
+      tarvoLevelAnsweredBy.set(path, request);
       var held = tarvoAskedLevels.get(path);
       if (!held || held.level !== verdict.level || held.reason !== verdict.reason || held.own !== verdict.own) changed = true;
       tarvoAskedLevels.set(path, verdict);
@@ -262,7 +272,13 @@ function tarvoRedrawLevels() {
 // Asks again for the levels of every shared entry; redraws when one changed.
 function tarvoRefreshItemLevels() {
   var paths = getFoldersAndFiles().map(function (item) { return item.path; });
-  Array.from(tarvoAskedLevels.keys()).forEach(function (path) { if (paths.indexOf(path) < 0) tarvoAskedLevels.delete(path); });
+  Array.from(tarvoAskedLevels.keys()).forEach(function (path) {
+    if (paths.indexOf(path) >= 0) return;
+    tarvoAskedLevels.delete(path);
+    // Asked for again where it is shown; an answer to a request older than this one would
+    // come back as known and never be asked for again.
+    tarvoLevelAnsweredBy.set(path, tarvoLevelRequests + 1);
+  });
   return tarvoAskLevels(paths).then(function (changed) {
     if (changed) tarvoRedrawLevels();
     return changed;

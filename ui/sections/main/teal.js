@@ -198,15 +198,19 @@ window.tarvoBackupSyncBusy = false;
 // Takes the backups, the shared entries and the project paths the program added from the
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
 // After a failed load it takes nothing: the page would show shares while it still may not
-// save, and only a load that succeeds (the content area offers it) ends that state. An
-// answer that a change of the page is newer than (tarvoAnswerCheck) gives only the backups,
-// which the page never changes: its entries and project paths would put back what the
-// change took out; the next run asks again.
+// save, and only a load that succeeds (the content area offers it) ends that state.
+// An answer may be older than a change of the page (asked for before it, or while it was
+// still on its way to the file: tarvoAnswerCheck). It is merged under the change, never
+// over it: what a change takes out stays recorded (tarvoRemovedPaths, the exclusions, which
+// the program's merge follows too) and is looked at as each entry or path is taken, so
+// only what the program added comes in. Dropped, that would be lost for good, since a save
+// never carries entries the page lacks: when the answer was older, the page saves again.
 function syncBackups() {
   if (tarvoBackupSyncBusy || tarvoStateLoadError) return Promise.resolve(false);
   tarvoBackupSyncBusy = true;
   var added = false;
   var fresh = null;
+  var takenOut = function (path) { return tarvoRemovedPaths.has(path) || isExcludedPath(path); };
   return Promise.resolve().then(function () {
     fresh = tarvoAnswerCheck();
     return tarvoInvoke('load_state');
@@ -217,17 +221,17 @@ function syncBackups() {
     if (saved.backups && typeof saved.backups === 'object' && !Array.isArray(saved.backups)) state.backups = saved.backups;
     var marks = saved.backup_marks;
     state.backupMarks = marks && typeof marks === 'object' && !Array.isArray(marks) ? marks : {};
-    if (!fresh()) return null;
     var stored = Array.isArray(saved.items) ? saved.items : [];
     var entries = stored.filter(function (item) {
-      return item && typeof item === 'object' && item.type !== 'project' && typeof item.path === 'string' && item.path &&
-        !tarvoRemovedPaths.has(item.path) && !isExcludedPath(item.path);
+      return item && typeof item === 'object' && item.type !== 'project' && typeof item.path === 'string' && item.path;
     });
     var chain = entries.reduce(function (step, item) {
       return step.then(function () {
+        if (takenOut(item.path)) return null;
         if (state.items.some(function (own) { return own && typeof own.path === 'string' && tarvoSameEntryPath(own.path, item.path); })) return null;
         return tarvoInvoke('check_path', { path: item.path }).then(function (check) {
-          if (!check || check.exists !== true || !fresh()) return;
+          // Looked at again: the page may have changed while the program looked.
+          if (!check || check.exists !== true || takenOut(item.path)) return;
           if (state.items.some(function (own) { return own && own.path === item.path; })) return;
           state.items.push({
             type: item.type === 'file' ? 'file' : 'folder',
@@ -240,10 +244,6 @@ function syncBackups() {
       });
     }, Promise.resolve());
     return chain.then(function () {
-      if (!fresh()) {
-        if (added) renderAll();
-        return;
-      }
       stored.forEach(function (item) {
         if (!item || item.type !== 'project' || !Array.isArray(item.folderPaths)) return;
         var own = state.items.find(function (entry) { return entry && entry.type === 'project' && entry.id === item.id; });
@@ -257,7 +257,9 @@ function syncBackups() {
           added = true;
         });
       });
-      if (added) renderAll();
+      if (!added) return;
+      renderAll();
+      if (!fresh()) scheduleSave();
     });
   }).catch(function (error) {
     console.warn('[Tarvo] Backups abgleichen:', error);
