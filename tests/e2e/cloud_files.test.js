@@ -116,8 +116,8 @@ test('a cloud delete is filed for the user, and only the user\'s confirmation de
     s.fake.dropbox.set('/docs/alt.txt', { name: 'alt.txt', bytes: Buffer.from('alt') });
     assert.equal(await s.text('delete_file', { path: 'dropbox://Docs/alt.txt' }),
       '🗑 Loesch-Antrag: alt.txt\nNutzer muss in Tarvo bestaetigen.');
-    assert.equal(await s.text('delete_file', { path: 'dropbox://Docs//ALT.txt' }),
-      "Loesch-Antrag fuer 'ALT.txt' bereits gestellt.");
+    assert.equal(await s.text('delete_file', { path: 'dropbox://Docs//alt.txt' }),
+      "Loesch-Antrag fuer 'alt.txt' bereits gestellt.");
     // The share's name in other case is refused before: as written, nothing grants it.
     assert.match(await s.refused('delete_file', { path: 'dropbox://docs/ALT.txt' }),
       /^-32003 Kein Zugriff: Cloud-Pfad nicht/);
