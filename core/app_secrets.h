@@ -78,7 +78,7 @@
 //      is such a list is judged with its sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,
-// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, keyboard or PWD), one rule
+// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, MAX_TOKENS, keyboard or PWD), one rule
 // for options, variables, headers and JSON members alike; as an option also curl's
 // --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A plain name
 // holds none of "?", "&", ";", "#" and "://", so an address's query and a connection

@@ -176,9 +176,10 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"options whose name only begins with a credential word",
        {"--tokenizer", "cl100k_base", "--tokenizer=cl100k_base", "--keyboard", "de", "--passage=x", "--secretary", "s"},
        {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
-      // Surprising: "--max-tokens" names a number, yet the plural counts, as "API_KEYS"
-      // holds keys; a mask costs less than a key in the clear.
-      {"a plural credential word", {"--max-tokens", "4096"}, {P::kNone, P::kWhole}},
+      // The plural holds keys and secrets, but tokens are what AI clients count:
+      // "--max-tokens 4096" is a number.
+      {"a plural credential word", {"--max-tokens", "4096", "--maxTokens=4096", "--client-secrets", "s"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kWhole}},
       // One argument is one value, blanks and all: what a shell would split it into is no
       // matter here ("--password=correct horse" is one password).
       {"an argument with blanks", {"--password=correct horse", "sh", "-c", "node s.js --api-key k"},
@@ -219,6 +220,8 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"dbPwd", "p", P::kWhole},
       {"TOKENIZER", "cl100k_base", P::kNone},
       {"TOKENIZERS_PARALLELISM", "false", P::kNone},
+      {"MAX_TOKENS", "4096", P::kNone},
+      {"ARGS", "--max-tokens 4096 --verbose", P::kNone},
       // An argument list: a secret in option syntax among two or more arguments.
       {"ARGS", "--api-key k --verbose", P::kArguments},
       {"EXTRA", "-u 'sk_live_x:'", P::kArguments},
