@@ -153,6 +153,18 @@ bool is_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The first ":" of `value` that is no part of a sealed text's "enc:v1:": sealing a value
+// puts those in, and they never part a user from a password.
+size_t first_colon(std::string_view value) {
+  size_t colon = value.find(':');
+  while (colon != std::string_view::npos &&
+         ((colon >= 3 && value.substr(colon - 3).starts_with(kSealedPrefix)) ||
+          (colon >= 6 && value.substr(colon - 6).starts_with(kSealedPrefix)))) {
+    colon = value.find(':', colon + 1);
+  }
+  return colon;
+}
+
 // Where the secret of a "user:password" value begins (rule 9): after its first ":", or
 // at its start when the password is empty, for then the user is the secret (an API's
 // token given as the user, "sk_live_…:") and the value is sealed whole. Nothing for a
@@ -161,7 +173,7 @@ std::optional<size_t> user_password_start(std::string_view value) {
   // "--auth=Bearer a:b" is credentials after a scheme, sealed whole by rule 6, and so
   // is a value sealed whole ("--auth=enc:v1:…").
   if (value.empty() || value.starts_with("-") || holds_credential_value(value)) return std::nullopt;
-  const size_t colon = value.find(':');
+  const size_t colon = first_colon(value);
   // An address's "://" counts only at the first ":": a sealed password may hold "://".
   if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
   const std::string_view user = value.substr(0, colon);
@@ -189,6 +201,13 @@ std::optional<size_t> joined_user_password_start(std::string_view arg) {
     // The short form has no "=" for rule 6 to find its value sealed whole by: a user
     // that was the secret ("-usk_live_…:").
     if (arg.substr(2).starts_with(kSealedPrefix)) return 2;
+    // Go's single-dash flags begin so too ("-upstream-token=…", "-UDB_PW=…"): a
+    // NAME=value before any ":" goes by its name. Base64's "=" ends a token given as the
+    // user ("-udXNlcg==:").
+    const size_t equals = arg.find('=', 3);
+    if (equals < first_colon(arg) && equals + 1 < arg.size() && arg[equals + 1] != '=' && arg[equals + 1] != ':') {
+      return std::nullopt;
+    }
     value = 2;
   } else if (const size_t equals = arg.find('=');
              equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {

@@ -48,7 +48,10 @@
 //      password after the first ":" is sealed ("alice:enc:v1:…"), so the file still says
 //      whose it is; with an empty password the user is the secret (an API's token given
 //      as the user, "sk_live_…:", as several services document it; not digits, "1000:")
-//      and the value is sealed whole ("-u", "enc:v1:…"; "-uenc:v1:…");
+//      and the value is sealed whole ("-u", "enc:v1:…"; "-uenc:v1:…"). The ":" of a
+//      sealed text's "enc:v1:" parts no user from a password, and "-u" or "-U" joined to
+//      NAME=value before any ":" is a single-dash flag for rules 4 to 6
+//      ("-upstream-token=…", "-UDB_PW=…"; not Base64's "=" at a token's end, "-udXNlcg==:");
 //  10. "NAME=value" whose plain NAME is no credential name and whose value is secret by
 //      rules 2 to 11 as an argument of its own: a variable or a setting passed through
 //      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",

@@ -126,6 +126,12 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"curl's user and password joined to its option",
        {"-ualice:pw", "--user=alice:pw", "-Uproxy:pw", "--proxy-user=p:w", "--user=alice:a=b"},
        {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      // Go's single-dash flags begin with -u and -U too: a NAME=value before any ":" goes
+      // by the name, sealed or not; Base64's "=" before the ":" of a token as the user
+      // does not make one.
+      {"a single-dash flag that begins like a joined user",
+       {"-upstream-token=abc", "-UDB_PW=pw", "-upstream-token=enc:v1:AA==", "-upstream=h:8080", "-udXNlcg==:"},
+       {P::kValue, P::kValue, P::kValue, P::kNone, P::kInner}},
       // Base64 may hold "//" and end in "=": a sealed password is still the password.
       {"a sealed password that looks like an address", {"-u", "alice:enc:v1://zX+a=", "-ualice:enc:v1://zX+a="},
        {P::kNone, P::kUserPassword, P::kInner}},
@@ -410,6 +416,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
                R"(node s.js --api-key '********' --db-pw "********" -v)"}},
       {"OPTS", {"-x --token a'b c'd", "-x --token ********"}},
       {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
+      {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -423,7 +430,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 20);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 21);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -443,7 +450,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20"}) {
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -479,6 +486,29 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
     EXPECT_EQ(env_value_part("ARGS", sealed), c.part) << sealed;
     EXPECT_EQ(unsealed_env_value("ARGS", sealed), c.value);
     EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  }
+}
+
+// Sealing never changes how an argument is judged: the ":" of "enc:v1:" parts no user from
+// a password, so each list opens as it was given, seals once, and what the pages were
+// shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, ArgumentsOpenAsTheyWereGiven) {
+  const std::vector<std::string> cases[] = {
+      // Go's single-dash flags, which begin like curl's joined user.
+      {"-upstream-token=tok-1", "-UDB_PW=tok-2", "-Uapi_key=tok-3:x", "-upstream=h:8080"},
+  };
+  for (const std::vector<std::string>& given : cases) {
+    SCOPED_TRACE(given.front());
+    Json entry = {{"args", given}};
+    EXPECT_GT(seal_app_entry_secrets(entry), 0);
+    const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
+    for (const std::string& arg : stored) EXPECT_EQ(arg.find("tok-"), std::string::npos) << arg;
+    EXPECT_EQ(unsealed_arguments(stored), given);
+    EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+    Json shown = entry;
+    mask_app_entry_secrets(shown);
+    ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+    EXPECT_EQ(shown, entry);
   }
 }
 
