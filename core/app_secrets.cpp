@@ -193,11 +193,22 @@ std::optional<std::string_view> user_secret(std::string_view value) {
   return value.substr(*start);
 }
 
-// Where the password begins in a user option with its value joined ("-ualice:pw",
-// "--user=alice:pw"), or nothing.
+// Where the value of a user option joined to it begins ("-ualice:pw", "--user=alice:pw"),
+// or nothing.
+std::optional<size_t> joined_user_value(std::string_view arg) {
+  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) return 2;
+  const size_t equals = arg.find('=');
+  if (equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
+    return equals + 1;
+  }
+  return std::nullopt;
+}
+
+// Where the password begins in a user option with its value joined, or nothing.
 std::optional<size_t> joined_user_password_start(std::string_view arg) {
-  size_t value = 0;
-  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
+  const std::optional<size_t> value = joined_user_value(arg);
+  if (!value) return std::nullopt;
+  if (*value == 2) {
     // The short form has no "=" for rule 6 to find its value sealed whole by: a user
     // that was the secret ("-usk_live_…:").
     if (arg.substr(2).starts_with(kSealedPrefix)) return 2;
@@ -208,16 +219,10 @@ std::optional<size_t> joined_user_password_start(std::string_view arg) {
     if (equals < first_colon(arg) && equals + 1 < arg.size() && arg[equals + 1] != '=' && arg[equals + 1] != ':') {
       return std::nullopt;
     }
-    value = 2;
-  } else if (const size_t equals = arg.find('=');
-             equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
-    value = equals + 1;
-  } else {
-    return std::nullopt;
   }
-  const std::optional<size_t> start = user_password_start(arg.substr(value));
+  const std::optional<size_t> start = user_password_start(arg.substr(*value));
   if (!start) return std::nullopt;
-  return value + *start;
+  return *value + *start;
 }
 
 // One "name=value" of a list of parameters (rule 11): its name without the blanks around
@@ -700,11 +705,23 @@ bool is_mask(std::string_view value) {
   return credentials && without_invisibles(*credentials) == kMaskedSecret;
 }
 
+// Whether a user option joined to its value holds the mask as its password or as a user
+// that is the secret, with its ":" or without it: the mask takes the ":" of the form it
+// stands for ("-usk_live_…:" is shown as "-u********").
+bool carries_joined_user_mask(std::string_view arg) {
+  const std::optional<size_t> value = joined_user_value(arg);
+  if (!value) return false;
+  std::string_view secret = arg.substr(*value);
+  if (secret.ends_with(':')) secret.remove_suffix(1);
+  const std::optional<std::string_view> password = user_secret(secret);
+  return is_mask(secret) || (password && is_mask(*password));
+}
+
 // Whether an argument holds the mask as a value, whatever the name before it: the whole,
 // a header's value, a user option's password or its user where that is the secret
-// ("********:"), a parameter's value, a text inside JSON, any of these after one of the
-// "=" that rule 10 judges by every rule ("--env=GITHUB_TOKEN=********"), or the whole
-// after the last "=".
+// ("********:", "-u********"), a parameter's value, a text inside JSON, any of these
+// after one of the "=" that rule 10 judges by every rule ("--env=GITHUB_TOKEN=********"),
+// or the whole after the last "=".
 bool carries_mask_alone(std::string_view arg) {
   if (auto user = user_secret(arg); user && is_mask(*user)) return true;
   size_t from = 0;
@@ -712,12 +729,7 @@ bool carries_mask_alone(std::string_view arg) {
     const std::string_view text = arg.substr(from);
     if (is_mask(text)) return true;
     if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
-    if (auto password = joined_user_password_start(text)) {
-      std::string_view secret = text.substr(*password);
-      // A user that is the secret: "-u********:".
-      if (secret.ends_with(':')) secret.remove_suffix(1);
-      if (is_mask(secret)) return true;
-    }
+    if (carries_joined_user_mask(text)) return true;
     for (const NamedValue& pair : named_values(text)) {
       if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
     }
@@ -733,15 +745,19 @@ bool carries_mask_alone(std::string_view arg) {
   return is_mask(arg.substr(arg.rfind('=') + 1));
 }
 
-// carries_mask_alone, and for an env value (`list`) also for each secret argument of it
-// as an argument list (rule 12): "--api-key ********"; the stars of an ordinary word in
-// it are the user's own.
+// carries_mask_alone, and for an env value (`list`) also for each argument of it as an
+// argument list (rule 12) that is the mask, or a user option joined to it, or a secret
+// argument that carries it ("--api-key ********"): the mask took the ":" of a token as
+// the user ("-u ******** -v") and the quotes of an argument sealed whole. The stars
+// inside an ordinary word of the list are the user's own.
 bool carries_mask(std::string_view arg, bool list) {
   if (carries_mask_alone(arg)) return true;
   if (!list) return false;
   const std::vector<ListedArgument> listed = listed_arguments(arg);
   return std::any_of(listed.begin(), listed.end(), [](const ListedArgument& argument) {
-    return argument.part != SecretPart::kNone && carries_mask_alone(argument.argument.text);
+    const std::string& text = argument.argument.text;
+    return is_mask(text) || carries_joined_user_mask(text) ||
+           (argument.part != SecretPart::kNone && carries_mask_alone(text));
   });
 }
 

@@ -524,7 +524,11 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
   const Json stored = {{"name", "Remote"},
                        {"args", {"-H", header, "--headers", json, "-H", whole, "-H", stored_mask}},
                        {"env", {{"API_KEY", seal_secret("k-4")},
-                                {"HEADERS", "Authorization: " + seal_secret("Bearer tok-5")}}}};
+                                {"HEADERS", "Authorization: " + seal_secret("Bearer tok-5")},
+                                // Shown as "-u ******** -v" and "******** -v": the mask took the
+                                // ":" and the quotes.
+                                {"EXTRA", "-u " + seal_secret("sk_live_tok-6:") + " -v"},
+                                {"QUOTED", seal_secret(R"(--api-key=a"tok 7")") + " -v"}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -580,6 +584,16 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal(R"({"note":"********"})")},
       {"a token as the user", {"-u", "********:"}, Json::object(), nullptr, refusal("********")},
       {"a token as the joined user", {"-u********:"}, Json::object(), nullptr, refusal("-u********")},
+      // The mask took the ":" of a token as the user: joined to a user option, after one,
+      // or as an argument of its own in a list, it stands for the value all the same.
+      {"a token as the joined user without its colon", {"-u********"}, Json::object(), nullptr,
+       refusal("-u********")},
+      {"a token as the user in an env value's list", {"-H"}, {{"EXTRA", "-u ******** -vv"}}, nullptr,
+       refusal("EXTRA")},
+      {"a token as the joined user in an env value's list", {"-H"}, {{"EXTRA", "-U******** -v"}}, nullptr,
+       refusal("EXTRA")},
+      {"a whole argument of an env value's list", {"-H"}, {{"QUOTED", "******** -vv"}}, nullptr,
+       refusal("QUOTED")},
       {"a secret of an env value's argument list", {"-H"}, {{"ARGS", "--api-key '********'"}}, nullptr,
        refusal("ARGS")},
       {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
