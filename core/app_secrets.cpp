@@ -247,11 +247,15 @@ bool is_parameter_name(std::string_view name) {
 // inside it, as connection strings write a value that holds a ";".
 void add_named_values(std::string_view text, size_t from, size_t to, std::string_view separators, bool quoted,
                       std::vector<NamedValue>& out) {
+  // Each look stays inside the list, and a closing character looked for in vain is not
+  // looked for again, so a long list ("a&a&…", "a={;a={;…") is read in one pass.
+  text = text.substr(0, to);
+  std::string never_closed;
   size_t pos = from;
   while (pos < to) {
     size_t end = std::min(text.find_first_of(separators, pos), to);
-    const size_t equals = text.find('=', pos);
-    if (equals >= end) {
+    const size_t equals = text.substr(0, end).find('=', pos);
+    if (equals == std::string_view::npos) {
       pos = end + 1;
       continue;
     }
@@ -262,7 +266,9 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
     bool closed = false;
     if (quoted && begin < to && (text[begin] == '"' || text[begin] == '\'' || text[begin] == '{')) {
       const char close = text[begin] == '{' ? '}' : text[begin];
-      for (size_t at = text.find(close, begin + 1); at < to; at = text.find(close, at + 2)) {
+      size_t at = never_closed.find(close) == std::string::npos ? text.find(close, begin + 1) : std::string_view::npos;
+      if (at == std::string_view::npos) never_closed.push_back(close);
+      for (; at < to; at = text.find(close, at + 2)) {
         if (at + 1 < to && text[at + 1] == close) continue;
         closed = true;
         ++begin;
