@@ -506,13 +506,15 @@ std::string with_sealed_texts_opened(std::string_view text) {
 
 // One argument of a text split as a shell splits a command line (rule 12): where it
 // stands in the text, its quotes included; its text without its quotes and escapes; and
-// for each byte of that text, where it stands in the text and the stretch it came from
-// (each quoted part, and each unquoted run between quotes, is a stretch of its own).
+// for each byte of that text, where it stands in the text, where what gives it begins
+// (the backslash that escapes it) and the stretch it came from (each quoted part, and
+// each unquoted run between quotes, is a stretch of its own).
 struct ShellArgument {
   size_t begin = 0;
   size_t end = 0;
   std::string text;
   std::vector<size_t> at;
+  std::vector<size_t> from;
   std::vector<size_t> stretch;
 };
 
@@ -524,9 +526,10 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
   std::vector<ShellArgument> out;
   std::optional<ShellArgument> current;
   size_t stretch = 0;
-  auto keep = [&](size_t at) {
+  auto keep = [&](size_t at, size_t from) {
     current->text.push_back(text[at]);
     current->at.push_back(at);
+    current->from.push_back(from);
     current->stretch.push_back(stretch);
   };
   size_t pos = 0;
@@ -554,22 +557,23 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
       ++stretch;
       size_t at = pos + 1;
       for (; at < text.size() && text[at] != c; ++at) {
+        const size_t from = at;
         if (c == '"' && text[at] == '\\' && at + 1 < text.size() &&
             std::string_view("\"\\$`\n").find(text[at + 1]) != std::string_view::npos) {
           ++at;
           if (text[at] == '\n') continue;
         }
-        keep(at);
+        keep(at, from);
       }
       if (at == text.size()) return std::nullopt;
       ++stretch;
       pos = at + 1;
     } else if (c == '\\') {
       if (pos + 1 == text.size()) return std::nullopt;
-      keep(pos + 1);
+      keep(pos + 1, pos);
       pos += 2;
     } else {
-      keep(pos);
+      keep(pos, pos);
       ++pos;
     }
   }
@@ -600,9 +604,11 @@ std::vector<ListedArgument> listed_arguments(std::string_view text) {
   return out;
 }
 
-// The secrets of rule 12 in `text`, each at the bytes it came from; a secret that came
-// from more than one stretch takes its whole argument, quotes and all, for sealing it in
-// place would seal a quote's edge and leave the other one standing.
+// The secrets of rule 12 in `text`, each at the bytes it came from, the backslash that
+// escapes its first byte included (left before a sealed text, it would escape that
+// text's first letter); a secret that came from more than one stretch takes its whole
+// argument, quotes and all, for sealing it in place would seal a quote's edge and leave
+// the other one standing.
 std::vector<SecretSpan> argument_list_spans(std::string_view text) {
   std::vector<SecretSpan> out;
   for (const ListedArgument& listed : listed_arguments(text)) {
@@ -612,7 +618,7 @@ std::vector<SecretSpan> argument_list_spans(std::string_view text) {
     for (SecretSpan& span : secret_spans(argument.text, listed.part)) {
       if (span.end == span.begin) continue;
       across_stretches = across_stretches || argument.stretch[span.begin] != argument.stretch[span.end - 1];
-      placed.push_back(SecretSpan{argument.at[span.begin], argument.at[span.end - 1] + 1, std::move(span.text)});
+      placed.push_back(SecretSpan{argument.from[span.begin], argument.at[span.end - 1] + 1, std::move(span.text)});
     }
     if (across_stretches) placed = {SecretSpan{argument.begin, argument.end, argument.text}};
     out.insert(out.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));

@@ -76,8 +76,9 @@
 //      ("--api-key …", "-u sk_live_…:", "node s.js --token=…", "-Ddb.password=… -Dx=y").
 //      It goes ahead of rules 2 to 11, which then judge the value whole only where its
 //      secrets stand elsewhere ("Server=my db;Password=p w"). Each secret is sealed where
-//      it stands, inside its quotes ("--api-key 'enc:v1:…'"); one that came from both
-//      sides of a quote's edge takes its whole argument, quotes and all. Whether a value
+//      it stands, inside its quotes ("--api-key 'enc:v1:…'") and with the backslash
+//      that escapes its first character; one that came from both sides of a quote's
+//      edge takes its whole argument, quotes and all. Whether a value
 //      is such a list is judged with its sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,

@@ -415,6 +415,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"CMD", {R"(node s.js --api-key 'tok 15' --db-pw "pw-\"16\"" -v)",
                R"(node s.js --api-key '********' --db-pw "********" -v)"}},
       {"OPTS", {"-x --token a'b c'd", "-x --token ********"}},
+      // A secret that begins with an escaped character takes its backslash along.
+      {"ESCAPED", {R"(--api-key "\"tok-24" --token \'tok-25)", R"(--api-key "********" --token ********)"}},
       {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
       {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
   };
@@ -430,7 +432,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 21);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 22);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -450,7 +452,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23"}) {
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
