@@ -584,24 +584,84 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
   return out;
 }
 
+bool has_secret(std::string_view arg, SecretPart part);
+
+// The argument between `begin` and `end` of `text` as written, quotes and escapes and
+// all, one stretch.
+ShellArgument written_argument(std::string_view text, size_t begin, size_t end) {
+  ShellArgument out{begin, end, std::string(text.substr(begin, end - begin)), {}, {}, {}};
+  for (size_t at = begin; at < end; ++at) {
+    out.at.push_back(at);
+    out.from.push_back(at);
+    out.stretch.push_back(0);
+  }
+  return out;
+}
+
+// The arguments of `text` parted by blanks alone, each as written.
+std::vector<ShellArgument> blank_arguments(std::string_view text) {
+  std::vector<ShellArgument> out;
+  for (size_t begin = text.find_first_not_of(kListBlanks); begin != std::string_view::npos;) {
+    const size_t end = std::min(text.find_first_of(kListBlanks, begin), text.size());
+    out.push_back(written_argument(text, begin, end));
+    begin = text.find_first_not_of(kListBlanks, end);
+  }
+  return out;
+}
+
 // An argument of rule 12 with its part among the others.
 struct ListedArgument {
   ShellArgument argument;
   SecretPart part = SecretPart::kNone;
 };
 
-// The arguments of rule 12 in `text`; none when it does not split cleanly into two or
-// more.
-std::vector<ListedArgument> listed_arguments(std::string_view text) {
-  if (text.find_first_of(kListBlanks) == std::string_view::npos) return {};
-  std::optional<std::vector<ShellArgument>> split = shell_arguments(text);
-  if (!split || split->size() < 2) return {};
+// How rule 12 reads a list: as a shell does where it can read the whole text, else parted
+// by blanks alone; and which of its arguments are judged as written, quotes and all:
+// those whose text as the shell reads it holds no secret while the written text does
+// ("--headers={"Authorization":"Bearer …"}", whose quotes the shell takes away).
+struct ListReading {
+  bool by_shell = true;
+  std::vector<bool> as_written;
+};
+
+// The arguments of `text` in two or more as `reading` says, or as chosen here into it.
+std::vector<ListedArgument> read_arguments(std::string_view text, ListReading& reading, bool choose) {
+  std::optional<std::vector<ShellArgument>> split;
+  if (reading.by_shell) split = shell_arguments(text);
+  if (choose && !split) reading.by_shell = false;
+  std::vector<ShellArgument> arguments = split ? *std::move(split) : blank_arguments(text);
+  if (arguments.size() < 2 || (!choose && reading.as_written.size() != arguments.size())) return {};
+  if (choose) reading.as_written.assign(arguments.size(), false);
   std::vector<std::string> texts;
-  for (const ShellArgument& argument : *split) texts.push_back(argument.text);
+  for (const ShellArgument& argument : arguments) texts.push_back(argument.text);
   const std::vector<SecretPart> parts = secret_argument_parts(texts);
   std::vector<ListedArgument> out;
-  for (size_t i = 0; i < split->size(); ++i) out.push_back(ListedArgument{std::move((*split)[i]), parts[i]});
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    ListedArgument listed{std::move(arguments[i]), parts[i]};
+    const bool candidate = choose ? reading.by_shell && !has_secret(listed.argument.text, listed.part)
+                                  : reading.as_written[i];
+    if (candidate) {
+      ListedArgument written{written_argument(text, listed.argument.begin, listed.argument.end)};
+      written.part = lone_part(written.argument.text, true);
+      if (!choose || (written.argument.text != listed.argument.text && has_secret(written.argument.text, written.part))) {
+        reading.as_written[i] = true;
+        listed = std::move(written);
+      }
+    }
+    out.push_back(std::move(listed));
+  }
   return out;
+}
+
+// The arguments of rule 12 in `text`; none when it holds fewer than two. How they are
+// read is chosen on the list as it was given, its sealed texts opened: a sealed text
+// holds no quote, so sealing a secret that did may make the text read otherwise.
+std::vector<ListedArgument> listed_arguments(std::string_view text) {
+  if (text.find_first_of(kListBlanks) == std::string_view::npos) return {};
+  ListReading reading;
+  if (text.find(kSealedPrefix) == std::string_view::npos) return read_arguments(text, reading, true);
+  read_arguments(with_sealed_texts_opened(text), reading, true);
+  return read_arguments(text, reading, false);
 }
 
 // The secrets of rule 12 in `text`, each at the bytes it came from, the backslash that
@@ -625,8 +685,6 @@ std::vector<SecretSpan> argument_list_spans(std::string_view text) {
   }
   return out;
 }
-
-bool has_secret(std::string_view arg, SecretPart part);
 
 // Whether an env value is an argument list by rule 12: no JSON (rule 3 decides a JSON
 // value), two or more arguments, and a secret in option syntax among them: in an
@@ -892,8 +950,9 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
   if (is_credential_name(name)) return SecretPart::kWhole;
   // A list is judged as it was given, its sealed texts opened: sealed where it stands, a
-  // secret may join what follows it into another text ("--api-key a=enc:v1:…" from
-  // "--api-key a= 'k' '", whose quote is left open). A value without blanks is none.
+  // secret may take along the quote that kept a shell from reading the text
+  // ("--api-key enc:v1:… "--token" x" from "--api-key it's "--token" x"). A value without
+  // blanks is none.
   const bool list = value.find_first_of(kListBlanks) != std::string_view::npos &&
                     is_argument_list(value.find(kSealedPrefix) == std::string_view::npos
                                          ? std::string(value)

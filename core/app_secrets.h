@@ -69,24 +69,29 @@
 //  12. for an env value only (an argument is one value, blanks and all): an argument
 //      list, its arguments as a shell splits a command line (parted by blanks outside
 //      quotes, '…' as it stands, "…" with a backslash escaping " \ $ ` and a line feed,
-//      outside quotes a backslash escaping any character; nothing expanded) and judged
-//      among themselves by rules 1 to 11, when it is no JSON, splits cleanly into two or
-//      more arguments and holds a secret in option syntax: in an argument that begins
-//      with "-" or is sealed whole, or in the one after an argument that begins with "-"
-//      ("--api-key …", "-u sk_live_…:", "node s.js --token=…", "-Ddb.password=… -Dx=y").
-//      It goes ahead of rules 2 to 11, which then judge the value whole only where its
-//      secrets stand elsewhere ("Server=my db;Password=p w"). Each secret is sealed where
-//      it stands, inside its quotes ("--api-key 'enc:v1:…'") and with the backslash
-//      that escapes its first character; one that came from both sides of a quote's
-//      edge takes its whole argument, quotes and all. Whether a value
-//      is such a list is judged with its sealed texts opened, so sealing never changes it.
+//      outside quotes a backslash escaping any character; nothing expanded) or, where no
+//      shell could read it (a quote left open, a backslash at its end), parted by blanks
+//      alone, each as written ("--greeting Don't --api-key …"), and judged among
+//      themselves by rules 1 to 11; an argument whose text as a shell reads it holds no
+//      secret while its written text, quotes and all, holds one is judged as written
+//      ("--headers={"Authorization":"Bearer …"}", whose quotes a shell takes away). It is
+//      one when it is no JSON, holds two or more arguments and a secret in option syntax:
+//      in an argument that begins with "-" or is sealed whole, or in the one after an
+//      argument that begins with "-" ("--api-key …", "-u sk_live_…:", "node s.js
+//      --token=…", "-Ddb.password=… -Dx=y"). It goes ahead of rules 2 to 11, which then
+//      judge the value whole only where its secrets stand elsewhere ("Server=my
+//      db;Password=p w"). Each secret is sealed where it stands, inside its quotes
+//      ("--api-key 'enc:v1:…'") and with the backslash that escapes its first character;
+//      one that came from both sides of a quote's edge takes its whole argument, quotes
+//      and all. Whether a value is such a list, and how it is read, is judged with its
+//      sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,
-// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, MAX_TOKENS, keyboard or PWD), one rule
-// for options, variables, headers and JSON members alike; as an option also curl's
-// --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A plain name
-// holds none of "?", "&", ";", "#" and "://", so an address's query and a connection
-// string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
+// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, MAX_TOKENS, keyboard or
+// PWD), one rule for options, variables, headers and JSON members alike; as an option
+// also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_".
+// A plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
+// connection string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
 // Basic or Token in any case, one or more blanks, then one token without blanks and
 // nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
 // begins with such a word ("Token limits apply") stays ordinary, while two words such

@@ -233,7 +233,14 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"EXTRA", "-u 'sk_live_x:'", P::kArguments},
       {"JAVA_OPTS", "-Ddb.password=p -Dx=y", P::kArguments},
       {"CMD", "node s.js --token=t", P::kArguments},
-      {"ARGS", "--api-key 'k", P::kNone},  // an open quote: judged as it stands
+      // What no shell reads (a quote left open, a backslash at the end) is parted by
+      // blanks alone; an argument whose quotes the shell takes away is judged as written
+      // too.
+      {"ARGS", "--api-key 'k", P::kArguments},
+      {"ARGS", "--greeting Don't --api-key k", P::kArguments},
+      {"ARGS", R"(--api-key k --root C:\temp\)", P::kArguments},
+      {"ARGS", R"(--headers={"Authorization":"Bearer k"} --verbose)", P::kArguments},
+      {"ARGS", R"(--greeting Don't --verbose)", P::kNone},
       {"ARGS", "--verbose --port 8080", P::kNone},
       // No secret in option syntax: one value, judged whole.
       {"CONNECTION", "Server=my db;Password=p w", P::kInner},
@@ -417,6 +424,11 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"OPTS", {"-x --token a'b c'd", "-x --token ********"}},
       // A secret that begins with an escaped character takes its backslash along.
       {"ESCAPED", {R"(--api-key "\"tok-24" --token \'tok-25)", R"(--api-key "********" --token ********)"}},
+      // Lists that do not split cleanly, and JSON whose quotes the shell would take away.
+      {"GREETING", {"--greeting Don't --api-key tok-26", "--greeting Don't --api-key ********"}},
+      {"ROOT", {R"(--api-key tok-27 --root C:\temp\)", R"(--api-key ******** --root C:\temp\)"}},
+      {"JSON_ARGS", {R"(--headers={"Authorization":"Bearer tok-28"} --verbose)",
+                     R"(--headers={"Authorization":"********"} --verbose)"}},
       {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
       {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
   };
@@ -432,7 +444,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 22);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 25);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -452,7 +464,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25"}) {
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27",
+                             "Bearer tok-28", "tok-28"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -474,7 +487,10 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
   };
   const Case cases[] = {
       {"--db=postgres://u:pw@h/x -v", P::kArguments},
-      {"--api-key a= 'k' '", P::kValue},  // an open quote: one value
+      // An open quote: parted by blanks alone, before and after sealing, though the
+      // sealed text reads otherwise as a shell reads it.
+      {"--api-key a= 'k' '", P::kArguments},
+      {R"(--api-key it's "--token" x)", P::kArguments},
       {"-u 'sk_live_x:' -v", P::kArguments},
       {"--header=Authorization: Bearer t -v", P::kHeaderValue},
       {"node s.js --token \"a b\" --key=c", P::kArguments},
