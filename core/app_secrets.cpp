@@ -747,6 +747,15 @@ std::string sealed_argument(const std::string& arg, SecretPart part) {
   });
 }
 
+// A value whose secrets, sealed where they stand, would make it read otherwise (a blank,
+// a quote or the "://" that decided how it is read gone into a sealed text) and so not
+// open as it was given: `opened`, what it gives the child, sealed whole, which rule 2
+// opens whatever it holds; `given` as it is where that cannot be done.
+std::string sealed_whole(const std::string& opened, const std::string& given) {
+  std::string sealed = seal_secret(opened);
+  return sealed.starts_with(kSealedPrefix) && unseal_secret(sealed) == opened ? sealed : given;
+}
+
 // The texts of a JSON "args" array; an element that is no text reads as "", an ordinary
 // word that no rule takes for a secret option or a secret.
 std::vector<std::string> argument_texts(const Json& args) {
@@ -985,18 +994,31 @@ int seal_app_entry_secrets(Json& entry) {
       const std::string& text = value.get_ref<const std::string&>();
       std::string sealed = sealed_argument(text, env_value_part(name, text));
       if (sealed == text) continue;
+      const std::string opened = unsealed_env_value(name, text);
+      if (unsealed_env_value(name, sealed) != opened) sealed = sealed_whole(opened, text);
+      if (sealed == text) continue;
       value = std::move(sealed);
       ++count;
     }
   }
   if (Json* args = json_array(entry, "args")) {
-    const std::vector<SecretPart> parts = secret_argument_parts(argument_texts(*args));
+    const std::vector<std::string> texts = argument_texts(*args);
+    const std::vector<SecretPart> parts = secret_argument_parts(texts);
+    std::vector<std::string> sealed(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) sealed[i] = sealed_argument(texts[i], parts[i]);
+    if (sealed != texts) {
+      // Sealing one argument whole leaves how the others are judged as it was: it holds
+      // a secret before and after.
+      const std::vector<std::string> opened = unsealed_arguments(texts);
+      const std::vector<std::string> opened_sealed = unsealed_arguments(sealed);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (opened_sealed[i] != opened[i]) sealed[i] = sealed_whole(opened[i], texts[i]);
+      }
+    }
     for (size_t i = 0; i < args->size(); ++i) {
       Json& element = (*args)[i];
-      if (!element.is_string()) continue;
-      std::string sealed = sealed_argument(element.get<std::string>(), parts[i]);
-      if (sealed == element.get_ref<const std::string&>()) continue;
-      element = std::move(sealed);
+      if (!element.is_string() || sealed[i] == texts[i]) continue;
+      element = std::move(sealed[i]);
       ++count;
     }
   }

@@ -169,8 +169,11 @@ std::vector<std::string> secret_env_values(const std::vector<std::pair<std::stri
 
 // Seals, in place, the plain secrets of one "apps" element: the secrets of its env text
 // values and of its text arguments (an element of "args" that is no
-// text counts as an ordinary argument). Answers how many values changed; 0 for anything
-// that is no object, and for values whose sealing failed (they stay plain).
+// text counts as an ordinary argument). A value that would not open as it was given with
+// its secrets sealed where they stand (they took along what decided how it reads: a
+// blank, the "://" of "Server=a;Password=p w https://h/?token=t") is sealed whole, as it
+// gives the child. Answers how many values changed; 0 for anything that is no object,
+// and for values whose sealing failed (they stay plain).
 int seal_app_entry_secrets(Json& entry);
 
 // Where `entry` holds kMaskedSecret in place of a secret the pages were shown, puts back

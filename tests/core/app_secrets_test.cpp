@@ -507,21 +507,43 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
   }
 }
 
-// Sealing never changes how an argument is judged: the ":" of "enc:v1:" parts no user from
-// a password, so each list opens as it was given, seals once, and what the pages were
-// shown, sent back, keeps what was stored.
-TEST_F(AppSecretsEntryTest, ArgumentsOpenAsTheyWereGiven) {
-  const std::vector<std::string> cases[] = {
-      // Go's single-dash flags, which begin like curl's joined user.
-      {"-upstream-token=tok-1", "-UDB_PW=tok-2", "-Uapi_key=tok-3:x", "-upstream=h:8080"},
+// A value is never stored so that it does not open as it was given: the ":" of "enc:v1:"
+// parts no user from a password, and a value that would read otherwise once its secrets
+// are sealed where they stand (a blank or the "://" that decided how it was read gone
+// into a sealed text) is sealed whole. Each seals once, keeps its secrets out of the file
+// and the child's output, and what the pages were shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, EveryValueOpensAsItWasGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> secrets;
   };
-  for (const std::vector<std::string>& given : cases) {
-    SCOPED_TRACE(given.front());
-    Json entry = {{"args", given}};
+  const Case cases[] = {
+      // Go's single-dash flags, which begin like curl's joined user.
+      {{"-upstream-token=tok-1", "-UDB_PW=tok-2", "-Uapi_key=tok-3:x", "-upstream=h:8080"}, {},
+       {"tok-1", "tok-2", "tok-3:x"}},
+      // The "://" that made it an address would go into the sealed password.
+      {{}, {{"CONN", "Server=a;Password=tok-4 https://h/?token=tok-5&x=1"}}, {"tok-5"}},
+      // Without its blank the rest would be one token after a scheme.
+      {{"Bearer\tServer=a;Password=tok-6 s.js"}, {{"X", "Bearer\tServer=a;Password=tok-7 s.js"}}, {"tok-6 s.js"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secrets.front());
+    Json entry = {{"args", c.args}, {"env", c.env}};
     EXPECT_GT(seal_app_entry_secrets(entry), 0);
+    EXPECT_EQ(entry.dump().find("tok-"), std::string::npos) << entry.dump();
     const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
-    for (const std::string& arg : stored) EXPECT_EQ(arg.find("tok-"), std::string::npos) << arg;
-    EXPECT_EQ(unsealed_arguments(stored), given);
+    EXPECT_EQ(unsealed_arguments(stored), c.args);
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : c.env) {
+      env.emplace_back(name, entry["env"][name].get<std::string>());
+      EXPECT_EQ(unsealed_env_value(name, env.back().second), value) << name;
+    }
+    std::vector<std::string> values = secret_argument_values(stored);
+    for (const std::string& value : secret_env_values(env)) values.push_back(value);
+    for (const std::string& secret : c.secrets) {
+      EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
+    }
     EXPECT_EQ(seal_app_entry_secrets(entry), 0);
     Json shown = entry;
     mask_app_entry_secrets(shown);
