@@ -809,6 +809,7 @@ bool carries_mask_alone(std::string_view arg) {
     if (is_mask(text)) return true;
     if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
     if (carries_joined_user_mask(text)) return true;
+    if (auto password = oracle_password(text); password && is_mask(password->text)) return true;
     for (const NamedValue& pair : named_values(text)) {
       if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
     }
@@ -826,17 +827,21 @@ bool carries_mask_alone(std::string_view arg) {
 
 // carries_mask_alone, and for an env value (`list`) also for each argument of it as an
 // argument list (rule 12) that is the mask, or a user option joined to it, or a secret
-// argument that carries it ("--api-key ********"): the mask took the ":" of a token as
-// the user ("-u ******** -v") and the quotes of an argument sealed whole. The stars
-// inside an ordinary word of the list are the user's own.
+// argument that carries it ("--api-key ********"), or one whose written text, quotes and
+// all, does (a text of JSON, --headers={"X-Note":"********"}): the mask took the ":" of
+// a token as the user ("-u ******** -v"), the quotes of an argument sealed whole and
+// what made a text secret by its content ("Bearer …"). The stars inside an ordinary word
+// of the list are the user's own.
 bool carries_mask(std::string_view arg, bool list) {
   if (carries_mask_alone(arg)) return true;
   if (!list) return false;
   const std::vector<ListedArgument> listed = listed_arguments(arg);
-  return std::any_of(listed.begin(), listed.end(), [](const ListedArgument& argument) {
+  return std::any_of(listed.begin(), listed.end(), [&](const ListedArgument& argument) {
     const std::string& text = argument.argument.text;
+    const std::string_view written = arg.substr(argument.argument.begin, argument.argument.end - argument.argument.begin);
     return is_mask(text) || carries_joined_user_mask(text) ||
-           (argument.part != SecretPart::kNone && carries_mask_alone(text));
+           (argument.part != SecretPart::kNone && carries_mask_alone(text)) ||
+           (written != text && carries_mask_alone(written));
   });
 }
 

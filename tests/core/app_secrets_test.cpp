@@ -568,7 +568,10 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
                                 // Shown as "-u ******** -v" and "******** -v": the mask took the
                                 // ":" and the quotes.
                                 {"EXTRA", "-u " + seal_secret("sk_live_tok-6:") + " -v"},
-                                {"QUOTED", seal_secret(R"(--api-key=a"tok 7")") + " -v"}}}};
+                                {"QUOTED", seal_secret(R"(--api-key=a"tok 7")") + " -v"},
+                                // A text secret by its content, in JSON a shell takes the
+                                // quotes of: shown as --headers={"X-Note":"********"} -v.
+                                {"JSON_ARGS", R"(--headers={"X-Note":")" + seal_secret("Bearer tok-8") + R"("} -v)"}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -634,6 +637,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal("EXTRA")},
       {"a whole argument of an env value's list", {"-H"}, {{"QUOTED", "******** -vv"}}, nullptr,
        refusal("QUOTED")},
+      {"a JSON text of an env value's list", {"-H"}, {{"JSON_ARGS", R"(--headers={"X-Note":"********"} -vv)"}},
+       nullptr, refusal("JSON_ARGS")},
       {"a secret of an env value's argument list", {"-H"}, {{"ARGS", "--api-key '********'"}}, nullptr,
        refusal("ARGS")},
       {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
@@ -641,6 +646,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal("https://h/mcp?v=1&token=********")},
       {"a connection string", {"Server=db;Password=********;"}, Json::object(), nullptr,
        refusal("Server=db;Password=********;")},
+      {"Oracle's password", {"jdbc:oracle:thin:scott/********@//h:1521/s"}, Json::object(), nullptr,
+       refusal("jdbc:oracle:thin:scott/********@//h:1521/s")},
       {"a variable inside an option's value", {"--env=GITHUB_TOKEN=********"}, Json::object(), nullptr,
        refusal("--env=GITHUB_TOKEN=********")},
       {"many names deep", {"--x=a=b=c=d=e=api_key=********"}, Json::object(), nullptr,
@@ -661,8 +668,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
       ASSERT_TRUE(kept.ok()) << kept.error();
       EXPECT_EQ(entry["args"], c.kept_args);
     } else {
-      ASSERT_FALSE(kept.ok());
-      EXPECT_EQ(kept.error(), c.refused);
+      EXPECT_FALSE(kept.ok());
+      if (!kept.ok()) { EXPECT_EQ(kept.error(), c.refused); }
     }
   }
   // Nothing stored behind the mask at all.
