@@ -826,23 +826,23 @@ bool carries_mask_alone(std::string_view arg) {
 }
 
 // carries_mask_alone, and for an env value (`list`) also for each argument of it as an
-// argument list (rule 12) that is the mask, or a user option joined to it, or a secret
-// argument that carries it ("--api-key ********"), or one whose written text, quotes and
-// all, does (a text of JSON, --headers={"X-Note":"********"}): the mask took the ":" of
-// a token as the user ("-u ******** -v"), the quotes of an argument sealed whole and
-// what made a text secret by its content ("Bearer …"). The stars inside an ordinary word
-// of the list are the user's own.
+// argument list (rule 12), as a shell reads it and as written, and as parted by blanks
+// alone: what the mask stands for may have taken along the ":" of a token as the user
+// ("-u ******** -v"), the quotes of an argument sealed whole or a quote that kept a
+// shell from reading the list, and what made a text secret by its content ("Bearer …").
 bool carries_mask(std::string_view arg, bool list) {
   if (carries_mask_alone(arg)) return true;
   if (!list) return false;
-  const std::vector<ListedArgument> listed = listed_arguments(arg);
-  return std::any_of(listed.begin(), listed.end(), [&](const ListedArgument& argument) {
-    const std::string& text = argument.argument.text;
-    const std::string_view written = arg.substr(argument.argument.begin, argument.argument.end - argument.argument.begin);
-    return is_mask(text) || carries_joined_user_mask(text) ||
-           (argument.part != SecretPart::kNone && carries_mask_alone(text)) ||
-           (written != text && carries_mask_alone(written));
-  });
+  ListReading by_blanks{false, {}};
+  for (const std::vector<ListedArgument>& listed : {listed_arguments(arg), read_arguments(arg, by_blanks, true)}) {
+    for (const ListedArgument& argument : listed) {
+      const ShellArgument& read = argument.argument;
+      if (carries_mask_alone(read.text) || carries_mask_alone(arg.substr(read.begin, read.end - read.begin))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // The secrets a child receives through one opened argument or env value of this part:

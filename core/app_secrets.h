@@ -193,11 +193,11 @@ int seal_app_entry_secrets(Json& entry);
 // secret by its name or its content, the whole of it, a header's value (whatever its
 // name), a user option's password or, with an empty password, its user ("********:";
 // joined to its option also without the ":", which the mask took: "-u********"), a
-// parameter's value or Oracle's password, a text inside JSON or, in an env value, a
-// secret argument of it as an argument list ("--api-key ********"), an argument of it
-// that is the mask alone or joined to a user option ("-u ******** -v", "******** -v")
-// or one whose written text, quotes and all, carries it (--headers={"X-Note":"********"}),
-// each also after a scheme ("Bearer ********") and after any "=". The text, with the argument as masked_argument shows it
+// parameter's value or Oracle's password, a text inside JSON or, in an env value, any
+// of these in an argument of it as an argument list, as a shell reads it, as written or
+// parted by blanks alone ("--api-key ********", "-u ******** -v", "******** -v",
+// --headers={"X-Note":"********"}), each also after a scheme ("Bearer ********") and
+// after any "=". The text, with the argument as masked_argument shows it
 // (without what shows as nothing but its spaces) or the env name: "Bitte gib den Wert
 // für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert."
 Result<void> keep_masked_secrets(Json& entry, const Json* earlier);

@@ -571,7 +571,11 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
                                 {"QUOTED", seal_secret(R"(--api-key=a"tok 7")") + " -v"},
                                 // A text secret by its content, in JSON a shell takes the
                                 // quotes of: shown as --headers={"X-Note":"********"} -v.
-                                {"JSON_ARGS", R"(--headers={"X-Note":")" + seal_secret("Bearer tok-8") + R"("} -v)"}}}};
+                                {"JSON_ARGS", R"(--headers={"X-Note":")" + seal_secret("Bearer tok-8") + R"("} -v)"},
+                                // Parted by blanks alone, as its quotes do not pair:
+                                // shown as --note"s --db-pw=******** w", whose quotes
+                                // pair.
+                                {"QUOTES", R"(--note"s --db-pw=)" + seal_secret(R"("tok-9)") + R"( w")"}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -639,6 +643,10 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal("QUOTED")},
       {"a JSON text of an env value's list", {"-H"}, {{"JSON_ARGS", R"(--headers={"X-Note":"********"} -vv)"}},
        nullptr, refusal("JSON_ARGS")},
+      {"an env value's list that a shell reads once its quote went into the mask", {"-H"},
+       {{"QUOTES", R"(--note"s --db-pw=******** w" -v)"}}, nullptr, refusal("QUOTES")},
+      {"a password of its own in an env value's list", {"-H"}, {{"EXTRA", "-x -ualice :********"}}, nullptr,
+       refusal("EXTRA")},
       {"a secret of an env value's argument list", {"-H"}, {{"ARGS", "--api-key '********'"}}, nullptr,
        refusal("ARGS")},
       {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
