@@ -283,10 +283,21 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
   }
 }
 
+// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
+// database's REST address and the signatures of signed addresses ("sig",
+// "X-Amz-Signature"). As a variable "PWD" is the working folder.
+bool is_credential_parameter(std::string_view name, std::string_view value) {
+  const std::string lowered = platform::ascii_lower(std::string(name));
+  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
+         lowered.find("signature") != std::string::npos || holds_credential_value(value);
+}
+
 // The parameters of rule 11 in `text`: an address's query and fragment after its "?" or
 // "#" (separated by "&", ";" or the "#"; an OAuth answer carries its token in the
 // fragment) and the ";" parameters before them (JDBC's "jdbc:sqlserver://h;password=…");
-// else a connection string's ";" list with quoted values; else a form's "&" list.
+// else a connection string's ";" list with quoted values; else a form's "&" list. An
+// address whose "://" stands in the value of a credential before its query is none: that
+// value, sealed, takes the "://" along ("Server=a;Password=p w https://h/?token=t").
 std::vector<NamedValue> named_values(std::string_view text) {
   std::vector<NamedValue> out;
   const size_t marker = text.find("://");
@@ -296,22 +307,22 @@ std::vector<NamedValue> named_values(std::string_view text) {
       address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
   if (query != std::string_view::npos) {
     add_named_values(text, 0, query, ";", false, out);
-    add_named_values(text, query + 1, text.size(), "&;#", false, out);
-  } else if (text.find(';') != std::string_view::npos) {
+    const bool in_credential = std::any_of(out.begin(), out.end(), [&](const NamedValue& pair) {
+      return pair.begin <= marker && marker < pair.end &&
+             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin));
+    });
+    if (!in_credential) {
+      add_named_values(text, query + 1, text.size(), "&;#", false, out);
+      return out;
+    }
+    out.clear();
+  }
+  if (text.find(';') != std::string_view::npos) {
     add_named_values(text, 0, text.size(), ";", true, out);
   } else {
     add_named_values(text, 0, text.size(), "&", false, out);
   }
   return out;
-}
-
-// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
-// database's REST address and the signatures of signed addresses ("sig",
-// "X-Amz-Signature"). As a variable "PWD" is the working folder.
-bool is_credential_parameter(std::string_view name, std::string_view value) {
-  const std::string lowered = platform::ascii_lower(std::string(name));
-  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
-         lowered.find("signature") != std::string::npos || holds_credential_value(value);
 }
 
 // Where the JSON of rule 3 may begin in `arg`: at its start, or after the first "=" when

@@ -63,9 +63,11 @@
 //      "jdbc:…?password=…", "https://h/cb#access_token=…", separated by "&", ";" or "#"),
 //      in the ";" parameters of a JDBC address, in a connection string ("Server=db;User
 //      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
-//      with its closing character doubled inside) and in a form's "&" list
-//      ("grant_type=x&client_secret=…"); and the password of Oracle's JDBC address
-//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed;
+//      with its closing character doubled inside; an address inside a credential's
+//      value there is part of that value: "Server=a;Password=p w https://h/?token=t" holds
+//      one password) and in a form's "&" list ("grant_type=x&client_secret=…"); and the
+//      password of Oracle's JDBC address ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only
+//      each value is sealed;
 //  12. for an env value only (an argument is one value, blanks and all): an argument
 //      list, its arguments as a shell splits a command line (parted by blanks outside
 //      quotes, '…' as it stands, "…" with a backslash escaping " \ $ ` and a line feed,
@@ -170,9 +172,9 @@ std::vector<std::string> secret_env_values(const std::vector<std::pair<std::stri
 // Seals, in place, the plain secrets of one "apps" element: the secrets of its env text
 // values and of its text arguments (an element of "args" that is no
 // text counts as an ordinary argument). A value that would not open as it was given with
-// its secrets sealed where they stand (they took along what decided how it reads: a
-// blank, the "://" of "Server=a;Password=p w https://h/?token=t") is sealed whole, as it
-// gives the child. Answers how many values changed; 0 for anything that is no object,
+// its secrets sealed where they stand (they took along what decided how it reads: the
+// blank after "Bearer" of "Bearer x;Password=p w") is sealed whole, as it gives the
+// child. Answers how many values changed; 0 for anything that is no object,
 // and for values whose sealing failed (they stay plain).
 int seal_app_entry_secrets(Json& entry);
 

@@ -431,6 +431,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
                      R"(--headers={"Authorization":"********"} --verbose)"}},
       {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
       {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
+      // The address stands inside the password, which takes it along.
+      {"CONN_URL", {"Server=a;Password=pw-29 https://h/?token=tok-30&x=1", "Server=a;Password=********"}},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -444,7 +446,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 25);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 26);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -465,7 +467,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
                              "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27",
-                             "Bearer tok-28", "tok-28"}) {
+                             "Bearer tok-28", "tok-28", "pw-29 https://h/?token=tok-30&x=1"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -509,8 +511,8 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
 
 // A value is never stored so that it does not open as it was given: the ":" of "enc:v1:"
 // parts no user from a password, and a value that would read otherwise once its secrets
-// are sealed where they stand (a blank or the "://" that decided how it was read gone
-// into a sealed text) is sealed whole. Each seals once, keeps its secrets out of the file
+// are sealed where they stand (a blank that decided how it was read gone into a sealed
+// text) is sealed whole. Each seals once, keeps its secrets out of the file
 // and the child's output, and what the pages were shown, sent back, keeps what was stored.
 TEST_F(AppSecretsEntryTest, EveryValueOpensAsItWasGiven) {
   struct Case {
@@ -522,8 +524,6 @@ TEST_F(AppSecretsEntryTest, EveryValueOpensAsItWasGiven) {
       // Go's single-dash flags, which begin like curl's joined user.
       {{"-upstream-token=tok-1", "-UDB_PW=tok-2", "-Uapi_key=tok-3:x", "-upstream=h:8080"}, {},
        {"tok-1", "tok-2", "tok-3:x"}},
-      // The "://" that made it an address would go into the sealed password.
-      {{}, {{"CONN", "Server=a;Password=tok-4 https://h/?token=tok-5&x=1"}}, {"tok-5"}},
       // Without its blank the rest would be one token after a scheme.
       {{"Bearer\tServer=a;Password=tok-6 s.js"}, {{"X", "Bearer\tServer=a;Password=tok-7 s.js"}}, {"tok-6 s.js"}},
   };
