@@ -213,8 +213,8 @@ std::optional<size_t> joined_user_password_start(std::string_view arg) {
     // that was the secret ("-usk_live_…:").
     if (arg.substr(2).starts_with(kSealedPrefix)) return 2;
     // Go's single-dash flags begin so too ("-upstream-token=…", "-UDB_PW=…"): a
-    // NAME=value before any ":" goes by its name. Base64's "=" ends a token given as the
-    // user ("-udXNlcg==:").
+    // NAME=value, its name not empty, before any ":" goes by its name. Base64's "=" ends
+    // a token given as the user ("-udXNlcg==:").
     const size_t equals = arg.find('=', 3);
     if (equals < first_colon(arg) && equals + 1 < arg.size() && arg[equals + 1] != '=' && arg[equals + 1] != ':') {
       return std::nullopt;
@@ -758,9 +758,9 @@ std::string sealed_argument(const std::string& arg, SecretPart part) {
   });
 }
 
-// A value whose secrets, sealed where they stand, would make it read otherwise (a blank,
-// a quote or the "://" that decided how it is read gone into a sealed text) and so not
-// open as it was given: `opened`, what it gives the child, sealed whole, which rule 2
+// A value whose secrets, sealed where they stand, would make it read otherwise (a blank
+// or a quote that decided how it is read gone into a sealed text) and so not open as it
+// was given: `opened`, what it gives the child, sealed whole, which rule 2
 // opens whatever it holds; `given` as it is where that cannot be done.
 std::string sealed_whole(const std::string& opened, const std::string& given) {
   std::string sealed = seal_secret(opened);

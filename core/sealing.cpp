@@ -61,7 +61,7 @@ bool begins_word(std::string_view name, size_t at) {
 struct CredentialWord {
   std::string_view text;
   bool after_separator;  // the short words, which begin many names of other meaning
-  bool plural;           // "API_KEYS" holds keys; "MAX_TOKENS" counts the units of text AI clients bill
+  bool plural;           // "API_KEYS" holds keys; "MAX_TOKENS" counts the units of text of AI clients
 };
 
 constexpr CredentialWord kCredentialWords[] = {
@@ -113,7 +113,9 @@ bool is_secret_env_name(std::string_view name) {
       const size_t end = at + word.text.size();
       if (ends_word(name, end)) return true;
       // The plural: "API_KEYS", "CLIENT_SECRETS".
-      if (word.plural && end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) return true;
+      if (word.plural && end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) {
+        return true;
+      }
     }
   }
   return false;
