@@ -654,7 +654,8 @@ std::vector<ListedArgument> read_arguments(std::string_view text, ListReading& r
     if (candidate) {
       ListedArgument written{written_argument(text, listed.argument.begin, listed.argument.end)};
       written.part = lone_part(written.argument.text, true);
-      if (!choose || (written.argument.text != listed.argument.text && has_secret(written.argument.text, written.part))) {
+      const std::string& text_as_written = written.argument.text;
+      if (!choose || (text_as_written != listed.argument.text && has_secret(text_as_written, written.part))) {
         reading.as_written[i] = true;
         listed = std::move(written);
       }

@@ -466,8 +466,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27",
-                             "Bearer tok-28", "tok-28", "pw-29 https://h/?token=tok-30&x=1"}) {
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26",
+                             "tok-27", "Bearer tok-28", "tok-28", "pw-29 https://h/?token=tok-30&x=1"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -512,8 +512,8 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
 // A value is never stored so that it does not open as it was given: the ":" of "enc:v1:"
 // parts no user from a password, and a value that would read otherwise once its secrets
 // are sealed where they stand (a blank that decided how it was read gone into a sealed
-// text) is sealed whole. Each seals once, keeps its secrets out of the file
-// and the child's output, and what the pages were shown, sent back, keeps what was stored.
+// text) is sealed whole. Each seals once, keeps its secrets out of the file and the
+// child's output, and what the pages were shown, sent back, keeps what was stored.
 TEST_F(AppSecretsEntryTest, EveryValueOpensAsItWasGiven) {
   struct Case {
     std::vector<std::string> args;
