@@ -153,6 +153,18 @@ bool is_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The first ":" of `value` that is no part of a sealed text's "enc:v1:": sealing a value
+// puts those in, and they never part a user from a password.
+size_t first_colon(std::string_view value) {
+  size_t colon = value.find(':');
+  while (colon != std::string_view::npos &&
+         ((colon >= 3 && value.substr(colon - 3).starts_with(kSealedPrefix)) ||
+          (colon >= 6 && value.substr(colon - 6).starts_with(kSealedPrefix)))) {
+    colon = value.find(':', colon + 1);
+  }
+  return colon;
+}
+
 // Where the secret of a "user:password" value begins (rule 9): after its first ":", or
 // at its start when the password is empty, for then the user is the secret (an API's
 // token given as the user, "sk_live_…:") and the value is sealed whole. Nothing for a
@@ -161,7 +173,7 @@ std::optional<size_t> user_password_start(std::string_view value) {
   // "--auth=Bearer a:b" is credentials after a scheme, sealed whole by rule 6, and so
   // is a value sealed whole ("--auth=enc:v1:…").
   if (value.empty() || value.starts_with("-") || holds_credential_value(value)) return std::nullopt;
-  const size_t colon = value.find(':');
+  const size_t colon = first_colon(value);
   // An address's "://" counts only at the first ":": a sealed password may hold "://".
   if (colon == std::string_view::npos || value.substr(colon).starts_with("://")) return std::nullopt;
   const std::string_view user = value.substr(0, colon);
@@ -181,24 +193,36 @@ std::optional<std::string_view> user_secret(std::string_view value) {
   return value.substr(*start);
 }
 
-// Where the password begins in a user option with its value joined ("-ualice:pw",
-// "--user=alice:pw"), or nothing.
+// Where the value of a user option joined to it begins ("-ualice:pw", "--user=alice:pw"),
+// or nothing.
+std::optional<size_t> joined_user_value(std::string_view arg) {
+  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) return 2;
+  const size_t equals = arg.find('=');
+  if (equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
+    return equals + 1;
+  }
+  return std::nullopt;
+}
+
+// Where the password begins in a user option with its value joined, or nothing.
 std::optional<size_t> joined_user_password_start(std::string_view arg) {
-  size_t value = 0;
-  if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) {
+  const std::optional<size_t> value = joined_user_value(arg);
+  if (!value) return std::nullopt;
+  if (*value == 2) {
     // The short form has no "=" for rule 6 to find its value sealed whole by: a user
     // that was the secret ("-usk_live_…:").
     if (arg.substr(2).starts_with(kSealedPrefix)) return 2;
-    value = 2;
-  } else if (const size_t equals = arg.find('=');
-             equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
-    value = equals + 1;
-  } else {
-    return std::nullopt;
+    // Go's single-dash flags begin so too ("-upstream-token=…", "-UDB_PW=…"): a
+    // NAME=value, its name not empty, before any ":" goes by its name. Base64's "=" ends
+    // a token given as the user ("-udXNlcg==:").
+    const size_t equals = arg.find('=', 3);
+    if (equals < first_colon(arg) && equals + 1 < arg.size() && arg[equals + 1] != '=' && arg[equals + 1] != ':') {
+      return std::nullopt;
+    }
   }
-  const std::optional<size_t> start = user_password_start(arg.substr(value));
+  const std::optional<size_t> start = user_password_start(arg.substr(*value));
   if (!start) return std::nullopt;
-  return value + *start;
+  return *value + *start;
 }
 
 // One "name=value" of a list of parameters (rule 11): its name without the blanks around
@@ -223,11 +247,15 @@ bool is_parameter_name(std::string_view name) {
 // inside it, as connection strings write a value that holds a ";".
 void add_named_values(std::string_view text, size_t from, size_t to, std::string_view separators, bool quoted,
                       std::vector<NamedValue>& out) {
+  // Each look stays inside the list, and a closing character looked for in vain is not
+  // looked for again, so a long list ("a&a&…", "a={;a={;…") is read in one pass.
+  text = text.substr(0, to);
+  std::string never_closed;
   size_t pos = from;
   while (pos < to) {
     size_t end = std::min(text.find_first_of(separators, pos), to);
-    const size_t equals = text.find('=', pos);
-    if (equals >= end) {
+    const size_t equals = text.substr(0, end).find('=', pos);
+    if (equals == std::string_view::npos) {
       pos = end + 1;
       continue;
     }
@@ -238,7 +266,9 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
     bool closed = false;
     if (quoted && begin < to && (text[begin] == '"' || text[begin] == '\'' || text[begin] == '{')) {
       const char close = text[begin] == '{' ? '}' : text[begin];
-      for (size_t at = text.find(close, begin + 1); at < to; at = text.find(close, at + 2)) {
+      size_t at = never_closed.find(close) == std::string::npos ? text.find(close, begin + 1) : std::string_view::npos;
+      if (at == std::string_view::npos) never_closed.push_back(close);
+      for (; at < to; at = text.find(close, at + 2)) {
         if (at + 1 < to && text[at + 1] == close) continue;
         closed = true;
         ++begin;
@@ -253,10 +283,21 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
   }
 }
 
+// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
+// database's REST address and the signatures of signed addresses ("sig",
+// "X-Amz-Signature"). As a variable "PWD" is the working folder.
+bool is_credential_parameter(std::string_view name, std::string_view value) {
+  const std::string lowered = platform::ascii_lower(std::string(name));
+  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
+         lowered.find("signature") != std::string::npos || holds_credential_value(value);
+}
+
 // The parameters of rule 11 in `text`: an address's query and fragment after its "?" or
 // "#" (separated by "&", ";" or the "#"; an OAuth answer carries its token in the
 // fragment) and the ";" parameters before them (JDBC's "jdbc:sqlserver://h;password=…");
-// else a connection string's ";" list with quoted values; else a form's "&" list.
+// else a connection string's ";" list with quoted values; else a form's "&" list. An
+// address whose "://" stands in the value of a credential before its query is none: that
+// value, sealed, takes the "://" along ("Server=a;Password=p w https://h/?token=t").
 std::vector<NamedValue> named_values(std::string_view text) {
   std::vector<NamedValue> out;
   const size_t marker = text.find("://");
@@ -266,22 +307,22 @@ std::vector<NamedValue> named_values(std::string_view text) {
       address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
   if (query != std::string_view::npos) {
     add_named_values(text, 0, query, ";", false, out);
-    add_named_values(text, query + 1, text.size(), "&;#", false, out);
-  } else if (text.find(';') != std::string_view::npos) {
+    const bool in_credential = std::any_of(out.begin(), out.end(), [&](const NamedValue& pair) {
+      return pair.begin <= marker && marker < pair.end &&
+             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin));
+    });
+    if (!in_credential) {
+      add_named_values(text, query + 1, text.size(), "&;#", false, out);
+      return out;
+    }
+    out.clear();
+  }
+  if (text.find(';') != std::string_view::npos) {
     add_named_values(text, 0, text.size(), ";", true, out);
   } else {
     add_named_values(text, 0, text.size(), "&", false, out);
   }
   return out;
-}
-
-// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
-// database's REST address and the signatures of signed addresses ("sig",
-// "X-Amz-Signature"). As a variable "PWD" is the working folder.
-bool is_credential_parameter(std::string_view name, std::string_view value) {
-  const std::string lowered = platform::ascii_lower(std::string(name));
-  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
-         lowered.find("signature") != std::string::npos || holds_credential_value(value);
 }
 
 // Where the JSON of rule 3 may begin in `arg`: at its start, or after the first "=" when
@@ -476,13 +517,15 @@ std::string with_sealed_texts_opened(std::string_view text) {
 
 // One argument of a text split as a shell splits a command line (rule 12): where it
 // stands in the text, its quotes included; its text without its quotes and escapes; and
-// for each byte of that text, where it stands in the text and the stretch it came from
-// (each quoted part, and each unquoted run between quotes, is a stretch of its own).
+// for each byte of that text, where it stands in the text, where what gives it begins
+// (the backslash that escapes it) and the stretch it came from (each quoted part, and
+// each unquoted run between quotes, is a stretch of its own).
 struct ShellArgument {
   size_t begin = 0;
   size_t end = 0;
   std::string text;
   std::vector<size_t> at;
+  std::vector<size_t> from;
   std::vector<size_t> stretch;
 };
 
@@ -494,9 +537,10 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
   std::vector<ShellArgument> out;
   std::optional<ShellArgument> current;
   size_t stretch = 0;
-  auto keep = [&](size_t at) {
+  auto keep = [&](size_t at, size_t from) {
     current->text.push_back(text[at]);
     current->at.push_back(at);
+    current->from.push_back(from);
     current->stretch.push_back(stretch);
   };
   size_t pos = 0;
@@ -524,22 +568,23 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
       ++stretch;
       size_t at = pos + 1;
       for (; at < text.size() && text[at] != c; ++at) {
+        const size_t from = at;
         if (c == '"' && text[at] == '\\' && at + 1 < text.size() &&
             std::string_view("\"\\$`\n").find(text[at + 1]) != std::string_view::npos) {
           ++at;
           if (text[at] == '\n') continue;
         }
-        keep(at);
+        keep(at, from);
       }
       if (at == text.size()) return std::nullopt;
       ++stretch;
       pos = at + 1;
     } else if (c == '\\') {
       if (pos + 1 == text.size()) return std::nullopt;
-      keep(pos + 1);
+      keep(pos + 1, pos);
       pos += 2;
     } else {
-      keep(pos);
+      keep(pos, pos);
       ++pos;
     }
   }
@@ -550,29 +595,92 @@ std::optional<std::vector<ShellArgument>> shell_arguments(std::string_view text)
   return out;
 }
 
+bool has_secret(std::string_view arg, SecretPart part);
+
+// The argument between `begin` and `end` of `text` as written, quotes and escapes and
+// all, one stretch.
+ShellArgument written_argument(std::string_view text, size_t begin, size_t end) {
+  ShellArgument out{begin, end, std::string(text.substr(begin, end - begin)), {}, {}, {}};
+  for (size_t at = begin; at < end; ++at) {
+    out.at.push_back(at);
+    out.from.push_back(at);
+    out.stretch.push_back(0);
+  }
+  return out;
+}
+
+// The arguments of `text` parted by blanks alone, each as written.
+std::vector<ShellArgument> blank_arguments(std::string_view text) {
+  std::vector<ShellArgument> out;
+  for (size_t begin = text.find_first_not_of(kListBlanks); begin != std::string_view::npos;) {
+    const size_t end = std::min(text.find_first_of(kListBlanks, begin), text.size());
+    out.push_back(written_argument(text, begin, end));
+    begin = text.find_first_not_of(kListBlanks, end);
+  }
+  return out;
+}
+
 // An argument of rule 12 with its part among the others.
 struct ListedArgument {
   ShellArgument argument;
   SecretPart part = SecretPart::kNone;
 };
 
-// The arguments of rule 12 in `text`; none when it does not split cleanly into two or
-// more.
-std::vector<ListedArgument> listed_arguments(std::string_view text) {
-  if (text.find_first_of(kListBlanks) == std::string_view::npos) return {};
-  std::optional<std::vector<ShellArgument>> split = shell_arguments(text);
-  if (!split || split->size() < 2) return {};
+// How rule 12 reads a list: as a shell does where it can read the whole text, else parted
+// by blanks alone; and which of its arguments are judged as written, quotes and all:
+// those whose text as the shell reads it holds no secret while the written text does
+// ("--headers={"Authorization":"Bearer …"}", whose quotes the shell takes away).
+struct ListReading {
+  bool by_shell = true;
+  std::vector<bool> as_written;
+};
+
+// The arguments of `text` in two or more as `reading` says, or as chosen here into it.
+std::vector<ListedArgument> read_arguments(std::string_view text, ListReading& reading, bool choose) {
+  std::optional<std::vector<ShellArgument>> split;
+  if (reading.by_shell) split = shell_arguments(text);
+  if (choose && !split) reading.by_shell = false;
+  std::vector<ShellArgument> arguments = split ? *std::move(split) : blank_arguments(text);
+  if (arguments.size() < 2 || (!choose && reading.as_written.size() != arguments.size())) return {};
+  if (choose) reading.as_written.assign(arguments.size(), false);
   std::vector<std::string> texts;
-  for (const ShellArgument& argument : *split) texts.push_back(argument.text);
+  for (const ShellArgument& argument : arguments) texts.push_back(argument.text);
   const std::vector<SecretPart> parts = secret_argument_parts(texts);
   std::vector<ListedArgument> out;
-  for (size_t i = 0; i < split->size(); ++i) out.push_back(ListedArgument{std::move((*split)[i]), parts[i]});
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    ListedArgument listed{std::move(arguments[i]), parts[i]};
+    const bool candidate = choose ? reading.by_shell && !has_secret(listed.argument.text, listed.part)
+                                  : reading.as_written[i];
+    if (candidate) {
+      ListedArgument written{written_argument(text, listed.argument.begin, listed.argument.end)};
+      written.part = lone_part(written.argument.text, true);
+      const std::string& text_as_written = written.argument.text;
+      if (!choose || (text_as_written != listed.argument.text && has_secret(text_as_written, written.part))) {
+        reading.as_written[i] = true;
+        listed = std::move(written);
+      }
+    }
+    out.push_back(std::move(listed));
+  }
   return out;
 }
 
-// The secrets of rule 12 in `text`, each at the bytes it came from; a secret that came
-// from more than one stretch takes its whole argument, quotes and all, for sealing it in
-// place would seal a quote's edge and leave the other one standing.
+// The arguments of rule 12 in `text`; none when it holds fewer than two. How they are
+// read is chosen on the list as it was given, its sealed texts opened: a sealed text
+// holds no quote, so sealing a secret that did may make the text read otherwise.
+std::vector<ListedArgument> listed_arguments(std::string_view text) {
+  if (text.find_first_of(kListBlanks) == std::string_view::npos) return {};
+  ListReading reading;
+  if (text.find(kSealedPrefix) == std::string_view::npos) return read_arguments(text, reading, true);
+  read_arguments(with_sealed_texts_opened(text), reading, true);
+  return read_arguments(text, reading, false);
+}
+
+// The secrets of rule 12 in `text`, each at the bytes it came from, the backslash that
+// escapes its first byte included (left before a sealed text, it would escape that
+// text's first letter); a secret that came from more than one stretch takes its whole
+// argument, quotes and all, for sealing it in place would seal a quote's edge and leave
+// the other one standing.
 std::vector<SecretSpan> argument_list_spans(std::string_view text) {
   std::vector<SecretSpan> out;
   for (const ListedArgument& listed : listed_arguments(text)) {
@@ -582,15 +690,13 @@ std::vector<SecretSpan> argument_list_spans(std::string_view text) {
     for (SecretSpan& span : secret_spans(argument.text, listed.part)) {
       if (span.end == span.begin) continue;
       across_stretches = across_stretches || argument.stretch[span.begin] != argument.stretch[span.end - 1];
-      placed.push_back(SecretSpan{argument.at[span.begin], argument.at[span.end - 1] + 1, std::move(span.text)});
+      placed.push_back(SecretSpan{argument.from[span.begin], argument.at[span.end - 1] + 1, std::move(span.text)});
     }
     if (across_stretches) placed = {SecretSpan{argument.begin, argument.end, argument.text}};
     out.insert(out.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
   }
   return out;
 }
-
-bool has_secret(std::string_view arg, SecretPart part);
 
 // Whether an env value is an argument list by rule 12: no JSON (rule 3 decides a JSON
 // value), two or more arguments, and a secret in option syntax among them: in an
@@ -653,6 +759,15 @@ std::string sealed_argument(const std::string& arg, SecretPart part) {
   });
 }
 
+// A value whose secrets, sealed where they stand, would make it read otherwise (a blank
+// or a quote that decided how it is read gone into a sealed text) and so not open as it
+// was given: `opened`, what it gives the child, sealed whole, which rule 2
+// opens whatever it holds; `given` as it is where that cannot be done.
+std::string sealed_whole(const std::string& opened, const std::string& given) {
+  std::string sealed = seal_secret(opened);
+  return sealed.starts_with(kSealedPrefix) && unseal_secret(sealed) == opened ? sealed : given;
+}
+
 // The texts of a JSON "args" array; an element that is no text reads as "", an ordinary
 // word that no rule takes for a secret option or a secret.
 std::vector<std::string> argument_texts(const Json& args) {
@@ -681,11 +796,23 @@ bool is_mask(std::string_view value) {
   return credentials && without_invisibles(*credentials) == kMaskedSecret;
 }
 
+// Whether a user option joined to its value holds the mask as its password or as a user
+// that is the secret, with its ":" or without it: the mask takes the ":" of the form it
+// stands for ("-usk_live_…:" is shown as "-u********").
+bool carries_joined_user_mask(std::string_view arg) {
+  const std::optional<size_t> value = joined_user_value(arg);
+  if (!value) return false;
+  std::string_view secret = arg.substr(*value);
+  if (secret.ends_with(':')) secret.remove_suffix(1);
+  const std::optional<std::string_view> password = user_secret(secret);
+  return is_mask(secret) || (password && is_mask(*password));
+}
+
 // Whether an argument holds the mask as a value, whatever the name before it: the whole,
 // a header's value, a user option's password or its user where that is the secret
-// ("********:"), a parameter's value, a text inside JSON, any of these after one of the
-// "=" that rule 10 judges by every rule ("--env=GITHUB_TOKEN=********"), or the whole
-// after the last "=".
+// ("********:", "-u********"), a parameter's value, a text inside JSON, any of these
+// after one of the "=" that rule 10 judges by every rule ("--env=GITHUB_TOKEN=********"),
+// or the whole after the last "=".
 bool carries_mask_alone(std::string_view arg) {
   if (auto user = user_secret(arg); user && is_mask(*user)) return true;
   size_t from = 0;
@@ -693,12 +820,8 @@ bool carries_mask_alone(std::string_view arg) {
     const std::string_view text = arg.substr(from);
     if (is_mask(text)) return true;
     if (auto header = header_form(text); header && is_mask(text.substr(header->value_start))) return true;
-    if (auto password = joined_user_password_start(text)) {
-      std::string_view secret = text.substr(*password);
-      // A user that is the secret: "-u********:".
-      if (secret.ends_with(':')) secret.remove_suffix(1);
-      if (is_mask(secret)) return true;
-    }
+    if (carries_joined_user_mask(text)) return true;
+    if (auto password = oracle_password(text); password && is_mask(password->text)) return true;
     for (const NamedValue& pair : named_values(text)) {
       if (is_mask(text.substr(pair.begin, pair.end - pair.begin))) return true;
     }
@@ -714,16 +837,24 @@ bool carries_mask_alone(std::string_view arg) {
   return is_mask(arg.substr(arg.rfind('=') + 1));
 }
 
-// carries_mask_alone, and for an env value (`list`) also for each secret argument of it
-// as an argument list (rule 12): "--api-key ********"; the stars of an ordinary word in
-// it are the user's own.
+// carries_mask_alone, and for an env value (`list`) also for each argument of it as an
+// argument list (rule 12), as a shell reads it and as written, and as parted by blanks
+// alone: what the mask stands for may have taken along the ":" of a token as the user
+// ("-u ******** -v"), the quotes of an argument sealed whole or a quote that kept a
+// shell from reading the list, and what made a text secret by its content ("Bearer …").
 bool carries_mask(std::string_view arg, bool list) {
   if (carries_mask_alone(arg)) return true;
   if (!list) return false;
-  const std::vector<ListedArgument> listed = listed_arguments(arg);
-  return std::any_of(listed.begin(), listed.end(), [](const ListedArgument& argument) {
-    return argument.part != SecretPart::kNone && carries_mask_alone(argument.argument.text);
-  });
+  ListReading by_blanks{false, {}};
+  for (const std::vector<ListedArgument>& listed : {listed_arguments(arg), read_arguments(arg, by_blanks, true)}) {
+    for (const ListedArgument& argument : listed) {
+      const ShellArgument& read = argument.argument;
+      if (carries_mask_alone(read.text) || carries_mask_alone(arg.substr(read.begin, read.end - read.begin))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // The secrets a child receives through one opened argument or env value of this part:
@@ -845,8 +976,9 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
   if (is_credential_name(name)) return SecretPart::kWhole;
   // A list is judged as it was given, its sealed texts opened: sealed where it stands, a
-  // secret may join what follows it into another text ("--api-key a=enc:v1:…" from
-  // "--api-key a= 'k' '", whose quote is left open). A value without blanks is none.
+  // secret may take along the quote that kept a shell from reading the text
+  // ("--api-key enc:v1:… "--token" x" from "--api-key it's "--token" x"). A value without
+  // blanks is none.
   const bool list = value.find_first_of(kListBlanks) != std::string_view::npos &&
                     is_argument_list(value.find(kSealedPrefix) == std::string_view::npos
                                          ? std::string(value)
@@ -879,18 +1011,31 @@ int seal_app_entry_secrets(Json& entry) {
       const std::string& text = value.get_ref<const std::string&>();
       std::string sealed = sealed_argument(text, env_value_part(name, text));
       if (sealed == text) continue;
+      const std::string opened = unsealed_env_value(name, text);
+      if (unsealed_env_value(name, sealed) != opened) sealed = sealed_whole(opened, text);
+      if (sealed == text) continue;
       value = std::move(sealed);
       ++count;
     }
   }
   if (Json* args = json_array(entry, "args")) {
-    const std::vector<SecretPart> parts = secret_argument_parts(argument_texts(*args));
+    const std::vector<std::string> texts = argument_texts(*args);
+    const std::vector<SecretPart> parts = secret_argument_parts(texts);
+    std::vector<std::string> sealed(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) sealed[i] = sealed_argument(texts[i], parts[i]);
+    if (sealed != texts) {
+      // Sealing one argument whole leaves how the others are judged as it was: it holds
+      // a secret before and after.
+      const std::vector<std::string> opened = unsealed_arguments(texts);
+      const std::vector<std::string> opened_sealed = unsealed_arguments(sealed);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (opened_sealed[i] != opened[i]) sealed[i] = sealed_whole(opened[i], texts[i]);
+      }
+    }
     for (size_t i = 0; i < args->size(); ++i) {
       Json& element = (*args)[i];
-      if (!element.is_string()) continue;
-      std::string sealed = sealed_argument(element.get<std::string>(), parts[i]);
-      if (sealed == element.get_ref<const std::string&>()) continue;
-      element = std::move(sealed);
+      if (!element.is_string() || sealed[i] == texts[i]) continue;
+      element = std::move(sealed[i]);
       ++count;
     }
   }

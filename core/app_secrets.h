@@ -48,7 +48,10 @@
 //      password after the first ":" is sealed ("alice:enc:v1:…"), so the file still says
 //      whose it is; with an empty password the user is the secret (an API's token given
 //      as the user, "sk_live_…:", as several services document it; not digits, "1000:")
-//      and the value is sealed whole ("-u", "enc:v1:…"; "-uenc:v1:…");
+//      and the value is sealed whole ("-u", "enc:v1:…"; "-uenc:v1:…"). The ":" of a
+//      sealed text's "enc:v1:" parts no user from a password, and "-u" or "-U" joined to
+//      NAME=value before any ":" is a single-dash flag for rules 4 to 6
+//      ("-upstream-token=…", "-UDB_PW=…"; not Base64's "=" at a token's end, "-udXNlcg==:");
 //  10. "NAME=value" whose plain NAME is no credential name and whose value is secret by
 //      rules 2 to 11 as an argument of its own: a variable or a setting passed through
 //      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",
@@ -60,29 +63,37 @@
 //      "jdbc:…?password=…", "https://h/cb#access_token=…", separated by "&", ";" or "#"),
 //      in the ";" parameters of a JDBC address, in a connection string ("Server=db;User
 //      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
-//      with its closing character doubled inside) and in a form's "&" list
-//      ("grant_type=x&client_secret=…"); and the password of Oracle's JDBC address
-//      ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only each value is sealed;
+//      with its closing character doubled inside; an address inside a credential's
+//      value there is part of that value: "Server=a;Password=p w https://h/?token=t" holds
+//      one password) and in a form's "&" list ("grant_type=x&client_secret=…"); and the
+//      password of Oracle's JDBC address ("jdbc:oracle:thin:scott/…@//h:1521/s"). Only
+//      each value is sealed;
 //  12. for an env value only (an argument is one value, blanks and all): an argument
 //      list, its arguments as a shell splits a command line (parted by blanks outside
 //      quotes, '…' as it stands, "…" with a backslash escaping " \ $ ` and a line feed,
-//      outside quotes a backslash escaping any character; nothing expanded) and judged
-//      among themselves by rules 1 to 11, when it is no JSON, splits cleanly into two or
-//      more arguments and holds a secret in option syntax: in an argument that begins
-//      with "-" or is sealed whole, or in the one after an argument that begins with "-"
-//      ("--api-key …", "-u sk_live_…:", "node s.js --token=…", "-Ddb.password=… -Dx=y").
-//      It goes ahead of rules 2 to 11, which then judge the value whole only where its
-//      secrets stand elsewhere ("Server=my db;Password=p w"). Each secret is sealed where
-//      it stands, inside its quotes ("--api-key 'enc:v1:…'"); one that came from both
-//      sides of a quote's edge takes its whole argument, quotes and all. Whether a value
-//      is such a list is judged with its sealed texts opened, so sealing never changes it.
+//      outside quotes a backslash escaping any character; nothing expanded) or, where no
+//      shell could read it (a quote left open, a backslash at its end), parted by blanks
+//      alone, each as written ("--greeting Don't --api-key …"), and judged among
+//      themselves by rules 1 to 11; an argument whose text as a shell reads it holds no
+//      secret while its written text, quotes and all, holds one is judged as written
+//      ("--headers={"Authorization":"Bearer …"}", whose quotes a shell takes away). It is
+//      one when it is no JSON, holds two or more arguments and a secret in option syntax:
+//      in an argument that begins with "-" or is sealed whole, or in the one after an
+//      argument that begins with "-" ("--api-key …", "-u sk_live_…:", "node s.js
+//      --token=…", "-Ddb.password=… -Dx=y"). It goes ahead of rules 2 to 11, which then
+//      judge the value whole only where its secrets stand elsewhere ("Server=my
+//      db;Password=p w"). Each secret is sealed where it stands, inside its quotes
+//      ("--api-key 'enc:v1:…'") and with the backslash that escapes its first character;
+//      one that came from both sides of a quote's edge takes its whole argument, quotes
+//      and all. Whether a value is such a list, and how it is read, is judged with its
+//      sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,
-// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, keyboard or PWD), one rule
-// for options, variables, headers and JSON members alike; as an option also curl's
-// --oauth2-bearer. A header's name holds only letters, digits, "-" and "_". A plain name
-// holds none of "?", "&", ";", "#" and "://", so an address's query and a connection
-// string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
+// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, MAX_TOKENS, keyboard or
+// PWD), one rule for options, variables, headers and JSON members alike; as an option
+// also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_".
+// A plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
+// connection string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
 // Basic or Token in any case, one or more blanks, then one token without blanks and
 // nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
 // begins with such a word ("Token limits apply") stays ordinary, while two words such
@@ -160,8 +171,11 @@ std::vector<std::string> secret_env_values(const std::vector<std::pair<std::stri
 
 // Seals, in place, the plain secrets of one "apps" element: the secrets of its env text
 // values and of its text arguments (an element of "args" that is no
-// text counts as an ordinary argument). Answers how many values changed; 0 for anything
-// that is no object, and for values whose sealing failed (they stay plain).
+// text counts as an ordinary argument). A value that would not open as it was given with
+// its secrets sealed where they stand (they took along what decided how it reads: the
+// blank after "Bearer" of "Bearer x;Password=p w") is sealed whole, as it gives the
+// child. Answers how many values changed; 0 for anything that is no object,
+// and for values whose sealing failed (they stay plain).
 int seal_app_entry_secrets(Json& entry);
 
 // Where `entry` holds kMaskedSecret in place of a secret the pages were shown, puts back
@@ -179,10 +193,13 @@ int seal_app_entry_secrets(Json& entry);
 // core::is_invisible, does not make it a value, so "********\r" and the mask beside a
 // variation selector or a filler count): in an argument, or in an env value that is
 // secret by its name or its content, the whole of it, a header's value (whatever its
-// name), a user option's password or, with an empty password, its user ("********:"),
-// a parameter's value, a text inside JSON or, in an env value, a secret argument of it
-// as an argument list ("--api-key ********"), each also after a scheme ("Bearer
-// ********") and after any "=". The text, with the argument as masked_argument shows it
+// name), a user option's password or, with an empty password, its user ("********:";
+// joined to its option also without the ":", which the mask took: "-u********"), a
+// parameter's value or Oracle's password, a text inside JSON or, in an env value, any
+// of these in an argument of it as an argument list, as a shell reads it, as written or
+// parted by blanks alone ("--api-key ********", "-u ******** -v", "******** -v",
+// --headers={"X-Note":"********"}), each also after a scheme ("Bearer ********") and
+// after any "=". The text, with the argument as masked_argument shows it
 // (without what shows as nothing but its spaces) or the env name: "Bitte gib den Wert
 // für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert."
 Result<void> keep_masked_secrets(Json& entry, const Json* earlier);

@@ -61,12 +61,13 @@ bool begins_word(std::string_view name, size_t at) {
 struct CredentialWord {
   std::string_view text;
   bool after_separator;  // the short words, which begin many names of other meaning
+  bool plural;           // "API_KEYS" holds keys; "MAX_TOKENS" counts the units of text of AI clients
 };
 
 constexpr CredentialWord kCredentialWords[] = {
-    {"PASSPHRASE", false}, {"PASSWORD", false}, {"PASSWORT", false}, {"PASSWD", false}, {"PASSCODE", false},
-    {"SECRET", false},     {"TOKEN", false},    {"PASS", false},     {"KEY", false},    {"PWD", true},
-    {"PW", true},
+    {"PASSPHRASE", false, true}, {"PASSWORD", false, true}, {"PASSWORT", false, true}, {"PASSWD", false, true},
+    {"PASSCODE", false, true},   {"SECRET", false, true},   {"TOKEN", false, false},   {"PASS", false, true},
+    {"KEY", false, true},        {"PWD", true, true},       {"PW", true, true},
 };
 
 }  // namespace
@@ -111,8 +112,10 @@ bool is_secret_env_name(std::string_view name) {
       if (word.after_separator && !begins_word(name, at)) continue;
       const size_t end = at + word.text.size();
       if (ends_word(name, end)) return true;
-      // The plural: "API_KEYS", "access_tokens".
-      if (end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) return true;
+      // The plural: "API_KEYS", "CLIENT_SECRETS".
+      if (word.plural && end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) {
+        return true;
+      }
     }
   }
   return false;

@@ -33,7 +33,9 @@ bool seal_json_value_in_place(Json& value);
 // case) where the word ends the name or is followed by a character that is no ASCII
 // letter ("GITHUB_TOKEN", "token2", "X-Auth-Token", "apitoken", "MONKEY") or, inside a
 // word written in camel case, by an upper-case letter after its own lower-case last
-// letter ("apiKeyValue"); a plural "S" may follow the word first ("API_KEYS"). A
+// letter ("apiKeyValue"); a plural "S" may follow the word first ("API_KEYS",
+// "CLIENT_SECRETS", "PASSWORDS"), except after TOKEN: the tokens of "MAX_TOKENS",
+// "--max-tokens" and "TOKENS_PER_MIN" are the units of text AI clients count. A
 // credential word that only begins a longer word counts not ("tokenizer", "TOKENIZER",
 // "keyboard", "passage", "secretary"). The short words PW and PWD count the same way and
 // only after a character that is no ASCII letter or digit, or as the upper-case start of

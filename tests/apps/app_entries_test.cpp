@@ -385,12 +385,21 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       {"ARGS", {"--api-key tok-env-list-18 --verbose", "--api-key ******** --verbose"}},
       {"CMD", {"npx s --api-key 'tok-env-list-16' -v", "npx s --api-key '********' -v"}},
       {"TOKENIZER", {"cl100k_base", "cl100k_base"}},
+      // Go's single-dash flags, not curl's joined user: sealed, the ":" of "enc:v1:" would
+      // have parted a user from a password.
+      {"GO_ARGS", {"-upstream-token=tok-go-19 -UDB_PW=pw-go-20", "-upstream-token=******** -UDB_PW=********"}},
+      {"ADMIN", {"-u admin Server=db;Password=pw-admin-21", "-u admin Server=db;Password=********"}},
+      // No shell reads the first (a lone quote); a shell takes the second's JSON quotes.
+      {"GREETING", {"--greeting Don't --api-key tok-quote-22", "--greeting Don't --api-key ********"}},
+      {"JSON_ARGS", {R"(--headers={"Authorization":"Bearer tok-json-23"} --verbose)",
+                     R"(--headers={"Authorization":"********"} --verbose)"}},
   };
   const char* const secrets[] = {
       "pw-user-1",       "pw-joined-2",       "pw-equals-3",     "tok-query-4",     "pw-jdbc-5",
       "pw-conn-6",       "tok-env-7",         "tok-set-8",       "tok-list-9",      "tok-pair-10",
       "tok-env-json-11", "tok-env-header-12", "tok-env-13",      "sk_live_user-14", "tok-header-15",
-      "tok-env-list-16", "pw-env-17",         "tok-env-list-18"};
+      "tok-env-list-16", "pw-env-17",         "tok-env-list-18", "tok-go-19",       "pw-go-20",
+      "pw-admin-21",     "tok-quote-22",      "tok-json-23"};
   std::vector<std::string> given, shown;
   for (const Row& row : args) {
     given.push_back(row.given);
@@ -435,10 +444,14 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
 TEST_F(AppEntriesTest, AMaskSentBackElsewhereIsRefused) {
   const std::vector<std::string> given = {"-H", "Authorization: Bearer tok-4711", "--headers",
                                           R"({"headers":{"Cookie":"s=tok-0815"}})"};
-  ASSERT_OK(run("add_app", {{"name", "Remote"}, {"command", "npx"}, {"args", given}, {"env", {{"API_KEY", "k-17"}}}}));
+  ASSERT_OK(run("add_app", {{"name", "Remote"},
+                            {"command", "npx"},
+                            {"args", given},
+                            {"env", {{"API_KEY", "k-17"}, {"EXTRA", "-u sk_live_tok-31: -v"}}}}));
   const std::string file = read_text(state_path());
   const Json listed = (*run("get_apps"))[0];
   ASSERT_EQ(listed["args"], (Json{"-H", "Authorization: ********", "--headers", R"({"headers":{"Cookie":"********"}})"}));
+  ASSERT_EQ(listed["env"]["EXTRA"], "-u ******** -v");  // the mask took the token's ":"
 
   struct Case {
     const char* what;
@@ -454,6 +467,9 @@ TEST_F(AppEntriesTest, AMaskSentBackElsewhereIsRefused) {
       {"a JSON argument changed around its mask", {"-H", listed["args"][1], "--headers", R"({"Cookie":"********"})"},
        listed["env"], R"({"Cookie":"********"})"},
       {"an env value under another name", listed["args"], {{"API_TOKEN", "********"}}, "API_TOKEN"},
+      {"a token as the joined user, without its colon", {"-u********"}, listed["env"], "-u********"},
+      {"a token as the user in a changed env list", listed["args"],
+       {{"API_KEY", "********"}, {"EXTRA", "-u ******** -vv"}}, "EXTRA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

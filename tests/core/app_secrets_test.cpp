@@ -126,6 +126,12 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"curl's user and password joined to its option",
        {"-ualice:pw", "--user=alice:pw", "-Uproxy:pw", "--proxy-user=p:w", "--user=alice:a=b"},
        {P::kInner, P::kInner, P::kInner, P::kInner, P::kInner}},
+      // Go's single-dash flags begin with -u and -U too: a NAME=value before any ":" goes
+      // by the name, sealed or not; Base64's "=" before the ":" of a token as the user
+      // does not make one.
+      {"a single-dash flag that begins like a joined user",
+       {"-upstream-token=abc", "-UDB_PW=pw", "-upstream-token=enc:v1:AA==", "-upstream=h:8080", "-udXNlcg==:"},
+       {P::kValue, P::kValue, P::kValue, P::kNone, P::kInner}},
       // Base64 may hold "//" and end in "=": a sealed password is still the password.
       {"a sealed password that looks like an address", {"-u", "alice:enc:v1://zX+a=", "-ualice:enc:v1://zX+a="},
        {P::kNone, P::kUserPassword, P::kInner}},
@@ -176,9 +182,10 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"options whose name only begins with a credential word",
        {"--tokenizer", "cl100k_base", "--tokenizer=cl100k_base", "--keyboard", "de", "--passage=x", "--secretary", "s"},
        {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
-      // Surprising: "--max-tokens" names a number, yet the plural counts, as "API_KEYS"
-      // holds keys; a mask costs less than a key in the clear.
-      {"a plural credential word", {"--max-tokens", "4096"}, {P::kNone, P::kWhole}},
+      // The plural holds keys and secrets, but tokens are what AI clients count:
+      // "--max-tokens 4096" is a number.
+      {"a plural credential word", {"--max-tokens", "4096", "--maxTokens=4096", "--client-secrets", "s"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kWhole}},
       // One argument is one value, blanks and all: what a shell would split it into is no
       // matter here ("--password=correct horse" is one password).
       {"an argument with blanks", {"--password=correct horse", "sh", "-c", "node s.js --api-key k"},
@@ -219,12 +226,21 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"dbPwd", "p", P::kWhole},
       {"TOKENIZER", "cl100k_base", P::kNone},
       {"TOKENIZERS_PARALLELISM", "false", P::kNone},
+      {"MAX_TOKENS", "4096", P::kNone},
+      {"ARGS", "--max-tokens 4096 --verbose", P::kNone},
       // An argument list: a secret in option syntax among two or more arguments.
       {"ARGS", "--api-key k --verbose", P::kArguments},
       {"EXTRA", "-u 'sk_live_x:'", P::kArguments},
       {"JAVA_OPTS", "-Ddb.password=p -Dx=y", P::kArguments},
       {"CMD", "node s.js --token=t", P::kArguments},
-      {"ARGS", "--api-key 'k", P::kNone},  // an open quote: judged as it stands
+      // What no shell reads (a quote left open, a backslash at the end) is parted by
+      // blanks alone; an argument whose quotes the shell takes away is judged as written
+      // too.
+      {"ARGS", "--api-key 'k", P::kArguments},
+      {"ARGS", "--greeting Don't --api-key k", P::kArguments},
+      {"ARGS", R"(--api-key k --root C:\temp\)", P::kArguments},
+      {"ARGS", R"(--headers={"Authorization":"Bearer k"} --verbose)", P::kArguments},
+      {"ARGS", R"(--greeting Don't --verbose)", P::kNone},
       {"ARGS", "--verbose --port 8080", P::kNone},
       // No secret in option syntax: one value, judged whole.
       {"CONNECTION", "Server=my db;Password=p w", P::kInner},
@@ -406,7 +422,17 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"CMD", {R"(node s.js --api-key 'tok 15' --db-pw "pw-\"16\"" -v)",
                R"(node s.js --api-key '********' --db-pw "********" -v)"}},
       {"OPTS", {"-x --token a'b c'd", "-x --token ********"}},
+      // A secret that begins with an escaped character takes its backslash along.
+      {"ESCAPED", {R"(--api-key "\"tok-24" --token \'tok-25)", R"(--api-key "********" --token ********)"}},
+      // Lists that do not split cleanly, and JSON whose quotes the shell would take away.
+      {"GREETING", {"--greeting Don't --api-key tok-26", "--greeting Don't --api-key ********"}},
+      {"ROOT", {R"(--api-key tok-27 --root C:\temp\)", R"(--api-key ******** --root C:\temp\)"}},
+      {"JSON_ARGS", {R"(--headers={"Authorization":"Bearer tok-28"} --verbose)",
+                     R"(--headers={"Authorization":"********"} --verbose)"}},
       {"DB_ARGS", {"--db=postgres://u:pw-20@h/x -v", "******** -v"}},
+      {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
+      // The address stands inside the password, which takes it along.
+      {"CONN_URL", {"Server=a;Password=pw-29 https://h/?token=tok-30&x=1", "Server=a;Password=********"}},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -420,7 +446,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 20);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 26);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -440,7 +466,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
   for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
                              "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20"}) {
+                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26",
+                             "tok-27", "Bearer tok-28", "tok-28", "pw-29 https://h/?token=tok-30&x=1"}) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -462,7 +489,10 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
   };
   const Case cases[] = {
       {"--db=postgres://u:pw@h/x -v", P::kArguments},
-      {"--api-key a= 'k' '", P::kValue},  // an open quote: one value
+      // An open quote: parted by blanks alone, before and after sealing, though the
+      // sealed text reads otherwise as a shell reads it.
+      {"--api-key a= 'k' '", P::kArguments},
+      {R"(--api-key it's "--token" x)", P::kArguments},
       {"-u 'sk_live_x:' -v", P::kArguments},
       {"--header=Authorization: Bearer t -v", P::kHeaderValue},
       {"node s.js --token \"a b\" --key=c", P::kArguments},
@@ -479,6 +509,49 @@ TEST_F(AppSecretsEntryTest, AnEnvValueIsJudgedAsItWasGiven) {
   }
 }
 
+// A value is never stored so that it does not open as it was given: the ":" of "enc:v1:"
+// parts no user from a password, and a value that would read otherwise once its secrets
+// are sealed where they stand (a blank that decided how it was read gone into a sealed
+// text) is sealed whole. Each seals once, keeps its secrets out of the file and the
+// child's output, and what the pages were shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, EveryValueOpensAsItWasGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> secrets;
+  };
+  const Case cases[] = {
+      // Go's single-dash flags, which begin like curl's joined user.
+      {{"-upstream-token=tok-1", "-UDB_PW=tok-2", "-Uapi_key=tok-3:x", "-upstream=h:8080"}, {},
+       {"tok-1", "tok-2", "tok-3:x"}},
+      // Without its blank the rest would be one token after a scheme.
+      {{"Bearer\tServer=a;Password=tok-6 s.js"}, {{"X", "Bearer\tServer=a;Password=tok-7 s.js"}}, {"tok-6 s.js"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secrets.front());
+    Json entry = {{"args", c.args}, {"env", c.env}};
+    EXPECT_GT(seal_app_entry_secrets(entry), 0);
+    EXPECT_EQ(entry.dump().find("tok-"), std::string::npos) << entry.dump();
+    const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
+    EXPECT_EQ(unsealed_arguments(stored), c.args);
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : c.env) {
+      env.emplace_back(name, entry["env"][name].get<std::string>());
+      EXPECT_EQ(unsealed_env_value(name, env.back().second), value) << name;
+    }
+    std::vector<std::string> values = secret_argument_values(stored);
+    for (const std::string& value : secret_env_values(env)) values.push_back(value);
+    for (const std::string& secret : c.secrets) {
+      EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
+    }
+    EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+    Json shown = entry;
+    mask_app_entry_secrets(shown);
+    ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+    EXPECT_EQ(shown, entry);
+  }
+}
+
 // The mask is what the pages were shown for a stored value, never a value of its own: sent
 // back where it stood for that value it keeps it, anywhere else the entry is refused with
 // a text that asks for the value, whatever the spelling around the mask.
@@ -491,7 +564,18 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
   const Json stored = {{"name", "Remote"},
                        {"args", {"-H", header, "--headers", json, "-H", whole, "-H", stored_mask}},
                        {"env", {{"API_KEY", seal_secret("k-4")},
-                                {"HEADERS", "Authorization: " + seal_secret("Bearer tok-5")}}}};
+                                {"HEADERS", "Authorization: " + seal_secret("Bearer tok-5")},
+                                // Shown as "-u ******** -v" and "******** -v": the mask took the
+                                // ":" and the quotes.
+                                {"EXTRA", "-u " + seal_secret("sk_live_tok-6:") + " -v"},
+                                {"QUOTED", seal_secret(R"(--api-key=a"tok 7")") + " -v"},
+                                // A text secret by its content, in JSON a shell takes the
+                                // quotes of: shown as --headers={"X-Note":"********"} -v.
+                                {"JSON_ARGS", R"(--headers={"X-Note":")" + seal_secret("Bearer tok-8") + R"("} -v)"},
+                                // Parted by blanks alone, as its quotes do not pair:
+                                // shown as --note"s --db-pw=******** w", whose quotes
+                                // pair.
+                                {"QUOTES", R"(--note"s --db-pw=)" + seal_secret(R"("tok-9)") + R"( w")"}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -547,6 +631,22 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal(R"({"note":"********"})")},
       {"a token as the user", {"-u", "********:"}, Json::object(), nullptr, refusal("********")},
       {"a token as the joined user", {"-u********:"}, Json::object(), nullptr, refusal("-u********")},
+      // The mask took the ":" of a token as the user: joined to a user option, after one,
+      // or as an argument of its own in a list, it stands for the value all the same.
+      {"a token as the joined user without its colon", {"-u********"}, Json::object(), nullptr,
+       refusal("-u********")},
+      {"a token as the user in an env value's list", {"-H"}, {{"EXTRA", "-u ******** -vv"}}, nullptr,
+       refusal("EXTRA")},
+      {"a token as the joined user in an env value's list", {"-H"}, {{"EXTRA", "-U******** -v"}}, nullptr,
+       refusal("EXTRA")},
+      {"a whole argument of an env value's list", {"-H"}, {{"QUOTED", "******** -vv"}}, nullptr,
+       refusal("QUOTED")},
+      {"a JSON text of an env value's list", {"-H"}, {{"JSON_ARGS", R"(--headers={"X-Note":"********"} -vv)"}},
+       nullptr, refusal("JSON_ARGS")},
+      {"an env value's list that a shell reads once its quote went into the mask", {"-H"},
+       {{"QUOTES", R"(--note"s --db-pw=******** w" -v)"}}, nullptr, refusal("QUOTES")},
+      {"a password of its own in an env value's list", {"-H"}, {{"EXTRA", "-x -ualice :********"}}, nullptr,
+       refusal("EXTRA")},
       {"a secret of an env value's argument list", {"-H"}, {{"ARGS", "--api-key '********'"}}, nullptr,
        refusal("ARGS")},
       {"a joined user's password", {"-ualice:********"}, Json::object(), nullptr, refusal("-ualice:********")},
@@ -554,6 +654,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        refusal("https://h/mcp?v=1&token=********")},
       {"a connection string", {"Server=db;Password=********;"}, Json::object(), nullptr,
        refusal("Server=db;Password=********;")},
+      {"Oracle's password", {"jdbc:oracle:thin:scott/********@//h:1521/s"}, Json::object(), nullptr,
+       refusal("jdbc:oracle:thin:scott/********@//h:1521/s")},
       {"a variable inside an option's value", {"--env=GITHUB_TOKEN=********"}, Json::object(), nullptr,
        refusal("--env=GITHUB_TOKEN=********")},
       {"many names deep", {"--x=a=b=c=d=e=api_key=********"}, Json::object(), nullptr,
@@ -574,8 +676,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
       ASSERT_TRUE(kept.ok()) << kept.error();
       EXPECT_EQ(entry["args"], c.kept_args);
     } else {
-      ASSERT_FALSE(kept.ok());
-      EXPECT_EQ(kept.error(), c.refused);
+      EXPECT_FALSE(kept.ok());
+      if (!kept.ok()) { EXPECT_EQ(kept.error(), c.refused); }
     }
   }
   // Nothing stored behind the mask at all.

@@ -205,21 +205,25 @@ TEST_F(SealingTest, SealJsonValueInPlaceOnlyTouchesPlainStrings) {
 }
 
 // A credential word counts where it ends the name or is followed by what is no letter
-// (a separator, a digit), a camel-case word or a plural "s"; not where it only begins a
-// longer word.
+// (a separator, a digit), a camel-case word or, but for TOKEN, a plural "s"; not where it
+// only begins a longer word.
 TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
   for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret",
                            "apitoken", "token2", "X-Auth-Token", "apiKey", "passwd", "DB_PASS", "DB_PASSWD",
                            "DB_PW", "MYSQL_PWD", "db-pw", "dbPwd", "apiKeyValue", "KEY_FILE", "API_KEYS",
-                           "access_tokens", "TARVO_EMAIL_PASSWORT", "passcode",
-                           // Surprising, and masked as before: "max_tokens" is a number, "BYPASS" no
-                           // password; a mask costs less than a credential in the clear.
-                           "max_tokens", "BYPASS"})
+                           "CLIENT_SECRETS", "PASSWORDS", "apiKeys", "TARVO_EMAIL_PASSWORT", "passcode",
+                           // Surprising, and masked as before: "BYPASS" is no password; a mask costs
+                           // less than a credential in the clear.
+                           "BYPASS"})
     EXPECT_TRUE(is_secret_env_name(name)) << name;
   for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE", "tokenizer", "TOKENIZER", "TOKENIZERS_PARALLELISM",
                            "keyboard", "passage", "secretary", "KEYCLOAK_URL", "keystore", "PASSWORDLESS",
                            // PWD and PW count only after a separator: these are folders and words.
-                           "PWD", "OLDPWD", "pw", "UPWARD"})
+                           "PWD", "OLDPWD", "pw", "UPWARD",
+                           // Tokens are the units of text AI clients count, so the plural names a
+                           // number; surprising: "access_tokens" goes with them.
+                           "MAX_TOKENS", "max_tokens", "maxTokens", "max-tokens", "TOKENS_PER_MIN",
+                           "access_tokens"})
     EXPECT_FALSE(is_secret_env_name(name)) << name;
 }
 
