@@ -183,6 +183,30 @@ test('a click on the power pill while its first reading is on its way stays on s
   await closeQuietly(page);
 });
 
+// The tray's item pauses Tarvo while the pill's first reading is on its way: the program's
+// word on the switch is newer than that reading, which then changes nothing.
+test('the tray\'s pause while the power pill\'s first reading is on its way stays on screen', async () => {
+  appData.writeState({ firstStart: false, ...sharedState(), tarvo_enabled: true });
+  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.addInitScript(holdReads, { command: 'load_state', holding: true });
+  await page.goto(shim.url);
+  await eventsOpen(page);
+  await page.waitForFunction(() => window.__held.length > 0);
+  await fetch(shim.url + '__tarvo/tray', { method: 'POST', body: JSON.stringify({ id: 'toggle' }) });
+  await page.waitForFunction(() => document.getElementById('tb-power-btn').classList.contains('tarvo-off'));
+  assert.equal(stored().tarvo_enabled, false);
+
+  await page.evaluate(() => { window.__holding = false; window.__release(); });
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && window.__asked === window.__answered);
+  await bridgeIdle(page);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('tb-power-btn').className.includes('tarvo-off'),
+    document.getElementById('st-active').textContent === t('power_toast_off')]), [true, true]);
+  assert.deepEqual(problems, []);
+  await closeQuietly(page);
+});
+
 test('while the stored state cannot be read, the protected files stay as read, and a language chosen then is stored once it loads', async () => {
   const protectedFiles = { patterns: ['*.intern'], useDefaults: true, ignored: [] };
   appData.writeState({ firstStart: false, ...sharedState(), profile: { name: 'Ada', sprache: 'Deutsch' }, protected_files: protectedFiles });

@@ -12,6 +12,14 @@ window.toggleTarvoEnabled = toggleTarvoEnabled;
 // true or false as the state file holds it; null until it has been read, when the pill
 // says nothing (no status before it is known).
 var tarvoEnabled = null;
+// Counts what the program said of the switch (a toggle's answer, its event): the reading
+// at the start, asked again while the page's clicks are written, is older than either.
+var tarvoPowerNews = 0;
+
+function tarvoPowerSaid(on) {
+  tarvoPowerNews += 1;
+  tarvoSetPowerPill(on);
+}
 
 function tarvoReadEnabled() {
   return tarvoInvoke('load_state').then(function (text) {
@@ -43,7 +51,7 @@ function toggleTarvoEnabled() {
       return tarvoInvoke('toggle_tarvo_enabled', { enabled: !on });
     });
   }).then(function (now) {
-    tarvoSetPowerPill(now !== false);
+    tarvoPowerSaid(now !== false);
     showToast(t(now !== false ? 'power_toast_on' : 'power_toast_off'));
   }, function (error) {
     showToast(t('power_error', String(error)), true);
@@ -58,12 +66,17 @@ tarvoThen('tarvoStatusTexts', function (texts) {
 });
 
 document.addEventListener('DOMContentLoaded', function () {
-  // Asked again when the pill was clicked while the answer was on its way.
-  tarvoAskAfterChanges(tarvoReadEnabled).then(tarvoSetPowerPill, function () { tarvoSetPowerPill(true); });
+  // Asked again when the pill was clicked while the answer was on its way, and left
+  // unused when the program has told the switch's state since.
+  var news = tarvoPowerNews;
+  var atStart = function (on) {
+    if (tarvoPowerNews === news) tarvoSetPowerPill(on);
+  };
+  tarvoAskAfterChanges(tarvoReadEnabled).then(atStart, function () { atStart(true); });
   var bridge = window.__TARVO__;
   if (bridge && bridge.event) {
     bridge.event.listen('tarvo-enabled-changed', function (event) {
-      tarvoSetPowerPill(event && event.payload !== false);
+      tarvoPowerSaid(event && event.payload !== false);
     }).catch(function () { /* without events the pill is set at each drawing */ });
   }
 });
