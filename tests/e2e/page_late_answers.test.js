@@ -183,28 +183,43 @@ test('a click on the power pill while its first reading is on its way stays on s
   await closeQuietly(page);
 });
 
-// The tray's item pauses Tarvo while the pill's first reading is on its way: the program's
-// word on the switch is newer than that reading, which then changes nothing.
-test('the tray\'s pause while the power pill\'s first reading is on its way stays on screen', async () => {
-  appData.writeState({ firstStart: false, ...sharedState(), tarvo_enabled: true });
-  const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  await page.addInitScript(holdReads, { command: 'load_state', holding: true });
-  await page.goto(shim.url);
-  await eventsOpen(page);
-  await page.waitForFunction(() => window.__held.length > 0);
-  await fetch(shim.url + '__tarvo/tray', { method: 'POST', body: JSON.stringify({ id: 'toggle' }) });
-  await page.waitForFunction(() => document.getElementById('tb-power-btn').classList.contains('tarvo-off'));
-  assert.equal(stored().tarvo_enabled, false);
+// The tray's item switches Tarvo while an older answer of the pill is on its way: the
+// pill's first reading, or the answer of a click the program carried out before the tray's
+// switch. The program's word on the switch, its event, is newer than either, which then
+// changes nothing.
+test('the tray\'s switch while an older answer of the power pill is on its way stays on screen', async () => {
+  const cases = [
+    { name: 'the first reading', command: 'load_state', start: () => {}, now: false },
+    { name: 'a click\'s answer', command: 'toggle_tarvo_enabled', now: true,
+      start: () => document.getElementById('tb-power-btn').click() },
+  ];
+  for (const c of cases) {
+    appData.writeState({ firstStart: false, ...sharedState(), tarvo_enabled: true });
+    const page = await browser.newPage({ viewport: { width: 920, height: 620 } });
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await page.addInitScript(holdReads, { command: c.command, holding: true });
+    await page.goto(shim.url);
+    await eventsOpen(page);
+    await page.evaluate(c.start);
+    // Held once the program has carried it out.
+    await page.waitForFunction(() => window.__held.length > 0);
+    await page.evaluate(() => Promise.all(window.__read));
+    await fetch(shim.url + '__tarvo/tray', { method: 'POST', body: JSON.stringify({ id: 'toggle' }) });
+    assert.equal(stored().tarvo_enabled !== false, c.now, c.name);
+    const shown = (on) => [document.getElementById('tb-power-btn').classList.contains(on ? 'tarvo-on' : 'tarvo-off'),
+      document.getElementById('st-active').textContent === t('power_toast_off')];
+    await page.waitForFunction((on) => document.getElementById('tb-power-btn').classList.contains(on ? 'tarvo-on' : 'tarvo-off'),
+      c.now);
 
-  await page.evaluate(() => { window.__holding = false; window.__release(); });
-  await page.waitForFunction(() => window.tarvoStateLoaded === true && window.__asked === window.__answered);
-  await bridgeIdle(page);
-  assert.deepEqual(await page.evaluate(() => [document.getElementById('tb-power-btn').className.includes('tarvo-off'),
-    document.getElementById('st-active').textContent === t('power_toast_off')]), [true, true]);
-  assert.deepEqual(problems, []);
-  await closeQuietly(page);
+    await page.evaluate(() => { window.__holding = false; window.__release(); });
+    await page.waitForFunction(() => window.tarvoStateLoaded === true && window.__asked === window.__answered);
+    await bridgeIdle(page);
+    assert.deepEqual(await page.evaluate(shown, c.now), [true, !c.now], c.name);
+    assert.equal(stored().tarvo_enabled !== false, c.now, c.name);
+    assert.deepEqual(problems, [], c.name);
+    await closeQuietly(page);
+  }
 });
 
 test('while the stored state cannot be read, the protected files stay as read, and a language chosen then is stored once it loads', async () => {

@@ -15,6 +15,10 @@ var tarvoEnabled = null;
 // Counts what the program said of the switch (a toggle's answer, its event): the reading
 // at the start, asked again while the page's clicks are written, is older than either.
 var tarvoPowerNews = 0;
+// Counts the program's events alone. They come in the order of the changes, its own
+// toggles' included, so an event heard after a toggle was sent is as new as its answer or
+// newer (the tray switched meanwhile), and the answer then changes nothing.
+var tarvoPowerEvents = 0;
 
 function tarvoPowerSaid(on) {
   tarvoPowerNews += 1;
@@ -46,12 +50,14 @@ function tarvoSetPowerPill(on) {
 // A change of the page until the program answered (tarvoChangeWrite): a reading of the
 // switch asked for before the click never sets the pill back.
 function toggleTarvoEnabled() {
+  var events = null;
   return tarvoChangeWrite(function () {
     return tarvoReadEnabled().then(function (on) {
+      events = tarvoPowerEvents;
       return tarvoInvoke('toggle_tarvo_enabled', { enabled: !on });
     });
   }).then(function (now) {
-    tarvoPowerSaid(now !== false);
+    if (tarvoPowerEvents === events) tarvoPowerSaid(now !== false);
     showToast(t(now !== false ? 'power_toast_on' : 'power_toast_off'));
   }, function (error) {
     showToast(t('power_error', String(error)), true);
@@ -76,6 +82,7 @@ document.addEventListener('DOMContentLoaded', function () {
   var bridge = window.__TARVO__;
   if (bridge && bridge.event) {
     bridge.event.listen('tarvo-enabled-changed', function (event) {
+      tarvoPowerEvents += 1;
       tarvoPowerSaid(event && event.payload !== false);
     }).catch(function () { /* without events the pill is set at each drawing */ });
   }
