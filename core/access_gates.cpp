@@ -128,8 +128,10 @@ std::optional<CloudRefusal> check_cloud_access(const std::string& path, bool for
   // then in the exact one: a grant must hold in both, the first refusal counts.
   const bool forced_red =
       internal::forced_red_rule(path, internal::path_forms(path), *snapshot) != RedReason::kNone;
+  const internal::CloudFormLevels levels = forced_red ? internal::CloudFormLevels{Level::kRed, Level::kRed}
+                                                      : internal::cloud_form_levels(path, *snapshot);
   for (const internal::CloudForm form : internal::kCloudForms) {
-    const StoredLevel level = forced_red ? Level::kRed : internal::cloud_level_in_form(path, *snapshot, form);
+    const StoredLevel& level = levels.in(form);
     if (!allows_copy(level) && level != Level::kYellow) {
       return refused({kBlocked, fmt::format("Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in "
                                             "Tarvo hinzufuegen: {}",

@@ -558,13 +558,11 @@ struct CloudKeys {
 
 }  // namespace
 
-StoredLevel internal::cloud_level_in_form(std::string_view path, const StateSnapshot& snapshot, CloudForm form) {
-  if (!is_cloud_path(path)) return Level::kRed;
+internal::CloudFormLevels internal::cloud_form_levels(std::string_view path, const StateSnapshot& snapshot) {
+  if (!is_cloud_path(path)) return {Level::kRed, Level::kRed};
   const std::string_view scheme = cloud_scheme(path);
   const CloudKeys exact(scheme, snapshot, cloud_path_exact_key);
-  const std::optional<CloudKeys> widest =
-      form == CloudForm::kWidest ? std::optional<CloudKeys>(std::in_place, scheme, snapshot, cloud_path_match_key)
-                                 : std::nullopt;
+  const CloudKeys widest(scheme, snapshot, cloud_path_match_key);
   // The walk goes from the path to the ancestor of a single segment and ends at the first
   // step that a key meets as written. In the widest form every key met on the way counts,
   // the stricter winning: a name that meets a stored one only when folded may be another
@@ -573,26 +571,26 @@ StoredLevel internal::cloud_level_in_form(std::string_view path, const StateSnap
   // "Docs/Geheim" does not open "Docs/GEHEIM/Straße", which Dropbox and OneDrive keep in
   // the red folder).
   std::optional<StoredLevel> met;
-  auto stricter_with_met = [&met](const StoredLevel& level) { return met ? stricter_level(*met, level) : level; };
-  // The answer at one step when a key meets it as written, after the widest form's.
-  auto step_ends_walk = [&](std::string_view step, bool own) -> std::optional<StoredLevel> {
-    if (widest) {
-      if (auto level = widest->at(cloud_path_match_key(step), own)) met = stricter_with_met(*level);
-    }
-    if (auto level = exact.at(step, own)) return stricter_with_met(*level);
+  auto with_met = [&met](const StoredLevel& exact_level) {
+    return CloudFormLevels{met ? stricter_level(*met, exact_level) : exact_level, exact_level};
+  };
+  // Both levels when a key meets the step as written, after the widest form's answer.
+  auto step_ends_walk = [&](std::string_view step, bool own) -> std::optional<CloudFormLevels> {
+    if (auto level = widest.at(cloud_path_match_key(step), own)) met = met ? stricter_level(*met, *level) : *level;
+    if (auto level = exact.at(step, own)) return with_met(*level);
     return std::nullopt;
   };
   const std::string key = cloud_path_exact_key(path);
-  if (auto level = step_ends_walk(key, true)) return *level;
+  if (auto levels = step_ends_walk(key, true)) return *levels;
   for (size_t cut = key.rfind('/'); cut != std::string::npos && cut >= scheme.size(); cut = key.rfind('/', cut - 1)) {
-    if (auto level = step_ends_walk(std::string_view(key).substr(0, cut), false)) return *level;
+    if (auto levels = step_ends_walk(std::string_view(key).substr(0, cut), false)) return *levels;
   }
   // The scheme with one slash has always been the shortest prefix a Drive path was
   // looked up under; a level stored there still holds for the whole Drive.
   if (scheme == "gdrive://") {
-    if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return stricter_with_met(*level);
+    if (const StoredLevel* level = find_level(snapshot.permissions, "gdrive:/")) return with_met(*level);
   }
-  return met ? *met : StoredLevel(Level::kRed);
+  return {met ? *met : StoredLevel(Level::kRed), Level::kRed};
 }
 
 bool internal::in_active_cloud_item(std::string_view path, const std::vector<SharedItem>& items, CloudForm form) {
@@ -612,9 +610,8 @@ bool internal::in_active_cloud_item(std::string_view path, const std::vector<Sha
 
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {
   if (!is_cloud_path(path) || is_excluded_path(path, snapshot)) return Level::kRed;
-  StoredLevel level = internal::cloud_level_in_form(path, snapshot, internal::CloudForm::kWidest);
-  if (level == Level::kRed) return level;
-  return stricter_level(level, internal::cloud_level_in_form(path, snapshot, internal::CloudForm::kExact));
+  const internal::CloudFormLevels levels = internal::cloud_form_levels(path, snapshot);
+  return stricter_level(levels.widest, levels.exact);
 }
 
 bool is_tarvo_own_path(std::string_view path) {

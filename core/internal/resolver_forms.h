@@ -60,18 +60,24 @@ bool is_excluded_cloud_path(std::string_view path, const StateSnapshot& snapshot
 enum class CloudForm { kWidest, kExact };
 inline constexpr CloudForm kCloudForms[] = {CloudForm::kWidest, CloudForm::kExact};
 
-// The level of a cloud path in one form. The exact form's is its nearest key's: the level
-// stored under the path's key, else under the nearest ancestor's, else "yellow" at the
-// nearest ancestor that is a shared item (any kiActive), else for Drive a level stored
-// under "gdrive:/" exactly, else "red" (also for a text that is no cloud path). The
-// widest form walks the same way down to that exact answer and takes the stricter of it
-// and of every answer that the keys met in the widest form on the way gave (nothing met
-// as written: of those alone, with Drive's "gdrive:/", else "red"), so a key that meets
-// only when folded never lifts a level stored above it. Stored keys that meet in a form
-// give the stricter of their levels. The rules that make a path red whatever is stored
-// (forced_red_rule) are not judged here; resolve_cloud_permission takes them and the
-// stricter of both forms.
-StoredLevel cloud_level_in_form(std::string_view path, const StateSnapshot& snapshot, CloudForm form);
+// The levels of a cloud path in its two forms, from one walk. The exact form's is its
+// nearest key's: the level stored under the path's key, else under the nearest ancestor's,
+// else "yellow" at the nearest ancestor that is a shared item (any kiActive), else for
+// Drive a level stored under "gdrive:/" exactly, else "red" (also for a text that is no
+// cloud path). The widest form walks the same way down to that exact answer and takes the
+// stricter of it and of every answer that the keys met in the widest form on the way gave
+// (nothing met as written: of those alone, with Drive's "gdrive:/", else "red"), so a key
+// that meets only when folded never lifts a level stored above it. Stored keys that meet
+// in a form give the stricter of their levels. The rules that make a path red whatever is
+// stored (forced_red_rule) are not judged here; resolve_cloud_permission takes them and
+// the stricter of both forms.
+struct CloudFormLevels {
+  StoredLevel widest;
+  StoredLevel exact;
+
+  const StoredLevel& in(CloudForm form) const { return form == CloudForm::kWidest ? widest : exact; }
+};
+CloudFormLevels cloud_form_levels(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the cloud path's key in `form` lies within the key of a cloud item whose
 // kiActive is true; items whose keys meet in that form count as one, switched off when
