@@ -579,7 +579,9 @@ function injectVeil() {
   });
   document.body.appendChild(overlay);
   bodyOverflow = document.body.style.overflow;
-  document.body.style.overflow = 'hidden';
+  // The page stays still behind the gate. A body the page already clips stays clipped:
+  // "hidden" could still be scrolled by a focus, and would take veil and card with it.
+  if (getComputedStyle(document.body).overflow !== 'clip') document.body.style.overflow = 'hidden';
 }
 
 // The card in the language of `texts`, into the veil (when the gate still stands).

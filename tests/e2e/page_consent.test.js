@@ -260,11 +260,21 @@ test('a page storage that takes nothing: the acceptance still closes the gate, a
   await close();
 });
 
-test('the start button keeps its place while the hint comes and goes', async () => {
+test('the start button keeps its place while the hint comes and goes, and when something is scrolled into view', async () => {
   const { page, problems, close } = await openPage();
   await page.waitForSelector('#_tarvo_consent_modal');
   const place = () => page.$eval('#_tarvo_consent_btn', (b) => { const r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
   const first = await place();
+  // The page holds more than the window shows (closed drawers, the folded sidebar buttons).
+  // Scrolling the tick box into view, as a click may, moves neither the card nor the veil,
+  // which still covers the window up to its rounded corners.
+  const veilAtCorners = await page.evaluate(() => {
+    document.getElementById('_tarvo_consent_cb').scrollIntoView({ block: 'start', inline: 'start' });
+    const corners = [[24, 72], [innerWidth - 24, 72], [24, innerHeight - 24], [innerWidth - 24, innerHeight - 24]];
+    return corners.map(([x, y]) => document.elementFromPoint(x, y)?.id);
+  });
+  assert.deepEqual(veilAtCorners, Array(4).fill('_tarvo_consent_overlay'));
+  assert.deepEqual(await place(), first, 'after scrolling into view');
   await page.click('#_tarvo_consent_btn', { force: true });
   assert.equal(await page.isVisible('#_tarvo_consent_hint'), true);
   assert.deepEqual(await place(), first, 'after pressing without the tick');
