@@ -979,10 +979,8 @@ SecretPart env_value_part(std::string_view name, std::string_view value) {
   // secret may take along the quote that kept a shell from reading the text
   // ("--api-key enc:v1:… "--token" x" from "--api-key it's "--token" x"). A value without
   // blanks is none.
-  const bool list = value.find_first_of(kListBlanks) != std::string_view::npos &&
-                    is_argument_list(value.find(kSealedPrefix) == std::string_view::npos
-                                         ? std::string(value)
-                                         : with_sealed_texts_opened(value));
+  const bool list =
+      value.find_first_of(kListBlanks) != std::string_view::npos && is_argument_list(with_sealed_texts_opened(value));
   return list ? SecretPart::kArguments : lone_part(value, true);
 }
 
