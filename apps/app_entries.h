@@ -2,7 +2,8 @@
 // of their tools ("app_permissions"): the six page commands that read and change them.
 // Each reads the whole state file, changes its JSON tree and writes the whole tree back
 // through the state file's writer (members of every object in ascending byte order, so
-// an entry is written "args", "command", "enabled", "env", "name"); nothing locks the
+// an entry is written "args", "command", "enabled", "env", "name"), the process's other
+// writers waiting from the read to the write (core::hold_state_writes); nothing locks the
 // file between processes, the last writer wins. The commands validate no names.
 //
 // Secrets: an env value whose variable name is secret-looking and every secret argument

@@ -7,6 +7,7 @@
 #include "core/app_secrets.h"
 #include "core/json.h"
 #include "core/sealing.h"
+#include "core/state_file.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
 
@@ -15,6 +16,7 @@ namespace tarvo::core {
 int migrate_state_credentials() {
   auto path = state_file_path();
   if (!path || !platform::path_exists(*path)) return 0;
+  const auto held = hold_state_writes();
   auto text = platform::read_file(*path);
   if (!text) return 0;
   auto parsed = parse_json(*text);

@@ -31,7 +31,13 @@ Result<std::string> read_text(const std::string& path) {
 
 std::string state_file_bytes(const Json& tree) { return to_pretty_json(tree); }
 
+std::unique_lock<std::recursive_mutex> hold_state_writes() {
+  static std::recursive_mutex writes;
+  return std::unique_lock(writes);
+}
+
 Result<void> write_state_file(const std::string& path, const Json& tree) {
+  const auto held = hold_state_writes();
   if (auto written = platform::replace_file_atomically(path, state_file_bytes(tree)); !written) {
     return written;
   }
@@ -42,6 +48,7 @@ Result<void> write_state_file(const std::string& path, const Json& tree) {
 
 Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
                                     const StateEditTexts& texts) {
+  const auto held = hold_state_writes();
   std::string text = "{}";
   std::optional<platform::FileStamp> read_at;
   if (platform::path_exists(path)) {

@@ -2,12 +2,14 @@
 // single-key writer set_state_value and the pages' reader load_state. Every writer of the
 // file, in every process, goes through write_state_file or edit_state_file: the new text
 // goes to a scratch file in the same folder, is flushed to disk and renamed over the
-// state file, so no reader ever sees a torn or truncated file. There is no lock between
-// processes; the last writer wins. Byte form: state_file_bytes. Every tree read whole or
-// written here is kept as the process's last whole state (state_snapshot.h).
+// state file, so no reader ever sees a torn or truncated file. Within one process the
+// writers take turns (hold_state_writes); there is no lock between processes, where the
+// last writer wins. Byte form: state_file_bytes. Every tree read whole or written here is
+// kept as the process's last whole state (state_snapshot.h).
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,14 @@ namespace tarvo::core {
 // containers as {} and [], non-ASCII characters unescaped, and no line end after the
 // closing brace (the same bytes as the start-up credential sealing writes).
 std::string state_file_bytes(const Json& tree);
+
+// Held by a writer of this process from its read of the state file to its write, so two
+// writers (the pages' save and the tray's switch, on threads of their own) never lose
+// each other's change: the one that comes second reads what the first wrote. Every
+// writer here takes it; a writer that reads the file itself and writes it with
+// write_state_file holds it across both. It may be taken again on the same thread, so
+// such a writer may call the writers here.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> hold_state_writes();
 
 // Writes the tree over `path` atomically (scratch file beside it, flush, rename), then
 // empties this process's snapshot cache and keeps the tree as its last whole state.
@@ -41,7 +51,8 @@ struct StateEditTexts {
 // runs. An error it returns is returned as is and nothing is written.
 using StateChange = std::function<Result<void>(Json& state)>;
 
-// Reads the whole file, applies `change` and writes the tree back with write_state_file.
+// Reads the whole file, applies `change` and writes the tree back with write_state_file,
+// holding hold_state_writes throughout.
 // A file that is not UTF-8 fails with `read` ("kein gültiges UTF-8"); one that is not
 // JSON with `parse`. A top level of null becomes an empty object; any other top level
 // that is not an object fails with `parse` ("oberste Ebene ist kein JSON-Objekt") and the

@@ -3,7 +3,9 @@
 // folders and changed levels, carries over the keys the pages do not own, merges levels
 // entry by entry and keeps folder paths that other processes added to projects (but not
 // those the pages list as taken out of the app in "removedPaths"). Writes
-// go through write_state_file (state_file.h), so a failed save leaves the old file whole.
+// go through write_state_file (state_file.h), so a failed save leaves the old file whole;
+// the process's other writers wait from the save's read to its write (hold_state_writes),
+// so a switch of the tray meanwhile is neither lost nor undone.
 #pragma once
 
 #include <optional>

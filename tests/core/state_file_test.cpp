@@ -5,7 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "core/state_snapshot.h"
 #include "tests/core/state_fixture.h"
@@ -58,6 +64,40 @@ TEST_F(StateFileTest, FailedWriteLeavesTheOldFileWhole) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(app_dir())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// Whether the thread `tid` of this process waits in the kernel on a futex, as a thread
+// does that waits for a mutex another thread holds.
+bool waits_on_futex(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && number == SYS_futex;
+}
+
+// A writer that comes while another is between its read and its write (the pages' save
+// and the tray's switch, on threads of their own) waits for it and reads what it wrote,
+// so neither change is lost.
+TEST_F(StateFileTest, WritersOfOneProcessTakeTurns) {
+  write_state(json(R"({"keep": 1})"));
+  auto held = hold_state_writes();
+  Json first = json(state_text());
+  std::atomic<pid_t> second_tid = 0;
+  std::atomic<bool> second_done = false;
+  std::thread second([&] {
+    second_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    EXPECT_OK(edit_state_file(state_path(), [](Json& state) -> Result<void> {
+      state["tray"] = true;
+      return {};
+    }));
+    second_done = true;
+  });
+  // The second writer has ended, or waits for the first.
+  while (!second_done && !(second_tid != 0 && waits_on_futex(second_tid))) std::this_thread::yield();
+  first["page"] = true;
+  EXPECT_OK(write_state_file(state_path(), first));
+  held.unlock();
+  second.join();
+  EXPECT_EQ(json(state_text()), json(R"({"keep": 1, "page": true, "tray": true})"));
 }
 
 TEST_F(StateFileTest, EditRefusesTopLevelsItCannotChange) {

@@ -351,7 +351,9 @@ TEST_F(StateSnapshotTest, TheLastWholeStateIsWhatWasLastReadWholeOrWritten) {
       static_cast<void>(load_state());
       static_cast<void>(load_state_snapshot());
       static_cast<void>(cached_state_snapshot());
-      if (std::string_view(other) != "null") EXPECT_FALSE(set_state_value("policy_cache", "q").ok());
+      if (std::string_view(other) != "null") {
+        EXPECT_FALSE(set_state_value("policy_cache", "q").ok());
+      }
       EXPECT_EQ(last_whole_state(state_path()), c.expected);
     }
   }
