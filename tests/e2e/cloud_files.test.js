@@ -820,11 +820,13 @@ test('each path a Drive listing names reaches the item it names', async () => {
     rows.forEach((row, i) => fake.drive.set(`f${i}`, { name: row.name, parent: 'P', mime: 'text/plain',
       bytes: Buffer.from(row.bytes) }));
     const listing = await refused('list_files', { folder: 'gdrive://Projekte' });
+    for (const row of rows) {
+      const line = listing.split('\n').find((l) => l.startsWith(`📄 ${row.name} (`));
+      const path = /\[([^\]]*)\]$/.exec(line)[1];
+      assert.equal(await refused('read_file', { path }), row.read ?? `answered ${row.bytes}`, row.name);
+    }
     assert.equal(listing, `answered ☁ gdrive://Projekte | ${rows.length} Einträge\n${rows.map((row) =>
       `📄 ${row.name} (${Buffer.byteLength(row.bytes)} B) [${row.listed}]`).join('\n')}`);
-    for (const row of rows) {
-      assert.equal(await refused('read_file', { path: row.listed }), row.read ?? `answered ${row.bytes}`, row.name);
-    }
   } finally {
     await s.close();
   }
