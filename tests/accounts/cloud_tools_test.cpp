@@ -1,7 +1,7 @@
 // The tools' other cloud operations against the fake provider: listings per provider
 // (lines, sizes, elements left out but counted, the empty folder, service errors, and
-// children the caller's filter holds back, neither named nor counted),
-// folder creation (OneDrive never renames or replaces) and the deletion a confirmed
+// children the caller's filter holds back, neither named nor counted; a Drive line's path
+// reaches its child, judged under that child's key), folder creation (OneDrive never renames or replaces) and the deletion a confirmed
 // request carries out (Drive: to the trash, the id cache emptied), and a path with a "."
 // or ".." segment, which no cloud operation sends.
 #include "accounts/cloud_tools.h"
