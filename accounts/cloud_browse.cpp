@@ -92,9 +92,8 @@ Result<Json> browse_gdrive(const string& token, const string& rest) {
   if (!files) return Error(files.error());
   Json out = Json::array();
   for (const DriveFile& file : *files) {
-    string masked;
-    for (char c : file.name) masked += c == '/' ? string("%2F") : string(1, c);
-    out.push_back(entry(file.name, fmt::format("gdrive://{}/{}", rest, masked), file.is_folder));
+    out.push_back(
+        entry(file.name, fmt::format("gdrive://{}/{}", rest, drive_segment_of_name(file.name)), file.is_folder));
   }
   return out;
 }

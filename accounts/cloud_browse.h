@@ -15,13 +15,13 @@ namespace tarvo::accounts {
 
 // An array of {name, path, is_dir} in the service's order, one page only: at most 500
 // Dropbox and 1000 OneDrive or Drive children. Paths: "dropbox://{rest}/{name}" (or
-// "dropbox://{name}" at the root), the same for "onedrive://", "gdrive://{rest}/{name}"
-// with every "/" of the name written "%2F". "gdrive://" itself asks the service nothing
-// and lists the shared Drive items of the state file in their order (a state file that
-// is missing or cannot be read: []). Errors: "Ungültiger Cloud-Pfad: {path}"; the
-// token's text (also for "gdrive://"); "Dropbox browse: {}", "Dropbox browse JSON: {}",
-// "Keine Einträge"; "OneDrive browse: {}", "OneDrive browse JSON: {}", "Keine Eintraege";
-// the Drive walk's and listing's texts.
+// "dropbox://{name}" at the root), the same for "onedrive://", "gdrive://{rest}/{segment}"
+// with the name as drive_segment_of_name writes it (cloud_paths.h: "/" as "%2F").
+// "gdrive://" itself asks the service nothing and lists the shared Drive items of the
+// state file in their order (a state file that is missing or cannot be read: []).
+// Errors: "Ungültiger Cloud-Pfad: {path}"; the token's text (also for "gdrive://");
+// "Dropbox browse: {}", "Dropbox browse JSON: {}", "Keine Einträge"; "OneDrive browse:
+// {}", "OneDrive browse JSON: {}", "Keine Eintraege"; the Drive walk's and listing's texts.
 Result<core::Json> browse_cloud_dir(const std::string& path);
 
 // Opens the item's web page: Dropbox "{www}/home" + url_encode("/" + rest) without a

@@ -210,7 +210,7 @@ Result<mcp::ToolResult> write_gdrive(const string& token, const string& rest, co
     // The path names a shared item itself (normally a single shared file).
     auto id = gdrive_resolve_path(token, trimmed);
     if (!id) return Error(id.error());
-    return updated(token, *id, replace_all(trimmed, "%2F", "/"), bytes, path);
+    return updated(token, *id, drive_name_of_segment(trimmed), bytes, path);
   }
   auto parent = gdrive_resolve_parent(token, rest);
   if (!parent) return Error(parent.error());

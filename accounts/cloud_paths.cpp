@@ -111,6 +111,49 @@ string url_decode_form(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// True when `text` from `at` on is "25" any number of times and then "2F": the rest of a
+// "%" that a name must write "%25" and that a segment's "%25" stands for.
+bool goes_on_with_written_slash(std::string_view text, size_t at) {
+  while (text.substr(at, 2) == "25") at += 2;
+  return text.substr(at, 2) == "2F";
+}
+
+}  // namespace
+
+string drive_segment_of_name(std::string_view name) {
+  string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '/') {
+      out += "%2F";
+    } else if (name[i] == '%' && goes_on_with_written_slash(name, i + 1)) {
+      out += "%25";
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+string drive_name_of_segment(std::string_view segment) {
+  string out;
+  out.reserve(segment.size());
+  for (size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && segment.substr(i + 1, 2) == "2F") {
+      out += '/';
+      i += 2;
+    } else if (segment[i] == '%' && segment.substr(i + 1, 2) == "25" && goes_on_with_written_slash(segment, i + 3)) {
+      out += '%';
+      i += 2;
+    } else {
+      out += segment[i];
+    }
+  }
+  return out;
+}
+
 string drive_query_literal(std::string_view name) {
   return platform::replace_all(platform::replace_all(string(name), "\\", "\\\\"), "'", "\\'");
 }
@@ -190,7 +233,7 @@ Result<string> gdrive_resolve_path(const string& token, std::string_view rest) {
   string parent = *drive_id;
   for (size_t i = 1; i < parts.size(); ++i) {
     const string written(parts[i]);
-    const string name = drive_query_literal(platform::replace_all(written, "%2F", "/"));
+    const string name = drive_query_literal(drive_name_of_segment(written));
     const string query = fmt::format("'{}' in parents and name = '{}' and trashed = false", parent, name);
     auto answer = drive_get(token, "/files?q=" + url_encode(query) + "&fields=files(id)&pageSize=5");
     if (!answer) return Error(fmt::format("Pfad-Auflösung '{}': {}", written, answer.error()));
@@ -222,7 +265,7 @@ Result<std::pair<string, string>> gdrive_resolve_parent(const string& token, std
   }
   auto parent = gdrive_resolve_path(token, parent_path);
   if (!parent) return Error(parent.error());
-  return std::pair{*parent, platform::replace_all(string(name), "%2F", "/")};
+  return std::pair{*parent, drive_name_of_segment(name)};
 }
 
 Result<std::vector<DriveFile>> gdrive_list_files(const string& token, std::string_view folder_id) {

@@ -35,6 +35,19 @@ std::string url_decode_form(std::string_view text);
 // then every "'" written "\\'" (a name ending in "\\" cannot end the literal early).
 std::string drive_query_literal(std::string_view name);
 
+// A Drive name as the one segment of a path that names it, and back. A "/" of the name
+// is written "%2F", and a "%" is written "%25" where the name goes on with "2F", or with
+// "25" once or more and then "2F": there alone it would read as such a "/" or as a "%"
+// so written. Every other character stays, so a name keeps the spelling the picker and
+// the stored levels have always given it ("Q1/Q2" -> "Q1%2FQ2"; "100%", "Rabatt%25.txt"
+// and "Größe ä.txt" unchanged); only a name holding "%2F" itself, which no path reached
+// before, or "%25…2F" is written anew ("50%2Fx" -> "50%252Fx"). Lower-case "%2f" is no
+// "/". The two are inverse on every name and every segment, so each name has one
+// segment and each segment reaches one name: the path a listing names reaches the item
+// whose level is stored under it, and no other.
+std::string drive_segment_of_name(std::string_view name);
+std::string drive_name_of_segment(std::string_view segment);
+
 // The rest as Dropbox receives it: "/" + the rest's non-empty segments joined by "/"
 // ("///Docs//a.txt/" -> "/Docs/a.txt"). A "\\" separates segments as "/" does, since the
 // levels judge a Dropbox path so and Dropbox takes no backslash in a name
@@ -64,7 +77,8 @@ struct DriveFile {
 };
 
 // The Drive file id of a Google Drive path's rest: the first segment's shared item (read
-// from the state file itself) and one listing request per further segment, below it;
+// from the state file itself, its stored path compared as written) and one listing
+// request per further segment, for the name drive_name_of_segment reads in it;
 // a whole walk is kept in this process's cache, so repeating it asks nothing. Errors (in
 // German, the path's segments as written):
 //   "Unter drive.file gibt es kein durchsuchbares Gesamt-Drive. …" for an empty rest;
@@ -76,7 +90,8 @@ struct DriveFile {
 // A failure leaves the cache as it was.
 Result<std::string> gdrive_resolve_path(const std::string& token, std::string_view rest);
 
-// (parent folder's id, file name) of a rest "Parent/…/name"; a "%2F" in the name is "/".
+// (parent folder's id, file name) of a rest "Parent/…/name"; the name as
+// drive_name_of_segment reads the last segment ("neu%2Fer.txt" -> "neu/er.txt").
 // A rest without a parent fails with the "drive.file" text.
 Result<std::pair<std::string, std::string>> gdrive_resolve_parent(const std::string& token, std::string_view rest);
 

@@ -9,7 +9,6 @@
 #include "core/json.h"
 #include "core/text_forms.h"
 #include "mcp/tool_registry.h"
-#include "platform/plain_text.h"
 
 namespace tarvo::accounts {
 namespace {
@@ -115,11 +114,12 @@ Result<mcp::ToolResult> list_gdrive(const string& token, const string& rest, con
   std::vector<string> lines;
   size_t count = 0;
   for (const DriveFile& file : *files) {
-    // Judged as a path names it, with a "/" in the name written "%2F"; the line shows the
-    // name as it is.
-    if (!shown(child_path("gdrive", parent, platform::replace_all(file.name, "/", "%2F")))) continue;
-    lines.push_back(fmt::format("{} {}{} [{}]", icon(file.is_folder), file.name, size_part(file.size),
-                                child_path("gdrive", parent, file.name)));
+    // The line names the child by the one path that reaches it, and the filter judges that
+    // same path, so a tool given the line's path meets the gates the listing met; the
+    // name before it is shown as it is.
+    const string path = child_path("gdrive", parent, drive_segment_of_name(file.name));
+    if (!shown(path)) continue;
+    lines.push_back(fmt::format("{} {}{} [{}]", icon(file.is_folder), file.name, size_part(file.size), path));
     ++count;
   }
   return mcp::text_result(listing(folder, count, lines));

@@ -17,9 +17,10 @@ namespace tarvo::accounts {
 // list_files on a cloud folder: "☁ dropbox://{rest} | {n} Einträge\n{lines}",
 // "☁ onedrive://{rest without outer /} | …", "☁ {folder} | …" (Drive); each line
 // "{icon} {name}{ (size)} [{path}]" ("📁" folders, "📄" else; Dropbox lines without a
-// size), "(Ordner ist leer)" for none. A child for which `shown` is false (asked with its
-// path as the line names it; a Drive name's "/" written "%2F" there) has no line and is
-// not counted in n: the count would tell it is there. One page: at most 1000 children.
+// size), "(Ordner ist leer)" for none. A Drive line names the child by the path that
+// reaches it (its name as drive_segment_of_name writes it: "Q1/Q2" as "Q1%2FQ2"). A child
+// for which `shown` is false (asked with its path as the line names it) has no line and
+// is not counted in n: the count would tell it is there. One page: at most 1000 children.
 // Errors:
 //   "Ungültiger Cloud-Pfad: {path}", the token's and the walk's texts;
 //   "Dropbox list: {}", "Dropbox list JSON: {}", "Dropbox Fehler: {error_summary}",

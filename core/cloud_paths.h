@@ -44,8 +44,9 @@ std::string cloud_path_match_key(std::string_view path);
 // another once a web library or a service folds the dots, so every cloud path with one
 // is refused before a level is judged or anything is sent. A backslash separates
 // segments here as well as "/" (a service may take it for one). Dots inside a name
-// ("a..b", ".hidden", "x.") and percent-encoded dots ("%2e%2e": nothing decodes a cloud
-// path, so it is judged and sent as that name) are no such segments.
+// ("a..b", ".hidden", "x.") and percent-encoded dots ("%2e%2e": nothing decodes them in
+// a cloud path, so it is judged and sent as that name) are no such segments, nor is a
+// Drive segment whose "%2F" stands for a "/" inside one name ("a%2F..%2Fb").
 bool cloud_path_has_dot_segment(std::string_view path);
 
 // The refusal of such a path: "Cloud-Pfad mit '.' oder '..' als Pfadteil nicht erlaubt: {path}".

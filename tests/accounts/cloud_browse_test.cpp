@@ -78,8 +78,10 @@ TEST_F(CloudBrowse, OnePagePerProviderAndTheDriveRootFromTheSharedItems) {
 
   FakeDrive drive(fake);
   drive.put("s", {"a/b", "P", "text/plain", "x"});
+  drive.put("t", {"a%2Fb", "P", "text/plain", "x"});  // not "a/b": the dialog's path is a level's key
   EXPECT_EQ(browse_cloud_dir("gdrive://Projekte").value(),
-            json(R"([{"name": "a/b", "path": "gdrive://Projekte/a%2Fb", "is_dir": false}])"));
+            json(R"([{"name": "a/b", "path": "gdrive://Projekte/a%2Fb", "is_dir": false},
+                     {"name": "a%2Fb", "path": "gdrive://Projekte/a%252Fb", "is_dir": false}])"));
   fake.clear();
   EXPECT_EQ(browse_cloud_dir("gdrive://").value(), json(R"([
     {"name": "Projekte", "path": "gdrive://Projekte", "is_dir": true},

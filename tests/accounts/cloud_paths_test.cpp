@@ -1,6 +1,7 @@
-// Cloud paths: the split and the encodings, OneDrive item addresses, the Google Drive walk
-// against a fake Drive (what it asks, the id cache, names with quotes, backslashes and
-// "%2F") and the two commands on the shared cloud items, including a damaged state file.
+// Cloud paths: the split and the encodings, a Drive name's segment, OneDrive item
+// addresses, the Google Drive walk against a fake Drive (what it asks, the id cache,
+// names with quotes, backslashes and "%2F") and the two commands on the shared cloud
+// items, including a damaged state file.
 #include "accounts/cloud_paths.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,45 @@ TEST(CloudPathForms, SplitEncodeDecode) {
   EXPECT_EQ(drive_query_literal("Plan's.txt"), "Plan\\'s.txt");
   EXPECT_EQ(drive_query_literal("a\\"), "a\\\\");
   EXPECT_EQ(drive_query_literal("a\\'b"), "a\\\\\\'b");
+}
+
+// A Drive name and the one segment a path names it by: a name keeps the segment it
+// always had, save one holding "%2F" itself (no path reached it) or "%25…2F".
+TEST(CloudPathForms, DriveNamesAndTheirSegments) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"Q1/Q2", "Q1%2FQ2"},
+      {"a b/c d", "a b%2Fc d"},
+      {"Größe ä.txt", "Größe ä.txt"},  // umlauts and blanks as they are
+      {"100%", "100%"},
+      {"%", "%"},
+      {"%/", "%%2F"},                    // the picker's spelling of it
+      {"Rabatt%25.txt", "Rabatt%25.txt"},  // a "%25" going on otherwise reads as written
+      {"50%2Fx", "50%252Fx"},            // else it would read as "50/x"
+      {"50%252Fx", "50%25252Fx"},        // else it would read as the row above
+      {"%2F/", "%252F%2F"},
+      {"a%2fb", "a%2fb"},                // only "%2F" stands for "/"
+      {"a\\b", "a\\b"},
+  };
+  for (const auto& [name, segment] : rows) {
+    EXPECT_EQ(drive_segment_of_name(name), segment) << name;
+    EXPECT_EQ(drive_name_of_segment(segment), name) << segment;
+  }
+  // Each name has one segment and each segment stands for one name: tried on every text
+  // of up to six characters that these forms turn on.
+  const std::string alphabet = "%25F/a";
+  std::vector<std::string> texts = {""};
+  for (size_t begin = 0, length = 0; length < 6; ++length) {
+    const size_t end = texts.size();
+    for (size_t i = begin; i < end; ++i)
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    begin = end;
+  }
+  size_t wrong = 0;
+  for (const std::string& text : texts) {
+    if (drive_name_of_segment(drive_segment_of_name(text)) != text) ++wrong;
+    if (text.find('/') == std::string::npos && drive_segment_of_name(drive_name_of_segment(text)) != text) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(CloudPathForms, OneDriveItemAddresses) {

@@ -1,21 +1,28 @@
 // The tools' other cloud operations against the fake provider: listings per provider
 // (lines, sizes, elements left out but counted, the empty folder, service errors, and
-// children the caller's filter holds back, neither named nor counted),
-// folder creation (OneDrive never renames or replaces) and the deletion a confirmed
+// children the caller's filter holds back, neither named nor counted; a Drive line's path
+// reaches its child, judged under that child's key), folder creation (OneDrive never renames or replaces) and the deletion a confirmed
 // request carries out (Drive: to the trash, the id cache emptied), and a path with a "."
 // or ".." segment, which no cloud operation sends.
 #include "accounts/cloud_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "accounts/cloud_browse.h"
 #include "accounts/cloud_connectors.h"
 #include "accounts/cloud_files.h"
 #include "accounts/cloud_paths.h"
 #include "accounts/cloud_sign_in.h"
+#include "core/access_gates.h"
 #include "core/json.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "tests/accounts/fake_drive.h"
 #include "tests/accounts/fake_provider.h"
+#include "tests/support/level_texts.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::accounts {
@@ -75,7 +82,8 @@ TEST_F(CloudTools, ListingsPerProvider) {
   drive.put("s", {"Sub", "P", "application/vnd.google-apps.folder", ""});
   drive.put("t", {"a/b.txt", "P", "text/plain", "12345"});
   EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte", every_entry)),
-            "☁ gdrive://Projekte | 2 Einträge\n📁 Sub [gdrive://Projekte/Sub]\n📄 a/b.txt (5 B) [gdrive://Projekte/a/b.txt]");
+            "☁ gdrive://Projekte | 2 Einträge\n📁 Sub [gdrive://Projekte/Sub]\n"
+            "📄 a/b.txt (5 B) [gdrive://Projekte/a%2Fb.txt]");
   EXPECT_EQ(text_of(cloud_list_files("gdrive://", every_entry)).rfind("ERROR Unter drive.file", 0), 0u);
 }
 
@@ -97,9 +105,68 @@ TEST_F(CloudTools, ListingsNameOnlyTheChildrenTheFilterShows) {
   drive.put("g", {"Geheim", "P", "application/vnd.google-apps.folder", ""});
   drive.put("t", {"a/b.txt", "P", "text/plain", "12345"});
   EXPECT_EQ(text_of(cloud_list_files("gdrive://Projekte", shown)),
-            "☁ gdrive://Projekte | 1 Einträge\n📄 a/b.txt (5 B) [gdrive://Projekte/a/b.txt]");
+            "☁ gdrive://Projekte | 1 Einträge\n📄 a/b.txt (5 B) [gdrive://Projekte/a%2Fb.txt]");
   EXPECT_EQ(asked, (std::vector<std::string>{"dropbox://Docs/Geheim", "dropbox://Docs/a.txt", "onedrive://Docs/Geheim",
                                              "gdrive://Projekte/Geheim", "gdrive://Projekte/a%2Fb.txt"}));
+}
+
+// Each line of a Drive listing names its child by the path that reaches it, and the gates
+// judge that path under the key its level is stored under: a "/" in a name is no folder
+// on the way (beside the file "Q1/Q2" lies a folder "Q1" holding "Q2"), and a name that
+// holds "%2F" itself is not the name with a "/". Read, written and walked, each listed
+// path meets its own item.
+TEST_F(CloudTools, EachDriveLineNamesThePathThatReachesItsChild) {
+  FakeDrive drive(fake);
+  drive.put("q1", {"Q1", "P", "application/vnd.google-apps.folder", ""});
+  drive.put("q1-q2", {"Q2", "q1", "text/plain", "Inhalt von q1-q2"});
+  const struct {
+    const char* id;
+    const char* name;
+    const char* path;  // as listed, and the key of its level
+    const char* level;
+  } rows[] = {
+      {"a", "Q1/Q2", "gdrive://Projekte/Q1%2FQ2", "orange"},
+      {"b", "50/x", "gdrive://Projekte/50%2Fx", "teal"},
+      {"c", "50%2Fx", "gdrive://Projekte/50%252Fx", "red"},
+      {"d", "100%", "gdrive://Projekte/100%", "orange"},
+      {"e", "Rabatt%25.txt", "gdrive://Projekte/Rabatt%25.txt", "teal"},
+      {"f", "Größe ä.txt", "gdrive://Projekte/Größe ä.txt", "red"},
+      {"g", "a b/c d", "gdrive://Projekte/a b%2Fc d", "yellow"},
+      {"q1-q2", "Q2", "gdrive://Projekte/Q1/Q2", "red"},  // listed in "Q1"
+  };
+  Json state = json(R"({"items": [{"type": "folder", "path": "gdrive://Projekte", "name": "Projekte", "cloud": true,
+    "kiActive": true, "driveId": "P"}], "permissions": {"gdrive://Projekte": "green"}})");
+  for (const auto& row : rows) {
+    if (row.id != std::string("q1-q2"))
+      drive.put(row.id, {row.name, "P", "text/plain", std::string("Inhalt von ") + row.id});
+    state["permissions"][row.path] = row.level;
+  }
+  write_state(state);
+  connect_all_providers();
+  auto snapshot = core::load_state_snapshot();
+  ASSERT_OK(snapshot);
+  const mcp::ShownEntry shown = [&](const std::string& path) { return core::is_listed_cloud_entry(path, *snapshot); };
+  std::vector<std::string> listed;
+  for (const char* folder : {"gdrive://Projekte", "gdrive://Projekte/Q1"}) {
+    std::istringstream lines(text_of(cloud_list_files(folder, shown)));
+    std::string line;
+    std::getline(lines, line);  // the head
+    while (std::getline(lines, line)) {
+      const size_t open = line.rfind(" [");
+      if (open != std::string::npos && line.ends_with(']'))
+        listed.push_back(line.substr(open + 2, line.size() - open - 3));
+    }
+  }
+  EXPECT_EQ(listed.size(), std::size(rows) + 1);  // and the folder "Q1"
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), row.path), listed.end());
+    EXPECT_EQ(gdrive_resolve_path("tok", std::string(row.path).substr(9)).value_or("ERROR"), row.id);
+    EXPECT_EQ(text_of(cloud_read_file(row.path)), std::string("Inhalt von ") + row.id);
+    EXPECT_EQ(core::resolve_cloud_permission(row.path, *snapshot), row.level);
+    EXPECT_EQ(text_of(cloud_write_file(row.path, "neu")), std::string("☁ Cloud-Datei aktualisiert: ") + row.path);
+    EXPECT_EQ(drive.get(row.id)->bytes, "neu");
+  }
 }
 
 TEST_F(CloudTools, FoldersAreCreatedNeverRenamedOrReplaced) {

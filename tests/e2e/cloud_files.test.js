@@ -9,7 +9,7 @@
 // A share switched off, a folder no share holds, an excluded and a red folder are refused
 // for every tool as a local one is, in every spelling a provider takes for one name; a
 // grant covers only the name as written, never a twin that only folding meets; a listing
-// leaves out an excluded child.
+// leaves out an excluded child, and names each Drive child by the path that reaches it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -794,6 +794,39 @@ test('a cloud listing leaves out an excluded child on every provider', async () 
       assert.equal(await text('list_files', { folder: `${provider}://Liste` }),
         `☁ ${provider}://Liste | 1 Einträge\n📁 Offen${size} [${provider}://Liste/Offen]`, provider);
     }
+  } finally {
+    await s.close();
+  }
+});
+
+// A Drive listing names each child by the path that reaches it: a "/" of a name is no
+// folder on the way, and a name holding "%2F" itself is not the name with a "/". Each
+// listed path is read as the AI would read it, judged under the key of its own item.
+test('each path a Drive listing names reaches the item it names', async () => {
+  const s = await session({
+    items: [{ type: 'folder', name: 'Projekte', path: 'gdrive://Projekte', cloud: true, kiActive: true, driveId: 'P' }],
+    // "50/x" as the picker and the pages spell it
+    permissions: { 'gdrive://Projekte': 'green', 'gdrive://Projekte/50%2Fx': 'red' },
+  });
+  try {
+    const { fake, refused } = s;
+    const red = '-32003 Kein Zugriff: Cloud-Pfad nicht freigegeben. Bitte den Ordner zuerst in Tarvo hinzufuegen: ';
+    const rows = [
+      { name: 'Q1/Q2', bytes: 'Q1/Q2 selbst', listed: 'gdrive://Projekte/Q1%2FQ2' },
+      { name: '50/x', bytes: 'gesperrt', listed: 'gdrive://Projekte/50%2Fx', read: `${red}gdrive://Projekte/50%2Fx` },
+      { name: '50%2Fx', bytes: 'wörtlich', listed: 'gdrive://Projekte/50%252Fx' },
+      { name: '100% Ü', bytes: 'voll', listed: 'gdrive://Projekte/100% Ü' },
+    ];
+    rows.forEach((row, i) => fake.drive.set(`f${i}`, { name: row.name, parent: 'P', mime: 'text/plain',
+      bytes: Buffer.from(row.bytes) }));
+    const listing = await refused('list_files', { folder: 'gdrive://Projekte' });
+    for (const row of rows) {
+      const line = listing.split('\n').find((l) => l.startsWith(`📄 ${row.name} (`));
+      const path = /\[([^\]]*)\]$/.exec(line)[1];
+      assert.equal(await refused('read_file', { path }), row.read ?? `answered ${row.bytes}`, row.name);
+    }
+    assert.equal(listing, `answered ☁ gdrive://Projekte | ${rows.length} Einträge\n${rows.map((row) =>
+      `📄 ${row.name} (${Buffer.byteLength(row.bytes)} B) [${row.listed}]`).join('\n')}`);
   } finally {
     await s.close();
   }
