@@ -16,6 +16,7 @@ namespace tarvo::core {
 namespace {
 
 constexpr const char* kNotUtf8 = "kein gültiges UTF-8";
+constexpr const char* kNotAnObject = "oberste Ebene ist kein JSON-Objekt";
 constexpr std::chrono::milliseconds kStateLockWait{10000};
 
 std::atomic<int64_t> g_lock_wait_ms{kStateLockWait.count()};
@@ -39,7 +40,6 @@ std::string name_part(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-constexpr const char* kNotAnObject = "oberste Ebene ist kein JSON-Objekt";
 
 Error with(const std::string& format, const std::string& detail) {
   return Error(fmt::format(fmt::runtime(format), detail));

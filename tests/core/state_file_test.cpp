@@ -21,6 +21,7 @@
 #include "core/state_snapshot.h"
 #include "platform/shared_log.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
@@ -264,6 +265,23 @@ TEST_F(StateFileTest, EveryWriterWaitsForOtherProcessesOrWritesNothing) {
   ASSERT_OK(write_state_file(state_path(), json("{}")));
   EXPECT_EQ(std::filesystem::status(app_dir() + "/" + kStateLockFile).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Processes changing the file at the same moment, each its own members: every change
+// survives, as each process reads what the one before it wrote.
+TEST_F(StateFileTest, ProcessesChangingTheFileAtOnceLoseNothing) {
+  write_app_file("tarvo-state.json", "{}");
+  constexpr int kProcesses = 4, kChanges = 25;
+  testing::run_in_child_processes(kProcesses, [&](int process) {
+    for (int i = 0; i < kChanges; ++i) {
+      auto edited = edit_state_file(state_path(), [&](Json& state) -> Result<void> {
+        state[std::to_string(process) + "-" + std::to_string(i)] = true;
+        return {};
+      });
+      if (!edited) ::_exit(1);
+    }
+  });
+  EXPECT_EQ(json(state_text()).size(), static_cast<size_t>(kProcesses * kChanges));
 }
 
 // A writer killed in the middle of its write (kill -9) leaves no lock behind: the kernel
