@@ -4,13 +4,13 @@
 // entries, 1,000 items). Run with --benchmark_repetitions=9 and read the medians.
 // And what the writers' lock between processes costs a write: taking and letting go of
 // it alone, and one change of the state file (read, parse, change, scratch file, flush,
-// rename) with it beside the same steps without it.
+// rename) with it beside the same change made inside a hold taken once, which takes only
+// the process's mutex.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -69,19 +69,20 @@ void BM_StateEditLocked(benchmark::State& state) {
   }
 }
 
-// The same steps as a writer took them before the lock: nothing waits for anyone.
-void BM_StateEditUnlocked(benchmark::State& state) {
+// The same change inside one hold taken before the loop: each edit then takes only this
+// process's mutex, so the difference to BM_StateEditLocked is the lock file's share.
+void BM_StateEditWithoutTheLockFile(benchmark::State& state) {
   prepare(state);
   const std::string path = files().app_dir() + "/tarvo-state.json";
+  auto held = tarvo::core::hold_state_writes(path);
+  if (!held) state.SkipWithError("lock failed");
   int64_t n = 0;
   for (auto _ : state) {
-    auto bytes = tarvo::platform::read_file(path);
-    auto tree = bytes ? tarvo::core::parse_json(*bytes) : tarvo::Result<tarvo::core::Json>(tarvo::Error("read"));
-    if (!tree) state.SkipWithError("read failed");
-    (*tree)["bench"] = ++n;
-    if (!tarvo::platform::replace_file_atomically(path, tarvo::core::state_file_bytes(*tree))) {
-      state.SkipWithError("write failed");
-    }
+    auto edited = tarvo::core::edit_state_file(path, [&](tarvo::core::Json& tree) -> tarvo::Result<void> {
+      tree["bench"] = ++n;
+      return {};
+    });
+    if (!edited) state.SkipWithError("edit failed");
   }
 }
 
@@ -94,7 +95,7 @@ BENCHMARK(BM_CachedSnapshotUnchanged)->Apply(Sizes);
 BENCHMARK(BM_CachedSnapshotFullReload)->Apply(Sizes);
 BENCHMARK(BM_StateWriteLockAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateEditLocked)->Apply(Sizes);
-BENCHMARK(BM_StateEditUnlocked)->Apply(Sizes);
+BENCHMARK(BM_StateEditWithoutTheLockFile)->Apply(Sizes);
 
 }  // namespace
 
