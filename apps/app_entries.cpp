@@ -20,12 +20,13 @@ enum class WhenMissing {
 };
 
 // Reads the state file, lets `change` alter the tree, and writes the tree back even when
-// nothing changed (so the file always holds the writer's byte form afterwards); the
-// process's other writers wait from the read to the write.
+// nothing changed (so the file always holds the writer's byte form afterwards); every
+// other writer waits from the read to the write.
 Result<void> edit_apps_state(WhenMissing missing, const std::function<Result<void>(Json&)>& change) {
   auto path = core::state_file_path_for_app();
   if (!path) return Error(path.error());
-  const auto held = core::hold_state_writes();
+  const auto held = core::hold_state_writes(*path);
+  if (!held) return Error(held.error());
   auto tree = internal::read_state_tree(*path);
   if (!tree) return Error(tree.error());
   Json state = Json::object();

@@ -3,8 +3,9 @@
 // Each reads the whole state file, changes its JSON tree and writes the whole tree back
 // through the state file's writer (members of every object in ascending byte order, so
 // an entry is written "args", "command", "enabled", "env", "name"), the process's other
-// writers waiting from the read to the write (core::hold_state_writes); nothing locks the
-// file between processes, the last writer wins. The commands validate no names.
+// writers, in this process and every other, waiting from the read to the write
+// (core::hold_state_writes; a command that cannot get that hold writes nothing and fails
+// with its text). The commands validate no names.
 //
 // Secrets: an env value whose variable name is secret-looking and every secret argument
 // (core/app_secrets.h: "--api-key=…", the value after "--token", an address with a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_file.h"
 #include "core/text_forms.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -213,7 +214,11 @@ std::string state_file_in(const std::string& dir) {
   std::string current = dir + "/tarvo-state.json";
   std::string legacy = dir + "/zub-state.json";
   if (!platform::path_exists(current) && platform::path_exists(legacy)) {
-    (void)platform::rename_file(legacy, current);
+    // Under the writers' lock, asked again: a writer that made the file meanwhile is
+    // never replaced by the old one.
+    if (auto held = hold_state_writes(current); held && !platform::path_exists(current)) {
+      (void)platform::rename_file(legacy, current);
+    }
   }
   return current;
 }

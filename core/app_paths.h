@@ -24,8 +24,8 @@ inline constexpr const char* kAppFolderName = "studio.velmar.zub";
 // Every name Tarvo keeps directly in the app-data folder, its files and folders (also
 // those that the libraries above core name there): a link at one of them is set aside at
 // start. A name added anywhere belongs here too.
-inline constexpr std::array<std::string_view, 31> kAppDataNames = {
-    "tarvo-state.json",         "zub-state.json",
+inline constexpr std::array<std::string_view, 32> kAppDataNames = {
+    "tarvo-state.json",         "zub-state.json",           "tarvo-state.lock",
     "tarvo-state.json.migr",    "tarvo-state.json.onedrive.lock",
     "tarvo-settings.json",      "tarvo-gui.lock",
     "tarvo-activity-log.jsonl", "tarvo-activity-log.1.jsonl",

@@ -16,7 +16,12 @@ namespace tarvo::core {
 int migrate_state_credentials() {
   auto path = state_file_path();
   if (!path || !platform::path_exists(*path)) return 0;
-  const auto held = hold_state_writes();
+  // A file that another process holds is sealed at the next start instead.
+  const auto held = hold_state_writes(*path);
+  if (!held) {
+    platform::write_log_line(fmt::format("[TARVO] Zugangsdaten nicht verschluesselt: {}\n", held.error()));
+    return 0;
+  }
   auto text = platform::read_file(*path);
   if (!text) return 0;
   auto parsed = parse_json(*text);

@@ -22,10 +22,7 @@ std::string replaced(std::string text, char from, char to) {
 
 }  // namespace
 
-Result<void> set_path_permission(std::string_view path, Level level) {
-  Result<std::string> state_path = state_file_path();
-  if (!state_path) return Error(state_path.error());
-
+Result<void> store_path_level(Json& state, std::string_view path, Level level) {
   const std::string nfc = to_nfc(path);
   // Keys here are stored with "/"; files written on other systems may hold the "\" form,
   // so both forms are cleared. Their lower-case forms are cleared only where that cannot
@@ -38,39 +35,41 @@ Result<void> set_path_permission(std::string_view path, Level level) {
   const std::string lower_slash = to_lower(slash_form);
   const std::string lower_back = to_lower(back_form);
 
+  Json* stored = json_member(state, "permissions");
+  if (stored == nullptr || stored->is_null()) {
+    state["permissions"] = Json::object({{slash_form, std::string(level_text(level))}});
+    return {};
+  }
+  if (!stored->is_object()) {
+    return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
+  }
+  Json& permissions = *stored;
+  const bool clears_lower = windows_form || is_red_or_yellow(level);
+  for (const std::string& other : {back_form, lower_back, lower_slash}) {
+    if (other == slash_form || (!clears_lower && other != back_form)) continue;
+    permissions.erase(other);
+  }
+  if (is_red_or_yellow(level)) {
+    const std::string below_back = lower_back + "\\";
+    const std::string below_slash = lower_slash + "/";
+    std::vector<std::string> below;
+    for (auto member = permissions.begin(); member != permissions.end(); ++member) {
+      const std::string key = to_lower(member.key());
+      if (key.starts_with(below_back) || key.starts_with(below_slash)) below.push_back(member.key());
+    }
+    for (const std::string& key : below) permissions.erase(key);
+  }
+  permissions[slash_form] = std::string(level_text(level));
+  return {};
+}
+
+Result<void> set_path_permission(std::string_view path, Level level) {
+  Result<std::string> state_path = state_file_path();
+  if (!state_path) return Error(state_path.error());
   StateEditTexts texts;
   texts.missing = "tarvo-state.json nicht gefunden";
   return edit_state_file(
-      *state_path,
-      [&](Json& state) -> Result<void> {
-        Json* stored = json_member(state, "permissions");
-        if (stored == nullptr || stored->is_null()) {
-          state["permissions"] = Json::object({{slash_form, std::string(level_text(level))}});
-          return {};
-        }
-        if (!stored->is_object()) {
-          return Error("Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt");
-        }
-        Json& permissions = *stored;
-        const bool clears_lower = windows_form || is_red_or_yellow(level);
-        for (const std::string& other : {back_form, lower_back, lower_slash}) {
-          if (other == slash_form || (!clears_lower && other != back_form)) continue;
-          permissions.erase(other);
-        }
-        if (is_red_or_yellow(level)) {
-          const std::string below_back = lower_back + "\\";
-          const std::string below_slash = lower_slash + "/";
-          std::vector<std::string> below;
-          for (auto member = permissions.begin(); member != permissions.end(); ++member) {
-            const std::string key = to_lower(member.key());
-            if (key.starts_with(below_back) || key.starts_with(below_slash)) below.push_back(member.key());
-          }
-          for (const std::string& key : below) permissions.erase(key);
-        }
-        permissions[slash_form] = std::string(level_text(level));
-        return {};
-      },
-      texts);
+      *state_path, [&](Json& state) -> Result<void> { return store_path_level(state, path, level); }, texts);
 }
 
 }  // namespace tarvo::core

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "core/json.h"
 #include "core/level.h"
 #include "platform/result.h"
 
@@ -26,5 +27,10 @@ namespace tarvo::core {
 //   - "Stufe nicht gespeichert: \"permissions\" in tarvo-state.json ist kein JSON-Objekt"
 //     when "permissions" holds another kind of value.
 Result<void> set_path_permission(std::string_view path, Level level);
+
+// The change set_path_permission makes, on a state tree the caller holds (a writer that
+// records a level with other members in one write): the same keys, and the same error
+// for a "permissions" of another kind (the tree is then unchanged).
+Result<void> store_path_level(Json& state, std::string_view path, Level level);
 
 }  // namespace tarvo::core

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "core/state_snapshot.h"
@@ -14,6 +17,29 @@ namespace {
 
 constexpr const char* kNotUtf8 = "kein gültiges UTF-8";
 constexpr const char* kNotAnObject = "oberste Ebene ist kein JSON-Objekt";
+constexpr std::chrono::milliseconds kStateLockWait{10000};
+
+std::atomic<int64_t> g_lock_wait_ms{kStateLockWait.count()};
+
+// The lock files this thread holds through an outer hold: a nested hold takes only the
+// mutex, since a second descriptor of the same process would wait for the first.
+thread_local std::vector<std::string> t_held_locks;
+
+std::recursive_mutex& process_writes() {
+  static std::recursive_mutex writes;
+  return writes;
+}
+
+std::string folder_part(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_part(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 Error with(const std::string& format, const std::string& detail) {
   return Error(fmt::format(fmt::runtime(format), detail));
@@ -31,13 +57,53 @@ Result<std::string> read_text(const std::string& path) {
 
 std::string state_file_bytes(const Json& tree) { return to_pretty_json(tree); }
 
-std::unique_lock<std::recursive_mutex> hold_state_writes() {
-  static std::recursive_mutex writes;
-  return std::unique_lock(writes);
+StateWriteHold::StateWriteHold(StateWriteHold&& other) noexcept
+    : process_(std::move(other.process_)), file_(std::move(other.file_)), lock_path_(std::move(other.lock_path_)) {
+  other.file_.reset();
+}
+
+StateWriteHold::~StateWriteHold() { unlock(); }
+
+void StateWriteHold::unlock() {
+  if (file_) {
+    if (auto held = std::find(t_held_locks.begin(), t_held_locks.end(), lock_path_); held != t_held_locks.end()) {
+      t_held_locks.erase(held);
+    }
+    file_.reset();
+  }
+  if (process_.owns_lock()) process_.unlock();
+}
+
+Result<StateWriteHold> hold_state_writes(const std::string& state_path) {
+  StateWriteHold hold{std::unique_lock(process_writes())};
+  std::string folder = folder_part(state_path);
+  std::string lock_path = (folder == "/" ? "" : folder) + "/" + kStateLockFile;
+  if (std::find(t_held_locks.begin(), t_held_locks.end(), lock_path) != t_held_locks.end()) return hold;
+  const std::chrono::milliseconds wait{g_lock_wait_ms.load()};
+  auto lock = platform::ExclusiveFileLock::acquire_within(lock_path, wait);
+  if (!lock) {
+    const std::string file = name_part(state_path);
+    if (lock.error_kind() == ErrorKind::kBusy) {
+      return Error(fmt::format("Konnte {} nicht sperren: ein anderer Tarvo-Prozess hält {} seit {} ms; nichts "
+                               "wurde geschrieben",
+                               file, kStateLockFile, wait.count()),
+                   ErrorKind::kBusy);
+    }
+    return Error(fmt::format("Konnte {} nicht sperren: {}", file, lock.error()), lock.error_kind());
+  }
+  hold.file_.emplace(std::move(*lock));
+  hold.lock_path_ = lock_path;
+  t_held_locks.push_back(std::move(lock_path));
+  return hold;
+}
+
+void set_state_lock_wait_for_testing(std::optional<std::chrono::milliseconds> limit) {
+  g_lock_wait_ms = limit.value_or(kStateLockWait).count();
 }
 
 Result<void> write_state_file(const std::string& path, const Json& tree) {
-  const auto held = hold_state_writes();
+  auto held = hold_state_writes(path);
+  if (!held) return held.failure();
   if (auto written = platform::replace_file_atomically(path, state_file_bytes(tree)); !written) {
     return written;
   }
@@ -48,7 +114,14 @@ Result<void> write_state_file(const std::string& path, const Json& tree) {
 
 Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
                                     const StateEditTexts& texts) {
-  const auto held = hold_state_writes();
+  auto held = hold_state_writes(path);
+  if (!held) {
+    // No folder for the lock file: no state file either.
+    if (texts.missing && held.error_kind() == ErrorKind::kNotFound && !platform::path_exists(path)) {
+      return Error(*texts.missing);
+    }
+    return with(texts.write, held.error());
+  }
   std::string text = "{}";
   std::optional<platform::FileStamp> read_at;
   if (platform::path_exists(path)) {

@@ -2,12 +2,16 @@
 // single-key writer set_state_value and the pages' reader load_state. Every writer of the
 // file, in every process, goes through write_state_file or edit_state_file: the new text
 // goes to a scratch file in the same folder, is flushed to disk and renamed over the
-// state file, so no reader ever sees a torn or truncated file. Within one process the
-// writers take turns (hold_state_writes); there is no lock between processes, where the
-// last writer wins. Byte form: state_file_bytes. Every tree read whole or written here is
-// kept as the process's last whole state (state_snapshot.h).
+// state file, so no reader ever sees a torn or truncated file. Writers take turns from
+// their read to their write (hold_state_writes): the threads of one process through a
+// mutex, the processes (the desktop app, every MCP server) through an advisory lock on
+// tarvo-state.lock beside the file, so a change made by one is never written over by
+// another that read the file before it. Readers that only read take nothing. Byte form:
+// state_file_bytes. Every tree read whole or written here is kept as the process's last
+// whole state (state_snapshot.h).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,6 +19,7 @@
 
 #include "core/json.h"
 #include "platform/result.h"
+#include "platform/shared_log.h"
 
 namespace tarvo::core {
 
@@ -24,17 +29,49 @@ namespace tarvo::core {
 // closing brace (the same bytes as the start-up credential sealing writes).
 std::string state_file_bytes(const Json& tree);
 
-// Held by a writer of this process from its read of the state file to its write, so two
-// writers (the pages' save and the tray's switch, on threads of their own) never lose
-// each other's change: the one that comes second reads what the first wrote. Every
-// writer here takes it; a writer that reads the file itself and writes it with
-// write_state_file holds it across both. It may be taken again on the same thread, so
-// such a writer may call the writers here.
-[[nodiscard]] std::unique_lock<std::recursive_mutex> hold_state_writes();
+// The lock file every process takes before it writes the state file, in the state file's
+// own folder (made like the folder's other files: 0600 in the app-data folder).
+inline constexpr const char* kStateLockFile = "tarvo-state.lock";
 
-// Writes the tree over `path` atomically (scratch file beside it, flush, rename), then
-// empties this process's snapshot cache and keeps the tree as its last whole state.
-// Error: the system's text, unchanged; the old file is then untouched.
+// Held by a writer from its read of the state file to its write, so two writers (the
+// pages' save and an MCP server's backup record, or two threads of one process) never
+// lose each other's change: the one that comes second reads what the first wrote. It
+// holds this process's mutex and the lock on kStateLockFile beside the state file; the
+// same thread may take it again (for the same file or another), so a writer that holds
+// it may call the writers here, which take it too. Released when destroyed or unlocked;
+// a process that dies holding it frees it.
+class StateWriteHold {
+ public:
+  StateWriteHold(StateWriteHold&& other) noexcept;
+  StateWriteHold& operator=(StateWriteHold&&) = delete;
+  ~StateWriteHold();
+  // Lets the other writers go on before the holder's work is done.
+  void unlock();
+
+ private:
+  friend Result<StateWriteHold> hold_state_writes(const std::string& state_path);
+  explicit StateWriteHold(std::unique_lock<std::recursive_mutex> process) : process_(std::move(process)) {}
+  std::unique_lock<std::recursive_mutex> process_;
+  std::optional<platform::ExclusiveFileLock> file_;  // only where this thread did not hold it yet
+  std::string lock_path_;
+};
+
+// Takes the hold for the state file at `state_path`. Waits for another process's hold at
+// most 10 seconds (state writes take milliseconds: a hold that long belongs to a process
+// that hangs); then, and when the lock file cannot be opened, it fails and the caller
+// writes nothing: "Konnte {file name} nicht sperren: ein anderer Tarvo-Prozess hält
+// tarvo-state.lock seit {n} ms; nichts wurde geschrieben", or "Konnte {file name} nicht
+// sperren: {system text}".
+[[nodiscard]] Result<StateWriteHold> hold_state_writes(const std::string& state_path);
+
+// Test seam: how long hold_state_writes waits for another process; std::nullopt restores
+// the 10 seconds.
+void set_state_lock_wait_for_testing(std::optional<std::chrono::milliseconds> limit);
+
+// Writes the tree over `path` atomically (scratch file beside it, flush, rename), holding
+// hold_state_writes, then empties this process's snapshot cache and keeps the tree as its
+// last whole state. Error: the system's text, unchanged, or the hold's; the old file is
+// then untouched.
 Result<void> write_state_file(const std::string& path, const Json& tree);
 
 // The error texts of one writer, each with one "{}" for the system's or the reader's
@@ -52,7 +89,8 @@ struct StateEditTexts {
 using StateChange = std::function<Result<void>(Json& state)>;
 
 // Reads the whole file, applies `change` and writes the tree back with write_state_file,
-// holding hold_state_writes throughout.
+// holding hold_state_writes throughout; when the hold cannot be had, fails with `write`
+// around its text (nothing read, nothing written).
 // A file that is not UTF-8 fails with `read` ("kein gültiges UTF-8"); one that is not
 // JSON with `parse`. A top level of null becomes an empty object; any other top level
 // that is not an object fails with `parse` ("oberste Ebene ist kein JSON-Objekt") and the

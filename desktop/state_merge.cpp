@@ -330,10 +330,10 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   // Stored as an object: a file of null is one the next save sets aside as damaged.
   if (page.is_null()) page = Json::object();
 
-  // One read serves the policy step and the carry-over: a second read would only widen
-  // the window in which another process's write is lost. This process's other writers
-  // wait from the read to the write.
-  auto held = core::hold_state_writes();
+  // One read serves the policy step and the carry-over. Every other writer, in any
+  // process, waits from the read to the write.
+  auto held = core::hold_state_writes(path);
+  if (!held) return Error(fmt::format("Konnte State nicht speichern: {}", held.error()));
   std::optional<Json> stored;
   SaveOutcome outcome;
   if (platform::path_exists(path)) {
@@ -379,7 +379,7 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   if (auto written = write_state_file(path, page); !written) {
     return Error(fmt::format("Konnte State nicht speichern: {}", written.error()));
   }
-  held.unlock();
+  held->unlock();
   std::cout << platform::log_line_text(fmt::format("[TARVO] State saved: {}\n", path)) << std::flush;
   if (!reasons.empty()) {
     std::string joined;

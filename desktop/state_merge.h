@@ -4,8 +4,9 @@
 // entry by entry and keeps folder paths that other processes added to projects (but not
 // those the pages list as taken out of the app in "removedPaths"). Writes
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole;
-// the process's other writers wait from the save's read to its write (hold_state_writes),
-// so a switch of the tray meanwhile is neither lost nor undone.
+// every other writer, in this process or another, waits from the save's read to its write
+// (hold_state_writes), so a switch of the tray or an MCP server's backup record meanwhile
+// is neither lost nor undone. A save that cannot get that hold writes nothing.
 #pragma once
 
 #include <optional>

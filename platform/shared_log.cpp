@@ -1,4 +1,5 @@
 #include "platform/shared_log.h"
+#include "platform/clock.h"
 #include "platform/internal/private_mode.h"
 #include "platform/internal/private_open.h"
 #include "platform/internal/write_all.h"
@@ -9,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace tarvo::platform {
 namespace {
@@ -46,6 +49,32 @@ Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::string& lock_pat
     return system_error(err);
   }
   return ExclusiveFileLock(fd);
+}
+
+Result<ExclusiveFileLock> ExclusiveFileLock::acquire_within(const std::string& lock_path,
+                                                           std::chrono::milliseconds limit) {
+  auto opened =
+      internal::open_by_path(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, internal::creation_mode(lock_path, 0644));
+  if (!opened) return opened.failure();
+  ExclusiveFileLock held(*opened);
+  const auto deadline = monotonic_now() + limit;
+  // flock has no time limit of its own, and a signal to cut a blocking one short would
+  // reach whatever thread of the process it likes: so it is asked without blocking, at
+  // intervals that start short (a state write takes milliseconds) and stay short.
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    if (::flock(held.fd_, LOCK_EX | LOCK_NB) == 0) return held;
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) return system_error(err);
+    const auto now = monotonic_now();
+    if (now >= deadline) {
+      return Error("nach " + std::to_string(limit.count()) + " ms noch von einem anderen Prozess gehalten",
+                   ErrorKind::kBusy);
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
+  }
 }
 
 ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -5,6 +5,7 @@
 // a link or opens another user's file: they fail with its refusal.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,12 +17,19 @@
 namespace tarvo::platform {
 
 // Holds an exclusive flock on `lock_path` (created when missing: 0644, or 0600 in a
-// private folder, platform/private_folder.h) until destroyed. Waits for other holders;
-// several threads of one process each open their own descriptor, so they exclude each
-// other too.
+// private folder, platform/private_folder.h) until destroyed. Several threads of one
+// process each open their own descriptor, so they exclude each other too. A holder that
+// ends or dies, kill -9 included, frees the lock: the kernel drops it with the last
+// descriptor (children started through child_process.h keep none).
 class ExclusiveFileLock {
  public:
+  // Waits for other holders as long as they hold it.
   static Result<ExclusiveFileLock> acquire(const std::string& lock_path);
+  // Waits at most `limit` by the monotonic clock (clock.h, whose test seam moves it on),
+  // trying again at growing intervals of at most 10 ms; a limit of zero tries once.
+  // Error of kind kBusy when another holder still has it then: "nach {n} ms noch von
+  // einem anderen Prozess gehalten"; else the system's text from opening the lock file.
+  static Result<ExclusiveFileLock> acquire_within(const std::string& lock_path, std::chrono::milliseconds limit);
   ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
   ExclusiveFileLock& operator=(ExclusiveFileLock&&) = delete;
   ~ExclusiveFileLock();

@@ -14,7 +14,6 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/path_forms.h"
-#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/state_file.h"
@@ -42,9 +41,7 @@ using internal::is_recorded_copy;
 using internal::leaf_of;
 using internal::mark_of;
 using internal::parent_of;
-using internal::record_mapping;
 using internal::recorded_form;
-using internal::register_backup_root;
 using internal::TealSource;
 
 namespace {
@@ -201,18 +198,17 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   if (!written) return failed(fmt::format("Backup schreiben: {}", written.error()));
   platform::write_log_line(fmt::format("[TARVO BACKUP] {} -> {}\n", path, place.path));
 
-  if (Result<void> level = core::set_path_permission(recorded_form(place.path), core::Level::kTeal); !level) {
-    platform::write_log_line(fmt::format("[TARVO BACKUP] Warning: could not set permission: {}\n", level.error()));
-  }
-  if (Result<void> mapped = record_mapping(path, place.path, CopyMark{*written, sha256_hex(bytes)}); !mapped) {
-    platform::write_log_line(fmt::format("[TARVO BACKUP] Warning: could not save mapping: {}\n", mapped.error()));
-  }
+  // A copy the state does not record is not red for the AI: the change would then go on
+  // with a copy the AI may write over and the user's restore cannot find. So the copy
+  // goes again and the change is refused.
+  internal::CopyRecord record{path, place.path, CopyMark{*written, sha256_hex(bytes)}, std::nullopt, {}};
   if (place.teal_folder) {
-    if (Result<void> registered = register_backup_root(*backup_root_of(*place.teal_folder), *place.teal_folder);
-        !registered) {
-      platform::write_log_line(
-          fmt::format("[TARVO BACKUP] Warning: could not register folder: {}\n", registered.error()));
-    }
+    record.backup_root = backup_root_of(*place.teal_folder);
+    record.teal_folder = *place.teal_folder;
+  }
+  if (Result<void> recorded = internal::record_copy(record); !recorded) {
+    if (!(root && root->made)) (void)platform::remove_entry_in(*folder, place.name);
+    return failed(fmt::format("Backup nicht eingetragen, Kopie wieder entfernt: {}", recorded.error()));
   }
   return Copy(place.path);
 }

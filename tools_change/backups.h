@@ -77,22 +77,22 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      bereits und ist keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann
 //      erneut versuchen.";
 //   8. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
-//   9. B's level "teal" (core::set_path_permission); failure: "[TARVO BACKUP] Warning:
-//      could not set permission: {}\n" on standard error;
-//  10. "backups"[recorded form of path] = recorded form of B, and "backup_marks"[recorded
-//      form of B] = the identity of the file written and the SHA-256 of its bytes, in
-//      tarvo-state.json, the recorded form being the normal form without empty levels
-//      ("S//a" is recorded as "S/a", as the system opens it; the level of step 9 and
-//      the checks of steps 1 and 7 use that form too); a lower-cased key of an earlier
-//      version naming the same copy is removed; a missing "backups" (or
-//      "backup_marks") is created, one that is no object is left alone; failure:
-//      "[TARVO BACKUP] Warning: could not save mapping: {}\n";
-//  11. folder mode: the backup root registered as a shared folder (item, "root_folders"
-//      when that list exists, every project holding the teal folder, level "teal" unless
-//      a stricter level is stored for it in any spelling); failure: "[TARVO BACKUP]
-//      Warning: could not register folder: {}\n";
-//  12. Ok(B).
-// Warnings never turn a written copy into an error.
+//   9. in one write of tarvo-state.json (internal/backup_records.h), or none: B's level
+//      "teal"; "backups"[recorded form of path] = recorded form of B, and
+//      "backup_marks"[recorded form of B] = the identity of the file written and the
+//      SHA-256 of its bytes, the recorded form being the normal form without empty levels
+//      ("S//a" is recorded as "S/a", as the system opens it; the checks of steps 1 and 7
+//      use that form too); a lower-cased key of an earlier version naming the same copy
+//      is removed; a missing "backups" (or "backup_marks") is created; in folder mode the
+//      backup root registered as a shared folder (item, "root_folders" when that list
+//      exists, every project holding the teal folder, level "teal" unless a stricter
+//      level is stored for it in any spelling). When that write fails (the state file's
+//      lock not got within its time among the causes, or "backups" no object), the copy
+//      is removed again (with a backup root made by this call), since an unrecorded copy
+//      would not be red for the AI: Err "Backup nicht eingetragen, Kopie wieder entfernt:
+//      {}". A copy that replaced an earlier one is removed all the same; the original
+//      still holds what it held, as the change does not go on;
+//  10. Ok(B).
 Result<std::optional<std::string>> make_backup_copy(const std::string& path, const core::StateSnapshot& snapshot,
                                                     std::optional<std::string_view> content = std::nullopt,
                                                     const platform::OpenedFile* opened = nullptr);

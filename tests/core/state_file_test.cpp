@@ -5,16 +5,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
+#include "core/app_paths.h"
 #include "core/state_snapshot.h"
+#include "platform/shared_log.h"
 #include "tests/core/state_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::core {
@@ -60,9 +67,11 @@ TEST_F(StateFileTest, FailedWriteLeavesTheOldFileWhole) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "simulated I/O failure");
   EXPECT_EQ(state_text(), old_bytes);
-  // No scratch file is left behind.
+  // No scratch file is left behind (the writers' lock file stays).
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(app_dir())) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(app_dir())) {
+    files += entry.is_regular_file() && entry.path().filename() != kStateLockFile;
+  }
   EXPECT_EQ(files, 1);
 }
 
@@ -79,7 +88,8 @@ bool waits_on_futex(pid_t tid) {
 // so neither change is lost.
 TEST_F(StateFileTest, WritersOfOneProcessTakeTurns) {
   write_state(json(R"({"keep": 1})"));
-  auto held = hold_state_writes();
+  auto held = hold_state_writes(state_path());
+  ASSERT_OK(held);
   Json first = json(state_text());
   std::atomic<pid_t> second_tid = 0;
   std::atomic<bool> second_done = false;
@@ -95,7 +105,7 @@ TEST_F(StateFileTest, WritersOfOneProcessTakeTurns) {
   while (!second_done && !(second_tid != 0 && waits_on_futex(second_tid))) std::this_thread::yield();
   first["page"] = true;
   EXPECT_OK(write_state_file(state_path(), first));
-  held.unlock();
+  held->unlock();
   second.join();
   EXPECT_EQ(json(state_text()), json(R"({"keep": 1, "page": true, "tray": true})"));
 }
@@ -189,6 +199,134 @@ TEST_F(StateFileTest, SetStateValueErrors) {
     EXPECT_THAT(set.error(), StartsWith(c.error_prefix));
     EXPECT_EQ(state_text(), c.file != nullptr ? c.file : "<missing>");
   }
+}
+
+// Another process (a second descriptor on the lock file stands for one) is between its
+// read and its write: every writer here waits for it; one that cannot get the lock in its
+// time writes nothing and says what it waited for; once the other lets go, each writes.
+// A writer that holds the lock already may call the others on its thread.
+TEST_F(StateFileTest, EveryWriterWaitsForOtherProcessesOrWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<Result<void>()> write;
+    const char* error_prefix;
+  };
+  const auto change = [](Json& state) -> Result<void> {
+    state["neu"] = true;
+    return {};
+  };
+  const Case cases[] = {
+      {"write_state_file", [&] { return write_state_file(state_path(), json(R"({"neu": true})")); }, "Konnte "},
+      {"edit_state_file", [&] { return edit_state_file(state_path(), change); }, "Schreibfehler: Konnte "},
+      {"update_state_file",
+       [&]() -> Result<void> {
+         auto edited = update_state_file(state_path(), [&](Json& state) -> Result<StateEdit> {
+           state["neu"] = true;
+           return StateEdit::kChanged;
+         });
+         if (!edited) return edited.failure();
+         return {};
+       },
+       "Schreibfehler: Konnte "},
+      {"set_state_value", [] { return set_state_value("neu", "ja"); }, "Schreibfehler: Konnte "},
+      {"a writer that holds the lock and calls another",
+       [&]() -> Result<void> {
+         auto held = hold_state_writes(state_path());
+         if (!held) return held.failure();
+         return edit_state_file(state_path(), change);
+       },
+       "Konnte "},
+  };
+  const std::string old_bytes = "{\n  \"alt\": 1\n}";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_app_file("tarvo-state.json", old_bytes);
+    {
+      auto other = platform::ExclusiveFileLock::acquire(app_dir() + "/" + kStateLockFile);
+      ASSERT_OK(other);
+      set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+      auto refused = c.write();
+      set_state_lock_wait_for_testing(std::nullopt);
+      ASSERT_FALSE(refused.ok());
+      EXPECT_THAT(refused.error(), StartsWith(std::string(c.error_prefix) +
+                                              "tarvo-state.json nicht sperren: ein anderer Tarvo-Prozess hält "
+                                              "tarvo-state.lock seit 0 ms; nichts wurde geschrieben"));
+      EXPECT_EQ(state_text(), old_bytes);
+    }
+    set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+    auto written = c.write();
+    set_state_lock_wait_for_testing(std::nullopt);
+    EXPECT_OK(written);
+    EXPECT_NE(state_text(), old_bytes);
+  }
+  // The lock file is made like the app-data folder's other files: the user's alone.
+  std::filesystem::remove(app_dir() + "/" + kStateLockFile);
+  ASSERT_OK(state_file_path());
+  ASSERT_OK(write_state_file(state_path(), json("{}")));
+  EXPECT_EQ(std::filesystem::status(app_dir() + "/" + kStateLockFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Processes changing the file at the same moment, each its own members: every change
+// survives, as each process reads what the one before it wrote.
+TEST_F(StateFileTest, ProcessesChangingTheFileAtOnceLoseNothing) {
+  write_app_file("tarvo-state.json", "{}");
+  constexpr int kProcesses = 4, kChanges = 25;
+  testing::run_in_child_processes(kProcesses, [&](int process) {
+    for (int i = 0; i < kChanges; ++i) {
+      auto edited = edit_state_file(state_path(), [&](Json& state) -> Result<void> {
+        state[std::to_string(process) + "-" + std::to_string(i)] = true;
+        return {};
+      });
+      if (!edited) ::_exit(1);
+    }
+  });
+  EXPECT_EQ(json(state_text()).size(), static_cast<size_t>(kProcesses * kChanges));
+}
+
+// A writer killed in the middle of its write (kill -9) leaves no lock behind: the kernel
+// frees it with the process, and the next writer goes on at once.
+TEST_F(StateFileTest, AWriterKilledWhileHoldingTheLockBlocksNobody) {
+  write_app_file("tarvo-state.json", "{}");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    auto held = hold_state_writes(state_path());
+    const char got = held ? '1' : '0';
+    (void)!::write(ready[1], &got, 1);
+    for (;;) ::pause();
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{holder};
+  ::close(ready[1]);
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(got, '1');
+
+  set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+  const auto set_value = [] { return set_state_value("neu", "ja"); };
+  auto while_held = set_value();
+  ASSERT_FALSE(while_held.ok());
+  EXPECT_THAT(while_held.error(), HasSubstr("nichts wurde geschrieben"));
+  EXPECT_EQ(state_text(), "{}");
+
+  ASSERT_EQ(::kill(holder, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  reaper.pid = 0;  // reaped already
+  auto after = set_value();
+  set_state_lock_wait_for_testing(std::nullopt);
+  EXPECT_OK(after);
+  EXPECT_EQ(json(state_text()), json(R"({"neu": "ja"})"));
 }
 
 TEST_F(StateFileTest, LoadStateGivesTheBytesAsStored) {

@@ -4,16 +4,22 @@
 // file that merely carries the copy's name, a link swapped during the copy).
 #include "tools_change/backups.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
+#include "core/state_file.h"
 #include "core/unicode.h"
 #include "mcp/call_record.h"
+#include "platform/shared_log.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
 #include "tests/support/result_matchers.h"
@@ -221,16 +227,70 @@ TEST_F(Backups, ErrorsSayWhichStepFailed) {
   EXPECT_EQ(read_text(file), "a");
 }
 
-TEST_F(Backups, StateWarningsNeverUndoAWrittenCopy) {
-  const std::string share = at("S");
-  make_file(share + "/a.txt", "a");
-  write_state(state_with(share, {{share + "/a.txt", "teal"}}, {{"backups", "kein Objekt"}}));
-  std::string log;
-  auto result = backup(share + "/a.txt", &log);
-  ASSERT_OK(result);
-  EXPECT_EQ(read_text(share + "/a_Backup.txt"), "a");
-  EXPECT_NE(log.find("[TARVO BACKUP] Warning: could not save mapping: "), std::string::npos) << log;
-  EXPECT_EQ(state_json()["backups"], "kein Objekt");  // left as it was
+// A copy the state does not record is not red for the AI, which could then write over it,
+// and the user's restore would not find it: when its records cannot be written, the copy
+// goes again (with a backup folder made for it), the state stays as it was, and the
+// change is refused with the reason.
+TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
+  core::install_backup_before_change(backup_before_change);
+  struct Case {
+    const char* name;
+    const char* teal;  // below the share: the file itself, or its folder
+    Json extra;        // more members of the state
+    std::function<void()> fault;
+    const char* reason;
+  };
+  std::optional<platform::ExclusiveFileLock> other_writer;
+  const Case cases[] = {
+      {"another process holds the state file's lock", "a.txt", Json::object(),
+       [&] {
+         // A second descriptor on the lock file stands for another process.
+         other_writer.emplace(platform::ExclusiveFileLock::acquire(app_dir() + "/tarvo-state.lock").value());
+         core::set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+       },
+       "Schreibfehler: Konnte tarvo-state.json nicht sperren: ein anderer Tarvo-Prozess hält tarvo-state.lock seit 0 "
+       "ms; nichts wurde geschrieben"},
+      {"the same in folder mode", "T", Json::object(),
+       [&] {
+         other_writer.emplace(platform::ExclusiveFileLock::acquire(app_dir() + "/tarvo-state.lock").value());
+         core::set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+       },
+       "Schreibfehler: Konnte tarvo-state.json nicht sperren: "},
+      {"the state file cannot be written", "T", Json::object(), [] { fail_io("replace", "tarvo-state.json"); },
+       "Schreibfehler: simulated I/O failure"},
+      {"\"backups\" is no object", "a.txt", Json{{"backups", "kein Objekt"}}, [] {},
+       "\"backups\" in tarvo-state.json ist kein JSON-Objekt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(at("S"));
+    fs::remove_all(at("S_Backup"));
+    const std::string share = at("S");
+    const std::string file = c.teal == std::string("a.txt") ? share + "/a.txt" : share + "/T/a.txt";
+    make_file(file, "Original");
+    write_state(state_with(share, {{share + "/" + c.teal, "teal"}}, c.extra));
+    const std::string before = read_text(state_path());
+    c.fault();
+
+    auto copy = backup(file);
+    ::testing::internal::CaptureStderr();
+    const std::string answer = testing::outcome_text(handle_write_file(
+        mcp::build_call_record({{"name", "write_file"}, {"arguments", {{"path", file}, {"content", "KI"}}}})));
+    ::testing::internal::GetCapturedStderr();
+    platform::set_io_fault_for_testing(nullptr);
+    core::set_state_lock_wait_for_testing(std::nullopt);
+    other_writer.reset();
+
+    ASSERT_FALSE(copy.ok());
+    EXPECT_THAT(copy.error(), ::testing::StartsWith(std::string("Backup nicht eingetragen, Kopie wieder entfernt: ") +
+                                                    c.reason));
+    EXPECT_THAT(answer, ::testing::HasSubstr("Backup fehlgeschlagen, Datei nicht geaendert: Backup nicht eingetragen"));
+    EXPECT_THAT(answer, ::testing::HasSubstr(c.reason));
+    EXPECT_EQ(read_text(file), "Original");
+    EXPECT_FALSE(fs::exists(share + "/a_Backup.txt"));
+    EXPECT_FALSE(fs::exists(share + "/T_Backup"));
+    EXPECT_EQ(read_text(state_path()), before);
+  }
 }
 
 TEST_F(Backups, NeverWritesThroughALinkOrOverAUsersFile) {

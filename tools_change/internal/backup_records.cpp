@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/path_forms.h"
+#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/state_file.h"
 #include "core/unicode.h"
@@ -79,106 +80,123 @@ Result<std::optional<CopyMark>> mark_of(const core::Json& state, const std::stri
   return std::optional<CopyMark>(CopyMark{{device->get<uint64_t>(), inode->get<uint64_t>()}, *sha256});
 }
 
-Result<void> record_mapping(const std::string& original, const std::string& copy, const CopyMark& mark) {
-  Result<std::string> state_path = core::state_file_path();
-  if (!state_path) return Error(state_path.error());
+namespace {
+
+// "backups"[original] = copy and "backup_marks"[copy] = mark, in recorded form; a
+// lower-cased key an earlier version wrote for this very copy gives way.
+Result<void> map_copy(core::Json& state, const std::string& original, const std::string& copy, const CopyMark& mark) {
   const std::string key = recorded_form(original);
   const std::string value = recorded_form(copy);
-  core::StateEditTexts texts;
-  texts.missing = "tarvo-state.json nicht gefunden";
-  return core::edit_state_file(
-      *state_path,
-      [&](core::Json& state) -> Result<void> {
-        core::Json& backups = state["backups"];
-        if (backups.is_null()) backups = core::Json::object();
-        if (!backups.is_object()) return Error("\"backups\" in tarvo-state.json ist kein JSON-Objekt");
-        const std::string legacy = core::to_lower(key);
-        if (const std::string* old = core::json_text(backups, legacy);
-            legacy != key && old && recorded_form(*old) == value) {
-          backups.erase(legacy);
-        }
-        backups[key] = value;
-        core::Json& marks = state[std::string(kMarksKey)];
-        if (marks.is_null()) marks = core::Json::object();
-        if (marks.is_object()) marks[value] = mark_json(mark);
-        return {};
-      },
-      texts);
+  core::Json& backups = state["backups"];
+  if (backups.is_null()) backups = core::Json::object();
+  if (!backups.is_object()) return Error("\"backups\" in tarvo-state.json ist kein JSON-Objekt");
+  const std::string legacy = core::to_lower(key);
+  if (const std::string* old = core::json_text(backups, legacy); legacy != key && old && recorded_form(*old) == value) {
+    backups.erase(legacy);
+  }
+  backups[key] = value;
+  core::Json& marks = state[std::string(kMarksKey)];
+  if (marks.is_null()) marks = core::Json::object();
+  if (marks.is_object()) marks[value] = mark_json(mark);
+  return {};
 }
 
-Result<void> register_backup_root(const std::string& root, const std::string& teal_folder) {
-  Result<std::string> state_path = core::state_file_path();
-  if (!state_path) return Error(state_path.error());
+// The backup root made a shared folder in the tree; how many projects gained it, and
+// whether anything changed at all.
+struct Registration {
+  bool changed = false;
+  int projects = 0;
+};
+Registration register_root(core::Json& state, const std::string& root, const std::string& teal_folder) {
   const std::string root_text = core::normalize_path(root);
   const std::string root_key = comparable(root_text);
   const std::string folder_key = comparable(teal_folder);
   const std::string leaf = leaf_of(root_text);
   const std::string name = leaf.empty() || leaf == "/" ? "Backup" : leaf;
+  Registration done;
+  const core::Json item = {{"name", name}, {"path", root_text}, {"kiActive", true}, {"type", "folder"}};
+  core::Json* items = core::json_array(state, "items");
+  bool added = false;
+  if (!items) {
+    state["items"] = core::Json::array({item});
+    added = true;
+  } else if (!has_entry_with_path(*items, root_key)) {
+    items->push_back(item);
+    added = true;
+  }
+  if (added) {
+    done.changed = true;
+    core::Json* roots = core::json_array(state, "root_folders");
+    if (roots && !has_entry_with_path(*roots, root_key)) {
+      roots->push_back({{"name", name}, {"path", root_text}, {"kiActive", true}});
+    }
+  }
+  for (core::Json& project : state["items"]) {
+    if (!project.is_object() || core::json_text_or(project, "type") != "project") continue;
+    core::Json* folders = core::json_array(project, "folderPaths");
+    if (!folders || !holds_path(*folders, folder_key) || holds_path(*folders, root_key)) continue;
+    folders->push_back(root_text);
+    ++done.projects;
+    done.changed = true;
+  }
+  if (core::Json* permissions = core::json_object(state, "permissions")) {
+    const std::string key = core::to_nfc(root_text);
+    const std::string* level = core::json_text(*permissions, key);
+    const std::string backslash = core::to_backslash_path(key);
+    const std::string others[] = {core::to_lower(key), backslash, core::to_lower(backslash)};
+    // A level the user stored that is stricter than teal stays: the registration
+    // never opens a folder further than the user did.
+    std::optional<core::StoredLevel> strictest;
+    for (const std::string& spelling : {key, others[0], others[1], others[2]}) {
+      if (const std::string* stored = core::json_text(*permissions, spelling)) {
+        const core::StoredLevel level_there = core::StoredLevel::from_text(*stored);
+        strictest = strictest ? core::stricter_level(*strictest, level_there) : level_there;
+      }
+    }
+    const bool stricter_stored = strictest && core::stricter_level(*strictest, core::Level::kTeal) != core::Level::kTeal;
+    if (!stricter_stored && (!level || core::StoredLevel::from_text(*level) != core::Level::kTeal)) {
+      for (const std::string& other : others) {
+        if (other != key) permissions->erase(other);
+      }
+      (*permissions)[key] = std::string(core::level_text(core::Level::kTeal));
+      done.changed = true;
+    }
+  }
+  return done;
+}
 
+}  // namespace
+
+Result<void> record_copy(const CopyRecord& record) {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  std::optional<Registration> registered;
   core::StateEditTexts texts;
   texts.missing = "tarvo-state.json nicht gefunden";
-  // A registration that finds everything in place writes nothing.
-  Result<core::StateEdit> edited = core::update_state_file(
+  Result<void> written = core::edit_state_file(
       *state_path,
-      [&](core::Json& state) -> Result<core::StateEdit> {
-        bool changed = false;
-        const core::Json item = {{"name", name}, {"path", root_text}, {"kiActive", true}, {"type", "folder"}};
-        core::Json* items = core::json_array(state, "items");
-        bool added = false;
-        if (!items) {
-          state["items"] = core::Json::array({item});
-          added = true;
-        } else if (!has_entry_with_path(*items, root_key)) {
-          items->push_back(item);
-          added = true;
+      [&](core::Json& state) -> Result<void> {
+        registered.reset();
+        if (auto level = core::store_path_level(state, recorded_form(record.copy), core::Level::kTeal); !level) {
+          return level;
         }
-        if (added) {
-          changed = true;
-          core::Json* roots = core::json_array(state, "root_folders");
-          if (roots && !has_entry_with_path(*roots, root_key)) {
-            roots->push_back({{"name", name}, {"path", root_text}, {"kiActive", true}});
-          }
-        }
-        for (core::Json& project : state["items"]) {
-          if (!project.is_object() || core::json_text_or(project, "type") != "project") continue;
-          core::Json* folders = core::json_array(project, "folderPaths");
-          if (!folders || !holds_path(*folders, folder_key) || holds_path(*folders, root_key)) continue;
-          folders->push_back(root_text);
-          platform::write_log_line("[TARVO BACKUP] Backup folder added to project\n");
-          changed = true;
-        }
-        if (core::Json* permissions = core::json_object(state, "permissions")) {
-          const std::string key = core::to_nfc(root_text);
-          const std::string* level = core::json_text(*permissions, key);
-          const std::string backslash = core::to_backslash_path(key);
-          const std::string others[] = {core::to_lower(key), backslash, core::to_lower(backslash)};
-          // A level the user stored that is stricter than teal stays: the registration
-          // never opens a folder further than the user did.
-          std::optional<core::StoredLevel> strictest;
-          for (const std::string& spelling : {key, others[0], others[1], others[2]}) {
-            if (const std::string* stored = core::json_text(*permissions, spelling)) {
-              const core::StoredLevel level_there = core::StoredLevel::from_text(*stored);
-              strictest = strictest ? core::stricter_level(*strictest, level_there) : level_there;
-            }
-          }
-          const bool stricter_stored = strictest && core::stricter_level(*strictest, core::Level::kTeal) != core::Level::kTeal;
-          if (!stricter_stored && (!level || core::StoredLevel::from_text(*level) != core::Level::kTeal)) {
-            for (const std::string& other : others) {
-              if (other != key) permissions->erase(other);
-            }
-            (*permissions)[key] = std::string(core::level_text(core::Level::kTeal));
-            changed = true;
-          }
-        }
-        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
+        if (auto mapped = map_copy(state, record.original, record.copy, record.mark); !mapped) return mapped;
+        if (record.backup_root) registered = register_root(state, *record.backup_root, record.teal_folder);
+        return {};
       },
       texts);
-  if (!edited) return edited.failure();
-  if (*edited == core::StateEdit::kUnchanged) {
-    platform::write_log_line("[TARVO BACKUP] Backup folder already fully registered, no update needed\n");
-    return {};
+  if (!written) return written;
+  if (registered) {
+    for (int i = 0; i < registered->projects; ++i) {
+      platform::write_log_line("[TARVO BACKUP] Backup folder added to project\n");
+    }
+    if (registered->changed) {
+      platform::write_log_line(
+          fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", core::normalize_path(*record.backup_root)));
+    } else {
+      platform::write_log_line("[TARVO BACKUP] Backup folder already fully registered, no update needed\n");
+    }
   }
-  platform::write_log_line(fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", root_text));
   return {};
 }
 

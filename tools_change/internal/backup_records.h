@@ -36,15 +36,30 @@ struct CopyMark {
 // which matches no file.
 Result<std::optional<CopyMark>> mark_of(const core::Json& state, const std::string& copy);
 
-// The mapping original -> copy in "backups", under the original's recorded form as it is
-// spelled (on this system "Bericht.txt" and "bericht.txt" are two files), and the copy's
-// mark in "backup_marks". A lower-cased key that an earlier version wrote for this very
-// copy gives way to the new one. A "backups" of another kind is left alone.
-Result<void> record_mapping(const std::string& original, const std::string& copy, const CopyMark& mark);
+// What the backup records of one copy it wrote: the copy's level "teal"
+// (core::store_path_level), the mapping original -> copy in "backups" under the
+// original's recorded form as it is spelled (on this system "Bericht.txt" and
+// "bericht.txt" are two files; a lower-cased key that an earlier version wrote for this
+// very copy gives way), the copy's mark in "backup_marks", and in folder mode the backup
+// root made a shared folder: an item (and a root folder where that list exists), a path of
+// every project holding the teal folder, and the level "teal" under its one stored
+// spelling unless a stricter level is stored for it. Linux paths keep their "/".
+struct CopyRecord {
+  std::string original;
+  std::string copy;
+  CopyMark mark;
+  std::optional<std::string> backup_root;  // folder mode
+  std::string teal_folder;                 // folder mode: the teal ancestor
+};
 
-// Makes the backup root of the teal folder a shared folder: an item (and a root folder
-// where that list exists), a path of every project holding the teal folder, and the level
-// "teal" under its one stored spelling. Linux paths keep their "/" separators.
-Result<void> register_backup_root(const std::string& root, const std::string& teal_folder);
+// Writes all of `record` in one change of tarvo-state.json, or nothing: an unrecorded
+// copy would not be red for the AI. Logs "[TARVO BACKUP] Backup folder added to
+// project\n" per project, then "[TARVO BACKUP] Backup folder registered: {root}\n", or
+// "[TARVO BACKUP] Backup folder already fully registered, no update needed\n" when the
+// root was in place. Errors: the error of state_file_path; "tarvo-state.json nicht
+// gefunden"; "Lesefehler: {}", "JSON-Fehler: {}", "Schreibfehler: {}" (among them the
+// state file's lock not got, core/state_file.h); "Stufe nicht gespeichert: …" for a
+// "permissions" of another kind; "\"backups\" in tarvo-state.json ist kein JSON-Objekt".
+Result<void> record_copy(const CopyRecord& record);
 
 }  // namespace tarvo::tools_change::internal
