@@ -218,20 +218,22 @@ Result<void> create_directories(const std::string& path) {
   // write gets the other user's entry in effect, since the umask then does not apply; with
   // 0700 the mask leaves it nothing. A folder that exists keeps its modes.
   bool made = false;
-  for (size_t end = root.find('/', 1);; end = root.find('/', end + 1)) {
-    const std::string folder = root.substr(0, end);
-    if (::mkdir(folder.c_str(), 0700) == 0) {
+  for (size_t end = root.find('/', 1); end != std::string::npos; end = root.find('/', end + 1)) {
+    if (::mkdir(root.substr(0, end).c_str(), 0700) == 0) {
       made = true;
     } else if (errno != EEXIST) {
       return system_error(errno);
     }
-    if (end == std::string::npos) break;
   }
-  // What was made, and every folder above it, is judged before anything in it is opened:
-  // a folder someone made meanwhile is seen as it is.
-  if (made) {
+  // Whenever a folder on the way is made, the way is judged as it is now, before the
+  // private folder is made in it and anything there is opened: a folder someone made
+  // meanwhile is seen as it is. Once trusted, nobody else can change the way after.
+  struct stat st {};
+  const bool missing = ::lstat(root.c_str(), &st) != 0 && errno == ENOENT;
+  if (made || missing) {
     if (auto refused = internal::judge_way_after_making(root)) return *refused;
   }
+  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
   // Below it each is made and entered from the one above, never through a link, and must
   // be the user's own (private_folder.h).
   auto opened = internal::open_marked_folder(root);

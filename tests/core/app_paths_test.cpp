@@ -667,6 +667,51 @@ TEST_F(AppDataStartTest, AHomeWhoseDefaultAclNamesAnotherUserGetsThemNoRightInWh
   ::umask(saved_umask);
 }
 
+// The start found ~/.local missing, which only the user can make, and trusted the way;
+// then another program made it as mkdir -p does (0777), and under HOME's default ACL the
+// other user's entry came with it in effect. The first folder Tarvo makes on the way has
+// the way judged again before anything in it is opened: the folder is refused as at the
+// start, said once, every reader names it, and nothing is written there.
+TEST_F(AppDataStartTest, AFolderMadeOnTheWayMeanwhileIsJudgedBeforeTheFirstOpen) {
+  const std::string home = make_temp_dir("home");
+  ::chmod(home.c_str(), 0755);
+  if (testing::set_acl(home, "u::rwx,g::r-x,o::r-x,u:12345:rwx", true) == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  const char* saved_home = std::getenv("HOME");
+  const std::string home_before = saved_home != nullptr ? saved_home : "";
+  unsetenv("APPDATA");
+  setenv("HOME", home.c_str(), 1);
+  const std::string dir = home + "/.local/share/studio.velmar.zub";
+  const std::string first = start_and_capture();
+  fs::create_directory(home + "/.local");  // 0777 asked, the umask not applied
+  ::testing::internal::CaptureStderr();
+  const Result<std::string> readers[] = {state_file_path_for_app(), knowledge_db_path(), app_data_dir(),
+                                         state_file_path()};
+  auto written = platform::write_file(dir + "/tarvo-gui.lock", "1");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  setenv("APPDATA", root().c_str(), 1);
+  if (saved_home != nullptr) setenv("HOME", home_before.c_str(), 1);
+
+  EXPECT_EQ(first, "");
+  const std::string refusal = "Der App-Datenordner " + dir + " ist nicht sicher: der Ordner " + home +
+                              "/.local auf dem Weg dorthin gibt in seiner ACL dem Benutzer uid 12345 Schreibrecht "
+                              "(Modus 0775), so koennte ein anderer Benutzer den Ordner gegen seinen eigenen "
+                              "austauschen; Tarvo verwendet ihn nicht. Abhilfe: setfacl -x u:12345 " + home +
+                              "/.local und setfacl -d -x u:12345 " + home +
+                              "/.local (sonst erhaelt jeder darin neu angelegte Ordner den Eintrag wieder), oder "
+                              "APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser dir und root niemand "
+                              "aendern kann.";
+  EXPECT_EQ(said, "[TARVO] " + refusal + "\n");
+  for (const auto& reader : readers) {
+    ASSERT_FALSE(reader.ok());
+    EXPECT_NE(reader.error().find(refusal), std::string::npos) << reader.error();
+  }
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), refusal);
+  EXPECT_TRUE(fs::is_empty(home + "/.local/share"));  // the data folder not made either
+}
+
 // An entry the start cannot move (another user's folder that the user may not change) is
 // named with the fix, and the folder is not used.
 TEST_F(AppDataStartTest, AnEntryThatCannotBeSetAsideStopsTheFolder) {

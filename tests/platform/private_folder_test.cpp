@@ -153,8 +153,9 @@ TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
 // what is made there inherits the entry, and under it the umask does not apply. Every
 // folder made on the way to the marked one, and what is made in it, leaves that user no
 // right in effect; the folder above keeps its modes and its ACL. Once something on the
-// way was made the mark's judge looks at the way, and only then: a refusal of it fails
-// the call and every call below the folder, until it is lifted.
+// way is made the mark's judge looks at the way before the marked folder is made, and
+// only then: a refusal of it fails the call and every call below the folder, until it is
+// lifted.
 TEST_F(PrivateFolderTest, FoldersMadeOnTheWayLeaveADefaultAclsEntryNoRightAndAreJudged) {
   const std::string home = make_temp_dir("home");
   ::chmod(home.c_str(), 0755);
@@ -184,7 +185,7 @@ TEST_F(PrivateFolderTest, FoldersMadeOnTheWayLeaveADefaultAclsEntryNoRightAndAre
   EXPECT_EQ(mode_of(home), 0755);
   EXPECT_EQ(testing::effective_acl_perms(home, 12345), -1);  // its own access ACL names nobody
 
-  // Nothing made on the way: not judged again.
+  // Nothing made on the way (a folder in the marked one is not on it): not judged again.
   ASSERT_OK(create_directories(marked + "/icons"));
   EXPECT_EQ(judged.size(), 1u);
 
@@ -196,8 +197,8 @@ TEST_F(PrivateFolderTest, FoldersMadeOnTheWayLeaveADefaultAclsEntryNoRightAndAre
   EXPECT_EQ(refused.error(), "Weg nicht sicher");
   EXPECT_EQ(refused.error_kind(), ErrorKind::kNotOwn);
   EXPECT_EQ(judged.size(), 2u);
-  EXPECT_EQ(mode_of(home + "/.local"), 0700);
-  EXPECT_FALSE(fs::exists(marked + "/webview"));
+  EXPECT_EQ(mode_of(home + "/.local/share"), 0700);
+  EXPECT_FALSE(fs::exists(marked));  // not made where the way is refused
   for (const auto& call : {write_file(marked + "/tarvo-state.json", "{}"), create_directories(marked + "/webview"),
                            check_appendable(marked + "/tarvo-activity-log.jsonl")}) {
     ASSERT_FALSE(call.ok());
@@ -205,10 +206,13 @@ TEST_F(PrivateFolderTest, FoldersMadeOnTheWayLeaveADefaultAclsEntryNoRightAndAre
     EXPECT_EQ(call.error_kind(), ErrorKind::kNotOwn);
   }
   EXPECT_EQ(judged.size(), 2u);
-  EXPECT_TRUE(fs::is_empty(marked));
+  EXPECT_FALSE(fs::exists(marked));
 
   refuse_private_folder(marked, "");
+  verdict.reset();
+  ASSERT_OK(create_directories(marked));
   EXPECT_OK(write_file(marked + "/tarvo-state.json", "{}"));
+  EXPECT_EQ(judged.size(), 3u);
 }
 
 // A file written again after someone widened its mode is the owner's alone once more.
