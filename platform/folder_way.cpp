@@ -122,8 +122,9 @@ bool group_is_the_users_alone(gid_t gid) {
 }
 
 // Whether someone besides this user and root is in the group: the rule for a group an ACL
-// names, which gives its members nothing more than that entry. A group the system does not
-// know may have anyone in it.
+// names, so a group without members lets nobody else in (unlike a folder's owning group,
+// which must be the user's private group). A group the system does not know may have
+// anyone in it.
 bool group_has_another_member(gid_t gid) {
   auto members = group_members(static_cast<unsigned>(gid));
   if (!members) return true;

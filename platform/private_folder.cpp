@@ -33,12 +33,10 @@ struct Mark {
   std::string refusal;              // why nothing below it is used; "" while it is
 };
 
-// The mark of the folded `folder`, or nullptr; g_marks_mutex held.
-Mark* mark_of(const std::string& folder);
-
 std::mutex g_marks_mutex;
 std::vector<Mark> g_marks;
 
+// The mark of the folded `folder`, or nullptr; g_marks_mutex held.
 Mark* mark_of(const std::string& folder) {
   for (Mark& mark : g_marks) {
     if (mark.folded == folder) return &mark;
