@@ -21,16 +21,24 @@
 namespace tarvo::core {
 namespace {
 
-// The start's verdict on the folder it looked at: app_data_dir refuses that folder with
-// the text. One per process, set by prepare_app_data_folder before any other thread runs.
+// The verdict on the folder: app_data_dir refuses that folder with the text. One per
+// process, set by prepare_app_data_folder before any other thread runs, or later by the
+// way's judge once a folder on the way was made. The platform keeps it too, so that no
+// call below the folder uses it, whoever holds its path.
 std::mutex g_refusal_mutex;
 std::string g_refused_folder;
 std::string g_refusal;
 
 void set_refusal(const std::string& folder, std::string text) {
-  std::lock_guard lock(g_refusal_mutex);
-  g_refused_folder = folder;
-  g_refusal = std::move(text);
+  std::string lifted;
+  {
+    std::lock_guard lock(g_refusal_mutex);
+    if (g_refused_folder != folder) lifted = g_refused_folder;
+    g_refused_folder = folder;
+    g_refusal = text;
+  }
+  if (!lifted.empty()) platform::refuse_private_folder(lifted, "");
+  platform::refuse_private_folder(folder, std::move(text));
 }
 
 void refuse(const std::string& folder, std::string text) {
@@ -81,6 +89,13 @@ std::string acl_named(const platform::UntrustedStep& step) {
   return fmt::format("{} ({} {})", step.named, id_kind, step.named_id);
 }
 
+// The fix for a folder of the user's own as it is; for one of root (the walk trusts no
+// other owner), said to be an administrator's.
+std::string fix_for(const platform::UntrustedStep& step, std::string command) {
+  if (step.users_own) return command;
+  return "als Administrator " + command;
+}
+
 // Why the folder is not used when another user could swap it, or a folder or link on the
 // way to it, for their own between Tarvo's look at it and an open by its path.
 std::string untrusted_way_text(const std::string& dir, const platform::UntrustedStep& step) {
@@ -96,13 +111,14 @@ std::string untrusted_way_text(const std::string& dir, const platform::Untrusted
     case Why::kOpenToAll:
       what = fmt::format("der Ordner {} auf dem Weg dorthin ist fuer alle beschreibbar (Modus {:04o})", step.path,
                          step.mode);
-      fix = fmt::format("chmod o-w {} (oder chmod +t {}, wenn dort alle etwas ablegen sollen)", step.path, step.path);
+      fix = fix_for(step, fmt::format("chmod o-w {} (oder chmod +t {}, wenn dort alle etwas ablegen sollen)",
+                                      step.path, step.path));
       break;
     case Why::kOpenToGroup:
       what = fmt::format("der Ordner {} auf dem Weg dorthin ist fuer seine Gruppe (gid {}) beschreibbar, zu der "
                          "noch andere Benutzer gehoeren (Modus {:04o})",
                          step.path, step.gid, step.mode);
-      fix = fmt::format("chmod g-w {}", step.path);
+      fix = fix_for(step, fmt::format("chmod g-w {}", step.path));
       break;
     case Why::kAclUser:
     case Why::kAclGroup: {
@@ -112,7 +128,16 @@ std::string untrusted_way_text(const std::string& dir, const platform::Untrusted
                          user ? fmt::format("dem Benutzer {}", acl_named(step))
                               : fmt::format("der Gruppe {}, zu der noch andere Benutzer gehoeren,", acl_named(step)),
                          step.mode);
-      fix = fmt::format("setfacl -x {}:{} {}", user ? "u" : "g", step.named, step.path);
+      const char* tag = user ? "u" : "g";
+      std::string command = fmt::format("setfacl -x {}:{} {}", tag, step.named, step.path);
+      // Taken out of the folder's access ACL only, the entry would come back, in effect,
+      // on every folder a program makes there with group write.
+      if (step.named_by_default) {
+        command += fmt::format(" und setfacl -d -x {}:{} {} (sonst erhaelt jeder darin neu angelegte Ordner den "
+                               "Eintrag wieder)",
+                               tag, step.named, step.path);
+      }
+      fix = fix_for(step, std::move(command));
       break;
     }
     case Why::kLinkOwner:
@@ -127,6 +152,28 @@ std::string untrusted_way_text(const std::string& dir, const platform::Untrusted
                      dir, what, fix);
 }
 
+// Why the folder is not used when the way to it is not trusted (platform/folder_way.h),
+// or cannot be looked at; nothing when it is trusted.
+std::optional<std::string> way_refusal(const std::string& dir) {
+  auto way = platform::first_untrusted_step(dir);
+  if (!way) {
+    return fmt::format("Der App-Datenordner {} ist nicht pruefbar: {}; Tarvo verwendet ihn nicht. Abhilfe: "
+                       "APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den Tarvo erreichen kann.",
+                       dir, way.error());
+  }
+  if (*way) return untrusted_way_text(dir, **way);
+  return std::nullopt;
+}
+
+// The way judged again once the platform made the folder or one above it, before anything
+// there is opened: a folder that another program made on the way meanwhile, with a right
+// for another user, is seen there. Refused as at the start.
+std::optional<std::string> judge_way_after_making(const std::string& dir) {
+  auto refusal = way_refusal(dir);
+  if (refusal) refuse(dir, *refusal);
+  return refusal;
+}
+
 // The folder's path, marked private; nothing without a per-user data folder.
 std::optional<std::string> marked_app_data_dir() {
   auto base = platform::roaming_data_dir();
@@ -134,7 +181,7 @@ std::optional<std::string> marked_app_data_dir() {
   std::string dir = *base;
   if (dir.back() != '/') dir += '/';
   dir += kAppFolderName;
-  platform::mark_private_folder(dir);
+  platform::mark_private_folder(dir, [dir](const std::string&) { return judge_way_after_making(dir); });
   return dir;
 }
 
@@ -157,7 +204,7 @@ void prepare_app_data_folder() {
     platform::write_log_line(fmt::format("[TARVO] {}\n", kNoAppDataFolder));
     return;
   }
-  set_refusal("", "");
+  set_refusal(*dir, "");
   // Before anything in it is read or put right: a folder of another user is theirs, and
   // nothing in it is taken for the user's settings, log or knowledge.
   auto owner = platform::foreign_owner_of_folder(*dir);
@@ -171,15 +218,8 @@ void prepare_app_data_folder() {
   // Before anything is put right or read there: judged as OpenSSH's StrictModes judges the
   // way to a user's keys, so that no other user can swap the folder between this look and
   // an open by its path (SQLite's of knowledge.db among them).
-  auto way = platform::first_untrusted_step(*dir);
-  if (!way) {
-    refuse(*dir, fmt::format("Der App-Datenordner {} ist nicht pruefbar: {}; Tarvo verwendet ihn nicht. Abhilfe: "
-                             "APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den Tarvo erreichen kann.",
-                             *dir, way.error()));
-    return;
-  }
-  if (*way) {
-    refuse(*dir, untrusted_way_text(*dir, **way));
+  if (auto refusal = way_refusal(*dir)) {
+    refuse(*dir, *refusal);
     return;
   }
   auto changed = platform::restrict_private_folder(*dir);

@@ -8,7 +8,10 @@
 // 0700), follows no link below it and opens nothing there of another user's; each mode's
 // start puts right a folder made before with wider modes and sets aside what another user
 // left in it, and a folder of another user, or one that another user could swap for their
-// own, is not used at all.
+// own, is not used at all. Whoever makes the folder, every folder the platform makes on
+// the way to it is 0700 (the rule for data folders), and the way is judged again before
+// anything there is opened (platform/private_folder.h), so a folder made meanwhile with a
+// right for another user (a default ACL handed down) refuses it as at the start.
 #pragma once
 
 #include <array>
@@ -58,7 +61,8 @@ inline constexpr std::string_view kNoAppDataFolder =
 // process. Errors: "APPDATA nicht gefunden" when no per-user data folder can be found
 // (there is no other place: nothing falls back to the working folder); the refusal of
 // prepare_app_data_folder (kind kNotOwn) when this process's start found the folder not
-// fit for use. Creates nothing.
+// fit for use, or the same refusal of the way (step 1 below, said the same way) when it
+// was not trusted once the folder or one above it was made. Creates nothing.
 Result<std::string> app_data_dir();
 
 // Run first at the start of every mode, before anything in the app-data folder is read:
@@ -81,7 +85,13 @@ Result<std::string> app_data_dir();
 //       dir und root niemand aendern kann."
 //     where {what} names the folder or link, its owner or its mode and group (or the user
 //     or group its ACL lets write), and {fix} the command that mends it ("chmod o-w {path}",
-//     "chmod g-w {path}", "setfacl -x u:{name} {path}", …); or, when the way
+//     "chmod g-w {path}", "setfacl -x u:{name} {path}", …); where the folder's default
+//     ACL gives that user or group write too, so that it comes back on every folder made
+//     there, also " und setfacl -d -x u:{name} {path} (sonst erhaelt jeder darin neu
+//     angelegte Ordner den Eintrag wieder)" ("g:" for a group); and a command for a
+//     folder that is not the user's own (root's) begins with "als Administrator ". A
+//     named group without members besides the user and root (none at all included) lets
+//     nobody else write. Or, when the way
 //     cannot be looked at, "Der App-Datenordner {folder} ist nicht pruefbar: {system's
 //     text}; Tarvo verwendet ihn nicht. Abhilfe: APPDATA bzw. XDG_DATA_HOME auf einen
 //     Ordner setzen, den Tarvo erreichen kann." A missing folder in a sticky folder that

@@ -81,10 +81,14 @@ Json knowledge_entry_to_json(const KnowledgeEntry& e) {
 
 Result<std::string> knowledge_db_path() {
   // Through app_data_dir, so the folder is marked private before it is made, and a folder
-  // the start did not trust is never opened by SQLite.
+  // the start did not trust, or whose way was not trusted once it was made, is never
+  // opened by SQLite.
   auto dir = app_data_dir();
   if (!dir) return dir.failure();
-  if (!platform::is_directory(*dir)) (void)platform::create_directories(*dir);
+  if (!platform::is_directory(*dir)) {
+    auto made = platform::create_directories(*dir);
+    if (!made && made.error_kind() == ErrorKind::kNotOwn) return made.failure();
+  }
   return *dir + "/knowledge.db";
 }
 

@@ -45,9 +45,10 @@ struct KnowledgeDb {
 };
 
 // $APPDATA/studio.velmar.zub/knowledge.db; creates the folder when missing, ignoring
-// failure. Errors: app_data_dir's, "APPDATA nicht gefunden" without a per-user data folder
-// (nothing falls back to the working folder) or the refusal of a folder that the start
-// found not fit for use.
+// failure except a refusal. Errors: app_data_dir's, "APPDATA nicht gefunden" without a
+// per-user data folder (nothing falls back to the working folder) or the refusal of a
+// folder that the start found not fit for use, or whose way was found so once the folder
+// or one above it was made (app_paths.h).
 Result<std::string> knowledge_db_path();
 
 // Opens (creating) the database and runs the schema batch. Errors: "Konnte Datenbank

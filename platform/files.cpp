@@ -212,12 +212,30 @@ Result<void> create_directories(const std::string& path) {
     if (ec && !is_directory(path)) return Error(ec.message());
     return {};
   }
-  // The folders above the private one as usual, then each one from it down 0700, so no
-  // folder of it is open to others for a moment; below it each is made and entered from
-  // the one above, never through a link, and must be the user's own (private_folder.h).
-  const size_t parent_end = root.rfind('/');
-  if (parent_end > 0) std::filesystem::create_directories(root.substr(0, parent_end), ec);
+  if (auto refused = internal::private_folder_refusal(root)) return *refused;
+  // Each folder missing on the way to the private one, and the private one, is made 0700:
+  // with a default ACL above (setfacl -d -m u:other:rwx ~), a folder asked for with group
+  // write gets the other user's entry in effect, since the umask then does not apply; with
+  // 0700 the mask leaves it nothing. A folder that exists keeps its modes.
+  bool made = false;
+  for (size_t end = root.find('/', 1); end != std::string::npos; end = root.find('/', end + 1)) {
+    if (::mkdir(root.substr(0, end).c_str(), 0700) == 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      return system_error(errno);
+    }
+  }
+  // Whenever a folder on the way is made, the way is judged as it is now, before the
+  // private folder is made in it and anything there is opened: a folder someone made
+  // meanwhile is seen as it is. Once trusted, nobody else can change the way after.
+  struct stat st {};
+  const bool missing = ::lstat(root.c_str(), &st) != 0 && errno == ENOENT;
+  if (made || missing) {
+    if (auto refused = internal::judge_way_after_making(root)) return *refused;
+  }
   if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+  // Below it each is made and entered from the one above, never through a link, and must
+  // be the user's own (private_folder.h).
   auto opened = internal::open_marked_folder(root);
   if (!opened) return opened.error_kind() == ErrorKind::kNotFolder ? system_error(EEXIST) : opened.failure();
   Descriptor folder = std::move(*opened);

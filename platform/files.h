@@ -64,6 +64,9 @@ Result<void> check_appendable(const std::string& path);
 Result<void> create_file_if_missing(const std::string& path);
 
 // Creates the folder and every missing folder above it; an existing folder is success.
+// For a path at or below a marked folder, every folder made on the way to it is 0700 too
+// and the way is judged again once one was made (private_folder.h); error then: the
+// refusal (kNotOwn), also when the folder was refused before.
 Result<void> create_directories(const std::string& path);
 
 bool path_exists(const std::string& path);

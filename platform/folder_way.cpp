@@ -121,6 +121,31 @@ bool group_is_the_users_alone(gid_t gid) {
   return std::all_of(members->begin(), members->end(), [](unsigned uid) { return trusted_owner(uid); });
 }
 
+// Whether someone besides this user and root is in the group: the rule for a group an ACL
+// names, so a group without members lets nobody else in (unlike a folder's owning group,
+// which must be the user's private group). A group the system does not know may have
+// anyone in it.
+bool group_has_another_member(gid_t gid) {
+  auto members = group_members(static_cast<unsigned>(gid));
+  if (!members) return true;
+  return !std::all_of(members->begin(), members->end(), [](unsigned uid) { return trusted_owner(uid); });
+}
+
+// Whether the folder's default ACL gives the user `uid` (kUser) or the group `gid` (kGroup)
+// write under its mask, so that a folder made in it with group write gets the entry again.
+Result<bool> default_gives_write(int fd, internal::AclEntry::Tag tag, unsigned id) {
+  auto acl = internal::default_acl_of(fd);
+  if (!acl) return acl.failure();
+  using Tag = internal::AclEntry::Tag;
+  unsigned mask = 7;
+  bool named = false;
+  for (const internal::AclEntry& entry : *acl) {
+    if (entry.tag == Tag::kMask) mask = entry.perms;
+    if (entry.tag == tag && entry.id == id && (entry.perms & 2U) != 0) named = true;
+  }
+  return named && (mask & 2U) != 0;
+}
+
 UntrustedStep step_of(UntrustedStep::Why why, const std::string& path, const struct stat& st) {
   UntrustedStep step;
   step.why = why;
@@ -128,6 +153,7 @@ UntrustedStep step_of(UntrustedStep::Why why, const std::string& path, const str
   step.uid = static_cast<unsigned>(st.st_uid);
   step.gid = static_cast<unsigned>(st.st_gid);
   step.mode = static_cast<unsigned>(st.st_mode & 07777);
+  step.users_own = st.st_uid == ::geteuid();
   return step;
 }
 
@@ -152,18 +178,16 @@ Result<std::optional<UntrustedStep>> others_write(int fd, const std::string& pat
     if (entry.tag == Tag::kOwningGroup && !group_is_the_users_alone(st.st_gid)) {
       return Verdict(step_of(Why::kOpenToGroup, path, st));
     }
-    if (entry.tag == Tag::kUser && !trusted_owner(static_cast<uid_t>(entry.id))) {
-      UntrustedStep step = step_of(Why::kAclUser, path, st);
-      step.named_id = entry.id;
-      step.named = user_name(entry.id);
-      return Verdict(std::move(step));
-    }
-    if (entry.tag == Tag::kGroup && !group_is_the_users_alone(static_cast<gid_t>(entry.id))) {
-      UntrustedStep step = step_of(Why::kAclGroup, path, st);
-      step.named_id = entry.id;
-      step.named = group_name(entry.id);
-      return Verdict(std::move(step));
-    }
+    const bool user = entry.tag == Tag::kUser && !trusted_owner(static_cast<uid_t>(entry.id));
+    const bool group = entry.tag == Tag::kGroup && group_has_another_member(static_cast<gid_t>(entry.id));
+    if (!user && !group) continue;
+    UntrustedStep step = step_of(user ? Why::kAclUser : Why::kAclGroup, path, st);
+    step.named_id = entry.id;
+    step.named = user ? user_name(entry.id) : group_name(entry.id);
+    auto again = default_gives_write(fd, entry.tag, entry.id);
+    if (!again) return again.failure();
+    step.named_by_default = *again;
+    return Verdict(std::move(step));
   }
   return Verdict();
 }

@@ -32,17 +32,23 @@ struct UntrustedStep {
     kAclUser,      // a folder on the way gives another user write in its ACL (a named user),
                    // and has no sticky bit
     kAclGroup,     // a folder on the way gives a group with another member write in its ACL
-                   // (a named group), and has no sticky bit
+                   // (a named group; one the system does not know counts as having one),
+                   // and has no sticky bit
   };
   Why why = Why::kFolderOwner;
   std::string path;   // the folder or link, as the walk reached it (links before it resolved)
   unsigned uid = 0;   // its owner
   unsigned gid = 0;   // its group
   unsigned mode = 0;  // its permission bits (07777; with an ACL the group bits are its mask)
+  bool users_own = false;  // it belongs to this process's user (only they or root can mend it)
   // kAclUser, kAclGroup: the user or group the ACL entry names, by number and by name (the
   // number as text when the system knows no name for it).
   unsigned named_id = 0;
   std::string named;
+  // kAclUser, kAclGroup: the folder's default ACL gives the same user or group write too,
+  // so every folder made in it by a program that asks for group write gets the entry
+  // again, in effect.
+  bool named_by_default = false;
 };
 
 // Judges the way to `folder` (a relative one from the working folder): every folder the
@@ -56,9 +62,11 @@ struct UntrustedStep {
 //     by it (its mode's group bits are then the ACL's mask, which shows no more than that
 //     the group class may write): the write that an entry has under the mask counts, the
 //     owning group's by the group rule above, a named user's unless it is this user or
-//     root, a named group's by the same members rule; a default ACL only gives entries
-//     made later and is not looked at. Without ACLs (or without their support) the mode
-//     bits are all there is;
+//     root, a named group's where a member is neither this user nor root (a group without
+//     members lets nobody in; one the system does not know counts as having another
+//     member, since nobody can tell who is in it); a default ACL only gives entries made
+//     later and is read only to tell whether a refused entry comes back there. Without
+//     ACLs (or without their support) the mode bits are all there is;
 //   - links of this user or of root (they stand in a trusted folder, as everything the
 //     walk passes does).
 // The folder itself is not judged here: its owner and its modes are the business of its

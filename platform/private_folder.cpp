@@ -29,10 +29,20 @@ namespace {
 struct Mark {
   std::string folded;               // the folder as marked, folded
   std::optional<std::string> real;  // its real path, once it could be resolved
+  WayJudge judge;                   // asked once a folder on its way was made
+  std::string refusal;              // why nothing below it is used; "" while it is
 };
 
 std::mutex g_marks_mutex;
 std::vector<Mark> g_marks;
+
+// The mark of the folded `folder`, or nullptr; g_marks_mutex held.
+Mark* mark_of(const std::string& folder) {
+  for (Mark& mark : g_marks) {
+    if (mark.folded == folder) return &mark;
+  }
+  return nullptr;
+}
 
 bool is_at_or_below(std::string_view path, std::string_view folder) {
   if (!path.starts_with(folder)) return false;
@@ -156,7 +166,29 @@ Result<void> for_each_entry(int dir, Each each) {
 
 }  // namespace
 
+std::optional<Error> internal::private_folder_refusal(const std::string& root) {
+  std::lock_guard lock(g_marks_mutex);
+  const Mark* mark = mark_of(root);
+  if (mark == nullptr || mark->refusal.empty()) return std::nullopt;
+  return Error(mark->refusal, ErrorKind::kNotOwn, EACCES);
+}
+
+std::optional<Error> internal::judge_way_after_making(const std::string& root) {
+  WayJudge judge;
+  {
+    std::lock_guard lock(g_marks_mutex);
+    if (const Mark* mark = mark_of(root)) judge = mark->judge;
+  }
+  // Asked without the lock: the judge walks the way and may mark or refuse folders itself.
+  if (!judge) return std::nullopt;
+  auto refusal = judge(root);
+  if (!refusal) return std::nullopt;
+  refuse_private_folder(root, *refusal);
+  return Error(*refusal, ErrorKind::kNotOwn, EACCES);
+}
+
 Result<Descriptor> internal::open_marked_folder(const std::string& folder) {
+  if (auto refused = private_folder_refusal(folder)) return *refused;
   int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     const int err = errno;
@@ -246,16 +278,29 @@ Result<int> internal::open_by_path(const std::string& path, int flags, mode_t mo
   return fd;
 }
 
-void mark_private_folder(const std::string& folder) {
+void mark_private_folder(const std::string& folder, WayJudge judge) {
   if (folder.empty()) return;
   std::string folded = internal::folded_path(folder);
   // The root would make every file private; no caller means that.
   if (folded == "/") return;
   std::lock_guard lock(g_marks_mutex);
-  for (const Mark& mark : g_marks) {
-    if (mark.folded == folded) return;
+  if (Mark* mark = mark_of(folded)) {
+    if (!mark->judge) mark->judge = std::move(judge);
+    return;
   }
-  g_marks.push_back({std::move(folded), std::nullopt});
+  g_marks.push_back({std::move(folded), std::nullopt, std::move(judge), ""});
+}
+
+void refuse_private_folder(const std::string& folder, std::string text) {
+  const std::string folded = internal::folded_path(folder);
+  if (folder.empty() || folded == "/") return;
+  std::lock_guard lock(g_marks_mutex);
+  Mark* mark = mark_of(folded);
+  if (mark == nullptr) {
+    if (text.empty()) return;
+    mark = &g_marks.emplace_back(Mark{folded, std::nullopt, nullptr, ""});
+  }
+  mark->refusal = std::move(text);
 }
 
 bool lies_in_private_folder(std::string_view path) { return !internal::private_root_of(path).empty(); }

@@ -32,9 +32,17 @@
 // and another user's file, or one behind a further name, is never truncated or written.
 // What a marked folder held before the process started is sorted out by
 // set_aside_foreign_entries.
+//
+// The way to a marked folder is the owner's business too (platform/folder_way.h): every
+// folder create_directories makes on it, the marked folder and those above it, is made
+// 0700, so that an entry a default ACL hands down has no right in effect (the mask is the
+// mode's group bits), and once it made any, the mark's judge looks at the way again before
+// anything there is opened. A folder refused then, or by refuse_private_folder, stays
+// refused: every call below it fails with the refusal's text (kind kNotOwn).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +52,20 @@
 
 namespace tarvo::platform {
 
-// Marks `folder` (it need not exist yet) for the rest of the process. Marking the same
-// folder again changes nothing. An empty text marks nothing.
-void mark_private_folder(const std::string& folder);
+// Judges the way to a marked folder (given folded): nothing when no other user could swap
+// it or a folder above it for their own, else the text that refuses it.
+using WayJudge = std::function<std::optional<std::string>(const std::string& folder)>;
+
+// Marks `folder` (it need not exist yet) for the rest of the process, with `judge` for its
+// way once create_directories made a folder on it (none: the way is not judged again).
+// Marking the same folder again changes nothing, except that a judge is kept when the mark
+// had none. An empty text marks nothing.
+void mark_private_folder(const std::string& folder, WayJudge judge = nullptr);
+
+// From now on every call of this platform that opens, creates, renames or removes below
+// the marked folder `folder`, or makes it, fails with `text` (kind kNotOwn); an empty text
+// lifts the refusal. A folder not marked is marked first.
+void refuse_private_folder(const std::string& folder, std::string text);
 
 // True when `path` is a marked folder or lies below one, compared as the head says.
 bool lies_in_private_folder(std::string_view path);

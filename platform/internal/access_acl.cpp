@@ -71,12 +71,10 @@ Result<AclEntry> entry_of(const AclLibrary& lib, acl_entry_t entry) {
   return read;
 }
 
-}  // namespace
-
-Result<std::vector<AclEntry>> access_acl_of(int fd) {
+Result<std::vector<AclEntry>> acl_of(int fd, acl_type_t type) {
   const AclLibrary& lib = acl_library();
   const std::string held = "/proc/self/fd/" + std::to_string(fd);
-  acl_t acl = lib.acl_get_file(held.c_str(), ACL_TYPE_ACCESS);
+  acl_t acl = lib.acl_get_file(held.c_str(), type);
   if (acl == nullptr) {
     // The file system keeps no ACLs: the mode bits are all there is.
     if (errno == ENOTSUP) return std::vector<AclEntry>();
@@ -95,5 +93,11 @@ Result<std::vector<AclEntry>> access_acl_of(int fd) {
   }
   return entries;
 }
+
+}  // namespace
+
+Result<std::vector<AclEntry>> access_acl_of(int fd) { return acl_of(fd, ACL_TYPE_ACCESS); }
+
+Result<std::vector<AclEntry>> default_acl_of(int fd) { return acl_of(fd, ACL_TYPE_DEFAULT); }
 
 }  // namespace tarvo::platform::internal

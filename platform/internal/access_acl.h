@@ -1,6 +1,6 @@
-// A folder's or file's POSIX access ACL, read through libacl, which is loaded the first time
-// a run needs it (system_library.h): only a group-writable folder on the way to the data
-// folder asks, so a server start normally maps nothing more.
+// A folder's or file's POSIX access ACL, and a folder's default ACL, read through libacl,
+// which is loaded the first time a run needs it (system_library.h): only a group-writable
+// folder on the way to the data folder asks, so a server start normally maps nothing more.
 #pragma once
 
 #include <vector>
@@ -21,5 +21,11 @@ struct AclEntry {
 // it is the three entries of owner, owning group and others, with no kMask entry; nothing
 // at all on a file system that keeps no ACLs. Error: the system's text.
 Result<std::vector<AclEntry>> access_acl_of(int fd);
+
+// The default ACL of the folder `fd` holds: what every entry made in it gets (a folder
+// made there also keeps it as its own default). Its entries in the system's order, with a
+// kMask entry when it has named entries; nothing when the folder has none or the file
+// system keeps no ACLs. Error: the system's text.
+Result<std::vector<AclEntry>> default_acl_of(int fd);
 
 }  // namespace tarvo::platform::internal

@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/folder_way.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/effective_user.h"
 #include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
@@ -503,6 +504,212 @@ TEST_F(AppDataStartTest, TheRefusalNamesTheFolderAndTheFix) {
                 " (oder chmod +t " + open + ", wenn dort alle etwas ablegen sollen), oder APPDATA bzw. XDG_DATA_HOME "
                 "auf einen Ordner setzen, den ausser dir und root niemand aendern kann.\n");
   EXPECT_FALSE(fs::exists(dir));
+}
+
+// The refusal of an ACL entry that the folder's default ACL hands down again (to every
+// folder made there with group write) names the command that takes it out of both, and a
+// fix for a folder that is not the user's own, root's, begins with who must run it; word
+// for word as the start says it. Judged for a plain user when root runs the test.
+TEST_F(AppDataStartTest, TheRefusalNamesTheDefaultEntryAndWhoMustMendIt) {
+  const bool as_root = ::geteuid() == 0;
+  const uid_t user = as_root ? kOtherUser : ::geteuid();
+  const uid_t other = user == kOtherUser ? 23456 : kOtherUser;
+  const std::string other_id = std::to_string(other);
+  struct Row {
+    const char* name;
+    uid_t owner;                // of the folder above, "above"
+    mode_t mode;                // before its ACL
+    std::string access, defaults;  // named entries of its access and default ACL ("": none)
+    std::vector<unsigned> group;   // who is in a group the rows name
+    std::string what;           // after "der Ordner {above} auf dem Weg dorthin "
+    std::string fix;            // "{above}" stands for the folder
+  };
+  const std::string again = " (sonst erhaelt jeder darin neu angelegte Ordner den Eintrag wieder)";
+  const std::vector<Row> rows = {
+      {"the user's folder naming another user with write in both ACLs", user, 0755, "u:" + other_id + ":rwx",
+       "u:" + other_id + ":rwx", {user},
+       "gibt in seiner ACL dem Benutzer uid " + other_id + " Schreibrecht (Modus 0775)",
+       "setfacl -x u:" + other_id + " {above} und setfacl -d -x u:" + other_id + " {above}" + again},
+      {"the user's folder naming a group with another member with write in both ACLs", user, 0755, "g:34567:rwx",
+       "g:34567:rwx", {user, other},
+       "gibt in seiner ACL der Gruppe gid 34567, zu der noch andere Benutzer gehoeren, Schreibrecht (Modus 0775)",
+       "setfacl -x g:34567 {above} und setfacl -d -x g:34567 {above}" + again},
+      {"root's folder naming another user with write in both ACLs", 0, 0755, "u:" + other_id + ":rwx",
+       "u:" + other_id + ":rwx", {user},
+       "gibt in seiner ACL dem Benutzer uid " + other_id + " Schreibrecht (Modus 0775)",
+       "als Administrator setfacl -x u:" + other_id + " {above} und setfacl -d -x u:" + other_id + " {above}" +
+           again},
+      {"root's folder naming another user with write in its access ACL only", 0, 0755, "u:" + other_id + ":rwx",
+       "", {user}, "gibt in seiner ACL dem Benutzer uid " + other_id + " Schreibrecht (Modus 0775)",
+       "als Administrator setfacl -x u:" + other_id + " {above}"},
+      {"root's folder open to all", 0, 0777, "", "", {},
+       "ist fuer alle beschreibbar (Modus 0777)",
+       "als Administrator chmod o-w {above} (oder chmod +t {above}, wenn dort alle etwas ablegen sollen)"},
+      {"root's folder writable by a group with another member", 0, 0775, "", "", {user, other},
+       "ist fuer seine Gruppe (gid 0) beschreibbar, zu der noch andere Benutzer gehoeren (Modus 0775)",
+       "als Administrator chmod g-w {above}"},
+  };
+  const bool keeps_acls = testing::set_acl(make_temp_dir("acl"), "u::rwx,g::r-x,o::---,u:12345:r-x") != ENOTSUP;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.owner != user && !as_root) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": needs root (chown, and judged for a plain user)\n";
+      continue;
+    }
+    if ((!row.access.empty() || !row.defaults.empty()) && !keeps_acls) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": the temporary folder's file system keeps no ACLs\n";
+      continue;
+    }
+    const std::string base = make_temp_dir("weg");
+    ::chmod(base.c_str(), 0755);
+    const std::string above = base + "/oben";
+    fs::create_directories(above);
+    ASSERT_EQ(::chown(above.c_str(), row.owner, row.owner), 0);
+    ASSERT_EQ(::chmod(above.c_str(), row.mode), 0);
+    if (!row.access.empty()) {
+      ASSERT_EQ(testing::set_acl(above, "u::rwx,g::r-x,o::r-x," + row.access), 0);
+    }
+    if (!row.defaults.empty()) {
+      ASSERT_EQ(testing::set_acl(above, "u::rwx,g::r-x,o::r-x," + row.defaults, true), 0);
+    }
+    platform::set_group_members_for_testing(
+        row.group.empty() ? platform::GroupMembersHook() : [members = row.group](unsigned) { return members; });
+    setenv("APPDATA", above.c_str(), 1);
+    std::string said;
+    testing::as_effective_user(user, [&] { said = start_and_capture(); });
+    platform::set_group_members_for_testing(nullptr);
+    setenv("APPDATA", root().c_str(), 1);
+
+    std::string fix = row.fix;
+    for (size_t at; (at = fix.find("{above}")) != std::string::npos;) fix.replace(at, 7, above);
+    EXPECT_EQ(said, "[TARVO] Der App-Datenordner " + above + "/studio.velmar.zub ist nicht sicher: der Ordner " + above +
+                        " auf dem Weg dorthin " + row.what +
+                        ", so koennte ein anderer Benutzer den Ordner gegen seinen eigenen austauschen; Tarvo "
+                        "verwendet ihn nicht. Abhilfe: " + fix +
+                        ", oder APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser dir und root niemand "
+                        "aendern kann.\n");
+  }
+}
+
+// HOME carries a default ACL that names another user (setfacl -d -m u:other:rwx ~) and
+// there is no ~/.local yet. Under a default ACL the umask does not apply, so a folder made
+// with group write would give that user write in effect, and they could swap the data
+// folder during the first session. Everything the start and the first writes make, on the
+// way and in the data folder, carries the entry with no right in effect, and the next
+// start trusts the way. For this process's user and, as root, for a plain user too.
+TEST_F(AppDataStartTest, AHomeWhoseDefaultAclNamesAnotherUserGetsThemNoRightInWhatTarvoMakes) {
+  if (testing::set_acl(make_temp_dir("acl"), "u::rwx,g::r-x,o::---,u:12345:r-x") == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  struct Who {
+    uid_t user, other;
+  };
+  std::vector<Who> passes = {{::geteuid(), kOtherUser}};
+  if (::geteuid() == 0) passes.push_back({kOtherUser, 23456});
+  const char* saved_home = std::getenv("HOME");
+  const std::string home_before = saved_home != nullptr ? saved_home : "";
+  const mode_t saved_umask = ::umask(022);
+  for (const Who& who : passes) {
+    SCOPED_TRACE("uid " + std::to_string(who.user));
+    const std::string home = make_temp_dir("home");
+    ASSERT_EQ(::chown(home.c_str(), who.user, who.user), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(testing::set_acl(home, "u::rwx,g::r-x,o::r-x,u:" + std::to_string(who.other) + ":rwx", true), 0);
+    unsetenv("APPDATA");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", home.c_str(), 1);
+    const std::string dir = home + "/.local/share/studio.velmar.zub";
+    std::string first, second;
+    Result<std::string> used = Error("");
+    testing::as_effective_user(who.user, [&] {
+      first = start_and_capture();
+      auto state = state_file_path_for_app();
+      ASSERT_OK(state);
+      ASSERT_OK(platform::replace_file_atomically(*state, "{\"items\":[]}"));
+      auto knowledge = knowledge_db_path();
+      ASSERT_OK(knowledge);
+      auto db = open_knowledge_db(*knowledge);
+      ASSERT_OK(db);
+      KnowledgeEntry entry;
+      entry.title = "Notiz";
+      entry.content = "x";
+      ASSERT_OK(insert_knowledge_entry(db->get(), entry));
+      write_gui_lock();
+      second = start_and_capture();
+      used = app_data_dir();
+    });
+    setenv("APPDATA", root().c_str(), 1);
+    if (saved_home != nullptr) setenv("HOME", home_before.c_str(), 1);
+
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_OK(used);
+    // Every entry with its mode and what the other user may do in effect (-1: not named).
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+      const std::string path = entry.path().string();
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", mode_of(path));
+      found.push_back(path.substr(home.size() + 1) + " " + mode + " " +
+                      std::to_string(testing::effective_acl_perms(path, who.other)));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         ".local 0700 0",
+                         ".local/share 0700 0",
+                         ".local/share/studio.velmar.zub 0700 0",
+                         ".local/share/studio.velmar.zub/knowledge.db 0600 0",
+                         ".local/share/studio.velmar.zub/tarvo-gui.lock 0600 0",
+                         ".local/share/studio.velmar.zub/tarvo-state.json 0600 0",
+                     }));
+    EXPECT_EQ(testing::effective_acl_perms(home, who.other), -1);  // HOME itself as it was
+  }
+  ::umask(saved_umask);
+}
+
+// The start found ~/.local missing, which only the user can make, and trusted the way;
+// then another program made it as mkdir -p does (0777), and under HOME's default ACL the
+// other user's entry came with it in effect. The first folder Tarvo makes on the way has
+// the way judged again before anything in it is opened: the folder is refused as at the
+// start, said once, every reader names it, and nothing is written there.
+TEST_F(AppDataStartTest, AFolderMadeOnTheWayMeanwhileIsJudgedBeforeTheFirstOpen) {
+  const std::string home = make_temp_dir("home");
+  ::chmod(home.c_str(), 0755);
+  if (testing::set_acl(home, "u::rwx,g::r-x,o::r-x,u:12345:rwx", true) == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  const char* saved_home = std::getenv("HOME");
+  const std::string home_before = saved_home != nullptr ? saved_home : "";
+  unsetenv("APPDATA");
+  setenv("HOME", home.c_str(), 1);
+  const std::string dir = home + "/.local/share/studio.velmar.zub";
+  const std::string first = start_and_capture();
+  fs::create_directory(home + "/.local");  // 0777 asked, the umask not applied
+  ::testing::internal::CaptureStderr();
+  const Result<std::string> readers[] = {state_file_path_for_app(), knowledge_db_path(), app_data_dir(),
+                                         state_file_path()};
+  auto written = platform::write_file(dir + "/tarvo-gui.lock", "1");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  setenv("APPDATA", root().c_str(), 1);
+  if (saved_home != nullptr) setenv("HOME", home_before.c_str(), 1);
+
+  EXPECT_EQ(first, "");
+  const std::string refusal = "Der App-Datenordner " + dir + " ist nicht sicher: der Ordner " + home +
+                              "/.local auf dem Weg dorthin gibt in seiner ACL dem Benutzer uid 12345 Schreibrecht "
+                              "(Modus 0775), so koennte ein anderer Benutzer den Ordner gegen seinen eigenen "
+                              "austauschen; Tarvo verwendet ihn nicht. Abhilfe: setfacl -x u:12345 " + home +
+                              "/.local und setfacl -d -x u:12345 " + home +
+                              "/.local (sonst erhaelt jeder darin neu angelegte Ordner den Eintrag wieder), oder "
+                              "APPDATA bzw. XDG_DATA_HOME auf einen Ordner setzen, den ausser dir und root niemand "
+                              "aendern kann.";
+  EXPECT_EQ(said, "[TARVO] " + refusal + "\n");
+  for (const auto& reader : readers) {
+    ASSERT_FALSE(reader.ok());
+    EXPECT_NE(reader.error().find(refusal), std::string::npos) << reader.error();
+  }
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), refusal);
+  EXPECT_TRUE(fs::is_empty(home + "/.local/share"));  // the data folder not made either
 }
 
 // An entry the start cannot move (another user's folder that the user may not change) is

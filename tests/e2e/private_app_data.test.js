@@ -428,11 +428,13 @@ test('an app-data folder below a folder whose ACL gives another user write is no
   }
 });
 
-// Runs `tarvo --mcp --ki=claude` in `cwd` with `env`, hands it `requests` as JSON-RPC lines
-// and ends its input; resolves with its answers by id and its stderr once it has ended.
-function mcpSession(env, cwd, requests) {
+// Runs `tarvo --mcp --ki=claude` in `cwd` with `env` (as the user `uid` when given), hands
+// it `requests` as JSON-RPC lines and ends its input; resolves with its answers by id and
+// its stderr once it has ended.
+function mcpSession(env, cwd, requests, uid) {
   return new Promise((done, fail) => {
-    const child = spawn(tarvoBinary, ['--mcp', '--ki=claude'], { env, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+    const as = uid === undefined ? {} : { uid, gid: uid };
+    const child = spawn(tarvoBinary, ['--mcp', '--ki=claude'], { env, cwd, stdio: ['pipe', 'pipe', 'pipe'], ...as });
     let out = '';
     let err = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
@@ -445,6 +447,84 @@ function mcpSession(env, cwd, requests) {
     child.stdin.end(requests.map((request) => `${JSON.stringify({ jsonrpc: '2.0', ...request })}\n`).join(''));
   });
 }
+
+// HOME carries a default ACL that names another user (setfacl -d -m u:OTHER:rwx ~) and
+// there is no ~/.local yet. Whatever is made below HOME inherits the entry, and the umask
+// does not apply there, so a folder made with group write would give that user write in
+// effect: they could swap the data folder during the first session. After a first session
+// of the stdio server, getfacl shows the entry on everything below HOME with no right in
+// effect, and the next start uses the folder. As root, and as a plain user.
+const FIRST_SESSION = [
+  { id: 1, method: 'initialize', params: { protocolVersion: '2025-03-26', capabilities: {},
+    clientInfo: { name: 'tarvo-e2e', version: '1.0.0' } } },
+  { method: 'notifications/initialized' },
+  { id: 2, method: 'tools/call', params: { name: 'tarvo_store_knowledge', arguments: { title: 'Notiz', content: 'x' } } },
+];
+
+// What `getfacl -R -e` says the user `uid` may do in effect, by path below `folder`
+// ('' for the folder itself); paths whose access ACL does not name that user are absent.
+function effectiveFor(folder, uid) {
+  const out = spawnSync('getfacl', ['-R', '-e', '-p', '-n', folder], { encoding: 'utf8' });
+  assert.equal(out.status, 0, out.stderr);
+  const rights = {};
+  let path = null;
+  for (const line of out.stdout.split('\n')) {
+    if (line.startsWith('# file: ')) path = line.slice(8).slice(folder.length).replace(/^\//, '');
+    const named = line.match(/^user:(\d+):[rwx-]{3}\s+#effective:([rwx-]{3})$/);
+    if (named && Number(named[1]) === uid) rights[path] = named[2];
+  }
+  return rights;
+}
+
+test('a HOME whose default ACL names another user: what Tarvo makes gives them no right in effect', {
+  skip: setfacl.status !== 0 && 'needs setfacl (Debian package acl)',
+}, async (t) => {
+  const passes = [{ user: process.geteuid(), other: OTHER_USER }];
+  if (asRoot) passes.push({ user: OTHER_USER, other: 23456 });
+  else t.diagnostic('as a plain user too: needs root');
+  for (const { user, other } of passes) {
+    await t.test(`uid ${user}`, async (pass) => {
+      const base = mkdtempSync(join(tmpdir(), 'tarvo-e2e-home-'));
+      try {
+        chmodSync(base, 0o755);
+        const home = join(base, 'home');
+        mkdirSync(home, { mode: 0o755 });
+        if (asRoot) chownSync(home, user, user);
+        const given = spawnSync('setfacl', ['-d', '-m', `u:${other}:rwx`, home], { encoding: 'utf8' });
+        if (given.status !== 0) {
+          pass.skip(`the temporary folder keeps no ACLs: ${given.stderr}`);
+          return;
+        }
+        const env = { HOME: home, PATH: process.env.PATH };
+        const session = await mcpSession(env, home, FIRST_SESSION, user === process.geteuid() ? undefined : user);
+        assert.equal(session.code, 0, session.stderr);
+        assert.ok(session.answers[2]?.result, JSON.stringify(session.answers[2]));
+        assert.equal(session.stderr.includes('[TARVO] Der App-Datenordner'), false, session.stderr);
+
+        const appDir = join(home, '.local', 'share', 'studio.velmar.zub');
+        const rights = effectiveFor(home, other);
+        const made = Object.keys(rights).sort();
+        for (const path of ['.local', '.local/share', '.local/share/studio.velmar.zub',
+          '.local/share/studio.velmar.zub/knowledge.db', '.local/share/studio.velmar.zub/ki-handshake.json']) {
+          assert.ok(made.includes(path), `${path} in ${made.join(', ')}`);
+        }
+        for (const path of made) assert.equal(rights[path], '---', path);
+        assert.equal(modeOf(join(home, '.local')), 0o700);
+        assert.equal(modeOf(join(home, '.local', 'share')), 0o700);
+        assert.equal(modeOf(appDir), 0o700);
+
+        // The next start trusts the way and uses the folder.
+        const report = spawnSync(tarvoBinary, ['--mcp-test'], { env, cwd: home, encoding: 'utf8',
+          ...(user === process.geteuid() ? {} : { uid: user, gid: user }) });
+        assert.equal(report.status, 0, report.stdout + report.stderr);
+        assert.equal(report.stderr, '');
+        assert.match(report.stdout, /^Root-Ordner: 0$/m);
+      } finally {
+        rmSync(base, { recursive: true, force: true });
+      }
+    });
+  }
+});
 
 // Without HOME, APPDATA and XDG_DATA_HOME there is no folder of the user's. The knowledge
 // store, the handshake note and the remote server's call statistic fell back to

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/effective_user.h"
 #include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
@@ -60,18 +61,9 @@ std::string verdict_text(const Result<std::optional<UntrustedStep>>& verdict, co
   std::string path = step.path.starts_with(base + "/") ? step.path.substr(base.size() + 1) : step.path;
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", step.mode);
-  return why + " " + path + " (" + owner_name(step.uid, who) + ", " + mode + ")";
-}
-
-// Runs `body` with the effective user and group of `who.user` (this process's own when
-// that is who it is), and puts root back afterwards.
-void as_user(const Who& who, const std::function<void()>& body) {
-  if (who.user == ::geteuid()) return body();
-  ASSERT_EQ(::setegid(who.user), 0);
-  ASSERT_EQ(::seteuid(who.user), 0);
-  body();
-  ASSERT_EQ(::seteuid(0), 0);
-  ASSERT_EQ(::setegid(0), 0);
+  std::string text = why + " " + path + " (" + owner_name(step.uid, who) + ", " + mode + ")";
+  if (step.named_by_default) text += ", in its default ACL too";
+  return text;
 }
 
 struct WayRow {
@@ -87,6 +79,9 @@ struct WayRow {
 // Groups that rows name in a folder's ACL; each row's `members` answers for any other.
 constexpr unsigned kTeamGroup = 34567;
 constexpr unsigned kOwnGroup = 45678;
+// Nobody is in it; no row's seam answers for it, and the system knows no such group.
+constexpr unsigned kEmptyGroup = 56789;
+constexpr unsigned kUnknownGroup = 56790;
 
 class FolderWayTest : public testing::AppDataTest {
  protected:
@@ -127,15 +122,19 @@ void FolderWayTest::judge_each(const std::vector<WayRow>& rows) {
       const std::string judged = row.build(base, who);
       if (row.members) {
         // The groups an ACL names: one the other user is in, and one of the user's alone.
+        using Members = std::optional<std::vector<unsigned>>;
         set_group_members_for_testing([members = row.members(who), who](unsigned gid) {
-          if (gid == kTeamGroup) return std::vector<unsigned>{who.user, who.other};
-          if (gid == kOwnGroup) return std::vector<unsigned>{who.user};
-          return members;
+          if (gid == kTeamGroup) return Members(std::vector<unsigned>{who.user, who.other});
+          if (gid == kOwnGroup) return Members(std::vector<unsigned>{who.user});
+          if (gid == kEmptyGroup) return Members(std::vector<unsigned>{});
+          if (gid == kUnknownGroup) return Members();
+          return Members(members);
         });
       } else {
         set_group_members_for_testing(nullptr);
       }
-      as_user(who, [&] { EXPECT_EQ(verdict_text(first_untrusted_step(judged), base, who), row.expected); });
+      testing::as_effective_user(
+          who.user, [&] { EXPECT_EQ(verdict_text(first_untrusted_step(judged), base, who), row.expected); });
     }
   }
 }
@@ -248,6 +247,17 @@ TEST_F(FolderWayTest, EachKindOfAclOnAFolderOnTheWay) {
       return private_folder(b + "/home");
     };
   };
+  // The same folder with the named entries `access` in its access ACL and `defaults` in
+  // its default ACL.
+  const auto home_and_default = [&](std::function<std::string(const Who&)> access,
+                                    std::function<std::string(const Who&)> defaults) {
+    return [=, this](const std::string& b, const Who& w) {
+      folder(b + "/home", w.user, 0755);
+      EXPECT_EQ(testing::set_acl(b + "/home", "u::rwx,g::r-x,o::r-x," + access(w)), 0) << access(w);
+      EXPECT_EQ(testing::set_acl(b + "/home", "u::rwx,g::r-x,o::r-x," + defaults(w), true), 0) << defaults(w);
+      return private_folder(b + "/home");
+    };
+  };
   const auto user = [](unsigned uid) { return std::to_string(uid); };
   const auto alone = [](const Who& w) { return std::vector<unsigned>{w.user}; };
   const std::vector<WayRow> rows = {
@@ -267,6 +277,14 @@ TEST_F(FolderWayTest, EachKindOfAclOnAFolderOnTheWay) {
        "ACL write for group 34567 in home (user, 0775)"},
       {"a named group of the user alone",
        home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,g:" + user(kOwnGroup) + ":rwx"; }), alone, "trusted"},
+      // Nobody else can write through a group nobody is in.
+      {"a named group without members",
+       home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,g:" + user(kEmptyGroup) + ":rwx"; }), alone,
+       "trusted"},
+      // Who is in a group the system does not know nobody can tell.
+      {"a named group the system does not know",
+       home_with([&](const Who&) { return "u::rwx,g::r-x,o::r-x,g:" + user(kUnknownGroup) + ":rwx"; }), alone,
+       "ACL write for group 56790 in home (user, 0775)"},
       {"a mask that takes the write away",
        home_with([&](const Who& w) { return "u::rwx,g::rwx,o::r-x,u:" + user(w.other) + ":rwx,g:34567:rwx,m::r-x"; }),
        [](const Who& w) { return std::vector<unsigned>{w.user, w.other}; }, "trusted"},
@@ -287,6 +305,29 @@ TEST_F(FolderWayTest, EachKindOfAclOnAFolderOnTheWay) {
          return private_folder(b + "/home");
        },
        alone, "trusted"},
+      // The refused entry is in the folder's default ACL too: every folder made there with
+      // group write gets it again. A default entry that only reads, or whose default mask
+      // takes the write away, gives nothing to take out.
+      {"a named user with write, in the default ACL too",
+       home_and_default([&](const Who& w) { return "u:" + user(w.other) + ":rwx"; },
+                        [&](const Who& w) { return "u:" + user(w.other) + ":rwx"; }),
+       alone, "ACL write for user other in home (user, 0775), in its default ACL too"},
+      {"a named group with another member and write, in the default ACL too",
+       home_and_default([&](const Who&) { return "g:" + user(kTeamGroup) + ":rwx"; },
+                        [&](const Who&) { return "g:" + user(kTeamGroup) + ":-wx"; }),
+       alone, "ACL write for group 34567 in home (user, 0775), in its default ACL too"},
+      {"a named user with write, reading only in the default ACL",
+       home_and_default([&](const Who& w) { return "u:" + user(w.other) + ":rwx"; },
+                        [&](const Who& w) { return "u:" + user(w.other) + ":r-x"; }),
+       alone, "ACL write for user other in home (user, 0775)"},
+      {"a named user with write, in the default ACL under a mask without write",
+       home_and_default([&](const Who& w) { return "u:" + user(w.other) + ":rwx"; },
+                        [&](const Who& w) { return "u:" + user(w.other) + ":rwx,m::r-x"; }),
+       alone, "ACL write for user other in home (user, 0775)"},
+      {"a named user with write, another user in the default ACL",
+       home_and_default([&](const Who& w) { return "u:" + user(w.other) + ":rwx"; },
+                        [&](const Who&) { return "u:0:rwx"; }),
+       alone, "ACL write for user other in home (user, 0775)"},
       // The user's own link leads through a folder that another user may write by its ACL.
       {"the user's own link into a folder with a named user's write",
        [&](const std::string& b, const Who& w) {

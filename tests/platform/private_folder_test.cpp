@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
@@ -116,12 +118,15 @@ TEST_F(PrivateFolderTest, EveryWriterMakesFilesThereTheOwnersAlone) {
 }
 
 // The folder and the path of a file are often spelled differently ("//", "/./", a
-// relative APPDATA); a folder made with its parents gets 0700 only from the marked one down.
+// relative APPDATA); a folder made with its parents gets 0700 on the way to the marked one
+// too, while a folder above that existed keeps its modes.
 TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
   const std::string deeper = base_ + "/neu/studio.velmar.zub";
   mark_private_folder(deeper + "/");
+  ::chmod(base_.c_str(), 0755);
   ASSERT_OK(create_directories(base_ + "//neu/./studio.velmar.zub/sub"));
-  EXPECT_EQ(mode_of(base_ + "/neu"), 0755);
+  EXPECT_EQ(mode_of(base_), 0755);
+  EXPECT_EQ(mode_of(base_ + "/neu"), 0700);
   EXPECT_EQ(mode_of(deeper), 0700);
   EXPECT_EQ(mode_of(deeper + "/sub"), 0700);
   ASSERT_OK(write_file(base_ + "/neu//studio.velmar.zub/./a.json", "x"));
@@ -142,6 +147,72 @@ TEST_F(PrivateFolderTest, SpellingsOfThePathAndFoldersAboveIt) {
   EXPECT_EQ(mode_of(base_ + "/neu/studio.velmar.zub-key.txt"), 0644);
   EXPECT_FALSE(lies_in_private_folder(base_ + "/neu/studio.velmar.zub-key.txt"));
   EXPECT_TRUE(lies_in_private_folder(deeper));
+}
+
+// A folder above with a default ACL that names another user (setfacl -d -m u:12345:rwx):
+// what is made there inherits the entry, and under it the umask does not apply. Every
+// folder made on the way to the marked one, and what is made in it, leaves that user no
+// right in effect; the folder above keeps its modes and its ACL. Once something on the
+// way is made the mark's judge looks at the way before the marked folder is made, and
+// only then: a refusal of it fails the call and every call below the folder, until it is
+// lifted.
+TEST_F(PrivateFolderTest, FoldersMadeOnTheWayLeaveADefaultAclsEntryNoRightAndAreJudged) {
+  const std::string home = make_temp_dir("home");
+  ::chmod(home.c_str(), 0755);
+  if (testing::set_acl(home, "u::rwx,g::r-x,o::r-x,u:12345:rwx", true) == ENOTSUP) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  const std::string marked = home + "/.local/share/studio.velmar.zub";
+  // Shared with the judge, which the mark keeps for the rest of the process.
+  auto judged_ptr = std::make_shared<std::vector<std::string>>();
+  auto verdict_ptr = std::make_shared<std::optional<std::string>>();
+  std::vector<std::string>& judged = *judged_ptr;
+  std::optional<std::string>& verdict = *verdict_ptr;
+  mark_private_folder(marked, [judged_ptr, verdict_ptr](const std::string& folder) {
+    judged_ptr->push_back(folder);
+    return *verdict_ptr;
+  });
+  ASSERT_OK(create_directories(marked + "/webview"));
+  ASSERT_OK(write_file(marked + "/tarvo-state.json", "{}"));
+  EXPECT_EQ(judged, std::vector<std::string>{marked});
+  for (const char* made : {"/.local", "/.local/share", "/.local/share/studio.velmar.zub",
+                           "/.local/share/studio.velmar.zub/webview"}) {
+    EXPECT_EQ(mode_of(home + made), 0700) << made;
+    EXPECT_EQ(testing::effective_acl_perms(home + made, 12345), 0) << made;  // named, masked out
+  }
+  EXPECT_EQ(mode_of(marked + "/tarvo-state.json"), 0600);
+  EXPECT_EQ(testing::effective_acl_perms(marked + "/tarvo-state.json", 12345), 0);
+  EXPECT_EQ(mode_of(home), 0755);
+  EXPECT_EQ(testing::effective_acl_perms(home, 12345), -1);  // its own access ACL names nobody
+
+  // Nothing made on the way (a folder in the marked one is not on it): not judged again.
+  ASSERT_OK(create_directories(marked + "/icons"));
+  EXPECT_EQ(judged.size(), 1u);
+
+  // Made again after it was removed, and refused this time.
+  fs::remove_all(home + "/.local");
+  verdict = "Weg nicht sicher";
+  auto refused = create_directories(marked);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Weg nicht sicher");
+  EXPECT_EQ(refused.error_kind(), ErrorKind::kNotOwn);
+  EXPECT_EQ(judged.size(), 2u);
+  EXPECT_EQ(mode_of(home + "/.local/share"), 0700);
+  EXPECT_FALSE(fs::exists(marked));  // not made where the way is refused
+  for (const auto& call : {write_file(marked + "/tarvo-state.json", "{}"), create_directories(marked + "/webview"),
+                           check_appendable(marked + "/tarvo-activity-log.jsonl")}) {
+    ASSERT_FALSE(call.ok());
+    EXPECT_EQ(call.error(), "Weg nicht sicher");
+    EXPECT_EQ(call.error_kind(), ErrorKind::kNotOwn);
+  }
+  EXPECT_EQ(judged.size(), 2u);
+  EXPECT_FALSE(fs::exists(marked));
+
+  refuse_private_folder(marked, "");
+  verdict.reset();
+  ASSERT_OK(create_directories(marked));
+  EXPECT_OK(write_file(marked + "/tarvo-state.json", "{}"));
+  EXPECT_EQ(judged.size(), 3u);
 }
 
 // A file written again after someone widened its mode is the owner's alone once more.
