@@ -206,7 +206,8 @@ TEST_F(SealingTest, SealJsonValueInPlaceOnlyTouchesPlainStrings) {
 
 // A credential word counts where it ends the name or is followed by what is no letter
 // (a separator, a digit), a camel-case word or, but for TOKEN, a plural "s"; not where it
-// only begins a longer word.
+// only begins a longer word. The short words count only after a separator, AUTH and
+// BEARER only at the name's end.
 TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
   for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret",
                            "apitoken", "token2", "X-Auth-Token", "apiKey", "passwd", "DB_PASS", "DB_PASSWD",
@@ -214,7 +215,15 @@ TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
                            "CLIENT_SECRETS", "PASSWORDS", "apiKeys", "TARVO_EMAIL_PASSWORT", "passcode",
                            // Surprising, and masked as before: "BYPASS" is no password; a mask costs
                            // less than a credential in the clear.
-                           "BYPASS"})
+                           "BYPASS",
+                           // A personal access token after a separator; an option's dashes are one.
+                           "GH_PAT", "GITLAB_PAT", "ghPat", "--pat", "--pw", "--pwd", "-pw",
+                           "CREDENTIALS", "credential", "DOCKER_CREDENTIALS_FILE", "credentialsPath",
+                           // Holds a file's path, sealed all the same: some tools take the key itself there.
+                           "GOOGLE_APPLICATION_CREDENTIALS",
+                           // AUTH and BEARER where they end the name.
+                           "AUTH", "auth", "BASIC_AUTH", "PROXY_AUTH", "basicAuth", "X-Auth", "--auth",
+                           "--basic-auth", "BEARER", "X_BEARER", "oauth2-bearer", "--bearer"})
     EXPECT_TRUE(is_secret_env_name(name)) << name;
   for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE", "tokenizer", "TOKENIZER", "TOKENIZERS_PARALLELISM",
                            "keyboard", "passage", "secretary", "KEYCLOAK_URL", "keystore", "PASSWORDLESS",
@@ -223,7 +232,13 @@ TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
                            // Tokens are the units of text AI clients count, so the plural names a
                            // number; surprising: "access_tokens" goes with them.
                            "MAX_TOKENS", "max_tokens", "maxTokens", "max-tokens", "TOKENS_PER_MIN",
-                           "access_tokens"})
+                           "access_tokens",
+                           // PAT, as PW, only after a separator; paths and patterns hold it too.
+                           "PAT", "PATH", "MY_PATH", "COMPAT", "COMPAT_MODE", "DATA_PATTERN", "dataPath",
+                           "CREDENTIALING",
+                           // AUTH and BEARER that do not end the name, or end a longer word.
+                           "AUTHOR", "AUTH_URL", "AUTH_TYPE", "AUTHORITY", "OAUTH_CLIENT_ID", "OAUTH",
+                           "--oauth", "X-OAuth", "BEARER_COUNT", "AUTH2"})
     EXPECT_FALSE(is_secret_env_name(name)) << name;
 }
 
