@@ -98,13 +98,13 @@ std::optional<std::string_view> scheme_credentials(std::string_view value) {
 
 // The characters that may follow a service token's prefix.
 enum class TokenAlphabet {
-  kBase62,           // A-Z a-z 0-9
-  kBase62Underscore, // and "_"
-  kUrlSafe,          // and "_" "-"
-  kUrlSafeDot,       // and "_" "-" "."
-  kBase62Dash,       // A-Z a-z 0-9 "-"
-  kUpperDigits,      // A-Z 0-9
-  kLowerHex,         // 0-9 a-f
+  kBase62,            // A-Z a-z 0-9
+  kBase62Underscore,  // and "_"
+  kUrlSafe,           // and "_" "-"
+  kUrlSafeDot,        // and "_" "-" "."
+  kBase62Dash,        // A-Z a-z 0-9 "-"
+  kUpperDigits,       // A-Z 0-9
+  kLowerHex,          // 0-9 a-f
 };
 
 bool in_alphabet(TokenAlphabet alphabet, char c) {
@@ -132,16 +132,19 @@ struct ServiceToken {
   size_t max;
 };
 
-// GitHub's tokens may grow to 255 characters; its installation tokens also in a newer
-// form with "." and "-". A model's name ("gpt-4o", "claude-3-5-sonnet") or a tokenizer's
-// ("cl100k_base") has none of these forms.
+// Each form only with its prefix, so a model's name ("gpt-4o", "claude-3-5-sonnet"), a
+// tokenizer's ("cl100k_base") or a package's ("hf_transfer") has none of them. Where a
+// service says its tokens may grow, only the least length counts: GitHub's may grow to
+// 255 characters, its installation tokens come also in a newer form with "." and "-",
+// GitLab's routable ones hold ".". Stripe's publishable keys (pk_live_) are meant to be
+// seen and stay out.
 constexpr size_t kAnyLength = std::string_view::npos;
 constexpr ServiceToken kServiceTokens[] = {
-    {"ghp_", TokenAlphabet::kBase62Underscore, 36, 251},  // GitHub: personal access token (classic)
-    {"gho_", TokenAlphabet::kBase62Underscore, 36, 251},  // OAuth access token
-    {"ghu_", TokenAlphabet::kBase62Underscore, 36, 251},  // an app's user token
-    {"ghs_", TokenAlphabet::kUrlSafeDot, 36, kAnyLength},  // an app's installation token
-    {"ghr_", TokenAlphabet::kBase62Underscore, 36, 251},  // an app's refresh token
+    {"ghp_", TokenAlphabet::kBase62Underscore, 36, 251},         // GitHub: personal access token (classic)
+    {"gho_", TokenAlphabet::kBase62Underscore, 36, 251},         // OAuth access token
+    {"ghu_", TokenAlphabet::kBase62Underscore, 36, 251},         // an app's user token
+    {"ghs_", TokenAlphabet::kUrlSafeDot, 36, kAnyLength},        // an app's installation token
+    {"ghr_", TokenAlphabet::kBase62Underscore, 36, 251},         // an app's refresh token
     {"github_pat_", TokenAlphabet::kBase62Underscore, 82, 244},  // fine-grained: 22, "_", 59
     {"glpat-", TokenAlphabet::kUrlSafeDot, 20, kAnyLength},      // GitLab: access token, routable ones with "."
     {"xoxb-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // Slack: bot token
@@ -1062,7 +1065,6 @@ bool is_service_token(std::string_view value) {
   }
   return false;
 }
-
 
 std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args) {
   const std::vector<SecretPart> parts = secret_argument_parts(args);

@@ -34,29 +34,28 @@ const std::string kAwsKeyId = "AKIAIOSFODNN7EXAMPLE";  // AWS's own example of t
 // length and the characters; the whole value, blanks around it aside.
 TEST(AppSecretsTest, ServiceTokensByTheirDocumentedForms) {
   const std::string hex64 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-  for (const std::string& value : std::vector<std::string>{
-           kGitHubToken, token("gho_", 36), token("ghu_", 36), token("ghr_", 36), token("ghp_", 251),
-        token("ghs_", 36), token("ghs_", 40) + ".a_b-c",  // installation tokens in their newer form
-        "github_pat_" + token("", 22) + "_" + token("", 59), token("glpat-", 20),
-        "glpat-" + token("", 27) + ".01.0w" + token("", 9),  // a routable one
-        kSlackToken, "xoxp-1234-5678-" + token("", 32), "xoxe.xoxp-1-" + token("", 40),
-        "xapp-1-A0123BC-" + token("", 30), token("sk_live_", 24), token("rk_live_", 99), token("sk_test_", 24),
-        token("whsec_", 32), kAwsKeyId, "ASIAIOSFODNN7EXAMPLE", token("npm_", 36), "pypi-AgEIcHlwaS5vcmc" + token("", 60),
-        token("hf_", 34), "sk-proj-" + token("", 40) + "-_" + token("", 40), "sk-ant-api03-" + token("", 90),
-        "AIza" + token("", 35), "dop_v1_" + hex64, " " + kGitHubToken + "\t"}) {
-    EXPECT_TRUE(is_service_token(value)) << value;
-  }
-  for (const std::string& value : std::vector<std::string>{
-           token("ghp_", 35), token("ghp_", 252), token("ghp_", 35) + "-", token("GHP_", 36), token("glpat-", 19),
-        "xoxb-", "xoxb-123", token("sk_live_", 23), "sk_live_x",
-        token("pk_live_", 24),  // a publishable key, meant to be seen
-        "AKIAIOSFODNN7EXAMPL", "AKIAIOSFODNN7EXAMPLEX", "AKIAiosfodnn7example", token("npm_", 35),
-        "AIza" + token("", 34), "AIza" + token("", 36), "dop_v1_" + hex64.substr(1), "dop_v1_" + hex64.substr(1) + "g",
-        // Models, tokenizers and packages; a token inside a longer text.
-        "gpt-4o", "claude-3-5-sonnet", "cl100k_base", "sk-small", "hf_transfer", "use " + kGitHubToken,
-        kGitHubToken + " x", kGitHubToken + ":", ""}) {
-    EXPECT_FALSE(is_service_token(value)) << value;
-  }
+  const std::vector<std::string> tokens = {
+      kGitHubToken, token("gho_", 36), token("ghu_", 36), token("ghr_", 36), token("ghp_", 251), token("ghs_", 36),
+      token("ghs_", 40) + ".a_b-c",  // an installation token in its newer form
+      "github_pat_" + token("", 22) + "_" + token("", 59), token("glpat-", 20),
+      "glpat-" + token("", 27) + ".01.0w" + token("", 9),  // a routable one
+      kSlackToken, "xoxp-1234-5678-" + token("", 32), "xoxe.xoxp-1-" + token("", 40), "xapp-1-A0123BC-" + token("", 30),
+      token("sk_live_", 24), token("rk_live_", 99), token("sk_test_", 24), token("whsec_", 32), kAwsKeyId,
+      "ASIAIOSFODNN7EXAMPLE", token("npm_", 36), "pypi-AgEIcHlwaS5vcmc" + token("", 60), token("hf_", 34),
+      "sk-proj-" + token("", 40) + "-_" + token("", 40), "sk-ant-api03-" + token("", 90), "AIza" + token("", 35),
+      "dop_v1_" + hex64, " " + kGitHubToken + "\t"};
+  for (const std::string& value : tokens) EXPECT_TRUE(is_service_token(value)) << value;
+  const std::vector<std::string> others = {
+      // One character short or too many, one outside the alphabet, the prefix in another case.
+      token("ghp_", 35), token("ghp_", 252), token("ghp_", 35) + "-", token("GHP_", 36), token("glpat-", 19), "xoxb-",
+      "xoxb-123", token("sk_live_", 23), "sk_live_x", "AKIAIOSFODNN7EXAMPL", "AKIAIOSFODNN7EXAMPLEX",
+      "AKIAiosfodnn7example", token("npm_", 35), "AIza" + token("", 34), "AIza" + token("", 36),
+      "dop_v1_" + hex64.substr(1), "dop_v1_" + hex64.substr(1) + "g",
+      token("pk_live_", 24),  // a publishable key, meant to be seen
+      // Models, tokenizers and packages; a token inside a longer text.
+      "gpt-4o", "claude-3-5-sonnet", "cl100k_base", "sk-small", "hf_transfer", "use " + kGitHubToken,
+      kGitHubToken + " x", kGitHubToken + ":", ""};
+  for (const std::string& value : others) EXPECT_FALSE(is_service_token(value)) << value;
 }
 
 TEST(AppSecretsTest, WhichArgumentsAreSecret) {
@@ -574,12 +573,13 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const auto& [name, value] : entry["env"].items()) env_pairs.emplace_back(name, value.get<std::string>());
   std::vector<std::string> values = secret_argument_values(stored);
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
-  for (const std::string& secret : std::vector<std::string>{
-           "pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10", "tok-11",
-        "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
-        "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
-        "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
-        "user:pw-36", "tok-37", "pw-38", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36), kAwsKeyId}) {
+  const std::vector<std::string> secrets = {
+      "pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10", "tok-11",
+      "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
+      "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
+      "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
+      "user:pw-36", "tok-37", "pw-38", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36), kAwsKeyId};
+  for (const std::string& secret : secrets) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
