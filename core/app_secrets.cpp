@@ -196,6 +196,14 @@ bool holds_credential_value(std::string_view value) {
   return value.starts_with(kSealedPrefix) || scheme_credentials(value).has_value() || is_service_token(value);
 }
 
+// Whether a value under a credential's name holds sealed texts without being sealed whole:
+// sealed in its parts before its name counted as a credential's ("--pw" "Authorization:
+// enc:v1:…", CREDENTIALS={"password":"enc:v1:…"}). Such a value is judged by what it holds
+// rather than as the name's whole secret, so it opens as it was given.
+bool sealed_in_parts(std::string_view value) {
+  return !value.starts_with(kSealedPrefix) && value.find(kSealedPrefix) != std::string_view::npos;
+}
+
 // A header "Name: value" as rule 5 finds it in `arg`, whether or not it carries a
 // credential: its name without the blanks around it, and where its value begins (after
 // the blanks that follow the ":").
@@ -228,7 +236,8 @@ std::optional<HeaderForm> header_form(std::string_view arg) {
 std::optional<size_t> credential_header_value_start(std::string_view arg) {
   const std::optional<HeaderForm> header = header_form(arg);
   if (!header) return std::nullopt;
-  if (!is_credential_name(header->name) && !holds_credential_value(arg.substr(header->value_start))) {
+  const std::string_view value = arg.substr(header->value_start);
+  if (!holds_credential_value(value) && (!is_credential_name(header->name) || sealed_in_parts(value))) {
     return std::nullopt;
   }
   return header->value_start;
@@ -400,9 +409,11 @@ std::vector<NamedValue> named_values(std::string_view text) {
       address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
   if (query != std::string_view::npos) {
     add_named_values(text, 0, query, ";", false, out);
+    // Nor is one whose query was sealed where it stands, before its name counted.
     const bool in_credential = std::any_of(out.begin(), out.end(), [&](const NamedValue& pair) {
       return pair.begin <= marker && marker < pair.end &&
-             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin));
+             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin)) &&
+             !sealed_in_parts(text.substr(pair.begin));
     });
     if (!in_credential) {
       add_named_values(text, query + 1, text.size(), "&;#", false, out);
@@ -428,7 +439,8 @@ std::optional<size_t> json_start(std::string_view arg, bool any_name) {
   };
   if (opens_json(0)) return 0;
   const size_t equals = arg.find('=');
-  if (equals == std::string_view::npos || (!any_name && is_credential_option_name(arg.substr(0, equals)))) {
+  if (equals == std::string_view::npos ||
+      (!any_name && is_credential_option_name(arg.substr(0, equals)) && !sealed_in_parts(arg.substr(equals + 1)))) {
     return std::nullopt;
   }
   if (opens_json(equals + 1)) return equals + 1;
@@ -535,7 +547,9 @@ std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
     const std::string_view name = arg.substr(from, equals - from);
     if (!is_plain_name(name)) break;
     const std::string_view value = arg.substr(equals + 1);
-    if (is_credential_option_name(name)) return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    if (is_credential_option_name(name) && !sealed_in_parts(value)) {
+      return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    }
     const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
     if (part != SecretPart::kNone) {
       std::vector<SecretSpan> spans = secret_spans(value, part, false);
@@ -571,13 +585,20 @@ SecretPart lone_part(std::string_view arg, bool json, bool nested) {
     return SecretPart::kValue;
   }
   if (credential_header_value_start(arg)) return SecretPart::kHeaderValue;
-  if (plain && (is_credential_option_name(arg.substr(0, equals)) || holds_credential_value(value))) {
+  const bool credential_option = plain && is_credential_option_name(arg.substr(0, equals));
+  if ((credential_option && !sealed_in_parts(value)) || (plain && holds_credential_value(value))) {
     return SecretPart::kValue;
   }
   if (scheme_credentials(arg) || is_service_token(arg) || address_password(arg) || address_token_user(arg)) {
     return SecretPart::kWhole;
   }
   if (!inner_spans(arg, nested).empty()) return SecretPart::kInner;
+  // A credential's value that holds "enc:v1:" where no rule reads a sealed text is the
+  // credential's all the same.
+  if (credential_option) return SecretPart::kValue;
+  if (const std::optional<HeaderForm> header = header_form(arg); header && is_credential_name(header->name)) {
+    return SecretPart::kWhole;
+  }
   return SecretPart::kNone;
 }
 
@@ -1025,7 +1046,7 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
       part = SecretPart::kUserPassword;
       is_value = true;
     } else if (value_of_secret_option) {
-      part = SecretPart::kWhole;
+      part = sealed_in_parts(arg) && lone != SecretPart::kNone ? lone : SecretPart::kWhole;
       is_value = true;
     }
     parts.push_back(part);
@@ -1083,14 +1104,16 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 }
 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
-  if (is_credential_name(name)) return SecretPart::kWhole;
+  const bool credential = is_credential_name(name);
+  if (credential && !sealed_in_parts(value)) return SecretPart::kWhole;
   // A list is judged as it was given, its sealed texts opened: sealed where it stands, a
   // secret may take along the quote that kept a shell from reading the text
   // ("--api-key enc:v1:… "--token" x" from "--api-key it's "--token" x"). A value without
   // blanks is none.
   const bool list =
       value.find_first_of(kListBlanks) != std::string_view::npos && is_argument_list(with_sealed_texts_opened(value));
-  return list ? SecretPart::kArguments : lone_part(value, true);
+  const SecretPart part = list ? SecretPart::kArguments : lone_part(value, true);
+  return credential && part == SecretPart::kNone ? SecretPart::kWhole : part;
 }
 
 std::string unsealed_env_value(std::string_view name, const std::string& value) {

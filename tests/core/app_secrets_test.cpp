@@ -843,5 +843,66 @@ TEST_F(AppSecretsEntryTest, ValuesSealedUnderTheWiderNameRuleStillOpen) {
   EXPECT_EQ(shown["args"], entry["args"]);
 }
 
+// Values sealed in their parts while their names named no credential ("--pw" apart from
+// its value, "--auth", AUTH, CREDENTIALS, GH_PAT, a header "Auth") stay judged by what they
+// hold, so they open as they were given and their masks sent back keep them. Sealed again,
+// a value that reads otherwise now (GH_PAT's address before its sealed query) is sealed
+// whole, and still opens as given.
+TEST_F(AppSecretsEntryTest, ValuesSealedInPartsBeforeTheirNamesCountedStillOpen) {
+  struct Row {
+    std::string stored;
+    std::string given;
+  };
+  const Row args[] = {
+      {"--pw", "--pw"},
+      {"Authorization: " + seal_secret("Bearer t1"), "Authorization: Bearer t1"},
+      {"--auth", "--auth"},
+      {R"({"a":")" + seal_secret("Bearer t2") + R"("})", R"({"a":"Bearer t2"})"},
+      {"--pw=Authorization: " + seal_secret("Bearer t3"), "--pw=Authorization: Bearer t3"},
+      {R"(--auth={"a":")" + seal_secret("Bearer t4") + R"("})", R"(--auth={"a":"Bearer t4"})"},
+      {"--env=GH_PAT=https://h/?token=" + seal_secret("t5"), "--env=GH_PAT=https://h/?token=t5"},
+      {"Auth: Server=db;Password=" + seal_secret("p6"), "Auth: Server=db;Password=p6"},
+      {"--credentials", "--credentials"},
+      {"https://h/?token=" + seal_secret("t7"), "https://h/?token=t7"},
+  };
+  const std::map<std::string, Row> env = {
+      {"CREDENTIALS", {R"({"user":"u","password":")" + seal_secret("p8") + R"("})", R"({"user":"u","password":"p8"})"}},
+      {"GH_PAT", {"--api-key " + seal_secret("k9") + " -v", "--api-key k9 -v"}},
+      {"BASIC_AUTH", {"Server=db;Password=" + seal_secret("p10"), "Server=db;Password=p10"}},
+      {"AUTH", {"Authorization: " + seal_secret("Bearer t11"), "Authorization: Bearer t11"}},
+  };
+  std::vector<std::string> stored, given;
+  for (const Row& row : args) {
+    stored.push_back(row.stored);
+    given.push_back(row.given);
+  }
+  Json entry = {{"args", stored}, {"env", Json::object()}};
+  for (const auto& [name, row] : env) {
+    entry["env"][name] = row.stored;
+    EXPECT_EQ(unsealed_env_value(name, row.stored), row.given) << name;
+  }
+  EXPECT_EQ(unsealed_arguments(stored), given);
+  const Json before = entry;
+  EXPECT_EQ(seal_app_entry_secrets(entry), 1);
+  for (size_t i = 0; i < std::size(args); ++i) {
+    if (i != 6) { EXPECT_EQ(entry["args"][i], before["args"][i]) << args[i].given; }
+  }
+  EXPECT_EQ(entry["env"], before["env"]);
+  EXPECT_EQ(unsealed_arguments(entry["args"].get<std::vector<std::string>>()), given);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown.dump().find("enc:v1:"), std::string::npos) << shown.dump();
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown, entry);
+
+  // Given plain, a credential's value that merely holds "enc:v1:" is sealed whole.
+  Json plain = {{"args", {"--pw", "a enc:v1:b"}}, {"env", {{"GH_PAT", "a enc:v1:b"}}}};
+  EXPECT_EQ(seal_app_entry_secrets(plain), 2);
+  EXPECT_TRUE(plain["args"][1].get<std::string>().starts_with("enc:v1:")) << plain["args"][1];
+  EXPECT_TRUE(plain["env"]["GH_PAT"].get<std::string>().starts_with("enc:v1:")) << plain["env"]["GH_PAT"];
+  EXPECT_EQ(unsealed_arguments(plain["args"].get<std::vector<std::string>>())[1], "a enc:v1:b");
+}
+
 }  // namespace
 }  // namespace tarvo::core
