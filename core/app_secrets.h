@@ -121,7 +121,12 @@
 // as a sealed password may end in Base64's "=". A "NAME=value" argument whose value is
 // sealed stays rule 4 ahead of rule 5, as files written before rule 5 hold such a
 // header. Values sealed under an earlier, wider rule for credential names
-// ("--tokenizer", "enc:v1:…") still open by rule 2, 4 or 6, as sealed values.
+// ("--tokenizer", "enc:v1:…") still open by rule 2, 4 or 6, as sealed values; and a value
+// sealed in its parts under an earlier, narrower one, before its name counted as a
+// credential's, holds sealed texts without being sealed whole ("--pw" "Authorization:
+// enc:v1:…", CREDENTIALS={"password":"enc:v1:…"}): it is judged by what it holds, not as
+// the name's whole secret (by rule 1, 5 or 6, or as an env value), so it opens as it was
+// given; given plain, a credential's value that merely holds "enc:v1:" is sealed whole.
 //
 // An env value is secret whole when its name is a credential name (API_KEY, GITHUB_TOKEN,
 // AUTHORIZATION, MYSQL_PWD, GH_PAT, AUTH), else by rule 12 (ARGS=--api-key …), else by
