@@ -61,8 +61,10 @@ bool begins_word(std::string_view name, size_t at) {
 // Where a credential word may begin in a name.
 enum class WordStart {
   kAnywhere,        // also after other letters: "apitoken", "MONKEY"
-  kAfterSeparator,  // the short words, which begin and end many names of other meaning: "DB_PW", not "PWD", "COMPAT"
-  kWordStart,       // at the name's start too: "AUTH", "BASIC_AUTH", "basicAuth", not "OAUTH"
+  kAfterSeparator,  // the short words, which begin and end many names of other meaning: "DB_PW";
+                    // not "PWD", "COMPAT"
+  kWordStart,       // at the name's start or after what is no letter too: "AUTH", "BASIC_AUTH", "basicAuth",
+                    // supergateway's "oauth2Bearer"; not "OAUTH"
 };
 
 struct CredentialWord {
@@ -130,7 +132,9 @@ bool is_secret_env_name(std::string_view name) {
     for (size_t at = find_ascii_caseless(name, word.text, 0); at != std::string_view::npos;
          at = find_ascii_caseless(name, word.text, at + 1)) {
       if (word.start == WordStart::kAfterSeparator && !begins_word(name, at)) continue;
-      if (word.start == WordStart::kWordStart && at > 0 && !begins_word(name, at)) continue;
+      if (word.start == WordStart::kWordStart && at > 0 && is_ascii_letter(name[at - 1]) && !begins_word(name, at)) {
+        continue;
+      }
       const size_t end = at + word.text.size();
       if (word.only_at_end) {
         if (end == name.size()) return true;

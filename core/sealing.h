@@ -42,7 +42,8 @@ bool seal_json_value_in_place(Json& value);
 // letter or digit, or as the upper-case start of a camel-case word ("DB_PW", "MYSQL_PWD",
 // "dbPwd", "GH_PAT", "--pw"): "PWD" and "OLDPWD" name working folders, "PATH" and
 // "COMPAT_MODE" no token. AUTH and BEARER count only where they end the name, beginning
-// it or a word of it ("AUTH", "BASIC_AUTH", "basicAuth", "X_BEARER", "oauth2-bearer"):
+// it or a word of it, also after a digit ("AUTH", "BASIC_AUTH", "basicAuth", "X_BEARER",
+// "oauth2-bearer", "oauth2Bearer"):
 // "AUTH_URL", "AUTH_TYPE", "AUTHOR", "AUTHORITY" and "OAUTH_CLIENT_ID" name no credential,
 // nor does "OAUTH", whose AUTH ends a longer word.
 bool is_secret_env_name(std::string_view name);

@@ -211,8 +211,9 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       // Beyond the first four names only a credential name is looked for.
       {"many names deep", {many_names + "t", many_names + "api_key=t", "--x=a=b=c=d=api_key=t"},
        {P::kNone, P::kInner, P::kInner}},
-      {"options whose value is a credential", {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t"},
-       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue}},
+      {"options whose value is a credential",
+       {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t", "--oauth2Bearer", "t"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue, P::kNone, P::kWhole}},
       // A credential word counts where it ends the name or is followed by a separator, a
       // digit, a camel-case word or a plural "s"; also after another word ("apitoken").
       {"options named by a credential word",

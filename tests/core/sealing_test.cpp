@@ -223,7 +223,7 @@ TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
                            "GOOGLE_APPLICATION_CREDENTIALS",
                            // AUTH and BEARER where they end the name.
                            "AUTH", "auth", "BASIC_AUTH", "PROXY_AUTH", "basicAuth", "X-Auth", "--auth",
-                           "--basic-auth", "BEARER", "X_BEARER", "oauth2-bearer", "--bearer"})
+                           "--basic-auth", "BEARER", "X_BEARER", "oauth2-bearer", "--bearer", "oauth2Bearer", "OAUTH2_AUTH"})
     EXPECT_TRUE(is_secret_env_name(name)) << name;
   for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE", "tokenizer", "TOKENIZER", "TOKENIZERS_PARALLELISM",
                            "keyboard", "passage", "secretary", "KEYCLOAK_URL", "keystore", "PASSWORDLESS",
