@@ -240,6 +240,10 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
         "--x-bearer=t", "--auth", "alice:pw"},
        {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue, P::kValue,
         P::kNone, P::kUserPassword}},
+      {"the last credential words as headers and JSON members",
+       {"X-Auth: k", "X-GitLab-PAT: k", "Author: Ann", R"({"auth":"k","credentials":"u:p","gh_pat":"t","bearer":"b"})",
+        R"({"author":"Ann","oauth_client_id":"c","auth_url":"https://h/a"})"},
+       {P::kHeaderValue, P::kHeaderValue, P::kNone, P::kJsonTexts, P::kNone}},
       {"options that hold AUTH, BEARER or PAT and name no credential",
        {"--author", "Ann", "--auth-url", "https://h/a", "--oauth-client-id", "c", "--oauth", "x", "--compat", "x",
         "--model", "gpt-4o", "--model", "claude-3-5-sonnet", "--path", "/a"},
@@ -509,6 +513,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"https://" + token("ghs_", 36) + "@github.com/o/r.git", "********"},
       {"--model", "--model"},
       {"gpt-4o", "gpt-4o"},
+      {R"({"auth":"tok-39","author":"Ann"})", R"({"auth":"********","author":"Ann"})"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
@@ -556,7 +561,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 40);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 41);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -579,7 +584,8 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
       "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
       "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
-      "user:pw-36", "tok-37", "pw-38", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36), kAwsKeyId};
+      "user:pw-36", "tok-37", "pw-38", "tok-39", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
+      kAwsKeyId};
   for (const std::string& secret : secrets) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
