@@ -112,8 +112,8 @@
 // rk_live_, sk_test_, rk_test_ and whsec_, AWS's AKIA and ASIA, npm's npm_, PyPI's pypi-,
 // Hugging Face's hf_, OpenAI's sk-proj-, sk-svcacct- and sk-admin-, Anthropic's sk-ant-,
 // Google's AIza, DigitalOcean's dop_v1_, doo_v1_ and dor_v1_, each with its length and
-// characters), the whole value and nothing else: a token inside a sentence stays where it
-// is. A credential value is a sealed text, credentials after a scheme or a service's
+// characters), the whole value and nothing else, or an address's user by rule 8: a token
+// inside a sentence stays in the clear. A credential value is a sealed text, credentials after a scheme or a service's
 // token; it is secret under any name.
 // Rules 1, 2, 7 and 8 seal the whole argument, and so does rule 9 where the user is the
 // secret. A sealed argument is recognised again by a rule that seals the same bytes, so
