@@ -36,9 +36,6 @@ constexpr std::string_view kCredentialHeaders[] = {"authorization", "proxy-autho
 // The words before credentials in a header value, lower-case.
 constexpr std::string_view kCredentialSchemes[] = {"bearer", "basic", "token"};
 
-// Options whose value is a credential although their name does not say so (curl's).
-constexpr std::string_view kCredentialOptions[] = {"oauth2-bearer"};
-
 bool is_credential_name(std::string_view name) {
   const std::string lowered = platform::ascii_lower(std::string(name));
   for (std::string_view known : kCredentialHeaders) {
@@ -47,14 +44,15 @@ bool is_credential_name(std::string_view name) {
   return is_secret_env_name(name);
 }
 
-// The name before "=" as rule 6 judges it, or an option as rule 1 does: without leading
-// "-" and the blanks around it.
+// The name before "=" as rule 6 judges it, or an option as rule 1 does: without the blanks
+// around it. Its leading "-" part it from nothing but count as a separator, so the short
+// words name an option as they name a variable after one ("--pw" as "DB_PW"), and the
+// option and its value are judged alike, joined or apart ("--pw=V", "--pw" "V").
 bool is_credential_option_name(std::string_view name) {
   name = without_blanks(name);
+  if (is_secret_env_name(name)) return true;
   while (name.starts_with("-")) name.remove_prefix(1);
-  const std::string lowered = platform::ascii_lower(std::string(name));
-  const auto* const known = std::find(std::begin(kCredentialOptions), std::end(kCredentialOptions), lowered);
-  return is_credential_name(name) || known != std::end(kCredentialOptions);
+  return is_credential_name(name);
 }
 
 bool is_secret_option(std::string_view arg) {
@@ -98,8 +96,112 @@ std::optional<std::string_view> scheme_credentials(std::string_view value) {
   return token;
 }
 
+// The characters that may follow a service token's prefix.
+enum class TokenAlphabet {
+  kBase62,            // A-Z a-z 0-9
+  kBase62Underscore,  // and "_"
+  kUrlSafe,           // and "_" "-"
+  kUrlSafeDot,        // and "_" "-" "."
+  kBase62Dash,        // A-Z a-z 0-9 "-"
+  kUpperDigits,       // A-Z 0-9
+  kLowerHex,          // 0-9 a-f
+};
+
+bool in_alphabet(TokenAlphabet alphabet, char c) {
+  const bool digit = c >= '0' && c <= '9';
+  const bool upper = c >= 'A' && c <= 'Z';
+  const bool base62 = digit || upper || (c >= 'a' && c <= 'z');
+  switch (alphabet) {
+    case TokenAlphabet::kBase62: return base62;
+    case TokenAlphabet::kBase62Underscore: return base62 || c == '_';
+    case TokenAlphabet::kUrlSafe: return base62 || c == '_' || c == '-';
+    case TokenAlphabet::kUrlSafeDot: return base62 || c == '_' || c == '-' || c == '.';
+    case TokenAlphabet::kBase62Dash: return base62 || c == '-';
+    case TokenAlphabet::kUpperDigits: return digit || upper;
+    case TokenAlphabet::kLowerHex: return digit || (c >= 'a' && c <= 'f');
+  }
+  return false;
+}
+
+// A service's token as the service documents it: its prefix (case counts), then at least
+// `min` and at most `max` characters of its alphabet, nothing else.
+struct ServiceToken {
+  std::string_view prefix;
+  TokenAlphabet alphabet;
+  size_t min;
+  size_t max;
+};
+
+// Each form only with its prefix, so a model's name ("gpt-4o", "claude-3-5-sonnet"), a
+// tokenizer's ("cl100k_base") or a package's ("hf_transfer") has none of them. Where a
+// service says its tokens may grow, only the least length counts: GitHub's may grow to
+// 255 characters, its installation tokens come also in a newer form with "." and "-",
+// GitLab's routable ones hold ".". Stripe's publishable keys (pk_live_) are meant to be
+// seen and stay out.
+constexpr size_t kAnyLength = std::string_view::npos;
+constexpr ServiceToken kServiceTokens[] = {
+    {"ghp_", TokenAlphabet::kBase62Underscore, 36, 251},         // GitHub: personal access token (classic)
+    {"gho_", TokenAlphabet::kBase62Underscore, 36, 251},         // OAuth access token
+    {"ghu_", TokenAlphabet::kBase62Underscore, 36, 251},         // an app's user token
+    {"ghs_", TokenAlphabet::kUrlSafeDot, 36, kAnyLength},        // an app's installation token
+    {"ghr_", TokenAlphabet::kBase62Underscore, 36, 251},         // an app's refresh token
+    {"github_pat_", TokenAlphabet::kBase62Underscore, 82, 244},  // fine-grained: 22, "_", 59
+    {"glpat-", TokenAlphabet::kUrlSafeDot, 20, kAnyLength},      // GitLab: access token, routable ones with "."
+    {"xoxb-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // Slack: bot token
+    {"xoxp-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // user token
+    {"xoxa-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // workspace app token
+    {"xoxr-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // refresh token
+    {"xoxs-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // legacy workspace token
+    {"xoxe-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // configuration refresh token
+    {"xoxe.xoxb-", TokenAlphabet::kBase62Dash, 10, kAnyLength},  // rotating bot token
+    {"xoxe.xoxp-", TokenAlphabet::kBase62Dash, 10, kAnyLength},  // rotating user token
+    {"xapp-", TokenAlphabet::kBase62Dash, 10, kAnyLength},       // app-level token
+    {"sk_live_", TokenAlphabet::kBase62, 24, kAnyLength},        // Stripe: secret key
+    {"rk_live_", TokenAlphabet::kBase62, 24, kAnyLength},        // restricted key
+    {"sk_test_", TokenAlphabet::kBase62, 24, kAnyLength},        // the same keys of the test mode,
+    {"rk_test_", TokenAlphabet::kBase62, 24, kAnyLength},        // which open the account's test data
+    {"whsec_", TokenAlphabet::kBase62, 24, kAnyLength},          // a webhook's signing secret
+    {"AKIA", TokenAlphabet::kUpperDigits, 16, 16},               // AWS: access key id
+    {"ASIA", TokenAlphabet::kUpperDigits, 16, 16},               // temporary access key id
+    {"npm_", TokenAlphabet::kBase62, 36, kAnyLength},            // npm: access token
+    {"pypi-", TokenAlphabet::kUrlSafe, 50, kAnyLength},          // PyPI: upload token
+    {"hf_", TokenAlphabet::kBase62, 30, kAnyLength},             // Hugging Face: access token
+    {"sk-proj-", TokenAlphabet::kUrlSafe, 32, kAnyLength},       // OpenAI: project key
+    {"sk-svcacct-", TokenAlphabet::kUrlSafe, 32, kAnyLength},    // service account key
+    {"sk-admin-", TokenAlphabet::kUrlSafe, 32, kAnyLength},      // admin key
+    {"sk-ant-", TokenAlphabet::kUrlSafe, 32, kAnyLength},        // Anthropic: API and admin key
+    {"AIza", TokenAlphabet::kUrlSafe, 35, 35},                   // Google: API key
+    {"dop_v1_", TokenAlphabet::kLowerHex, 64, 64},               // DigitalOcean: personal access token
+    {"doo_v1_", TokenAlphabet::kLowerHex, 64, 64},               // OAuth token
+    {"dor_v1_", TokenAlphabet::kLowerHex, 64, 64},               // refresh token
+};
+
+// The user part of an address "scheme://user…@host…" inside `arg` (the first "://"
+// counts; the scheme is letters, digits, "+", "-", "."), or nothing.
+std::optional<std::string_view> address_user_info(std::string_view arg) {
+  const size_t marker = arg.find("://");
+  if (marker == std::string_view::npos || marker == 0 || !is_scheme_character(arg[marker - 1])) return std::nullopt;
+  const size_t authority_start = marker + 3;
+  size_t authority_end = arg.find_first_of("/?#", authority_start);
+  if (authority_end == std::string_view::npos) authority_end = arg.size();
+  const std::string_view authority = arg.substr(authority_start, authority_end - authority_start);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  return authority.substr(0, at);
+}
+
+// A value that is a credential whatever its name: sealed, credentials after a scheme, or
+// a service's token.
 bool holds_credential_value(std::string_view value) {
-  return value.starts_with(kSealedPrefix) || scheme_credentials(value).has_value();
+  return value.starts_with(kSealedPrefix) || scheme_credentials(value).has_value() || is_service_token(value);
+}
+
+// Whether a value under a credential's name holds sealed texts without being sealed whole:
+// sealed in its parts before its name counted as a credential's ("--pw" "Authorization:
+// enc:v1:…", CREDENTIALS={"password":"enc:v1:…"}). Such a value is judged by what it holds
+// rather than as the name's whole secret, so it opens as it was given.
+bool sealed_in_parts(std::string_view value) {
+  return !value.starts_with(kSealedPrefix) && value.find(kSealedPrefix) != std::string_view::npos;
 }
 
 // A header "Name: value" as rule 5 finds it in `arg`, whether or not it carries a
@@ -134,7 +236,8 @@ std::optional<HeaderForm> header_form(std::string_view arg) {
 std::optional<size_t> credential_header_value_start(std::string_view arg) {
   const std::optional<HeaderForm> header = header_form(arg);
   if (!header) return std::nullopt;
-  if (!is_credential_name(header->name) && !holds_credential_value(arg.substr(header->value_start))) {
+  const std::string_view value = arg.substr(header->value_start);
+  if (!holds_credential_value(value) && (!is_credential_name(header->name) || sealed_in_parts(value))) {
     return std::nullopt;
   }
   return header->value_start;
@@ -283,12 +386,11 @@ void add_named_values(std::string_view text, size_t from, size_t to, std::string
   }
 }
 
-// Names that mean a credential only as a parameter: ODBC's "Pwd", the "auth" of a
-// database's REST address and the signatures of signed addresses ("sig",
-// "X-Amz-Signature"). As a variable "PWD" is the working folder.
+// Names that mean a credential only as a parameter: ODBC's "Pwd" and the signatures of
+// signed addresses ("sig", "X-Amz-Signature"). As a variable "PWD" is the working folder.
 bool is_credential_parameter(std::string_view name, std::string_view value) {
   const std::string lowered = platform::ascii_lower(std::string(name));
-  return is_credential_name(name) || lowered == "pwd" || lowered == "auth" || lowered == "sig" ||
+  return is_credential_name(name) || lowered == "pwd" || lowered == "sig" ||
          lowered.find("signature") != std::string::npos || holds_credential_value(value);
 }
 
@@ -307,9 +409,11 @@ std::vector<NamedValue> named_values(std::string_view text) {
       address ? text.find_first_of("?#", marker == std::string_view::npos ? 0 : marker) : std::string_view::npos;
   if (query != std::string_view::npos) {
     add_named_values(text, 0, query, ";", false, out);
+    // Nor is one whose query was sealed where it stands, before its name counted.
     const bool in_credential = std::any_of(out.begin(), out.end(), [&](const NamedValue& pair) {
       return pair.begin <= marker && marker < pair.end &&
-             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin));
+             is_credential_parameter(pair.name, text.substr(pair.begin, pair.end - pair.begin)) &&
+             !sealed_in_parts(text.substr(pair.begin));
     });
     if (!in_credential) {
       add_named_values(text, query + 1, text.size(), "&;#", false, out);
@@ -335,7 +439,8 @@ std::optional<size_t> json_start(std::string_view arg, bool any_name) {
   };
   if (opens_json(0)) return 0;
   const size_t equals = arg.find('=');
-  if (equals == std::string_view::npos || (!any_name && is_credential_option_name(arg.substr(0, equals)))) {
+  if (equals == std::string_view::npos ||
+      (!any_name && is_credential_option_name(arg.substr(0, equals)) && !sealed_in_parts(arg.substr(equals + 1)))) {
     return std::nullopt;
   }
   if (opens_json(equals + 1)) return equals + 1;
@@ -442,7 +547,9 @@ std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
     const std::string_view name = arg.substr(from, equals - from);
     if (!is_plain_name(name)) break;
     const std::string_view value = arg.substr(equals + 1);
-    if (is_credential_option_name(name)) return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    if (is_credential_option_name(name) && !sealed_in_parts(value)) {
+      return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+    }
     const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
     if (part != SecretPart::kNone) {
       std::vector<SecretSpan> spans = secret_spans(value, part, false);
@@ -478,11 +585,20 @@ SecretPart lone_part(std::string_view arg, bool json, bool nested) {
     return SecretPart::kValue;
   }
   if (credential_header_value_start(arg)) return SecretPart::kHeaderValue;
-  if (plain && (is_credential_option_name(arg.substr(0, equals)) || holds_credential_value(value))) {
+  const bool credential_option = plain && is_credential_option_name(arg.substr(0, equals));
+  if ((credential_option && !sealed_in_parts(value)) || (plain && holds_credential_value(value))) {
     return SecretPart::kValue;
   }
-  if (scheme_credentials(arg) || address_password(arg)) return SecretPart::kWhole;
+  if (scheme_credentials(arg) || is_service_token(arg) || address_password(arg) || address_token_user(arg)) {
+    return SecretPart::kWhole;
+  }
   if (!inner_spans(arg, nested).empty()) return SecretPart::kInner;
+  // A credential's value that holds "enc:v1:" where no rule reads a sealed text is the
+  // credential's all the same.
+  if (credential_option) return SecretPart::kValue;
+  if (const std::optional<HeaderForm> header = header_form(arg); header && is_credential_name(header->name)) {
+    return SecretPart::kWhole;
+  }
   return SecretPart::kNone;
 }
 
@@ -875,6 +991,7 @@ void add_secret_values(std::string_view opened, SecretPart part, std::vector<std
     // A user that is the secret is what a server echoes, without its ":".
     if (auto user = user_secret(secret); user && secret.ends_with(':')) out.emplace_back(*user);
     if (auto password = address_password(secret)) out.emplace_back(*password);
+    if (auto user = address_token_user(secret)) out.emplace_back(*user);
     const auto credentials =
         part == SecretPart::kHeaderValue ? credentials_after_scheme(secret) : scheme_credentials(secret);
     if (credentials && !credentials->empty()) out.emplace_back(*credentials);
@@ -921,14 +1038,15 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
     const SecretPart lone = lone_part(arg, true);
     SecretPart part = lone;
     bool is_value = false;
-    if (value_of_secret_option) {
-      part = SecretPart::kWhole;
-      is_value = true;
-    } else if (value_of_user_option && (lone == SecretPart::kNone || lone == SecretPart::kHeaderValue) &&
-               user_password_start(arg)) {
+    if (value_of_user_option && (lone == SecretPart::kNone || lone == SecretPart::kHeaderValue) &&
+        user_password_start(arg)) {
       // A sealed password reads as a header's value too ("alice:enc:v1:…"); the option
-      // decides, so that it is the same part before and after sealing.
+      // decides, so that it is the same part before and after sealing. Ahead of rule 1,
+      // as "--auth" is both: "alice:pw" keeps its user in the clear.
       part = SecretPart::kUserPassword;
+      is_value = true;
+    } else if (value_of_secret_option) {
+      part = sealed_in_parts(arg) && lone != SecretPart::kNone ? lone : SecretPart::kWhole;
       is_value = true;
     }
     parts.push_back(part);
@@ -943,18 +1061,30 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
 }
 
 std::optional<std::string_view> address_password(std::string_view arg) {
-  const size_t marker = arg.find("://");
-  if (marker == std::string_view::npos || marker == 0 || !is_scheme_character(arg[marker - 1])) return std::nullopt;
-  const size_t authority_start = marker + 3;
-  size_t authority_end = arg.find_first_of("/?#", authority_start);
-  if (authority_end == std::string_view::npos) authority_end = arg.size();
-  const std::string_view authority = arg.substr(authority_start, authority_end - authority_start);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view user_info = authority.substr(0, at);
-  const size_t colon = user_info.find(':');
-  if (colon == std::string_view::npos || colon + 1 == user_info.size()) return std::nullopt;
-  return user_info.substr(colon + 1);
+  const std::optional<std::string_view> user_info = address_user_info(arg);
+  if (!user_info) return std::nullopt;
+  const size_t colon = user_info->find(':');
+  if (colon == std::string_view::npos || colon + 1 == user_info->size()) return std::nullopt;
+  return user_info->substr(colon + 1);
+}
+
+std::optional<std::string_view> address_token_user(std::string_view arg) {
+  const std::optional<std::string_view> user_info = address_user_info(arg);
+  if (!user_info || !is_service_token(*user_info)) return std::nullopt;
+  return user_info;
+}
+
+bool is_service_token(std::string_view value) {
+  value = without_blanks(value);
+  for (const ServiceToken& token : kServiceTokens) {
+    if (!value.starts_with(token.prefix)) continue;
+    const std::string_view rest = value.substr(token.prefix.size());
+    if (rest.size() >= token.min && rest.size() <= token.max &&
+        std::all_of(rest.begin(), rest.end(), [&](char c) { return in_alphabet(token.alphabet, c); })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> unsealed_arguments(const std::vector<std::string>& args) {
@@ -974,14 +1104,16 @@ std::vector<std::string> secret_argument_values(const std::vector<std::string>& 
 }
 
 SecretPart env_value_part(std::string_view name, std::string_view value) {
-  if (is_credential_name(name)) return SecretPart::kWhole;
+  const bool credential = is_credential_name(name);
+  if (credential && !sealed_in_parts(value)) return SecretPart::kWhole;
   // A list is judged as it was given, its sealed texts opened: sealed where it stands, a
   // secret may take along the quote that kept a shell from reading the text
   // ("--api-key enc:v1:… "--token" x" from "--api-key it's "--token" x"). A value without
   // blanks is none.
   const bool list =
       value.find_first_of(kListBlanks) != std::string_view::npos && is_argument_list(with_sealed_texts_opened(value));
-  return list ? SecretPart::kArguments : lone_part(value, true);
+  const SecretPart part = list ? SecretPart::kArguments : lone_part(value, true);
+  return credential && part == SecretPart::kNone ? SecretPart::kWhole : part;
 }
 
 std::string unsealed_env_value(std::string_view name, const std::string& value) {

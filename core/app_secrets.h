@@ -30,18 +30,22 @@
 //      ("--header=Authorization: Basic …") or curl's joined short form
 //      ("-HAuthorization: Bearer …"); blanks may stand before the name and before the
 //      ":" ("Authorization : Bearer …"). It carries a credential when its name is a
-//      credential name, or its value holds credentials after a scheme or is sealed
-//      ("X-Custom: Bearer …"). Only the header's value is sealed ("Authorization:
+//      credential name, or its value is a credential value ("X-Custom: Bearer …",
+//      "X-Custom: ghp_…"). Only the header's value is sealed ("Authorization:
 //      enc:v1:…"), so the file and the pages still say which header it is;
-//   6. "NAME=value" whose plain NAME, without leading "-" and blanks, is a credential name
-//      ("--api-key=…", "authorization=Bearer …"), or whose value holds credentials after
-//      a scheme or is sealed ("--auth=Bearer …"): only the value is sealed
-//      ("--api-key=enc:v1:…"), so the file still says which option it is;
-//   7. credentials after a scheme as the whole argument ("-H", "Bearer abc");
-//   8. an argument holding an address with a password ("postgresql://user:pw@host/db");
+//   6. "NAME=value" whose plain NAME, without the blanks around it, is a credential name
+//      as an option ("--api-key=…", "authorization=Bearer …", "--pw=…"), or whose value
+//      is a credential value ("--mode=Bearer …", "SESSION=ghp_…"): only the value is
+//      sealed ("--api-key=enc:v1:…"), so the file still says which option it is;
+//   7. credentials after a scheme or a service's token as the whole argument ("-H",
+//      "Bearer abc"; "ghp_…", "xoxb-…");
+//   8. an argument holding an address with a password ("postgresql://user:pw@host/db"),
+//      or with a service's token as its user ("https://ghp_…@github.com/o/r.git");
 //   9. "name:password" as curl's -u, --user, -U, --proxy-user, --cert and --proxy-cert
 //      and the --auth and --basic-auth of HTTP clients take it: the argument right after
-//      one of them, or joined to it ("-ualice:pw", "--user=alice:pw",
+//      one of them (ahead of rule 1 after "--auth" and "--basic-auth", which are also
+//      secret-looking: "--auth" "alice:pw" keeps its user, "--auth" "tok" is sealed
+//      whole), or joined to it ("-ualice:pw", "--user=alice:pw",
 //      "--cert=client.pem:pw"); not an address (":" followed by "//"), not an option
 //      ("-…"), not credentials after a scheme nor sealed whole, and not digits on both
 //      sides ("1000:1000", the uid:gid of docker's and podman's --user). Only the
@@ -57,9 +61,9 @@
 //      an option ("--env=GITHUB_TOKEN=…", "--set=auth.token=…",
 //      "--env=HEADERS=Authorization: Bearer …"); its secrets are sealed where they stand
 //      in that value;
-//  11. parameters "name=value" whose name is a credential name, "pwd", "auth", "sig" or
-//      holds "signature" (any case), or whose value holds credentials after a scheme or
-//      is sealed: in an address's query and fragment ("https://h/mcp?v=1&token=…",
+//  11. parameters "name=value" whose name is a credential name, "pwd", "sig" or holds
+//      "signature" (any case), or whose value is a credential value: in an address's
+//      query and fragment ("https://h/mcp?v=1&token=…",
 //      "jdbc:…?password=…", "https://h/cb#access_token=…", separated by "&", ";" or "#"),
 //      in the ";" parameters of a JDBC address, in a connection string ("Server=db;User
 //      Id=sa;Password=…;", blanks around names and values, a value in "…", '…' or {…}
@@ -89,27 +93,45 @@
 //      sealed texts opened, so sealing never changes it.
 // A credential name is Authorization, Proxy-Authorization or Cookie, in any case, or a
 // name holding a credential word (is_secret_env_name, core/sealing.h: X-API-Key, api_key,
-// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD; not tokenizer, MAX_TOKENS, keyboard or
-// PWD), one rule for options, variables, headers and JSON members alike; as an option
-// also curl's --oauth2-bearer. A header's name holds only letters, digits, "-" and "_".
+// X-Auth-Token, GITHUB_TOKEN, DB_PW, MYSQL_PWD, GH_PAT, CREDENTIALS, BASIC_AUTH,
+// X_BEARER; not tokenizer, MAX_TOKENS, keyboard, PWD, AUTHOR, AUTH_URL or
+// OAUTH_CLIENT_ID), one rule for options, variables, headers and JSON members alike. An
+// option's leading "-" counts as a separator before its name, so "--pw", "--pwd" and
+// "--pat" name credentials as "DB_PW" does, joined to their value or apart from it
+// (rules 1 and 6 alike), and "--auth", "--bearer", "--credentials" and curl's
+// "--oauth2-bearer" by their words. A header's name holds only letters, digits, "-" and "_".
 // A plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
 // connection string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
 // Basic or Token in any case, one or more blanks, then one token without blanks and
 // nothing after it but blanks ("Bearer abc", "basic dXNlcjpwYXNz"): a sentence that
 // begins with such a word ("Token limits apply") stays ordinary, while two words such
-// as "Basic setup" are taken for a credential, which costs no more than a mask.
+// as "Basic setup" are taken for a credential, which costs no more than a mask. A
+// service's token is a value of a form its service documents (is_service_token: GitHub's
+// ghp_, gho_, ghu_, ghs_, ghr_ and github_pat_, GitLab's glpat-, Slack's xoxb-, xoxp-,
+// xoxa-, xoxr-, xoxs-, xoxe-, xoxe.xoxb-, xoxe.xoxp- and xapp-, Stripe's sk_live_,
+// rk_live_, sk_test_, rk_test_ and whsec_, AWS's AKIA and ASIA, npm's npm_, PyPI's pypi-,
+// Hugging Face's hf_, OpenAI's sk-proj-, sk-svcacct- and sk-admin-, Anthropic's sk-ant-,
+// Google's AIza, DigitalOcean's dop_v1_, doo_v1_ and dor_v1_, each with its length and
+// characters), the whole value and nothing else, or an address's user by rule 8: a token
+// inside a sentence stays in the clear. A credential value is a sealed text, credentials after a scheme or a service's
+// token; it is secret under any name.
 // Rules 1, 2, 7 and 8 seal the whole argument, and so does rule 9 where the user is the
 // secret. A sealed argument is recognised again by a rule that seals the same bytes, so
 // sealing twice changes nothing; the joined user option is judged ahead of rules 4 to 6,
 // as a sealed password may end in Base64's "=". A "NAME=value" argument whose value is
 // sealed stays rule 4 ahead of rule 5, as files written before rule 5 hold such a
 // header. Values sealed under an earlier, wider rule for credential names
-// ("--tokenizer", "enc:v1:…") still open by rule 2, 4 or 6, as sealed values.
+// ("--tokenizer", "enc:v1:…") still open by rule 2, 4 or 6, as sealed values; and a value
+// sealed in its parts under an earlier, narrower one, before its name counted as a
+// credential's, holds sealed texts without being sealed whole ("--pw" "Authorization:
+// enc:v1:…", CREDENTIALS={"password":"enc:v1:…"}): it is judged by what it holds, not as
+// the name's whole secret (by rule 1, 5 or 6, or as an env value), so it opens as it was
+// given; given plain, a credential's value that merely holds "enc:v1:" is sealed whole.
 //
 // An env value is secret whole when its name is a credential name (API_KEY, GITHUB_TOKEN,
-// AUTHORIZATION, MYSQL_PWD), else by rule 12 (ARGS=--api-key …), else by rules 2 to 11
-// as an argument of its own (MCP_HEADERS={"Authorization":"Bearer …"},
-// HEADERS=Authorization: Bearer …, DATABASE_URL=postgres://u:pw@h/db).
+// AUTHORIZATION, MYSQL_PWD, GH_PAT, AUTH), else by rule 12 (ARGS=--api-key …), else by
+// rules 2 to 11 as an argument of its own (MCP_HEADERS={"Authorization":"Bearer …"},
+// HEADERS=Authorization: Bearer …, DATABASE_URL=postgres://u:pw@h/db, SESSION=ghp_…).
 //
 // The mask is never a value: keep_masked_secrets puts back what it stood for, or refuses.
 #pragma once
@@ -148,6 +170,16 @@ SecretPart env_value_part(std::string_view name, std::string_view value);
 // The password of an address "scheme://user:password@host…" inside `arg` (the first
 // "://" counts; the scheme is letters, digits, "+", "-", "."), or nothing.
 std::optional<std::string_view> address_password(std::string_view arg);
+
+// The user of such an address without a password when it is a service's token
+// ("https://ghp_…@github.com/o/r.git"), or nothing.
+std::optional<std::string_view> address_token_user(std::string_view arg);
+
+// Whether `value`, without the blanks around it, is a service's token as its service
+// documents it (the table in app_secrets.cpp; the list above): its prefix, in its case,
+// then only characters of its alphabet in its length ("ghp_" and 36 of A-Z a-z 0-9 _;
+// "AKIA" and 16 of A-Z 0-9).
+bool is_service_token(std::string_view value);
 
 // The arguments with their sealed parts opened (unseal_secret: a part that cannot be
 // opened becomes ""), for the child's start.

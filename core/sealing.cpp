@@ -58,16 +58,38 @@ bool begins_word(std::string_view name, size_t at) {
          (is_ascii_lower(before) && is_ascii_upper(name[at]));
 }
 
+// Where a credential word may begin in a name.
+enum class WordStart {
+  kAnywhere,        // also after other letters: "apitoken", "MONKEY"
+  kAfterSeparator,  // the short words, which begin and end many names of other meaning: "DB_PW";
+                    // not "PWD", "COMPAT"
+  kWordStart,       // at the name's start or after what is no letter too: "AUTH", "BASIC_AUTH", "basicAuth",
+                    // supergateway's "oauth2Bearer"; not "OAUTH"
+};
+
 struct CredentialWord {
   std::string_view text;
-  bool after_separator;  // the short words, which begin many names of other meaning
-  bool plural;           // "API_KEYS" holds keys; "MAX_TOKENS" counts the units of text of AI clients
+  WordStart start;
+  bool only_at_end;  // "AUTH" ends the names of credentials; "AUTH_URL", "AUTHOR", "AUTH_TYPE" name none
+  bool plural;       // "API_KEYS" holds keys; "MAX_TOKENS" counts the units of text of AI clients
 };
 
 constexpr CredentialWord kCredentialWords[] = {
-    {"PASSPHRASE", false, true}, {"PASSWORD", false, true}, {"PASSWORT", false, true}, {"PASSWD", false, true},
-    {"PASSCODE", false, true},   {"SECRET", false, true},   {"TOKEN", false, false},   {"PASS", false, true},
-    {"KEY", false, true},        {"PWD", true, true},       {"PW", true, true},
+    {"PASSPHRASE", WordStart::kAnywhere, false, true},
+    {"PASSWORD", WordStart::kAnywhere, false, true},
+    {"PASSWORT", WordStart::kAnywhere, false, true},
+    {"PASSWD", WordStart::kAnywhere, false, true},
+    {"PASSCODE", WordStart::kAnywhere, false, true},
+    {"SECRET", WordStart::kAnywhere, false, true},
+    {"CREDENTIAL", WordStart::kAnywhere, false, true},
+    {"TOKEN", WordStart::kAnywhere, false, false},
+    {"PASS", WordStart::kAnywhere, false, true},
+    {"KEY", WordStart::kAnywhere, false, true},
+    {"PWD", WordStart::kAfterSeparator, false, true},
+    {"PW", WordStart::kAfterSeparator, false, true},
+    {"PAT", WordStart::kAfterSeparator, false, true},  // a personal access token: "GH_PAT", "GITLAB_PAT"
+    {"AUTH", WordStart::kWordStart, true, false},
+    {"BEARER", WordStart::kWordStart, true, false},
 };
 
 }  // namespace
@@ -109,8 +131,15 @@ bool is_secret_env_name(std::string_view name) {
   for (const CredentialWord& word : kCredentialWords) {
     for (size_t at = find_ascii_caseless(name, word.text, 0); at != std::string_view::npos;
          at = find_ascii_caseless(name, word.text, at + 1)) {
-      if (word.after_separator && !begins_word(name, at)) continue;
+      if (word.start == WordStart::kAfterSeparator && !begins_word(name, at)) continue;
+      if (word.start == WordStart::kWordStart && at > 0 && is_ascii_letter(name[at - 1]) && !begins_word(name, at)) {
+        continue;
+      }
       const size_t end = at + word.text.size();
+      if (word.only_at_end) {
+        if (end == name.size()) return true;
+        continue;
+      }
       if (ends_word(name, end)) return true;
       // The plural: "API_KEYS", "CLIENT_SECRETS".
       if (word.plural && end < name.size() && (name[end] == 'S' || name[end] == 's') && ends_word(name, end + 1)) {

@@ -27,20 +27,25 @@ std::string unseal_secret(std::string_view text);
 // value, and a failed seal, leave the value alone and give false.
 bool seal_json_value_in_place(Json& value);
 
-// Whether a name (a variable's, an option's without its "-", a header's, a JSON member's)
+// Whether a name (a variable's, an option's with its "-", a header's, a JSON member's)
 // names a credential: it holds one of the credential words TOKEN, SECRET, PASSWORD,
-// PASSWORT (German), PASSWD, PASSPHRASE, PASSCODE, PASS and KEY (ASCII letters in any
-// case) where the word ends the name or is followed by a character that is no ASCII
-// letter ("GITHUB_TOKEN", "token2", "X-Auth-Token", "apitoken", "MONKEY") or, inside a
-// word written in camel case, by an upper-case letter after its own lower-case last
-// letter ("apiKeyValue"); a plural "S" may follow the word first ("API_KEYS",
-// "CLIENT_SECRETS", "PASSWORDS"), except after TOKEN: the tokens of "MAX_TOKENS",
-// "--max-tokens" and "TOKENS_PER_MIN" are the units of text AI clients count. A
-// credential word that only begins a longer word counts not ("tokenizer", "TOKENIZER",
-// "keyboard", "passage", "secretary"). The short words PW and PWD count the same way and
-// only after a character that is no ASCII letter or digit, or as the upper-case start of
-// a camel-case word ("DB_PW", "MYSQL_PWD", "dbPwd"): "PWD" and "OLDPWD" name working
-// folders.
+// PASSWORT (German), PASSWD, PASSPHRASE, PASSCODE, PASS, CREDENTIAL and KEY (ASCII
+// letters in any case) where the word ends the name or is followed by a character that
+// is no ASCII letter ("GITHUB_TOKEN", "token2", "X-Auth-Token", "apitoken", "MONKEY") or,
+// inside a word written in camel case, by an upper-case letter after its own lower-case
+// last letter ("apiKeyValue"); a plural "S" may follow the word first ("API_KEYS",
+// "CLIENT_SECRETS", "PASSWORDS", "CREDENTIALS"), except after TOKEN: the tokens of
+// "MAX_TOKENS", "--max-tokens" and "TOKENS_PER_MIN" are the units of text AI clients
+// count. A credential word that only begins a longer word counts not ("tokenizer",
+// "TOKENIZER", "keyboard", "passage", "secretary"). The short words PW, PWD and PAT (a
+// personal access token) count the same way and only after a character that is no ASCII
+// letter or digit, or as the upper-case start of a camel-case word ("DB_PW", "MYSQL_PWD",
+// "dbPwd", "GH_PAT", "--pw"): "PWD" and "OLDPWD" name working folders, "PATH" and
+// "COMPAT_MODE" no token. AUTH and BEARER count only where they end the name, beginning
+// it or a word of it, also after a digit ("AUTH", "BASIC_AUTH", "basicAuth", "X_BEARER",
+// "oauth2-bearer", "oauth2Bearer"):
+// "AUTH_URL", "AUTH_TYPE", "AUTHOR", "AUTHORITY" and "OAUTH_CLIENT_ID" name no credential,
+// nor does "OAUTH", whose AUTH ends a longer word.
 bool is_secret_env_name(std::string_view name);
 
 }  // namespace tarvo::core

@@ -375,9 +375,22 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
        R"({"headers":[{"header":"X-API-Key","value":"********"}]})"},
       {"--tokenizer", "--tokenizer"},
       {"cl100k_base", "cl100k_base"},
+      // A short password word and AUTH as options apart from their values; a service's
+      // token under a name that says nothing.
+      {"--pw", "--pw"},
+      {"pw-short-24", "********"},
+      {"--auth", "--auth"},
+      {"tok-auth-25", "********"},
+      {"X-Session: ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9", "X-Session: ********"},
+      {"--max-tokens", "--max-tokens"},
+      {"4096", "4096"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization":"Bearer tok-env-json-11"})", R"({"Authorization":"********"})"}},
+      {"GH_PAT", {"tok-env-pat-26", "********"}},
+      {"CREDENTIALS", {"user:pw-env-27", "********"}},
+      {"SESSION", {"xoxb-1234567890-1234567890123-aB3dE5gH7kM9pQ2sT4wX6zY8", "********"}},
+      {"AUTHOR", {"Ann", "Ann"}},
       {"HEADERS", {"Authorization: Bearer tok-env-header-12", "Authorization: ********"}},
       {"AUTHORIZATION", {"Bearer tok-env-13", "********"}},
       {"HOST", {"db.example", "db.example"}},
@@ -399,7 +412,9 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       "pw-conn-6",       "tok-env-7",         "tok-set-8",       "tok-list-9",      "tok-pair-10",
       "tok-env-json-11", "tok-env-header-12", "tok-env-13",      "sk_live_user-14", "tok-header-15",
       "tok-env-list-16", "pw-env-17",         "tok-env-list-18", "tok-go-19",       "pw-go-20",
-      "pw-admin-21",     "tok-quote-22",      "tok-json-23"};
+      "pw-admin-21",     "tok-quote-22",      "tok-json-23",     "pw-short-24",     "tok-auth-25",
+      "tok-env-pat-26",  "pw-env-27",         "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9",
+      "xoxb-1234567890-1234567890123-aB3dE5gH7kM9pQ2sT4wX6zY8"};
   std::vector<std::string> given, shown;
   for (const Row& row : args) {
     given.push_back(row.given);

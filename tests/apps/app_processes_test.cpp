@@ -296,6 +296,27 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"cl100k_base", "cl100k_base"},
       {"--db-pw", "--db-pw"},
       {"pw-73", "********"},
+      // The short password words, AUTH, BEARER and CREDENTIALS as options apart from their
+      // values, a service's token alone and as a header's value; what names no credential
+      // stays.
+      {"--pw", "--pw"},
+      {"pw-79", "********"},
+      {"--pwd", "--pwd"},
+      {"pw-83", "********"},
+      {"--auth", "--auth"},
+      {"tok-89", "********"},
+      {"--bearer", "--bearer"},
+      {"tok-97", "********"},
+      {"--credentials", "--credentials"},
+      {"tok-101", "********"},
+      {"ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9", "********"},
+      {"X-Session: xoxb-1234567890-1234567890123-aB3dE5gH7kM9pQ2sT4wX6zY8", "X-Session: ********"},
+      {"--max-tokens", "--max-tokens"},
+      {"4096", "4096"},
+      {"--model", "--model"},
+      {"gpt-4o", "gpt-4o"},
+      {"--author", "--author"},
+      {"Ann", "Ann"},
   };
   std::vector<std::string> given;
   std::string shown;

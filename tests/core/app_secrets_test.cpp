@@ -18,6 +18,46 @@ namespace {
 
 using P = SecretPart;
 
+// `prefix` and `length` characters of A-Z a-z 0-9, as the services make their tokens.
+std::string token(std::string_view prefix, size_t length) {
+  static constexpr std::string_view kCharacters = "aB3dE5gH7kM9pQ2sT4wX6zY8";
+  std::string out(prefix);
+  for (size_t i = 0; i < length; ++i) out += kCharacters[i % kCharacters.size()];
+  return out;
+}
+
+const std::string kGitHubToken = token("ghp_", 36);
+const std::string kSlackToken = "xoxb-1234567890-1234567890123-" + token("", 24);
+const std::string kAwsKeyId = "AKIAIOSFODNN7EXAMPLE";  // AWS's own example of the form
+
+// A token counts by its service's documented form only: the prefix in its case, the
+// length and the characters; the whole value, blanks around it aside.
+TEST(AppSecretsTest, ServiceTokensByTheirDocumentedForms) {
+  const std::string hex64 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  const std::vector<std::string> tokens = {
+      kGitHubToken, token("gho_", 36), token("ghu_", 36), token("ghr_", 36), token("ghp_", 251), token("ghs_", 36),
+      token("ghs_", 40) + ".a_b-c",  // an installation token in its newer form
+      "github_pat_" + token("", 22) + "_" + token("", 59), token("glpat-", 20),
+      "glpat-" + token("", 27) + ".01.0w" + token("", 9),  // a routable one
+      kSlackToken, "xoxp-1234-5678-" + token("", 32), "xoxe.xoxp-1-" + token("", 40), "xapp-1-A0123BC-" + token("", 30),
+      token("sk_live_", 24), token("rk_live_", 99), token("sk_test_", 24), token("whsec_", 32), kAwsKeyId,
+      "ASIAIOSFODNN7EXAMPLE", token("npm_", 36), "pypi-AgEIcHlwaS5vcmc" + token("", 60), token("hf_", 34),
+      "sk-proj-" + token("", 40) + "-_" + token("", 40), "sk-ant-api03-" + token("", 90), "AIza" + token("", 35),
+      "dop_v1_" + hex64, " " + kGitHubToken + "\t"};
+  for (const std::string& value : tokens) EXPECT_TRUE(is_service_token(value)) << value;
+  const std::vector<std::string> others = {
+      // One character short or too many, one outside the alphabet, the prefix in another case.
+      token("ghp_", 35), token("ghp_", 252), token("ghp_", 35) + "-", token("GHP_", 36), token("glpat-", 19), "xoxb-",
+      "xoxb-123", token("sk_live_", 23), "sk_live_x", "AKIAIOSFODNN7EXAMPL", "AKIAIOSFODNN7EXAMPLEX",
+      "AKIAiosfodnn7example", token("npm_", 35), "AIza" + token("", 34), "AIza" + token("", 36),
+      "dop_v1_" + hex64.substr(1), "dop_v1_" + hex64.substr(1) + "g",
+      token("pk_live_", 24),  // a publishable key, meant to be seen
+      // Models, tokenizers and packages; a token inside a longer text.
+      "gpt-4o", "claude-3-5-sonnet", "cl100k_base", "sk-small", "hf_transfer", "use " + kGitHubToken,
+      kGitHubToken + " x", kGitHubToken + ":", ""};
+  for (const std::string& value : others) EXPECT_FALSE(is_service_token(value)) << value;
+}
+
 TEST(AppSecretsTest, WhichArgumentsAreSecret) {
   std::string many_names;  // "a=a=…=a=": read in a bounded number of passes, no recursion
   for (int i = 0; i < 200000; ++i) many_names += "a=";
@@ -79,10 +119,11 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"a scheme after any name",
        {"X-Custom: Bearer x", "--auth=Token abc", "x-note: basic dXNlcjpw", "-H", "Bearer x", "TOKEN\tt0k"},
        {P::kHeaderValue, P::kValue, P::kHeaderValue, P::kNone, P::kWhole, P::kWhole}},
-      // A scheme word alone, or followed by more than one word, is no credential.
+      // A scheme word alone, or followed by more than one word, is no credential; as a
+      // header's name "Bearer" names one, as "X-Bearer" does.
       {"no credentials after a scheme",
        {"Bearer", "Token limits apply", "X-Note: Basic setup guide", "--mode=basic", "Bearer: x"},
-       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kHeaderValue}},
       {"a JSON argument with credentials",
        {"--headers", R"({"Authorization":"Bearer x"})", R"({"url":"u","headers":{"authorization":"x"}})",
         R"(--headers={"X-Custom": "Token t"})", R"([{"db":"pg://u:pw@h"}])", R"({"headers":["Cookie: s=1"]})"},
@@ -170,8 +211,9 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       // Beyond the first four names only a credential name is looked for.
       {"many names deep", {many_names + "t", many_names + "api_key=t", "--x=a=b=c=d=api_key=t"},
        {P::kNone, P::kInner, P::kInner}},
-      {"options whose value is a credential", {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t"},
-       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue}},
+      {"options whose value is a credential",
+       {"--cookie", "s=1", "--oauth2-bearer", "t", "--oauth2-bearer=t", "--oauth2Bearer", "t"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue, P::kNone, P::kWhole}},
       // A credential word counts where it ends the name or is followed by a separator, a
       // digit, a camel-case word or a plural "s"; also after another word ("apitoken").
       {"options named by a credential word",
@@ -186,6 +228,37 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       // "--max-tokens 4096" is a number.
       {"a plural credential word", {"--max-tokens", "4096", "--maxTokens=4096", "--client-secrets", "s"},
        {P::kNone, P::kNone, P::kNone, P::kNone, P::kWhole}},
+      // The dashes part a short word from nothing: an option and its value are judged
+      // alike, joined or apart.
+      {"a short credential word as an option",
+       {"--pw", "p", "--pwd", "p", "--pw=p", "--pwd=p", "-pw", "p", "--pat", "p", "--gh-pat=p"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue, P::kValue, P::kNone, P::kWhole, P::kNone, P::kWhole,
+        P::kValue}},
+      // "--auth" takes "user:password" too, which keeps its user.
+      {"AUTH, BEARER and CREDENTIALS as options",
+       {"--auth", "tok", "--bearer", "tok", "--credentials", "alice:pw", "--basic-auth", "tok", "--proxy-auth=t",
+        "--x-bearer=t", "--auth", "alice:pw"},
+       {P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kValue, P::kValue,
+        P::kNone, P::kUserPassword}},
+      {"the last credential words as headers and JSON members",
+       {"X-Auth: k", "X-GitLab-PAT: k", "Author: Ann", R"({"auth":"k","credentials":"u:p","gh_pat":"t","bearer":"b"})",
+        R"({"author":"Ann","oauth_client_id":"c","auth_url":"https://h/a"})"},
+       {P::kHeaderValue, P::kHeaderValue, P::kNone, P::kJsonTexts, P::kNone}},
+      {"options that hold AUTH, BEARER or PAT and name no credential",
+       {"--author", "Ann", "--auth-url", "https://h/a", "--oauth-client-id", "c", "--oauth", "x", "--compat", "x",
+        "--model", "gpt-4o", "--model", "claude-3-5-sonnet", "--path", "/a"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone,
+        P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      // A service's token is a credential under any name, and where no name stands.
+      {"a service's token",
+       {kGitHubToken, kSlackToken, kAwsKeyId, "--model", token("sk-ant-api03-", 90), "X-Custom: " + kGitHubToken,
+        "--session=" + kGitHubToken, "SESSION=" + kSlackToken, "https://h/x?s=" + kGitHubToken + "&v=1",
+        R"({"session":")" + kGitHubToken + R"("})", "https://" + kGitHubToken + "@github.com/o/r.git"},
+       {P::kWhole, P::kWhole, P::kWhole, P::kNone, P::kWhole, P::kHeaderValue, P::kValue, P::kValue, P::kInner,
+        P::kJsonTexts, P::kWhole}},
+      {"no service's token",
+       {"--model", "sk-small", token("ghp_", 35), "note: " + kGitHubToken + " here", "https://user@github.com/o/r"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
       // One argument is one value, blanks and all: what a shell would split it into is no
       // matter here ("--password=correct horse" is one password).
       {"an argument with blanks", {"--password=correct horse", "sh", "-c", "node s.js --api-key k"},
@@ -246,6 +319,24 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"CONNECTION", "Server=my db;Password=p w", P::kInner},
       {"HEADER", "-H Authorization: Bearer t", P::kHeaderValue},
       {"MCP_HEADERS", R"({"Authorization": "Bearer t", "x": "--token t"})", P::kJsonTexts},
+      // The last credential words, and a service's token under any name.
+      {"AUTH", "v", P::kWhole},
+      {"BASIC_AUTH", "alice:pw", P::kWhole},
+      {"BEARER", "v", P::kWhole},
+      {"CREDENTIALS", "user:v", P::kWhole},
+      {"GH_PAT", "v", P::kWhole},
+      {"GOOGLE_APPLICATION_CREDENTIALS", "/home/a/key.json", P::kWhole},
+      {"SESSION", kGitHubToken.c_str(), P::kWhole},
+      {"SLACK", kSlackToken.c_str(), P::kWhole},
+      {"ARGS", "--pw p --verbose", P::kArguments},
+      {"ARGS", "--auth tok -v", P::kArguments},
+      {"ARGS", "--note x --session sk_test_4eC39HqLyjWDarjtT1zdp7dc", P::kArguments},
+      {"AUTHOR", "Ann", P::kNone},
+      {"OAUTH_CLIENT_ID", "c-1", P::kNone},
+      {"AUTH_URL", "https://h/auth", P::kNone},
+      {"PATH", "/usr/bin", P::kNone},
+      {"MODEL", "claude-3-5-sonnet", P::kNone},
+      {"ARGS", "--model gpt-4o --max-tokens 4096", P::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(env_value_part(c.name, c.value), c.part) << c.name;
 }
@@ -407,6 +498,22 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"sk_live_tok-12:", "********"},
       {"-usk_live_tok-13:", "-u********"},
       {R"([{"header":"X-API-Key","value":"tok-14"}])", R"([{"header":"X-API-Key","value":"********"}])"},
+      // The last credential words as options, and services' tokens wherever they stand.
+      {"--pw", "--pw"},
+      {"pw-30", "********"},
+      {"--pwd", "--pwd"},
+      {"pw-31", "********"},
+      {"--auth", "--auth"},
+      {"tok-32", "********"},
+      {"--credentials", "--credentials"},
+      {"alice:pw-33", "********"},
+      {"X-Custom: " + kGitHubToken, "X-Custom: ********"},
+      {"https://h/x?s=" + kSlackToken + "&v=1", "https://h/x?s=********&v=1"},
+      {R"({"session":")" + token("gho_", 36) + R"("})", R"({"session":"********"})"},
+      {"https://" + token("ghs_", 36) + "@github.com/o/r.git", "********"},
+      {"--model", "--model"},
+      {"gpt-4o", "gpt-4o"},
+      {R"({"auth":"tok-39","author":"Ann"})", R"({"auth":"********","author":"Ann"})"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
@@ -433,6 +540,14 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"ADMIN", {"-u admin Server=db;Password=pw-23", "-u admin Server=db;Password=********"}},
       // The address stands inside the password, which takes it along.
       {"CONN_URL", {"Server=a;Password=pw-29 https://h/?token=tok-30&x=1", "Server=a;Password=********"}},
+      {"AUTH", {"tok-34", "********"}},
+      {"BEARER", {"tok-35", "********"}},
+      {"CREDENTIALS", {"user:pw-36", "********"}},
+      {"GH_PAT", {"tok-37", "********"}},
+      {"SESSION", {kAwsKeyId, "********"}},
+      {"PW_ARGS", {"--pwd pw-38 -v", "--pwd ******** -v"}},
+      {"AUTHOR", {"Ann", "Ann"}},
+      {"OAUTH_CLIENT_ID", {"c-1", "c-1"}},
   };
   std::vector<std::string> given;
   Json shown_args = Json::array();
@@ -446,7 +561,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 26);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 41);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
   for (const auto& [name, row] : env) {
@@ -464,10 +579,14 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   for (const auto& [name, value] : entry["env"].items()) env_pairs.emplace_back(name, value.get<std::string>());
   std::vector<std::string> values = secret_argument_values(stored);
   for (const std::string& value : secret_env_values(env_pairs)) values.push_back(value);
-  for (const char* secret : {"pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10",
-                             "tok-11", "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd",
-                             "pw-17", "tok-18", "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26",
-                             "tok-27", "Bearer tok-28", "tok-28", "pw-29 https://h/?token=tok-30&x=1"}) {
+  const std::vector<std::string> secrets = {
+      "pw-1", "pw-2", "tok-3", "pw-4", "pw;5", "tok-6", "tok-7", "tok-8", "tok-9", "tok-10", "tok-11",
+      "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
+      "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
+      "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
+      "user:pw-36", "tok-37", "pw-38", "tok-39", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
+      kAwsKeyId};
+  for (const std::string& secret : secrets) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
   }
 
@@ -575,7 +694,8 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
                                 // Parted by blanks alone, as its quotes do not pair:
                                 // shown as --note"s --db-pw=******** w", whose quotes
                                 // pair.
-                                {"QUOTES", R"(--note"s --db-pw=)" + seal_secret(R"("tok-9)") + R"( w")"}}}};
+                                {"QUOTES", R"(--note"s --db-pw=)" + seal_secret(R"("tok-9)") + R"( w")"},
+                                {"SESSION", seal_secret(kGitHubToken)}}}};
   auto refusal = [](std::string_view what) {
     return fmt::format("Bitte gib den Wert für „{}“ ein: ******** steht nur für einen schon gespeicherten Wert.", what);
   };
@@ -591,6 +711,12 @@ TEST_F(AppSecretsEntryTest, AMaskStandsOnlyForTheValueStoredBehindIt) {
        {{"API_KEY", "********"}}, {"-H", header, "--headers", json}, ""},
       {"moved", {"-H", "********", "-v", "-H", "Authorization: ********"}, Json::object(),
        {"-H", whole, "-v", "-H", header}, ""},
+      // Shown masked, as a service's token under any name is.
+      {"a service's token", {"-H"}, {{"SESSION", "********"}}, {"-H"}, ""},
+      {"an env value of a name that ends in AUTH, stored with none", {"-H"}, {{"BASIC_AUTH", "********"}}, nullptr,
+       refusal("BASIC_AUTH")},
+      {"an env value of a personal access token's name, stored with none", {"-H"}, {{"GH_PAT", "********"}},
+       nullptr, refusal("GH_PAT")},
       {"a header under another name", {"-H", "X-Api-Key: ********"}, Json::object(), nullptr,
        refusal("X-Api-Key: ********")},
       {"a header under a name that carries no credential", {"X-Custom: ********"}, Json::object(), nullptr,
@@ -722,6 +848,67 @@ TEST_F(AppSecretsEntryTest, ValuesSealedUnderTheWiderNameRuleStillOpen) {
   EXPECT_EQ(shown["args"][1], "********");
   ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
   EXPECT_EQ(shown["args"], entry["args"]);
+}
+
+// Values sealed in their parts while their names named no credential ("--pw" apart from
+// its value, "--auth", AUTH, CREDENTIALS, GH_PAT, a header "Auth") stay judged by what they
+// hold, so they open as they were given and their masks sent back keep them. Sealed again,
+// a value that reads otherwise now (GH_PAT's address before its sealed query) is sealed
+// whole, and still opens as given.
+TEST_F(AppSecretsEntryTest, ValuesSealedInPartsBeforeTheirNamesCountedStillOpen) {
+  struct Row {
+    std::string stored;
+    std::string given;
+  };
+  const Row args[] = {
+      {"--pw", "--pw"},
+      {"Authorization: " + seal_secret("Bearer t1"), "Authorization: Bearer t1"},
+      {"--auth", "--auth"},
+      {R"({"a":")" + seal_secret("Bearer t2") + R"("})", R"({"a":"Bearer t2"})"},
+      {"--pw=Authorization: " + seal_secret("Bearer t3"), "--pw=Authorization: Bearer t3"},
+      {R"(--auth={"a":")" + seal_secret("Bearer t4") + R"("})", R"(--auth={"a":"Bearer t4"})"},
+      {"--env=GH_PAT=https://h/?token=" + seal_secret("t5"), "--env=GH_PAT=https://h/?token=t5"},
+      {"Auth: Server=db;Password=" + seal_secret("p6"), "Auth: Server=db;Password=p6"},
+      {"--credentials", "--credentials"},
+      {"https://h/?token=" + seal_secret("t7"), "https://h/?token=t7"},
+  };
+  const std::map<std::string, Row> env = {
+      {"CREDENTIALS", {R"({"user":"u","password":")" + seal_secret("p8") + R"("})", R"({"user":"u","password":"p8"})"}},
+      {"GH_PAT", {"--api-key " + seal_secret("k9") + " -v", "--api-key k9 -v"}},
+      {"BASIC_AUTH", {"Server=db;Password=" + seal_secret("p10"), "Server=db;Password=p10"}},
+      {"AUTH", {"Authorization: " + seal_secret("Bearer t11"), "Authorization: Bearer t11"}},
+  };
+  std::vector<std::string> stored, given;
+  for (const Row& row : args) {
+    stored.push_back(row.stored);
+    given.push_back(row.given);
+  }
+  Json entry = {{"args", stored}, {"env", Json::object()}};
+  for (const auto& [name, row] : env) {
+    entry["env"][name] = row.stored;
+    EXPECT_EQ(unsealed_env_value(name, row.stored), row.given) << name;
+  }
+  EXPECT_EQ(unsealed_arguments(stored), given);
+  const Json before = entry;
+  EXPECT_EQ(seal_app_entry_secrets(entry), 1);
+  for (size_t i = 0; i < std::size(args); ++i) {
+    if (i != 6) { EXPECT_EQ(entry["args"][i], before["args"][i]) << args[i].given; }
+  }
+  EXPECT_EQ(entry["env"], before["env"]);
+  EXPECT_EQ(unsealed_arguments(entry["args"].get<std::vector<std::string>>()), given);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown.dump().find("enc:v1:"), std::string::npos) << shown.dump();
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown, entry);
+
+  // Given plain, a credential's value that merely holds "enc:v1:" is sealed whole.
+  Json plain = {{"args", {"--pw", "a enc:v1:b"}}, {"env", {{"GH_PAT", "a enc:v1:b"}}}};
+  EXPECT_EQ(seal_app_entry_secrets(plain), 2);
+  EXPECT_TRUE(plain["args"][1].get<std::string>().starts_with("enc:v1:")) << plain["args"][1];
+  EXPECT_TRUE(plain["env"]["GH_PAT"].get<std::string>().starts_with("enc:v1:")) << plain["env"]["GH_PAT"];
+  EXPECT_EQ(unsealed_arguments(plain["args"].get<std::vector<std::string>>())[1], "a enc:v1:b");
 }
 
 }  // namespace

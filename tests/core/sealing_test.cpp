@@ -206,7 +206,8 @@ TEST_F(SealingTest, SealJsonValueInPlaceOnlyTouchesPlainStrings) {
 
 // A credential word counts where it ends the name or is followed by what is no letter
 // (a separator, a digit), a camel-case word or, but for TOKEN, a plural "s"; not where it
-// only begins a longer word.
+// only begins a longer word. The short words count only after a separator, AUTH and
+// BEARER only at the name's end.
 TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
   for (const char* name : {"api_key", "GITHUB_TOKEN", "db_password", "Passphrase", "MONKEY", "client_secret",
                            "apitoken", "token2", "X-Auth-Token", "apiKey", "passwd", "DB_PASS", "DB_PASSWD",
@@ -214,7 +215,15 @@ TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
                            "CLIENT_SECRETS", "PASSWORDS", "apiKeys", "TARVO_EMAIL_PASSWORT", "passcode",
                            // Surprising, and masked as before: "BYPASS" is no password; a mask costs
                            // less than a credential in the clear.
-                           "BYPASS"})
+                           "BYPASS",
+                           // A personal access token after a separator; an option's dashes are one.
+                           "GH_PAT", "GITLAB_PAT", "ghPat", "--pat", "--pw", "--pwd", "-pw",
+                           "CREDENTIALS", "credential", "DOCKER_CREDENTIALS_FILE", "credentialsPath",
+                           // Holds a file's path, sealed all the same: some tools take the key itself there.
+                           "GOOGLE_APPLICATION_CREDENTIALS",
+                           // AUTH and BEARER where they end the name.
+                           "AUTH", "auth", "BASIC_AUTH", "PROXY_AUTH", "basicAuth", "X-Auth", "--auth",
+                           "--basic-auth", "BEARER", "X_BEARER", "oauth2-bearer", "--bearer", "oauth2Bearer", "OAUTH2_AUTH"})
     EXPECT_TRUE(is_secret_env_name(name)) << name;
   for (const char* name : {"PATH", "HOME", "NODE_ENV", "", "TOKE", "tokenizer", "TOKENIZER", "TOKENIZERS_PARALLELISM",
                            "keyboard", "passage", "secretary", "KEYCLOAK_URL", "keystore", "PASSWORDLESS",
@@ -223,7 +232,13 @@ TEST(SecretEnvName, CredentialWordsWhereTheyEnd) {
                            // Tokens are the units of text AI clients count, so the plural names a
                            // number; surprising: "access_tokens" goes with them.
                            "MAX_TOKENS", "max_tokens", "maxTokens", "max-tokens", "TOKENS_PER_MIN",
-                           "access_tokens"})
+                           "access_tokens",
+                           // PAT, as PW, only after a separator; paths and patterns hold it too.
+                           "PAT", "PATH", "MY_PATH", "COMPAT", "COMPAT_MODE", "DATA_PATTERN", "dataPath",
+                           "CREDENTIALING",
+                           // AUTH and BEARER that do not end the name, or end a longer word.
+                           "AUTHOR", "AUTH_URL", "AUTH_TYPE", "AUTHORITY", "OAUTH_CLIENT_ID", "OAUTH",
+                           "--oauth", "X-OAuth", "BEARER_COUNT", "AUTH2"})
     EXPECT_FALSE(is_secret_env_name(name)) << name;
 }
 
@@ -258,11 +273,14 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
 // forms once left in the clear: a token as curl's user, an env name ending "_PW", an env
 // value holding an argument list.
 TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
+  // A file written before "--pw" apart from its value, GH_PAT and a service's token
+  // under a plain name were known is sealed on the next start.
+  const std::string github_token = "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9";
   const Json args = {"-y",       "--figma-api-key=figd_1", "--access-token", "sbp_2",
-                     "postgresql://u:pw@h/db", "--port=1", "-u", "sk_live_3:"};
-  const Json env = {{"DB_PW", "pw_4"}, {"ARGS", "--api-key k_5 -v"}};
+                     "postgresql://u:pw@h/db", "--port=1", "-u", "sk_live_3:", "--pw", "pw_6"};
+  const Json env = {{"DB_PW", "pw_4"}, {"ARGS", "--api-key k_5 -v"}, {"GH_PAT", "tok_7"}, {"SESSION", github_token}};
   write_state({{"apps", Json::array({{{"name", "a"}, {"args", args}, {"env", env}}})}});
-  EXPECT_EQ(migrate_state_credentials(), 6);
+  EXPECT_EQ(migrate_state_credentials(), 9);
   const Json stored = parse_json(read_text(state_path())).value()["apps"][0]["args"];
   EXPECT_EQ(stored[0], "-y");
   EXPECT_TRUE(stored[1].get<std::string>().starts_with("--figma-api-key=enc:v1:")) << stored[1];
@@ -271,10 +289,14 @@ TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
   EXPECT_EQ(unseal_secret(stored[4].get<std::string>()), "postgresql://u:pw@h/db");
   EXPECT_EQ(stored[5], "--port=1");
   EXPECT_EQ(unseal_secret(stored[7].get<std::string>()), "sk_live_3:");
+  EXPECT_EQ(stored[8], "--pw");
+  EXPECT_EQ(unseal_secret(stored[9].get<std::string>()), "pw_6");
   const Json stored_env = parse_json(read_text(state_path())).value()["apps"][0]["env"];
   EXPECT_EQ(unseal_secret(stored_env["DB_PW"].get<std::string>()), "pw_4");
   EXPECT_EQ(unsealed_env_value("ARGS", stored_env["ARGS"].get<std::string>()), "--api-key k_5 -v");
-  for (const char* secret : {"figd_1", "sk_live_3", "pw_4", "k_5"}) {
+  EXPECT_EQ(unseal_secret(stored_env["GH_PAT"].get<std::string>()), "tok_7");
+  EXPECT_EQ(unseal_secret(stored_env["SESSION"].get<std::string>()), github_token);
+  for (const std::string secret : {"figd_1", "sk_live_3", "pw_4", "k_5", "pw_6", "tok_7", github_token.c_str()}) {
     EXPECT_EQ(read_text(state_path()).find(secret), std::string::npos) << secret;
   }
   EXPECT_EQ(migrate_state_credentials(), 0);
