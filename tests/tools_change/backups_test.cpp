@@ -330,6 +330,47 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
   }
 }
 
+// The new copy is recorded before it takes the place; when only that last step fails, the
+// change is refused all the same and the earlier copy stays on disk as it was, but its
+// record now holds the mark of the copy that never arrived, so the restore refuses it
+// rather than put back bytes no record vouches for.
+TEST_F(Backups, ACopyRecordedButNotPutInPlaceRefusesTheChangeAndLeavesTheEarlierCopy) {
+  core::install_backup_before_change(backup_before_change);
+  const std::string share = at("S");
+  const std::string file = share + "/a.txt";
+  const std::string copy_path = share + "/a_Backup.txt";
+  make_file(file, "Original");
+  write_state(state_with(share, {{file, "teal"}}));
+  ASSERT_OK(backup(file));
+  struct stat earlier {};
+  ASSERT_EQ(::stat(copy_path.c_str(), &earlier), 0);
+  make_file(file, "Zweite Fassung");
+
+  fail_io("scratch_rename", "/a_Backup.txt");
+  ::testing::internal::CaptureStderr();
+  const std::string answer = testing::outcome_text(handle_write_file(
+      mcp::build_call_record({{"name", "write_file"}, {"arguments", {{"path", file}, {"content", "KI"}}}})));
+  ::testing::internal::GetCapturedStderr();
+  platform::set_io_fault_for_testing(nullptr);
+
+  EXPECT_THAT(answer, ::testing::HasSubstr(
+                          "Backup fehlgeschlagen, Datei nicht geaendert: Backup schreiben: simulated I/O failure"));
+  EXPECT_EQ(read_text(file), "Zweite Fassung");
+  struct stat now {};
+  ASSERT_EQ(::stat(copy_path.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, earlier.st_ino);
+  EXPECT_EQ(read_text(copy_path), "Original");
+  for (const auto& entry : fs::directory_iterator(share)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tarvo-"), std::string::npos) << entry.path();
+  }
+  ::testing::internal::CaptureStdout();
+  auto restored = restore_from_backup(file);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(restored.ok());
+  EXPECT_THAT(restored.error(), ::testing::HasSubstr("veraendert oder ersetzt"));
+  EXPECT_EQ(read_text(file), "Zweite Fassung");
+}
+
 TEST_F(Backups, NeverWritesThroughALinkOrOverAUsersFile) {
   const std::string share = at("S");
   const std::string outside = at("aussen");
