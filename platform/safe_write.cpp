@@ -1,5 +1,5 @@
-// open_entry_in and make_folders_in over openat and mkdirat; replace_file_in through the
-// scratch write.
+// open_entry_in and make_folders_in over openat and mkdirat; replace_file_in and
+// stage_file_in through the scratch write.
 #include "platform/safe_write.h"
 #include "platform/system_error.h"
 
@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace tarvo::platform {
 namespace {
@@ -80,6 +82,27 @@ Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view 
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   return internal::write_through_scratch(
       {.folder = folder.descriptor(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
+}
+
+StagedFile::StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written)
+    : folder_(std::move(folder)), written_(std::move(written)) {}
+StagedFile::StagedFile(StagedFile&& other) noexcept = default;
+// The written scratch goes first, while the folder it names is still open.
+StagedFile::~StagedFile() { written_.reset(); }
+
+FileIdentity StagedFile::identity() const { return written_->identity(); }
+
+Result<FileIdentity> StagedFile::put_in_place() { return written_->place(); }
+
+Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+  if (auto refusal = refuse_name(folder, name)) return *refusal;
+  if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
+  Descriptor own(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
+  if (!own.is_open()) return system_error(errno);
+  Result<internal::WrittenScratch> written = internal::write_scratch(
+      {.folder = own.fd(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
+  if (!written) return written.failure();
+  return StagedFile(std::move(own), std::make_unique<internal::WrittenScratch>(std::move(written).value()));
 }
 
 }  // namespace tarvo::platform

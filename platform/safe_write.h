@@ -3,13 +3,16 @@
 // it is one component looked up without following a link of that name, and a file is
 // replaced by renaming a flushed scratch file over its name, so a link planted at the
 // name is replaced itself, never written through. The backups and the folder copy of the
-// changing tools write this way; which folder they start from is theirs to judge.
+// changing tools write this way; which folder they start from is theirs to judge. A write
+// can be staged, so its file is known before it replaces the old one.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/dir_walk.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
@@ -42,5 +45,41 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
 // Answers the identity of the file written (it keeps it under the name until something
 // else replaces that), so a caller can later tell its own file from one put in its place.
 Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+
+namespace internal {
+class WrittenScratch;
+}
+
+// The new content of a file written and flushed beside its name but not yet under it, so
+// that a caller can record what it writes before the old file goes: a failed record
+// drops it and leaves the old file exactly as it was. Moves only; removed when destroyed
+// unless put in place.
+class StagedFile {
+ public:
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  // The file written, which it stays under the name once put in place.
+  FileIdentity identity() const;
+  // Renames it over the name, as replace_file_in would, and answers identity(). Once
+  // only: placed or failed, it is gone from its scratch name afterwards (a second call
+  // fails with "Invalid argument"). The fault seam is asked "scratch_rename" with the
+  // folder's real path, "/" and the name. Errors: the system's text ("Is a directory" for
+  // a folder put at the name meanwhile, …); the old file then stays as it was.
+  Result<FileIdentity> put_in_place();
+
+ private:
+  friend Result<StagedFile> stage_file_in(const OpenedFile&, std::string_view, std::string_view);
+  StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written);
+
+  Descriptor folder_;  // a copy of the folder's descriptor: the written scratch names it
+  std::unique_ptr<internal::WrittenScratch> written_;
+};
+
+// replace_file_in up to the rename: the same name checks, seams (up to "scratch_sync"),
+// mode and owner taken over from a regular file at the name, and errors; what the name
+// holds is not touched. The folder may be closed while the staged file lives.
+Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
 
 }  // namespace tarvo::platform

@@ -194,22 +194,30 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
                                 place.path));
     }
   }
-  Result<platform::FileIdentity> written = platform::replace_file_in(*folder, place.name, bytes);
-  if (!written) return failed(fmt::format("Backup schreiben: {}", written.error()));
-  platform::write_log_line(fmt::format("[TARVO BACKUP] {} -> {}\n", path, place.path));
+  // The new copy takes the place only once it is recorded: an earlier copy there stays the
+  // very file its record names until then, so a failed record loses no earlier backup.
+  Result<platform::StagedFile> staged = platform::stage_file_in(*folder, place.name, bytes);
+  if (!staged) return failed(fmt::format("Backup schreiben: {}", staged.error()));
 
   // A copy the state does not record is not red for the AI: the change would then go on
   // with a copy the AI may write over and the user's restore cannot find. So the copy
-  // goes again and the change is refused.
-  internal::CopyRecord record{path, place.path, CopyMark{*written, sha256_hex(bytes)}, std::nullopt, {}};
+  // goes again (the staged file with `staged`, a folder made for it with `failed`) and the
+  // change is refused.
+  internal::CopyRecord record{path, place.path, CopyMark{staged->identity(), sha256_hex(bytes)}, std::nullopt, {}};
   if (place.teal_folder) {
     record.backup_root = backup_root_of(*place.teal_folder);
     record.teal_folder = *place.teal_folder;
   }
   if (Result<void> recorded = internal::record_copy(record); !recorded) {
-    if (!(root && root->made)) (void)platform::remove_entry_in(*folder, place.name);
     return failed(fmt::format("Backup nicht eingetragen, Kopie wieder entfernt: {}", recorded.error()));
   }
+  // Recorded but not in place: the record's mark then names no file, so the earlier copy
+  // (still whole at its place) is not put back by a restore until a later backup records
+  // afresh; a copy whose identity its record does not vouch for is never restored.
+  if (Result<platform::FileIdentity> placed = staged->put_in_place(); !placed) {
+    return failed(fmt::format("Backup schreiben: {}", placed.error()));
+  }
+  platform::write_log_line(fmt::format("[TARVO BACKUP] {} -> {}\n", path, place.path));
   return Copy(place.path);
 }
 

@@ -67,7 +67,7 @@ void remove_stale_scratch_files(int folder) {
   for (const std::string& name : stale) ::unlinkat(folder, name.c_str(), 0);
 }
 
-// The scratch file being written: removed again unless it was renamed.
+// The scratch file being written: removed again unless handed on to a WrittenScratch.
 struct Scratch {
   int folder = -1;
   std::string name;
@@ -104,26 +104,69 @@ std::optional<struct stat> replaced_file(int folder, std::string_view name) {
   return old;
 }
 
-// Puts the scratch file under `name`; false with errno set when it failed. `scratch.placed`
-// tells whether the scratch name itself is gone.
-bool rename_into_place(Scratch& scratch, const std::string& name, RenameRule rule) {
-  const int folder = scratch.folder;
+// Puts the scratch file `scratch` under `name`; false with errno set when it failed.
+// `scratch_gone` tells whether the scratch name itself is gone.
+bool rename_into_place(int folder, const std::string& scratch, const std::string& name, RenameRule rule,
+                       bool& scratch_gone) {
   if (rule == RenameRule::kReplace) {
-    scratch.placed = ::renameat(folder, scratch.name.c_str(), folder, name.c_str()) == 0;
-    return scratch.placed;
+    scratch_gone = ::renameat(folder, scratch.c_str(), folder, name.c_str()) == 0;
+    return scratch_gone;
   }
-  if (::renameat2(folder, scratch.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
-    scratch.placed = true;
+  if (::renameat2(folder, scratch.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+    scratch_gone = true;
     return true;
   }
   // A file system without RENAME_NOREPLACE: a hard link fails the same way on an existing
   // name; the scratch name is then removed like any scratch file.
-  return (errno == EINVAL || errno == ENOSYS) && ::linkat(folder, scratch.name.c_str(), folder, name.c_str(), 0) == 0;
+  return (errno == EINVAL || errno == ENOSYS) && ::linkat(folder, scratch.c_str(), folder, name.c_str(), 0) == 0;
 }
 
 }  // namespace
 
-Result<FileIdentity> write_through_scratch(const ScratchWrite& write) {
+WrittenScratch::WrittenScratch(const ScratchWrite& write, std::string scratch_name, FileIdentity identity)
+    : folder_(write.folder),
+      scratch_name_(std::move(scratch_name)),
+      name_(write.name),
+      rename_(write.rename),
+      seam_path_(write.seam_path),
+      identity_(identity) {}
+
+WrittenScratch::WrittenScratch(WrittenScratch&& other) noexcept
+    : folder_(other.folder_),
+      scratch_name_(std::exchange(other.scratch_name_, std::string())),
+      name_(std::move(other.name_)),
+      rename_(other.rename_),
+      seam_path_(std::move(other.seam_path_)),
+      identity_(other.identity_) {}
+
+WrittenScratch::~WrittenScratch() {
+  if (!scratch_name_.empty()) ::unlinkat(folder_, scratch_name_.c_str(), 0);
+}
+
+Result<FileIdentity> WrittenScratch::place() {
+  // Whatever happens below, this scratch file is dealt with here and never again.
+  const std::string scratch = std::exchange(scratch_name_, std::string());
+  if (scratch.empty()) return system_error(EINVAL);
+  bool gone = false;
+  const auto drop = [&] {
+    if (!gone) ::unlinkat(folder_, scratch.c_str(), 0);
+  };
+  if (io_fault("scratch_rename", seam_path_)) {
+    drop();
+    return simulated();
+  }
+  if (!rename_into_place(folder_, scratch, name_, rename_, gone)) {
+    const int error = errno;
+    drop();
+    return system_error(error);
+  }
+  drop();
+  // The new name is on disk only once the folder is.
+  ::fsync(folder_);
+  return identity_;
+}
+
+Result<WrittenScratch> write_scratch(const ScratchWrite& write) {
   const std::string path(write.seam_path);
   const std::string name(write.name);
   const std::optional<struct stat> old =
@@ -157,15 +200,16 @@ Result<FileIdentity> write_through_scratch(const ScratchWrite& write) {
   const int fd = std::exchange(scratch.fd, -1);
   if (::close(fd) != 0) return system_error(errno);
 
-  if (io_fault("scratch_rename", path)) return simulated();
-  if (!rename_into_place(scratch, name, write.rename)) return system_error(errno);
-  if (!scratch.placed) {
-    ::unlinkat(write.folder, scratch.name.c_str(), 0);
-    scratch.placed = true;
-  }
-  // The new name is on disk only once the folder is.
-  ::fsync(write.folder);
-  return FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)};
+  // From here the written scratch owns the name's removal.
+  scratch.placed = true;
+  return WrittenScratch(write, scratch.name,
+                        FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)});
+}
+
+Result<FileIdentity> write_through_scratch(const ScratchWrite& write) {
+  Result<WrittenScratch> written = write_scratch(write);
+  if (!written) return written.failure();
+  return written->place();
 }
 
 }  // namespace tarvo::platform::internal

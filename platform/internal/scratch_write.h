@@ -52,6 +52,40 @@ struct ScratchWrite {
   std::string_view seam_path;    // the path the fault seam is asked with at each step
 };
 
+// A scratch file written, given its mode and flushed, not yet under its name: removed
+// again when destroyed unless placed. It keeps the folder's descriptor as a number, so
+// the folder must stay open while it lives.
+class WrittenScratch {
+ public:
+  WrittenScratch(WrittenScratch&& other) noexcept;
+  WrittenScratch& operator=(WrittenScratch&&) = delete;
+  WrittenScratch(const WrittenScratch&) = delete;
+  WrittenScratch& operator=(const WrittenScratch&) = delete;
+  ~WrittenScratch();
+
+  // The file written: a rename keeps it, so it is the file under the name once placed.
+  const FileIdentity& identity() const { return identity_; }
+  // Renames it to its name by its rule and flushes the folder; answers identity(). Once
+  // only: after the first call, placed or failed, the scratch name is gone. Errors as
+  // write_through_scratch for its last step.
+  Result<FileIdentity> place();
+
+ private:
+  friend Result<WrittenScratch> write_scratch(const ScratchWrite& write);
+  WrittenScratch(const ScratchWrite& write, std::string scratch_name, FileIdentity identity);
+
+  int folder_ = -1;
+  std::string scratch_name_;  // empty once placed or removed
+  std::string name_;
+  RenameRule rename_ = RenameRule::kReplace;
+  std::string seam_path_;
+  FileIdentity identity_;
+};
+
+// The steps of write_through_scratch up to the rename: what the name holds now is not yet
+// touched, though a replaced file's mode and owner are already taken over.
+Result<WrittenScratch> write_scratch(const ScratchWrite& write);
+
 // Writes as the head says and answers the identity of the file now under the name.
 // Errors: the system's text with its kind ("No space left on device", "Permission
 // denied", "File exists" for kNoReplace, …). The fault seam (files.h) is asked, with

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,90 @@ TEST_F(SafeWriteTest, ReplacesByRenameKeepingTheModeAndNeverFollowingALink) {
   // No scratch file stays behind after any of the above.
   for (const auto& entry : fs::directory_iterator(base_ + "/share")) {
     EXPECT_EQ(entry.path().filename().string().find(".tarvo-"), std::string::npos) << entry.path();
+  }
+}
+
+// A staged file is known (its identity) before it touches the name: until it is put in
+// place the old file stays the very same file, and whatever ends the staging leaves no
+// scratch file behind.
+TEST_F(SafeWriteTest, AStagedFileTakesTheNameOnlyWhenPutInPlace) {
+  const std::string file = base_ + "/share/file.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;  // between staging and the end
+    bool place;                       // else the staged file is dropped
+    const char* error;                // nullptr: placed, or dropped
+  };
+  const Case cases[] = {
+      {"put in place", [] {}, true, nullptr},
+      {"dropped", [] {}, false, nullptr},
+      {"the rename fails", [] {
+         set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "scratch_rename"; });
+       }, true, "simulated I/O failure"},
+      // Nothing the name holds by then is replaced but a file or link.
+      {"a folder put at the name meanwhile", [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       }, true, "Is a directory"},
+  };
+  const auto identity_at = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  };
+  const auto scratch_files = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(base_ + "/share")) {
+      count += entry.path().filename().string().starts_with(".tarvo-") ? 1 : 0;
+    }
+    return count;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    std::ofstream(file) << "alt";
+    ::chmod(file.c_str(), 0640);
+    const FileIdentity old = identity_at(file);
+
+    std::optional<StagedFile> staged;
+    {
+      // The folder it was staged in may close before the staged file ends.
+      auto folder = open_file(base_ + "/share", OpenFor::kReading);
+      ASSERT_OK(folder);
+      auto made = stage_file_in(*folder, "file.txt", "neu");
+      ASSERT_OK(made);
+      staged.emplace(std::move(made).value());
+    }
+    EXPECT_EQ(testing::file_text(file), "alt");
+    EXPECT_EQ(identity_at(file), old);
+    EXPECT_NE(staged->identity(), old);
+    EXPECT_EQ(scratch_files(), 1);
+
+    c.meanwhile();
+    if (c.place) {
+      auto placed = staged->put_in_place();
+      set_io_fault_for_testing(nullptr);
+      if (c.error == nullptr) {
+        ASSERT_OK(placed);
+        EXPECT_EQ(*placed, staged->identity());
+        EXPECT_EQ(identity_at(file), staged->identity());
+        EXPECT_EQ(testing::file_text(file), "neu");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        auto again = staged->put_in_place();
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error(), "Invalid argument");
+      } else {
+        ASSERT_FALSE(placed.ok());
+        EXPECT_EQ(placed.error(), c.error);
+      }
+    }
+    staged.reset();
+    if (!c.place || (c.error != nullptr && fs::is_regular_file(file))) {
+      EXPECT_EQ(testing::file_text(file), "alt");
+      EXPECT_EQ(identity_at(file), old);
+    }
+    EXPECT_EQ(scratch_files(), 0);
   }
 }
 

@@ -1,7 +1,8 @@
 // The one whole-file writer behind its public forms (a path, a path kept private, a name
-// below an opened folder, an opened file, a new name in an opened folder): the mode and
-// owner a replaced file keeps, a link at the name never written through, and a fault at
-// each step of the scratch file leaving the old content whole and no scratch file behind.
+// below an opened folder, staged there first, an opened file, a new name in an opened
+// folder): the mode and owner a replaced file keeps, a link at the name never written
+// through, and a fault at each step of the scratch file leaving the old content whole and
+// no scratch file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,15 @@ const Form kForms[] = {
      [](const std::string& folder, const std::string& name, std::string_view bytes) -> Result<void> {
        auto written = replace_file_in(opened(folder, OpenFor::kReading), name, bytes);
        if (!written) return written.failure();
+       return {};
+     },
+     true, true},
+    {"staged below an opened folder, then put in place",
+     [](const std::string& folder, const std::string& name, std::string_view bytes) -> Result<void> {
+       auto staged = stage_file_in(opened(folder, OpenFor::kReading), name, bytes);
+       if (!staged) return staged.failure();
+       auto placed = staged->put_in_place();
+       if (!placed) return placed.failure();
        return {};
      },
      true, true},

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -230,7 +231,9 @@ TEST_F(Backups, ErrorsSayWhichStepFailed) {
 // A copy the state does not record is not red for the AI, which could then write over it,
 // and the user's restore would not find it: when its records cannot be written, the copy
 // goes again (with a backup folder made for it), the state stays as it was, and the
-// change is refused with the reason.
+// change is refused with the reason. An earlier copy at the place is never touched by
+// such a failure: it stays the very file its record names, so the restore still puts it
+// back.
 TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
   core::install_backup_before_change(backup_before_change);
   struct Case {
@@ -239,6 +242,7 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
     Json extra;        // more members of the state
     std::function<void()> fault;
     const char* reason;
+    bool earlier = false;  // a first change already left a recorded copy at the place
   };
   std::optional<platform::ExclusiveFileLock> other_writer;
   const Case cases[] = {
@@ -260,15 +264,31 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
        "Schreibfehler: simulated I/O failure"},
       {"\"backups\" is no object", "a.txt", Json{{"backups", "kein Objekt"}}, [] {},
        "\"backups\" in tarvo-state.json ist kein JSON-Objekt"},
+      {"an earlier copy at the place, then the state file cannot be written", "a.txt", Json::object(),
+       [] { fail_io("replace", "tarvo-state.json"); }, "Schreibfehler: simulated I/O failure", true},
+      {"the same in folder mode, with the lock held elsewhere", "T", Json::object(),
+       [&] {
+         other_writer.emplace(platform::ExclusiveFileLock::acquire(app_dir() + "/tarvo-state.lock").value());
+         core::set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+       },
+       "Schreibfehler: Konnte tarvo-state.json nicht sperren: ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(at("S"));
     fs::remove_all(at("S_Backup"));
     const std::string share = at("S");
-    const std::string file = c.teal == std::string("a.txt") ? share + "/a.txt" : share + "/T/a.txt";
+    const bool file_mode = c.teal == std::string("a.txt");
+    const std::string file = file_mode ? share + "/a.txt" : share + "/T/a.txt";
+    const std::string copy_path = file_mode ? share + "/a_Backup.txt" : share + "/T_Backup/a_Backup.txt";
     make_file(file, "Original");
     write_state(state_with(share, {{share + "/" + c.teal, "teal"}}, c.extra));
+    struct stat earlier {};
+    if (c.earlier) {
+      ASSERT_OK(backup(file));
+      ASSERT_EQ(::stat(copy_path.c_str(), &earlier), 0);
+      make_file(file, "Zweite Fassung");
+    }
     const std::string before = read_text(state_path());
     c.fault();
 
@@ -286,11 +306,69 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
                                                     c.reason));
     EXPECT_THAT(answer, ::testing::HasSubstr("Backup fehlgeschlagen, Datei nicht geaendert: Backup nicht eingetragen"));
     EXPECT_THAT(answer, ::testing::HasSubstr(c.reason));
-    EXPECT_EQ(read_text(file), "Original");
-    EXPECT_FALSE(fs::exists(share + "/a_Backup.txt"));
-    EXPECT_FALSE(fs::exists(share + "/T_Backup"));
     EXPECT_EQ(read_text(state_path()), before);
+    if (!c.earlier) {
+      EXPECT_EQ(read_text(file), "Original");
+      EXPECT_FALSE(fs::exists(share + "/a_Backup.txt"));
+      EXPECT_FALSE(fs::exists(share + "/T_Backup"));
+      continue;
+    }
+    EXPECT_EQ(read_text(file), "Zweite Fassung");
+    struct stat now {};
+    ASSERT_EQ(::stat(copy_path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_dev, earlier.st_dev);
+    EXPECT_EQ(now.st_ino, earlier.st_ino);
+    EXPECT_EQ(read_text(copy_path), "Original");
+    for (const auto& entry : fs::directory_iterator(fs::path(copy_path).parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tarvo-"), std::string::npos) << entry.path();
+    }
+    ::testing::internal::CaptureStdout();
+    auto restored = restore_from_backup(file);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_OK(restored);
+    EXPECT_EQ(read_text(file), "Original");
   }
+}
+
+// The new copy is recorded before it takes the place; when only that last step fails, the
+// change is refused all the same and the earlier copy stays on disk as it was, but its
+// record now holds the mark of the copy that never arrived, so the restore refuses it
+// rather than put back bytes no record vouches for.
+TEST_F(Backups, ACopyRecordedButNotPutInPlaceRefusesTheChangeAndLeavesTheEarlierCopy) {
+  core::install_backup_before_change(backup_before_change);
+  const std::string share = at("S");
+  const std::string file = share + "/a.txt";
+  const std::string copy_path = share + "/a_Backup.txt";
+  make_file(file, "Original");
+  write_state(state_with(share, {{file, "teal"}}));
+  ASSERT_OK(backup(file));
+  struct stat earlier {};
+  ASSERT_EQ(::stat(copy_path.c_str(), &earlier), 0);
+  make_file(file, "Zweite Fassung");
+
+  fail_io("scratch_rename", "/a_Backup.txt");
+  ::testing::internal::CaptureStderr();
+  const std::string answer = testing::outcome_text(handle_write_file(
+      mcp::build_call_record({{"name", "write_file"}, {"arguments", {{"path", file}, {"content", "KI"}}}})));
+  ::testing::internal::GetCapturedStderr();
+  platform::set_io_fault_for_testing(nullptr);
+
+  EXPECT_THAT(answer, ::testing::HasSubstr(
+                          "Backup fehlgeschlagen, Datei nicht geaendert: Backup schreiben: simulated I/O failure"));
+  EXPECT_EQ(read_text(file), "Zweite Fassung");
+  struct stat now {};
+  ASSERT_EQ(::stat(copy_path.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, earlier.st_ino);
+  EXPECT_EQ(read_text(copy_path), "Original");
+  for (const auto& entry : fs::directory_iterator(share)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tarvo-"), std::string::npos) << entry.path();
+  }
+  ::testing::internal::CaptureStdout();
+  auto restored = restore_from_backup(file);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(restored.ok());
+  EXPECT_THAT(restored.error(), ::testing::HasSubstr("veraendert oder ersetzt"));
+  EXPECT_EQ(read_text(file), "Zweite Fassung");
 }
 
 TEST_F(Backups, NeverWritesThroughALinkOrOverAUsersFile) {
