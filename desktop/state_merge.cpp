@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -226,9 +225,9 @@ void merge_levels(Json& page, const Json& stored) {
 // in its shared-path form, any other path as written less its closing "/"s, since on
 // Linux "Docs" and "docs" are two folders and the pages show them as two.
 std::string entry_form(const std::string& path) {
-  const bool windows = path.find('\\') != std::string::npos ||
-                       (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                        (path[2] == '/' || path[2] == '\\'));
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+  const bool windows = drive || path.find('\\') != std::string::npos;
   if (windows) return normalize_for_compare(path);
   return std::string(core::without_trailing_slashes(path));
 }

@@ -232,10 +232,13 @@ TEST_F(StateMergeTest, MergesTheOwnedListsAgainstTheLastRead) {
        R"({"items": [{"type": "file", "path": "/u/a.txt"}]})"},
       // A closing "/" and, for a path written on Windows, case and separator name one entry.
       {"an entry on both sides keeps the page's form",
-       R"({"items": [{"type": "folder", "name": "D", "path": "/u/D", "kiActive": true}, {"type": "folder", "path": "C:\\Docs"}]})",
+       R"({"items": [{"type": "folder", "name": "D", "path": "/u/D", "kiActive": true}, {"type": "folder", "path": "C:\\Docs"},
+                     {"type": "file", "path": "E:/Data/a.txt"}]})",
        R"({"items": []})",
-       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"}]})",
-       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"}]})"},
+       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"},
+                     {"type": "file", "path": "e:/DATA/A.TXT"}]})",
+       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"},
+                     {"type": "file", "path": "e:/DATA/A.TXT"}]})"},
       // On Linux "kept" is another folder than "Kept".
       {"a folder that differs only in case is another folder",
        R"({"items": [{"type": "folder", "path": "/u/Kept"}, {"type": "folder", "path": "/u/kept"}]})",

@@ -114,18 +114,8 @@ function tarvoPolicyForbids(member) {
   return !!(tarvoStoredPolicy && tarvoStoredPolicy[member] === false);
 }
 
-// ---- Answers asked for before a change
-//
-// The passes that read back what the page's changes write (the stored state every few
-// seconds, the paused AI clients, the power pill, the protected files, the apps' tool
-// switches) follow one rule: an answer asked for before a change of the page, or while a
-// change was still on its way to the file, is older than what the page shows, and taking
-// it would undo the change without a word. Every change is counted while it is written
-// (tarvoChangeWrite: each save, a save scheduleSave waits with, the pill's and the
-// drawers' own commands); a pass takes tarvoAnswerCheck() when it asks and takes the
-// answer only while that says it is fresh, else it asks again once the changes are written
-// (tarvoAskAfterChanges), or, where asking again would come too late (the backups pass,
-// teal.js), merges the answer under the change.
+// ---- Calls that are never answered
+
 // How long the page waits for an answer of the program before it gives up on it: a call
 // that is never answered (a command stuck behind a hung disk, a lost message) would hold a
 // pass, and every pass waiting for the changes it writes, for the rest of the session.
@@ -147,6 +137,18 @@ function tarvoWithin(promise) {
   });
 }
 
+// ---- Answers asked for before a change
+//
+// The passes that read back what the page's changes write (the stored state every few
+// seconds, the paused AI clients, the power pill, the protected files, the apps' tool
+// switches) follow one rule: an answer asked for before a change of the page, or while a
+// change was still on its way to the file, is older than what the page shows, and taking
+// it would undo the change without a word. Every change is counted while it is written
+// (tarvoChangeWrite: each save, a save scheduleSave waits with, the pill's and the
+// drawers' own commands); a pass takes tarvoAnswerCheck() when it asks and takes the
+// answer only while that says it is fresh, else it asks again once the changes are written
+// (tarvoAskAfterChanges), or, where asking again would come too late (the backups pass,
+// teal.js), merges the answer under the change.
 var tarvoChangeCount = 0;
 var tarvoChangesUnwritten = 0;
 var tarvoWrittenWaiters = [];
