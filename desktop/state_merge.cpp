@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
 #include "core/level.h"
+#include "core/path_text.h"
 #include "core/ui_language.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/policy_access.h"
@@ -34,6 +35,10 @@ using core::to_lower;
 using core::write_state_file;
 
 namespace {
+
+// The member of the pages' state that holds what they last read of the file: {"items",
+// "root_folders"} as they took them in.
+constexpr const char* kLastReadKey = "lastRead";
 
 // Keys the pages do not send; the stored value survives a save unless the pages sent one.
 constexpr const char* kCarriedKeys[] = {
@@ -215,6 +220,111 @@ void merge_levels(Json& page, const Json& stored) {
   }
 }
 
+// The form in which the merge against the pages' last read tells two entries apart, the
+// pages' own: a path written on Windows (a drive letter and a separator, or any "\")
+// in its shared-path form, any other path as written less its closing "/"s, since on
+// Linux "Docs" and "docs" are two folders and the pages show them as two.
+std::string entry_form(const std::string& path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+  const bool windows = drive || path.find('\\') != std::string::npos;
+  if (windows) return normalize_for_compare(path);
+  return std::string(core::without_trailing_slashes(path));
+}
+
+// What names an element of "items" across states: a project by its id, a folder or file
+// (any element that is no project) by the entry form of its path. None for an element
+// without them, which only the pages' list can hold then.
+std::optional<std::string> item_identity(const Json& element) {
+  const std::string* type = json_text(element, "type");
+  if (type != nullptr && *type == "project") {
+    const std::string* id = json_text(element, "id");
+    if (id == nullptr || id->empty()) return std::nullopt;
+    return "project:" + *id;
+  }
+  const std::string* path = json_text(element, "path");
+  if (path == nullptr || path->empty()) return std::nullopt;
+  return "path:" + entry_form(*path);
+}
+
+// An element of "root_folders" (a text, or an object with `path`) by its path's entry form.
+std::optional<std::string> root_identity(const Json& element) {
+  const std::string* path = element.is_string() ? &element.get_ref<const std::string&>() : json_text(element, "path");
+  if (path == nullptr || path->empty()) return std::nullopt;
+  return entry_form(*path);
+}
+
+// A project's path entry by its entry form; none for an entry that is no text.
+std::optional<std::string> project_path_identity(const Json& entry) {
+  if (!entry.is_string()) return std::nullopt;
+  return entry_form(entry.get_ref<const std::string&>());
+}
+
+using Identity = std::optional<std::string> (*)(const Json&);
+
+std::set<std::string> identities(const Json* list, Identity identity) {
+  std::set<std::string> out;
+  if (list == nullptr) return out;
+  for (const Json& element : *list) {
+    if (auto id = identity(element)) out.insert(std::move(*id));
+  }
+  return out;
+}
+
+// Appends to `page_list`, in the stored order, every stored element that neither the pages
+// nor their last read hold: another process added it since the pages read the file. What
+// the last read held and the pages no longer do, the user took out; it stays out.
+void keep_gained(Json& page_list, const Json& stored_list, const Json* base_list, Identity identity) {
+  std::set<std::string> known = identities(&page_list, identity);
+  known.merge(identities(base_list, identity));
+  for (const Json& element : stored_list) {
+    auto id = identity(element);
+    if (id && known.insert(*id).second) page_list.push_back(element);
+  }
+}
+
+const Json* project_with_id(const Json* items, const std::string& id) {
+  if (items == nullptr) return nullptr;
+  for (const Json& candidate : *items) {
+    const std::string* type = json_text(candidate, "type");
+    const std::string* candidate_id = json_text(candidate, "id");
+    if (type != nullptr && *type == "project" && candidate_id != nullptr && *candidate_id == id) return &candidate;
+  }
+  return nullptr;
+}
+
+// The merge against the pages' last read (`base`, the lists they last took in from the
+// file): for "items", each project's "folderPaths" and "root_folders", the pages' entries
+// in their form, then what the file gained since. A list the pages do not send is carried
+// over whole afterwards (carry_over); "root_folders" that their last read lacks is theirs
+// as sent, and "items" that it lacks is merged by the earlier rule (merge_project_folders).
+void merge_against_last_read(Json& page, const Json& stored, const Json& base) {
+  const Json* stored_items = json_array(stored, "items");
+  const Json* base_items = json_array(base, "items");
+  Json* page_items = json_array(page, "items");
+  if (stored_items != nullptr && base_items != nullptr && page_items != nullptr) {
+    for (Json& project : *page_items) {
+      const std::string* type = json_text(project, "type");
+      const std::string* id = json_text(project, "id");
+      if (type == nullptr || *type != "project" || id == nullptr || id->empty()) continue;
+      const Json* stored_project = project_with_id(stored_items, *id);
+      Json* page_paths = json_array(project, "folderPaths");
+      const Json* stored_paths = stored_project != nullptr ? json_array(*stored_project, "folderPaths") : nullptr;
+      if (page_paths == nullptr || stored_paths == nullptr) continue;
+      const Json* base_project = project_with_id(base_items, *id);
+      keep_gained(*page_paths, *stored_paths, base_project != nullptr ? json_array(*base_project, "folderPaths") : nullptr,
+                  project_path_identity);
+    }
+    keep_gained(*page_items, *stored_items, base_items, item_identity);
+  }
+  const Json* stored_roots = json_array(stored, "root_folders");
+  const Json* base_roots = json_array(base, "root_folders");
+  Json* page_roots = json_array(page, "root_folders");
+  if (stored_roots != nullptr && base_roots != nullptr && page_roots != nullptr) {
+    keep_gained(*page_roots, *stored_roots, base_roots, root_identity);
+  }
+}
+
 // A stored path the pages list in "removedPaths" left the app there (taken out, deleted
 // with "also from Tarvo", renamed away): it is not brought back into a project.
 void merge_project_folders(Json& page, const Json& stored) {
@@ -329,6 +439,12 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   if (!page.is_object() && !page.is_null()) return Error("Ungültiges JSON: kein JSON-Objekt");
   // Stored as an object: a file of null is one the next save sets aside as damaged.
   if (page.is_null()) page = Json::object();
+  // The pages' last read is what the save is merged against, never part of the state.
+  std::optional<Json> last_read;
+  if (auto member = page.find(kLastReadKey); member != page.end()) {
+    if (member->is_object()) last_read = std::move(*member);
+    page.erase(member);
+  }
 
   // One read serves the policy step and the carry-over. Every other writer, in any
   // process, waits from the read to the write.
@@ -370,9 +486,12 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   const std::optional<std::string> apps_refused = seal_page_apps(page, known);
   std::vector<std::string> reasons;
   if (stored) {
+    // The policy judges what the pages send: what the merges below take from the file is
+    // stored already and never refused.
     reasons = apply_policy(page, *stored);
     merge_levels(page, *stored);
-    merge_project_folders(page, *stored);
+    if (last_read) merge_against_last_read(page, *stored, *last_read);
+    if (!last_read || json_array(*last_read, "items") == nullptr) merge_project_folders(page, *stored);
   }
   if (known) carry_over(page, *known);
 

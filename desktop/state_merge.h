@@ -1,8 +1,12 @@
 // The save of the pages: their whole copy of the state comes in as JSON text and becomes
 // the new tarvo-state.json. The merge enforces the team policy's two switches on new
-// folders and changed levels, carries over the keys the pages do not own, merges levels
-// entry by entry and keeps folder paths that other processes added to projects (but not
-// those the pages list as taken out of the app in "removedPaths"). Writes
+// folders and changed levels, carries over the keys the pages do not own and merges levels
+// entry by entry. The shared entries, the projects' folder paths and the root folders are
+// merged against what the pages last read of the file (their member "lastRead"): what the
+// file gained since, from any process, is kept, what the user took out since stays out,
+// and an entry on both sides keeps the pages' form. A save without it (an older page)
+// keeps folder paths that other processes added to projects, except those the pages list
+// as taken out of the app in "removedPaths". Writes
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole;
 // every other writer, in this process or another, waits from the save's read to its write
 // (hold_state_writes), so a switch of the tray or an MCP server's backup record meanwhile
@@ -50,10 +54,26 @@ struct SaveOutcome {
 // null, or {corrupt_copy}: the pages' answer to "save_state".
 void to_json(core::Json& out, const SaveOutcome& outcome);
 
-// Turns the pages' state `state_json` into the new state file at `path`. "apps" that the
-// pages send themselves are stored with their secrets sealed, and a "********" the pages
-// were shown keeps the secret stored under that app's name (core/app_secrets.h); "apps"
-// that they leave out are carried over as stored. Returns success, or:
+// Turns the pages' state `state_json` into the new state file at `path`.
+//
+// Its member "lastRead" (an object; of another kind it counts as absent) is never stored:
+// it holds the "items" and "root_folders" the pages last took in from the file. Where the
+// pages, the file and "lastRead" all hold the list, the written list is the pages' one
+// followed, in the stored order, by every stored element whose identity neither the
+// pages' list nor "lastRead" holds (a project by its "id"; a folder or file, a root folder
+// and a project's "folderPaths" entry by the path); each project of the pages gains so in
+// its "folderPaths" against the same project of the file and of "lastRead". A path is
+// compared as the pages compare it: written on Windows (a drive letter, or any "\") in the
+// form of normalize_for_compare, else as written less its closing "/"s. "root_folders"
+// that the pages do not send is carried over as stored. Without "lastRead", or with one
+// that lacks "items", the pages' "items" is kept as sent but for the projects'
+// "folderPaths", which gain every path of the same stored project that they lack
+// (compared lower-cased, "\" as "/") unless "removedPaths" names it.
+//
+// "apps" that the pages send themselves are stored with their secrets sealed, and a
+// "********" the pages were shown keeps the secret stored under that app's name
+// (core/app_secrets.h); "apps" that they leave out are carried over as stored. Returns
+// success, or:
 //   - the text of core::keep_masked_secrets ("Bitte gib den Wert für „…“ ein: …") when a
 //     sent app holds a mask that stands for nothing stored: that app keeps its stored
 //     entry (none when none is stored) and the rest HAS been written; when the policy

@@ -208,6 +208,137 @@ TEST_F(StateMergeTest, APathTakenOutOfTheAppLeavesTheStoredProjects) {
   EXPECT_EQ(saved["removedPaths"], json(R"(["/home/u/Gone", "c:/old", 7])"));
 }
 
+// The pages send what they last read of the file ("lastRead"): the written lists are theirs
+// plus what the file gained since, from whichever process, and nothing the user took out.
+TEST_F(StateMergeTest, MergesTheOwnedListsAgainstTheLastRead) {
+  struct Case {
+    const char* name;
+    const char* stored;     // the file's lists now
+    const char* last_read;  // what the page last took in
+    const char* page;       // the page's lists
+    const char* written;    // the lists written ("items", "root_folders")
+  };
+  const Case cases[] = {
+      {"a folder the file gained since is kept",
+       R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "folder", "name": "Docs_Backup", "path": "/u/Docs_Backup"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/Docs"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/Docs", "kiActive": false}]})",
+       R"({"items": [{"type": "folder", "path": "/u/Docs", "kiActive": false},
+                     {"type": "folder", "name": "Docs_Backup", "path": "/u/Docs_Backup"}]})"},
+      {"a folder the user took out stays out",
+       R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "file", "path": "/u/a.txt"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "file", "path": "/u/a.txt"}]})",
+       R"({"items": [{"type": "file", "path": "/u/a.txt"}]})",
+       R"({"items": [{"type": "file", "path": "/u/a.txt"}]})"},
+      // A closing "/" and, for a path written on Windows, case and separator name one entry.
+      {"an entry on both sides keeps the page's form",
+       R"({"items": [{"type": "folder", "name": "D", "path": "/u/D", "kiActive": true}, {"type": "folder", "path": "C:\\Docs"},
+                     {"type": "file", "path": "E:/Data/a.txt"}]})",
+       R"({"items": []})",
+       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"},
+                     {"type": "file", "path": "e:/DATA/A.TXT"}]})",
+       R"({"items": [{"type": "folder", "name": "Neu", "path": "/u/D/", "kiActive": false}, {"type": "folder", "path": "c:/docs/"},
+                     {"type": "file", "path": "e:/DATA/A.TXT"}]})"},
+      // On Linux "kept" is another folder than "Kept".
+      {"a folder that differs only in case is another folder",
+       R"({"items": [{"type": "folder", "path": "/u/Kept"}, {"type": "folder", "path": "/u/kept"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/Kept"}]})",
+       R"({"items": []})",
+       R"({"items": [{"type": "folder", "path": "/u/kept"}]})"},
+      {"a project the file gained is kept, one the user deleted stays out",
+       R"({"items": [{"type": "project", "id": "p1", "folderPaths": []}, {"type": "project", "id": "p2", "folderPaths": ["/u/x"]}]})",
+       R"({"items": [{"type": "project", "id": "p1", "folderPaths": []}]})",
+       R"({"items": []})",
+       R"({"items": [{"type": "project", "id": "p2", "folderPaths": ["/u/x"]}]})"},
+      {"a project's paths: gained kept, taken out kept out, the page's form on both sides",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/Gone", "C:\\B", "/u/A_Backup"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/Gone", "C:\\B"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["c:/b", "/u/A"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["c:/b", "/u/A", "/u/A_Backup"]}]})"},
+      // The user took /u/A out of p; the program then added it to q: only q keeps it.
+      {"a path the program added to another project after the user took it out of one",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A"]}, {"type": "project", "id": "q", "folderPaths": ["/u/A"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A"]}, {"type": "project", "id": "q", "folderPaths": []}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": []}, {"type": "project", "id": "q", "folderPaths": []}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": []}, {"type": "project", "id": "q", "folderPaths": ["/u/A"]}]})"},
+      {"a project the last read lacks gains every path the page lacks",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/B"]}]})",
+       R"({"items": []})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/B"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/B", "/u/A"]}]})"},
+      {"root folders: gained kept, taken out kept out, texts and objects alike",
+       R"({"items": [], "root_folders": [{"path": "/u/R"}, "/u/Old", {"path": "/u/New_Backup"}, "/u/T"]})",
+       R"({"items": [], "root_folders": [{"path": "/u/R"}, "/u/Old", {"path": "/u/T"}]})",
+       R"({"items": [], "root_folders": [{"path": "/u/R", "name": "R"}, "/u/T"]})",
+       R"({"items": [], "root_folders": [{"path": "/u/R", "name": "R"}, "/u/T", {"path": "/u/New_Backup"}]})"},
+      {"root folders the page does not send are carried over",
+       R"({"items": [], "root_folders": [{"path": "/u/R"}, {"path": "/u/New"}]})",
+       R"({"items": [], "root_folders": [{"path": "/u/R"}]})",
+       R"({"items": []})",
+       R"({"items": [], "root_folders": [{"path": "/u/R"}, {"path": "/u/New"}]})"},
+      // Elements without a path or id cannot be told apart: only the page's own are written.
+      {"elements without an identity come only from the page",
+       R"({"items": [{"type": "folder"}, {"type": "project", "id": ""}, {"type": "folder", "path": ""}, 7]})",
+       R"({"items": []})",
+       R"({"items": [{"type": "folder", "name": "kein Pfad"}]})",
+       R"({"items": [{"type": "folder", "name": "kein Pfad"}]})"},
+      // A last read without the list: the page's entries as sent, its projects gaining
+      // every stored path they lack (the rule of a save without a last read, below).
+      {"a last read without items keeps the earlier rule for them",
+       R"({"items": [{"type": "folder", "path": "/u/New"}, {"type": "project", "id": "q", "folderPaths": ["/u/A", "/u/B"]}]})",
+       R"({"root_folders": []})",
+       R"({"items": [{"type": "project", "id": "q", "folderPaths": ["/u/B"]}]})",
+       R"({"items": [{"type": "project", "id": "q", "folderPaths": ["/u/B", "/u/A"]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json page = json(c.page);
+    page["lastRead"] = json(c.last_read);
+    page["profile"] = {{"name", "U"}};
+    ASSERT_OK(save(c.stored, page));
+    Json written = state_json();
+    EXPECT_FALSE(written.contains("lastRead"));
+    EXPECT_EQ(written["profile"], (Json{{"name", "U"}}));
+    written.erase("profile");
+    EXPECT_EQ(written, json(c.written));
+  }
+}
+
+// Without a last read (an older page), or with one of another kind, the save keeps its
+// earlier rule: the page's entries as sent, projects gaining the stored paths they lack but
+// those "removedPaths" names, for the whole session.
+TEST_F(StateMergeTest, WithoutALastReadTheRemovedPathsDecide) {
+  const char* stored = R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "folder", "path": "/u/Docs_Backup"},
+      {"type": "project", "id": "q", "folderPaths": ["/u/A", "/u/B"]}]})";
+  for (const char* last_read : {"absent", "5", "[]"}) {
+    SCOPED_TRACE(last_read);
+    Json page = json(R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "project", "id": "q", "folderPaths": []}],
+                         "removedPaths": ["/u/A"]})");
+    if (std::string_view(last_read) != "absent") page["lastRead"] = json(last_read);
+    ASSERT_OK(save(stored, page));
+    page.erase("lastRead");
+    page["items"][1]["folderPaths"] = {"/u/B"};
+    EXPECT_EQ(state_json(), page);
+  }
+}
+
+// Under a policy that refuses new folders, what the file gained is no new folder of the
+// pages: it is kept, while the folder the page added is refused.
+TEST_F(StateMergeTest, PolicyRefusesOnlyWhatThePagesAddedAgainstTheLastRead) {
+  restrict(false, std::nullopt);
+  const char* stored = R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "folder", "path": "/u/Docs_Backup"},
+      {"type": "project", "id": "p", "folderPaths": ["/u/Docs", "/u/Elsewhere"]}]})";
+  Json page = json(R"({"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "folder", "path": "/u/New"},
+      {"type": "project", "id": "p", "folderPaths": ["/u/Docs", "/u/New"]}],
+      "lastRead": {"items": [{"type": "folder", "path": "/u/Docs"}, {"type": "project", "id": "p", "folderPaths": ["/u/Docs"]}]}})");
+  auto result = save(stored, page);
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), HasSubstr("Eigene Ordner oder Dateien hinzuzufuegen ist gesperrt."));
+  EXPECT_EQ(err_, "[TARVO POLICY] 1 neue(r) Ordner/Datei(en) abgelehnt (user_can_add_folders=false)\n");
+  EXPECT_EQ(state_json(), json(R"({"items": [{"type": "folder", "path": "/u/Docs"},
+      {"type": "project", "id": "p", "folderPaths": ["/u/Docs", "/u/Elsewhere"]}, {"type": "folder", "path": "/u/Docs_Backup"}]})"));
+}
+
 TEST_F(StateMergeTest, PolicyRefusesNewFoldersAndKeepsTheRest) {
   restrict(false, std::nullopt);
   const char* stored = R"({"items": [{"type": "folder", "name": "D", "path": "/home/u/Docs"},

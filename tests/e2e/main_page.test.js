@@ -418,7 +418,7 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   // Taking it out of the app names it in the toast, as text.
   await page.evaluate((name) => { window.tarvoConfirm = () => true; return removeFolderFromTarvo(name); }, HOSTILE);
   assert.equal(await page.$eval('#toast', (e) => e.textContent), `Ordner entfernt: ${HOSTILE}`);
-  await storedWhen(appData, (saved) => JSON.stringify(saved.removedPaths) === JSON.stringify([folder]));
+  await storedWhen(appData, (saved) => !saved.items.some((i) => i.path === folder));
   assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('img[src="x"]').length].join()), ',0');
   assert.deepEqual(problems, []);
   await page.close();

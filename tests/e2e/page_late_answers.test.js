@@ -3,7 +3,9 @@
 // before the user changed something (a slow machine, its answer held back here) never puts
 // the old state back, neither in the page nor, through the next save, in the state file,
 // nor shows a level or a pause the program no longer gives; and what the program added
-// meanwhile (a backup folder) is merged under the change, not lost with its answer.
+// meanwhile (a backup folder) is merged under the change, not lost with its answer. A save
+// between the program's write and the page's next reading keeps what the program added, and
+// leaves out what the user took out; a call that never answers holds no pass for ever.
 // And while the stored state cannot be read: a language chosen meanwhile is the one stored
 // once it loads, and the protected files' drawer stores nothing and shows what it read.
 import { test, before, after } from 'node:test';
@@ -151,6 +153,139 @@ test('a pass while a change waits to be saved takes what the program added, and 
   assert.equal(stored().permissions[backup], 'teal');
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// The backup step registers its folder just after a backups pass asked, so that pass's
+// answer lacks it, and the user changes something before the next pass: the save keeps
+// the folder the page has not read yet, and the next pass brings it into the page.
+test('a folder the program registers after a pass asked survives a change before the next pass', async () => {
+  const paths = { a, b };
+  for (const change of CHANGES) {
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState(), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    await page.evaluate(holdReads, { command: 'load_state', holding: false });
+    await page.evaluate(() => { window.tarvoConfirm = () => Promise.resolve(true); });
+    await page.evaluate('window.__holding = true; window.__pass = syncBackups(); null');
+    await page.waitForFunction(() => window.__held.length > 0);
+    await page.evaluate(() => { window.__holding = false; return Promise.all(window.__read); });
+    await runClock(page, 300);
+    programAddsBackupFolder();
+    await page.evaluate(change.make(paths));
+    await runClock(page, 1000);
+    await page.evaluate(() => saveState());
+    assert.ok(sharePaths(stored()).includes(backup), `${change.name}: the backup folder in the state file after the save`);
+    // The held answer comes, then the next pass.
+    await page.evaluate(async () => { window.__release(); await window.__pass; });
+    await runClock(page, 3000);
+    await page.waitForFunction(() => !tarvoBackupSyncBusy);
+    await page.evaluate(() => saveState());
+    const want = change.want(paths);
+    const shown = await page.evaluate(() => JSON.parse(JSON.stringify(tarvoStateForSave())));
+    for (const [where, s] of [['the page', shown], ['the state file', stored()]]) {
+      assert.deepEqual(change.fact(s, paths), want, `${change.name}: ${where}`);
+      assert.deepEqual(sharePaths(s).filter((path) => path === backup), [backup], `${change.name}: the backup folder in ${where}`);
+    }
+    assert.equal(stored().permissions[backup], 'teal', change.name);
+    assert.deepEqual(problems, [], change.name);
+    await page.close();
+  }
+});
+
+// What the program adds to a project after the user took a path out: in another project,
+// or, once the page has read the file since the removal, in the same one, it is kept; a
+// path the user took out stays out as long as the file the page last read still lists it.
+test('a path the user took out of a project stays out, and the program\'s later additions stay in', async () => {
+  const twoProjects = () => ({
+    ...sharedState(),
+    items: [
+      { type: 'project', id: 'proj-1', name: 'Projekt', folderPaths: [a, b], kiActive: true },
+      { type: 'project', id: 'proj-2', name: 'Zweites', folderPaths: [a], kiActive: true },
+      { type: 'folder', name: 'Alpha', path: a, kiActive: true },
+      { type: 'folder', name: 'Beta', path: b, kiActive: true },
+    ],
+  });
+  const addToProject = (id, path) => {
+    const s = stored();
+    s.items.find((i) => i.id === id).folderPaths.push(path);
+    writeFileSync(statePath(), JSON.stringify(s, null, 2));
+  };
+  const cases = [
+    { name: 'the program adds it to another project', readBetween: false, program: () => addToProject('proj-2', b),
+      want: { 'proj-1': [a], 'proj-2': [a, b] } },
+    { name: 'the program adds it back to the same project after the page read the file', readBetween: true,
+      program: () => addToProject('proj-1', b), want: { 'proj-1': [a, b], 'proj-2': [a] } },
+    // A save of the removal that has not reached the file: the next save leaves it out.
+    { name: 'the file still lists it', readBetween: false, program: () => addToProject('proj-2', a), unsaved: true,
+      want: { 'proj-1': [a], 'proj-2': [a] } },
+  ];
+  const projectPaths = (s) => Object.fromEntries(s.items.filter((i) => i.type === 'project').map((i) => [i.id, i.folderPaths]));
+  for (const c of cases) {
+    const { page, problems } = await openMainPage(browser, shim, appData, twoProjects(), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    if (c.unsaved) {
+      await page.evaluate((path) => { const p = state.items.find((i) => i.id === 'proj-1'); p.folderPaths = p.folderPaths.filter((x) => x !== path); }, b);
+    } else {
+      await page.evaluate(() => { window.tarvoConfirm = () => Promise.resolve(true); });
+      await page.evaluate(`removeFolderFromProject('proj-1', ${JSON.stringify(encodeURIComponent(b))})`);
+      await runClock(page, 1000);
+      assert.deepEqual(stored().items.find((i) => i.id === 'proj-1').folderPaths, [a], c.name);
+    }
+    if (c.readBetween) {
+      await runClock(page, 3000);
+      await page.waitForFunction(() => !tarvoBackupSyncBusy);
+    }
+    c.program();
+    // A change of the user's before the page reads the file again, then the next passes.
+    await page.evaluate(`(currentAmpelFilePath = ${JSON.stringify(a)}, setAmpel('red'))`);
+    await runClock(page, 1000);
+    assert.deepEqual(projectPaths(stored()), c.want, `${c.name}: the state file after the change`);
+    await runClock(page, 6000);
+    await page.waitForFunction(() => !tarvoBackupSyncBusy);
+    await page.evaluate(() => saveState());
+    const shown = await page.evaluate(() => JSON.parse(JSON.stringify(tarvoStateForSave())));
+    assert.deepEqual(projectPaths(shown), c.want, `${c.name}: the page`);
+    assert.deepEqual(projectPaths(stored()), c.want, `${c.name}: the state file`);
+    assert.equal(stored().permissions[a], 'red', c.name);
+    assert.deepEqual(problems, [], c.name);
+    await page.close();
+  }
+});
+
+// A bridge call that never answers holds no pass for ever: after the page's patience (20 s
+// of its clock) the pass gives up and asks again at its next turn.
+test('a bridge call that never answers holds no pass for ever', async () => {
+  const cases = [
+    { name: 'a save: loading the state again waits for it only so long', command: 'save_state',
+      hold: `(currentAmpelFilePath = ${JSON.stringify(a)}, setAmpel('red'), null)`, then: 'loadState()' },
+    { name: 'a reading of the backups pass: the next turns read again', command: 'load_state', hold: 'syncBackups()' },
+    { name: 'loading the state: it gives up and its retry loads', command: 'load_state', hold: '_retryStateLoad()',
+      then: '_retryStateLoad()', gaveUp: true },
+  ];
+  for (const c of cases) {
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState(), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    await page.evaluate(holdReads, { command: c.command, holding: true });
+    // Held for good: only this one call is never answered.
+    await page.evaluate(`${c.hold}; null`);
+    await page.waitForFunction(() => window.__held.length > 0);
+    await page.evaluate(() => { window.__holding = false; return Promise.all(window.__read); });
+    programAddsBackupFolder();
+    const follow = c.then && !c.gaveUp ? c.then : 'null';
+    await page.evaluate(`window.__done = false; Promise.resolve(${follow}).then(() => { window.__done = true; }); null`);
+    await runClock(page, 21000);
+    if (c.gaveUp) {
+      // The failure names the program's own time limit, in the page's language, and offers the retry.
+      await page.waitForFunction(() => document.querySelector('#content-area .error-state .error-text')?.textContent ===
+        'Das Zeitlimit wurde überschritten.');
+      await page.evaluate(`window.__done = false; Promise.resolve(${c.then}).then(() => { window.__done = true; }); null`);
+    }
+    await page.waitForFunction(() => window.__done === true);
+    await runClock(page, 3000);
+    await page.waitForFunction((path) => state.items.some((i) => i.path === path) && !tarvoBackupSyncBusy, backup);
+    assert.deepEqual(await page.evaluate(() => [window.__held.length, tarvoStateLoaded, tarvoStateLoadError]), [1, true, null], c.name);
+    assert.deepEqual(problems.filter((p) => !p.includes('Zeitlimit ueberschritten')), [], c.name);
+    await page.close();
+  }
 });
 
 // The pill reads the switch as the page starts; a click while that answer is on its way

@@ -396,7 +396,7 @@ test('taking an entry out removes what lies at and below its exact path, nothing
   assert.equal(await page.evaluate(() => window.__asked), '"Docs" aus Tarvo entfernen?\n\n(Auf dem Datenträger wird nichts gelöscht.)');
   // What the save sends (the stored file's merge keeps levels that a save lacks).
   const stored = await saved((s) => !s.items.some((i) => i.path === docs));
-  assert.deepEqual(stored.removedPaths, [docs]);
+  assert.deepEqual(stored.items.find((i) => i.id === 'proj-1').folderPaths, [join(root, 'Docs2')]);
   const sent = await page.evaluate(() => tarvoStateForSave());
   assert.deepEqual(sent.permissions, {
     [join(root, 'Docs2')]: 'red', [join(root, 'Docs2/d.txt')]: 'green', [join(root, 'docs/e.txt')]: 'red',

@@ -294,10 +294,12 @@ test('syncBackups takes the entries and project paths the program added and neve
   mkdirSync(removed, { recursive: true });
   const project = { type: 'project', id: 'proj-9', name: 'P9', folderPaths: [kept], kiActive: true };
   const { page, problems } = await openPage({
-    items: [project, { type: 'folder', name: 'Kept', path: kept, kiActive: true }],
+    items: [project, { type: 'folder', name: 'Kept', path: kept, kiActive: true },
+      { type: 'folder', name: 'entfernt', path: removed, kiActive: true }],
     excluded: [excluded],
   });
-  await page.evaluate((path) => tarvoRemovedPaths.add(path), removed);
+  // The user took "entfernt" out; the file still lists it (its save is not through yet).
+  await page.evaluate((path) => { state.items = state.items.filter((i) => i.path !== path); }, removed);
   // The page stores the folder's identity it has just taken; a server writes after that.
   await storedWhen(appData, (saved) => saved.items?.some((i) => i.path === kept && i.folder_id));
 

@@ -208,10 +208,9 @@ function tarvoFolderIdOf(path) {
   }, function () { return null; });
 }
 
-// A path taken (back) into the app: it is no longer excluded or recorded as removed.
+// A path taken (back) into the app: it is no longer excluded.
 function tarvoTakeBackPath(path) {
   state.excluded = state.excluded.filter(function (entry) { return entry !== path; });
-  tarvoRemovedPaths.delete(path);
 }
 
 function addFolderToTarvo() {
@@ -400,20 +399,11 @@ function tarvoFollowRename(from, to) {
   var toName = tarvoNameOfPath(to);
   // The item, everything stored for the renamed entry and below it, and the projects'
   // paths follow it: a red file inside a renamed folder stays red under its new path.
-  // The old paths are recorded as taken out of the app, so that the save does not bring
-  // them back into the projects that stored them.
-  var followRecorded = function (path) {
-    var moved = follow(path);
-    if (moved !== path) {
-      tarvoRemovedPaths.add(path);
-      tarvoRemovedPaths.delete(moved);
-    }
-    return moved;
-  };
+  // The old paths are ones the page knows and no longer holds: the save leaves them out.
   state.items.forEach(function (item) {
     if (!item) return;
     if (item.type === 'project') {
-      item.folderPaths = (item.folderPaths || []).map(followRecorded);
+      item.folderPaths = (item.folderPaths || []).map(follow);
     } else if (typeof item.path === 'string') {
       if (item.path === from) item.name = toName;
       item.path = follow(item.path);
@@ -516,9 +506,6 @@ function _deleteFromDisk(encodedPath, encodedName, alsoTarvo) {
       Object.keys(state.permissions).forEach(function (key) {
         if (tarvoSameLevelKey(key, path)) delete state.permissions[key];
       });
-      // As when the entry is taken out of the app: the save must not bring the path back
-      // into the projects that stored it.
-      tarvoRemovedPaths.add(path);
     } else {
       // The shared folder around the entry is switched off for AI clients until the
       // deletion has finished, so no server process walks the folder meanwhile.
@@ -594,7 +581,9 @@ function tarvoRefreshOpenFolder() {
   if (!v || v.length < 2 || v[0] === 'PROJEKT') return Promise.resolve(false);
   var real = resolveRealPath(v);
   if (real === null || document.hidden || tarvoListingsReading.has(real)) return Promise.resolve(false);
-  tarvoRefreshRunning = tarvoInvoke('read_directory', { path: real, token: tarvoHeldToken(real) }).then(function (contents) {
+  // A reading that never answers would stop the re-reads for the session: it is given up
+  // (tarvoWithin) and the next turn reads again.
+  tarvoRefreshRunning = tarvoWithin(tarvoInvoke('read_directory', { path: real, token: tarvoHeldToken(real) })).then(function (contents) {
     if (contents && contents.unchanged === true) return false;
     var entries = contents && Array.isArray(contents.entries) ? contents.entries : [];
     if (typeof tarvoFilterEntries === 'function') entries = tarvoFilterEntries(entries);

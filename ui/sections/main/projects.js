@@ -175,10 +175,8 @@ function removeFolderFromProject(encodedId, encodedPath) {
     var project = tarvoProjectById(id);
     if (!yes || !project || (project.folderPaths || []).indexOf(path) < 0) return false;
     project.folderPaths = project.folderPaths.filter(function (member) { return member !== path; });
-    // The program's merge keeps every path of a stored project that the save lacks, unless
-    // the save lists it as removed; in another project the page still holds it, the save
-    // sends it there.
-    tarvoRemovedPaths.add(path);
+    // A path the page read in the project and no longer holds stays out of the file; in
+    // another project the page still holds it, the save sends it there.
     showToast(t('proj_folder_removed'));
     var scroll = tarvoGrabScroll();
     renderAll();
@@ -243,7 +241,6 @@ function removeItemFromTarvo(path) {
   });
   Array.from(expandedPaths).forEach(function (open) { if (_isSubPath(open, path)) expandedPaths.delete(open); });
   state.items.splice(state.items.indexOf(item), 1);
-  tarvoRemovedPaths.add(path);
   var v = state.currentPath;
   if (v.length > 1 && v[0] === 'Tarvo' && v[1] === item.name) navigateTo(['Tarvo']);
   else renderAll();

@@ -21,10 +21,11 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoChangeRefused,
-//   tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoStateLoaded,
-//   tarvoStateLoadError, tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+//   tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows,
+//   tarvoReadLearn, tarvoReadSuperseded, tarvoStateLoaded, tarvoStateLoadError,
+//   TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
-//   tarvoRemovedPaths, TARVO_PROJECT_PREFIX.
+//   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
 window.tarvoLastSegment = tarvoLastSegment;
 window.tarvoParentPath = tarvoParentPath;
@@ -54,13 +55,16 @@ window.tarvoChangeRefused = tarvoChangeRefused;
 window.tarvoChangeWrite = tarvoChangeWrite;
 window.tarvoAnswerCheck = tarvoAnswerCheck;
 window.tarvoAskAfterChanges = tarvoAskAfterChanges;
+window.tarvoWithin = tarvoWithin;
+window.tarvoReadKnows = tarvoReadKnows;
+window.tarvoReadLearn = tarvoReadLearn;
+window.tarvoReadSuperseded = tarvoReadSuperseded;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
 window.tarvoStateLoaded = false;
 // Why the last loading of the stored state failed; null while it has not failed.
 window.tarvoStateLoadError = null;
-window.tarvoRemovedPaths = new Set();
 var tarvoStoredPolicy = null;
 
 window.TARVO_PROJECT_PREFIX = '__project__:';
@@ -110,6 +114,29 @@ function tarvoPolicyForbids(member) {
   return !!(tarvoStoredPolicy && tarvoStoredPolicy[member] === false);
 }
 
+// ---- Calls that are never answered
+
+// How long the page waits for an answer of the program before it gives up on it: a call
+// that is never answered (a command stuck behind a hung disk, a lost message) would hold a
+// pass, and every pass waiting for the changes it writes, for the rest of the session.
+var TARVO_ANSWER_PATIENCE_MS = 20000;
+
+// `promise`, or its rejection with the program's own "Zeitlimit ueberschritten" (which the
+// page says in its language) once the patience is over. An answer after that changes
+// nothing: whoever waited has gone on, and its next turn asks again.
+function tarvoWithin(promise) {
+  return new Promise(function (resolve, reject) {
+    var timer = setTimeout(function () { reject('Zeitlimit ueberschritten'); }, TARVO_ANSWER_PATIENCE_MS);
+    Promise.resolve(promise).then(function (value) {
+      clearTimeout(timer);
+      resolve(value);
+    }, function (error) {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
+}
+
 // ---- Answers asked for before a change
 //
 // The passes that read back what the page's changes write (the stored state every few
@@ -127,7 +154,8 @@ var tarvoChangesUnwritten = 0;
 var tarvoWrittenWaiters = [];
 
 // Counts a change that `write` (answering a promise, or a value) stores; until that promise
-// settles the change counts as unwritten. Answers what `write` answers.
+// settles, or the page's patience with it is over, the change counts as unwritten. Answers
+// what `write` answers.
 function tarvoChangeWrite(write) {
   tarvoChangeCount += 1;
   tarvoChangesUnwritten += 1;
@@ -145,7 +173,7 @@ function tarvoChangeWrite(write) {
     written();
     throw error;
   }
-  sent.then(written, written);
+  tarvoWithin(sent).then(written, written);
   return sent;
 }
 
@@ -159,16 +187,122 @@ function tarvoAnswerCheck() {
 
 // Asks with `ask` (answering a promise) once every change is written, and again for as long
 // as a change came between asking and the answer; resolves to the first answer that no
-// change of the page is newer than (a failure of `ask` goes to the caller).
+// change of the page is newer than (a failure of `ask`, or no answer within the patience,
+// goes to the caller).
 function tarvoAskAfterChanges(ask) {
   var settled = tarvoChangesUnwritten === 0 ? Promise.resolve()
     : new Promise(function (wake) { tarvoWrittenWaiters.push(wake); });
   return settled.then(function () {
     var fresh = tarvoAnswerCheck();
-    return Promise.resolve(ask()).then(function (answer) {
+    return tarvoWithin(ask()).then(function (answer) {
       return fresh() ? answer : tarvoAskAfterChanges(ask);
     });
   });
+}
+
+// ---- What the page last read of the shared entries and projects
+//
+// The program keeps what the state file gained since the page last read it (a backup
+// folder the backup step registered, a path added to a project) and leaves out what the
+// page no longer holds of what it read: each save sends that reading along ("lastRead").
+// The page knows an entry once it read it from the file, took it in, or sent it; an entry
+// it knows and no longer holds, the user took out. A reading of the file that no change of
+// the page is newer than supersedes what the page knew: what the file no longer holds is
+// forgotten, so a path the user took out and the program adds again later is the
+// program's again. Shared entries are known by path, a project's paths by its id and path;
+// paths are compared as the program's merge compares them (tarvoEntryForm).
+var tarvoRead = { entries: new Map(), projects: new Map() };
+
+// The form in which the page and the program's merge tell two entries apart: a path written
+// on Windows in any case and with either separator, any other path exactly, less its
+// closing "/"s.
+function tarvoEntryForm(path) {
+  var text = String(path);
+  if (tarvoIsWindowsKey(text)) return tarvoWindowsForm(text);
+  var trimmed = text.replace(/\/+$/, '');
+  return trimmed || (text ? '/' : '');
+}
+
+function tarvoKnownPaths(known, projectId) {
+  var paths = known.projects.get(projectId);
+  if (!paths) known.projects.set(projectId, paths = new Map());
+  return paths;
+}
+
+// Adds the shared entries and project paths of `items` (as the file holds them) to `known`.
+function tarvoKnowItems(known, items) {
+  (Array.isArray(items) ? items : []).forEach(function (item) {
+    if (!item || typeof item !== 'object') return;
+    if (item.type !== 'project') {
+      if (typeof item.path === 'string' && item.path) known.entries.set(tarvoEntryForm(item.path), item.path);
+      return;
+    }
+    if (typeof item.id !== 'string' || !item.id) return;
+    var paths = tarvoKnownPaths(known, item.id);
+    tarvoTextList(item.folderPaths).forEach(function (member) {
+      if (member) paths.set(tarvoEntryForm(member), member);
+    });
+  });
+  return known;
+}
+
+// What the page knows now: what it read, and what it holds.
+function tarvoReadWithPage() {
+  var known = { entries: new Map(tarvoRead.entries), projects: new Map() };
+  tarvoRead.projects.forEach(function (paths, id) { known.projects.set(id, new Map(paths)); });
+  return tarvoKnowItems(known, state.items);
+}
+
+// What loadState read: the page knows exactly the file's entries and projects.
+function tarvoReadTake(items) {
+  tarvoRead = tarvoKnowItems({ entries: new Map(), projects: new Map() }, items);
+}
+
+// Whether the page knows `path`: as a shared entry, or with `projectId` as a path of that
+// project.
+function tarvoReadKnows(path, projectId) {
+  if (projectId === undefined) return tarvoRead.entries.has(tarvoEntryForm(path));
+  var paths = tarvoRead.projects.get(projectId);
+  return !!paths && paths.has(tarvoEntryForm(path));
+}
+
+// The page took `path` in from the file: as a shared entry, or with `projectId` into that
+// project.
+function tarvoReadLearn(path, projectId) {
+  var paths = projectId === undefined ? tarvoRead.entries : tarvoKnownPaths(tarvoRead, projectId);
+  paths.set(tarvoEntryForm(path), path);
+}
+
+// `items` of a reading that no change of the page is newer than: what the page knew or
+// holds stays known where the file holds it; the rest is forgotten.
+function tarvoReadSuperseded(items) {
+  var known = tarvoReadWithPage();
+  var kept = { entries: new Map(), projects: new Map() };
+  (Array.isArray(items) ? items : []).forEach(function (item) {
+    if (!item || typeof item !== 'object') return;
+    if (item.type !== 'project') {
+      var form = typeof item.path === 'string' && item.path ? tarvoEntryForm(item.path) : null;
+      if (form !== null && known.entries.has(form)) kept.entries.set(form, item.path);
+      return;
+    }
+    if (typeof item.id !== 'string' || !known.projects.has(item.id)) return;
+    var held = known.projects.get(item.id);
+    var paths = tarvoKnownPaths(kept, item.id);
+    tarvoTextList(item.folderPaths).forEach(function (member) {
+      if (member && held.has(tarvoEntryForm(member))) paths.set(tarvoEntryForm(member), member);
+    });
+  });
+  tarvoRead = kept;
+}
+
+// The page's last reading as the save sends it: every shared entry and project path it
+// knows, those it holds included.
+function tarvoReadList() {
+  var known = tarvoReadWithPage();
+  var list = [];
+  known.entries.forEach(function (path) { list.push({ type: 'folder', path: path }); });
+  known.projects.forEach(function (paths, id) { list.push({ type: 'project', id: id, folderPaths: Array.from(paths.values()) }); });
+  return list;
 }
 
 // ---- The levels the rows show
@@ -240,7 +374,7 @@ function tarvoAskLevels(paths) {
   var wanted = (paths || []).filter(function (path) { return typeof path === 'string' && path; });
   if (!wanted.length) return Promise.resolve(false);
   var request = ++tarvoLevelRequests;
-  return tarvoInvoke('resolve_levels', { paths: wanted }).then(function (answers) {
+  return tarvoWithin(tarvoInvoke('resolve_levels', { paths: wanted })).then(function (answers) {
     var changed = false;
     wanted.forEach(function (path, i) {
       var verdict = tarvoVerdictFrom(Array.isArray(answers) ? answers[i] : null);
@@ -460,16 +594,16 @@ function tarvoMovePathKeys(from, to) {
 // Checks a loaded folder or file on disk: an entry whose path is gone is looked for by its
 // identity in the old parent folder. Resolves to true when the entry changed.
 function tarvoFollowEntry(entry) {
-  return tarvoInvoke('check_path', { path: entry.path }).then(function (check) {
+  return tarvoWithin(tarvoInvoke('check_path', { path: entry.path })).then(function (check) {
     if (check && check.exists) {
       if (entry.folder_id) return false;
-      return tarvoInvoke('get_folder_id', { path: entry.path }).then(function (answer) {
+      return tarvoWithin(tarvoInvoke('get_folder_id', { path: entry.path })).then(function (answer) {
         entry.folder_id = answer && typeof answer.id === 'string' ? answer.id : null;
         return entry.folder_id !== null;
       });
     }
     if (!tarvoIdentityHasBirth(entry.folder_id)) return false;
-    return tarvoInvoke('find_renamed_path_by_id', { path: entry.path, folderId: entry.folder_id }).then(function (found) {
+    return tarvoWithin(tarvoInvoke('find_renamed_path_by_id', { path: entry.path, folderId: entry.folder_id })).then(function (found) {
       if (!found || found.found !== true || found.renamed !== true || typeof found.new_path !== 'string') return false;
       tarvoMovePathKeys(entry.path, found.new_path);
       entry.path = found.new_path;
@@ -492,6 +626,9 @@ function loadState() {
   return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); }).then(function (text) {
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
     if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
+    // As read, before any entry follows its folder to a new path: the old path then counts
+    // as taken out by the page, and the save leaves it out.
+    tarvoReadTake(saved.items);
     var items = [];
     (Array.isArray(saved.items) ? saved.items : []).forEach(function (item) {
       if (!item || typeof item !== 'object') return;
@@ -565,7 +702,7 @@ function tarvoStateForSave() {
     out[key] = state[key];
   });
   out.firstStart = false;
-  out.removedPaths = Array.from(tarvoRemovedPaths);
+  out.lastRead = { items: tarvoReadList() };
   return out;
 }
 
@@ -602,7 +739,10 @@ function tarvoSaveNow() {
     console.error('[TARVO] saveState: not saved, the stored state could not be loaded');
     return Promise.resolve(false);
   }
-  return tarvoInvoke('save_state', { stateJson: JSON.stringify(window.tarvoStateForSave()) }).then(function (answer) {
+  var sent = JSON.stringify(window.tarvoStateForSave());
+  // What this save sends the page knows from now on: once it is out again, the user took it out.
+  tarvoRead = tarvoReadWithPage();
+  return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent })).then(function (answer) {
     // The stored file was damaged (another program cut or broke it) and was set aside
     // before this save replaced it: the user learns where its text lies.
     if (answer && typeof answer.corrupt_copy === 'string') tarvoNotice({ message: t('state_damaged_set_aside'), detail: answer.corrupt_copy });

@@ -199,21 +199,22 @@ window.tarvoBackupSyncBusy = false;
 // state file. Resolves true when the page gained something (and was redrawn); never fails.
 // After a failed load it takes nothing: the page would show shares while it still may not
 // save, and only a load that succeeds (the content area offers it) ends that state.
-// An answer may be older than a change of the page (asked for before it, or while it was
-// still on its way to the file: tarvoAnswerCheck). It is merged under the change, never
-// over it: what a change takes out stays recorded (tarvoRemovedPaths, the exclusions, which
-// the program's merge follows too) and is looked at as each entry or path is taken, so
-// only what the program added comes in. Dropped, that would be lost for good, since a save
-// never carries entries the page lacks: when the answer was older, the page saves again.
+// Only what the page does not know yet comes in (tarvoReadKnows): an entry it knows and no
+// longer holds, the user took out, also where the answer is older than that change (asked
+// for before it, or while it was still on its way to the file); excluded paths stay out
+// too. Whatever the page has not taken in yet, its saves leave in the file, so an answer
+// that comes late, or a call that gives up (tarvoWithin) and is asked again at the next
+// turn, loses nothing. A reading that no change is newer than supersedes what the page
+// knew (tarvoReadSuperseded).
 function syncBackups() {
   if (tarvoBackupSyncBusy || tarvoStateLoadError) return Promise.resolve(false);
   tarvoBackupSyncBusy = true;
   var added = false;
   var fresh = null;
-  var takenOut = function (path) { return tarvoRemovedPaths.has(path) || isExcludedPath(path); };
+  var takenOut = function (path) { return tarvoReadKnows(path) || isExcludedPath(path); };
   return Promise.resolve().then(function () {
     fresh = tarvoAnswerCheck();
-    return tarvoInvoke('load_state');
+    return tarvoWithin(tarvoInvoke('load_state'));
   }).then(function (text) {
     if (text == null || text === '' || text === 'null') return null;
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
@@ -229,7 +230,7 @@ function syncBackups() {
       return step.then(function () {
         if (takenOut(item.path)) return null;
         if (state.items.some(function (own) { return own && typeof own.path === 'string' && tarvoSameEntryPath(own.path, item.path); })) return null;
-        return tarvoInvoke('check_path', { path: item.path }).then(function (check) {
+        return tarvoWithin(tarvoInvoke('check_path', { path: item.path })).then(function (check) {
           // Looked at again: the page may have changed while the program looked.
           if (!check || check.exists !== true || takenOut(item.path)) return;
           if (state.items.some(function (own) { return own && own.path === item.path; })) return;
@@ -239,6 +240,7 @@ function syncBackups() {
             path: item.path, kiActive: item.kiActive !== false,
             folder_id: typeof item.folder_id === 'string' ? item.folder_id : null,
           });
+          tarvoReadLearn(item.path);
           added = true;
         });
       });
@@ -250,16 +252,17 @@ function syncBackups() {
         if (!own) return;
         own.folderPaths = Array.isArray(own.folderPaths) ? own.folderPaths : [];
         item.folderPaths.forEach(function (path) {
-          // A path taken out of the app here may still stand in a file saved before.
-          if (typeof path !== 'string' || !path || tarvoRemovedPaths.has(path)) return;
+          // Known to the project and not held: taken out of it here, though a file saved
+          // before may still list it.
+          if (typeof path !== 'string' || !path || tarvoReadKnows(path, own.id)) return;
           if (own.folderPaths.some(function (held) { return tarvoSameEntryPath(held, path); })) return;
           own.folderPaths.push(path);
+          tarvoReadLearn(path, own.id);
           added = true;
         });
       });
-      if (!added) return;
-      renderAll();
-      if (!fresh()) scheduleSave();
+      if (fresh()) tarvoReadSuperseded(stored);
+      if (added) renderAll();
     });
   }).catch(function (error) {
     console.warn('[Tarvo] Backups abgleichen:', error);
