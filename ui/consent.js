@@ -615,7 +615,7 @@ function fillCard(texts, addresses) {
     list.appendChild(item);
   });
   body.appendChild(list);
-  var links = el('div', 'display:flex;gap:16px;flex-wrap:wrap;margin:10px 0 12px;font-size:12px');
+  var links = el('div', 'display:flex;gap:16px;flex-wrap:wrap;margin-top:10px;font-size:12px');
   [[addresses.__AGB_URL__, texts.agbLink], [addresses.__DS_URL__, texts.dsLink]].forEach(function (pair) {
     var anchor = el('a', 'color:var(--accent,#003C20);text-decoration:underline', '\u2197 ' + pair[1]);
     anchor.href = pair[0];
@@ -623,16 +623,18 @@ function fillCard(texts, addresses) {
     links.appendChild(anchor);
   });
   body.appendChild(links);
-  var row = el('div', 'display:flex;gap:10px;align-items:flex-start;border-top:1px solid var(--border,#d4d0c8);padding-top:12px');
+  // The statement stands below the scrolling points, above the footer: whole and in view
+  // beside the start button however long it runs in a language and however small the window.
+  var row = el('div', 'display:flex;gap:10px;align-items:flex-start;border-top:1px solid var(--border,#d4d0c8);' +
+    'margin:0 20px;padding:12px 0;flex-shrink:0');
   var box = el('input', 'width:15px;height:15px;margin:2px 0 0;flex-shrink:0;accent-color:var(--accent,#003C20);cursor:pointer');
   box.type = 'checkbox';
   box.id = '_tarvo_consent_cb';
-  var label = el('label', 'font-size:13px;line-height:1.5;cursor:pointer');
+  var label = el('label', 'font-size:13px;line-height:1.5;cursor:pointer;min-width:0;overflow-wrap:anywhere');
   label.htmlFor = '_tarvo_consent_cb';
   fillStatement(label, texts.checkLabel, addresses);
   row.appendChild(box);
   row.appendChild(label);
-  body.appendChild(row);
 
   var footer = el('div', 'background:var(--tarvo-popup2,#edeae3);padding:12px 20px 10px;flex-shrink:0;text-align:center');
   var button = el('button', 'width:100%;font-size:14px;font-weight:600;color:#fff;background:#9ca3af;border:none;' +
@@ -650,6 +652,7 @@ function fillCard(texts, addresses) {
 
   card.appendChild(header);
   card.appendChild(body);
+  card.appendChild(row);
   card.appendChild(footer);
   overlay.appendChild(card);
 

@@ -26,11 +26,13 @@ after(() => stopPageSession({ browser, shim, appData }));
 // The page runs on Playwright's clock: with `clock` its timers run only as the test moves
 // the clock on, else the clock goes at its own pace and the test may skip ahead. The names
 // of the commands the page sends collect in window.__sent from its first script on. With
-// `full` the page storage takes nothing more once seeded.
-async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false, full = false } = {}) {
+// `full` the page storage takes nothing more once seeded. `theme` is the stored choice of
+// theme ("hell" or "dunkel"), `size` the window's [width, height].
+async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false, full = false, theme = null,
+  size = [920, 620] } = {}) {
   appData.writeState({ firstStart: false, items: [], ...state });
-  const context = await browser.newContext({ viewport: { width: 920, height: 620 }, locale, termsAccepted: false });
-  await context.addInitScript(([key, value, full]) => {
+  const context = await browser.newContext({ viewport: { width: size[0], height: size[1] }, locale, termsAccepted: false });
+  await context.addInitScript(([key, value, full, theme]) => {
     window.__sent = [];
     let bridge;
     Object.defineProperty(window, '__TARVO__', {
@@ -44,9 +46,10 @@ async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = fa
     if (!sessionStorage.getItem('__seeded')) {
       sessionStorage.setItem('__seeded', '1');
       if (value !== null) localStorage.setItem(key, value);
+      if (theme !== null) localStorage.setItem('tarvo_theme', theme);
     }
     if (full) Storage.prototype.setItem = () => { throw new DOMException('Speicher voll', 'QuotaExceededError'); };
-  }, [KEY, entry, full]);
+  }, [KEY, entry, full, theme]);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -283,6 +286,54 @@ test('the start button keeps its place while the hint comes and goes, and when s
   assert.deepEqual(await place(), first, 'after ticking');
   assert.deepEqual(problems, []);
   await close();
+});
+
+// The box of the statement's text lines: each is seen where it stands, and none reaches
+// the footer or the card's edge.
+async function statementPlace(page) {
+  return page.evaluate(() => {
+    const card = document.getElementById('_tarvo_consent_modal').getBoundingClientRect();
+    const label = document.querySelector('label[for="_tarvo_consent_cb"]');
+    const footer = document.getElementById('_tarvo_consent_btn').parentElement;
+    const range = document.createRange();
+    range.selectNodeContents(label);
+    const lines = [...range.getClientRects()].filter((r) => r.width > 0);
+    const hidden = lines.filter((r) => !label.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    const box = label.getBoundingClientRect();
+    const last = footer.lastElementChild.getBoundingClientRect();
+    return {
+      lines: new Set(lines.map((r) => Math.round(r.y))).size,
+      hidden: hidden.length,
+      aboveFooter: box.bottom <= footer.getBoundingClientRect().top,
+      insideCard: box.left >= card.left && box.right <= card.right && box.top >= card.top,
+      footerWhole: last.bottom <= card.bottom && card.bottom <= innerHeight,
+      theme: document.documentElement.getAttribute('data-tarvo-theme'),
+    };
+  });
+}
+
+// The smallest window the app allows is 680 × 420 (its default 920 × 620); Russian has the
+// tallest header and footer there, so the least room between them.
+test('the statement beside the tick box stands whole above the footer in long languages, light and dark (screenshots)', async () => {
+  const cases = [
+    { locale: 'ar-EG', theme: 'hell', size: [680, 420], shot: 'ar-hell' },
+    { locale: 'ar-EG', theme: 'dunkel', size: [680, 420], shot: 'ar-dunkel' },
+    { locale: 'ar-EG', theme: 'dunkel', size: [920, 620] },
+    { locale: 'de-DE', theme: 'hell', size: [680, 420], shot: 'de-hell' },
+    { locale: 'de-DE', theme: 'dunkel', size: [680, 420], shot: 'de-dunkel' },
+    { locale: 'ru-RU', theme: 'hell', size: [680, 420] },
+  ];
+  for (const c of cases) {
+    const { page, problems, close } = await openPage({ locale: c.locale, theme: c.theme, size: c.size, state: { firstStart: true } });
+    await page.waitForSelector('#_tarvo_consent_modal');
+    const name = `${c.locale} ${c.theme} ${c.size.join('×')}`;
+    const place = await statementPlace(page);
+    assert.deepEqual(place, { ...place, hidden: 0, aboveFooter: true, insideCard: true, footerWhole: true, theme: c.theme }, name);
+    assert.ok(place.lines >= 2, `${name}: ${place.lines} lines`);
+    if (c.shot) await page.screenshot({ path: join(shotDir, `page-consent-small-${c.shot}.png`) });
+    assert.deepEqual(problems, [], name);
+    await close();
+  }
 });
 
 // The card in the system's language, one page per language. The English card comes first:
