@@ -2,7 +2,8 @@
 // covers the page with a card of the terms' main points, a tick control and a start button.
 // The acceptance is kept in page storage (tarvo_terms_accepted) and in the profile of the
 // stored state; when page storage was cleared, the profile's acceptance closes the gate 3 s
-// after load and repairs the entry. The backend never asks for it.
+// after load and repairs the entry. The backend never asks for it. While the gate stands
+// it holds the page: nothing behind the veil takes the focus, a click or a key.
 // The gate speaks the page's language: its veil stands at once, its card is written once
 // the page has chosen the language of this start (on a first start the system's). Until
 // the terms are accepted the page stores nothing: its saves send nothing, and what waits
@@ -504,11 +505,104 @@ function refuse() {
   }, 60);
 }
 
+// ---- The page behind the gate
+// While the gate stands, nothing behind it takes the focus, a click or a key: each part of
+// the page is made inert, also a part added meanwhile, and keys reach the card alone. The
+// title bar's drag stretch stays live, so the window can still be moved; it takes neither
+// focus nor key. A dialog raised in front of the gate (aria-modal) answers for itself.
+
+var stilled = [];
+var watchers = [];
+
+function still(element) {
+  if (element.nodeType !== 1 || element === overlay || element.inert) return;
+  if (element.getAttribute('aria-modal') === 'true' || element.hasAttribute('data-tarvo-drag-region')) return;
+  if (element.querySelector('[data-tarvo-drag-region]')) {
+    stillChildrenOf(element);
+    return;
+  }
+  element.inert = true;
+  stilled.push(element);
+}
+
+function stillChildrenOf(parent) {
+  Array.prototype.forEach.call(parent.children, still);
+  var watcher = new MutationObserver(function (records) {
+    records.forEach(function (record) { record.addedNodes.forEach(still); });
+  });
+  watcher.observe(parent, { childList: true });
+  watchers.push(watcher);
+}
+
+// The card's controls in the order Tab visits them.
+function focusStops() {
+  if (!card) return [];
+  return Array.prototype.filter.call(card.querySelectorAll('a[href], button, input'), function (element) {
+    return !element.disabled && element.tabIndex >= 0 && element.getClientRects().length > 0;
+  });
+}
+
+// Tab and Shift+Tab go round the card's controls; from the card itself or from nowhere
+// they enter it at its first or its last.
+function turnTab(event) {
+  event.preventDefault();
+  var stops = focusStops();
+  if (!stops.length) return;
+  var at = stops.indexOf(document.activeElement);
+  var next = at < 0 ? (event.shiftKey ? stops.length - 1 : 0) : at + (event.shiftKey ? -1 : 1);
+  stops[(next + stops.length) % stops.length].focus();
+}
+
+// On the window's capture, before any listener of the page: a key aimed at the gate or at
+// nothing goes no further than its default action (Space ticks, Enter presses).
+function holdKeys(event) {
+  if (!overlay) return;
+  var target = event.target;
+  var nowhere = !target || target === document || target === document.body || target === document.documentElement;
+  if (!nowhere && !overlay.contains(target)) return;
+  event.stopPropagation();
+  if (event.type === 'keydown' && event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) turnTab(event);
+}
+
+// A press beside the card leaves the focus where it was, so it never falls out of the gate.
+function keepFocus(event) {
+  var target = event.target;
+  if (!overlay || (card && card.contains(target))) return;
+  if (target && target.closest && target.closest('[aria-modal="true"]') && !overlay.contains(target)) return;
+  event.preventDefault();
+}
+
+var HELD_KEYS = ['keydown', 'keypress', 'keyup'];
+
+function holdPage() {
+  stillChildrenOf(document.body);
+  HELD_KEYS.forEach(function (type) { window.addEventListener(type, holdKeys, true); });
+  window.addEventListener('mousedown', keepFocus, true);
+}
+
+function freePage() {
+  HELD_KEYS.forEach(function (type) { window.removeEventListener(type, holdKeys, true); });
+  window.removeEventListener('mousedown', keepFocus, true);
+  watchers.forEach(function (watcher) { watcher.disconnect(); });
+  watchers = [];
+  stilled.forEach(function (element) { element.inert = false; });
+  stilled = [];
+}
+
 function releasePage(fade, removeAfter) {
   var veil = overlay;
   overlay = null;
   card = null;
   if (!veil) return;
+  var focusInGate = veil.contains(document.activeElement);
+  freePage();
+  // Who worked the card goes on at the page's first stop, the chosen tab; the focus must
+  // leave the fading card at once, or a second Enter would press its button again.
+  if (focusInGate) {
+    var tab = document.querySelector('#kt-tabs [aria-selected="true"]');
+    if (tab) tab.focus();
+    else document.activeElement.blur();
+  }
   document.body.style.overflow = bodyOverflow;
   veil.style.transition = 'opacity ' + fade + 's';
   veil.style.opacity = '0';
@@ -578,6 +672,7 @@ function injectVeil() {
     if (target === overlay) pulse();
   });
   document.body.appendChild(overlay);
+  holdPage();
   bodyOverflow = document.body.style.overflow;
   // The page stays still behind the gate. A body the page already clips stays clipped:
   // "hidden" could still be scrolled by a focus, and would take veil and card with it.
@@ -592,6 +687,9 @@ function fillCard(texts, addresses) {
     'width:calc(100vw - 48px);max-width:560px;max-height:88vh;display:flex;flex-direction:column;overflow:hidden;' +
     'box-shadow:0 12px 48px rgba(0,0,0,.45);font-family:Manrope,system-ui,sans-serif;color:var(--txt,#1a1a1a)');
   card.id = '_tarvo_consent_modal';
+  // Focused itself when it opens, so a reader starts at its title; it draws no ring.
+  card.tabIndex = -1;
+  card.style.outline = 'none';
   card.setAttribute('role', 'dialog');
   card.setAttribute('aria-modal', 'true');
   card.setAttribute('aria-labelledby', '_tarvo_consent_title');
@@ -655,6 +753,8 @@ function fillCard(texts, addresses) {
   card.appendChild(row);
   card.appendChild(footer);
   overlay.appendChild(card);
+  var active = document.activeElement;
+  if (!active || active === document.body || active.closest('[inert]')) card.focus({ preventScroll: true });
 
   box.addEventListener('change', function () { setTicked(box.checked); });
   button.addEventListener('click', function () {

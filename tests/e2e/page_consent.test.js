@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, runClock, until,
-  pauseClock } from './bridge_shim.js';
+  pauseClock, bridgeIdle, bridgeCalls } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -284,6 +284,113 @@ test('the start button keeps its place while the hint comes and goes, and when s
   await page.click('#_tarvo_consent_cb');
   assert.equal(await page.isVisible('#_tarvo_consent_hint'), false);
   assert.deepEqual(await place(), first, 'after ticking');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// What has the focus: an element's id, else its text.
+const focused = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  return active === document.body ? 'nothing' : active.id || active.textContent.trim();
+});
+
+test('while the gate stands only its card takes the focus, a click or a key; accepting gives the page back', async () => {
+  const { page, problems, close } = await openPage();
+  await page.waitForSelector('#_tarvo_consent_modal');
+  const stops = await page.$$eval('#_tarvo_consent_modal a, #_tarvo_consent_modal input, #_tarvo_consent_modal button',
+    (all) => all.map((e) => e.id || e.textContent.trim()));
+  assert.equal(stops.length, 6, stops.join(' | '));
+  const [first, last] = [stops[0], stops.at(-1)];
+  // The card has the focus once it is there, so a reader starts at its title.
+  assert.equal(await focused(page), '_tarvo_consent_modal');
+  // What the page's own key listeners hear from now on, and what each click reaches.
+  await page.evaluate(() => {
+    window.__heard = [];
+    window.__reached = [];
+    document.addEventListener('keydown', (e) => window.__heard.push(e.key));
+    document.addEventListener('click', (e) => {
+      const control = e.target.closest('button, [role="tab"]');
+      window.__reached.push(control ? control.id || control.title : 'none');
+    }, true);
+  });
+
+  // Round the card with Tab and back with Shift+Tab, twice over its ends.
+  const walk = async (key, count) => {
+    const seen = [];
+    for (let i = 0; i < count; i++) {
+      await page.keyboard.press(key);
+      seen.push(await focused(page));
+    }
+    return seen;
+  };
+  await page.focus('#_tarvo_consent_modal');
+  assert.deepEqual(await walk('Tab', stops.length * 2), [...stops, ...stops]);
+  assert.deepEqual(await walk('Shift+Tab', stops.length * 2), [...stops.slice(0, -1).reverse(), last, ...stops.slice(0, -1).reverse(), last]);
+  const ends = [
+    { from: 'the card', key: 'Tab', to: first },
+    { from: 'the card', key: 'Shift+Tab', to: last },
+    { from: 'the last', key: 'Tab', to: first },
+    { from: 'the first', key: 'Shift+Tab', to: last },
+    { from: 'nowhere', key: 'Tab', to: first },
+    { from: 'nowhere', key: 'Shift+Tab', to: last },
+  ];
+  for (const c of ends) {
+    await page.evaluate(([from, index]) => {
+      if (from === 'nowhere') document.activeElement.blur();
+      else if (from === 'the card') document.getElementById('_tarvo_consent_modal').focus();
+      else document.querySelectorAll('#_tarvo_consent_modal a, #_tarvo_consent_modal input, #_tarvo_consent_modal button')[index].focus();
+    }, [c.from, c.from === 'the last' ? stops.length - 1 : 0]);
+    await page.keyboard.press(c.key);
+    assert.equal(await focused(page), c.to, `${c.key} from ${c.from}`);
+  }
+
+  // Nothing behind the veil takes the focus, neither in the title bar nor below it.
+  const behind = ['#kt-tab-apps', '#kt-tab-dateien', '#tb-power-btn', '.tb-controls > button:nth-child(2)', '.tb-controls > button:nth-child(3)',
+    '.tb-ctrl.close', '#sb-settings-btn', '#tarvo-search-input', '#drop-zone'];
+  await page.focus('#_tarvo_consent_cb');
+  for (const selector of behind) {
+    await page.$eval(selector, (e) => e.focus());
+    assert.equal(await focused(page), '_tarvo_consent_cb', selector);
+  }
+  // The page's shortcuts (the next tab, the apps tab, the search field) and Escape go unheard.
+  for (const key of ['Control+Tab', 'Alt+a', 'Control+f', 'Escape', 'x']) await page.keyboard.press(key);
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
+  assert.equal(await focused(page), '_tarvo_consent_cb');
+  // A click on a tab, the power pill or a window button reaches none of them.
+  const middle = (selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  const titleBar = ['#kt-tab-apps', '#tb-power-btn', '.tb-controls > button:nth-child(2)', '.tb-controls > button:nth-child(3)', '.tb-ctrl.close'];
+  for (const selector of titleBar) await page.mouse.click(...await middle(selector));
+  await bridgeIdle(page);
+  assert.deepEqual(await page.evaluate(() => window.__reached), Array(titleBar.length).fill('none'));
+  const windowCalls = (calls) => calls.filter((name) => /^window\.(minimize|toggle_maximize|close)$/.test(name));
+  assert.deepEqual(windowCalls(await bridgeCalls(page)), []);
+  assert.deepEqual(await page.evaluate(() => window.__sent.filter((c) => c === 'toggle_tarvo_enabled')), []);
+  assert.equal(await page.getAttribute('#kt-tab-dateien', 'aria-selected'), 'true');
+  assert.equal(await gateShown(page), true);
+  // Neither those clicks nor one on the veil took the focus out of the card.
+  await page.mouse.click(20, 600);
+  assert.equal(await focused(page), '_tarvo_consent_cb');
+
+  // Accepted by keys alone: Space ticks, Enter starts. The focus goes on at the chosen tab,
+  // and the page takes focus, keys and clicks again.
+  await page.keyboard.press('Space');
+  assert.equal(await page.isChecked('#_tarvo_consent_cb'), true);
+  await page.focus('#_tarvo_consent_modal');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(page), '_tarvo_consent_btn');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#_tarvo_consent_overlay', { state: 'detached' });
+  assert.equal(await focused(page), 'kt-tab-dateien');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('[inert]').length), 0);
+  await page.$eval('#tarvo-search-input', (e) => e.focus());
+  assert.equal(await focused(page), 'tarvo-search-input');
+  await page.keyboard.press('Alt+a');
+  assert.equal(await page.getAttribute('#kt-tab-apps', 'aria-selected'), 'true');
+  assert.deepEqual(await page.evaluate(() => window.__heard), ['Alt', 'a']);
+  for (const selector of titleBar.slice(1)) await page.mouse.click(...await middle(selector));
+  await until('the pill and the window buttons answered', async () =>
+    (await page.evaluate(() => window.__sent.includes('toggle_tarvo_enabled'))) && windowCalls(await bridgeCalls(page)).length === 3);
+  assert.deepEqual(windowCalls(await bridgeCalls(page)), ['window.minimize', 'window.toggle_maximize', 'window.close']);
   assert.deepEqual(problems, []);
   await close();
 });
