@@ -561,7 +561,9 @@ function holdKeys(event) {
   var nowhere = !target || target === document || target === document.body || target === document.documentElement;
   if (!nowhere && !overlay.contains(target)) return;
   event.stopPropagation();
-  if (event.type === 'keydown' && event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) turnTab(event);
+  // WebKitGTK names Shift+Tab's key "Unidentified"; its code is still "Tab".
+  var tab = event.key === 'Tab' || event.code === 'Tab';
+  if (event.type === 'keydown' && tab && !event.ctrlKey && !event.altKey && !event.metaKey) turnTab(event);
 }
 
 // A press beside the card leaves the focus where it was, so it never falls out of the gate.
