@@ -553,10 +553,15 @@ function turnTab(event) {
   stops[(next + stops.length) % stops.length].focus();
 }
 
+// A dialog laid in front of the gate, which keeps the keys and the pointer while it stands.
+function dialogInFront() {
+  return document.querySelector('body > [aria-modal="true"]');
+}
+
 // On the window's capture, before any listener of the page: a key aimed at the gate or at
 // nothing goes no further than its default action (Space ticks, Enter presses).
 function holdKeys(event) {
-  if (!overlay) return;
+  if (!overlay || dialogInFront()) return;
   var target = event.target;
   var nowhere = !target || target === document || target === document.body || target === document.documentElement;
   if (!nowhere && !overlay.contains(target)) return;
@@ -568,9 +573,7 @@ function holdKeys(event) {
 
 // A press beside the card leaves the focus where it was, so it never falls out of the gate.
 function keepFocus(event) {
-  var target = event.target;
-  if (!overlay || (card && card.contains(target))) return;
-  if (target && target.closest && target.closest('[aria-modal="true"]') && !overlay.contains(target)) return;
+  if (!overlay || dialogInFront() || (card && card.contains(event.target))) return;
   event.preventDefault();
 }
 

@@ -208,6 +208,8 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
     await page.clock.runFor(400);
     assert.equal(await gateShown(page), c.entry === null, name);
     assert.deepEqual(await stored(page), c.entry, name);
+    // The page behind is held while the gate stands and given back when it closes.
+    assert.equal(await page.evaluate(() => document.querySelectorAll('[inert]').length > 0), c.entry === null, name);
     await close();
   }
 });
@@ -370,6 +372,17 @@ test('while the gate stands only its card takes the focus, a click or a key; acc
   // Neither those clicks nor one on the veil took the focus out of the card.
   await page.mouse.click(20, 600);
   assert.equal(await focused(page), '_tarvo_consent_cb');
+  // A dialog laid in front of the gate keeps its keys: Escape answers it, and the gate
+  // holds the keys again once it is gone.
+  const answer = page.evaluate(() => tarvoConfirm({ message: 'Frage vor dem Tor' }));
+  await page.waitForSelector('.tkm-backdrop');
+  assert.equal(await page.$eval('.tkm-backdrop', (dialog) => dialog.closest('[inert]') === null), true);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.tkm-backdrop', { state: 'detached' });
+  assert.equal(await answer, false);
+  await page.evaluate(() => { window.__heard = []; });
+  await page.keyboard.press('Control+Tab');
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
 
   // Accepted by keys alone: Space ticks, Enter starts. The focus goes on at the chosen tab,
   // and the page takes focus, keys and clicks again.
