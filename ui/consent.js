@@ -3,7 +3,8 @@
 // The acceptance is kept in page storage (tarvo_terms_accepted) and in the profile of the
 // stored state; when page storage was cleared, the profile's acceptance closes the gate 3 s
 // after load and repairs the entry. The backend never asks for it. While the gate stands
-// it holds the page: nothing behind the veil takes the focus, a click or a key.
+// it holds the page: nothing behind the veil takes the focus or a key, and only the window's
+// own controls in the title bar (drag stretch, window buttons, power pill) take a click.
 // The gate speaks the page's language: its veil stands at once, its card is written once
 // the page has chosen the language of this start (on a first start the system's). Until
 // the terms are accepted the page stores nothing: its saves send nothing, and what waits
@@ -506,17 +507,28 @@ function refuse() {
 }
 
 // ---- The page behind the gate
-// While the gate stands, nothing behind it takes the focus, a click or a key: each part of
-// the page is made inert, also a part added meanwhile, and keys reach the card alone. The
-// title bar's drag stretch stays live, so the window can still be moved; it takes neither
-// focus nor key. A dialog raised in front of the gate (aria-modal) answers for itself.
+// While the gate stands, nothing behind it takes the focus or a key, and nearly nothing a
+// click: each part of the page is made inert, also a part added meanwhile, and keys reach
+// the card alone. The window's own controls stay live for the pointer: the title bar's drag
+// stretch, so the window can still be moved, and the window buttons and the power pill, so
+// one who will not accept can still close the window or switch Tarvo off. None of them
+// takes the focus or a key; a press on them leaves the focus in the card. A dialog raised
+// in front of the gate (aria-modal) answers for itself.
+
+// The title bar's window buttons and power pill.
+var POINTER_ONLY = '.tb-controls';
 
 var stilled = [];
 var watchers = [];
+var pointerOnly = [];
 
 function still(element) {
   if (element.nodeType !== 1 || element === overlay || element.inert) return;
   if (element.getAttribute('aria-modal') === 'true' || element.hasAttribute('data-tarvo-drag-region')) return;
+  if (element.matches(POINTER_ONLY)) {
+    pointerOnly.push(element);
+    return;
+  }
   if (element.querySelector('[data-tarvo-drag-region]')) {
     stillChildrenOf(element);
     return;
@@ -561,8 +573,14 @@ function dialogInFront() {
 // On the window's capture, before any listener of the page: a key aimed at the gate or at
 // nothing goes no further than its default action (Space ticks, Enter presses).
 function holdKeys(event) {
-  if (!overlay || dialogInFront()) return;
+  if (!overlay) return;
   var target = event.target;
+  if (takesPointerOnly(target)) {
+    event.stopPropagation();
+    event.preventDefault();
+    return;
+  }
+  if (dialogInFront()) return;
   var nowhere = !target || target === document || target === document.body || target === document.documentElement;
   if (!nowhere && !overlay.contains(target)) return;
   event.stopPropagation();
@@ -571,10 +589,23 @@ function holdKeys(event) {
   if (event.type === 'keydown' && tab && !event.ctrlKey && !event.altKey && !event.metaKey) turnTab(event);
 }
 
+function takesPointerOnly(target) {
+  return !!target && pointerOnly.some(function (part) { return part.contains(target); });
+}
+
 // A press beside the card leaves the focus where it was, so it never falls out of the gate.
 function keepFocus(event) {
   if (!overlay || dialogInFront() || (card && card.contains(event.target))) return;
   event.preventDefault();
+}
+
+// The window buttons and the pill cannot be made unfocusable and still clickable, so a focus
+// given to one of them by a script or an assistive tool goes back where it came from.
+function refuseFocus(event) {
+  if (!overlay || !takesPointerOnly(event.target)) return;
+  var from = event.relatedTarget;
+  if (from && from.focus && !takesPointerOnly(from)) from.focus({ preventScroll: true });
+  else event.target.blur();
 }
 
 var HELD_KEYS = ['keydown', 'keypress', 'keyup'];
@@ -583,11 +614,14 @@ function holdPage() {
   stillChildrenOf(document.body);
   HELD_KEYS.forEach(function (type) { window.addEventListener(type, holdKeys, true); });
   window.addEventListener('mousedown', keepFocus, true);
+  document.addEventListener('focusin', refuseFocus, true);
 }
 
 function freePage() {
   HELD_KEYS.forEach(function (type) { window.removeEventListener(type, holdKeys, true); });
   window.removeEventListener('mousedown', keepFocus, true);
+  document.removeEventListener('focusin', refuseFocus, true);
+  pointerOnly = [];
   watchers.forEach(function (watcher) { watcher.disconnect(); });
   watchers = [];
   stilled.forEach(function (element) { element.inert = false; });

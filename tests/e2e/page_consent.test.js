@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, runClock, until,
-  pauseClock, bridgeIdle, bridgeCalls } from './bridge_shim.js';
+  pauseClock, bridgeIdle, bridgeCalls, afterCall } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -312,7 +312,8 @@ test('while the gate stands only its card takes the focus, a click or a key; acc
     document.addEventListener('keydown', (e) => window.__heard.push(e.key));
     document.addEventListener('click', (e) => {
       const control = e.target.closest('button, [role="tab"]');
-      window.__reached.push(control ? control.id || control.title : 'none');
+      const bar = control && control.closest('.tb-controls');
+      window.__reached.push(!control ? 'none' : control.id || (bar ? `window button ${[...bar.children].indexOf(control)}` : control.title));
     }, true);
   });
 
@@ -358,18 +359,42 @@ test('while the gate stands only its card takes the focus, a click or a key; acc
   for (const key of ['Control+Tab', 'Alt+a', 'Control+f', 'Escape', 'x']) await page.keyboard.press(key);
   assert.deepEqual(await page.evaluate(() => window.__heard), []);
   assert.equal(await focused(page), '_tarvo_consent_cb');
-  // A click on a tab, the power pill or a window button reaches none of them.
+  // A click on a tab reaches nothing. The window buttons and the power pill do their work
+  // under the gate, so one who will not accept can still close the window or switch Tarvo
+  // off; the focus stays in the card, and a key pressed after the click (Enter would press
+  // a focused button again) reaches none of them nor the page.
   const middle = (selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
-  const titleBar = ['#kt-tab-apps', '#tb-power-btn', '.tb-controls > button:nth-child(2)', '.tb-controls > button:nth-child(3)', '.tb-ctrl.close'];
-  for (const selector of titleBar) await page.mouse.click(...await middle(selector));
-  await bridgeIdle(page);
-  assert.deepEqual(await page.evaluate(() => window.__reached), Array(titleBar.length).fill('none'));
   const windowCalls = (calls) => calls.filter((name) => /^window\.(minimize|toggle_maximize|close)$/.test(name));
-  assert.deepEqual(windowCalls(await bridgeCalls(page)), []);
-  assert.deepEqual(await page.evaluate(() => window.__sent.filter((c) => c === 'toggle_tarvo_enabled')), []);
+  const pillSends = () => page.evaluate(() => window.__sent.filter((c) => c === 'toggle_tarvo_enabled').length);
+  const windowControls = [
+    { selector: '#tb-power-btn', reaches: 'tb-power-btn' },
+    { selector: '.tb-controls > button:nth-child(2)', reaches: 'window button 1', call: 'window.minimize' },
+    { selector: '.tb-controls > button:nth-child(3)', reaches: 'window button 2', call: 'window.toggle_maximize' },
+    { selector: '.tb-ctrl.close', reaches: 'window button 3', call: 'window.close' },
+  ];
+  await page.mouse.click(...await middle('#kt-tab-apps'));
+  assert.deepEqual(await page.evaluate(() => window.__reached), ['none']);
+  for (const c of windowControls) {
+    await page.evaluate(() => { window.__reached = []; });
+    await page.mouse.click(...await middle(c.selector));
+    assert.deepEqual(await page.evaluate(() => window.__reached), [c.reaches], c.selector);
+    assert.equal(await focused(page), '_tarvo_consent_cb', `focus after a click on ${c.selector}`);
+    for (const key of ['Enter', 'x']) await page.keyboard.press(key);
+    assert.deepEqual(await page.evaluate(() => window.__reached), [c.reaches], `keys after a click on ${c.selector}`);
+  }
+  await afterCall(page, 'toggle_tarvo_enabled');
+  await until('the window buttons answered', async () => windowCalls(await bridgeCalls(page)).length >= 3);
+  await bridgeIdle(page);
+  assert.deepEqual(windowCalls(await bridgeCalls(page)), windowControls.filter((c) => c.call).map((c) => c.call));
+  assert.equal(await pillSends(), 1);
+  await page.waitForSelector('#tb-power-btn.tarvo-off');
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
   assert.equal(await page.getAttribute('#kt-tab-dateien', 'aria-selected'), 'true');
   assert.equal(await gateShown(page), true);
-  // Neither those clicks nor one on the veil took the focus out of the card.
+  // Tab goes on in the card from where the focus stayed; a click on the veil keeps it there.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), stops[stops.indexOf('_tarvo_consent_cb') + 1]);
+  await page.keyboard.press('Shift+Tab');
   await page.mouse.click(20, 600);
   assert.equal(await focused(page), '_tarvo_consent_cb');
   // A dialog laid in front of the gate keeps its keys: Escape answers it, and the gate
@@ -400,10 +425,13 @@ test('while the gate stands only its card takes the focus, a click or a key; acc
   await page.keyboard.press('Alt+a');
   assert.equal(await page.getAttribute('#kt-tab-apps', 'aria-selected'), 'true');
   assert.deepEqual(await page.evaluate(() => window.__heard), ['Alt', 'a']);
-  for (const selector of titleBar.slice(1)) await page.mouse.click(...await middle(selector));
-  await until('the pill and the window buttons answered', async () =>
-    (await page.evaluate(() => window.__sent.includes('toggle_tarvo_enabled'))) && windowCalls(await bridgeCalls(page)).length === 3);
-  assert.deepEqual(windowCalls(await bridgeCalls(page)), ['window.minimize', 'window.toggle_maximize', 'window.close']);
+  // The pill and the window buttons now take the focus again.
+  await page.$eval('#tb-power-btn', (e) => e.focus());
+  assert.equal(await focused(page), 'tb-power-btn');
+  for (const c of windowControls) await page.mouse.click(...await middle(c.selector));
+  await afterCall(page, 'toggle_tarvo_enabled', 2);
+  await until('the window buttons answered again', async () => windowCalls(await bridgeCalls(page)).length === 6);
+  assert.deepEqual(windowCalls(await bridgeCalls(page)).slice(3), ['window.minimize', 'window.toggle_maximize', 'window.close']);
   assert.deepEqual(problems, []);
   await close();
 });
