@@ -296,7 +296,7 @@ const focused = (page) => page.evaluate(() => {
   return active === document.body ? 'nothing' : active.id || active.textContent.trim();
 });
 
-test('while the gate stands only its card takes the focus, a click or a key; accepting gives the page back', async () => {
+test('while the gate stands only its card takes the focus or a key, and a click only the card and the window controls; accepting gives the page back', async () => {
   const { page, problems, close } = await openPage();
   await page.waitForSelector('#_tarvo_consent_modal');
   const stops = await page.$$eval('#_tarvo_consent_modal a, #_tarvo_consent_modal input, #_tarvo_consent_modal button',

@@ -718,10 +718,11 @@ TEST_F(ShellWindowTest, TheMainPageComesBackInTheOpenFolderAfterItsWebProcessEnd
 }
 
 // The terms gate in the real web view, on a first start: while it stands, Tab and
-// Shift+Tab pressed on the keyboard go round its card, and a press on the power pill
-// reaches nothing; once the terms are accepted the pill takes the press. WebKitGTK names
-// Shift+Tab's key "Unidentified", which the page tests in Chromium never meet.
-TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndPointerInTheRealWindow) {
+// Shift+Tab pressed on the keyboard go round its card, a press on a tab reaches nothing,
+// and the power pill and the window buttons take a press (the close reaches the window)
+// but neither the focus nor a key. WebKitGTK names Shift+Tab's key "Unidentified", which
+// the page tests in Chromium never meet.
+TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndLeavesTheWindowControlsToThePointerInTheRealWindow) {
   std::filesystem::create_directories(root_ / "studio.velmar.zub");
   std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json") << R"({"firstStart":false,"items":[]})";
   Opened opened = open_page("", true);
@@ -734,7 +735,16 @@ TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndPointerInTheRealWindow) {
   EXPECT_EQ(evaluate(opened.view, focused), "_tarvo_consent_modal");
   evaluate(opened.view,
            "window.__reached = []; document.addEventListener('click', (e) => { const b = e.target.closest('button'); "
-           "window.__reached.push(b ? b.id || 'a button' : 'none'); }, true); 1");
+           "const bar = b && b.closest('.tb-controls'); "
+           "window.__reached.push(!b ? 'none' : b.id || (bar ? 'window button ' + [...bar.children].indexOf(b) : 'a button')); "
+           "}, true); 1");
+  // A close asked for by the page is counted here and refused, so the window stays.
+  int close_requests = 0;
+  const auto count_close = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+    ++*static_cast<int*>(data);
+    return TRUE;
+  };
+  gulong counting = g_signal_connect(opened.window, "delete-event", G_CALLBACK(count_close), &close_requests);
 
   Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   int view_x = 0, view_y = 0;
@@ -745,12 +755,12 @@ TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndPointerInTheRealWindow) {
   };
   // Keys go to the window under the pointer (the virtual display has no window manager).
   pointer_to(400, 300);
-  const auto press_tab = [&](bool shift) {
+  const auto press = [&](KeySym key, bool shift) {
     const KeyCode shift_key = XKeysymToKeycode(x, XK_Shift_L);
-    const KeyCode tab_key = XKeysymToKeycode(x, XK_Tab);
+    const KeyCode code = XKeysymToKeycode(x, key);
     if (shift) XTestFakeKeyEvent(x, shift_key, True, CurrentTime);
-    XTestFakeKeyEvent(x, tab_key, True, CurrentTime);
-    XTestFakeKeyEvent(x, tab_key, False, CurrentTime);
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(x, shift_key, False, CurrentTime);
     pump_pending(x);
   };
@@ -768,12 +778,16 @@ TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndPointerInTheRealWindow) {
   };
   for (const Row& row : rows) {
     evaluate(opened.view, std::string(row.from) + "; 1");
-    press_tab(row.shift);
+    press(XK_Tab, row.shift);
     EXPECT_TRUE(pump_until([&] { return evaluate(opened.view, focused) == row.to; }, 10))
         << row.from << (row.shift ? ", Shift+Tab: " : ", Tab: ") << evaluate(opened.view, focused);
   }
-  // The power pill takes neither the focus nor a press.
-  EXPECT_EQ(evaluate(opened.view, "document.getElementById('tb-power-btn').focus(); " + focused), "↗ Nutzungsbedingungen (AGB)");
+  // The power pill and the window buttons take no focus.
+  for (const char* control : {"#tb-power-btn", ".tb-ctrl.close"}) {
+    EXPECT_EQ(evaluate(opened.view, std::string("document.querySelector('") + control + "').focus(); " + focused),
+              "↗ Nutzungsbedingungen (AGB)")
+        << control;
+  }
   // What a press of the pointer in the middle of `selector` reaches: a button's id, or "none".
   const auto click = [&](const std::string& selector) -> std::string {
     evaluate(opened.view, "window.__reached = []; 1");
@@ -788,11 +802,39 @@ TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndPointerInTheRealWindow) {
     pump_until([&] { return evaluate(opened.view, "window.__reached.length") == "1"; }, 10);
     return evaluate(opened.view, "window.__reached.join()");
   };
-  EXPECT_EQ(click("#tb-power-btn"), "none");
+  // A click on a tab reaches nothing; the pill and the window buttons take it and do their
+  // work (the close reaches the window), while the focus stays in the card and a key
+  // pressed after the click (Enter would press a focused button again) reaches none of them.
+  EXPECT_EQ(click("#kt-tab-apps"), "none");
+  evaluate(opened.view, "document.getElementById('_tarvo_consent_modal').focus(); 1");
+  struct Control {
+    const char* selector;
+    const char* reaches;
+  };
+  const Control controls[] = {
+      {"#tb-power-btn", "tb-power-btn"},
+      {".tb-controls > button:nth-child(2)", "window button 1"},
+      {".tb-controls > button:nth-child(3)", "window button 2"},
+      {".tb-ctrl.close", "window button 3"},
+  };
+  for (const Control& control : controls) {
+    EXPECT_EQ(click(control.selector), control.reaches);
+    EXPECT_EQ(evaluate(opened.view, focused), "_tarvo_consent_modal") << control.selector;
+    evaluate(opened.view, "window.__reached = []; window.__keys = 0; "
+                          "window.addEventListener('keyup', () => { window.__keys++; }, { capture: true, once: true }); 1");
+    press(XK_Return, false);
+    // Heard on the window's capture after the gate's own listener: the key has been dealt with.
+    ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__keys") == "1"; }, 10)) << control.selector;
+    EXPECT_EQ(evaluate(opened.view, "window.__reached.join()"), "") << control.selector;
+  }
+  EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, 10));
+  const std::string pill_off = "document.getElementById('tb-power-btn').classList.contains('tarvo-off')";
+  EXPECT_TRUE(pump_until([&] { return evaluate(opened.view, pill_off) == "true"; }, 10));
 
   evaluate(opened.view, "document.getElementById('_tarvo_consent_cb').click(); document.getElementById('_tarvo_consent_btn').click(); 1");
   ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!document.getElementById('_tarvo_consent_overlay')") == "true"; }));
   EXPECT_EQ(click("#tb-power-btn"), "tb-power-btn");
+  g_signal_handler_disconnect(opened.window, counting);
   opened.module->close_session(opened.session);
 }
 
