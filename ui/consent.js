@@ -571,7 +571,8 @@ function dialogInFront() {
 }
 
 // On the window's capture, before any listener of the page: a key aimed at the gate or at
-// nothing goes no further than its default action (Space ticks, Enter presses).
+// nothing goes no further than its default action (Space ticks, Enter presses); one aimed at
+// a window button or the pill, should the focus ever stand there, does nothing at all.
 function holdKeys(event) {
   if (!overlay) return;
   var target = event.target;
