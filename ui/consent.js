@@ -2,7 +2,9 @@
 // covers the page with a card of the terms' main points, a tick control and a start button.
 // The acceptance is kept in page storage (tarvo_terms_accepted) and in the profile of the
 // stored state; when page storage was cleared, the profile's acceptance closes the gate 3 s
-// after load and repairs the entry. The backend never asks for it.
+// after load and repairs the entry. The backend never asks for it. While the gate stands
+// it holds the page: nothing behind the veil takes the focus or a key, and only the window's
+// own controls in the title bar (drag stretch, window buttons, power pill) take a click.
 // The gate speaks the page's language: its veil stands at once, its card is written once
 // the page has chosen the language of this start (on a first start the system's). Until
 // the terms are accepted the page stores nothing: its saves send nothing, and what waits
@@ -504,11 +506,143 @@ function refuse() {
   }, 60);
 }
 
+// ---- The page behind the gate
+// While the gate stands, nothing behind it takes the focus or a key, and nearly nothing a
+// click: each part of the page is made inert, also a part added meanwhile, and keys reach
+// the card alone. The window's own controls stay live for the pointer: the title bar's drag
+// stretch, so the window can still be moved, and the window buttons and the power pill, so
+// one who will not accept can still close the window or switch Tarvo off. None of them
+// takes the focus or a key; a press on them leaves the focus in the card. A dialog raised
+// in front of the gate (aria-modal) answers for itself.
+
+// The title bar's window buttons and power pill.
+var POINTER_ONLY = '.tb-controls';
+
+var stilled = [];
+var watchers = [];
+var pointerOnly = [];
+
+function still(element) {
+  if (element.nodeType !== 1 || element === overlay || element.inert) return;
+  if (element.getAttribute('aria-modal') === 'true' || element.hasAttribute('data-tarvo-drag-region')) return;
+  if (element.matches(POINTER_ONLY)) {
+    pointerOnly.push(element);
+    return;
+  }
+  if (element.querySelector('[data-tarvo-drag-region]')) {
+    stillChildrenOf(element);
+    return;
+  }
+  element.inert = true;
+  stilled.push(element);
+}
+
+function stillChildrenOf(parent) {
+  Array.prototype.forEach.call(parent.children, still);
+  var watcher = new MutationObserver(function (records) {
+    records.forEach(function (record) { record.addedNodes.forEach(still); });
+  });
+  watcher.observe(parent, { childList: true });
+  watchers.push(watcher);
+}
+
+// The card's controls in the order Tab visits them.
+function focusStops() {
+  if (!card) return [];
+  return Array.prototype.filter.call(card.querySelectorAll('a[href], button, input'), function (element) {
+    return !element.disabled && element.tabIndex >= 0 && element.getClientRects().length > 0;
+  });
+}
+
+// Tab and Shift+Tab go round the card's controls; from the card itself or from nowhere
+// they enter it at its first or its last.
+function turnTab(event) {
+  event.preventDefault();
+  var stops = focusStops();
+  if (!stops.length) return;
+  var at = stops.indexOf(document.activeElement);
+  var next = at < 0 ? (event.shiftKey ? stops.length - 1 : 0) : at + (event.shiftKey ? -1 : 1);
+  stops[(next + stops.length) % stops.length].focus();
+}
+
+// A dialog laid in front of the gate, which keeps the keys and the pointer while it stands.
+function dialogInFront() {
+  return document.querySelector('body > [aria-modal="true"]');
+}
+
+// On the window's capture, before any listener of the page: a key aimed at the gate or at
+// nothing goes no further than its default action (Space ticks, Enter presses); one aimed at
+// a window button or the pill, should the focus ever stand there, does nothing at all.
+function holdKeys(event) {
+  if (!overlay) return;
+  var target = event.target;
+  if (takesPointerOnly(target)) {
+    event.stopPropagation();
+    event.preventDefault();
+    return;
+  }
+  if (dialogInFront()) return;
+  var nowhere = !target || target === document || target === document.body || target === document.documentElement;
+  if (!nowhere && !overlay.contains(target)) return;
+  event.stopPropagation();
+  // WebKitGTK names Shift+Tab's key "Unidentified"; its code is still "Tab".
+  var tab = event.key === 'Tab' || event.code === 'Tab';
+  if (event.type === 'keydown' && tab && !event.ctrlKey && !event.altKey && !event.metaKey) turnTab(event);
+}
+
+function takesPointerOnly(target) {
+  return !!target && pointerOnly.some(function (part) { return part.contains(target); });
+}
+
+// A press beside the card leaves the focus where it was, so it never falls out of the gate.
+function keepFocus(event) {
+  if (!overlay || dialogInFront() || (card && card.contains(event.target))) return;
+  event.preventDefault();
+}
+
+// The window buttons and the pill cannot be made unfocusable and still clickable, so a focus
+// given to one of them by a script or an assistive tool goes back where it came from.
+function refuseFocus(event) {
+  if (!overlay || !takesPointerOnly(event.target)) return;
+  var from = event.relatedTarget;
+  if (from && from.focus && !takesPointerOnly(from)) from.focus({ preventScroll: true });
+  else event.target.blur();
+}
+
+var HELD_KEYS = ['keydown', 'keypress', 'keyup'];
+
+function holdPage() {
+  stillChildrenOf(document.body);
+  HELD_KEYS.forEach(function (type) { window.addEventListener(type, holdKeys, true); });
+  window.addEventListener('mousedown', keepFocus, true);
+  document.addEventListener('focusin', refuseFocus, true);
+}
+
+function freePage() {
+  HELD_KEYS.forEach(function (type) { window.removeEventListener(type, holdKeys, true); });
+  window.removeEventListener('mousedown', keepFocus, true);
+  document.removeEventListener('focusin', refuseFocus, true);
+  pointerOnly = [];
+  watchers.forEach(function (watcher) { watcher.disconnect(); });
+  watchers = [];
+  stilled.forEach(function (element) { element.inert = false; });
+  stilled = [];
+}
+
 function releasePage(fade, removeAfter) {
   var veil = overlay;
   overlay = null;
   card = null;
   if (!veil) return;
+  var focusInGate = veil.contains(document.activeElement);
+  freePage();
+  // Who worked the card goes on at the page's first stop, the chosen tab; the focus must
+  // leave the fading card at once, or a second Enter would press its button again.
+  if (focusInGate) {
+    var tab = document.querySelector('#kt-tabs [aria-selected="true"]');
+    if (tab) tab.focus();
+    else document.activeElement.blur();
+  }
   document.body.style.overflow = bodyOverflow;
   veil.style.transition = 'opacity ' + fade + 's';
   veil.style.opacity = '0';
@@ -578,6 +712,7 @@ function injectVeil() {
     if (target === overlay) pulse();
   });
   document.body.appendChild(overlay);
+  holdPage();
   bodyOverflow = document.body.style.overflow;
   // The page stays still behind the gate. A body the page already clips stays clipped:
   // "hidden" could still be scrolled by a focus, and would take veil and card with it.
@@ -592,6 +727,9 @@ function fillCard(texts, addresses) {
     'width:calc(100vw - 48px);max-width:560px;max-height:88vh;display:flex;flex-direction:column;overflow:hidden;' +
     'box-shadow:0 12px 48px rgba(0,0,0,.45);font-family:Manrope,system-ui,sans-serif;color:var(--txt,#1a1a1a)');
   card.id = '_tarvo_consent_modal';
+  // Focused itself when it opens, so a reader starts at its title; it draws no ring.
+  card.tabIndex = -1;
+  card.style.outline = 'none';
   card.setAttribute('role', 'dialog');
   card.setAttribute('aria-modal', 'true');
   card.setAttribute('aria-labelledby', '_tarvo_consent_title');
@@ -615,7 +753,7 @@ function fillCard(texts, addresses) {
     list.appendChild(item);
   });
   body.appendChild(list);
-  var links = el('div', 'display:flex;gap:16px;flex-wrap:wrap;margin:10px 0 12px;font-size:12px');
+  var links = el('div', 'display:flex;gap:16px;flex-wrap:wrap;margin-top:10px;font-size:12px');
   [[addresses.__AGB_URL__, texts.agbLink], [addresses.__DS_URL__, texts.dsLink]].forEach(function (pair) {
     var anchor = el('a', 'color:var(--accent,#003C20);text-decoration:underline', '\u2197 ' + pair[1]);
     anchor.href = pair[0];
@@ -623,16 +761,18 @@ function fillCard(texts, addresses) {
     links.appendChild(anchor);
   });
   body.appendChild(links);
-  var row = el('div', 'display:flex;gap:10px;align-items:flex-start;border-top:1px solid var(--border,#d4d0c8);padding-top:12px');
+  // The statement stands below the scrolling points, above the footer: whole and in view
+  // beside the start button however long it runs in a language and however small the window.
+  var row = el('div', 'display:flex;gap:10px;align-items:flex-start;border-top:1px solid var(--border,#d4d0c8);' +
+    'margin:0 20px;padding:12px 0;flex-shrink:0');
   var box = el('input', 'width:15px;height:15px;margin:2px 0 0;flex-shrink:0;accent-color:var(--accent,#003C20);cursor:pointer');
   box.type = 'checkbox';
   box.id = '_tarvo_consent_cb';
-  var label = el('label', 'font-size:13px;line-height:1.5;cursor:pointer');
+  var label = el('label', 'font-size:13px;line-height:1.5;cursor:pointer;min-width:0;overflow-wrap:anywhere');
   label.htmlFor = '_tarvo_consent_cb';
   fillStatement(label, texts.checkLabel, addresses);
   row.appendChild(box);
   row.appendChild(label);
-  body.appendChild(row);
 
   var footer = el('div', 'background:var(--tarvo-popup2,#edeae3);padding:12px 20px 10px;flex-shrink:0;text-align:center');
   var button = el('button', 'width:100%;font-size:14px;font-weight:600;color:#fff;background:#9ca3af;border:none;' +
@@ -650,8 +790,11 @@ function fillCard(texts, addresses) {
 
   card.appendChild(header);
   card.appendChild(body);
+  card.appendChild(row);
   card.appendChild(footer);
   overlay.appendChild(card);
+  var active = document.activeElement;
+  if (!active || active === document.body || active.closest('[inert]')) card.focus({ preventScroll: true });
 
   box.addEventListener('change', function () { setTicked(box.checked); });
   button.addEventListener('click', function () {

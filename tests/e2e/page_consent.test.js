@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, storedWhen, pageDir, shotDir, boxedCharacters, runClock, until,
-  pauseClock } from './bridge_shim.js';
+  pauseClock, bridgeIdle, bridgeCalls, afterCall } from './bridge_shim.js';
 
 const KEY = 'tarvo_terms_accepted';
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -26,11 +26,13 @@ after(() => stopPageSession({ browser, shim, appData }));
 // The page runs on Playwright's clock: with `clock` its timers run only as the test moves
 // the clock on, else the clock goes at its own pace and the test may skip ahead. The names
 // of the commands the page sends collect in window.__sent from its first script on. With
-// `full` the page storage takes nothing more once seeded.
-async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false, full = false } = {}) {
+// `full` the page storage takes nothing more once seeded. `theme` is the stored choice of
+// theme ("hell" or "dunkel"), `size` the window's [width, height].
+async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = false, full = false, theme = null,
+  size = [920, 620] } = {}) {
   appData.writeState({ firstStart: false, items: [], ...state });
-  const context = await browser.newContext({ viewport: { width: 920, height: 620 }, locale, termsAccepted: false });
-  await context.addInitScript(([key, value, full]) => {
+  const context = await browser.newContext({ viewport: { width: size[0], height: size[1] }, locale, termsAccepted: false });
+  await context.addInitScript(([key, value, full, theme]) => {
     window.__sent = [];
     let bridge;
     Object.defineProperty(window, '__TARVO__', {
@@ -44,9 +46,10 @@ async function openPage({ entry = null, state = {}, locale = 'de-DE', clock = fa
     if (!sessionStorage.getItem('__seeded')) {
       sessionStorage.setItem('__seeded', '1');
       if (value !== null) localStorage.setItem(key, value);
+      if (theme !== null) localStorage.setItem('tarvo_theme', theme);
     }
     if (full) Storage.prototype.setItem = () => { throw new DOMException('Speicher voll', 'QuotaExceededError'); };
-  }, [KEY, entry, full]);
+  }, [KEY, entry, full, theme]);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -205,6 +208,8 @@ test('the profile brings a cleared page storage back 3 s after start; an earlier
     await page.clock.runFor(400);
     assert.equal(await gateShown(page), c.entry === null, name);
     assert.deepEqual(await stored(page), c.entry, name);
+    // The page behind is held while the gate stands and given back when it closes.
+    assert.equal(await page.evaluate(() => document.querySelectorAll('[inert]').length > 0), c.entry === null, name);
     await close();
   }
 });
@@ -283,6 +288,200 @@ test('the start button keeps its place while the hint comes and goes, and when s
   assert.deepEqual(await place(), first, 'after ticking');
   assert.deepEqual(problems, []);
   await close();
+});
+
+// What has the focus: an element's id, else its text.
+const focused = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  return active === document.body ? 'nothing' : active.id || active.textContent.trim();
+});
+
+test('while the gate stands only its card takes the focus or a key, and a click only the card and the window controls; accepting gives the page back', async () => {
+  const { page, problems, close } = await openPage();
+  await page.waitForSelector('#_tarvo_consent_modal');
+  const stops = await page.$$eval('#_tarvo_consent_modal a, #_tarvo_consent_modal input, #_tarvo_consent_modal button',
+    (all) => all.map((e) => e.id || e.textContent.trim()));
+  assert.equal(stops.length, 6, stops.join(' | '));
+  const [first, last] = [stops[0], stops.at(-1)];
+  // The card has the focus once it is there, so a reader starts at its title.
+  assert.equal(await focused(page), '_tarvo_consent_modal');
+  // What the page's own key listeners hear from now on, and what each click reaches.
+  await page.evaluate(() => {
+    window.__heard = [];
+    window.__reached = [];
+    document.addEventListener('keydown', (e) => window.__heard.push(e.key));
+    document.addEventListener('click', (e) => {
+      const control = e.target.closest('button, [role="tab"]');
+      const bar = control && control.closest('.tb-controls');
+      window.__reached.push(!control ? 'none' : control.id || (bar ? `window button ${[...bar.children].indexOf(control)}` : control.title));
+    }, true);
+  });
+
+  // Round the card with Tab and back with Shift+Tab, twice over its ends.
+  const walk = async (key, count) => {
+    const seen = [];
+    for (let i = 0; i < count; i++) {
+      await page.keyboard.press(key);
+      seen.push(await focused(page));
+    }
+    return seen;
+  };
+  await page.focus('#_tarvo_consent_modal');
+  assert.deepEqual(await walk('Tab', stops.length * 2), [...stops, ...stops]);
+  assert.deepEqual(await walk('Shift+Tab', stops.length * 2), [...stops.slice(0, -1).reverse(), last, ...stops.slice(0, -1).reverse(), last]);
+  const ends = [
+    { from: 'the card', key: 'Tab', to: first },
+    { from: 'the card', key: 'Shift+Tab', to: last },
+    { from: 'the last', key: 'Tab', to: first },
+    { from: 'the first', key: 'Shift+Tab', to: last },
+    { from: 'nowhere', key: 'Tab', to: first },
+    { from: 'nowhere', key: 'Shift+Tab', to: last },
+  ];
+  for (const c of ends) {
+    await page.evaluate(([from, index]) => {
+      if (from === 'nowhere') document.activeElement.blur();
+      else if (from === 'the card') document.getElementById('_tarvo_consent_modal').focus();
+      else document.querySelectorAll('#_tarvo_consent_modal a, #_tarvo_consent_modal input, #_tarvo_consent_modal button')[index].focus();
+    }, [c.from, c.from === 'the last' ? stops.length - 1 : 0]);
+    await page.keyboard.press(c.key);
+    assert.equal(await focused(page), c.to, `${c.key} from ${c.from}`);
+  }
+
+  // Nothing behind the veil takes the focus, neither in the title bar nor below it.
+  const behind = ['#kt-tab-apps', '#kt-tab-dateien', '#tb-power-btn', '.tb-controls > button:nth-child(2)', '.tb-controls > button:nth-child(3)',
+    '.tb-ctrl.close', '#sb-settings-btn', '#tarvo-search-input', '#drop-zone'];
+  await page.focus('#_tarvo_consent_cb');
+  for (const selector of behind) {
+    await page.$eval(selector, (e) => e.focus());
+    assert.equal(await focused(page), '_tarvo_consent_cb', selector);
+  }
+  // The page's shortcuts (the next tab, the apps tab, the search field) and Escape go unheard.
+  for (const key of ['Control+Tab', 'Alt+a', 'Control+f', 'Escape', 'x']) await page.keyboard.press(key);
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
+  assert.equal(await focused(page), '_tarvo_consent_cb');
+  // A click on a tab reaches nothing. The window buttons and the power pill do their work
+  // under the gate, so one who will not accept can still close the window or switch Tarvo
+  // off; the focus stays in the card, and a key pressed after the click (Enter would press
+  // a focused button again) reaches none of them nor the page.
+  const middle = (selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  const windowCalls = (calls) => calls.filter((name) => /^window\.(minimize|toggle_maximize|close)$/.test(name));
+  const pillSends = () => page.evaluate(() => window.__sent.filter((c) => c === 'toggle_tarvo_enabled').length);
+  const windowControls = [
+    { selector: '#tb-power-btn', reaches: 'tb-power-btn' },
+    { selector: '.tb-controls > button:nth-child(2)', reaches: 'window button 1', call: 'window.minimize' },
+    { selector: '.tb-controls > button:nth-child(3)', reaches: 'window button 2', call: 'window.toggle_maximize' },
+    { selector: '.tb-ctrl.close', reaches: 'window button 3', call: 'window.close' },
+  ];
+  await page.mouse.click(...await middle('#kt-tab-apps'));
+  assert.deepEqual(await page.evaluate(() => window.__reached), ['none']);
+  for (const c of windowControls) {
+    await page.evaluate(() => { window.__reached = []; });
+    await page.mouse.click(...await middle(c.selector));
+    assert.deepEqual(await page.evaluate(() => window.__reached), [c.reaches], c.selector);
+    assert.equal(await focused(page), '_tarvo_consent_cb', `focus after a click on ${c.selector}`);
+    for (const key of ['Enter', 'x']) await page.keyboard.press(key);
+    assert.deepEqual(await page.evaluate(() => window.__reached), [c.reaches], `keys after a click on ${c.selector}`);
+  }
+  await afterCall(page, 'toggle_tarvo_enabled');
+  await until('the window buttons answered', async () => windowCalls(await bridgeCalls(page)).length >= 3);
+  await bridgeIdle(page);
+  assert.deepEqual(windowCalls(await bridgeCalls(page)), windowControls.filter((c) => c.call).map((c) => c.call));
+  assert.equal(await pillSends(), 1);
+  await page.waitForSelector('#tb-power-btn.tarvo-off');
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
+  assert.equal(await page.getAttribute('#kt-tab-dateien', 'aria-selected'), 'true');
+  assert.equal(await gateShown(page), true);
+  // Tab goes on in the card from where the focus stayed; a click on the veil keeps it there.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), stops[stops.indexOf('_tarvo_consent_cb') + 1]);
+  await page.keyboard.press('Shift+Tab');
+  await page.mouse.click(20, 600);
+  assert.equal(await focused(page), '_tarvo_consent_cb');
+  // A dialog laid in front of the gate keeps its keys: Escape answers it, and the gate
+  // holds the keys again once it is gone.
+  const answer = page.evaluate(() => tarvoConfirm({ message: 'Frage vor dem Tor' }));
+  await page.waitForSelector('.tkm-backdrop');
+  assert.equal(await page.$eval('.tkm-backdrop', (dialog) => dialog.closest('[inert]') === null), true);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.tkm-backdrop', { state: 'detached' });
+  assert.equal(await answer, false);
+  await page.evaluate(() => { window.__heard = []; });
+  await page.keyboard.press('Control+Tab');
+  assert.deepEqual(await page.evaluate(() => window.__heard), []);
+
+  // Accepted by keys alone: Space ticks, Enter starts. The focus goes on at the chosen tab,
+  // and the page takes focus, keys and clicks again.
+  await page.keyboard.press('Space');
+  assert.equal(await page.isChecked('#_tarvo_consent_cb'), true);
+  await page.focus('#_tarvo_consent_modal');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(page), '_tarvo_consent_btn');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#_tarvo_consent_overlay', { state: 'detached' });
+  assert.equal(await focused(page), 'kt-tab-dateien');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('[inert]').length), 0);
+  await page.$eval('#tarvo-search-input', (e) => e.focus());
+  assert.equal(await focused(page), 'tarvo-search-input');
+  await page.keyboard.press('Alt+a');
+  assert.equal(await page.getAttribute('#kt-tab-apps', 'aria-selected'), 'true');
+  assert.deepEqual(await page.evaluate(() => window.__heard), ['Alt', 'a']);
+  // The pill and the window buttons now take the focus again.
+  await page.$eval('#tb-power-btn', (e) => e.focus());
+  assert.equal(await focused(page), 'tb-power-btn');
+  for (const c of windowControls) await page.mouse.click(...await middle(c.selector));
+  await afterCall(page, 'toggle_tarvo_enabled', 2);
+  await until('the window buttons answered again', async () => windowCalls(await bridgeCalls(page)).length === 6);
+  assert.deepEqual(windowCalls(await bridgeCalls(page)).slice(3), ['window.minimize', 'window.toggle_maximize', 'window.close']);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// The box of the statement's text lines: each is seen where it stands, and none reaches
+// the footer or the card's edge.
+async function statementPlace(page) {
+  return page.evaluate(() => {
+    const card = document.getElementById('_tarvo_consent_modal').getBoundingClientRect();
+    const label = document.querySelector('label[for="_tarvo_consent_cb"]');
+    const footer = document.getElementById('_tarvo_consent_btn').parentElement;
+    const range = document.createRange();
+    range.selectNodeContents(label);
+    const lines = [...range.getClientRects()].filter((r) => r.width > 0);
+    const hidden = lines.filter((r) => !label.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    const box = label.getBoundingClientRect();
+    const last = footer.lastElementChild.getBoundingClientRect();
+    return {
+      lines: new Set(lines.map((r) => Math.round(r.y))).size,
+      hidden: hidden.length,
+      aboveFooter: box.bottom <= footer.getBoundingClientRect().top,
+      insideCard: box.left >= card.left && box.right <= card.right && box.top >= card.top,
+      footerWhole: last.bottom <= card.bottom && card.bottom <= innerHeight,
+      theme: document.documentElement.getAttribute('data-tarvo-theme'),
+    };
+  });
+}
+
+// The smallest window the app allows is 680 × 420 (its default 920 × 620); Russian has the
+// tallest header and footer there, so the least room between them.
+test('the statement beside the tick box stands whole above the footer in long languages, light and dark (screenshots)', async () => {
+  const cases = [
+    { locale: 'ar-EG', theme: 'hell', size: [680, 420], shot: 'ar-hell' },
+    { locale: 'ar-EG', theme: 'dunkel', size: [680, 420], shot: 'ar-dunkel' },
+    { locale: 'ar-EG', theme: 'dunkel', size: [920, 620] },
+    { locale: 'de-DE', theme: 'hell', size: [680, 420], shot: 'de-hell' },
+    { locale: 'de-DE', theme: 'dunkel', size: [680, 420], shot: 'de-dunkel' },
+    { locale: 'ru-RU', theme: 'hell', size: [680, 420] },
+  ];
+  for (const c of cases) {
+    const { page, problems, close } = await openPage({ locale: c.locale, theme: c.theme, size: c.size, state: { firstStart: true } });
+    await page.waitForSelector('#_tarvo_consent_modal');
+    const name = `${c.locale} ${c.theme} ${c.size.join('×')}`;
+    const place = await statementPlace(page);
+    assert.deepEqual(place, { ...place, hidden: 0, aboveFooter: true, insideCard: true, footerWhole: true, theme: c.theme }, name);
+    assert.ok(place.lines >= 2, `${name}: ${place.lines} lines`);
+    if (c.shot) await page.screenshot({ path: join(shotDir, `page-consent-small-${c.shot}.png`) });
+    assert.deepEqual(problems, [], name);
+    await close();
+  }
 });
 
 // The card in the system's language, one page per language. The English card comes first:

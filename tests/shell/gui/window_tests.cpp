@@ -33,6 +33,7 @@
 
 // X11 after everything else: its macros (None, Bool, Status) clash with other headers.
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace tarvo::testing {
@@ -714,6 +715,174 @@ TEST_F(ShellWindowTest, TheMainPageComesBackInTheOpenFolderAfterItsWebProcessEnd
   ASSERT_TRUE(pump_until([&] { return evaluate(again.view, drawn) == "true"; }));
   EXPECT_EQ(evaluate(again.view, where), R"([["Tarvo"],["Ablage"],"orange"])");
   again.module->close_session(again.session);
+}
+
+// The terms gate in the real web view, on a first start: while it stands, Tab and
+// Shift+Tab pressed on the keyboard go round its card, a press on a tab reaches nothing,
+// and the power pill and the window buttons take a press (the close reaches the window)
+// but neither the focus nor a key. WebKitGTK names Shift+Tab's key "Unidentified", which
+// the page tests in Chromium never meet.
+TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndLeavesTheWindowControlsToThePointerInTheRealWindow) {
+  std::filesystem::create_directories(root_ / "studio.velmar.zub");
+  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json") << R"({"firstStart":false,"items":[]})";
+  Opened opened = open_page("", true);
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!!document.getElementById('_tarvo_consent_btn')") == "true"; }));
+  gtk_widget_grab_focus(GTK_WIDGET(opened.view));
+  const std::string focused =
+      "(() => { const a = document.activeElement; return a === document.body ? 'nothing' : a.id || a.textContent.trim(); })()";
+  EXPECT_EQ(evaluate(opened.view, focused), "_tarvo_consent_modal");
+  evaluate(opened.view,
+           "window.__reached = []; document.addEventListener('click', (e) => { const b = e.target.closest('button'); "
+           "const bar = b && b.closest('.tb-controls'); "
+           "window.__reached.push(!b ? 'none' : b.id || (bar ? 'window button ' + [...bar.children].indexOf(b) : 'a button')); "
+           "}, true); 1");
+  // A close asked for by the page is counted here and refused, so the window stays.
+  int close_requests = 0;
+  const auto count_close = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+    ++*static_cast<int*>(data);
+    return TRUE;
+  };
+  gulong counting = g_signal_connect(opened.window, "delete-event", G_CALLBACK(count_close), &close_requests);
+
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  int view_x = 0, view_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(opened.view)), &view_x, &view_y);
+  const auto pointer_to = [&](int px, int py) {
+    XTestFakeMotionEvent(x, -1, view_x + px, view_y + py, CurrentTime);
+    pump_pending(x);
+  };
+  // Keys go to the window under the pointer (the virtual display has no window manager).
+  pointer_to(400, 300);
+  const auto press = [&](KeySym key, bool shift) {
+    const KeyCode shift_key = XKeysymToKeycode(x, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(x, key);
+    if (shift) XTestFakeKeyEvent(x, shift_key, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(x, shift_key, False, CurrentTime);
+    pump_pending(x);
+  };
+  struct Row {
+    const char* from;  // puts the focus where the key is pressed
+    bool shift;
+    const char* to;
+  };
+  const Row rows[] = {
+      {"document.getElementById('_tarvo_consent_btn').focus()", false, "↗ Nutzungsbedingungen (AGB)"},
+      {"document.querySelector('#_tarvo_consent_modal a').focus()", true, "_tarvo_consent_btn"},
+      {"document.getElementById('_tarvo_consent_modal').focus()", true, "_tarvo_consent_btn"},
+      {"document.getElementById('_tarvo_consent_cb').focus()", false, "Nutzungsbedingungen"},
+      {"document.activeElement.blur()", false, "↗ Nutzungsbedingungen (AGB)"},
+  };
+  for (const Row& row : rows) {
+    evaluate(opened.view, std::string(row.from) + "; 1");
+    press(XK_Tab, row.shift);
+    EXPECT_TRUE(pump_until([&] { return evaluate(opened.view, focused) == row.to; }, 10))
+        << row.from << (row.shift ? ", Shift+Tab: " : ", Tab: ") << evaluate(opened.view, focused);
+  }
+  // The power pill and the window buttons take no focus.
+  for (const char* control : {"#tb-power-btn", ".tb-ctrl.close"}) {
+    EXPECT_EQ(evaluate(opened.view, std::string("document.querySelector('") + control + "').focus(); " + focused),
+              "↗ Nutzungsbedingungen (AGB)")
+        << control;
+  }
+  // What a press of the pointer in the middle of `selector` reaches: a button's id, or "none".
+  const auto click = [&](const std::string& selector) -> std::string {
+    evaluate(opened.view, "window.__reached = []; 1");
+    auto middle = tarvo::core::parse_json(evaluate(opened.view,
+        "(() => { const r = document.querySelector('" + selector + "').getBoundingClientRect(); "
+        "return JSON.stringify([Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]); })()"));
+    if (!middle) return "no such element";
+    pointer_to((*middle)[0].get<int>(), (*middle)[1].get<int>());
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    pump_pending(x);
+    pump_until([&] { return evaluate(opened.view, "window.__reached.length") == "1"; }, 10);
+    return evaluate(opened.view, "window.__reached.join()");
+  };
+  // A click on a tab reaches nothing; the pill and the window buttons take it and do their
+  // work (the close reaches the window), while the focus stays in the card and a key
+  // pressed after the click (Enter would press a focused button again) reaches none of them.
+  EXPECT_EQ(click("#kt-tab-apps"), "none");
+  evaluate(opened.view, "document.getElementById('_tarvo_consent_modal').focus(); 1");
+  struct Control {
+    const char* selector;
+    const char* reaches;
+  };
+  const Control controls[] = {
+      {"#tb-power-btn", "tb-power-btn"},
+      {".tb-controls > button:nth-child(2)", "window button 1"},
+      {".tb-controls > button:nth-child(3)", "window button 2"},
+      {".tb-ctrl.close", "window button 3"},
+  };
+  for (const Control& control : controls) {
+    EXPECT_EQ(click(control.selector), control.reaches);
+    EXPECT_EQ(evaluate(opened.view, focused), "_tarvo_consent_modal") << control.selector;
+    evaluate(opened.view, "window.__reached = []; window.__keys = 0; "
+                          "window.addEventListener('keyup', () => { window.__keys++; }, { capture: true, once: true }); 1");
+    press(XK_Return, false);
+    // Heard on the window's capture after the gate's own listener: the key has been dealt with.
+    ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__keys") == "1"; }, 10)) << control.selector;
+    EXPECT_EQ(evaluate(opened.view, "window.__reached.join()"), "") << control.selector;
+  }
+  EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, 10));
+  const std::string pill_off = "document.getElementById('tb-power-btn').classList.contains('tarvo-off')";
+  EXPECT_TRUE(pump_until([&] { return evaluate(opened.view, pill_off) == "true"; }, 10));
+
+  evaluate(opened.view, "document.getElementById('_tarvo_consent_cb').click(); document.getElementById('_tarvo_consent_btn').click(); 1");
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!document.getElementById('_tarvo_consent_overlay')") == "true"; }));
+  EXPECT_EQ(click("#tb-power-btn"), "tb-power-btn");
+  g_signal_handler_disconnect(opened.window, counting);
+  opened.module->close_session(opened.session);
+}
+
+// The terms gate in Arabic in the real web view at the smallest window (WebKitGTK sets
+// Arabic in taller fallback fonts than Chromium): the statement beside the tick box lies
+// whole above the footer, each of its lines seen where it stands. Kept as a screenshot.
+TEST_F(ShellWindowTest, TheArabicTermsStatementStandsWholeInTheSmallestWindow) {
+  std::filesystem::create_directories(root_ / "studio.velmar.zub");
+  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json")
+      << R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})";
+  Opened opened = open_page("", true);
+  ASSERT_NE(opened.view, nullptr);
+  gtk_widget_show(GTK_WIDGET(opened.window));
+  gtk_window_resize(opened.window, 680, 420);
+  ASSERT_TRUE(pump_until([&] {
+    return evaluate(opened.view, "!!document.getElementById('_tarvo_consent_btn') && innerHeight <= 430") == "true";
+  })) << evaluate(opened.view, "innerWidth + 'x' + innerHeight");
+  evaluate(opened.view, "requestAnimationFrame(() => requestAnimationFrame(() => { window.__drawn = true; })); 1");
+  ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "window.__drawn === true") == "true"; }));
+  auto place = tarvo::core::parse_json(evaluate(opened.view,
+      "(() => { const label = document.querySelector('label[for=\"_tarvo_consent_cb\"]'); "
+      "const footer = document.getElementById('_tarvo_consent_btn').parentElement; "
+      "const card = document.getElementById('_tarvo_consent_modal').getBoundingClientRect(); "
+      "const range = document.createRange(); range.selectNodeContents(label); "
+      "const lines = [...range.getClientRects()].filter((r) => r.width > 0); "
+      "const box = label.getBoundingClientRect(); "
+      "return JSON.stringify({dir: document.getElementById('_tarvo_consent_modal').dir, size: innerWidth + 'x' + innerHeight, "
+      "lines: new Set(lines.map((r) => Math.round(r.y))).size, "
+      "hidden: lines.filter((r) => !label.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2))).length, "
+      "aboveFooter: box.bottom <= footer.getBoundingClientRect().top, "
+      "footerWhole: footer.lastElementChild.getBoundingClientRect().bottom <= card.bottom && card.bottom <= innerHeight}); })()"));
+  ASSERT_OK(place);
+  const Json& p = *place;
+  int view_x = 0, view_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(opened.view)), &view_x, &view_y);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), view_x, view_y,
+                                               gtk_widget_get_allocated_width(GTK_WIDGET(opened.view)),
+                                               gtk_widget_get_allocated_height(GTK_WIDGET(opened.view)));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(gdk_pixbuf_save(shot, TARVO_ARTEFACT_DIR "/shell-window-terms-ar.png", "png", nullptr, nullptr));
+  g_object_unref(shot);
+  EXPECT_EQ(p["dir"], "rtl");
+  EXPECT_EQ(p["size"], "680x420");
+  EXPECT_GE(p["lines"].get<int>(), 2) << p;
+  EXPECT_EQ(p["hidden"], 0) << p;
+  EXPECT_EQ(p["aboveFooter"], true) << p;
+  EXPECT_EQ(p["footerWhole"], true) << p;
+  opened.module->close_session(opened.session);
 }
 
 }  // namespace
