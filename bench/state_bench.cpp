@@ -56,9 +56,8 @@ void BM_StateWriteLockAlone(benchmark::State& state) {
   }
 }
 
-void BM_StateEditLocked(benchmark::State& state) {
-  prepare(state);
-  const std::string path = files().app_dir() + "/tarvo-state.json";
+// One small change of the whole file per iteration.
+void edit_each_iteration(benchmark::State& state, const std::string& path) {
   int64_t n = 0;
   for (auto _ : state) {
     auto edited = tarvo::core::edit_state_file(path, [&](tarvo::core::Json& tree) -> tarvo::Result<void> {
@@ -69,6 +68,11 @@ void BM_StateEditLocked(benchmark::State& state) {
   }
 }
 
+void BM_StateEditLocked(benchmark::State& state) {
+  prepare(state);
+  edit_each_iteration(state, files().app_dir() + "/tarvo-state.json");
+}
+
 // The same change inside one hold taken before the loop: each edit then takes only this
 // process's mutex, so the difference to BM_StateEditLocked is the lock file's share.
 void BM_StateEditWithoutTheLockFile(benchmark::State& state) {
@@ -76,14 +80,7 @@ void BM_StateEditWithoutTheLockFile(benchmark::State& state) {
   const std::string path = files().app_dir() + "/tarvo-state.json";
   auto held = tarvo::core::hold_state_writes(path);
   if (!held) state.SkipWithError("lock failed");
-  int64_t n = 0;
-  for (auto _ : state) {
-    auto edited = tarvo::core::edit_state_file(path, [&](tarvo::core::Json& tree) -> tarvo::Result<void> {
-      tree["bench"] = ++n;
-      return {};
-    });
-    if (!edited) state.SkipWithError("edit failed");
-  }
+  edit_each_iteration(state, path);
 }
 
 // {level entries, items}: about 100 KB, and about 2 MB.
