@@ -182,6 +182,15 @@ class ShellWindowTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
+  // The main page in a shown window over a stored state of `state_json`.
+  Opened open_main_window(const std::string& state_json) {
+    std::filesystem::create_directories(root_ / "studio.velmar.zub");
+    std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json") << state_json;
+    Opened opened = open_page("", true);
+    if (opened.window != nullptr) gtk_widget_show(GTK_WIDGET(opened.window));
+    return opened;
+  }
+
   std::filesystem::path root_;
 };
 
@@ -440,12 +449,8 @@ TEST_F(ShellWindowTest, FilesDraggedFromOutsideArriveAsDropEvents) {
 // below it (Chromium lays this out right, so the page tests cannot see it). The menu page
 // scrolls up and down only. Kept as a screenshot for a look.
 TEST_F(ShellWindowTest, TheArabicMenuPageScrollsOnlyUpAndDown) {
-  std::filesystem::create_directories(root_ / "studio.velmar.zub");
-  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json")
-      << R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})";
-  Opened opened = open_page("", true);
+  Opened opened = open_main_window(R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})");
   ASSERT_NE(opened.view, nullptr);
-  gtk_widget_show(GTK_WIDGET(opened.window));
   ASSERT_TRUE(pump_until([&] {
     return evaluate(opened.view, "window.tarvoStateLoaded === true && window._appLang === 'ar'") == "true";
   })) << "the page did not start in Arabic";
@@ -723,11 +728,8 @@ TEST_F(ShellWindowTest, TheMainPageComesBackInTheOpenFolderAfterItsWebProcessEnd
 // but neither the focus nor a key. WebKitGTK names Shift+Tab's key "Unidentified", which
 // the page tests in Chromium never meet.
 TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndLeavesTheWindowControlsToThePointerInTheRealWindow) {
-  std::filesystem::create_directories(root_ / "studio.velmar.zub");
-  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json") << R"({"firstStart":false,"items":[]})";
-  Opened opened = open_page("", true);
+  Opened opened = open_main_window(R"({"firstStart":false,"items":[]})");
   ASSERT_NE(opened.view, nullptr);
-  gtk_widget_show(GTK_WIDGET(opened.window));
   ASSERT_TRUE(pump_until([&] { return evaluate(opened.view, "!!document.getElementById('_tarvo_consent_btn')") == "true"; }));
   gtk_widget_grab_focus(GTK_WIDGET(opened.view));
   const std::string focused =
@@ -842,12 +844,8 @@ TEST_F(ShellWindowTest, TheTermsGateHoldsKeysAndLeavesTheWindowControlsToThePoin
 // Arabic in taller fallback fonts than Chromium): the statement beside the tick box lies
 // whole above the footer, each of its lines seen where it stands. Kept as a screenshot.
 TEST_F(ShellWindowTest, TheArabicTermsStatementStandsWholeInTheSmallestWindow) {
-  std::filesystem::create_directories(root_ / "studio.velmar.zub");
-  std::ofstream(root_ / "studio.velmar.zub" / "tarvo-state.json")
-      << R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})";
-  Opened opened = open_page("", true);
+  Opened opened = open_main_window(R"({"firstStart":false,"items":[],"profile":{"sprache":"العربية"}})");
   ASSERT_NE(opened.view, nullptr);
-  gtk_widget_show(GTK_WIDGET(opened.window));
   gtk_window_resize(opened.window, 680, 420);
   ASSERT_TRUE(pump_until([&] {
     return evaluate(opened.view, "!!document.getElementById('_tarvo_consent_btn') && innerHeight <= 430") == "true";
