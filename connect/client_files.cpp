@@ -182,7 +182,7 @@ Result<void> ClientFile::backup() const {
   const std::string folder_path = parent_folder(real_path_);
   auto folder = platform::open_file(folder_path, platform::OpenFor::kReading);
   if (!folder) return folder.failure();
-  if (folder->real_path() != folder_path) return Error("the file was moved or replaced while it was being written");
+  if (folder->real_path() != folder_path) return Error(std::string(platform::kMovedWhileWriting));
   auto made = platform::create_file_atomically_in(*folder, name_ + std::string(kBackupSuffix), text_,
                                                   /*owner_only=*/true);
   // An existing backup (or whatever else has its name) is never touched.

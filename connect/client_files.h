@@ -74,9 +74,9 @@ class ClientFile {
   Result<void> backup() const;
 
   // Replaces the file's content (or creates it, mode 0644 less the umask) with `bytes`.
-  // A file moved or replaced since it was opened is not written over: "the file was
-  // moved or replaced while it was being written"; one created meanwhile: "File
-  // exists". Error: the system's text; the old content then stays whole.
+  // A file moved or replaced since it was opened is not written over:
+  // platform::kMovedWhileWriting; one created meanwhile: platform::name_taken_error.
+  // Error: the system's text; the old content then stays whole.
   Result<void> replace(std::string_view bytes) const;
 
  private:

@@ -20,8 +20,6 @@
 namespace tarvo::platform {
 namespace {
 
-constexpr std::string_view kMovedMeanwhile = "the file was moved or replaced while it was being written";
-
 Error simulated() { return Error(std::string(internal::kSimulatedFailure)); }
 
 // Closes a descriptor when it goes out of scope.
@@ -41,7 +39,7 @@ Result<int> open_real_folder(const std::string& folder) {
   auto real = internal::read_link("/proc/self/fd/" + std::to_string(fd));
   if (!real || *real != folder) {
     ::close(fd);
-    return Error(std::string(kMovedMeanwhile));
+    return Error(std::string(kMovedWhileWriting));
   }
   return fd;
 }
@@ -59,7 +57,7 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
   if (internal::io_fault("replace", real)) return simulated();
   struct stat now {};
   if (::fstat(file.descriptor(), &now) != 0) return system_error(errno);
-  if (now.st_nlink == 0) return Error(std::string(kMovedMeanwhile));
+  if (now.st_nlink == 0) return Error(std::string(kMovedWhileWriting));
 
   auto opened = open_real_folder(parent_of_real(real));
   if (!opened) return opened.failure();
@@ -68,7 +66,7 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
   struct stat entry {};
   if (::fstatat(folder.fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != now.st_dev ||
       entry.st_ino != now.st_ino) {
-    return Error(std::string(kMovedMeanwhile));
+    return Error(std::string(kMovedWhileWriting));
   }
 
   Result<FileIdentity> written = internal::write_through_scratch(

@@ -23,14 +23,20 @@
 
 namespace tarvo::platform {
 
+// The refusal of a write whose file was moved or replaced since it was opened, most often
+// by another program (or another Tarvo process) writing it at the same moment; that
+// writer's content is kept.
+inline constexpr std::string_view kMovedWhileWriting =
+    "Die Datei wurde waehrend des Schreibens verschoben oder ersetzt (etwa von einem anderen Programm, das sie zur "
+    "selben Zeit schreibt); nichts wurde geschrieben";
+
 // Replaces the whole content of the opened regular file with `bytes`: a scratch file is
 // created in the file's real folder (never through a link), written, given the file's
 // permission bits (a private 0600 file stays 0600) and, where the system lets us, its
 // owner and group, flushed to disk and renamed over the file's name. The opened
 // descriptor keeps naming the old content afterwards. Other hard links to the old file
 // keep the old content. Errors (the file is then unchanged and no scratch file is left):
-// "Not a regular file"; "the file was moved or replaced while it was being written";
-// the system's text ("Permission denied" for a folder we may not write, "No space left
+// "Not a regular file"; kMovedWhileWriting; the system's text ("Permission denied" for a folder we may not write, "No space left
 // on device", …). The fault seam is asked as "replace" with the real path (and then at
 // each scratch step, files.h).
 Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
@@ -38,7 +44,7 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
 // Creates the file `name` (one component, as create_file_in) in the opened folder with
 // `bytes` as its content, mode 0644 less the umask: written to a scratch file, flushed and
 // renamed to `name` only when no entry of that name exists (a link of that name is never
-// followed or replaced: "File exists"). With `owner_only` the file is readable and
+// followed or replaced: name_taken_error, platform/system_error.h). With `owner_only` the file is readable and
 // writable by its owner alone (mode 0600) from the moment it exists, for a copy of a file
 // that may hold secrets. Errors as above and as create_file_in; the fault seam is asked as
 // "write" with the folder's real path joined with the name.

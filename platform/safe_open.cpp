@@ -185,7 +185,7 @@ Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view nam
   // O_EXCL with O_CREAT never follows a link in the last component, dangling or not.
   int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_NOCTTY | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
                    0644);
-  if (fd < 0) return system_error(errno);
+  if (fd < 0) return errno == EEXIST ? name_taken_error() : system_error(errno);
   return adopt(fd);
 }
 

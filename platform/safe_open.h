@@ -115,7 +115,8 @@ Result<OpenedFile> open_listed_file(const HeldFolder& folder, const DirEntry& en
 
 // Creates a new regular file named `name` (one component, no "/", not "." or "..") in
 // the opened folder, for reading and writing, mode 0644. An existing entry of that name,
-// a link included, is never followed or replaced: "File exists". The caller judges the
+// a link included, is never followed or replaced: name_taken_error (platform/
+// system_error.h), since another writer may have just made it. The caller judges the
 // folder's real path before creating. Errors as open_file, and "Invalid argument" for a
 // bad name or a folder that is not one.
 Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name);

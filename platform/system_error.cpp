@@ -30,4 +30,11 @@ ErrorKind error_kind_of(int code) {
 
 Error system_error(int code) { return Error(std::strerror(code), error_kind_of(code), code); }
 
+Error name_taken_error() {
+  return Error(
+      "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er "
+      "wird nicht ueberschrieben",
+      ErrorKind::kExists, EEXIST);
+}
+
 }  // namespace tarvo::platform

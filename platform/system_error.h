@@ -15,4 +15,12 @@ ErrorKind error_kind_of(int code);
 // directory"), error_kind_of(code) and the number itself.
 Error system_error(int code);
 
+// The refusal of a file made only where nothing has its name (O_EXCL, or a rename that
+// replaces nothing) when something has it after all: most often another program, or
+// another Tarvo process, has just made that file. Kind kExists and EEXIST, as
+// system_error(EEXIST), but said in Tarvo's own words: "Unter diesem Namen steht bereits
+// ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er wird
+// nicht ueberschrieben".
+Error name_taken_error();
+
 }  // namespace tarvo::platform

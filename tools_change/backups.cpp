@@ -51,14 +51,29 @@ bool names_nothing(const core::SharedFileDenial& denial) {
          (denial.kind == ErrorKind::kNotFound || denial.kind == ErrorKind::kNotFolder);
 }
 
+// The state file's write hold, which every process takes before it records a copy.
+Result<core::StateWriteHold> hold_backup_records() {
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return Error(state_path.error());
+  return core::hold_state_writes(*state_path);
+}
+
 // Opens the backup folder `root` (its last component inside the opened `anchor`), never
 // through a link: a new one is made here; an existing one only when it already holds a
 // recorded copy, so a folder of the user's that merely carries the name (a red one, or
 // one never shared) is neither written into nor shared by the registration. A folder
 // made here that then gets no copy is removed again, or it would block every later copy.
+//
+// Another process may have made the folder a moment ago and not yet recorded its copy in
+// it. So a folder the judged state knows no copy in is decided under the state file's
+// hold, by the records as they are now; and whoever makes the folder keeps that hold
+// until its first copy there is recorded and in place (or the folder is gone again). No
+// process ever sees Tarvo's new folder without its record, and what counts is still only
+// a recorded copy: a folder the user made, or a link, at the name never does.
 struct BackupRoot {
   platform::OpenedFile folder;
   bool made = false;  // made by this call: removed again when the copy fails
+  std::optional<core::StateWriteHold> hold;  // held from the making until the copy is in place
 };
 Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const std::string& root,
                                     const std::map<std::string, std::string>& backups) {
@@ -68,23 +83,36 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
                              "Ordner um oder verschiebe ihn, dann erneut versuchen.",
                              root));
   };
-  Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
-  if (found) {
-    if (found->kind() != platform::OpenedKind::kDirectory || !holds_recorded_copy(recorded_form(root), backups)) {
-      return taken();
+  // Whether the entry at the name is a backup folder by `records`; a link of that name is
+  // somebody else's, whatever it leads to (open_entry_in refuses it as kInvalid; the name
+  // itself is always a fit one here).
+  const auto judge = [&](Result<platform::OpenedFile> found,
+                         const std::map<std::string, std::string>& records) -> Result<BackupRoot> {
+    if (found) {
+      if (found->kind() != platform::OpenedKind::kDirectory || !holds_recorded_copy(recorded_form(root), records)) {
+        return taken();
+      }
+      return BackupRoot{std::move(*found), false, std::nullopt};
     }
-    return BackupRoot{std::move(*found), false};
-  }
-  if (found.error_kind() != ErrorKind::kNotFound) {
-    // A link of that name is somebody else's, whatever it leads to (open_entry_in refuses
-    // it as kInvalid; the name itself is always a fit one here).
     if (found.error_kind() == ErrorKind::kInvalid) return taken();
     return Error(fmt::format("Backup-Ordner erstellen: {}", found.error()));
+  };
+  Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
+  if (found && found->kind() == platform::OpenedKind::kDirectory && holds_recorded_copy(recorded_form(root), backups)) {
+    return BackupRoot{std::move(*found), false, std::nullopt};
   }
+  if (!found && found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), backups);
+
+  Result<core::StateWriteHold> hold = hold_backup_records();
+  if (!hold) return Error(fmt::format("Backup-Ordner erstellen: {}", hold.error()));
+  Result<core::StateSnapshot> now = core::cached_state_snapshot();
+  if (!now) return Error(fmt::format("Backup-Ordner erstellen: {}", now.error()));
+  found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
+  if (found || found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), now->backups);
   Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name);
   if (!made && made.error_kind() == ErrorKind::kExists) return taken();
   if (!made) return Error(fmt::format("Backup-Ordner erstellen: {}", made.error()));
-  return BackupRoot{std::move(*made), true};
+  return BackupRoot{std::move(*made), true, std::move(*hold)};
 }
 
 // A copy of the snapshot's items with every AI switch on: the restore is the user's own
@@ -184,10 +212,16 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   // Only a copy this system recorded is overwritten: a file of the user's that merely
   // carries the backup's name, even one with its own teal entry, or a link planted there
   // is left alone.
+  // A copy another process has just made takes its name only after its record is
+  // written, so the records as they are now tell it from a file of the user's.
+  const auto recorded_now = [&] {
+    Result<core::StateSnapshot> now = core::cached_state_snapshot();
+    return now && is_recorded_copy(recorded_form(place.path), now->backups);
+  };
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
   if (existing || existing.error_kind() != ErrorKind::kNotFound) {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
-                              is_recorded_copy(recorded_form(place.path), snapshot.backups);
+                              (is_recorded_copy(recorded_form(place.path), snapshot.backups) || recorded_now());
     if (!earlier_copy) {
       return failed(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
                                 "um oder verschiebe sie, dann erneut versuchen.",
@@ -207,6 +241,13 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   if (place.teal_folder) {
     record.backup_root = backup_root_of(*place.teal_folder);
     record.teal_folder = *place.teal_folder;
+  }
+  // Recorded and put in place as one step among the processes: two changes of one file
+  // at once each record the copy they write, and the copy at the name must be the one the
+  // last record names, or the restore would refuse it as replaced.
+  Result<core::StateWriteHold> placing = hold_backup_records();
+  if (!placing) {
+    return failed(fmt::format("Backup nicht eingetragen, Kopie wieder entfernt: Schreibfehler: {}", placing.error()));
   }
   if (Result<void> recorded = internal::record_copy(record); !recorded) {
     return failed(fmt::format("Backup nicht eingetragen, Kopie wieder entfernt: {}", recorded.error()));

@@ -158,6 +158,9 @@ Result<FileIdentity> WrittenScratch::place() {
   if (!rename_into_place(folder_, scratch, name_, rename_, gone)) {
     const int error = errno;
     drop();
+    // A name that was free when the write began and is taken now: mostly another writer
+    // making the same file at the same moment, which is then kept.
+    if (error == EEXIST && rename_ == RenameRule::kNoReplace) return name_taken_error();
     return system_error(error);
   }
   drop();

@@ -40,7 +40,7 @@ enum class ModeRule {
 
 enum class RenameRule {
   kReplace,    // over whatever has the name (a folder fails: "Is a directory")
-  kNoReplace,  // only when nothing has the name, else "File exists"
+  kNoReplace,  // only when nothing has the name, else name_taken_error (system_error.h)
 };
 
 struct ScratchWrite {
@@ -88,7 +88,7 @@ Result<WrittenScratch> write_scratch(const ScratchWrite& write);
 
 // Writes as the head says and answers the identity of the file now under the name.
 // Errors: the system's text with its kind ("No space left on device", "Permission
-// denied", "File exists" for kNoReplace, …). The fault seam (files.h) is asked, with
+// denied", …); name_taken_error (system_error.h) for kNoReplace. The fault seam (files.h) is asked, with
 // `seam_path`, before each step: "scratch_create", "scratch_write", "scratch_mode",
 // "scratch_sync" and "scratch_rename"; a fault fails that step with "simulated I/O
 // failure" as the system's failure would.

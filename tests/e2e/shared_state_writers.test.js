@@ -5,7 +5,8 @@
 // lost: every copy is recorded, and so stays red for the AI.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
@@ -101,6 +102,150 @@ test('two stdio servers changing teal files at once lose no backup record', asyn
     const half = kFiles / 2;
     await Promise.all([changeAll(clients[0], files.slice(0, half)), changeAll(clients[1], files.slice(half))]);
     await assertAllRecorded(appData, clients[0], files);
+  } finally {
+    for (const client of clients) await client.close();
+    appData.remove();
+  }
+});
+
+// One tool call; a JSON-RPC error comes back as "Fehler: " and its message, so that a
+// round's two answers are both seen whichever of them failed.
+async function answerOf(client, name, args) {
+  try {
+    return answerText(await client.callTool({ name, arguments: args }));
+  } catch (error) {
+    return `Fehler: ${error.message}`;
+  }
+}
+
+// `count` teal folders T00, T01, … in a shared folder, each holding a.txt and b.txt and
+// no backup folder yet; the state that shares them is written.
+function tealFolders(appData, count) {
+  const shared = join(appData.root, 'Geteilt');
+  const permissions = { [shared]: 'green' };
+  const folders = [];
+  for (let i = 0; i < count; i++) {
+    const folder = join(shared, `T${String(i).padStart(2, '0')}`);
+    mkdirSync(folder, { recursive: true });
+    for (const name of ['a.txt', 'b.txt']) writeFileSync(join(folder, name), `${name} ${i}`);
+    permissions[folder] = 'teal';
+    folders.push(folder);
+  }
+  appData.writeState({
+    firstStart: false,
+    items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+    permissions,
+  });
+  return folders;
+}
+
+// The first change in a teal folder makes its backup folder; when two servers make theirs
+// at the same moment, the folder one of them has just made is Tarvo's for the other as
+// well, whichever comes first: both changes go through with their copies, and every copy
+// is recorded and holds what its file held.
+test('two stdio servers making the first teal writes into one folder at once both keep their copies', async () => {
+  const appData = makeAppData();
+  const clients = [];
+  const kRounds = 20;
+  try {
+    const folders = tealFolders(appData, kRounds);
+    clients.push((await connect(appData)).client, (await connect(appData)).client);
+    const copyIn = (folder, name) => join(`${folder}_Backup`, name.replace(/\.txt$/, '_Backup.txt'));
+    const without = [];
+    for (const folder of folders) {
+      const answers = await Promise.all(['a.txt', 'b.txt'].map((name, i) =>
+        answerOf(clients[i], 'tarvo_write_file', { path: join(folder, name), content: `KI ${name}` })));
+      for (const [i, name] of ['a.txt', 'b.txt'].entries()) {
+        if (!answers[i].includes(` Backup: ${copyIn(folder, name)}`)) without.push(`${join(folder, name)}: ${answers[i]}`);
+      }
+    }
+    assert.deepEqual(without, [], `${without.length} of ${2 * kRounds} changes without their copy`);
+
+    const backups = readState(appData).backups ?? {};
+    const unrecorded = [];
+    for (const [i, folder] of folders.entries()) {
+      for (const name of ['a.txt', 'b.txt']) {
+        const copy = copyIn(folder, name);
+        assert.equal(readFileSync(join(folder, name), 'utf8'), `KI ${name}`);
+        const kept = backups[join(folder, name)] === copy && existsSync(copy) && readFileSync(copy, 'utf8') === `${name} ${i}`;
+        if (!kept) unrecorded.push(copy);
+      }
+    }
+    assert.deepEqual(unrecorded, [], `${unrecorded.length} of ${2 * kRounds} copies not recorded as they were written`);
+  } finally {
+    for (const client of clients) await client.close();
+    appData.remove();
+  }
+});
+
+// Two servers writing one file at the same moment: one may find the file replaced (or, for
+// a new file, made) by the other meanwhile. It then writes nothing, keeps the other's
+// content and says so in the program's own words, never in the system's English. A teal
+// file's copy at its name is always the one its record names, so the restore takes it.
+test('two stdio servers writing one file at once refuse only in the program\'s own words', async () => {
+  const appData = makeAppData();
+  const clients = [];
+  const kRounds = 20;
+  const shared = join(appData.root, 'Geteilt');
+  const moved = (file) => 'Fehler: MCP error -32004: Schreiben fehlgeschlagen: Die Datei wurde waehrend des Schreibens ' +
+    'verschoben oder ersetzt (etwa von einem anderen Programm, das sie zur selben Zeit schreibt); nichts wurde ' +
+    `geschrieben\nDatei: ${file}`;
+  const taken = (file) => 'Fehler: MCP error -32004: Speichern fehlgeschlagen: Unter diesem Namen steht bereits ein ' +
+    `Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er wird nicht ueberschrieben\nDatei: ${file}`;
+  const rows = [
+    {
+      name: 'write_file onto one teal file',
+      file: (i) => join(shared, `teal${String(i).padStart(2, '0')}.txt`),
+      tool: 'tarvo_write_file',
+      written: (answer, file) => answer.startsWith('✅') && answer.endsWith(` Backup: ${copyOf(file)}`),
+      refused: moved,
+    },
+    {
+      name: 'save_file of one new file',
+      file: (i) => join(shared, 'neu', `neu${String(i).padStart(2, '0')}.txt`),
+      tool: 'tarvo_save_file',
+      written: (answer) => /^✅ (neu erstellt|aktualisiert) \(\d+ B\)$/.test(answer),
+      refused: taken,
+    },
+  ];
+  try {
+    mkdirSync(join(shared, 'neu'), { recursive: true });
+    const permissions = { [shared]: 'green' };
+    for (let i = 0; i < kRounds; i++) {
+      writeFileSync(rows[0].file(i), `Original ${i}`);
+      permissions[rows[0].file(i)] = 'teal';
+    }
+    appData.writeState({
+      firstStart: false,
+      items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions,
+    });
+    clients.push((await connect(appData)).client, (await connect(appData)).client);
+    for (const row of rows) {
+      const strange = [];
+      for (let i = 0; i < kRounds; i++) {
+        const file = row.file(i);
+        const answers = await Promise.all(clients.map((client, k) =>
+          answerOf(client, row.tool, { path: file, content: `KI ${k}` })));
+        const written = answers.filter((answer) => row.written(answer, file));
+        if (written.length === 0) strange.push(`${file}: nothing written`);
+        for (const answer of answers) {
+          if (!row.written(answer, file) && answer !== row.refused(file)) strange.push(`${file}: ${answer}`);
+        }
+        assert.match(readFileSync(file, 'utf8'), /^KI [01]$/, row.name);
+      }
+      assert.deepEqual(strange, [], row.name);
+    }
+
+    const state = readState(appData);
+    for (let i = 0; i < kRounds; i++) {
+      const copy = copyOf(rows[0].file(i));
+      assert.equal(state.backups[rows[0].file(i)], copy);
+      assert.equal(readFileSync(copy, 'utf8'), `Original ${i}`);
+      const mark = state.backup_marks[copy];
+      assert.equal(mark.inode, Number(statSync(copy).ino), copy);
+      assert.equal(mark.sha256, createHash('sha256').update(readFileSync(copy)).digest('hex'), copy);
+    }
   } finally {
     for (const client of clients) await client.close();
     appData.remove();

@@ -26,6 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_text;
 
+// What a write that met another writer answers, in the program's own words.
+constexpr const char* kMovedWhileWriting =
+    "Die Datei wurde waehrend des Schreibens verschoben oder ersetzt (etwa von einem anderen Programm, das sie zur "
+    "selben Zeit schreibt); nichts wurde geschrieben";
+constexpr const char* kNameTaken =
+    "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er "
+    "wird nicht ueberschrieben";
+
 class OpenedWritesTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
@@ -109,6 +117,13 @@ TEST_F(OpenedWritesTest, OnlyTheJudgedEntryIsReplaced) {
        }},
       {"a link put under the name",
        [](const std::string& p, const std::string& m, const std::string& o) { fs::rename(p, m); fs::create_symlink(o, p); }},
+      // Two writers that opened the file at once: the first one's content stays.
+      {"another writer replaced it first",
+       [](const std::string& p, const std::string&, const std::string&) {
+         auto first = open_file(p, OpenFor::kReadingAndWriting);
+         ASSERT_TRUE(first.ok());
+         ASSERT_TRUE(replace_opened_file_atomically(*first, "first writer").ok());
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +132,7 @@ TEST_F(OpenedWritesTest, OnlyTheJudgedEntryIsReplaced) {
     c.change(path, moved_away, other);
     Result<void> written = replace_opened_file_atomically(opened, "new");
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "the file was moved or replaced while it was being written");
+    EXPECT_EQ(written.error(), kMovedWhileWriting);
     EXPECT_NE(file_text(path), "new");
     EXPECT_EQ(file_text(other), "other");
     fs::remove(path);
@@ -146,8 +161,8 @@ TEST_F(OpenedWritesTest, CreatesOnlyWhereNothingIsYet) {
     const char* leaf;
     const char* error;
   } cases[] = {
-      {"existing file", "neu.txt", "File exists"},
-      {"dangling link", "dangling.txt", "File exists"},
+      {"existing file", "neu.txt", kNameTaken},
+      {"dangling link", "dangling.txt", kNameTaken},
       {"climbing name", "..", "Invalid argument"},
       {"name with a slash", "a/b", "Invalid argument"},
   };
@@ -159,6 +174,21 @@ TEST_F(OpenedWritesTest, CreatesOnlyWhereNothingIsYet) {
   }
   EXPECT_EQ(file_text(dir_ + "/neu.txt"), "hallo");
   EXPECT_FALSE(fs::exists(outside));
+  EXPECT_EQ(entries(), 2u);
+
+  // Another writer makes the same new file while this one's scratch file is written: its
+  // file stays, and this one is refused in the program's own words.
+  set_io_fault_for_testing([&](std::string_view op, const std::string& path) {
+    if (op == "scratch_rename" && path.ends_with("/zugleich.txt")) std::ofstream(path) << "anderer Schreiber";
+    return false;
+  });
+  Result<void> late = create_file_atomically_in(folder, "zugleich.txt", "spaeter");
+  set_io_fault_for_testing(nullptr);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), kNameTaken);
+  EXPECT_EQ(late.error_kind(), ErrorKind::kExists);
+  EXPECT_EQ(file_text(dir_ + "/zugleich.txt"), "anderer Schreiber");
+  fs::remove(dir_ + "/zugleich.txt");
   EXPECT_EQ(entries(), 2u);
 
   // A copy that may hold secrets is the owner's alone, whatever the umask lets through.

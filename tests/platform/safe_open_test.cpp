@@ -27,6 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kNameTaken =
+    "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er "
+    "wird nicht ueberschrieben";
+
 class SafeOpenTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
@@ -250,8 +254,9 @@ TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
     std::string leaf;
     std::string error;
   } refused[] = {
-      {"existing file", "a.txt", "File exists"},
-      {"dangling link", "falle.txt", "File exists"},
+      // Most often another writer has just made it: said in the program's own words.
+      {"existing file", "a.txt", kNameTaken},
+      {"dangling link", "falle.txt", kNameTaken},
       {"name with a slash", "x/y.txt", "Invalid argument"},
       {"parent", "..", "Invalid argument"},
       {"empty", "", "Invalid argument"},

@@ -18,6 +18,7 @@
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
+#include "platform/system_error.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
 
@@ -174,7 +175,7 @@ TEST_F(ScratchWriteTest, ALinkAtTheNameIsNeverWrittenThrough) {
       EXPECT_EQ(file_text(dir_ + "/ziel.txt"), "neu");
     } else {
       ASSERT_FALSE(written.ok());
-      EXPECT_EQ(written.error(), "File exists");
+      EXPECT_EQ(written.error(), name_taken_error().message);
       EXPECT_EQ(written.error_kind(), ErrorKind::kExists);
       EXPECT_TRUE(fs::is_symlink(dir_ + "/ziel.txt"));
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
@@ -233,7 +234,8 @@ TEST_F(Backups, ErrorsSayWhichStepFailed) {
 // goes again (with a backup folder made for it), the state stays as it was, and the
 // change is refused with the reason. An earlier copy at the place is never touched by
 // such a failure: it stays the very file its record names, so the restore still puts it
-// back.
+// back. A new backup folder is made only under the state file's lock, so without the lock
+// nothing is made at all.
 TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
   core::install_backup_before_change(backup_before_change);
   struct Case {
@@ -243,6 +245,7 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
     std::function<void()> fault;
     const char* reason;
     bool earlier = false;  // a first change already left a recorded copy at the place
+    const char* step = "Backup nicht eingetragen, Kopie wieder entfernt: ";  // where the backup stopped
   };
   std::optional<platform::ExclusiveFileLock> other_writer;
   const Case cases[] = {
@@ -259,7 +262,7 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
          other_writer.emplace(platform::ExclusiveFileLock::acquire(app_dir() + "/tarvo-state.lock").value());
          core::set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
        },
-       "Schreibfehler: Konnte tarvo-state.json nicht sperren: "},
+       "Konnte tarvo-state.json nicht sperren: ", false, "Backup-Ordner erstellen: "},
       {"the state file cannot be written", "T", Json::object(), [] { fail_io("replace", "tarvo-state.json"); },
        "Schreibfehler: simulated I/O failure"},
       {"\"backups\" is no object", "a.txt", Json{{"backups", "kein Objekt"}}, [] {},
@@ -302,9 +305,8 @@ TEST_F(Backups, ACopyWhoseRecordsCannotBeWrittenGoesAndTheChangeIsRefused) {
     other_writer.reset();
 
     ASSERT_FALSE(copy.ok());
-    EXPECT_THAT(copy.error(), ::testing::StartsWith(std::string("Backup nicht eingetragen, Kopie wieder entfernt: ") +
-                                                    c.reason));
-    EXPECT_THAT(answer, ::testing::HasSubstr("Backup fehlgeschlagen, Datei nicht geaendert: Backup nicht eingetragen"));
+    EXPECT_THAT(copy.error(), ::testing::StartsWith(std::string(c.step) + c.reason));
+    EXPECT_THAT(answer, ::testing::HasSubstr(std::string("Backup fehlgeschlagen, Datei nicht geaendert: ") + c.step));
     EXPECT_THAT(answer, ::testing::HasSubstr(c.reason));
     EXPECT_EQ(read_text(state_path()), before);
     if (!c.earlier) {
@@ -597,6 +599,76 @@ TEST_F(Backups, ABackupFolderNeverTakesOverAFolderOfTheUsers) {
   ASSERT_OK(again);
   EXPECT_EQ(read_text(share + "/neu_Backup/b_Backup.txt"), "b");
   EXPECT_EQ(state_json()["permissions"][share + "/neu_Backup"], "red");
+}
+
+// The first change in a teal folder makes the backup folder and writes its copy there
+// before the copy is recorded; a change in the same folder made by another process meets
+// that folder in between, judged by a state that knows no copy in it. Here a second
+// descriptor on the state file's lock stands for the process making the folder, which
+// holds the lock until its copy is recorded, and the second change runs beside it. What
+// that process leaves at the folder's name when it lets go decides, never the moment the
+// second change looked: its folder with its copy recorded counts, so the second copy goes
+// in beside the first; a folder it removed again is made anew; a folder of the user's or
+// a link at the name never counts.
+TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) {
+  const std::string share = at("S");
+  const std::string root = share + "/T_Backup";
+  const std::string first_copy = root + "/a_Backup.txt";
+  const std::string taken = "Backup-Ordner erstellen: " + root +
+                            " existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder verschiebe ihn, "
+                            "dann erneut versuchen.";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;  // what stands at the name while the other process holds the lock
+    std::function<void()> done;       // what it leaves there before it lets go
+    bool counts;
+  };
+  const auto record_first_copy = [&] {
+    make_file(first_copy, "a");
+    write_state(state_with(share, {{share + "/T", "teal"}}, {{"backups", {{share + "/T/a.txt", first_copy}}}}));
+  };
+  const Case cases[] = {
+      {"its own folder, its copy recorded", [&] { fs::create_directory(root); }, record_first_copy, true},
+      {"its own folder, removed again when its copy failed", [&] { fs::create_directory(root); },
+       [&] { fs::remove(root); }, true},
+      {"a folder of the user's", [&] { make_file(root + "/privat.txt", "PRIVAT"); }, [] {}, false},
+      {"a link to a folder outside", [&] { make_link(at("aussen"), root); }, [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(share);
+    fs::remove_all(at("aussen"));
+    fs::create_directories(at("aussen"));
+    make_file(share + "/T/a.txt", "a");
+    make_file(share + "/T/b.txt", "b");
+    write_state(state_with(share, {{share + "/T", "teal"}}));
+    const core::StateSnapshot judged = core::cached_state_snapshot().value();
+
+    std::optional<platform::ExclusiveFileLock> other(
+        platform::ExclusiveFileLock::acquire(app_dir() + "/tarvo-state.lock").value());
+    c.meanwhile();
+    ::testing::internal::CaptureStderr();
+    std::optional<Result<std::optional<std::string>>> second;
+    std::thread change([&] { second.emplace(make_backup_copy(share + "/T/b.txt", judged)); });
+    c.done();
+    other.reset();
+    change.join();
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(second);
+    if (c.counts) {
+      ASSERT_OK(*second);
+      EXPECT_EQ(second->value().value_or("<none>"), root + "/b_Backup.txt");
+      EXPECT_EQ(read_text(root + "/b_Backup.txt"), "b");
+      EXPECT_EQ(state_json()["backups"][share + "/T/b.txt"], root + "/b_Backup.txt");
+      continue;
+    }
+    ASSERT_FALSE(second->ok());
+    EXPECT_EQ(second->error(), taken);
+    EXPECT_FALSE(fs::exists(root + "/b_Backup.txt"));
+    EXPECT_TRUE(fs::is_empty(at("aussen")));
+    EXPECT_FALSE(state_json().contains("backups"));
+  }
 }
 
 // The records follow a move or rename: the copy stays a recorded copy (red for the AI)
