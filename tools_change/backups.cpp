@@ -51,7 +51,7 @@ bool names_nothing(const core::SharedFileDenial& denial) {
          (denial.kind == ErrorKind::kNotFound || denial.kind == ErrorKind::kNotFolder);
 }
 
-// The state file's write hold, which every process takes before it records a copy.
+// The state file's write hold, which every process takes to record a copy.
 Result<core::StateWriteHold> hold_backup_records() {
   Result<std::string> state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
@@ -211,9 +211,8 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
 
   // Only a copy this system recorded is overwritten: a file of the user's that merely
   // carries the backup's name, even one with its own teal entry, or a link planted there
-  // is left alone.
-  // A copy another process has just made takes its name only after its record is
-  // written, so the records as they are now tell it from a file of the user's.
+  // is left alone. Another process's copy takes its name only once its record is written,
+  // so a copy the judged state does not know yet is told by the records as they are now.
   const auto recorded_now = [&] {
     Result<core::StateSnapshot> now = core::cached_state_snapshot();
     return now && is_recorded_copy(recorded_form(place.path), now->backups);
@@ -242,8 +241,8 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
     record.backup_root = backup_root_of(*place.teal_folder);
     record.teal_folder = *place.teal_folder;
   }
-  // Recorded and put in place as one step among the processes: two changes of one file
-  // at once each record the copy they write, and the copy at the name must be the one the
+  // Recorded and put in place as one step among the processes: of two changes of one file
+  // at once, each records the copy it writes, and the copy at the name must be the one the
   // last record names, or the restore would refuse it as replaced.
   Result<core::StateWriteHold> placing = hold_backup_records();
   if (!placing) {

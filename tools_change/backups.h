@@ -70,12 +70,17 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      somebody else's folder and is neither used nor registered: Err "Backup-Ordner
 //      erstellen: {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner
 //      um oder verschiebe ihn, dann erneut versuchen."; a root made here is removed again
-//      when a later step fails;
+//      when a later step fails. A root that `snapshot` knows no copy in is judged, and a
+//      missing one made, under the state file's lock (core::hold_state_writes) by the
+//      records as they are then; the maker holds that lock until its copy is recorded and
+//      in place, so another process's first copy in the same folder counts for this one.
+//      The lock not got: Err "Backup-Ordner erstellen: {the hold's text}";
 //   7. B replaced atomically: Err "Backup schreiben: {}". An existing entry at B that is
-//      not a recorded copy (a value of "backups", compared exactly), a link or a user's
-//      own teal file included, is never replaced: Err "Backup schreiben: {B} existiert
-//      bereits und ist keine Backup-Kopie. Benenne die Datei um oder verschiebe sie, dann
-//      erneut versuchen.";
+//      not a recorded copy (a value of "backups", compared exactly, in `snapshot` or in
+//      the state as it is now: another process's copy takes its name only once recorded),
+//      a link or a user's own teal file included, is never replaced: Err "Backup
+//      schreiben: {B} existiert bereits und ist keine Backup-Kopie. Benenne die Datei um
+//      oder verschiebe sie, dann erneut versuchen.";
 //   8. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
 //   9. in one write of tarvo-state.json (internal/backup_records.h), or none: B's level
 //      "teal"; "backups"[recorded form of path] = recorded form of B, and
@@ -86,7 +91,9 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      is removed; a missing "backups" (or "backup_marks") is created; in folder mode the
 //      backup root registered as a shared folder (item, "root_folders" when that list
 //      exists, every project holding the teal folder, level "teal" unless a stricter
-//      level is stored for it in any spelling). When that write fails (the state file's
+//      level is stored for it in any spelling). That write and B's rename are one hold
+//      of the state file's lock, so of two changes of one file at once the copy at B is
+//      the one the last record names. When that write fails (the state file's
 //      lock not got within its time among the causes, or "backups" no object), the copy
 //      is removed again (with a backup root made by this call), since an unrecorded copy
 //      would not be red for the AI: Err "Backup nicht eingetragen, Kopie wieder entfernt:

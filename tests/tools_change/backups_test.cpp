@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -669,6 +671,81 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
     EXPECT_TRUE(fs::is_empty(at("aussen")));
     EXPECT_FALSE(state_json().contains("backups"));
   }
+}
+
+// A copy another process has just written and recorded is a copy like any earlier one,
+// though the state this change was judged with knows nothing of it yet: it is replaced,
+// not refused as a file of the user's.
+TEST_F(Backups, ACopyAnotherProcessHasJustRecordedIsReplacedLikeAnyEarlierCopy) {
+  const std::string share = at("S");
+  const std::string file = share + "/a.txt";
+  const std::string copy = share + "/a_Backup.txt";
+  make_file(file, "Original");
+  write_state(state_with(share, {{file, "teal"}}));
+  const core::StateSnapshot judged = core::cached_state_snapshot().value();
+  make_file(copy, "Original");
+  write_state(state_with(share, {{file, "teal"}, {copy, "teal"}}, {{"backups", {{file, copy}}}}));
+  make_file(file, "vom anderen Prozess geaendert");
+
+  ::testing::internal::CaptureStderr();
+  auto result = make_backup_copy(file, judged);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_OK(result);
+  EXPECT_EQ(result->value_or("<none>"), copy);
+  EXPECT_EQ(read_text(copy), "vom anderen Prozess geaendert");
+}
+
+// Two changes of one teal file at once, the other one in another process: each writes
+// its copy and records it, and the copy left at the name must be the one the last record
+// names, or the restore refuses it as replaced. The other process is let go just as this
+// change puts its copy in place; it may not wait for the state file's lock, so it
+// records its copy only where that moment leaves the lock free.
+TEST_F(Backups, OfTwoCopiesOfOneFileAtOnceTheOneInPlaceIsTheOneRecordedLast) {
+  const std::string share = at("S");
+  const std::string file = share + "/a.txt";
+  const std::string copy = share + "/a_Backup.txt";
+  make_file(file, "Original");
+  write_state(state_with(share, {{file, "teal"}}));
+  const core::StateSnapshot judged = core::cached_state_snapshot().value();
+
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+    core::set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+    const char answer = make_backup_copy(file, judged).ok() ? '1' : '0';
+    ::_exit(::write(done[1], &answer, 1) == 1 ? 0 : 3);
+  }
+  char answered = 0;
+  platform::set_io_fault_for_testing([&](std::string_view op, const std::string& path) {
+    if (op == "scratch_rename" && path == copy && answered == 0) {
+      if (::write(go[1], "g", 1) != 1 || ::read(done[0], &answered, 1) != 1) answered = '?';
+    }
+    return false;
+  });
+  ::testing::internal::CaptureStderr();
+  auto mine = make_backup_copy(file, judged);
+  ::testing::internal::GetCapturedStderr();
+  platform::set_io_fault_for_testing(nullptr);
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+
+  ASSERT_OK(mine);
+  EXPECT_TRUE(answered == '0' || answered == '1') << answered;
+  struct stat placed {};
+  ASSERT_EQ(::stat(copy.c_str(), &placed), 0);
+  EXPECT_EQ(state_json()["backup_marks"][copy]["inode"], static_cast<uint64_t>(placed.st_ino));
+  make_file(file, "KI");
+  ::testing::internal::CaptureStdout();
+  auto restored = restore_from_backup(file);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_OK(restored);
+  EXPECT_EQ(read_text(file), "Original");
 }
 
 // The records follow a move or rename: the copy stays a recorded copy (red for the AI)
