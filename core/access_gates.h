@@ -40,7 +40,8 @@ namespace tarvo::core {
 //   8. the write through what was opened (platform/opened_writes.h): an existing file is
 //      replaced whole through a scratch file in its real folder, so a failed write leaves
 //      it as it was; a new one is created in the opened folder, never through a link of
-//      that name (a dangling link gives "Schreibfehler: File exists"). "Schreibfehler: {}"
+//      that name (a dangling link, or a file another writer has just made, gives
+//      "Schreibfehler: " and platform::name_taken_error's text). "Schreibfehler: {}"
 //      with the system's text.
 // The refusals of steps 1 to 4 and 6 carry ErrorKind::kRefused, the other errors their own.
 // On success the note for the caller's answer: "" for a new file; " [bestehende Datei

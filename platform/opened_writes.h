@@ -36,8 +36,8 @@ inline constexpr std::string_view kMovedWhileWriting =
 // owner and group, flushed to disk and renamed over the file's name. The opened
 // descriptor keeps naming the old content afterwards. Other hard links to the old file
 // keep the old content. Errors (the file is then unchanged and no scratch file is left):
-// "Not a regular file"; kMovedWhileWriting; the system's text ("Permission denied" for a folder we may not write, "No space left
-// on device", …). The fault seam is asked as "replace" with the real path (and then at
+// "Not a regular file"; kMovedWhileWriting; the system's text ("Permission denied" for
+// a folder we may not write, "No space left on device", …). The fault seam is asked as "replace" with the real path (and then at
 // each scratch step, files.h).
 Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
 

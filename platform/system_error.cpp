@@ -32,8 +32,8 @@ Error system_error(int code) { return Error(std::strerror(code), error_kind_of(c
 
 Error name_taken_error() {
   return Error(
-      "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er "
-      "wird nicht ueberschrieben",
+      "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); "
+      "er wird nicht ueberschrieben",
       ErrorKind::kExists, EEXIST);
 }
 

@@ -41,8 +41,8 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
 //     real place (the folder's real path and the name) must lie in an active item and
 //     must not be "red" (else the same refusal), and the file is created there;
 //   - any other failure (a folder of that name: "Is a directory"; a dangling link of that
-//     name: "File exists"): CopyFailure with explain_file_error("Kopie erstellen", error,
-//     copy).
+//     name, or a copy another writer has just made: platform::name_taken_error):
+//     CopyFailure with explain_file_error("Kopie erstellen", error, copy).
 // `created`, when given, is set to whether the copy was created by this call (it is then
 // empty, for the caller to fill from the original).
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,

@@ -130,7 +130,8 @@ TEST_F(WriteTargetTest, LinksAreJudgedWhereTheyLead) {
       {"link to a protected name", share_ + "/notes.png", red + share_ + "/notes.png"},
       {"new file below a link to a red folder", share_ + "/dirlink/neu.png", red + share_ + "/dirlink/neu.png"},
       {"empty components", share_ + "//closed/geheim.png", red + share_ + "//closed/geheim.png"},
-      {"dangling link inside", share_ + "/dangling.png", "Schreibfehler: Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade "
+      {"dangling link inside", share_ + "/dangling.png",
+       "Schreibfehler: Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade "
        "angelegt hat); er wird nicht ueberschrieben"},
   };
   for (const auto& c : cases) {

@@ -82,6 +82,20 @@ class Backups : public testing::BackupTest {
     return state;
   }
 
+  // S/a.txt holding "Original" with a teal level of its own, the path of its copy, and
+  // the state a change of it is judged with before anything else happens.
+  struct TealFile {
+    std::string share, file, copy;
+    core::StateSnapshot judged;
+  };
+  TealFile one_teal_file() {
+    TealFile teal{at("S"), at("S/a.txt"), at("S/a_Backup.txt"), {}};
+    make_file(teal.file, "Original");
+    write_state(state_with(teal.share, {{teal.file, "teal"}}));
+    teal.judged = core::cached_state_snapshot().value();
+    return teal;
+  }
+
   Result<std::optional<std::string>> backup(const std::string& path, std::string* log = nullptr) {
     ::testing::internal::CaptureStderr();
     auto result = make_backup_copy(path, core::cached_state_snapshot().value());
@@ -677,12 +691,7 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
 // though the state this change was judged with knows nothing of it yet: it is replaced,
 // not refused as a file of the user's.
 TEST_F(Backups, ACopyAnotherProcessHasJustRecordedIsReplacedLikeAnyEarlierCopy) {
-  const std::string share = at("S");
-  const std::string file = share + "/a.txt";
-  const std::string copy = share + "/a_Backup.txt";
-  make_file(file, "Original");
-  write_state(state_with(share, {{file, "teal"}}));
-  const core::StateSnapshot judged = core::cached_state_snapshot().value();
+  const auto [share, file, copy, judged] = one_teal_file();
   make_file(copy, "Original");
   write_state(state_with(share, {{file, "teal"}, {copy, "teal"}}, {{"backups", {{file, copy}}}}));
   make_file(file, "vom anderen Prozess geaendert");
@@ -701,12 +710,7 @@ TEST_F(Backups, ACopyAnotherProcessHasJustRecordedIsReplacedLikeAnyEarlierCopy) 
 // change puts its copy in place; it may not wait for the state file's lock, so it
 // records its copy only where that moment leaves the lock free.
 TEST_F(Backups, OfTwoCopiesOfOneFileAtOnceTheOneInPlaceIsTheOneRecordedLast) {
-  const std::string share = at("S");
-  const std::string file = share + "/a.txt";
-  const std::string copy = share + "/a_Backup.txt";
-  make_file(file, "Original");
-  write_state(state_with(share, {{file, "teal"}}));
-  const core::StateSnapshot judged = core::cached_state_snapshot().value();
+  const auto [share, file, copy, judged] = one_teal_file();
 
   int go[2], done[2];
   ASSERT_EQ(::pipe(go), 0);
