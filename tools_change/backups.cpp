@@ -68,8 +68,8 @@ Result<core::StateWriteHold> hold_backup_records() {
 // it. So a folder the judged state knows no copy in is decided under the state file's
 // hold, by the records as they are now; and whoever makes the folder keeps that hold
 // until its first copy there is recorded and in place (or the folder is gone again). No
-// process ever sees Tarvo's new folder without its record, and what counts is still only
-// a recorded copy: a folder the user made, or a link, at the name never does.
+// process decides on Tarvo's new folder before its record is written, and what counts is
+// still only a recorded copy: a folder the user made, or a link, at the name never does.
 struct BackupRoot {
   platform::OpenedFile folder;
   bool made = false;  // made by this call: removed again when the copy fails

@@ -88,10 +88,10 @@ Result<WrittenScratch> write_scratch(const ScratchWrite& write);
 
 // Writes as the head says and answers the identity of the file now under the name.
 // Errors: the system's text with its kind ("No space left on device", "Permission
-// denied", …); name_taken_error (system_error.h) for kNoReplace. The fault seam (files.h) is asked, with
-// `seam_path`, before each step: "scratch_create", "scratch_write", "scratch_mode",
-// "scratch_sync" and "scratch_rename"; a fault fails that step with "simulated I/O
-// failure" as the system's failure would.
+// denied", …); name_taken_error (system_error.h) for kNoReplace. The fault seam
+// (files.h) is asked, with `seam_path`, before each step: "scratch_create",
+// "scratch_write", "scratch_mode", "scratch_sync" and "scratch_rename"; a fault fails
+// that step with "simulated I/O failure" as the system's failure would.
 Result<FileIdentity> write_through_scratch(const ScratchWrite& write);
 
 }  // namespace tarvo::platform::internal

@@ -156,7 +156,8 @@ test('two stdio servers making the first teal writes into one folder at once bot
       const answers = await Promise.all(['a.txt', 'b.txt'].map((name, i) =>
         answerOf(clients[i], 'tarvo_write_file', { path: join(folder, name), content: `KI ${name}` })));
       for (const [i, name] of ['a.txt', 'b.txt'].entries()) {
-        if (!answers[i].includes(` Backup: ${copyIn(folder, name)}`)) without.push(`${join(folder, name)}: ${answers[i]}`);
+        const file = join(folder, name);
+        if (!answers[i].includes(` Backup: ${copyIn(folder, name)}`)) without.push(`${file}: ${answers[i]}`);
       }
     }
     assert.deepEqual(without, [], `${without.length} of ${2 * kRounds} changes without their copy`);
@@ -167,7 +168,8 @@ test('two stdio servers making the first teal writes into one folder at once bot
       for (const name of ['a.txt', 'b.txt']) {
         const copy = copyIn(folder, name);
         assert.equal(readFileSync(join(folder, name), 'utf8'), `KI ${name}`);
-        const kept = backups[join(folder, name)] === copy && existsSync(copy) && readFileSync(copy, 'utf8') === `${name} ${i}`;
+        const kept = backups[join(folder, name)] === copy && existsSync(copy) &&
+          readFileSync(copy, 'utf8') === `${name} ${i}`;
         if (!kept) unrecorded.push(copy);
       }
     }
@@ -188,11 +190,12 @@ test('two stdio servers writing one file at once refuse only in the program\'s o
   const clients = [];
   const kRounds = 20;
   const shared = join(appData.root, 'Geteilt');
-  const moved = (file) => 'Fehler: MCP error -32004: Schreiben fehlgeschlagen: Die Datei wurde waehrend des Schreibens ' +
-    'verschoben oder ersetzt (etwa von einem anderen Programm, das sie zur selben Zeit schreibt); nichts wurde ' +
-    `geschrieben\nDatei: ${file}`;
+  const moved = (file) => 'Fehler: MCP error -32004: Schreiben fehlgeschlagen: Die Datei wurde waehrend des ' +
+    'Schreibens verschoben oder ersetzt (etwa von einem anderen Programm, das sie zur selben Zeit schreibt); nichts ' +
+    `wurde geschrieben\nDatei: ${file}`;
   const taken = (file) => 'Fehler: MCP error -32004: Speichern fehlgeschlagen: Unter diesem Namen steht bereits ein ' +
-    `Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er wird nicht ueberschrieben\nDatei: ${file}`;
+    'Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er wird nicht ueberschrieben\nDatei: ' +
+    file;
   const rows = [
     {
       name: 'write_file onto one teal file',
