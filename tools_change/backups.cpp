@@ -18,6 +18,7 @@
 #include "core/shared_file.h"
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
+#include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
@@ -61,7 +62,7 @@ struct BackupRoot {
   bool made = false;  // made by this call: removed again when the copy fails
 };
 Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const std::string& root,
-                                    const std::map<std::string, std::string>& backups) {
+                                    const std::string& root_key, const std::map<std::string, std::string>& backups) {
   const std::string name = leaf_of(root);
   const auto taken = [&] {
     return Error(fmt::format("Backup-Ordner erstellen: {} existiert bereits und ist kein Backup-Ordner. Benenne den "
@@ -70,7 +71,8 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   };
   Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
   if (found) {
-    if (found->kind() != platform::OpenedKind::kDirectory || !holds_recorded_copy(recorded_form(root), backups)) {
+    if (found->kind() != platform::OpenedKind::kDirectory ||
+        (!holds_recorded_copy(root_key, backups) && !holds_recorded_copy(recorded_form(root), backups))) {
       return taken();
     }
     return BackupRoot{std::move(*found), false};
@@ -100,7 +102,12 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
                                                     std::optional<std::string_view> content,
                                                     const platform::OpenedFile* opened) {
   using Copy = std::optional<std::string>;
-  if (core::is_backup_file(path, snapshot) || core::is_backup_file(recorded_form(path), snapshot)) return Copy();
+  // Records are kept under the place the path names (core/stored_keys.h); those of
+  // earlier versions under the path as written, empty levels dropped.
+  const std::string original_key = core::stored_key_form(path, snapshot.items);
+  if (core::is_backup_file(path, snapshot) || core::is_backup_file(recorded_form(path), snapshot) ||
+      core::is_backup_file(original_key, snapshot))
+    return Copy();
 
   std::optional<TealSource> source = find_teal_source(path, snapshot.permissions);
   // The file the change holds is the one copied; only a caller without one has it opened
@@ -167,9 +174,13 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
     bytes = std::move(*read);
   }
 
+  const std::string copy_key = core::stored_key_form(place.path, snapshot.items);
+  std::optional<std::string> root_key;
   std::optional<BackupRoot> root;
   if (place.teal_folder) {
-    Result<BackupRoot> opened_root = open_backup_root(*anchor, *backup_root_of(*place.teal_folder), snapshot.backups);
+    const std::string root_path = *backup_root_of(*place.teal_folder);
+    root_key = core::stored_key_form(root_path, snapshot.items);
+    Result<BackupRoot> opened_root = open_backup_root(*anchor, root_path, *root_key, snapshot.backups);
     if (!opened_root) return Error(opened_root.error());
     root.emplace(std::move(*opened_root));
   }
@@ -187,7 +198,8 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
   if (existing || existing.error_kind() != ErrorKind::kNotFound) {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
-                              is_recorded_copy(recorded_form(place.path), snapshot.backups);
+                              (is_recorded_copy(copy_key, snapshot.backups) ||
+                               is_recorded_copy(recorded_form(place.path), snapshot.backups));
     if (!earlier_copy) {
       return failed(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
                                 "um oder verschiebe sie, dann erneut versuchen.",
@@ -203,9 +215,9 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   // with a copy the AI may write over and the user's restore cannot find. So the copy
   // goes again (the staged file with `staged`, a folder made for it with `failed`) and the
   // change is refused.
-  internal::CopyRecord record{path, place.path, CopyMark{staged->identity(), sha256_hex(bytes)}, std::nullopt, {}};
+  internal::CopyRecord record{original_key, copy_key, CopyMark{staged->identity(), sha256_hex(bytes)}, std::nullopt, {}};
   if (place.teal_folder) {
-    record.backup_root = backup_root_of(*place.teal_folder);
+    record.backup_root = root_key;
     record.teal_folder = *place.teal_folder;
   }
   if (Result<void> recorded = internal::record_copy(record); !recorded) {
@@ -241,7 +253,9 @@ Result<std::string> restore_from_backup(const std::string& original) {
   }
   // The key as the backup writes it; else the lower-cased one of earlier versions.
   const core::Json* backups = state->is_object() ? core::json_object(*state, "backups") : nullptr;
-  const std::string* copy = backups ? core::json_text(*backups, recorded_form(slashed)) : nullptr;
+  const std::string* copy =
+      backups ? core::json_text(*backups, core::stored_key_form(original, core::shared_items_from_json(*state))) : nullptr;
+  if (!copy && backups) copy = core::json_text(*backups, recorded_form(slashed));
   if (!copy && backups) copy = core::json_text(*backups, core::to_lower(slashed));
   if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
   // A copy without a mark was recorded by an earlier version, under a lower-cased key
