@@ -2,6 +2,7 @@
 #include "core/stored_keys.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,9 +64,30 @@ std::optional<std::string> real_place(const std::string& text) {
   return join_below(*real_folder, name);
 }
 
-}  // namespace
+// The shares a key may be spelled through, looked at once and only when a key needs them.
+// Built here rather than taken from the resolver's caches: the snapshot loader folds keys
+// while it holds the snapshot cache, which those caches ask about.
+class Shares {
+ public:
+  explicit Shares(const std::vector<SharedItem>& items) : items_(items) {}
 
-std::string stored_key_form(std::string_view path, const std::vector<SharedItem>& items) {
+  // `real` spelled through the share that holds it when that share is reached through a
+  // link and no share holds it as spelled; `real` itself otherwise.
+  std::string key_for(std::string real) {
+    if (!forms_) forms_.emplace(items_);
+    if (internal::lies_within_any(real, forms_->local_normals)) return real;
+    if (!roots_) roots_.emplace(items_);
+    std::vector<std::string> spelled = roots_->spellings_through_items(real);
+    return spelled.empty() ? real : std::move(spelled.front());
+  }
+
+ private:
+  const std::vector<SharedItem>& items_;
+  std::optional<internal::ItemForms> forms_;
+  std::optional<internal::ItemRoots> roots_;
+};
+
+std::string key_form(std::string_view path, Shares& shares) {
   if (path.empty()) return std::string();
   if (is_cloud_path(path)) return cloud_path_exact_key(path);
   const std::string text = slashed_nfc(path);
@@ -74,11 +96,14 @@ std::string stored_key_form(std::string_view path, const std::vector<SharedItem>
   if (!real) return folded_text(text);
   // Levels of a share reached through a link are stored under the share's spelling; the
   // judge asks there as well as at the real location, and a grant must hold in both.
-  if (!internal::lies_within_any(*real, internal::item_forms(items).local_normals)) {
-    std::vector<std::string> spelled = internal::shared_item_roots(items)->spellings_through_items(*real);
-    if (!spelled.empty()) return std::move(spelled.front());
-  }
-  return std::move(*real);
+  return shares.key_for(std::move(*real));
+}
+
+}  // namespace
+
+std::string stored_key_form(std::string_view path, const std::vector<SharedItem>& items) {
+  Shares shares(items);
+  return key_form(path, shares);
 }
 
 bool is_roundabout_key(std::string_view key) {
@@ -98,10 +123,11 @@ bool is_roundabout_key(std::string_view key) {
 }
 
 void fold_roundabout_keys(StateSnapshot& snapshot) {
+  Shares shares(snapshot.items);
   std::vector<std::pair<std::string, StoredLevel>> placed;
   for (const auto& [key, level] : snapshot.permissions) {
     if (!is_roundabout_key(key)) continue;
-    std::string place = stored_key_form(key, snapshot.items);
+    std::string place = key_form(key, shares);
     if (!place.empty() && place != key) placed.emplace_back(std::move(place), level);
   }
   for (auto& [place, level] : placed) {
@@ -114,7 +140,7 @@ void fold_roundabout_keys(StateSnapshot& snapshot) {
   std::vector<std::string> excluded;
   for (const std::string& entry : snapshot.excluded) {
     if (!is_roundabout_key(entry)) continue;
-    std::string place = stored_key_form(entry, snapshot.items);
+    std::string place = key_form(entry, shares);
     if (normalize_excluded_entry(place) != normalize_excluded_entry(entry) &&
         std::find(snapshot.excluded.begin(), snapshot.excluded.end(), place) == snapshot.excluded.end())
       excluded.push_back(std::move(place));
@@ -123,7 +149,7 @@ void fold_roundabout_keys(StateSnapshot& snapshot) {
 
   for (auto& [original, copy] : snapshot.backups) {
     if (!is_roundabout_key(copy)) continue;
-    std::string place = stored_key_form(copy, snapshot.items);
+    std::string place = key_form(copy, shares);
     if (to_lower(normalize_path(place)) != to_lower(normalize_path(copy))) copy = std::move(place);
   }
 }
