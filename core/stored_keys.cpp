@@ -107,8 +107,9 @@ std::string stored_key_form(std::string_view path, const std::vector<SharedItem>
 }
 
 bool is_roundabout_key(std::string_view key) {
-  // A key of another system ("C:\\Docs") names no place here whatever its spelling.
-  if (key.empty() || (key.front() != '/' && key.front() != '\\')) return false;
+  // A key of another system (C:\Docs, a network share \\server\share) names no place
+  // here whatever its spelling.
+  if (key.empty() || (key.front() != '/' && key.front() != '\\') || key.starts_with("\\\\")) return false;
   if (key.size() > 1 && (key.back() == '/' || key.back() == '\\')) return true;
   size_t start = 0;
   while (start <= key.size()) {

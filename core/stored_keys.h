@@ -38,8 +38,9 @@ std::string stored_key_form(std::string_view path, const std::vector<SharedItem>
 // True when a stored key of an absolute local path (beginning with "/", or "\" as keys
 // written elsewhere do) is spelled so that no lookup of the permissions reaches it: an
 // empty component ("S//b", also a leading "//"), a "." or ".." component, or a closing
-// "/" (the root "/" alone excepted), "\" counting as "/". Cloud paths, relative paths
-// (keys of another system, "C:\Docs\.\a") and "" are never so.
+// "/" (the root "/" alone excepted), "\" counting as "/". Cloud paths, keys of another
+// system (relative here, "C:\Docs\.\a", or a network share, "\\server\share") and ""
+// are never so.
 bool is_roundabout_key(std::string_view key);
 
 // Lets each roundabout key of `snapshot` (is_roundabout_key) count for the place it names

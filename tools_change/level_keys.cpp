@@ -92,10 +92,13 @@ void carry_permissions(core::Json& permissions, const MovedPlaces& places,
   std::vector<std::string> old_keys;
   bool own_entry = false;
   for (auto entry = permissions.begin(); entry != permissions.end(); ++entry) {
+    // The item's own key in any of its spellings before a key another file may own.
     KeyPlace place;
     for (const std::string& from : places.from) {
-      place = belongs(entry.key(), from);
-      if (place.match != KeyMatch::kNone) break;
+      KeyPlace here = belongs(entry.key(), from);
+      if (here.match == KeyMatch::kOwn || (here.match == KeyMatch::kCaseOnly && place.match == KeyMatch::kNone))
+        place = std::move(here);
+      if (place.match == KeyMatch::kOwn) break;
     }
     // A key an earlier version stored as the AI spelled it ("S//a/x.txt") belongs to the
     // place it names.
@@ -130,12 +133,10 @@ void carry_permissions(core::Json& permissions, const MovedPlaces& places,
   std::map<std::string, core::Json> landed;
   for (auto& [key, value] : moved) {
     auto [at, added] = landed.emplace(key, value);
-    if (!added && at->second.is_string() && value.is_string() &&
-        core::stricter_level(core::StoredLevel::from_text(at->second.get<std::string>()),
-                             core::StoredLevel::from_text(value.get<std::string>())) !=
-            core::StoredLevel::from_text(at->second.get<std::string>())) {
+    if (added || !at->second.is_string() || !value.is_string()) continue;
+    const core::StoredLevel kept = core::StoredLevel::from_text(at->second.get<std::string>());
+    if (core::stricter_level(kept, core::StoredLevel::from_text(value.get<std::string>())) != kept)
       at->second = std::move(value);
-    }
   }
   for (auto& [key, value] : landed) permissions[key] = std::move(value);
   if (!own_entry) permissions[places.to] = std::string(level_without_own_entry.text());

@@ -72,7 +72,8 @@ TEST_F(StoredKeysTest, RoundaboutKeys) {
       {"/S/b/x.txt", false},  {"/", false},           {"\\S\\b", false},
       {"/S//b/x.txt", true},  {"//S/b", true},        {"/S/./b", true},
       {"/S/x/../b", true},    {"/S/b/", true},        {"\\S\\\\b", true},
-      {"/S/a..b/.x", false},  {"C:\\Docs\\.\\a", false},  // another system's key names no place here
+      {"/S/a..b/.x", false},  {"C:\\Docs\\.\\a", false},  // another system's keys name no place here
+      {"\\\\server\\share\\.\\a", false},
       {"dropbox://Docs//a", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_roundabout_key(c.key), c.roundabout) << c.key;

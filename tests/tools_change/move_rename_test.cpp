@@ -170,11 +170,12 @@ TEST_F(MoveRenameTest, EveryProtectionFollowsTheItemInEverySpellingOfItsNewPlace
 }
 
 // A state an earlier version left with keys in the AI's spelling of an earlier move
-// ("S//a/x.txt"): a later move takes them along, into the one form.
+// ("S//a/x.txt"): a later move takes them along, into the one form, where the stricter of
+// two spellings of one file holds.
 TEST_F(MoveRenameTest, KeysStoredInARoundaboutSpellingMoveAlongInTheOneForm) {
   put("a/x.txt", "ROT");
   put("a/z.txt");
-  levels({{dir_, "green"}, {dir_ + "//a/x.txt", "red"}, {dir_ + "/./a", "teal"}},
+  levels({{dir_, "green"}, {dir_ + "//a/x.txt", "red"}, {at("a/x.txt"), "green"}, {dir_ + "/./a", "teal"}},
          Json::array(), {{"excluded", {dir_ + "//a/z.txt"}}});
   ASSERT_EQ(move(at("a"), at("b")), "Verschoben → " + at("b"));
   EXPECT_EQ(stored_levels(), Json({{dir_, "green"}, {at("b/x.txt"), "red"}, {at("b"), "teal"}}));
