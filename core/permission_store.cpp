@@ -8,6 +8,8 @@
 #include "core/json.h"
 #include "core/resolver.h"
 #include "core/state_file.h"
+#include "core/state_records.h"
+#include "core/stored_keys.h"
 #include "core/unicode.h"
 
 namespace tarvo::core {
@@ -30,10 +32,11 @@ Result<void> store_path_level(Json& state, std::string_view path, Level level) {
   // and clearing its key while storing a looser level here would hand that file this one.
   // A path written on Windows names one file in any case.
   const bool windows_form = !nfc.starts_with('/') && !nfc.starts_with('\\');
-  const std::string slash_form = replaced(nfc, '\\', '/');
-  const std::string back_form = replaced(nfc, '/', '\\');
-  const std::string lower_slash = to_lower(slash_form);
-  const std::string lower_back = to_lower(back_form);
+  // The level goes where the judge looks for it; the path as written names the same key
+  // in another spelling, which goes like the other forms.
+  const std::string slash_form = stored_key_form(nfc, shared_items_from_json(state));
+  std::vector<std::string> spellings = {slash_form};
+  if (std::string written = replaced(nfc, '\\', '/'); written != slash_form) spellings.push_back(std::move(written));
 
   Json* stored = json_member(state, "permissions");
   if (stored == nullptr || stored->is_null()) {
@@ -45,20 +48,25 @@ Result<void> store_path_level(Json& state, std::string_view path, Level level) {
   }
   Json& permissions = *stored;
   const bool clears_lower = windows_form || is_red_or_yellow(level);
-  for (const std::string& other : {back_form, lower_back, lower_slash}) {
-    if (other == slash_form || (!clears_lower && other != back_form)) continue;
-    permissions.erase(other);
-  }
-  if (is_red_or_yellow(level)) {
-    const std::string below_back = lower_back + "\\";
-    const std::string below_slash = lower_slash + "/";
-    std::vector<std::string> below;
-    for (auto member = permissions.begin(); member != permissions.end(); ++member) {
-      const std::string key = to_lower(member.key());
-      if (key.starts_with(below_back) || key.starts_with(below_slash)) below.push_back(member.key());
+  std::vector<std::string> below;
+  for (const std::string& spelling : spellings) {
+    const std::string back_form = replaced(spelling, '/', '\\');
+    const std::string lower_slash = to_lower(spelling);
+    const std::string lower_back = to_lower(back_form);
+    for (const std::string& other : {spelling, back_form, lower_back, lower_slash}) {
+      if (other == slash_form || (!clears_lower && other != back_form && other != spelling)) continue;
+      permissions.erase(other);
     }
-    for (const std::string& key : below) permissions.erase(key);
+    if (is_red_or_yellow(level)) {
+      const std::string below_back = lower_back + "\\";
+      const std::string below_slash = lower_slash + "/";
+      for (auto member = permissions.begin(); member != permissions.end(); ++member) {
+        const std::string key = to_lower(member.key());
+        if (key.starts_with(below_back) || key.starts_with(below_slash)) below.push_back(member.key());
+      }
+    }
   }
+  for (const std::string& key : below) permissions.erase(key);
   permissions[slash_form] = std::string(level_text(level));
   return {};
 }

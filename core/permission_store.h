@@ -12,11 +12,15 @@
 
 namespace tarvo::core {
 
-// Stores `level` (its text) under the path's "/" form F
-// (NFC, every "\" turned into "/", nothing folded) in the state's "permissions", after
-// removing the other forms of the same key (F's backslash form B and the lower-case
-// forms of both). For "red" and "yellow" every level stored below the path is removed as
-// well: each key whose lower-case form begins with lower(B) + "\" or lower(F) + "/".
+// Stores `level` (its text) under the path's stored-key form F (core/stored_keys.h: where
+// it really lies, every "//", "." and ".." resolved, spelled through the shared item that
+// holds it where that item is reached through a link; the items are read from the state
+// itself) in the state's "permissions", after removing the other forms of the same key:
+// F's backslash form and, where the path as written ("\" turned into "/", NFC) differs
+// from F, that spelling and its backslash form; the lower-case forms of all of them as
+// well where that cannot lower another file's level (below). For "red" and "yellow" every
+// level stored below the path is removed as well: each key whose lower-case form begins
+// with one of those lower-case forms followed by "\" or "/".
 // Levels below stay for "orange", "teal" and "green". A missing or null "permissions"
 // becomes an object with this one member. After the write the snapshot cache is empty.
 // Errors (the file is then unchanged):

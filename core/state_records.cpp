@@ -88,17 +88,15 @@ std::map<std::string, StoredLevel> level_map_from_json(const Json& state) {
   return levels;
 }
 
-}  // namespace
-
-StateSnapshot state_snapshot_from_json(const Json& state) {
-  StateSnapshot snap;
-  if (!state.is_object()) return snap;
-
-  auto take_element = [&snap](const Json& element, const std::string& type) {
+// The shared items and projects of a state object, either left out when null.
+void read_items(const Json& state, std::vector<SharedItem>* shared, std::vector<Project>* projects) {
+  auto take_element = [&](const Json& element, const std::string& type) {
     if (type == "folder" || type == "file") {
-      if (auto item = shared_item_from_json(element)) snap.items.push_back(std::move(*item));
+      if (!shared) return;
+      if (auto item = shared_item_from_json(element)) shared->push_back(std::move(*item));
     } else if (type == "project") {
-      if (auto project = project_from_json(element)) snap.projects.push_back(std::move(*project));
+      if (!projects) return;
+      if (auto project = project_from_json(element)) projects->push_back(std::move(*project));
     }
   };
   if (const Json* items = json_array(state, "items")) {
@@ -108,10 +106,25 @@ StateSnapshot state_snapshot_from_json(const Json& state) {
     if (const Json* roots = json_array(state, "rootFolders")) {
       for (const Json& element : *roots) take_element(element, "folder");
     }
-    if (const Json* projects = json_array(state, "projects")) {
-      for (const Json& element : *projects) take_element(element, "project");
+    if (const Json* projects_list = json_array(state, "projects")) {
+      for (const Json& element : *projects_list) take_element(element, "project");
     }
   }
+}
+
+}  // namespace
+
+std::vector<SharedItem> shared_items_from_json(const Json& state) {
+  std::vector<SharedItem> items;
+  if (state.is_object()) read_items(state, &items, nullptr);
+  return items;
+}
+
+StateSnapshot state_snapshot_from_json(const Json& state) {
+  StateSnapshot snap;
+  if (!state.is_object()) return snap;
+
+  read_items(state, &snap.items, &snap.projects);
 
   // Parsed here once: everything after compares levels, and a text that names none of them
   // travels on as read.

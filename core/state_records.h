@@ -108,4 +108,9 @@ struct StateSnapshot {
 // holds (what Tarvo's writers store), else the strictest of their levels.
 StateSnapshot state_snapshot_from_json(const Json& state);
 
+// The shared items of a parsed state file, as state_snapshot_from_json reads them (for a
+// writer that holds the tree and needs no more of it); none for a top level that is not
+// an object.
+std::vector<SharedItem> shared_items_from_json(const Json& state);
+
 }  // namespace tarvo::core

@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
 #include "core/json.h"
+#include "core/stored_keys.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -62,6 +63,9 @@ Result<Loaded> load_from(const std::string& path) {
   if (!tree) return Error(fmt::format("JSON-Fehler in tarvo-state.json: {}", tree.error()));
 
   Loaded loaded{state_snapshot_from_json(*tree), std::move(*tree)};
+  // Keys an earlier version stored as the AI spelled them ("S//b/x.txt") count for the
+  // place they name; the file keeps them as they are.
+  fold_roundabout_keys(loaded.snapshot);
   for (AppEntry& app : loaded.snapshot.apps) {
     for (auto& [name, value] : app.env) value = unsealed_env_value(name, value);
     app.args = unsealed_arguments(app.args);

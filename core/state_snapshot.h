@@ -26,7 +26,9 @@ namespace tarvo::core {
 //   - "JSON-Fehler in tarvo-state.json: {}" with the reader's text when it is not JSON
 //     (a leading byte-order mark is not JSON);
 //   - otherwise the snapshot, with every sealed app env value and secret argument
-//     opened (app_secrets.h; one that cannot be opened becomes "").
+//     opened (app_secrets.h; one that cannot be opened becomes "") and every key stored
+//     in a roundabout spelling counting for the place it names as well
+//     (core/stored_keys.h: fold_roundabout_keys).
 Result<StateSnapshot> load_state_snapshot();
 
 // The caller's own copy of the snapshot, loaded only when the file changed since the

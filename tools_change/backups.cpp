@@ -18,6 +18,7 @@
 #include "core/shared_file.h"
 #include "core/state_file.h"
 #include "core/state_snapshot.h"
+#include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
@@ -76,12 +77,17 @@ struct BackupRoot {
   std::optional<core::StateWriteHold> hold;  // held from the making until the copy is in place
 };
 Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const std::string& root,
-                                    const std::map<std::string, std::string>& backups) {
+                                    const std::string& root_key, const std::map<std::string, std::string>& backups) {
   const std::string name = leaf_of(root);
   const auto taken = [&] {
     return Error(fmt::format("Backup-Ordner erstellen: {} existiert bereits und ist kein Backup-Ordner. Benenne den "
                              "Ordner um oder verschiebe ihn, dann erneut versuchen.",
                              root));
+  };
+  // A backup folder by `records`, under the key it is stored by now or the one an earlier
+  // version recorded.
+  const auto holds_copy = [&](const std::map<std::string, std::string>& records) {
+    return holds_recorded_copy(root_key, records) || holds_recorded_copy(recorded_form(root), records);
   };
   // Whether the entry at the name is a backup folder by `records`; a link of that name is
   // somebody else's, whatever it leads to (open_entry_in refuses it as kInvalid; the name
@@ -89,16 +95,14 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   const auto judge = [&](Result<platform::OpenedFile> found,
                          const std::map<std::string, std::string>& records) -> Result<BackupRoot> {
     if (found) {
-      if (found->kind() != platform::OpenedKind::kDirectory || !holds_recorded_copy(recorded_form(root), records)) {
-        return taken();
-      }
+      if (found->kind() != platform::OpenedKind::kDirectory || !holds_copy(records)) return taken();
       return BackupRoot{std::move(*found), false, std::nullopt};
     }
     if (found.error_kind() == ErrorKind::kInvalid) return taken();
     return Error(fmt::format("Backup-Ordner erstellen: {}", found.error()));
   };
   Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
-  if (found && found->kind() == platform::OpenedKind::kDirectory && holds_recorded_copy(recorded_form(root), backups)) {
+  if (found && found->kind() == platform::OpenedKind::kDirectory && holds_copy(backups)) {
     return BackupRoot{std::move(*found), false, std::nullopt};
   }
   if (!found && found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), backups);
@@ -128,7 +132,12 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
                                                     std::optional<std::string_view> content,
                                                     const platform::OpenedFile* opened) {
   using Copy = std::optional<std::string>;
-  if (core::is_backup_file(path, snapshot) || core::is_backup_file(recorded_form(path), snapshot)) return Copy();
+  // Records are kept under the place the path names (core/stored_keys.h); those of
+  // earlier versions under the path as written, empty levels dropped.
+  const std::string original_key = core::stored_key_form(path, snapshot.items);
+  if (core::is_backup_file(path, snapshot) || core::is_backup_file(recorded_form(path), snapshot) ||
+      core::is_backup_file(original_key, snapshot))
+    return Copy();
 
   std::optional<TealSource> source = find_teal_source(path, snapshot.permissions);
   // The file the change holds is the one copied; only a caller without one has it opened
@@ -195,9 +204,13 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
     bytes = std::move(*read);
   }
 
+  const std::string copy_key = core::stored_key_form(place.path, snapshot.items);
+  std::optional<std::string> root_key;
   std::optional<BackupRoot> root;
   if (place.teal_folder) {
-    Result<BackupRoot> opened_root = open_backup_root(*anchor, *backup_root_of(*place.teal_folder), snapshot.backups);
+    const std::string root_path = *backup_root_of(*place.teal_folder);
+    root_key = core::stored_key_form(root_path, snapshot.items);
+    Result<BackupRoot> opened_root = open_backup_root(*anchor, root_path, *root_key, snapshot.backups);
     if (!opened_root) return Error(opened_root.error());
     root.emplace(std::move(*opened_root));
   }
@@ -213,14 +226,17 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   // carries the backup's name, even one with its own teal entry, or a link planted there
   // is left alone. Another process's copy takes its name only once its record is written,
   // so a copy the judged state does not know yet is told by the records as they are now.
+  const auto recorded_in = [&](const std::map<std::string, std::string>& records) {
+    return is_recorded_copy(copy_key, records) || is_recorded_copy(recorded_form(place.path), records);
+  };
   const auto recorded_now = [&] {
     Result<core::StateSnapshot> now = core::cached_state_snapshot();
-    return now && is_recorded_copy(recorded_form(place.path), now->backups);
+    return now && recorded_in(now->backups);
   };
   Result<platform::OpenedFile> existing = platform::open_entry_in(*folder, place.name, platform::OpenFor::kReading);
   if (existing || existing.error_kind() != ErrorKind::kNotFound) {
     const bool earlier_copy = existing && existing->kind() == platform::OpenedKind::kFile &&
-                              (is_recorded_copy(recorded_form(place.path), snapshot.backups) || recorded_now());
+                              (recorded_in(snapshot.backups) || recorded_now());
     if (!earlier_copy) {
       return failed(fmt::format("Backup schreiben: {} existiert bereits und ist keine Backup-Kopie. Benenne die Datei "
                                 "um oder verschiebe sie, dann erneut versuchen.",
@@ -236,9 +252,9 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   // with a copy the AI may write over and the user's restore cannot find. So the copy
   // goes again (the staged file with `staged`, a folder made for it with `failed`) and the
   // change is refused.
-  internal::CopyRecord record{path, place.path, CopyMark{staged->identity(), sha256_hex(bytes)}, std::nullopt, {}};
+  internal::CopyRecord record{original_key, copy_key, CopyMark{staged->identity(), sha256_hex(bytes)}, std::nullopt, {}};
   if (place.teal_folder) {
-    record.backup_root = backup_root_of(*place.teal_folder);
+    record.backup_root = root_key;
     record.teal_folder = *place.teal_folder;
   }
   // Recorded and put in place as one step among the processes: of two changes of one file
@@ -281,7 +297,9 @@ Result<std::string> restore_from_backup(const std::string& original) {
   }
   // The key as the backup writes it; else the lower-cased one of earlier versions.
   const core::Json* backups = state->is_object() ? core::json_object(*state, "backups") : nullptr;
-  const std::string* copy = backups ? core::json_text(*backups, recorded_form(slashed)) : nullptr;
+  const std::string* copy =
+      backups ? core::json_text(*backups, core::stored_key_form(original, core::shared_items_from_json(*state))) : nullptr;
+  if (!copy && backups) copy = core::json_text(*backups, recorded_form(slashed));
   if (!copy && backups) copy = core::json_text(*backups, core::to_lower(slashed));
   if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
   // A copy without a mark was recorded by an earlier version, under a lower-cased key

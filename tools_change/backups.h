@@ -83,11 +83,14 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      oder verschiebe sie, dann erneut versuchen.";
 //   8. "[TARVO BACKUP] {path} -> {B}\n" on standard error;
 //   9. in one write of tarvo-state.json (internal/backup_records.h), or none: B's level
-//      "teal"; "backups"[recorded form of path] = recorded form of B, and
-//      "backup_marks"[recorded form of B] = the identity of the file written and the
-//      SHA-256 of its bytes, the recorded form being the normal form without empty levels
-//      ("S//a" is recorded as "S/a", as the system opens it; the checks of steps 1 and 7
-//      use that form too); a lower-cased key of an earlier version naming the same copy
+//      "teal"; "backups"[stored-key form of path] = stored-key form of B, and
+//      "backup_marks"[stored-key form of B] = the identity of the file written and the
+//      SHA-256 of its bytes, the stored-key form being where the path really lies, every
+//      "//", "." and ".." resolved (core/stored_keys.h: "S//a" is recorded as "S/a", as
+//      the system opens it; the checks of steps 1, 6 and 7 use that form, and the
+//      recorded form of earlier versions, the normal form without empty levels, as
+//      well); the backup root is registered in that form too; a lower-cased key of an
+//      earlier version naming the same copy
 //      is removed; a missing "backups" (or "backup_marks") is created; in folder mode the
 //      backup root registered as a shared folder (item, "root_folders" when that list
 //      exists, every project holding the teal folder, level "teal" unless a stricter
@@ -111,19 +114,24 @@ Result<std::optional<std::string>> backup_before_change(const std::string& path,
                                                         const core::StateSnapshot& snapshot);
 
 // The backup records that follow a moved or renamed file or folder: every "backups" key
-// and value and every "backup_marks" key that is `from` or lies below it ("/" right after
-// it) now names the same place below `to`, compared in recorded form and exactly (a
-// sibling that merely begins with the same text stays). `real_from`/`real_to` are the
-// same move in real paths, for records written under those. The state file is rewritten
-// (and the snapshot cache emptied) only when something moved. Errors: the error of
+// and value and every "backup_marks" key that is the old place or lies below it ("/"
+// right after it) now names the same place below the new one, compared in recorded form
+// and exactly (a sibling that merely begins with the same text stays). The old place is
+// known as `from`, as `real_from` (the same move in real paths, for records written
+// under those) and in its stored-key form (core/stored_keys.h); the new keys and values
+// are below the stored-key form of `real_to` (of `to` when it is empty), whatever
+// spelling the destination was given in, the shared items read from the state itself.
+// The state file is rewritten (and the snapshot cache emptied) only when something
+// moved. Errors: the error of
 // state_file_path; "State lesen: {}" (also "State lesen: tarvo-state.json nicht
 // gefunden"); "JSON: {}"; "State speichern: {}".
 Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
                            std::string_view real_to);
 
 // The desktop command "restore_from_backup": copies the recorded backup of `original`
-// back over it. The key is the recorded form of `original` with every "\" turned into
-// "/"; when there is none, that text lower-cased (as earlier versions keyed it).
+// back over it. The key is the stored-key form of `original` (core/stored_keys.h); when
+// there is none, the recorded form of `original` with every "\" turned into "/"; when
+// there is none either, that text lower-cased (as earlier versions keyed it).
 // Answers "Original wiederhergestellt aus Backup:\n{original} <- {B}" (and prints
 // "[TARVO BACKUP] Wiederhergestellt: {original} <- {B}\n" to standard output), or one of:
 //   - the error of core::state_file_path; "tarvo-state.json nicht gefunden";

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/access_gates.h"
-#include "core/cloud_paths.h"
 #include "core/state_snapshot.h"
+#include "core/stored_keys.h"
 #include "mcp/tool_registry.h"
 
 namespace tarvo::tools_change {
@@ -33,9 +33,10 @@ mcp::ToolOutcome file_cloud_delete_request(const std::string& path) {
   request.file_name = cloud_file_name(path);
   request.file_size = fmt::format("Cloud-Datei ({})", provider_name(path));
   request.requester = "KI-App";
-  // Requests are one where they name one item as written: two names that only folding
-  // meets (Strasse.txt, Straße.txt) may be two items, and the second must be filed too.
-  return file_delete_request(request, [](const std::string& p) { return core::cloud_path_exact_key(p); });
+  // Requests are one where they name one item as written (the exact form, which is a
+  // cloud path's stored-key form): two names that only folding meets (Strasse.txt,
+  // Straße.txt) may be two items, and the second must be filed too.
+  return file_delete_request(request, [](const std::string& p) { return core::stored_key_form(p, {}); });
 }
 
 Result<void> carry_out_cloud_delete(const PendingDeleteRequest& request) {

@@ -7,6 +7,7 @@
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
+#include "core/stored_keys.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
 #include "platform/clock.h"
@@ -90,7 +91,10 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
                             : core::format_size(stamp->size);
   }
 
-  return file_delete_request(request, [](const std::string& p) { return core::normalize_path(p); });
+  // Two spellings of one place ("S//a.txt", "S/./a.txt", through a link to its folder)
+  // are one request; a link itself is another entry than what it leads to.
+  const std::vector<core::SharedItem>& items = snapshot.items;
+  return file_delete_request(request, [&items](const std::string& p) { return core::stored_key_form(p, items); });
 }
 
 mcp::ToolOutcome file_delete_request(PendingDeleteRequest& request, const std::function<std::string(const std::string&)>& key) {

@@ -22,7 +22,9 @@ namespace tarvo::tools_change {
 //   -32004 "Metadaten: <system text>"
 //   -32004 <load_pending_deletes's text>
 //   "Loesch-Antrag fuer '<file_name>' bereits gestellt."   a pending request names the
-//                                                  same path in normal form (no popup)
+//                                                  same place: its path in stored-key
+//                                                  form (core/stored_keys.h) is the new
+//                                                  one's (no popup)
 //   -32004 <save_pending_deletes's text>
 //   "🗑 Loesch-Antrag: <file_name>\nNutzer muss in Tarvo bestaetigen."
 // The path is "path" (else "uri"): a "file://" text through core::uri_to_path, any other

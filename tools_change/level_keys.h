@@ -2,8 +2,9 @@
 // tarvo-state.json. A key moves only when it is the moved item's own key or lies below it
 // as the resolver reads keys here, where names are case-sensitive: a key stored in
 // another case is another file's (S/red.txt is not S/RED.TXT), and moving it would carry
-// that file's level away. Only "permissions" and "excluded" change: backups, shared items
-// and projects keep the old path text.
+// that file's level away. Only "permissions" and "excluded" change here; the backup
+// records follow through carry_backups (backups.h); shared items and projects keep the old
+// path text.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ namespace tarvo::tools_change {
 
 // Where a moved or renamed item was and now is: as the tool's argument names it and where
 // it really lies (its opened folder's real path and its name; the item itself is not
-// followed when it is a link). Either real place may equal the written one.
+// followed when it is a link). Either real place may equal the written one or be empty.
 struct MovedItem {
   std::string from;
   std::string from_real;
@@ -24,26 +25,35 @@ struct MovedItem {
   std::string to_real;
 };
 
-// Carries the item's levels and exclusions from where it was to where it is now, for each
-// of two pairs of places: the written ones (normal forms without trailing "/") and the
-// real ones; a key is handled by the first pair it belongs to.
+// Carries the item's levels and exclusions from where it was to where it is now. The old
+// place F is known in up to three spellings (normal forms without trailing "/"): its
+// stored-key form (core/stored_keys.h, of the real place when one is given), the written
+// one and the real one; a key is handled by the first spelling it belongs to. Every key
+// written goes under the new place's stored-key form T (of `to_real` when given, else of
+// `to`), the one the judge looks up, whatever spelling the destination was given in
+// ("S//b", "S/./b", "S/x/../b", "S/b/", through a link); the shared items that form
+// needs are read from the state itself.
 //
-// "permissions" (F the old place, T the new one, rest the text after F):
+// "permissions" (rest the text after F):
 //   - a key that is F or F's backslash form, or begins with either followed by its
 //     separator, is the item's own or lies below it: it moves to T + rest (rest with "/");
+//     so does a key in a roundabout spelling (core::is_roundabout_key) whose place is F or
+//     lies below it;
 //   - a key that the resolver reaches only through its lower-case lookup (lower(F) or its
 //     backslash form, or either followed by a separator and a rest in lower case, F not in
 //     lower case itself) may be another file's: it stays and a copy goes to lower(T) +
 //     rest, so the moved item keeps the level it had; the copy never replaces a stricter
 //     level already stored there;
-//   - when no key of the item itself moved, the written T gets `level_without_own_entry`
-//     (the level the item had), so a move or rename never raises it.
-// Moved keys are set after the copies and win over any key already there. A key merely
-// beginning with the same text (F2 beside F) stays.
+//   - when no key of the item itself moved, T gets `level_without_own_entry` (the level
+//     the item had), so a move or rename never raises it.
+// Moved keys are set after the copies and win over any key already there; moved keys that
+// land on one key give it the stricter of their levels. A key merely beginning with the
+// same text (F2 beside F) stays.
 // "excluded" (compared in lower case, as the resolver does): an entry that is F or lies
-// below it gets a counterpart T + rest unless an equal one is listed. The old entry stays:
-// it excludes every spelling of the old place, and may have been meant for one the move
-// did not take (S/rd/x when S/RD moved).
+// below it (as written, or by the place it names when it is roundabout) gets a
+// counterpart T + rest unless an equal one is listed. The old entry stays: it excludes
+// every spelling of the old place, and may have been meant for one the move did not take
+// (S/rd/x when S/RD moved).
 // A state without a "permissions" object or an "excluded" array is left so in that part.
 // The state file is rewritten whole and the snapshot cache emptied.
 // Errors (the file is then unchanged): the error of state_file_path; "State lesen: {}"

@@ -7,6 +7,7 @@
 
 #include "core/path_forms.h"
 #include "core/shared_file.h"
+#include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "files/file_errors.h"
 
@@ -54,8 +55,11 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
          return std::nullopt;
        }});
   if (auto* opened = std::get_if<core::OpenedSharedFile>(&existing)) {
+    // The copy's level is stored where the copy really lies; one an earlier version
+    // stored under the copy's path as written counts too.
     if (opened->file.kind() != platform::OpenedKind::kFile || opened->level != core::Level::kGreen ||
-        !has_own_level(copy_path, core::Level::kGreen, snapshot.permissions))
+        (!has_own_level(core::stored_key_form(copy_path, snapshot.items), core::Level::kGreen, snapshot.permissions) &&
+         !has_own_level(copy_path, core::Level::kGreen, snapshot.permissions)))
       return taken(copy_path);
     return std::move(opened->file);
   }

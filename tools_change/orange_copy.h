@@ -4,7 +4,8 @@
 // made before, a new one is created in the opened folder and never through a link.
 //
 // "Made before" means: a regular file whose own level entry in the state is "green" (the
-// copy's level is stored under its own path when it is made) and whose level, judged as
+// copy's level is stored under its own path when it is made, in its stored-key form,
+// core/stored_keys.h; an entry under the path as written counts too) and whose level, judged as
 // written and where it really lies, is "green". A user's own file that merely carries the
 // copy's name has no such entry (at most an inherited green), so it is never overwritten.
 #pragma once

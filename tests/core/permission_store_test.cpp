@@ -37,8 +37,12 @@ TEST_F(PermissionStoreTest, StoresOneKeyAndClearsTheOtherForms) {
        R"({"/home/u/Docs/a.txt":"teal","\\home\\u\\docs\\a.txt":"red"})"},
       {"a backslash argument is stored with /", R"({})", "\\home\\u\\Docs\\a.txt", Level::kOrange,
        R"({"/home/u/Docs/a.txt":"orange"})"},
-      // Nothing is folded: the "." stays in the key.
-      {"no folding", R"({})", "/home/u/./a.txt", Level::kGreen, R"({"/home/u/./a.txt":"green"})"},
+      // The key is the place the judge looks up: "." and "//" resolved, the spelling as
+      // written cleared like the other forms.
+      {"a roundabout spelling is stored as the place it names", R"({"/home/u/./a.txt":"red"})", "/home/u/./a.txt",
+       Level::kGreen, R"({"/home/u/a.txt":"green"})"},
+      {"an empty component is no part of the key", R"({})", "/home//u/a.txt", Level::kGreen,
+       R"({"/home/u/a.txt":"green"})"},
       {"red clears every level below, in any form and case",
        R"({"/home/u/Docs/x.txt":"green","\\home\\u\\docs\\sub\\y.txt":"teal","/home/u/Docs2/z.txt":"green","/home/u/Docs":"green"})",
        "/home/u/Docs", Level::kRed, R"({"/home/u/Docs":"red","/home/u/Docs2/z.txt":"green"})"},

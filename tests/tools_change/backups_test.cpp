@@ -798,5 +798,33 @@ TEST_F(Backups, AMoveSpelledThroughALinkCarriesTheRecordsToo) {
   EXPECT_TRUE(core::is_backup_file(share + "/M/a_Backup.txt", *core::cached_state_snapshot()));
 }
 
+// The records are kept where the judge looks: a backup asked for through a link, and a
+// move into a folder that is a link (spelled with "//" as well), record the place the
+// files really lie at, so the copy there is red for the AI and the restore finds it.
+TEST_F(Backups, RecordsNameThePlaceTheFilesReallyLieAt) {
+  const std::string share = at("S");
+  make_file(share + "/echt/b.txt", "b");
+  make_file(share + "/K/a.txt", "a");
+  make_link(share + "/echt", share + "/verweis");
+  write_state(state_with(share, {{share, "green"}, {share + "/echt/b.txt", "teal"}, {share + "/K/a.txt", "teal"}}));
+  ASSERT_OK(backup(share + "/verweis//b.txt"));
+  ASSERT_OK(backup(share + "/K/a.txt"));
+  core::reset_state_for_testing();
+  const std::string moved = testing::outcome_text(handle_move_file(mcp::build_call_record(
+      {{"name", "move_file"}, {"arguments", {{"path", share + "/K"}, {"destination", share + "/verweis//M"}}}})));
+  ASSERT_EQ(moved, "Verschoben → " + share + "/verweis//M");
+  const Json after = state_json();
+  EXPECT_EQ(after["backups"], Json({{share + "/echt/b.txt", share + "/echt/b_Backup.txt"},
+                                    {share + "/echt/M/a.txt", share + "/echt/M/a_Backup.txt"}}));
+  EXPECT_TRUE(after["backup_marks"].contains(share + "/echt/M/a_Backup.txt"));
+  auto snapshot = core::cached_state_snapshot();
+  ASSERT_OK(snapshot);
+  for (const char* copy : {"/echt/b_Backup.txt", "/echt/M/a_Backup.txt"}) {
+    EXPECT_EQ(core::resolve_permission(share + copy, *snapshot).text(), "red") << copy;
+  }
+  EXPECT_OK(restore_from_backup(share + "/echt/M/a.txt"));
+  EXPECT_OK(restore_from_backup(share + "/echt/b.txt"));
+}
+
 }  // namespace
 }  // namespace tarvo::tools_change

@@ -8,13 +8,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "tests/tools_change/item_fixture.h"
+#include "tools_change/prepare_for_editing.h"
+#include "tools_change/save_file.h"
+#include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
 namespace {
 
 using core::Json;
 namespace fs = std::filesystem;
+
+using ToolHandler = mcp::ToolOutcome (*)(const mcp::CallRecord&);
 
 class CopyCreateTest : public testing::ItemTest {
  protected:
@@ -24,6 +31,54 @@ class CopyCreateTest : public testing::ItemTest {
     return run(handle_create_directory, "create_directory", {{"path", path}});
   }
 };
+
+// Every tool that makes a copy of an orange file (or copy_file of any file) sets the copy
+// green where the copy really lies, whatever spelling the file was named in: the copy
+// spelled plainly is green, and a later change of it changes the copy itself.
+TEST_F(CopyCreateTest, ACopyIsGreenInEverySpellingOfItsPlace) {
+  const struct {
+    const char* tool;
+    Json arguments;  // besides "path"
+    ToolHandler handler;
+  } tools[] = {
+      {"write_file", {{"content", "NEU"}}, handle_write_file},
+      {"save_file", {{"content", "NEU"}}, handle_save_file},
+      {"prepare_for_editing", Json::object(), handle_prepare_for_editing},
+      {"copy_file", Json::object(), handle_copy_file},
+  };
+  const struct {
+    const char* name;
+    std::string path;
+  } spellings[] = {
+      {"//", dir_ + "//o/a.txt"},
+      {"///", dir_ + "///o///a.txt"},
+      {"./", dir_ + "/./o/./a.txt"},
+      {"..", dir_ + "/c/../o/a.txt"},
+      {"a folder that is a link", dir_ + "/verweis/a.txt"},
+  };
+  for (const auto& tool : tools) {
+    for (const auto& spelling : spellings) {
+      SCOPED_TRACE(std::string(tool.tool) + ", " + spelling.name);
+      fs::remove_all(dir_);
+      fs::create_directories(at("c"));
+      put("o/a.txt", "ORIGINAL");
+      fs::create_symlink(at("o"), at("verweis"));
+      levels({{dir_, "green"}, {at("o"), "orange"}});
+      Json arguments = tool.arguments;
+      arguments["path"] = spelling.path;
+      run(tool.handler, tool.tool, arguments);
+      const std::string copy_path = at("o/a_Kopie.txt");
+      ASSERT_TRUE(fs::exists(copy_path));
+      auto snapshot = core::cached_state_snapshot();
+      ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+      EXPECT_EQ(core::resolve_permission(copy_path, *snapshot).text(), "green");
+      run(handle_write_file, "write_file", {{"path", copy_path}, {"content", "ZWEITE"}});
+      EXPECT_EQ(testing::file_text(copy_path), "ZWEITE");
+      EXPECT_EQ(testing::file_text(at("o/a.txt")), "ORIGINAL");
+      EXPECT_FALSE(fs::exists(at("o/a_Kopie_Kopie.txt")));
+    }
+  }
+}
 
 TEST_F(CopyCreateTest, CopyAtEachLevel) {
   const std::string outside = make_temp_dir("draussen");

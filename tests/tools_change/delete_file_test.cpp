@@ -119,6 +119,8 @@ TEST_F(DeleteTest, FilesOneRequestPerPathWhateverItsSpelling) {
   file(at("ordner/b"));
   file(at("ordner/unter/c"));
   fs::create_directories(at("hohl"));
+  fs::create_symlink(share_, at("selbst"));
+  fs::create_symlink(at(nfc), at("zeiger"));
   levels({{"ordner", "teal"}});
 
   struct Case {
@@ -132,6 +134,11 @@ TEST_F(DeleteTest, FilesOneRequestPerPathWhateverItsSpelling) {
       {"the same with . and .. parts", {{"path", share_ + "/./ordner/../" + nfc}},
        "Loesch-Antrag fuer '" + nfc + "' bereits gestellt."},
       {"the same with percent escapes", {{"path", at("Pr%C3%BCfung.txt")}}, "Loesch-Antrag fuer '" + nfc + "' bereits gestellt."},
+      {"the same with //", {{"path", share_ + "//" + nfc}}, "Loesch-Antrag fuer '" + nfc + "' bereits gestellt."},
+      {"the same through a link to its folder", {{"path", at("selbst//" + nfc)}},
+       "Loesch-Antrag fuer '" + nfc + "' bereits gestellt."},
+      // Deleting a link removes the link, not what it leads to: another request.
+      {"a link to it", {{"path", at("zeiger")}}, filed("zeiger")},
       {"\"path\" wins over \"uri\"", {{"path", at("leer.txt")}, {"uri", "file://" + at(nfc)}}, filed("leer.txt")},
       {"a teal folder", {{"path", at("ordner")}}, filed("ordner")},
       {"an empty folder, trailing slash", {{"path", at("hohl/")}}, filed("hohl")},
@@ -142,11 +149,11 @@ TEST_F(DeleteTest, FilesOneRequestPerPathWhateverItsSpelling) {
   }
 
   const auto list = pending();
-  ASSERT_EQ(list.size(), 4u);
+  ASSERT_EQ(list.size(), 5u);
   struct Stored {
     std::string path, file_name, file_size;
   };
-  const Stored stored[] = {{at(nfc), nfc, "5 B"}, {at("leer.txt"), "leer.txt", "--"},
+  const Stored stored[] = {{at(nfc), nfc, "5 B"}, {at("zeiger"), "zeiger", "5 B"}, {at("leer.txt"), "leer.txt", "--"},
                            {at("ordner"), "ordner", "Ordner (3 Eintraege)"}, {at("hohl/"), "hohl", "Ordner (0 Eintraege)"}};
   for (size_t i = 0; i < list.size(); ++i) {
     SCOPED_TRACE(stored[i].path);

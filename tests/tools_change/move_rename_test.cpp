@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/access_gates.h"
 #include "core/path_forms.h"
+#include "core/resolver.h"
+#include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
 #include "tests/support/link_flipper.h"
@@ -21,6 +24,7 @@
 #include "tools_change/level_keys.h"
 #include "tools_change/move_file.h"
 #include "tools_change/rename_file.h"
+#include "tools_change/write_file.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -100,6 +104,84 @@ TEST_F(MoveRenameTest, LevelsFollowTheItemAndNeverRise) {
     for (const auto& [stored, level] : c.after) expected[stored] = level;
     EXPECT_EQ(stored_levels(), expected) << c.name;
   }
+}
+
+// A green share holding a/ with x.txt red, y.txt yellow and z.txt excluded: whatever
+// spelling the destination (or, for a rename, the moved path) is given in, the place the
+// folder really lands at keeps every protection when it is spelled plainly: x.txt is not
+// read, y.txt is not written, z.txt stays excluded.
+TEST_F(MoveRenameTest, EveryProtectionFollowsTheItemInEverySpellingOfItsNewPlace) {
+  const std::string second = make_temp_dir("zweite");
+  const struct {
+    const char* name;
+    bool rename;
+    std::string in;    // where a/ lies, relative ("" or "echt/")
+    std::string path;  // the moved path as spelled
+    std::string to;    // destination as spelled, or the new name
+    std::string plain; // where the folder lands, spelled plainly
+  } cases[] = {
+      {"//", false, "", at("a"), dir_ + "//b", at("b")},
+      {"// and a closing /", false, "", at("a"), dir_ + "//b/", at("b")},
+      {"///", false, "", at("a"), dir_ + "///b", at("b")},
+      {"// inside, below a new folder", false, "", at("a"), dir_ + "//sub//b", at("sub/b")},
+      {"into another share", false, "", at("a"), second + "//b", second + "/b"},
+      {"./", false, "", at("a"), dir_ + "/./b", at("b")},
+      {"..", false, "", at("a"), dir_ + "/c/../b", at("b")},
+      {"a closing /", false, "", at("a"), dir_ + "/b/", at("b")},
+      {"NFD", false, "", at("a"), dir_ + "/u\u0308ber", at("\u00fcber")},
+      // The folder lies where the link leads; its keys must be found there.
+      {"into a folder that is a link", false, "", at("a"), dir_ + "/verweis//b", at("echt/b")},
+      {"rename //", true, "", dir_ + "//a", "b", at("b")},
+      {"rename ///", true, "", dir_ + "///a", "b", at("b")},
+      {"rename ./", true, "", dir_ + "/./a", "b", at("b")},
+      {"rename ..", true, "", dir_ + "/c/../a", "b", at("b")},
+      {"rename with a closing /", true, "", at("a/"), "b", at("b")},
+      {"rename through a link", true, "echt/", dir_ + "/verweis//a", "b", at("echt/b")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::remove_all(second);
+    fs::create_directories(at("c"));
+    fs::create_directories(at("echt"));
+    fs::create_directories(second);
+    fs::create_symlink(at("echt"), at("verweis"));
+    put(c.in + "a/x.txt", "ROT");
+    put(c.in + "a/y.txt", "GELB");
+    put(c.in + "a/z.txt", "AUSGESCHLOSSEN");
+    levels({{dir_, "green"}, {second, "green"}, {at(c.in + "a/x.txt"), "red"}, {at(c.in + "a/y.txt"), "yellow"}},
+           Json::array({{{"type", "folder"}, {"name", "Zweite"}, {"path", second}, {"kiActive", true}}}),
+           {{"excluded", {at(c.in + "a/z.txt")}}});
+
+    const std::string answer = c.rename ? rename(c.path, c.to) : move(c.path, c.to);
+    ASSERT_THAT(answer, ::testing::StartsWith(c.rename ? "Umbenannt" : "Verschoben"));
+    ASSERT_EQ(testing::file_text(c.plain + "/x.txt"), "ROT");
+    auto snapshot = core::cached_state_snapshot();
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+    EXPECT_EQ(core::judge_local_path(c.plain + "/x.txt", *snapshot), core::LocalPathVerdict::kRed);
+    EXPECT_EQ(core::resolve_permission(c.plain + "/y.txt", *snapshot).text(), "yellow");
+    EXPECT_THAT(run(handle_write_file, "write_file", {{"path", c.plain + "/y.txt"}, {"content", "NEU"}}),
+                ::testing::StartsWith("⚠ Blockiert"));
+    EXPECT_EQ(testing::file_text(c.plain + "/y.txt"), "GELB");
+    EXPECT_TRUE(core::is_excluded_path(c.plain + "/z.txt", *snapshot));
+    // The moved folder itself keeps the green it had.
+    EXPECT_EQ(core::resolve_permission(c.plain, *snapshot).text(), "green");
+  }
+}
+
+// A state an earlier version left with keys in the AI's spelling of an earlier move
+// ("S//a/x.txt"): a later move takes them along, into the one form, where the stricter of
+// two spellings of one file holds.
+TEST_F(MoveRenameTest, KeysStoredInARoundaboutSpellingMoveAlongInTheOneForm) {
+  put("a/x.txt", "ROT");
+  put("a/z.txt");
+  levels({{dir_, "green"}, {dir_ + "//a/x.txt", "red"}, {at("a/x.txt"), "green"}, {dir_ + "/./a", "teal"}},
+         Json::array(), {{"excluded", {dir_ + "//a/z.txt"}}});
+  ASSERT_EQ(move(at("a"), at("b")), "Verschoben → " + at("b"));
+  EXPECT_EQ(stored_levels(), Json({{dir_, "green"}, {at("b/x.txt"), "red"}, {at("b"), "teal"}}));
+  auto snapshot = core::cached_state_snapshot();
+  ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+  EXPECT_TRUE(core::is_excluded_path(at("b/z.txt"), *snapshot));
 }
 
 TEST_F(MoveRenameTest, MoveRefusals) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/state_file.h"
+#include "core/state_records.h"
+#include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "platform/log_line.h"
 #include "tools_change/backups.h"
@@ -231,8 +234,18 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
                            std::string_view real_to) {
   auto state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
-  std::vector<std::pair<std::string, std::string>> moves = {{trimmed_record(from), trimmed_record(to)}};
-  if (trimmed_record(real_from) != moves[0].first) moves.emplace_back(trimmed_record(real_from), trimmed_record(real_to));
+  // The records of the old place under each spelling they may carry (the place it names,
+  // as written, the real one) now name the new place in the one form the judge looks up.
+  std::vector<std::pair<std::string, std::string>> moves;
+  const auto moving = [&](const std::vector<core::SharedItem>& items) {
+    moves.clear();
+    const std::string new_form = core::stored_key_form(real_to.empty() ? to : real_to, items);
+    for (const std::string& old_form : {core::stored_key_form(real_from.empty() ? from : real_from, items),
+                                        trimmed_record(from), trimmed_record(real_from)}) {
+      const bool known = std::any_of(moves.begin(), moves.end(), [&](const auto& move) { return move.first == old_form; });
+      if (!old_form.empty() && !known) moves.emplace_back(old_form, new_form);
+    }
+  };
   const auto moved = [&](std::string_view text) -> std::optional<std::string> {
     for (const auto& [old_form, new_form] : moves) {
       if (auto now = moved_form(text, old_form, new_form)) return now;
@@ -246,7 +259,7 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
     std::vector<std::string> old_names;
     std::vector<std::pair<std::string, core::Json>> renamed;
     for (auto member = object.begin(); member != object.end(); ++member) {
-      std::optional<std::string> name = moved(member.key());
+      std::optional<std::string> name = moved(recorded_form(member.key()));
       core::Json value = member.value();
       std::optional<std::string> text = values && value.is_string() ? moved(recorded_form(value.get<std::string>()))
                                                                    : std::nullopt;
@@ -269,6 +282,7 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
   Result<core::StateEdit> edited = core::update_state_file(
       *state_path,
       [&](core::Json& state) -> Result<core::StateEdit> {
+        moving(core::shared_items_from_json(state));
         bool changed = false;
         if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
         if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);

@@ -43,7 +43,9 @@ Result<std::optional<CopyMark>> mark_of(const core::Json& state, const std::stri
 // very copy gives way), the copy's mark in "backup_marks", and in folder mode the backup
 // root made a shared folder: an item (and a root folder where that list exists), a path of
 // every project holding the teal folder, and the level "teal" under its one stored
-// spelling unless a stricter level is stored for it. Linux paths keep their "/".
+// spelling unless a stricter level is stored for it. Linux paths keep their "/". The
+// backup passes each path in its stored-key form (core/stored_keys.h), the one the judge
+// looks up.
 struct CopyRecord {
   std::string original;
   std::string copy;
