@@ -32,12 +32,13 @@ std::string_view without_blanks(std::string_view text) {
   return text;
 }
 
-// Where an argument's value joined to its name begins, less one: at its first "=", or,
-// for an option, at a ":" right after its name and before any "=" (--password:V and
-// -p:Password=V, as .NET's and MSBuild's command lines take an option's value), so that
-// an option is judged alike whichever sign joins its value. The ":" of what is no option
-// ("C:\x", "https://h", "Authorization: x", "-1:30") joins nothing, nor that of curl's
-// short options joined to their value, which hold it ("-HName: v", "-ualice:pw").
+// Where the sign stands that joins an argument's value to its name (npos for none): its
+// first "=", or, for an option, a ":" right after its name and before any "="
+// ("--password:V" and "-p:Password=V", as .NET's and MSBuild's command lines take an
+// option's value), so that an option is judged alike whichever sign joins its value. The
+// ":" of what is no option ("C:\x", "https://h", "Authorization: x", "-1:30") joins
+// nothing, nor that of curl's short options joined to their value, which holds it
+// ("-HName: v", "-ualice:pw").
 size_t value_joint(std::string_view arg) {
   const size_t joint = arg.find_first_of("=:");
   if (joint == std::string_view::npos || arg[joint] == '=') return joint;
@@ -569,24 +570,24 @@ std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
   if (std::optional<SecretSpan> password = oracle_password(arg)) return {*std::move(password)};
   size_t from = 0;
   for (int level = 0; nested; ++level) {
-    const size_t equals = level == 0 ? value_joint(arg) : arg.find('=', from);
-    if (equals == std::string_view::npos) break;
-    const std::string_view name = arg.substr(from, equals - from);
+    const size_t joint = level == 0 ? value_joint(arg) : arg.find('=', from);
+    if (joint == std::string_view::npos) break;
+    const std::string_view name = arg.substr(from, joint - from);
     if (!is_plain_name(name)) break;
-    const std::string_view value = arg.substr(equals + 1);
+    const std::string_view value = arg.substr(joint + 1);
     if (is_credential_option_name(name) && !sealed_in_parts(value)) {
-      return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+      return {SecretSpan{joint + 1, arg.size(), std::string(value)}};
     }
     const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
     if (part != SecretPart::kNone) {
       std::vector<SecretSpan> spans = secret_spans(value, part, false);
       for (SecretSpan& span : spans) {
-        span.begin += equals + 1;
-        span.end += equals + 1;
+        span.begin += joint + 1;
+        span.end += joint + 1;
       }
       return spans;
     }
-    from = equals + 1;
+    from = joint + 1;
   }
   std::vector<SecretSpan> out;
   for (const NamedValue& pair : named_values(arg)) {
