@@ -31,9 +31,10 @@ export async function until(what, check, limitMs = 15000) {
 
 // The delete popups started for the folder `root`: the program itself with "--delete-popup",
 // which a server on the folder starts for each delete it files (a page's open_delete_popup
-// too), detached and with the starter's environment, whose APPDATA or HOME is `root` or
-// below it. A popup outlives its starter and writes its heartbeat and popup-debug.log into
-// the data folder while it runs (without a display it ends by itself a moment later).
+// too), detached and with the starter's environment, in which a variable (APPDATA, HOME)
+// names `root` or a folder below it. A popup outlives its starter and writes its heartbeat
+// and popup-debug.log into the data folder while it runs (without a display it ends by
+// itself a moment later).
 function popupsOf(root) {
   const found = [];
   for (const name of readdirSync('/proc')) {
