@@ -24,10 +24,38 @@ bool is_header_name_character(char c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 std::string_view without_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// Where the sign stands that joins an argument's value to its name (npos for none): its
+// first "=", or, for an option, a ":" right after its name and before any "="
+// ("--password:V" and "-p:Password=V", as .NET's and MSBuild's command lines take an
+// option's value), so that an option is judged alike whichever sign joins its value. The
+// ":" of what is no option ("C:\x", "https://h", "Authorization: x", "-1:30") joins
+// nothing, nor that of curl's short options joined to their value, which holds it
+// ("-HName: v", "-ualice:pw").
+size_t value_joint(std::string_view arg) {
+  const size_t joint = arg.find_first_of("=:");
+  if (joint == std::string_view::npos || arg[joint] == '=') return joint;
+  std::string_view name = arg.substr(0, joint);
+  const bool curl_short = name.size() > 1 && name[0] == '-' && (name[1] == 'H' || name[1] == 'u' || name[1] == 'U');
+  if (name.starts_with("--")) {
+    name.remove_prefix(2);
+  } else if (name.starts_with("-")) {
+    name.remove_prefix(1);
+  } else {
+    name = {};
+  }
+  const bool option = !curl_short && !name.empty() && is_ascii_letter(name.front()) &&
+                      std::all_of(name.begin(), name.end(), [](char c) {
+                        return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                      });
+  return option ? joint : arg.find('=', joint);
 }
 
 // Headers whose whole value is a credential whatever their name says.
@@ -56,7 +84,7 @@ bool is_credential_option_name(std::string_view name) {
 }
 
 bool is_secret_option(std::string_view arg) {
-  return arg.starts_with("-") && arg.find('=') == std::string_view::npos && is_credential_option_name(arg);
+  return arg.starts_with("-") && value_joint(arg) == std::string_view::npos && is_credential_option_name(arg);
 }
 
 // A name before "=" that rules 4, 6 and 10 take for an option's or a variable's: not
@@ -217,11 +245,11 @@ std::optional<HeaderForm> header_form(std::string_view arg) {
   if (arg.size() > 2 && arg.starts_with("-H") && arg[2] != '=') {
     header = 2;  // curl's "-HName: value"
   } else if (arg.starts_with("-")) {
-    // The value of a secret-looking option ("--password=key:x") is that option's secret
-    // as a whole, header or not.
-    const size_t equals = arg.find('=');
-    if (equals == std::string_view::npos || is_secret_env_name(arg.substr(0, equals))) return std::nullopt;
-    header = equals + 1;
+    // The value of a secret-looking option ("--password=key:x", "--password:key:x") is
+    // that option's secret as a whole, header or not.
+    const size_t joint = value_joint(arg);
+    if (joint == std::string_view::npos || is_secret_env_name(arg.substr(0, joint))) return std::nullopt;
+    header = joint + 1;
   }
   const size_t colon = arg.find(':', header);
   if (colon == std::string_view::npos) return std::nullopt;
@@ -296,13 +324,13 @@ std::optional<std::string_view> user_secret(std::string_view value) {
   return value.substr(*start);
 }
 
-// Where the value of a user option joined to it begins ("-ualice:pw", "--user=alice:pw"),
-// or nothing.
+// Where the value of a user option joined to it begins ("-ualice:pw", "--user=alice:pw",
+// "--auth:alice:pw"), or nothing.
 std::optional<size_t> joined_user_value(std::string_view arg) {
   if (arg.size() > 2 && (arg.starts_with("-u") || arg.starts_with("-U"))) return 2;
-  const size_t equals = arg.find('=');
-  if (equals != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, equals))) {
-    return equals + 1;
+  const size_t joint = value_joint(arg);
+  if (joint != std::string_view::npos && arg.starts_with("--") && is_user_option(arg.substr(0, joint))) {
+    return joint + 1;
   }
   return std::nullopt;
 }
@@ -429,21 +457,21 @@ std::vector<NamedValue> named_values(std::string_view text) {
   return out;
 }
 
-// Where the JSON of rule 3 may begin in `arg`: at its start, or after the first "=" when
-// `any_name` or the name before it is no credential name. Nothing when no "{" or "["
-// stands there.
+// Where the JSON of rule 3 may begin in `arg`: at its start, or after the value's joint
+// (value_joint) when `any_name` or the name before it is no credential name. Nothing when
+// no "{" or "[" stands there.
 std::optional<size_t> json_start(std::string_view arg, bool any_name) {
   auto opens_json = [&](size_t from) {
     const size_t first = arg.find_first_not_of(" \t\r\n", from);
     return first != std::string_view::npos && (arg[first] == '{' || arg[first] == '[');
   };
   if (opens_json(0)) return 0;
-  const size_t equals = arg.find('=');
-  if (equals == std::string_view::npos ||
-      (!any_name && is_credential_option_name(arg.substr(0, equals)) && !sealed_in_parts(arg.substr(equals + 1)))) {
+  const size_t joint = value_joint(arg);
+  if (joint == std::string_view::npos ||
+      (!any_name && is_credential_option_name(arg.substr(0, joint)) && !sealed_in_parts(arg.substr(joint + 1)))) {
     return std::nullopt;
   }
-  if (opens_json(equals + 1)) return equals + 1;
+  if (opens_json(joint + 1)) return joint + 1;
   return std::nullopt;
 }
 
@@ -542,24 +570,24 @@ std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
   if (std::optional<SecretSpan> password = oracle_password(arg)) return {*std::move(password)};
   size_t from = 0;
   for (int level = 0; nested; ++level) {
-    const size_t equals = arg.find('=', from);
-    if (equals == std::string_view::npos) break;
-    const std::string_view name = arg.substr(from, equals - from);
+    const size_t joint = level == 0 ? value_joint(arg) : arg.find('=', from);
+    if (joint == std::string_view::npos) break;
+    const std::string_view name = arg.substr(from, joint - from);
     if (!is_plain_name(name)) break;
-    const std::string_view value = arg.substr(equals + 1);
+    const std::string_view value = arg.substr(joint + 1);
     if (is_credential_option_name(name) && !sealed_in_parts(value)) {
-      return {SecretSpan{equals + 1, arg.size(), std::string(value)}};
+      return {SecretSpan{joint + 1, arg.size(), std::string(value)}};
     }
     const SecretPart part = level < kNestedNames ? lone_part(value, true, false) : SecretPart::kNone;
     if (part != SecretPart::kNone) {
       std::vector<SecretSpan> spans = secret_spans(value, part, false);
       for (SecretSpan& span : spans) {
-        span.begin += equals + 1;
-        span.end += equals + 1;
+        span.begin += joint + 1;
+        span.end += joint + 1;
       }
       return spans;
     }
-    from = equals + 1;
+    from = joint + 1;
   }
   std::vector<SecretSpan> out;
   for (const NamedValue& pair : named_values(arg)) {
@@ -578,14 +606,14 @@ SecretPart lone_part(std::string_view arg, bool json, bool nested) {
   }
   // Ahead of the rules that look for "=": a sealed password ends in Base64's "=".
   if (joined_user_password_start(arg)) return SecretPart::kInner;
-  const size_t equals = arg.find('=');
-  const bool plain = equals != std::string_view::npos && is_plain_name(arg.substr(0, equals));
-  const std::string_view value = equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
-  if (plain && is_secret_env_name(arg.substr(0, equals)) && value.starts_with(kSealedPrefix)) {
+  const size_t joint = value_joint(arg);
+  const bool plain = joint != std::string_view::npos && is_plain_name(arg.substr(0, joint));
+  const std::string_view value = joint == std::string_view::npos ? std::string_view() : arg.substr(joint + 1);
+  if (plain && is_secret_env_name(arg.substr(0, joint)) && value.starts_with(kSealedPrefix)) {
     return SecretPart::kValue;
   }
   if (credential_header_value_start(arg)) return SecretPart::kHeaderValue;
-  const bool credential_option = plain && is_credential_option_name(arg.substr(0, equals));
+  const bool credential_option = plain && is_credential_option_name(arg.substr(0, joint));
   if ((credential_option && !sealed_in_parts(value)) || (plain && holds_credential_value(value))) {
     return SecretPart::kValue;
   }
@@ -842,7 +870,7 @@ std::vector<SecretSpan> secret_spans(std::string_view arg, SecretPart part, bool
     case SecretPart::kInner: return inner_spans(arg, nested);
     case SecretPart::kUserPassword: start = user_password_start(arg).value_or(arg.size()); break;
     case SecretPart::kHeaderValue: start = credential_header_value_start(arg).value_or(arg.size()); break;
-    case SecretPart::kValue: start = arg.find('=') + 1; break;
+    case SecretPart::kValue: start = value_joint(arg) + 1; break;
     case SecretPart::kWhole: break;
   }
   return {SecretSpan{start, arg.size(), std::string(arg.substr(start))}};
@@ -946,9 +974,9 @@ bool carries_mask_alone(std::string_view arg) {
     if (texts && std::any_of(texts->begin(), texts->end(), [](const JsonText& value) { return is_mask(value.text); })) {
       return true;
     }
-    const size_t equals = arg.find('=', from);
-    if (equals == std::string_view::npos) return false;
-    from = equals + 1;
+    const size_t joint = value_joint(text);
+    if (joint == std::string_view::npos) return false;
+    from += joint + 1;
   }
   return is_mask(arg.substr(arg.rfind('=') + 1));
 }

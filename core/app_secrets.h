@@ -99,7 +99,15 @@
 // option's leading "-" counts as a separator before its name, so "--pw", "--pwd" and
 // "--pat" name credentials as "DB_PW" does, joined to their value or apart from it
 // (rules 1 and 6 alike), and "--auth", "--bearer", "--credentials" and curl's
-// "--oauth2-bearer" by their words. A header's name holds only letters, digits, "-" and "_".
+// "--oauth2-bearer" by their words. An option's value may be joined to it by ":" as by
+// "=" (.NET's and MSBuild's "--password:V", "-p:Password=V"): wherever the rules say "="
+// after an option, a ":" right after its name and before any "=" counts alike
+// ("--password:V" as "--password=V", "--auth:alice:pw", "--header:Authorization: …"),
+// and such an option waits for no value. Nowhere else does a ":" join a value: not in
+// what is no option ("C:\x", an address, "Authorization: …"), not after what is no
+// option's name ("-1:30"), not in curl's joined "-H…" and "-u…" ("-HX-Api-Key:k"); and
+// after a name that names no credential ("--port:8080", "--header:X-Trace") the value is
+// judged as after "=". A header's name holds only letters, digits, "-" and "_".
 // A plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
 // connection string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
 // Basic or Token in any case, one or more blanks, then one token without blanks and

@@ -351,7 +351,8 @@ TEST_F(AppEntriesTest, CredentialHeadersAreSealedAfterTheirNames) {
 TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand) {
   struct Row {
     const char* given;
-    const char* shown;  // what get_apps answers; the stored form is sealed exactly where it says "********"
+    const char* shown;             // what get_apps answers; the stored form is sealed exactly where it says
+    const char* stored = nullptr;  // "********", or where this says it
   };
   const Row args[] = {
       {"-u", "-u"},
@@ -384,6 +385,12 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       {"X-Session: ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9", "X-Session: ********"},
       {"--max-tokens", "--max-tokens"},
       {"4096", "4096"},
+      // A value joined to its option by ":", as by "="; the word after it is its own.
+      {"--api-key:tok-colon-28", "********", "--api-key:********"},
+      {"--verbose", "--verbose"},
+      {"--auth:alice:pw-colon-29", "--auth:alice:********"},
+      {"--port:8080", "--port:8080"},
+      {"--header:X-Trace", "--header:X-Trace"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization":"Bearer tok-env-json-11"})", R"({"Authorization":"********"})"}},
@@ -413,12 +420,14 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       "tok-env-json-11", "tok-env-header-12", "tok-env-13",      "sk_live_user-14", "tok-header-15",
       "tok-env-list-16", "pw-env-17",         "tok-env-list-18", "tok-go-19",       "pw-go-20",
       "pw-admin-21",     "tok-quote-22",      "tok-json-23",     "pw-short-24",     "tok-auth-25",
-      "tok-env-pat-26",  "pw-env-27",         "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9",
+      "tok-env-pat-26",  "pw-env-27",         "tok-colon-28",    "pw-colon-29",
+      "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9",
       "xoxb-1234567890-1234567890123-aB3dE5gH7kM9pQ2sT4wX6zY8"};
-  std::vector<std::string> given, shown;
+  std::vector<std::string> given, shown, stored_form;
   for (const Row& row : args) {
     given.push_back(row.given);
     shown.push_back(row.shown);
+    stored_form.push_back(row.stored != nullptr ? row.stored : row.shown);
   }
   Json given_env = Json::object(), shown_env = Json::object();
   std::map<std::string, std::string> clear_env;
@@ -432,7 +441,7 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
   for (const char* secret : secrets) EXPECT_EQ(file.find(secret), std::string::npos) << secret;
   const Json stored_app = (*stored())["apps"][0];
   for (size_t i = 0; i < given.size(); ++i) {
-    EXPECT_EQ(sealed_as_masks(stored_app["args"][i].get<std::string>()), shown[i]) << given[i];
+    EXPECT_EQ(sealed_as_masks(stored_app["args"][i].get<std::string>()), stored_form[i]) << given[i];
   }
   for (const auto& [name, row] : env) {
     EXPECT_EQ(sealed_as_masks(stored_app["env"][name].get<std::string>()), row.shown) << name;

@@ -317,6 +317,14 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"gpt-4o", "gpt-4o"},
       {"--author", "--author"},
       {"Ann", "Ann"},
+      // A value joined to its option by ":" as by "="; the word after it is its own, and
+      // the ":" after a name that names no credential stays.
+      {"--password:pw-103", "********"},
+      {"--verbose", "--verbose"},
+      {"--auth:alice:pw-107", "--auth:alice:********"},
+      {"--header:Authorization: Bearer tok-109", "--header:Authorization: ********"},
+      {"--port:8080", "--port:8080"},
+      {"--header:X-Trace", "--header:X-Trace"},
   };
   std::vector<std::string> given;
   std::string shown;

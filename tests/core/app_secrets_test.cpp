@@ -263,6 +263,27 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       // matter here ("--password=correct horse" is one password).
       {"an argument with blanks", {"--password=correct horse", "sh", "-c", "node s.js --api-key k"},
        {P::kValue, P::kNone, P::kNone, P::kNone}},
+      // An option's value joined by ":" as .NET and MSBuild take it is judged as joined
+      // by "=": the word after it is no value of it.
+      {"a credential option's value joined by a colon",
+       {"--password:pw", "x", "--pw:p", "-Password:p", "--api-key:k", "--auth:tok", "--gh-pat:t", "--password:a=b",
+        "--password:key:x", "--password:enc:v1:AAAA"},
+       {P::kValue, P::kNone, P::kValue, P::kValue, P::kValue, P::kValue, P::kValue, P::kValue, P::kValue, P::kValue}},
+      {"a value joined by a colon, judged as after =",
+       {"--auth:alice:pw", "--user:alice:pw", "--user:sk_live_x:", "--auth:Bearer a:b", "--header:Authorization: Bearer t",
+        "--headers:{\"Authorization\":\"t\"}", "--env:GITHUB_TOKEN=t", "-p:Password=x", "--session:" + kGitHubToken,
+        "--url:https://h/mcp?token=t"},
+       {P::kInner, P::kInner, P::kInner, P::kValue, P::kHeaderValue, P::kJsonTexts, P::kInner, P::kInner, P::kValue,
+        P::kInner}},
+      // The ":" of a value joined by it is the value's own, and what is no option joins
+      // nothing by a ":"; curl's joined short options keep theirs.
+      {"a colon after a name that names no credential",
+       {"--port:8080", "--header:X-Trace", "--listen:127.0.0.1:8080", "--max-tokens:4096", "--tokenizer:cl100k_base",
+        "--config:C:\\keys\\a.json", "--url:https://h/x", "-1:30", "--mode:token", "--user:1000:1000"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      {"curl's joined short options keep their colon",
+       {"-HX-Api-Key:k", "-HX-Api-Key:enc:v1:AAAA", "-ualice:pw", "-Upassword:x"},
+       {P::kHeaderValue, P::kHeaderValue, P::kInner, P::kInner}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
@@ -477,7 +498,8 @@ TEST_F(AppSecretsEntryTest, CredentialHeadersKeepTheirNames) {
 TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
   struct Row {
     std::string given;
-    std::string shown;  // the stored form is sealed exactly where it says "********"
+    std::string shown;   // the stored form is sealed exactly where it says "********",
+    std::string stored = {};  // or where this says it, when it is not empty
   };
   const Row args[] = {
       {"-u", "-u"},
@@ -514,6 +536,12 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"--model", "--model"},
       {"gpt-4o", "gpt-4o"},
       {R"({"auth":"tok-39","author":"Ann"})", R"({"auth":"********","author":"Ann"})"},
+      // Values joined to their options by ":", as by "=".
+      {"--password:pw-40", "********", "--password:********"},
+      {"--auth:alice:pw-41", "--auth:alice:********"},
+      {"--header:Authorization: Bearer tok-42", "--header:Authorization: ********"},
+      {"--port:8080", "--port:8080"},
+      {"--header:X-Trace", "--header:X-Trace"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
@@ -546,6 +574,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"GH_PAT", {"tok-37", "********"}},
       {"SESSION", {kAwsKeyId, "********"}},
       {"PW_ARGS", {"--pwd pw-38 -v", "--pwd ******** -v"}},
+      {"COLON_ARGS", {"--api-key:tok-43 -v", "--api-key:******** -v"}},
       {"AUTHOR", {"Ann", "Ann"}},
       {"OAUTH_CLIENT_ID", {"c-1", "c-1"}},
   };
@@ -561,9 +590,11 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 41);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 45);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
-  for (size_t i = 0; i < std::size(args); ++i) EXPECT_EQ(sealed_as_masks(stored[i]), args[i].shown) << args[i].given;
+  for (size_t i = 0; i < std::size(args); ++i) {
+    EXPECT_EQ(sealed_as_masks(stored[i]), args[i].stored.empty() ? args[i].shown : args[i].stored) << args[i].given;
+  }
   for (const auto& [name, row] : env) {
     const std::string value = entry["env"][name].get<std::string>();
     EXPECT_EQ(sealed_as_masks(value), row.shown) << name;
@@ -584,7 +615,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
       "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
       "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
-      "user:pw-36", "tok-37", "pw-38", "tok-39", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
+      "user:pw-36", "tok-37", "pw-38", "tok-39", "pw-40", "pw-41", "Bearer tok-42", "tok-42", "tok-43", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
       kAwsKeyId};
   for (const std::string& secret : secrets) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
@@ -909,6 +940,45 @@ TEST_F(AppSecretsEntryTest, ValuesSealedInPartsBeforeTheirNamesCountedStillOpen)
   EXPECT_TRUE(plain["args"][1].get<std::string>().starts_with("enc:v1:")) << plain["args"][1];
   EXPECT_TRUE(plain["env"]["GH_PAT"].get<std::string>().starts_with("enc:v1:")) << plain["env"]["GH_PAT"];
   EXPECT_EQ(unsealed_arguments(plain["args"].get<std::vector<std::string>>())[1], "a enc:v1:b");
+}
+
+// Values sealed while ":" joined no option's value (the word after "--password:pw" taken
+// for its value, a name before "=" that held the option and its ":") open as they were
+// given; sealed again, only the value now joined by ":" is added, and what the pages were
+// shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, ValuesSealedBeforeAColonJoinedAValueStillOpen) {
+  struct Row {
+    std::string stored;
+    std::string given;
+  };
+  const Row rows[] = {
+      {"--password:pw-1", "--password:pw-1"},
+      {seal_secret("pw-2"), "pw-2"},
+      {"-p:Password=" + seal_secret("pw-3"), "-p:Password=pw-3"},
+      {"--env:GITHUB_TOKEN=" + seal_secret("tok-4"), "--env:GITHUB_TOKEN=tok-4"},
+      {"--header:X-Api-Key=" + seal_secret("key-5"), "--header:X-Api-Key=key-5"},
+      {"--password:a=" + seal_secret("pw-6"), "--password:a=pw-6"},
+      {"--url:https://h/mcp?token=" + seal_secret("tok-7"), "--url:https://h/mcp?token=tok-7"},
+  };
+  std::vector<std::string> stored, given;
+  for (const Row& row : rows) {
+    stored.push_back(row.stored);
+    given.push_back(row.given);
+  }
+  EXPECT_EQ(unsealed_arguments(stored), given);
+  Json entry = {{"args", stored}};
+  EXPECT_EQ(seal_app_entry_secrets(entry), 1);
+  EXPECT_TRUE(entry["args"][0].get<std::string>().starts_with("--password:enc:v1:")) << entry["args"][0];
+  for (size_t i = 1; i < std::size(rows); ++i) EXPECT_EQ(entry["args"][i], stored[i]) << rows[i].given;
+  const std::vector<std::string> sealed = entry["args"].get<std::vector<std::string>>();
+  EXPECT_EQ(unsealed_arguments(sealed), given);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown.dump().find("enc:v1:"), std::string::npos) << shown.dump();
+  for (const char* secret : {"pw-", "tok-", "key-"}) EXPECT_EQ(shown.dump().find(secret), std::string::npos) << secret;
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown, entry);
 }
 
 }  // namespace

@@ -273,14 +273,16 @@ TEST_F(MigrationTest, SealsPlainValuesAndCountsOnlyChanges) {
 // forms once left in the clear: a token as curl's user, an env name ending "_PW", an env
 // value holding an argument list.
 TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
-  // A file written before "--pw" apart from its value, GH_PAT and a service's token
-  // under a plain name were known is sealed on the next start.
+  // A file written before "--pw" apart from its value, GH_PAT, a service's token under a
+  // plain name and a value joined to its option by ":" were known is sealed on the next
+  // start.
   const std::string github_token = "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9";
   const Json args = {"-y",       "--figma-api-key=figd_1", "--access-token", "sbp_2",
-                     "postgresql://u:pw@h/db", "--port=1", "-u", "sk_live_3:", "--pw", "pw_6"};
+                     "postgresql://u:pw@h/db", "--port=1", "-u", "sk_live_3:", "--pw", "pw_6",
+                     "--password:pw_8", "--port:8080"};
   const Json env = {{"DB_PW", "pw_4"}, {"ARGS", "--api-key k_5 -v"}, {"GH_PAT", "tok_7"}, {"SESSION", github_token}};
   write_state({{"apps", Json::array({{{"name", "a"}, {"args", args}, {"env", env}}})}});
-  EXPECT_EQ(migrate_state_credentials(), 9);
+  EXPECT_EQ(migrate_state_credentials(), 10);
   const Json stored = parse_json(read_text(state_path())).value()["apps"][0]["args"];
   EXPECT_EQ(stored[0], "-y");
   EXPECT_TRUE(stored[1].get<std::string>().starts_with("--figma-api-key=enc:v1:")) << stored[1];
@@ -291,12 +293,16 @@ TEST_F(MigrationTest, SealsPlainSecretArgumentsOfApps) {
   EXPECT_EQ(unseal_secret(stored[7].get<std::string>()), "sk_live_3:");
   EXPECT_EQ(stored[8], "--pw");
   EXPECT_EQ(unseal_secret(stored[9].get<std::string>()), "pw_6");
+  EXPECT_TRUE(stored[10].get<std::string>().starts_with("--password:enc:v1:")) << stored[10];
+  EXPECT_EQ(unsealed_arguments({stored[10].get<std::string>()}), std::vector<std::string>{"--password:pw_8"});
+  EXPECT_EQ(stored[11], "--port:8080");
   const Json stored_env = parse_json(read_text(state_path())).value()["apps"][0]["env"];
   EXPECT_EQ(unseal_secret(stored_env["DB_PW"].get<std::string>()), "pw_4");
   EXPECT_EQ(unsealed_env_value("ARGS", stored_env["ARGS"].get<std::string>()), "--api-key k_5 -v");
   EXPECT_EQ(unseal_secret(stored_env["GH_PAT"].get<std::string>()), "tok_7");
   EXPECT_EQ(unseal_secret(stored_env["SESSION"].get<std::string>()), github_token);
-  for (const std::string secret : {"figd_1", "sk_live_3", "pw_4", "k_5", "pw_6", "tok_7", github_token.c_str()}) {
+  for (const std::string secret :
+       {"figd_1", "sk_live_3", "pw_4", "k_5", "pw_6", "tok_7", "pw_8", github_token.c_str()}) {
     EXPECT_EQ(read_text(state_path()).find(secret), std::string::npos) << secret;
   }
   EXPECT_EQ(migrate_state_credentials(), 0);

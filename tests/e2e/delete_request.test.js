@@ -1,11 +1,13 @@
 // delete_file through the official MCP SDK client against "tarvo --mcp": the AI only
 // files a request, the file stays where it is until the user decides, and the popup that
-// the server starts holds none of the client's pipes (the connection closes normally).
+// the server starts holds none of the client's pipes (the connection closes normally);
+// the popup, which outlives the server, has ended before the test's folder goes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeAppData, connect } from './harness.js';
+import { makeAppData, connect, until } from './harness.js';
 
 test('delete_file files a request and leaves the file in place', async () => {
   const appData = makeAppData();
@@ -45,5 +47,22 @@ test('delete_file files a request and leaves the file in place', async () => {
     assert.ok(existsSync(target));
   } finally {
     appData.remove();
+  }
+});
+
+test('the folder goes only once the delete popups started for it have ended', async () => {
+  const appData = makeAppData();
+  // A popup as one with a display stays: up until the user decides, writing its debug log
+  // into the folder as it runs.
+  const popup = spawn('sh', ['-c', 'while :; do echo beat >> "$APPDATA/studio.velmar.zub/popup-debug.log"; sleep 0.01; done',
+    'tarvo', '--delete-popup', '--lang=de'], { env: appData.env, stdio: 'ignore' });
+  const ended = () => popup.exitCode !== null || popup.signalCode !== null;
+  try {
+    await until('the popup writes its debug log', () => existsSync(join(appData.appDir, 'popup-debug.log')));
+    appData.remove();
+    assert.equal(existsSync(appData.root), false);
+    await until('the popup has ended', ended);
+  } finally {
+    if (!ended()) popup.kill('SIGKILL');
   }
 });

@@ -1,6 +1,6 @@
 // Shared set-up for the end-to-end suites: a temporary app-data folder, the tarvo
 // binary under test, and an MCP SDK client connected to "tarvo --mcp" over stdio.
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,7 +29,65 @@ export async function until(what, check, limitMs = 15000) {
   }
 }
 
-// A fresh APPDATA (and configuration folder for the sealing key); remove() cleans up.
+// The delete popups started for the folder `root`: the program itself with "--delete-popup",
+// which a server on the folder starts for each delete it files (a page's open_delete_popup
+// too), detached and with the starter's environment, in which a variable (APPDATA, HOME)
+// names `root` or a folder below it. A popup outlives its starter and writes its heartbeat
+// and popup-debug.log into the data folder while it runs (without a display it ends by
+// itself a moment later).
+function popupsOf(root) {
+  const found = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (!readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0').includes('--delete-popup')) continue;
+      const values = readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').map((entry) => entry.slice(entry.indexOf('=') + 1));
+      if (values.some((value) => value === root || value.startsWith(`${root}/`))) found.push(Number(name));
+    } catch {
+      // Ended meanwhile, or another user's process whose environment is closed to us.
+    }
+  }
+  return found;
+}
+
+// Whether the process `pid` has ended: gone, or a zombie no one reaped yet, which writes
+// nothing more.
+function hasEnded(pid) {
+  let stat;
+  try {
+    stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch {
+    return true;
+  }
+  const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+  return state === 'Z' || state === 'X';
+}
+
+// Ends the delete popups started for `root` and waits until each has ended, so nothing
+// writes into the folder any more: before a test looks at every entry of the data folder
+// after a delete was filed, and before the folder goes (remove()). Synchronous, as
+// remove() is called from `finally` blocks that do not wait.
+export function endPopups(root) {
+  const popups = popupsOf(root);
+  for (const pid of popups) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // It ended by itself meanwhile.
+    }
+  }
+  const end = Date.now() + patience(10000);
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  for (const pid of popups) {
+    while (!hasEnded(pid)) {
+      if (Date.now() > end) throw new Error(`never reached: the delete popup ${pid} of ${root} ended`);
+      Atomics.wait(pause, 0, 0, 10);
+    }
+  }
+}
+
+// A fresh APPDATA (and configuration folder for the sealing key); remove() ends the delete
+// popups started for it and then removes it.
 export function makeAppData() {
   const root = mkdtempSync(join(tmpdir(), 'tarvo-e2e-'));
   const appDir = join(root, 'studio.velmar.zub');
@@ -46,6 +104,7 @@ export function makeAppData() {
       writeFileSync(join(appDir, 'tarvo-state.json'), JSON.stringify(state, null, 2));
     },
     remove() {
+      endPopups(root);
       rmSync(root, { recursive: true, force: true });
     },
   };

@@ -20,7 +20,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { makeAppData, connect, shareOneFolder, startRemote, tarvoBinary } from './harness.js';
+import { makeAppData, connect, endPopups, shareOneFolder, startRemote, tarvoBinary } from './harness.js';
 import { startShim } from './bridge_shim.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -96,6 +96,8 @@ const ROWS = [
       await client.callTool({ name: 'tarvo_delete_file', arguments: { path: join(shared, 'weg.txt') } });
       await client.callTool({ name: 'tarvo_write_file', arguments: { path: join(shared, 'teal.txt'), content: 'neu' } });
       await client.close();
+      // The popup the delete started writes into the folder while it runs.
+      endPopups(appData.root);
     },
   },
   {

@@ -456,11 +456,17 @@ class DesktopApp : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
-  // Ends every start of this test and waits until the name on the bus is free again.
+  // Ends every start of this test and every popup its servers started (a test that stops
+  // early leaves its popup's window up, writing into the folder about to go), and waits
+  // until the name on the bus is free again.
   void stop_all() {
     for (auto& run : runs_) {
       if (!run->exited()) kill(run->pid, SIGKILL);
       poll_until([&] { return run->exited(); }, 10);
+    }
+    for (long pid : popups_) {
+      if (!process_gone(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
+      poll_until([&] { return process_gone(pid); }, 10);
     }
     poll_until([] { return app_owner().empty(); }, 10);
   }
@@ -583,6 +589,7 @@ class DesktopApp : public ::testing::Test {
   fs::path home_;
   std::vector<std::pair<std::string, std::string>> extra_env_;  // for the next starts
   std::vector<std::unique_ptr<Launch>> runs_;
+  std::vector<long> popups_;  // started by this test's servers, detached: not among runs_
 };
 
 TEST_F(DesktopApp, StartShowsTheWindowAfterTwoSecondsAndKeepsAScreenshot) {
@@ -1010,6 +1017,7 @@ TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFil
   std::string debug_log = read_text(app_data() / "popup-debug.log");
   ASSERT_TRUE(std::regex_search(debug_log, spawned, std::regex(R"(spawned ok, child pid=(\d+))"))) << debug_log;
   long popup_pid = std::stol(spawned[1]);
+  popups_.push_back(popup_pid);
   Window window = 0;
   GdkPixbuf* look = first_look(popup_pid, [&] { return process_gone(popup_pid); }, window);
   ASSERT_NE(window, 0u) << debug_log;
