@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/level.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
@@ -149,6 +150,19 @@ Result<Json> read_for_edit(const std::string& path, const StateEditTexts& texts)
   return tree;
 }
 
+// What one member of a top-level object holds while both the old and the new records
+// stand: of two levels the stricter; of anything else what was read, since the old place
+// still holds what that names while the disk changes (a moved backup copy whose original
+// stays keeps its one key, and the copy stays recorded where it still lies).
+Json both_values(const Json& before, const Json& after) {
+  if (before.is_string() && after.is_string()) {
+    const std::optional<Level> was = parse_level(before.get<std::string>());
+    const std::optional<Level> now = parse_level(after.get<std::string>());
+    if (was && now) return std::string(level_text(std::min(*was, *now)));
+  }
+  return before;
+}
+
 // `after` with what `before` held and `after` no longer does put back, two levels deep.
 Json with_what_was_taken_out(const Json& before, Json after) {
   for (auto member = before.begin(); member != before.end(); ++member) {
@@ -157,7 +171,12 @@ Json with_what_was_taken_out(const Json& before, Json after) {
       after[member.key()] = member.value();
     } else if (now->is_object() && member->is_object()) {
       for (auto inner = member->begin(); inner != member->end(); ++inner) {
-        if (!now->contains(inner.key())) (*now)[inner.key()] = inner.value();
+        auto there = now->find(inner.key());
+        if (there == now->end()) {
+          (*now)[inner.key()] = inner.value();
+        } else if (*there != inner.value()) {
+          *there = both_values(inner.value(), *there);
+        }
       }
     } else if (now->is_array() && member->is_array()) {
       for (const Json& element : *member) {

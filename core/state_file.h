@@ -131,8 +131,9 @@ struct AroundStepEnd {
 //      `change` to a copy: the state as it is to be after the step;
 //   2. writes the changed state with everything the change took out of it still in: a
 //      top-level member it removed, a member of a top-level object it removed or an
-//      element of a top-level array it removed is put back as it was read (a value the
-//      change gave a name is kept). So the old places and the new ones are both recorded;
+//      element of a top-level array it removed is put back as it was read; a member of a
+//      top-level object whose value it changed holds the stricter of two levels, and any
+//      other value as it was read. So the old places and the new ones are both recorded;
 //   3. runs `step`;
 //   4. by its answer writes the changed state (kDone), or the file as it was read
 //      (kUndone), or leaves the file as step 2 wrote it (kPartly).

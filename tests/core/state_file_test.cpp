@@ -272,13 +272,17 @@ TEST_F(StateFileTest, EveryWriterWaitsForOtherProcessesOrWritesNothing) {
 // stay. A failure before it leaves the file as it was and the step never runs; a failure
 // after it leaves both.
 TEST_F(StateFileTest, AStepOnDiskRunsWithTheOldAndTheNewRecordsInPlace) {
-  const std::string before_text = R"({"excluded": ["/s/a/z.txt"], "keep": 1,
-      "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red"}})";
+  // The moved folder holds the backup copy of a file that stays; an entry stored green at
+  // the new place before meets the red one moved there.
+  const std::string before_text = R"({"backups": {"/s/o.txt": "/s/a/o_Backup.txt"}, "excluded": ["/s/a/z.txt"],
+      "keep": 1, "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red", "/s/b/x.txt": "green"}})";
   const Json before = json(before_text);
-  const Json moved = json(R"({"excluded": ["/s/b/z.txt"], "keep": 1,
+  const Json moved = json(R"({"backups": {"/s/o.txt": "/s/b/o_Backup.txt"}, "excluded": ["/s/b/z.txt"], "keep": 1,
       "permissions": {"/s": "green", "/s/b": "teal", "/s/b/x.txt": "red"}})");
-  const Json both = json(R"({"excluded": ["/s/b/z.txt", "/s/a/z.txt"], "keep": 1,
-      "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red", "/s/b": "teal", "/s/b/x.txt": "red"}})");
+  // A level both hold differently is the stricter; the copy stays recorded where it lies
+  // until the step is done.
+  const Json both = json(R"({"backups": {"/s/o.txt": "/s/a/o_Backup.txt"}, "excluded": ["/s/b/z.txt", "/s/a/z.txt"],
+      "keep": 1, "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red", "/s/b": "teal", "/s/b/x.txt": "red"}})");
   const StateChange move = [](Json& state) -> Result<void> {
     Json& levels = state["permissions"];
     for (const char* name : {"", "/x.txt"}) {
@@ -286,6 +290,7 @@ TEST_F(StateFileTest, AStepOnDiskRunsWithTheOldAndTheNewRecordsInPlace) {
       levels.erase(std::string("/s/a") + name);
     }
     state["excluded"] = Json::array({"/s/b/z.txt"});
+    state["backups"]["/s/o.txt"] = "/s/b/o_Backup.txt";
     return {};
   };
   StateEditTexts texts;

@@ -3,7 +3,7 @@
 // prefix), every refusal in the tools' words, links that lead out and a link flipped
 // during the calls, the copy that stands in for a rename across file systems (refused for
 // a link inside that leads out or to a protected item, in words that say which), and a
-// state file that cannot be read after the item moved; a link planted at a copied folder's
+// state file that cannot be read stops the move; a link planted at a copied folder's
 // destination is never written through.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -438,7 +438,9 @@ TEST_F(MoveRenameTest, ACopiedFolderNeverGoesThroughALinkPlantedAtTheDestination
   EXPECT_EQ(testing::file_text(at("Projekt/eins.txt")), "1");
 }
 
-TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {
+// The levels are read and written before anything moves: a state file that cannot be
+// read stops the move, and the file stays where it was.
+TEST_F(MoveRenameTest, AStateFileThatCannotBeReadStopsTheMove) {
   put("a.txt", "A");
   levels({{dir_, "green"}});
   const mcp::CallRecord call = mcp::build_call_record(
@@ -447,9 +449,10 @@ TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {
   platform::set_io_fault_for_testing([state_file](std::string_view op, const std::string& path) {
     return op == "read" && path == state_file;
   });
-  EXPECT_EQ(testing::outcome_text(handle_move_file(call)), "-32004 State lesen: simulated I/O failure");
+  EXPECT_EQ(testing::outcome_text(handle_move_file(call)), "-32004 Nicht verschoben: State lesen: simulated I/O failure");
   platform::set_io_fault_for_testing(nullptr);
-  EXPECT_EQ(testing::file_text(at("b.txt")), "A");
+  EXPECT_EQ(testing::file_text(at("a.txt")), "A");
+  EXPECT_FALSE(fs::exists(at("b.txt")));
   EXPECT_EQ(stored_levels(), Json({{dir_, "green"}}));
 }
 
@@ -547,9 +550,40 @@ TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
   EXPECT_THAT(move(at("e"), at("Neu/e")),
               ::testing::StartsWith("-32004 Ordner kopieren fehlgeschlagen: write " + stops_at));
   EXPECT_TRUE(fs::exists(at("e/gelb.txt")));
-  const Json levels_now = stored_levels();
+  Json levels_now = stored_levels();
   EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
   EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
+  platform::set_io_fault_for_testing(nullptr);
+
+  // The write after the rename fails (the second write of the call): the entries of both
+  // places stay, and the answer says which.
+  const std::string state_file = state_path();
+  int writes = 0;
+  const auto second_write_fails = [&] {
+    writes = 0;
+    platform::set_io_fault_for_testing([&writes, state_file](std::string_view op, const std::string& path) {
+      return op == "scratch_rename" && path == state_file && ++writes == 2;
+    });
+  };
+  const std::string left = " konnten nicht entfernt werden und bleiben stehen: State speichern: simulated I/O failure";
+  setup();
+  platform::set_disk_fault_for_testing(nullptr);
+  second_write_fails();
+  EXPECT_EQ(move(at("e"), at("Neu/e")), "Verschoben → " + at("Neu/e") + "\nDie Eintraege fuer " + at("e") + left);
+  levels_now = stored_levels();
+  EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
+  EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
+
+  setup();
+  platform::set_disk_fault_for_testing(refuse_rename);
+  second_write_fails();
+  EXPECT_EQ(rename(at("e"), "f"), "-32004 Umbenennen fehlgeschlagen: Input/output error\nPfad: " + at("e") +
+                                      "\nDie vorab fuer " + at("f") +
+                                      " geschriebenen Eintraege konnten nicht zurueckgenommen werden und bleiben stehen: "
+                                      "State speichern: simulated I/O failure");
+  levels_now = stored_levels();
+  EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
+  EXPECT_EQ(levels_now.value(key("f/gelb.txt"), ""), "yellow");
 }
 
 }  // namespace
