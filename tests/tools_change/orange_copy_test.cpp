@@ -29,10 +29,7 @@ namespace fs = std::filesystem;
 
 class OrangeCopyTest : public testing::ItemTest {
  protected:
-  void SetUp() override {
-    ItemTest::SetUp();
-    reset_chunk_sessions_for_testing();
-  }
+  // Each call starts without chunk sessions, and leaves none behind.
   void TearDown() override {
     reset_chunk_sessions_for_testing();
     ItemTest::TearDown();
