@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/level.h"
 #include "core/state_snapshot.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
@@ -112,8 +113,9 @@ Result<void> write_state_file(const std::string& path, const Json& tree) {
   return {};
 }
 
-Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
-                                    const StateEditTexts& texts) {
+namespace {
+
+Result<StateWriteHold> hold_for_edit(const std::string& path, const StateEditTexts& texts) {
   auto held = hold_state_writes(path);
   if (!held) {
     // No folder for the lock file: no state file either.
@@ -122,6 +124,12 @@ Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& 
     }
     return with(texts.write, held.error());
   }
+  return held;
+}
+
+// The whole tree an edit starts from, read under the caller's hold; its top level is an
+// object.
+Result<Json> read_for_edit(const std::string& path, const StateEditTexts& texts) {
   std::string text = "{}";
   std::optional<platform::FileStamp> read_at;
   if (platform::path_exists(path)) {
@@ -139,11 +147,82 @@ Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& 
   if (state.is_null()) state = Json::object();
   // Setting a member on an array or a number would throw; such a file is left alone.
   if (!state.is_object()) return with(texts.parse, kNotAnObject);
+  return tree;
+}
 
+// What one member of a top-level object holds while both the old and the new records
+// stand: of two levels the stricter; of anything else what was read, since the old place
+// still holds what that names while the disk changes (a moved backup copy whose original
+// stays keeps its one key, and the copy stays recorded where it still lies).
+Json both_values(const Json& before, const Json& after) {
+  if (before.is_string() && after.is_string()) {
+    const std::optional<Level> was = parse_level(before.get<std::string>());
+    const std::optional<Level> now = parse_level(after.get<std::string>());
+    if (was && now) return std::string(level_text(std::min(*was, *now)));
+  }
+  return before;
+}
+
+// `after` with what `before` held and `after` no longer does put back, two levels deep.
+Json with_what_was_taken_out(const Json& before, Json after) {
+  for (auto member = before.begin(); member != before.end(); ++member) {
+    auto now = after.find(member.key());
+    if (now == after.end()) {
+      after[member.key()] = member.value();
+    } else if (now->is_object() && member->is_object()) {
+      for (auto inner = member->begin(); inner != member->end(); ++inner) {
+        auto there = now->find(inner.key());
+        if (there == now->end()) {
+          (*now)[inner.key()] = inner.value();
+        } else if (*there != inner.value()) {
+          *there = both_values(inner.value(), *there);
+        }
+      }
+    } else if (now->is_array() && member->is_array()) {
+      for (const Json& element : *member) {
+        if (std::find(now->begin(), now->end(), element) == now->end()) now->push_back(element);
+      }
+    }
+  }
+  return after;
+}
+
+}  // namespace
+
+Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
+                                    const StateEditTexts& texts) {
+  auto held = hold_for_edit(path, texts);
+  if (!held) return held.failure();
+  auto tree = read_for_edit(path, texts);
+  if (!tree) return tree.failure();
+  Json& state = *tree;
   Result<StateEdit> changed = update(state);
   if (!changed || *changed == StateEdit::kUnchanged) return changed;
   if (auto written = write_state_file(path, state); !written) return with(texts.write, written.error());
   return StateEdit::kChanged;
+}
+
+Result<AroundStepEnd> edit_state_around(const std::string& path, const StateChange& change,
+                                        const std::function<DiskStep()>& step, const StateEditTexts& texts) {
+  auto held = hold_for_edit(path, texts);
+  if (!held) return held.failure();
+  auto before = read_for_edit(path, texts);
+  if (!before) return before.failure();
+  Json after = *before;
+  if (Result<void> changed = change(after); !changed) return changed.failure();
+  const Json both = with_what_was_taken_out(*before, after);
+  if (both != *before) {
+    if (auto written = write_state_file(path, both); !written) return with(texts.write, written.error());
+  }
+
+  AroundStepEnd end{step(), std::nullopt};
+  const Json* last = end.step == DiskStep::kDone ? &after : end.step == DiskStep::kUndone ? &*before : nullptr;
+  if (last != nullptr && *last != both) {
+    if (auto written = write_state_file(path, *last); !written) {
+      end.after_step_error = fmt::format(fmt::runtime(texts.write), written.error());
+    }
+  }
+  return end;
 }
 
 Result<void> edit_state_file(const std::string& path, const StateChange& change,

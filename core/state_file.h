@@ -109,6 +109,40 @@ using StateUpdate = std::function<Result<StateEdit>(Json& state)>;
 Result<StateEdit> update_state_file(const std::string& path, const StateUpdate& update,
                                     const StateEditTexts& texts = {});
 
+// What became of the change of the disk that edit_state_around runs between its writes.
+enum class DiskStep {
+  kDone,    // done whole: the records of the old places go
+  kUndone,  // nothing of it happened: the records added for it are taken back
+  kPartly,  // stopped part-way: the new places and the old ones both keep their records
+};
+
+// How edit_state_around ended once its step ran. `after_step_error`: the failure of the
+// write that follows the step (letting the old records go, or taking the added ones back),
+// worded with the `write` text; the file then holds the old and the new records both.
+struct AroundStepEnd {
+  DiskStep step = DiskStep::kDone;
+  std::optional<std::string> after_step_error;
+};
+
+// For a change of the disk that the state must protect from its first moment on, such as a
+// move whose levels must stand at the new place before anything arrives there. Holds
+// hold_state_writes throughout, so no other writer comes between its writes:
+//   1. reads the file as update_state_file does (the same texts and errors) and applies
+//      `change` to a copy: the state as it is to be after the step;
+//   2. writes the changed state with everything the change took out of it still in: a
+//      top-level member it removed, a member of a top-level object it removed or an
+//      element of a top-level array it removed is put back as it was read; a member of a
+//      top-level object whose value it changed holds the stricter of two levels, and any
+//      other value as it was read. So the old places and the new ones are both recorded;
+//   3. runs `step`;
+//   4. by its answer writes the changed state (kDone), or the file as it was read
+//      (kUndone), or leaves the file as step 2 wrote it (kPartly).
+// A write that would change nothing is left out. An error of steps 1 and 2 (the hold, the
+// read, `change`'s own, the write) is returned as update_state_file returns it, and then
+// nothing is written and `step` does not run.
+Result<AroundStepEnd> edit_state_around(const std::string& path, const StateChange& change,
+                                        const std::function<DiskStep()>& step, const StateEditTexts& texts = {});
+
 // Sets the top-level member `key` of the state file to the JSON text `text`, replacing
 // any earlier value, and empties the snapshot cache. Errors: the error of
 // state_file_path; "tarvo-state.json nicht gefunden" (the file is not created);

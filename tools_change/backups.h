@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
 #include "core/state_records.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
@@ -121,12 +122,10 @@ Result<std::optional<std::string>> backup_before_change(const std::string& path,
 // under those) and in its stored-key form (core/stored_keys.h); the new keys and values
 // are below the stored-key form of `real_to` (of `to` when it is empty), whatever
 // spelling the destination was given in, the shared items read from the state itself.
-// The state file is rewritten (and the snapshot cache emptied) only when something
-// moved. Errors: the error of
-// state_file_path; "State lesen: {}" (also "State lesen: tarvo-state.json nicht
-// gefunden"); "JSON: {}"; "State speichern: {}".
-Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
-                           std::string_view real_to);
+// Changes the state tree the caller holds (move_file and rename_file write it around the
+// move, level_keys.h); true when something moved.
+bool carry_backups(core::Json& state, std::string_view from, std::string_view to, std::string_view real_from,
+                   std::string_view real_to);
 
 // The desktop command "restore_from_backup": copies the recorded backup of `original`
 // back over it. The key is the stored-key form of `original` (core/stored_keys.h); when

@@ -6,7 +6,6 @@
 
 #include "core/backup_hook.h"
 #include "core/path_forms.h"
-#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/log_line.h"
@@ -21,19 +20,6 @@ ContentChange content_change_for(const core::StoredLevel& level) {
 }
 
 bool allows_move_rename_delete(const core::StoredLevel& level) { return core::allows_change(level); }
-
-void set_copy_green(const std::string& copy_path, CopyWarning warning) {
-  Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen);
-  if (stored) return;
-  const char* line = "";
-  switch (warning) {
-    case CopyWarning::kWriteFile: line = "[TARVO MCP] Warning: could not set permission for orange copy: {}\n"; break;
-    case CopyWarning::kSaveFile: line = "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}\n"; break;
-    case CopyWarning::kSaveFileChunked: line = "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: {}\n"; break;
-    case CopyWarning::kCopyFile: line = "[TARVO MCP] Warning: could not set permission for copy: {}\n"; break;
-  }
-  platform::write_log_line(fmt::format(fmt::runtime(line), stored.error()));
-}
 
 Result<std::string> backup_before_change_note(const std::string& path, const platform::OpenedFile& opened,
                                               const core::StateSnapshot& snapshot) {

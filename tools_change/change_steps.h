@@ -10,8 +10,9 @@
 //      against the level table below; then what is really opened is judged again
 //      (core/shared_file.h, open_spot_for_new_file here), the stricter level winning;
 //   6. recorded backup copies are refused;
-//   9. orange: the orange copy (tools_change/orange_copy.h) is written instead, and set
-//      green with the tool's warning line when that fails (set_copy_green);
+//   9. orange: the orange copy (tools_change/orange_copy.h) is written instead, recorded
+//      green before anything is written into it; a level that cannot be recorded stops
+//      the change;
 //  10. teal: the backup before the first write (backup_before_change_note). A failed
 //      backup stops the change: the user's only version is never replaced uncopied;
 //  11. the change itself, through the opened descriptor (platform/opened_writes.h); a
@@ -41,18 +42,6 @@ ContentChange content_change_for(const core::StoredLevel& level);
 // Whether a level lets move_file, rename_file and delete_file act: green and teal only
 // (teal without a backup).
 bool allows_move_rename_delete(const core::StoredLevel& level);
-
-// The tools whose warning line step 9 writes when the copy's level cannot be stored.
-enum class CopyWarning {
-  kWriteFile,        // "[TARVO MCP] Warning: could not set permission for orange copy: {}"
-  kSaveFile,         // "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}" (also patch_text, prepare_for_editing)
-  kSaveFileChunked,  // "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie: {}"
-  kCopyFile,         // "[TARVO MCP] Warning: could not set permission for copy: {}"
-};
-
-// Step 9: stores "green" for the copy (core::set_path_permission). A failure is only
-// written to standard error as the tool's line; the change goes on.
-void set_copy_green(const std::string& copy_path, CopyWarning warning);
 
 // Step 10: core::backup_before_change of `path`, copied from `opened`, the file the change
 // has opened and will change, by the change's own `snapshot`. The note for the answer: " Backup: {copy}"

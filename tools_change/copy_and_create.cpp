@@ -3,11 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/path_forms.h"
-#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "mcp/tool_arguments.h"
-#include "platform/log_line.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
 #include "files/file_errors.h"
@@ -53,10 +51,6 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (auto* failure = std::get_if<CopyFailure>(&target)) return failed(failure->text);
   if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
-
-  if (auto stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored)
-    platform::write_log_line(
-        fmt::format("[TARVO MCP] Warning: could not set permission for copy: {}\n", stored.error()));
   return mcp::text_result(fmt::format("Kopie: {}", copy_path));
 }
 

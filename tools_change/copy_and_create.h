@@ -1,5 +1,5 @@
 // Two small tools that add to a shared folder and change nothing there: copy_file puts a
-// copy beside a file, named like an orange copy and set green so the AI may change it;
+// copy beside a file, named like an orange copy and recorded green so the AI may change it;
 // create_directory makes a folder with its missing parents where the level allows
 // changes. The team policy's "create" rule and the missing-argument and state errors the
 // dispatcher answers first are repeated here for direct callers.
@@ -19,11 +19,11 @@ namespace tarvo::tools_change {
 //   "⚠ Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."
 //   "⚠ Quelldatei nicht gefunden: {P}"
 //   error -32004 explain_file_error("Lesen", …, P)         (a folder: "Is a directory")
-//   the copy C = orange_copy_path(P) is opened by open_orange_copy: its refusal (an
-//     existing file of that name that is no copy made before is never replaced) or its
-//     error; error -32004 explain_file_error("Schreiben", …, C)
-//   C is set green (a failure only goes to standard error as "[TARVO MCP] Warning: could
-//     not set permission for copy: {}")
+//   the copy C = orange_copy_path(P) is opened by open_orange_copy, which records it green
+//     before anything is written into it: its refusal (an existing file of that name
+//     that is no copy made before is never replaced) or its error (-32004, among them a
+//     level that cannot be recorded: nothing is then written); error -32004
+//     explain_file_error("Schreiben", …, C)
 //   "Kopie: {C}"
 mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call);
 

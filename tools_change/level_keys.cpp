@@ -1,5 +1,7 @@
 #include "tools_change/level_keys.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "core/state_records.h"
 #include "core/stored_keys.h"
 #include "core/unicode.h"
+#include "tools_change/backups.h"
 #include "tools_change/internal/placed_names.h"
 
 namespace tarvo::tools_change {
@@ -175,7 +178,17 @@ void carry_exclusions(core::Json& excluded, const MovedPlaces& places, const std
 
 }  // namespace
 
-Result<void> carry_levels(const MovedItem& moved, const core::StoredLevel& level_without_own_entry) {
+void carry_levels(core::Json& state, const MovedItem& moved, const core::StoredLevel& level_without_own_entry) {
+  const std::vector<core::SharedItem> items = core::shared_items_from_json(state);
+  const MovedPlaces places = moved_places(moved, items);
+  if (auto permissions = state.find("permissions"); permissions != state.end() && permissions->is_object())
+    carry_permissions(*permissions, places, items, level_without_own_entry);
+  if (auto excluded = state.find("excluded"); excluded != state.end() && excluded->is_array())
+    carry_exclusions(*excluded, places, items);
+}
+
+Result<core::AroundStepEnd> carry_around_move(const MovedItem& moved, const core::StoredLevel& level_without_own_entry,
+                                              const std::function<core::DiskStep()>& move) {
   auto state_path = core::state_file_path();
   if (!state_path) return Error(state_path.error());
   core::StateEditTexts texts;
@@ -183,18 +196,35 @@ Result<void> carry_levels(const MovedItem& moved, const core::StoredLevel& level
   texts.read = "State lesen: {}";
   texts.parse = "JSON: {}";
   texts.write = "State speichern: {}";
-  return core::edit_state_file(
+  return core::edit_state_around(
       *state_path,
       [&](core::Json& state) -> Result<void> {
-        const std::vector<core::SharedItem> items = core::shared_items_from_json(state);
-        const MovedPlaces places = moved_places(moved, items);
-        if (auto permissions = state.find("permissions"); permissions != state.end() && permissions->is_object())
-          carry_permissions(*permissions, places, items, level_without_own_entry);
-        if (auto excluded = state.find("excluded"); excluded != state.end() && excluded->is_array())
-          carry_exclusions(*excluded, places, items);
+        carry_levels(state, moved, level_without_own_entry);
+        carry_backups(state, moved.from, moved.to, moved.from_real, moved.to_real);
         return {};
       },
-      texts);
+      move, texts);
+}
+
+mcp::ToolOutcome with_records_left(mcp::ToolOutcome answer, const core::AroundStepEnd& end, std::string_view from,
+                                   std::string_view to) {
+  if (!end.after_step_error) return answer;
+  const std::string note =
+      end.step == core::DiskStep::kDone
+          ? fmt::format("\nDie Eintraege fuer {} konnten nicht entfernt werden und bleiben stehen: {}", from,
+                        *end.after_step_error)
+          : fmt::format("\nDie vorab fuer {} geschriebenen Eintraege konnten nicht zurueckgenommen werden und bleiben "
+                        "stehen: {}",
+                        to, *end.after_step_error);
+  if (auto* error = std::get_if<mcp::JsonRpcError>(&answer)) {
+    error->message += note;
+  } else {
+    mcp::ToolResult& result = std::get<mcp::ToolResult>(answer);
+    if (result.content.empty()) result.content.push_back(mcp::ContentItem::text_item(""));
+    result.content.front().text += note;
+    result.content.front().text_well_formed = false;
+  }
+  return answer;
 }
 
 }  // namespace tarvo::tools_change

@@ -4,13 +4,19 @@
 // another case is another file's (S/red.txt is not S/RED.TXT), and moving it would carry
 // that file's level away. Only "permissions" and "excluded" change here; the backup
 // records follow through carry_backups (backups.h); shared items and projects keep the old
-// path text.
+// path text. The records that protect the new place are written before anything moves
+// there (carry_around_move), so no moment and no failure leaves the moved item less
+// protected than it was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
 #include "core/level.h"
+#include "core/state_file.h"
+#include "mcp/tool_result.h"
 #include "platform/result.h"
 
 namespace tarvo::tools_change {
@@ -55,9 +61,31 @@ struct MovedItem {
 // every spelling of the old place, and may have been meant for one the move did not take
 // (S/rd/x when S/RD moved).
 // A state without a "permissions" object or an "excluded" array is left so in that part.
-// The state file is rewritten whole and the snapshot cache emptied.
-// Errors (the file is then unchanged): the error of state_file_path; "State lesen: {}"
-// (also "State lesen: tarvo-state.json nicht gefunden"); "JSON: {}"; "State speichern: {}".
-Result<void> carry_levels(const MovedItem& moved, const core::StoredLevel& level_without_own_entry);
+void carry_levels(core::Json& state, const MovedItem& moved, const core::StoredLevel& level_without_own_entry);
+
+// Moves the item with `move` between the writes of its records, under one hold of the
+// state lock (core::edit_state_around): the levels, exclusions (carry_levels) and backup
+// records (carry_backups) of the new place are written first, beside those of the old
+// place; then `move` runs and says what it did: kDone lets the old records go, kUndone
+// (nothing moved, nothing of the item reached the new place) takes the new ones back,
+// kPartly (part of the item reached the new place, or part of it is left at the old one)
+// keeps both. Errors before `move` runs (nothing written, nothing moved): the error of
+// state_file_path; "State lesen: {}" (also "State lesen: tarvo-state.json nicht
+// gefunden"); "JSON: {}"; "State speichern: {}", among them "State speichern: Konnte
+// tarvo-state.json nicht sperren: …" when another Tarvo process holds the lock. A write
+// after `move` that fails is the end's `after_step_error` ("State speichern: {}"); the
+// old and the new records then both stay.
+Result<core::AroundStepEnd> carry_around_move(const MovedItem& moved, const core::StoredLevel& level_without_own_entry,
+                                              const std::function<core::DiskStep()>& move);
+
+// `answer` (the tool's, as the move ended) with a line saying which records stayed when
+// the write after the move failed (`end.after_step_error`), and unchanged otherwise, with
+// `from` and `to` as the tool names the places:
+//   moved: "\nDie Eintraege fuer {from} konnten nicht entfernt werden und bleiben stehen:
+//     {error}";
+//   not moved: "\nDie vorab fuer {to} geschriebenen Eintraege konnten nicht
+//     zurueckgenommen werden und bleiben stehen: {error}".
+mcp::ToolOutcome with_records_left(mcp::ToolOutcome answer, const core::AroundStepEnd& end, std::string_view from,
+                                   std::string_view to);
 
 }  // namespace tarvo::tools_change

@@ -88,42 +88,62 @@ std::optional<Uncopyable> uncopyable_link(const std::string& opened, const std::
   return std::nullopt;
 }
 
+// What a move did on disk, and the answer when it did not end as a move.
+struct DiskMove {
+  core::DiskStep step = core::DiskStep::kDone;
+  std::optional<mcp::ToolOutcome> answer;
+};
+
+DiskMove not_moved(mcp::ToolOutcome answer) { return {core::DiskStep::kUndone, std::move(answer)}; }
+DiskMove partly_moved(mcp::ToolOutcome answer) { return {core::DiskStep::kPartly, std::move(answer)}; }
+
+// Whether a folder copy that stopped brought anything to the destination: a folder it made
+// and left empty holds nothing of the item.
+bool copied_anything(const platform::OpenedFile& to_folder, const std::string& to_name) {
+  auto there = platform::entry_fingerprint_in(to_folder, to_name);
+  if (!there) return there.error_kind() != ErrorKind::kNotFound;
+  return there->type != platform::EntryType::kDirectory || there->entries > 0;
+}
+
 // The move by copying, when the rename failed (another file system).
-mcp::ToolOutcome move_by_copy(const internal::CheckedSource& source, const std::string& from,
-                              const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
-                              const core::StateSnapshot& snapshot) {
+DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& from,
+                      const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
+                      const core::StateSnapshot& snapshot) {
   auto opened = platform::open_in(source.place.folder, source.place.name, platform::OpenFor::kReading);
-  if (!opened) return failed(files::explain_file_error("Lesen", opened.failure(), from));
+  if (!opened) return not_moved(failed(files::explain_file_error("Lesen", opened.failure(), from)));
   // What the name leads to is judged like the name itself.
   if (!core::is_real_path_in_active_item(opened->real_path(), snapshot.items) ||
       !allows_move_rename_delete(core::stricter_level(
           source.level, core::resolve_permission_at(from, opened->real_path(), snapshot))))
-    return mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::Level::kRed), core::Level::kRed);
+    return not_moved(
+        mcp::refusal_result(fmt::format("Blockiert: Quelle '{}' (min. gruen).", core::Level::kRed), core::Level::kRed));
 
   if (opened->kind() == platform::OpenedKind::kDirectory) {
     std::vector<platform::FileIdentity> on_path;
     if (auto bad = uncopyable_link(opened->descriptor_path(), from, snapshot, on_path))
-      return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", bad->text),
-                             bad->end);
+      return not_moved(mcp::tool_error(mcp::RpcCode::kOperationFailed,
+                                       fmt::format("Ordner kopieren fehlgeschlagen: {}", bad->text), bad->end));
     if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot); !copied) {
       const bool refused = copied.error_kind() == ErrorKind::kRefused;
-      return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()),
-                             refused ? core::CallEnd::kRefused : core::CallEnd::kFailed);
+      mcp::ToolOutcome answer =
+          mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()),
+                          refused ? core::CallEnd::kRefused : core::CallEnd::kFailed);
+      return copied_anything(to_folder, to_name) ? partly_moved(std::move(answer)) : not_moved(std::move(answer));
     }
     if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
-      return failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text));
-    return mcp::ToolResult{};
+      return partly_moved(failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text)));
+    return {};
   }
 
   auto bytes = platform::read_opened_file(*opened);
-  if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), from));
+  if (!bytes) return not_moved(failed(files::explain_file_error("Lesen", bytes.failure(), from)));
   auto created = platform::create_file_in(to_folder, to_name);
-  if (!created) return failed(files::explain_file_error("Schreiben", created.failure(), to));
+  if (!created) return not_moved(failed(files::explain_file_error("Schreiben", created.failure(), to)));
   if (auto written = platform::replace_opened_content(*created, *bytes); !written)
-    return failed(files::explain_file_error("Schreiben", written.failure(), to));
+    return partly_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
-    return failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from));
-  return mcp::ToolResult{};
+    return partly_moved(failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from)));
+  return {};
 }
 
 }  // namespace
@@ -171,16 +191,24 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   if (lies_at_or_below(to_real, source.place.real_path)) return mcp::failure_result(into_itself);
   if (platform::entry_exists_in(to_folder, to_name)) return mcp::failure_result(exists);
 
-  if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
-    // Something appeared at the destination meanwhile: it is never replaced or merged into.
-    if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) return mcp::failure_result(exists);
-    mcp::ToolOutcome copied = move_by_copy(source, from, to_folder, to_name, to, snapshot);
-    if (std::holds_alternative<mcp::JsonRpcError>(copied) || !std::get<mcp::ToolResult>(copied).content.empty())
-      return copied;
-  }
-  if (auto carried = carry_levels({from, source.place.real_path, to, to_real}, source.level); !carried) return failed(carried.error());
-  if (auto carried = carry_backups(from, to, source.place.real_path, to_real); !carried) return failed(carried.error());
-  return mcp::text_result(fmt::format("Verschoben → {}", to));
+  // The levels, exclusions and backup records of the new place are written before the
+  // item arrives there, and the old ones go only once it has left: a move that cannot be
+  // recorded does not happen.
+  DiskMove done;
+  auto end = carry_around_move({from, source.place.real_path, to, to_real}, source.level, [&] {
+    if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
+      // Something appeared at the destination meanwhile: it is never replaced or merged into.
+      if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) {
+        done = not_moved(mcp::failure_result(exists));
+      } else {
+        done = move_by_copy(source, from, to_folder, to_name, to, snapshot);
+      }
+    }
+    return done.step;
+  });
+  if (!end) return failed(fmt::format("Nicht verschoben: {}", end.error()));
+  mcp::ToolOutcome answer = done.answer ? std::move(*done.answer) : mcp::text_result(fmt::format("Verschoben → {}", to));
+  return with_records_left(std::move(answer), *end, from, to);
 }
 
 }  // namespace tarvo::tools_change

@@ -27,8 +27,14 @@ namespace tarvo::tools_change {
 //   "⚠ Zielpfad existiert bereits: {D}"                            also when it appears
 //                                                                  during the move
 //   error -32004 "Zielordner erstellen fehlgeschlagen: {}"          D's missing folders
-//   then one rename on the opened folders; when it fails for another reason than an
-//   existing target (another file system), a copy:
+//   error -32004 "Nicht verschoben: {}" with carry_around_move's text (level_keys.h):
+//     the levels, exclusions and backup records of D could not be written first
+//     ("State speichern: Konnte tarvo-state.json nicht sperren: …" while another Tarvo
+//     process holds the lock, "State speichern: {system text}", "State lesen: {}", …);
+//     nothing has moved and nothing was written
+//   then, with those records written beside the old ones, one rename on the opened
+//   folders; when it fails for another reason than an existing target (another file
+//   system), a copy:
 //     a folder: error -32004 "Ordner kopieren fehlgeschlagen: {}" (a link inside that leads
 //       out of the active items, to a red place, or back up the tree, is not copied:
 //       "Verknuepfung {path} fuehrt aus den freigegebenen Ordnern" / "... fuehrt zu einem
@@ -36,10 +42,12 @@ namespace tarvo::tools_change {
 //       error -32004 "Quellordner loeschen fehlgeschlagen: {}";
 //     a file: error -32004 explain_file_error "Lesen" (S), "Schreiben" (D), "Quelldatei
 //       loeschen" (S);
-//   error -32004 the text of carry_levels (the item has moved)
 //   "Verschoben → {D}"
-// The levels follow as carry_levels says: an item without an entry of its own keeps the
-// level it inherited, stored under D.
+// After the move the records of S go; when nothing of the item reached D (the refusals
+// and errors of the rename and of the copy before anything was copied) those of D are
+// taken back; when the copy stopped part-way both stay. When that last write fails, the
+// answer gets with_records_left's line (level_keys.h). The levels follow as carry_levels
+// says: an item without an entry of its own keeps the level it inherited, stored under D.
 mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_change

@@ -5,11 +5,16 @@
 #include <array>
 #include <optional>
 
+#include "core/app_paths.h"
 #include "core/path_forms.h"
+#include "core/permission_store.h"
 #include "core/shared_file.h"
+#include "core/state_file.h"
 #include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "files/file_errors.h"
+#include "platform/disk_changes.h"
+#include "platform/opened_reads.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -25,27 +30,17 @@ CopyFailure failure(const Error& error, const std::string& copy_path) {
   return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path)};
 }
 
-}  // namespace
+// A copy this call made: where, so that it can go again.
+struct MadeCopy {
+  platform::OpenedFile folder;
+  std::string name;
+};
 
-bool has_own_level(std::string_view path, core::Level level, const core::PermissionMap& permissions) {
-  const std::string normal = core::normalize_path(path);
-  const std::string backslash = core::to_backslash_path(normal);
-  const std::array<std::string, 6> spellings = {std::string(path), normal, backslash, core::to_lower(path),
-                                                core::to_lower(normal), core::to_lower(backslash)};
-  for (const std::string& key : spellings) {
-    auto entry = permissions.find(key);
-    if (entry != permissions.end() && entry->second == level) return true;
-  }
-  return false;
-}
+using Opening = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure>;
 
-std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
-                                                                             const core::StateSnapshot& snapshot,
-                                                                             bool* created) {
-  using Opening = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure>;
+Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& snapshot, std::optional<MadeCopy>& made) {
   // The answer to an existing name that is refused; nothing when the name is free.
   using Refused = std::optional<Opening>;
-  if (created) *created = false;
   const auto not_a_copy = [&]() -> Refused { return taken(copy_path); };
   auto existing = core::open_shared_file_or<Refused>(
       copy_path, snapshot, platform::OpenFor::kReadingAndWriting,
@@ -74,10 +69,65 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
-  auto made = platform::create_file_in(*folder, name);
-  if (!made) return failure(made.failure(), copy_path);
-  if (created) *created = true;
-  return std::move(*made);
+  auto file = platform::create_file_in(*folder, name);
+  if (!file) return failure(file.failure(), copy_path);
+  made.emplace(MadeCopy{std::move(*folder), name});
+  return std::move(*file);
+}
+
+// Removes the empty copy this call made, only when the name still holds that very file.
+std::optional<std::string> remove_made_copy(const MadeCopy& made, const platform::OpenedFile& copy) {
+  auto shown = platform::entry_fingerprint_in(made.folder, made.name);
+  if (!shown) return shown.error();
+  auto opened = platform::opened_metadata(copy);
+  if (!opened) return opened.error();
+  if (shown->device != opened->identity.device || shown->inode != opened->identity.inode) {
+    return std::string("inzwischen durch eine andere Datei ersetzt");
+  }
+  if (platform::DiskStatus removed = platform::remove_entry_in_if_same(made.folder, made.name, *shown)) {
+    return removed->text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool has_own_level(std::string_view path, core::Level level, const core::PermissionMap& permissions) {
+  const std::string normal = core::normalize_path(path);
+  const std::string backslash = core::to_backslash_path(normal);
+  const std::array<std::string, 6> spellings = {std::string(path), normal, backslash, core::to_lower(path),
+                                                core::to_lower(normal), core::to_lower(backslash)};
+  for (const std::string& key : spellings) {
+    auto entry = permissions.find(key);
+    if (entry != permissions.end() && entry->second == level) return true;
+  }
+  return false;
+}
+
+std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
+                                                                             const core::StateSnapshot& snapshot,
+                                                                             bool* created) {
+  if (created) *created = false;
+  Result<std::string> state_path = core::state_file_path();
+  if (!state_path) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", state_path.error())};
+  auto held = core::hold_state_writes(*state_path);
+  if (!held) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", held.error())};
+
+  std::optional<MadeCopy> made;
+  Opening opening = open_or_make(copy_path, snapshot, made);
+  auto* copy = std::get_if<platform::OpenedFile>(&opening);
+  if (copy == nullptr) return opening;
+  if (Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {
+    std::string text = fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", stored.error());
+    if (made) {
+      if (std::optional<std::string> left = remove_made_copy(*made, *copy)) {
+        text += fmt::format("\nDie leere Datei blieb stehen: {} ({})", copy_path, *left);
+      }
+    }
+    return CopyFailure{std::move(text)};
+  }
+  if (created) *created = made.has_value();
+  return opening;
 }
 
 }  // namespace tarvo::tools_change

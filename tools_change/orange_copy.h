@@ -2,6 +2,9 @@
 // lies beside its orange original (tools_change/copy_names.h) and is reached only through
 // the safe open: an existing file of that name is replaced only when it is an orange copy
 // made before, a new one is created in the opened folder and never through a link.
+// Its level "green" is recorded before any byte of it is written: a copy whose level the
+// state does not hold would be no copy for the next call (it is never replaced) and, with
+// an AI's content in it, would be reported made while it stands there unrecorded.
 //
 // "Made before" means: a regular file whose own level entry in the state is "green" (the
 // copy's level is stored under its own path when it is made, in its stored-key form,
@@ -34,6 +37,8 @@ struct CopyFailure {
 bool has_own_level(std::string_view path, core::Level level, const core::PermissionMap& permissions);
 
 // Opens `copy_path` for writing (its content is not yet changed), in order:
+//   - the state file's write hold (core/state_file.h) is taken, so that the level below
+//     is written right after the copy is opened or made, with no other writer between;
 //   - an existing entry that can be opened: it must be a regular file with its own
 //     "green" entry, judged "green" and lying in an active item; otherwise
 //     CopyRefusal "Kopie nicht erstellt: {copy} existiert bereits und ist keine
@@ -43,7 +48,16 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
 //     must not be "red" (else the same refusal), and the file is created there;
 //   - any other failure (a folder of that name: "Is a directory"; a dangling link of that
 //     name, or a copy another writer has just made: platform::name_taken_error):
-//     CopyFailure with explain_file_error("Kopie erstellen", error, copy).
+//     CopyFailure with explain_file_error("Kopie erstellen", error, copy);
+//   - the copy's level "green" is stored (core::set_path_permission).
+// When the hold cannot be had (another Tarvo process holds it past its time, or the lock
+// file cannot be opened), nothing is opened or made: CopyFailure "Kopie nicht erstellt:
+// {the hold's text}" ("Konnte tarvo-state.json nicht sperren: …; nichts wurde
+// geschrieben"). When the level cannot be written, nothing of the copy is written and a
+// copy made here is removed again: CopyFailure "Kopie nicht eingetragen, nichts
+// geschrieben: {set_path_permission's text}" ("Schreibfehler: {system text}", …),
+// followed by "\nDie leere Datei blieb stehen: {copy} ({system text})" when that removal
+// fails.
 // `created`, when given, is set to whether the copy was created by this call (it is then
 // empty, for the caller to fill from the original).
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,

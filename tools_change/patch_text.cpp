@@ -53,8 +53,8 @@ struct PatchFile {
 };
 
 // Replaces the target whole and answers `answer`: the original itself, or the orange copy,
-// created on first use and set green once it holds the patch (a level set before would
-// let a call that changes nothing make a user's own file of the copy's name green).
+// opened (created on first use) and recorded green only here, once a patch is ready for
+// it, so a call that changes nothing makes no copy and records nothing.
 mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation, std::string_view bytes,
                               std::string answer) {
   std::optional<platform::OpenedFile> copy;
@@ -68,7 +68,6 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
   auto written = files::retry_file_operation(operation, file.target_path(),
                                       [&] { return platform::replace_opened_file_atomically(target, bytes); });
   if (!written) return failed(written.error());
-  if (copy) set_copy_green(file.copy_path, CopyWarning::kSaveFile);
   return mcp::text_result(std::move(answer));
 }
 

@@ -30,11 +30,12 @@ namespace tarvo::tools_change {
 //   "⚠ Datei nicht in aktivem Tarvo-Ordner."               really lies in no active item
 //   "⚠ Datei nicht gefunden: {P}"                          nothing there
 //   -32004 "patch_text Lesen[ (Text)] fehlgeschlagen: {}\nPfad: {P}"  there but not openable
-//   orange: from here on the target is the orange copy C beside the original; it is set
-//     green once the patch is written into it (a failure only goes to standard error as
-//     "[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}"); an
-//     existing file of that name that is no orange copy gives "⚠ Kopie nicht erstellt: …"
-//     (tools_change/orange_copy.h) and is left as it is
+//   orange: from here on the target is the orange copy C beside the original, opened (or
+//     made) and recorded green only once the patch is ready to be written into it
+//     (tools_change/orange_copy.h: -32004 "Kopie nicht erstellt: …" or "Kopie nicht
+//     eingetragen, nichts geschrieben: …" when its level cannot be recorded); an existing
+//     file of that name that is no orange copy gives "⚠ Kopie nicht erstellt: …" and is
+//     left as it is
 //   "⚠ patch_text nicht moeglich: .{ext} ist ein Binaerformat."   37 refused extensions
 //   docx, xlsx, pptx, odt, ods, odp: a file over kMaxPatchedDocumentBytes (by its size
 //     when opened, and again after the read) "⚠ Office-Dokument zu gross fuer

@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "core/cloud_paths.h"
-#include "core/permission_store.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
-#include "platform/log_line.h"
 #include "platform/safe_open.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
@@ -77,11 +75,6 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.failure(), copy_path));
   bytes->clear();
   bytes->shrink_to_fit();
-
-  if (auto stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {
-    platform::write_log_line(
-        fmt::format("[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}\n", stored.error()));
-  }
   return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(copy, copy_path, kCopyBinaryNote)));
 }
 

@@ -26,11 +26,10 @@ inline constexpr uint64_t kPrepareTextLimit = 50'000;
 //   "⚠ Datei nicht gefunden: {P}"
 //   green, teal: "Datei (direkt bearbeitbar): {P}\n---\n{text}"
 //   orange: error -32004 explain_file_error("Lesen", …, P) when P cannot be read; the
-//     refusal or error of tools_change::open_orange_copy, or -32004
-//     explain_file_error("Kopie erstellen", …, C) when writing fails; then the copy C is
-//     set green (a failure only goes to standard error as "[TARVO MCP] Warnung:
-//     Berechtigung fuer Orange-Kopie nicht gesetzt: {}") and the answer is
-//     "Kopie: {C}\n---\n{text of C}".
+//     refusal or error of tools_change::open_orange_copy, which records the copy C green
+//     before it is written (a level that cannot be recorded leaves C unwritten), or
+//     -32004 explain_file_error("Kopie erstellen", …, C) when writing fails; the answer
+//     is "Kopie: {C}\n---\n{text of C}".
 // The text: extracted Office text ("[Textextraktion fehlgeschlagen: {}]" on failure), a
 // note for binary extensions, else the file as strict UTF-8 ("[Lesefehler: {}]" when it
 // cannot be read); over kPrepareTextLimit bytes cut and followed by

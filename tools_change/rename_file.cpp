@@ -61,21 +61,25 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   if (judged.verdict == internal::Verdict::kLevel)
     return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen).", judged.level), judged.level);
 
-  Result<void> renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
-    if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
-      return platform::system_error(failed->code);
-    return {};
+  // The levels, exclusions and backup records under the new name are written before the
+  // rename and those under the old one go only after it: a rename that cannot be recorded
+  // does not happen.
+  Result<void> renamed;
+  auto end = carry_around_move({path, source.place.real_path, target, target_real}, source.level, [&] {
+    renamed = files::retry_file_operation("Umbenennen", path, [&]() -> Result<void> {
+      if (auto failed = platform::rename_in(source.place.folder, source.place.name, source.place.folder, *new_name))
+        return platform::system_error(failed->code);
+      return {};
+    });
+    return renamed ? core::DiskStep::kDone : core::DiskStep::kUndone;
   });
-  if (!renamed) return mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
-  if (auto carried = carry_levels({path, source.place.real_path, target, target_real}, source.level); !carried)
-    return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
-  if (auto carried = carry_backups(path, target, source.place.real_path,
-                                   core::join_below(source.place.folder.real_path(), *new_name));
-      !carried)
-    return mcp::tool_error(mcp::RpcCode::kOperationFailed, carried.error());
-
+  if (!end) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Nicht umbenannt: {}", end.error()));
   const std::string old_name(core::last_name(normal));
-  return mcp::text_result(fmt::format("Umbenannt: '{}' → '{}'", old_name.empty() ? path : old_name, *new_name));
+  mcp::ToolOutcome answer =
+      renamed ? mcp::ToolOutcome(mcp::text_result(
+                    fmt::format("Umbenannt: '{}' → '{}'", old_name.empty() ? path : old_name, *new_name)))
+              : mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
+  return with_records_left(std::move(answer), *end, path, target);
 }
 
 }  // namespace tarvo::tools_change

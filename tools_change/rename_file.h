@@ -27,9 +27,14 @@ namespace tarvo::tools_change {
 //   "⚠ Blockiert: Berechtigung '{level}' (min. gruen)."          the new name is not green
 //                                                                 or teal where it lies
 //                                                                 (a protected name, a red entry)
-//   error -32004 retry_file_operation's text for "Umbenennen" and P
-//   error -32004 the text of carry_levels (the rename has happened)
-//   "Umbenannt: '{last component of P}' → '{N}'"
+//   error -32004 "Nicht umbenannt: {}" with carry_around_move's text (level_keys.h): the
+//     levels, exclusions and backup records under the new name could not be written
+//     first ("State speichern: Konnte tarvo-state.json nicht sperren: …", "State
+//     speichern: {system text}", "State lesen: {}", …); nothing was renamed or written
+//   error -32004 retry_file_operation's text for "Umbenennen" and P; the records written
+//     for the new name are taken back
+//   "Umbenannt: '{last component of P}' → '{N}'"; the records of the old name go
+// When the write after the rename fails, the answer gets with_records_left's line.
 // The checks of the old name are made on the path as written and again where it really
 // lies (its folder opened, links followed); the rename is made on that opened folder and
 // never replaces. The levels follow as carry_levels says: an item without an entry of its

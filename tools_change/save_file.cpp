@@ -218,7 +218,6 @@ StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& sn
     if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
     run.existing.emplace(std::move(std::get<platform::OpenedFile>(copy)));
   }
-  set_copy_green(run.target, CopyWarning::kSaveFile);
   return std::nullopt;
 }
 
@@ -348,7 +347,7 @@ StepAnswer check_integrity(const SaveRun& run) {
   return std::nullopt;
 }
 
-StepAnswer write_content(SaveRun& run) {
+StepAnswer write_content(SaveRun& run, const core::StateSnapshot& snapshot) {
   const std::string& target = run.target;
   const std::string& bytes = run.bytes;
   if (run.appends()) {
@@ -375,6 +374,14 @@ StepAnswer write_content(SaveRun& run) {
     }
   } else if (run.existed()) {
     if (Result<void> written = platform::replace_opened_file_atomically(*run.existing, bytes); !written) {
+      return failed("Speichern", written.failure(), target);
+    }
+  } else if (run.orange) {
+    // A new copy is made (and its level recorded) only now that its content is known good.
+    auto copy = open_orange_copy(target, snapshot);
+    if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    if (Result<void> written = platform::replace_opened_content(std::get<platform::OpenedFile>(copy), bytes); !written) {
       return failed("Speichern", written.failure(), target);
     }
   } else if (Result<void> written = platform::create_file_atomically_in(run.spot->folder, run.spot->name, bytes);
@@ -409,7 +416,7 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   if (StepAnswer answer = keep_backup(run, snapshot)) return std::move(*answer);
   if (StepAnswer answer = decode_content(run)) return std::move(*answer);
   if (StepAnswer answer = check_integrity(run)) return std::move(*answer);
-  if (StepAnswer answer = write_content(run)) return std::move(*answer);
+  if (StepAnswer answer = write_content(run, snapshot)) return std::move(*answer);
   return saved_answer(run);
 }
 

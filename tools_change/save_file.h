@@ -42,8 +42,10 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 //     F that does not exist, and a level that only what is opened reveals;
 //   "⚠ Speichern verweigert: Dies ist eine Backup-Datei.\nVerwende 'Original
 //     wiederherstellen' in der Tarvo-App.\nZielpfad: {F}";
-//   orange: "⚠ Kopie nicht erstellt: …" for a file at T that is no orange copy; T is set
-//     green ("[TARVO MCP] Warnung: Berechtigung fuer Orange-Kopie nicht gesetzt: {}");
+//   orange: "⚠ Kopie nicht erstellt: …" for a file at T that is no orange copy; an
+//     existing T is opened by open_orange_copy (orange_copy.h), which records it green
+//     first: its -32004 "Kopie nicht erstellt: …" or "Kopie nicht eingetragen, nichts
+//     geschrieben: …" when that cannot be written;
 //   missing folders above T are made one level at a time inside the nearest folder that
 //     exists, opened and judged where it really lies (never through a link): the outside
 //     and level refusals above when that place is not writable, else -32004
@@ -57,6 +59,8 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 //   -32602 "Integritaetsfehler: erwartet {} Bytes{ nach dem Anhaengen}, ergaebe {}. Datei
 //     NICHT geschrieben."; -32602 "Integritaetsfehler: SHA-256 erwartet {}, erhalten {}.
 //     Datei NICHT geschrieben." (not in append mode);
+//   a new T is made by open_orange_copy only now, its level recorded before its content
+//     is written (the same refusal and errors);
 //   -32004 explain_file_error("Speichern" / "Oeffnen (append)" / "Schreiben (append)", …, T);
 //   append with expected_sha256: the whole file's digest is compared after appending; a
 //     mismatch cuts the file back to its old length and answers -32602

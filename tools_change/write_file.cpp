@@ -172,7 +172,6 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
       if (!bytes) return cannot_copy(bytes.error());
       if (Result<void> filled = platform::replace_opened_content(*copy, *bytes); !filled) return cannot_copy(filled.error());
     }
-    set_copy_green(copy_path, CopyWarning::kWriteFile);
   }
 
   const std::string extension = internal::extension_as_written(copy ? copy_path : path);

@@ -267,6 +267,107 @@ TEST_F(StateFileTest, EveryWriterWaitsForOtherProcessesOrWritesNothing) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// A change of the disk between two writes: while it runs the file records the old places
+// and the new ones, and no other process can write; afterwards its answer decides which
+// stay. A failure before it leaves the file as it was and the step never runs; a failure
+// after it leaves both.
+TEST_F(StateFileTest, AStepOnDiskRunsWithTheOldAndTheNewRecordsInPlace) {
+  // The moved folder holds the backup copy of a file that stays; an entry stored green at
+  // the new place before meets the red one moved there.
+  const std::string before_text = R"({"backups": {"/s/o.txt": "/s/a/o_Backup.txt"}, "excluded": ["/s/a/z.txt"],
+      "keep": 1, "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red", "/s/b/x.txt": "green"}})";
+  const Json before = json(before_text);
+  const Json moved = json(R"({"backups": {"/s/o.txt": "/s/b/o_Backup.txt"}, "excluded": ["/s/b/z.txt"], "keep": 1,
+      "permissions": {"/s": "green", "/s/b": "teal", "/s/b/x.txt": "red"}})");
+  // A level both hold differently is the stricter; the copy stays recorded where it lies
+  // until the step is done.
+  const Json both = json(R"({"backups": {"/s/o.txt": "/s/a/o_Backup.txt"}, "excluded": ["/s/b/z.txt", "/s/a/z.txt"],
+      "keep": 1, "permissions": {"/s": "green", "/s/a": "teal", "/s/a/x.txt": "red", "/s/b": "teal", "/s/b/x.txt": "red"}})");
+  const StateChange move = [](Json& state) -> Result<void> {
+    Json& levels = state["permissions"];
+    for (const char* name : {"", "/x.txt"}) {
+      levels[std::string("/s/b") + name] = levels[std::string("/s/a") + name];
+      levels.erase(std::string("/s/a") + name);
+    }
+    state["excluded"] = Json::array({"/s/b/z.txt"});
+    state["backups"]["/s/o.txt"] = "/s/b/o_Backup.txt";
+    return {};
+  };
+  StateEditTexts texts;
+  texts.write = "State speichern: {}";
+  const std::string lock = app_dir() + "/" + kStateLockFile;
+
+  const struct {
+    DiskStep step;
+    const Json* after;
+  } cases[] = {{DiskStep::kDone, &moved}, {DiskStep::kUndone, &before}, {DiskStep::kPartly, &both}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    write_state(before);
+    bool ran = false;
+    auto end = edit_state_around(
+        state_path(), move,
+        [&] {
+          ran = true;
+          EXPECT_EQ(json(state_text()), both);
+          // Another process cannot get the lock while the step runs.
+          testing::run_in_child_processes(1, [&](int) {
+            if (platform::ExclusiveFileLock::acquire_within(lock, std::chrono::milliseconds(0))) ::_exit(1);
+          });
+          return c.step;
+        },
+        texts);
+    ASSERT_OK(end);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(end->step, c.step);
+    EXPECT_EQ(end->after_step_error, std::nullopt);
+    EXPECT_EQ(json(state_text()), *c.after);
+  }
+
+  // Nothing written, the step not run: the lock held by another process, the first write failing.
+  write_app_file("tarvo-state.json", before_text);
+  const auto never = []() -> DiskStep {
+    ADD_FAILURE() << "the step ran";
+    return DiskStep::kDone;
+  };
+  {
+    auto other = platform::ExclusiveFileLock::acquire(lock);
+    ASSERT_OK(other);
+    set_state_lock_wait_for_testing(std::chrono::milliseconds(0));
+    auto refused = edit_state_around(state_path(), move, never, texts);
+    set_state_lock_wait_for_testing(std::nullopt);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "State speichern: Konnte tarvo-state.json nicht sperren: ein anderer Tarvo-Prozess hält tarvo-state.lock "
+              "seit 0 ms; nichts wurde geschrieben");
+  }
+  const std::string file = state_path();
+  platform::set_io_fault_for_testing(
+      [&](std::string_view op, const std::string& path) { return op == "scratch_rename" && path == file; });
+  auto failed = edit_state_around(state_path(), move, never, texts);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "State speichern: simulated I/O failure");
+  EXPECT_EQ(state_text(), before_text);
+
+  // The write after the step fails: both stay, and the end says why.
+  platform::set_io_fault_for_testing(nullptr);
+  for (const DiskStep step : {DiskStep::kDone, DiskStep::kUndone}) {
+    write_state(before);
+    auto end = edit_state_around(
+        state_path(), move,
+        [&] {
+          platform::set_io_fault_for_testing(
+              [&](std::string_view op, const std::string& path) { return op == "scratch_rename" && path == file; });
+          return step;
+        },
+        texts);
+    platform::set_io_fault_for_testing(nullptr);
+    ASSERT_OK(end);
+    EXPECT_EQ(end->after_step_error, "State speichern: simulated I/O failure");
+    EXPECT_EQ(json(state_text()), both);
+  }
+}
+
 // Processes changing the file at the same moment, each its own members: every change
 // survives, as each process reads what the one before it wrote.
 TEST_F(StateFileTest, ProcessesChangingTheFileAtOnceLoseNothing) {

@@ -765,9 +765,10 @@ TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
   for (const char* file : {"/K/a.txt", "/Ka/b.txt", "/k/c.txt"}) ASSERT_OK(backup(share + file)) << file;
   const Json before = state_json();
 
-  fs::rename(share + "/K", share + "/L");
-  ASSERT_OK(carry_backups(share + "/K", share + "/L", share + "/K", share + "/L"));
   Json after = state_json();
+  ASSERT_TRUE(carry_backups(after, share + "/K", share + "/L", share + "/K", share + "/L"));
+  fs::rename(share + "/K", share + "/L");
+  ASSERT_OK(core::write_state_file(state_path(), after));
   EXPECT_EQ(after["backups"], Json({{share + "/L/a.txt", share + "/L/a_Backup.txt"},
                                     {share + "/Ka/b.txt", share + "/Ka/b_Backup.txt"},
                                     {share + "/k/c.txt", share + "/k/c_Backup.txt"}}));

@@ -1,11 +1,12 @@
-// The level table of the changing tools, the sizes in their answers, and the warning and
-// backup steps every tool shares.
+// The level table of the changing tools, the sizes in their answers, and the copy-level
+// and backup steps every tool shares.
 #include "tools_change/change_steps.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/result_matchers.h"
 #include "tests/tools_change/change_fixture.h"
+#include "tools_change/orange_copy.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -45,17 +46,16 @@ class ChangeStepsState : public testing::ChangeTest {};
 
 TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
   levels({{"", "orange"}});
-  set_copy_green(dir_ + "/a_Kopie.txt", CopyWarning::kSaveFile);
+  const core::StateSnapshot judged = *core::cached_state_snapshot();
+  EXPECT_TRUE(std::holds_alternative<platform::OpenedFile>(open_orange_copy(dir_ + "/a_Kopie.txt", judged)));
   EXPECT_EQ(stored_level(dir_ + "/a_Kopie.txt"), "green");
 
-  // Without a state file the level cannot be stored: only a line on standard error.
+  // Without a state file the level cannot be stored: the copy made for it goes again.
   std::filesystem::remove(state_path());
-  ::testing::internal::CaptureStderr();
-  set_copy_green(dir_ + "/b_Kopie.txt", CopyWarning::kWriteFile);
-  set_copy_green(dir_ + "/b_Kopie.txt", CopyWarning::kCopyFile);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[TARVO MCP] Warning: could not set permission for orange copy: tarvo-state.json nicht gefunden\n"
-            "[TARVO MCP] Warning: could not set permission for copy: tarvo-state.json nicht gefunden\n");
+  auto refused = open_orange_copy(dir_ + "/b_Kopie.txt", judged);
+  ASSERT_TRUE(std::holds_alternative<CopyFailure>(refused));
+  EXPECT_EQ(std::get<CopyFailure>(refused).text, "Kopie nicht eingetragen, nichts geschrieben: tarvo-state.json nicht gefunden");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/b_Kopie.txt"));
 
   auto opened = platform::open_file(dir_, platform::OpenFor::kReading);
   ASSERT_OK(opened);

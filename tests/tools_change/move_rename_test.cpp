@@ -3,7 +3,7 @@
 // prefix), every refusal in the tools' words, links that lead out and a link flipped
 // during the calls, the copy that stands in for a rename across file systems (refused for
 // a link inside that leads out or to a protected item, in words that say which), and a
-// state file that cannot be read after the item moved; a link planted at a copied folder's
+// state file that cannot be read stops the move; a link planted at a copied folder's
 // destination is never written through.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
@@ -19,6 +20,7 @@
 #include "platform/disk_changes.h"
 #include "platform/files.h"
 #include "tests/support/link_flipper.h"
+#include "tests/support/state_write_faults.h"
 #include "tests/tools_change/item_fixture.h"
 #include "tools_change/copy_and_create.h"
 #include "tools_change/level_keys.h"
@@ -436,7 +438,9 @@ TEST_F(MoveRenameTest, ACopiedFolderNeverGoesThroughALinkPlantedAtTheDestination
   EXPECT_EQ(testing::file_text(at("Projekt/eins.txt")), "1");
 }
 
-TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {
+// The levels are read and written before anything moves: a state file that cannot be
+// read stops the move, and the file stays where it was.
+TEST_F(MoveRenameTest, AStateFileThatCannotBeReadStopsTheMove) {
   put("a.txt", "A");
   levels({{dir_, "green"}});
   const mcp::CallRecord call = mcp::build_call_record(
@@ -445,10 +449,141 @@ TEST_F(MoveRenameTest, AStateFileThatCannotBeReadAfterTheMoveIsReported) {
   platform::set_io_fault_for_testing([state_file](std::string_view op, const std::string& path) {
     return op == "read" && path == state_file;
   });
-  EXPECT_EQ(testing::outcome_text(handle_move_file(call)), "-32004 State lesen: simulated I/O failure");
+  EXPECT_EQ(testing::outcome_text(handle_move_file(call)), "-32004 Nicht verschoben: State lesen: simulated I/O failure");
   platform::set_io_fault_for_testing(nullptr);
-  EXPECT_EQ(testing::file_text(at("b.txt")), "A");
+  EXPECT_EQ(testing::file_text(at("a.txt")), "A");
+  EXPECT_FALSE(fs::exists(at("b.txt")));
   EXPECT_EQ(stored_levels(), Json({{dir_, "green"}}));
+}
+
+// A green folder holding a red file, an excluded file and a recorded backup: the levels at
+// the new place are written before anything moves. When that write cannot be made
+// (another Tarvo process holds the state lock, the write itself fails), nothing moves, the
+// answer says so, and the red file is red and the excluded one excluded where they are.
+TEST_F(MoveRenameTest, WhenTheNewPlaceCannotBeProtectedNothingMoves) {
+  struct Tool {
+    const char* name;
+    std::function<std::string()> call;
+    const char* refusal;
+  };
+  const Tool tools[] = {
+      {"move", [&] { return move(at("e"), at("Neu/e")); }, "Nicht verschoben: "},
+      {"rename", [&] { return rename(at("e"), "f"); }, "Nicht umbenannt: "},
+  };
+  for (const Tool& tool : tools) {
+    for (const bool lock_held : {true, false}) {
+      SCOPED_TRACE(std::string(tool.name) + (lock_held ? " lock held elsewhere" : " write fails"));
+      for (const char* left : {"e", "f", "Neu"}) fs::remove_all(at(left));
+      put("e/rot.txt", "ROT");
+      put("e/z.txt", "Z");
+      put("e/a.txt", "A");
+      put("e/a_Backup.txt", "A0");
+      levels({{dir_, "green"}, {at("e/rot.txt"), "red"}}, Json::array(),
+             {{"excluded", {at("e/z.txt")}}, {"backups", {{at("e/a.txt"), at("e/a_Backup.txt")}}}});
+      const std::string before = read_text(state_path());
+      std::string answer;
+      std::string why;
+      if (lock_held) {
+        testing::StateLockHeldElsewhere held(app_dir());
+        answer = tool.call();
+        why = testing::kStateLockHeldText;
+      } else {
+        testing::StateWritesFail failing(state_path());
+        answer = tool.call();
+        why = "simulated I/O failure";
+      }
+      EXPECT_EQ(answer, std::string("-32004 ") + tool.refusal + "State speichern: " + why);
+      EXPECT_EQ(read_text(state_path()), before);
+      EXPECT_EQ(testing::file_text(at("e/rot.txt")), "ROT");
+      EXPECT_FALSE(fs::exists(at("Neu/e")));
+      EXPECT_FALSE(fs::exists(at("f")));
+      core::invalidate_state_cache();
+      auto snapshot = core::cached_state_snapshot();
+      ASSERT_TRUE(snapshot.ok());
+      // Wherever the files are now, the red one is red and the excluded one excluded.
+      for (const char* folder : {"e", "Neu/e", "f"}) {
+        if (!fs::exists(at(folder))) continue;
+        EXPECT_EQ(core::resolve_permission(at(folder) + "/rot.txt", *snapshot), core::Level::kRed) << folder;
+        EXPECT_EQ(core::resolve_permission(at(folder) + "/z.txt", *snapshot), core::Level::kRed) << folder;
+        EXPECT_TRUE(core::is_backup_file(at(folder) + "/a_Backup.txt", *snapshot)) << folder;
+      }
+    }
+  }
+}
+
+// What the move wrote first stands while the item moves. A rename that fails after it
+// takes the added entries back; a copy across file systems that stops part-way keeps
+// them beside the old ones, so what reached the new place is protected there and what is
+// left at the old place is protected too.
+int refuse_rename(std::string_view op, const std::string&) { return op == "rename" ? EIO : 0; }
+int something_at_the_destination(std::string_view op, const std::string&) { return op == "rename" ? EEXIST : 0; }
+
+TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
+  const auto state_json = [&] { return Json::parse(read_text(state_path())); };
+  const auto setup = [&] {
+    fs::remove_all(at("e"));
+    fs::remove_all(at("Neu"));
+    put("e/gelb.txt", "G");
+    put("e/a.txt", "A");
+    levels({{dir_, "green"}, {at("e/gelb.txt"), "yellow"}});
+    return state_json();
+  };
+
+  Json before = setup();
+  platform::set_disk_fault_for_testing(refuse_rename);
+  EXPECT_EQ(rename(at("e"), "f"),
+            "-32004 Umbenennen fehlgeschlagen: Input/output error\nPfad: " + at("e"));
+  EXPECT_EQ(state_json(), before);
+  EXPECT_TRUE(fs::exists(at("e/gelb.txt")));
+
+  before = setup();
+  platform::set_disk_fault_for_testing(something_at_the_destination);
+  EXPECT_EQ(move(at("e"), at("Neu/e")), "⚠ Zielpfad existiert bereits: " + at("Neu/e"));
+  EXPECT_EQ(state_json(), before);
+
+  // Across file systems, the copy stops at a file it cannot write.
+  setup();
+  platform::set_disk_fault_for_testing(cross_device);
+  const std::string stops_at = at("Neu/e/a.txt");
+  platform::set_io_fault_for_testing(
+      [stops_at](std::string_view op, const std::string& path) { return op == "replace" && path == stops_at; });
+  EXPECT_THAT(move(at("e"), at("Neu/e")),
+              ::testing::StartsWith("-32004 Ordner kopieren fehlgeschlagen: write " + stops_at));
+  EXPECT_TRUE(fs::exists(at("e/gelb.txt")));
+  Json levels_now = stored_levels();
+  EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
+  EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
+  platform::set_io_fault_for_testing(nullptr);
+
+  // The write after the rename fails (the second write of the call): the entries of both
+  // places stay, and the answer says which.
+  const std::string state_file = state_path();
+  int writes = 0;
+  const auto second_write_fails = [&] {
+    writes = 0;
+    platform::set_io_fault_for_testing([&writes, state_file](std::string_view op, const std::string& path) {
+      return op == "scratch_rename" && path == state_file && ++writes == 2;
+    });
+  };
+  const std::string left = " konnten nicht entfernt werden und bleiben stehen: State speichern: simulated I/O failure";
+  setup();
+  platform::set_disk_fault_for_testing(nullptr);
+  second_write_fails();
+  EXPECT_EQ(move(at("e"), at("Neu/e")), "Verschoben → " + at("Neu/e") + "\nDie Eintraege fuer " + at("e") + left);
+  levels_now = stored_levels();
+  EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
+  EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
+
+  setup();
+  platform::set_disk_fault_for_testing(refuse_rename);
+  second_write_fails();
+  EXPECT_EQ(rename(at("e"), "f"), "-32004 Umbenennen fehlgeschlagen: Input/output error\nPfad: " + at("e") +
+                                      "\nDie vorab fuer " + at("f") +
+                                      " geschriebenen Eintraege konnten nicht zurueckgenommen werden und bleiben stehen: "
+                                      "State speichern: simulated I/O failure");
+  levels_now = stored_levels();
+  EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
+  EXPECT_EQ(levels_now.value(key("f/gelb.txt"), ""), "yellow");
 }
 
 }  // namespace

@@ -230,22 +230,18 @@ std::string trimmed_record(std::string_view path) {
 
 }  // namespace
 
-Result<void> carry_backups(std::string_view from, std::string_view to, std::string_view real_from,
-                           std::string_view real_to) {
-  auto state_path = core::state_file_path();
-  if (!state_path) return Error(state_path.error());
+bool carry_backups(core::Json& state, std::string_view from, std::string_view to, std::string_view real_from,
+                   std::string_view real_to) {
   // The records of the old place under each spelling they may carry (the place it names,
   // as written, the real one) now name the new place in the one form the judge looks up.
+  const std::vector<core::SharedItem> items = core::shared_items_from_json(state);
+  const std::string new_form = core::stored_key_form(real_to.empty() ? to : real_to, items);
   std::vector<std::pair<std::string, std::string>> moves;
-  const auto moving = [&](const std::vector<core::SharedItem>& items) {
-    moves.clear();
-    const std::string new_form = core::stored_key_form(real_to.empty() ? to : real_to, items);
-    for (const std::string& old_form : {core::stored_key_form(real_from.empty() ? from : real_from, items),
-                                        trimmed_record(from), trimmed_record(real_from)}) {
-      const bool known = std::any_of(moves.begin(), moves.end(), [&](const auto& move) { return move.first == old_form; });
-      if (!old_form.empty() && !known) moves.emplace_back(old_form, new_form);
-    }
-  };
+  for (const std::string& old_form : {core::stored_key_form(real_from.empty() ? from : real_from, items),
+                                      trimmed_record(from), trimmed_record(real_from)}) {
+    const bool known = std::any_of(moves.begin(), moves.end(), [&](const auto& move) { return move.first == old_form; });
+    if (!old_form.empty() && !known) moves.emplace_back(old_form, new_form);
+  }
   const auto moved = [&](std::string_view text) -> std::optional<std::string> {
     for (const auto& [old_form, new_form] : moves) {
       if (auto now = moved_form(text, old_form, new_form)) return now;
@@ -273,24 +269,10 @@ Result<void> carry_backups(std::string_view from, std::string_view to, std::stri
     for (auto& [name, value] : renamed) object[name] = std::move(value);
     return changed;
   };
-  core::StateEditTexts texts;
-  texts.missing = "State lesen: tarvo-state.json nicht gefunden";
-  texts.read = "State lesen: {}";
-  texts.parse = "JSON: {}";
-  texts.write = "State speichern: {}";
-  // A carry that finds nothing to move writes nothing.
-  Result<core::StateEdit> edited = core::update_state_file(
-      *state_path,
-      [&](core::Json& state) -> Result<core::StateEdit> {
-        moving(core::shared_items_from_json(state));
-        bool changed = false;
-        if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
-        if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);
-        return changed ? core::StateEdit::kChanged : core::StateEdit::kUnchanged;
-      },
-      texts);
-  if (!edited) return edited.failure();
-  return {};
+  bool changed = false;
+  if (core::Json* backups = core::json_object(state, "backups")) changed |= carry(*backups, true);
+  if (core::Json* marks = core::json_object(state, kMarksKey)) changed |= carry(*marks, false);
+  return changed;
 }
 
 }  // namespace tarvo::tools_change

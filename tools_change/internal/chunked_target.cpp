@@ -39,7 +39,6 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     auto copy = open_orange_copy(copy_path, snapshot);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
-    set_copy_green(copy_path, CopyWarning::kSaveFileChunked);
     auto& opened = std::get<platform::OpenedFile>(copy);
     // A copy just created is empty; one made before is replaced whole.
     Result<void> written = opened.size() == 0 ? platform::replace_opened_content(opened, bytes)
