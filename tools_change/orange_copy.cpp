@@ -10,6 +10,7 @@
 #include "core/permission_store.h"
 #include "core/shared_file.h"
 #include "core/state_file.h"
+#include "core/state_snapshot.h"
 #include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "files/file_errors.h"
@@ -115,6 +116,13 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
 
   std::optional<MadeCopy> made;
   Opening opening = open_or_make(copy_path, snapshot, made);
+  if (std::holds_alternative<CopyRefusal>(opening)) {
+    // Another process may have made the copy and recorded its green a moment ago, under
+    // this same hold: judged by the records as they are now, that fresh copy is a copy,
+    // not a file of the user's.
+    Result<core::StateSnapshot> now = core::cached_state_snapshot();
+    if (now) opening = open_or_make(copy_path, *now, made);
+  }
   auto* copy = std::get_if<platform::OpenedFile>(&opening);
   if (copy == nullptr) return opening;
   if (Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {

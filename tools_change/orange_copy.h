@@ -39,6 +39,8 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
 // Opens `copy_path` for writing (its content is not yet changed), in order:
 //   - the state file's write hold (core/state_file.h) is taken, so that the level below
 //     is written right after the copy is opened or made, with no other writer between;
+//     an entry `snapshot` refuses below is judged once more by the state as it is under
+//     that hold, since a copy another process made and recorded meanwhile is a copy;
 //   - an existing entry that can be opened: it must be a regular file with its own
 //     "green" entry, judged "green" and lying in an active item; otherwise
 //     CopyRefusal "Kopie nicht erstellt: {copy} existiert bereits und ist keine

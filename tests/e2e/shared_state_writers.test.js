@@ -184,7 +184,8 @@ test('two stdio servers making the first teal writes into one folder at once bot
 // a new file, made) by the other meanwhile. It then writes nothing, keeps the other's
 // content and says so in the program's own words, never in the system's English. A teal
 // file's copy holds what the file had before one of the changes, and it is the copy its
-// record names, so the restore takes it.
+// record names, so the restore takes it. An orange file's copy, made and recorded by one of
+// them, is the other's copy too, never a file of the user's it must leave alone.
 test('two stdio servers writing one file at once refuse only in the program\'s own words', async () => {
   const appData = makeAppData();
   const clients = [];
@@ -205,6 +206,16 @@ test('two stdio servers writing one file at once refuse only in the program\'s o
       refused: moved,
     },
     {
+      // The copy one server has just made and recorded green is a copy for the other too.
+      name: 'write_file onto one orange file',
+      file: (i) => join(shared, `orange${String(i).padStart(2, '0')}.txt`),
+      tool: 'tarvo_write_file',
+      written: (answer, file) => answer.startsWith('✅') &&
+        answer.endsWith(`\nKopie: ${file.replace(/\.txt$/, '_Kopie.txt')}`),
+      changed: (file) => file.replace(/\.txt$/, '_Kopie.txt'),
+      refused: moved,
+    },
+    {
       name: 'save_file of one new file',
       file: (i) => join(shared, 'neu', `neu${String(i).padStart(2, '0')}.txt`),
       tool: 'tarvo_save_file',
@@ -218,6 +229,8 @@ test('two stdio servers writing one file at once refuse only in the program\'s o
     for (let i = 0; i < kRounds; i++) {
       writeFileSync(rows[0].file(i), `Original ${i}`);
       permissions[rows[0].file(i)] = 'teal';
+      writeFileSync(rows[1].file(i), `Original ${i}`);
+      permissions[rows[1].file(i)] = 'orange';
     }
     appData.writeState({
       firstStart: false,
@@ -237,8 +250,9 @@ test('two stdio servers writing one file at once refuse only in the program\'s o
         for (const answer of answers) {
           if (!row.written(answer, file) && answer !== row.refused(file)) strange.push(`${file}: ${answer}`);
         }
-        const now = readFileSync(file, 'utf8');
+        const now = readFileSync(row.changed ? row.changed(file) : file, 'utf8');
         assert.match(now, /^KI [01]$/, row.name);
+        if (row.changed) assert.equal(readFileSync(file, 'utf8'), `Original ${i}`, row.name);
         // Where both went through, the later one may have opened the file after the earlier
         // one's change (its copy then holds that change) or just before it.
         if (row === rows[0]) {
