@@ -229,7 +229,8 @@ test('levels: the program\'s answers, popup, cascade and the debounced save', as
   // Orange on Docs: stored in NFC, levels below follow, the row redraws, the state file holds it.
   await page.click(docsButton);
   await page.click('#ap .ap-opt[data-l="orange"]');
-  assert.equal(await page.$eval('#toast', (e) => e.textContent), 'Kopie bearbeiten');
+  // The toast says it once the save has answered that it is written.
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Kopie bearbeiten');
   // The row shows the program's answer once the save is through.
   await page.waitForFunction((b) => document.querySelector(`${b} .ampel-sq`)?.dataset.l === 'orange', docsButton);
   assert.equal(await page.$eval(`${docsButton} .ampel-sq`, (s) => [s.dataset.l, s.classList.contains('inherited')].join()), 'orange,false');
@@ -415,6 +416,8 @@ test('names that look like markup are drawn literally in list, crumbs, sidebar a
   await page.click('#ap .ap-opt[data-l="red"]');
   const firstPath = await page.evaluate(() => getCurrentEntries()[0].path);
   await storedWhen(appData, (saved) => saved.permissions?.[firstPath] === 'red');
+  // Its toast comes once the save has answered.
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Gesperrt');
   // Taking it out of the app names it in the toast, as text.
   await page.evaluate((name) => { window.tarvoConfirm = () => true; return removeFolderFromTarvo(name); }, HOSTILE);
   assert.equal(await page.$eval('#toast', (e) => e.textContent), `Ordner entfernt: ${HOSTILE}`);

@@ -354,7 +354,8 @@ test('settings panel: sections in order, the knowledge bar, profile save and dis
   await page.fill('#pf-name', 'Grace');
   await page.uncheck('#pf-tooltips');
   await page.click('#settings-save-btn');
-  assert.equal(await toast(page), 'Gespeichert');
+  // "Gespeichert" once the save (half a second later) has answered that the profile is written.
+  await toastIs(page, 'Gespeichert');
   assert.equal(await page.evaluate(() => state.tooltipsEnabled), false);
   await storedWhen(appData, (saved) => saved.profile?.name === 'Grace' && saved.profile?.beruf === HOSTILE);
 

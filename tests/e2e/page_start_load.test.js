@@ -322,6 +322,28 @@ test('a stored state that cannot be read is said, and loading again shows the sh
   await page.close();
 });
 
+// The tray paused an AI client: the program wrote the pause, the page's own list of paused
+// clients does not hold it. The start's load fails, and the retry loads.
+test('after a failed start load and its retry, an AI client the tray paused shows paused', async () => {
+  let failing = true;
+  const { page, problems } = await openWith('load_state', (route) => (failing
+    ? route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'Konnte State nicht laden: Permission denied' }) })
+    : route.continue()), { ...STATE, kiConnected: true, connectedApps: ['Claude Desktop'], disabledKi: [], disabled_ki: ['claude'] });
+  await page.waitForFunction(() => window.tarvoStateLoaded === true && document.querySelector('#content-area .error-state button'));
+  await bridgeIdle(page);
+  failing = false;
+  await page.click('#content-area .error-state button');
+  await page.waitForFunction(() => document.querySelector('#content-area .file-row'));
+  await bridgeIdle(page);
+  await page.evaluate(() => window.openPanel('settings'));
+  await page.waitForSelector('#settings-body .ki-chip');
+  assert.deepEqual(await page.evaluate(() => [window.state.disabledKi, [...document.querySelectorAll('#settings-body .ki-chip')]
+    .map((chip) => [chip.querySelector('.ki-chip-name').textContent, chip.classList.contains('paused')])]),
+  [['claude'], [['Claude Desktop', true]]]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the Help tile opens the site in the browser; when none opens it says so with the address, which stays, selectable, until closed', async () => {
   const site = 'https://tarvo.example.org';
   for (const [sprache, theme, refusal, notice] of [

@@ -19,9 +19,11 @@
 //
 // With TARVO_BINARY and TARVO_SHIM_REMOTE_PORT set, the remote server of the local mode
 // and the tunnel is that binary on that port (the shim itself has no remote mode, and
-// 9801 may be taken).
+// 9801 may be taken). With TARVO_SHIM_STATE_LOCK_WAIT_MS set, a write of the state file
+// waits that long, instead of 10 seconds, for a lock another process holds before it fails.
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,7 @@
 #include "desktop/desktop_hooks.h"
 #include "core/json.h"
 #include "core/knowledge_store.h"
+#include "core/state_file.h"
 #include "shell/app_context.h"
 #include "shell/desktop_start.h"
 #include "shell/grants.h"
@@ -181,6 +184,9 @@ int main(int argc, char** argv) {
   const char* remote_port = std::getenv("TARVO_SHIM_REMOTE_PORT");
   if (remote_binary != nullptr && remote_port != nullptr) {
     tarvo::connect::set_chatgpt_local_launch_for_testing(remote_binary, static_cast<uint16_t>(std::atoi(remote_port)));
+  }
+  if (const char* lock_wait = std::getenv("TARVO_SHIM_STATE_LOCK_WAIT_MS")) {
+    tarvo::core::set_state_lock_wait_for_testing(std::chrono::milliseconds(std::atoi(lock_wait)));
   }
 
   httplib::Server server;

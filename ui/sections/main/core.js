@@ -48,25 +48,29 @@ window.minimizeWindow = minimizeWindow;
 window.toggleMaximize = toggleMaximize;
 window.closeWindow = closeWindow;
 
-// The save scheduleSave holds back: its timer, and the promise that settles once that save
-// is through, which the changes it carries count as unwritten until (tarvoChangeWrite).
+// The save scheduleSave holds back: its timer, the promise that settles once that save is
+// through, which the changes it carries count as unwritten until (tarvoChangeWrite), and the
+// text it is to say once written.
 var tarvoDueSave = null;
 var tarvoToastTimer = null;
 var tarvoListingsLoading = new Set();
 
-function scheduleSave() {
+// `said` (optional): the toast of the change, which the save says once it is written (the
+// last one given before the save runs).
+function scheduleSave(said) {
   var due = tarvoDueSave;
   if (due === null) {
-    due = tarvoDueSave = { timer: null, through: null, done: null };
+    due = tarvoDueSave = { timer: null, through: null, done: null, said: undefined };
     due.through = new Promise(function (resolve) { due.done = resolve; });
   }
+  if (typeof said === 'string') due.said = said;
   clearTimeout(due.timer);
   due.timer = setTimeout(function () {
     tarvoDueSave = null;
     // Settled also when the save throws before it answers: the changes it carries would
     // otherwise stay unwritten, and every pass waiting for them would wait for ever.
     try {
-      Promise.resolve(saveState()).then(due.done, due.done);
+      Promise.resolve(saveState(due.said)).then(due.done, due.done);
     } catch (error) {
       due.done();
       throw error;

@@ -147,6 +147,10 @@ var BACKEND_ERRORS = [
   [/^Ordner verschieben zwischen Laufwerken nicht moeglich$/, 'be_move_across'],
   [/^Kopieren: (?<detail>[\s\S]*)$/, 'be_copy_failed'],
   [/^Quelle loeschen: (?<detail>[\s\S]*)$/, 'be_source_not_removed'],
+  // A save of the state file that found its lock held by another process for too long, or
+  // no room left on its disk (the system's own words for ENOSPC and EDQUOT).
+  [/^Konnte State nicht speichern: Konnte \S+ nicht sperren: ein anderer Tarvo-Prozess hält \S+ seit \d+ ms; nichts wurde geschrieben$/, 'be_state_locked'],
+  [/^Konnte State nicht speichern: (?:No space left on device|Disk quota exceeded)$/, 'be_state_disk_full'],
   // An app's argument or env value sent back as the mask where it stands for nothing stored.
   [/^Bitte gib den Wert für „([\s\S]*)“ ein: \*{8} steht nur für einen schon gespeicherten Wert\.$/, 'be_mask_without_value'],
 ];
@@ -231,8 +235,7 @@ function addFolderToTarvo() {
       expandedPaths.add(path);
       navigateTo(['Tarvo', name]);
       dismissHints();
-      showToast(t('toast_folder_added', name));
-      return saveState();
+      return saveState(t('toast_folder_added', name));
     });
   }).catch(function (error) {
     showToast(t('error_prefix') + tarvoErrorText(error), true);
@@ -257,12 +260,13 @@ function addFilesToTarvo() {
         });
       });
     }, Promise.resolve()).then(function () {
-      if (!added.length) showToast(t('toast_file_exists'));
-      else if (added.length === 1) showToast(t('toast_file_added', added[0].name));
-      else showToast(t('toast_files_added', added.length));
       dismissHints();
       renderAll();
-      return saveState();
+      if (!added.length) {
+        showToast(t('toast_file_exists'));
+        return saveState();
+      }
+      return saveState(added.length === 1 ? t('toast_file_added', added[0].name) : t('toast_files_added', added.length));
     });
   }).catch(function (error) {
     showToast(t('error_prefix') + tarvoErrorText(error), true);

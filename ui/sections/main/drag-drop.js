@@ -115,9 +115,8 @@ function tarvoDragEnd() {
     if (!project || tarvoChangeRefused()) return;
     project.folderPaths = project.folderPaths || [];
     if (project.folderPaths.indexOf(source.path) < 0) project.folderPaths.push(source.path);
-    showToast(t('proj_folder_added', source.name));
     renderAll();
-    saveState();
+    saveState(t('proj_folder_added', source.name));
     return;
   }
   var to = drag.targetIndex;
@@ -127,8 +126,7 @@ function tarvoDragEnd() {
   state.items.splice(drag.srcIndex, 1);
   state.items.splice(to, 0, source);
   renderAll();
-  saveState();
-  showToast(t('toast_order_changed'));
+  saveState(t('toast_order_changed'));
 }
 
 function initDragDrop() {
@@ -198,9 +196,8 @@ function _handleExternalDrop(paths) {
     if (!counted) return 0;
     dismissHints();
     renderAll();
-    saveState();
-    if (counted > 1) showToast(t('toast_files_added', counted));
-    else showToast(t(projectId !== null ? 'proj_folder_added' : 'toast_file_added', tarvoDropName(paths[0])));
+    var said = counted > 1 ? t('toast_files_added', counted) : t(projectId !== null ? 'proj_folder_added' : 'toast_file_added', tarvoDropName(paths[0]));
+    saveState(said);
     return counted;
   });
 }

@@ -782,18 +782,17 @@ function mergeBackendPauses() {
   }).catch(function () { /* the page keeps the switched-off clients it knows */ });
 }
 
+// After every load of the stored state, so that the merge is not overwritten by it: a load
+// fills the page's list from the page's own member, while a pause the tray wrote is only in
+// the program's. A start whose load failed merges them after the retry that loads; the
+// handshakes are read at once all the same, not only at the watchdog's first look, since
+// the status bar names the apps that reported.
+tarvoOn('loadState', function () {
+  var pauses = tarvoStateLoadError ? Promise.resolve() : mergeBackendPauses();
+  pauses.then(ladeKiHandshakes).catch(function (error) { console.error('[TARVO] ladeKiHandshakes:', error); });
+});
+
 document.addEventListener('DOMContentLoaded', function () {
-  // After the page state has loaded, so that the merge is not overwritten by it.
-  var tries = 0;
-  (function whenLoaded() {
-    if (!window.tarvoStateLoaded && tries++ <= 100) {
-      setTimeout(whenLoaded, 100);
-      return;
-    }
-    // The handshakes at once, not only at the watchdog's first look: the status bar names
-    // the apps that reported.
-    mergeBackendPauses().then(ladeKiHandshakes).catch(function (error) { console.error('[TARVO] ladeKiHandshakes:', error); });
-  })();
   setTimeout(tarvoKiSecurityNotice, 1500);
   setTimeout(function () {
     tarvoKiWatchdog();

@@ -54,8 +54,7 @@ function createProject() {
     if (!name) return null;
     state.items.push({ type: 'project', id: 'proj-' + Date.now(), name: name, folderPaths: [], kiActive: true });
     renderAll();
-    showToast(t('proj_created', name));
-    return saveState();
+    return saveState(t('proj_created', name));
   });
 }
 
@@ -77,8 +76,7 @@ function deleteProject(encodedId) {
       renderAll();
       tarvoApplyScroll(scroll);
     }
-    saveState();
-    showToast(t('proj_deleted', project.name));
+    saveState(t('proj_deleted', project.name));
     return true;
   });
 }
@@ -93,9 +91,8 @@ function _addFolderToProj(encodedId, encodedPath) {
   if (project.folderPaths.indexOf(path) >= 0) return Promise.resolve(false);
   project.folderPaths.push(path);
   var entry = tarvoSharedEntry(path);
-  showToast(t('proj_folder_added', entry ? entry.name : path));
   renderAll();
-  return saveState();
+  return saveState(t('proj_folder_added', entry ? entry.name : path));
 }
 
 // A folder picked on the PC joins the project, shared first when it is not yet.
@@ -116,12 +113,10 @@ function _addFolderToProjectDirect(encodedId) {
     });
     return shared.then(function () {
       var project = tarvoProjectById(id);
-      if (project && (project.folderPaths || []).indexOf(path) < 0) {
-        project.folderPaths = (project.folderPaths || []).concat([path]);
-        showToast(t('proj_folder_added', name));
-      }
+      var joined = !!project && (project.folderPaths || []).indexOf(path) < 0;
+      if (joined) project.folderPaths = (project.folderPaths || []).concat([path]);
       renderAll();
-      return saveState();
+      return saveState(joined ? t('proj_folder_added', name) : undefined);
     });
   }).catch(function (error) {
     console.error('[Tarvo] Ordner zum Projekt:', error);
@@ -153,11 +148,12 @@ function _addFilesToProjectDirect(encodedId) {
         });
       });
     }, Promise.resolve()).then(function () {
-      if (counted === 0) showToast(t('toast_file_exists'));
-      else if (counted === 1) showToast(t('toast_file_added', tarvoNameOfPath(paths[0])));
-      else showToast(t('toast_files_added', counted));
       renderAll();
-      return saveState();
+      if (counted === 0) {
+        showToast(t('toast_file_exists'));
+        return saveState();
+      }
+      return saveState(counted === 1 ? t('toast_file_added', tarvoNameOfPath(paths[0])) : t('toast_files_added', counted));
     });
   }).catch(function (error) {
     console.error('[Tarvo] Dateien zum Projekt:', error);
@@ -177,11 +173,10 @@ function removeFolderFromProject(encodedId, encodedPath) {
     project.folderPaths = project.folderPaths.filter(function (member) { return member !== path; });
     // A path the page read in the project and no longer holds stays out of the file; in
     // another project the page still holds it, the save sends it there.
-    showToast(t('proj_folder_removed'));
     var scroll = tarvoGrabScroll();
     renderAll();
     tarvoApplyScroll(scroll);
-    saveState();
+    saveState(t('proj_folder_removed'));
     return true;
   });
 }
@@ -244,7 +239,6 @@ function removeItemFromTarvo(path) {
   var v = state.currentPath;
   if (v.length > 1 && v[0] === 'Tarvo' && v[1] === item.name) navigateTo(['Tarvo']);
   else renderAll();
-  showToast(t(item.type === 'file' ? 'toast_file_removed' : 'toast_folder_removed', item.name));
-  return saveState().then(function () { return true; });
+  return saveState(t(item.type === 'file' ? 'toast_file_removed' : 'toast_folder_removed', item.name)).then(function () { return true; });
 }
 })();

@@ -172,8 +172,8 @@ function saveProfile() {
     var element = document.getElementById(pair[0]);
     if (element) state.profile[pair[1]] = element.value;
   });
-  scheduleSave();
-  showToast(t('toast_saved'));
+  // "Gespeichert" only once the profile is in the file.
+  scheduleSave(t('toast_saved'));
 }
 
 function disconnectKi() {
@@ -181,10 +181,8 @@ function disconnectKi() {
   state.kiConnected = false;
   state.connectedApps = [];
   updateStatus();
-  scheduleSave();
-  var drawn = window.renderSettingsPanel();
-  showToast(t('ki_disconnected'));
-  return drawn;
+  scheduleSave(t('ki_disconnected'));
+  return window.renderSettingsPanel();
 }
 // Adds to the end of the settings drawer, each time it is drawn, a section `id` with a
 // title, an explanation and a button `buttonId` that opens the drawer `panel`; the texts are

@@ -20,8 +20,9 @@
 //   isPermissionInherited, tarvoLevelVerdict, tarvoLevelLockText, tarvoAskLevels,
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
-//   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoChangeRefused,
-//   tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows,
+//   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
+//   tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin,
+//   tarvoReadKnows,
 //   tarvoReadLearn, tarvoReadSuperseded, tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
@@ -51,6 +52,7 @@ window.removeFolderFromTarvo = removeFolderFromTarvo;
 window.loadState = tarvoHooked('loadState', loadState, true);
 window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = saveState;
+window.tarvoSendOwedSave = tarvoSendOwedSave;
 window.tarvoChangeRefused = tarvoChangeRefused;
 window.tarvoChangeWrite = tarvoChangeWrite;
 window.tarvoAnswerCheck = tarvoAnswerCheck;
@@ -271,6 +273,7 @@ function tarvoReadKnows(path, projectId) {
 function tarvoReadLearn(path, projectId) {
   var paths = projectId === undefined ? tarvoRead.entries : tarvoKnownPaths(tarvoRead, projectId);
   paths.set(tarvoEntryForm(path), path);
+  tarvoWrittenStale = true;
 }
 
 // `items` of a reading that no change of the page is newer than: what the page knew or
@@ -293,6 +296,9 @@ function tarvoReadSuperseded(items) {
     });
   });
   tarvoRead = kept;
+  // What the page took in from the file is no change of the user's (unless a save is owed,
+  // whose parts the page still holds unwritten).
+  if (tarvoWrittenStale && !tarvoSaveOwed) tarvoTakeWritten(tarvoSaveParts(window.tarvoStateForSave()));
 }
 
 // The page's last reading as the save sends it: every shared entry and project path it
@@ -500,8 +506,7 @@ function setAmpel(level) {
       return false;
     }
     tarvoStoreLevel(path, level);
-    showToast(getAmpelLabels()[level] || level);
-    return Promise.resolve(window.saveState()).then(function () {
+    return Promise.resolve(window.saveState(getAmpelLabels()[level] || level)).then(function () {
       return tarvoRefreshShownLevels();
     }).then(function () { return true; });
   });
@@ -623,7 +628,10 @@ function tarvoTextList(value) {
 // Fills the page from the stored state. A change made while the answer was on its way is
 // not undone by it: the state is asked for again (tarvoAskAfterChanges).
 function loadState() {
-  return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); }).then(function (text) {
+  // A save still owed goes first: the reading replaces the page's copy.
+  return tarvoSendOwedSave().then(function () {
+    return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); });
+  }).then(function (text) {
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
     if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
     // As read, before any entry follows its folder to a new path: the old path then counts
@@ -668,6 +676,7 @@ function loadState() {
     } catch (e) {
       tarvoStoredPolicy = null;
     }
+    tarvoTakeWritten(tarvoSaveParts(window.tarvoStateForSave()));
     var local = items.filter(function (item) { return item.type !== 'project' && !item.cloud; });
     return local.reduce(function (chain, entry) {
       return chain.then(function (changed) {
@@ -691,6 +700,98 @@ function loadState() {
   }).then(function (loaded) {
     tarvoStateLoaded = true;
     return loaded;
+  });
+}
+
+// ---- A save that did not reach the file
+//
+// Every AI reads the state file, not the page. A save that fails (another Tarvo process
+// holds the file's lock, the disk is full) or is given up leaves a change that the screen
+// shows and no AI gets: the page says so (tarvoSaveNotice, save-notice.js) and owes the
+// save. The backups pass sends it again at each turn (tarvoSendOwedSave) until one is
+// written; each such save is built anew from the page and merged against its last read like
+// any other, so it never sends back what the page has let go of since. A refusal by the team
+// policy is no such failure: the program wrote what the policy allows, and the refusal is
+// said as before. A toast that says a change was made is given to the save (saveState,
+// scheduleSave), which shows it once the program answered that the change is written.
+
+// The parts of the page's state the notice names, in the order it names them. The members
+// of the AI apps set up are named here; a member no part names belongs to the settings.
+var TARVO_SAVE_PARTS = ['levels', 'shares', 'projects', 'ki', 'settings'];
+var TARVO_KI_MEMBERS = ['kiConnected', 'connectedApps', 'disabledKi', 'gptUrlEingetragen'];
+
+// The page's state as last written or read, by part (null before the first load), and
+// whether the backups pass took something in since (which the next reading that no change
+// is newer than takes into it).
+var tarvoWrittenParts = null;
+var tarvoWrittenStale = false;
+// Saves are numbered as they are sent: answers may come in another order, and only a save
+// sent after a failed one carries all that one carried.
+var tarvoSavesSent = 0;
+var tarvoNewestWritten = 0;
+// The failed save the page owes while no save sent after it has been written: { error,
+// parts, number }, the parts being those that differ from what was last written.
+var tarvoSaveOwed = null;
+
+// `out` (the state as the save sends it) cut into the parts: part -> its text.
+function tarvoSaveParts(out) {
+  var parts = { levels: {}, shares: [], projects: [], ki: {}, settings: {} };
+  Object.keys(out).forEach(function (key) {
+    if (key === 'lastRead' || key === 'firstStart') return;
+    if (key === 'items') {
+      (Array.isArray(out.items) ? out.items : []).forEach(function (item) {
+        (item && item.type === 'project' ? parts.projects : parts.shares).push(item);
+      });
+    } else if (key === 'permissions' || key === 'excluded') {
+      parts.levels[key] = out[key];
+    } else {
+      parts[TARVO_KI_MEMBERS.indexOf(key) >= 0 ? 'ki' : 'settings'][key] = out[key];
+    }
+  });
+  Object.keys(parts).forEach(function (name) { parts[name] = JSON.stringify(parts[name]); });
+  return parts;
+}
+
+function tarvoTakeWritten(parts) {
+  tarvoWrittenParts = parts;
+  tarvoWrittenStale = false;
+}
+
+// Save `number` of `parts` was written: an owed save sent before it is made good and its
+// notice goes. True when one was.
+function tarvoSaveWritten(number, parts) {
+  if (number <= tarvoNewestWritten) return false;
+  tarvoNewestWritten = number;
+  tarvoTakeWritten(parts);
+  if (!tarvoSaveOwed || tarvoSaveOwed.number > number) return false;
+  tarvoSaveOwed = null;
+  window.tarvoSaveNotice(null);
+  return true;
+}
+
+// Save `number` of `parts` failed with `error`: unless a save sent after it is written
+// already, the page owes it, and the notice names what is not written, the parts of an
+// earlier failure included.
+function tarvoSaveFailed(number, error, parts) {
+  if (number <= tarvoNewestWritten) return;
+  var before = tarvoSaveOwed || { parts: [], number: 0 };
+  var changed = TARVO_SAVE_PARTS.filter(function (name) {
+    return before.parts.indexOf(name) >= 0 || (tarvoWrittenParts !== null && tarvoWrittenParts[name] !== parts[name]);
+  });
+  tarvoSaveOwed = { error: error, parts: changed, number: Math.max(before.number, number) };
+  window.tarvoSaveNotice(tarvoSaveOwed);
+}
+
+// While a failed save is owed, sends the page's state again as any save; resolves true once
+// it is written, false when none was owed or it failed again (the notice stays).
+function tarvoSendOwedSave() {
+  if (!tarvoSaveOwed) return Promise.resolve(false);
+  return Promise.resolve(window.saveState()).then(function (saved) {
+    return saved === true;
+  }, function (error) {
+    // Not sent at all (a hook failed): it stays owed, and the next turn sends it again.
+    console.error('[TARVO] saveState:', error);
+    return false;
   });
 }
 
@@ -731,7 +832,10 @@ function saveState() {
 
 // Sends the state; afterwards the shared entries' levels are asked for again, since the
 // save may have changed them (an entry added or renamed, an exclusion, a refused level).
-function tarvoSaveNow() {
+// `said` (optional) is the toast of the change the save carries, shown once the program
+// answered that it is written; a save that is not written says so itself (the notice, or
+// the policy's refusal).
+function tarvoSaveNow(said) {
   if (!tarvoStateLoaded) return Promise.resolve(false);
   // After a failed load the page holds none of the stored shares: a save would write that
   // nothing is shared. It waits for a load that succeeds (the content area offers it).
@@ -739,18 +843,31 @@ function tarvoSaveNow() {
     console.error('[TARVO] saveState: not saved, the stored state could not be loaded');
     return Promise.resolve(false);
   }
-  var sent = JSON.stringify(window.tarvoStateForSave());
+  var out = window.tarvoStateForSave();
+  var sent = JSON.stringify(out);
+  var parts = tarvoSaveParts(out);
+  var number = ++tarvoSavesSent;
   // What this save sends the page knows from now on: once it is out again, the user took it out.
   tarvoRead = tarvoReadWithPage();
   return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent })).then(function (answer) {
+    // An owed save written at last: the toast takes the notice's place.
+    var madeGood = tarvoSaveWritten(number, parts);
+    if (typeof said === 'string') showToast(said);
+    else if (madeGood) showToast(t('toast_saved'));
     // The stored file was damaged (another program cut or broke it) and was set aside
     // before this save replaced it: the user learns where its text lies.
     if (answer && typeof answer.corrupt_copy === 'string') tarvoNotice({ message: t('state_damaged_set_aside'), detail: answer.corrupt_copy });
     return true;
   }, function (error) {
     var text = String(error);
-    if (text.indexOf('[POLICY]') >= 0) showToast(text, true);
-    else console.error('[TARVO] saveState:', text);
+    if (text.indexOf('[POLICY]') >= 0) {
+      // Written, less what the policy refused.
+      tarvoSaveWritten(number, parts);
+      showToast(text, true);
+    } else {
+      console.error('[TARVO] saveState:', text);
+      tarvoSaveFailed(number, error, parts);
+    }
     return false;
   }).then(function (saved) {
     return tarvoRefreshItemLevels().then(function () { return saved; });

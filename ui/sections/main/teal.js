@@ -212,7 +212,9 @@ function syncBackups() {
   var added = false;
   var fresh = null;
   var takenOut = function (path) { return tarvoReadKnows(path) || isExcludedPath(path); };
-  return Promise.resolve().then(function () {
+  // A save that did not reach the file goes again first (until one is written), so the
+  // reading below sees it.
+  return tarvoSendOwedSave().then(function () {
     fresh = tarvoAnswerCheck();
     return tarvoWithin(tarvoInvoke('load_state'));
   }).then(function (text) {

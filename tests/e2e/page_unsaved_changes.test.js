@@ -1,0 +1,248 @@
+// A change the main window could not save, in headless Chromium over the bridge shim with
+// the real commands, on Playwright's clock. When the save fails (another process holds the
+// state file's lock, the disk is full) or is given up (no answer within 20 s), the window says
+// what is not saved and why in its language, claims nothing as done, and sends the change
+// again at its next pass until the file holds it, with no further step of the user's, and
+// without losing what the program wrote to the file meanwhile. A toast that says a change was
+// made, Settings' "Gespeichert" among them, comes only once the save answered that it is
+// written. Pictures of the notice, light and dark, go to the build folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, animationsDone } from './bridge_shim.js';
+
+let appData, shim, browser, alpha, beta, report, backup;
+
+before(async () => {
+  appData = makeAppData();
+  // A write of the state file gives up on a lock held elsewhere after 300 ms, not 10 s.
+  appData.env.TARVO_SHIM_STATE_LOCK_WAIT_MS = '300';
+  alpha = join(appData.root, 'files', 'Alpha');
+  beta = join(appData.root, 'files', 'Beta');
+  backup = join(appData.root, 'files', 'Alpha_Backup');
+  for (const dir of [alpha, beta, backup]) mkdirSync(dir, { recursive: true });
+  report = join(alpha, 'bericht.txt');
+  writeFileSync(report, 'Zahlen');
+  ({ shim, browser } = await startPageSession(pageDir, appData));
+});
+
+after(() => stopPageSession({ browser, shim, appData }));
+
+const statePath = () => join(appData.appDir, 'tarvo-state.json');
+const stored = () => JSON.parse(readFileSync(statePath(), 'utf8'));
+const sharePaths = (s) => s.items.filter((i) => i.type !== 'project').map((i) => i.path);
+const projectPaths = (s) => s.items.find((i) => i.id === 'proj-1').folderPaths;
+
+// Two shared folders, Alpha green, and a project without folders, in language `sprache`.
+const sharedState = (sprache) => ({
+  items: [
+    { type: 'project', id: 'proj-1', name: 'Projekt', folderPaths: [], kiActive: true },
+    { type: 'folder', name: 'Alpha', path: alpha, kiActive: true },
+    { type: 'folder', name: 'Beta', path: beta, kiActive: true },
+  ],
+  permissions: { [alpha]: 'green' },
+  profile: { name: '', beruf: '', sprache },
+});
+
+// What the backup step records when it makes its folder: a shared entry at the teal level.
+function programAddsBackupFolder() {
+  const s = stored();
+  s.items.push({ name: 'Alpha_Backup', path: backup, kiActive: true, type: 'folder' });
+  s.permissions = { ...s.permissions, [backup]: 'teal' };
+  writeFileSync(statePath(), JSON.stringify(s, null, 2));
+}
+
+// Every toast the page shows from now on, in window.__toasts.
+function recordToasts(page) {
+  return page.evaluate(() => {
+    window.__toasts = [];
+    const shown = window.showToast;
+    window.showToast = (text, isError) => {
+      window.__toasts.push(String(text));
+      return shown(text, isError);
+    };
+  });
+}
+
+// Holds tarvo-state.lock from another process, as a Tarvo process that hangs does; resolves
+// to the function that lets it go.
+async function holdStateLock() {
+  const lock = join(appData.appDir, 'tarvo-state.lock');
+  writeFileSync(lock, '', { flag: 'a', mode: 0o600 });
+  const holder = spawn('flock', ['--exclusive', lock, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  await Promise.race([once(holder.stdout, 'data'), once(holder, 'exit').then(() => { throw new Error('flock ended'); })]);
+  return async () => {
+    holder.stdin.end();
+    await once(holder, 'exit');
+  };
+}
+
+// The page's save_state calls answered by `answer(route)` while `on()` says so; the others,
+// and every call after, reach the program.
+function routeSaves(page, on, answer) {
+  return page.route('**/__tarvo/call', (route) => {
+    const message = JSON.parse(route.request().postData() ?? '{}');
+    if (on() && message.op === 'core.invoke' && message.args?.command === 'save_state') return answer(route);
+    return route.continue();
+  });
+}
+
+// How a save fails, each in one language: start() makes saves fail from then on and resolves
+// to the function that lets them work again; `givenUp` when the page has to give the saves
+// up (its clock then runs past the 20 s); `title`, `hint` and `reason` are the notice's
+// lines, `saved` the toast once the change is written.
+const FAILURES = [
+  {
+    name: 'another Tarvo process holds the lock', sprache: 'Deutsch', lang: 'de',
+    start: () => holdStateLock(),
+    title: 'Nicht gespeichert: KI-Zugriff, Ordner im Tarvo, Projekte und Einstellungen',
+    hint: 'KI-Apps sehen noch den vorigen Stand. Tarvo versucht es alle paar Sekunden wieder, bis es klappt.',
+    reason: 'Ein anderer Tarvo-Prozess hält die Datei gesperrt (tarvo-state.lock), etwa ein KI-Server, der hängt. ' +
+      'Deshalb wurde nichts geschrieben.',
+    saved: 'Gespeichert',
+  },
+  {
+    name: 'the disk is full', sprache: 'English', lang: 'en',
+    start: async (page) => {
+      let failing = true;
+      // The program's answer when the disk (or the quota) is full.
+      await routeSaves(page, () => failing, (route) => route.fulfill({ contentType: 'application/json',
+        body: JSON.stringify({ ok: false, error: 'Konnte State nicht speichern: No space left on device' }) }));
+      return async () => { failing = false; };
+    },
+    title: 'Not saved: AI access, folders in Tarvo, projects, and settings',
+    hint: 'AI apps still see the previous state. Tarvo tries again every few seconds until it works.',
+    reason: 'The disk is full (or your storage quota is used up). So nothing was written.',
+    saved: 'Saved',
+  },
+  {
+    // Never answered: the page gives up after 20 s; the held calls never reach the program.
+    name: 'the save is given up', sprache: 'العربية', lang: 'ar', givenUp: true,
+    start: async (page) => {
+      let holding = true;
+      const held = [];
+      await routeSaves(page, () => holding, (route) => { held.push(route); });
+      return async () => {
+        holding = false;
+        await Promise.all(held.map((route) => route.abort()));
+      };
+    },
+    // (What the page puts into a sentence is isolated from its direction.)
+    title: 'لم يُحفظ: \u2068وصول الذكاء الاصطناعي والمجلدات في Tarvo والمشاريع والإعدادات\u2069',
+    hint: 'لا تزال تطبيقات الذكاء الاصطناعي ترى الحالة السابقة. يعيد Tarvo المحاولة كل بضع ثوانٍ حتى ينجح.',
+    reason: 'تم تجاوز المهلة الزمنية.',
+    saved: 'تم الحفظ',
+  },
+];
+
+// What the failures log, and the held calls Chromium reports aborted: nothing else may.
+const expected = (problem) => problem.startsWith('[TARVO] saveState:') || problem.startsWith('Failed to load resource');
+
+test('a change that could not be saved is said, and the next pass writes it with no further step of the user', async () => {
+  for (const failure of FAILURES) {
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState(failure.sprache), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    await recordToasts(page);
+    const release = await failure.start(page);
+
+    // A file set red, a share taken out, a folder put into a project, a name saved in
+    // Settings: each change's save fails.
+    await page.evaluate(({ report, beta, alpha }) => {
+      currentAmpelFilePath = report;
+      setAmpel('red');
+      removeItemFromTarvo(beta);
+      _addFolderToProj('proj-1', encodeURIComponent(alpha));
+      openPanel('settings');
+    }, { report, beta, alpha });
+    await page.waitForSelector('#pf-name');
+    await page.fill('#pf-name', 'Ada');
+    await page.click('#settings-save-btn');
+    // Three saves at once, the profile's half a second later (a held one is given up after 20 s).
+    await page.waitForFunction(() => window.__tarvoBridge.calls.filter((c) => c === 'save_state').length >= 3);
+    await page.clock.runFor(600);
+    await page.waitForFunction(() => window.__tarvoBridge.calls.filter((c) => c === 'save_state').length >= 4);
+    if (failure.givenUp) await page.clock.runFor(21000);
+    const notice = await page.waitForSelector('#save-notice');
+    const lines = () => notice.evaluate((bar) => ['.sn-title', '.sn-hint', '.sn-reason'].map((part) => bar.querySelector(part).textContent));
+    await page.waitForFunction((title) => document.querySelector('#save-notice .sn-title').textContent === title, failure.title)
+      .catch(async (error) => { throw new Error(`${failure.name}: the notice says ${JSON.stringify(await lines())}: ${error.message}`); });
+    assert.deepEqual(await lines(), [failure.title, failure.hint, failure.reason], failure.name);
+    assert.equal(await notice.getAttribute('role'), 'alert', failure.name);
+    // Nothing claims to be done, and the file every AI reads holds none of it.
+    assert.deepEqual(await page.evaluate(() => window.__toasts), [], failure.name);
+    const before = stored();
+    assert.deepEqual([before.permissions[report], sharePaths(before), projectPaths(before), before.profile.name],
+      [undefined, [alpha, beta], [], ''], failure.name);
+    for (const theme of ['hell', 'dunkel']) {
+      await page.evaluate((name) => window.TarvoUI.setTheme(name), theme);
+      await animationsDone(page);
+      await page.screenshot({ path: join(shotDir, `save-notice-${failure.lang}-${theme}.png`) });
+    }
+    if (failure.lang === 'ar') assert.equal(await notice.evaluate((bar) => getComputedStyle(bar).direction), 'rtl');
+
+    // Saves work again; the program adds its backup folder before the page's next pass.
+    await release();
+    programAddsBackupFolder();
+    await runClock(page, 3000);
+    await page.waitForFunction(() => !document.getElementById('save-notice'));
+    await bridgeIdle(page);
+    const after = stored();
+    assert.deepEqual([after.permissions[report], sharePaths(after), projectPaths(after), after.profile.name],
+      ['red', [alpha, backup], [alpha], 'Ada'], failure.name);
+    assert.equal(after.permissions[backup], 'teal', failure.name);
+    assert.deepEqual(await page.evaluate(() => window.__toasts), [failure.saved], failure.name);
+    assert.deepEqual(problems.filter((problem) => !expected(problem)), [], failure.name);
+    await page.close();
+  }
+});
+
+// Each change whose toast says it was made, with its save held back as on a slow machine:
+// no toast while the save is on its way, the change's own toast once it is written.
+test('a toast says a change was made only once its save answered that it is written', async () => {
+  const CHANGES = [
+    { name: 'a level chosen', make: `(currentAmpelFilePath = ${JSON.stringify(report)}, setAmpel('red'))`, toast: 'Gesperrt' },
+    { name: 'a share taken out', make: `removeItemFromTarvo(${JSON.stringify(beta)})`, toast: 'Ordner entfernt: Beta' },
+    { name: 'a folder put into a project', make: `_addFolderToProj('proj-1', ${JSON.stringify(encodeURIComponent(alpha))})`,
+      toast: 'Ordner hinzugefügt: Alpha' },
+    { name: 'a project created', prompt: 'Neu', make: 'createProject()', toast: 'Projekt erstellt: Neu' },
+    { name: 'a project deleted', make: 'deleteProject(\'proj-1\')', toast: 'Projekt gelöscht: Projekt' },
+    { name: 'the profile saved in Settings', settings: true, toast: 'Gespeichert' },
+    { name: 'the AI disconnected', make: 'disconnectKi()', toast: 'KI-Verbindung getrennt' },
+  ];
+  for (const change of CHANGES) {
+    const { page, problems } = await openMainPage(browser, shim, appData, { ...sharedState('Deutsch'), kiConnected: true,
+      connectedApps: ['Claude Desktop'] }, { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    await recordToasts(page);
+    await page.evaluate((name) => {
+      window.tarvoConfirm = () => Promise.resolve(true);
+      window.tarvoPrompt = () => Promise.resolve(name);
+    }, change.prompt ?? null);
+    let holding = true;
+    const held = [];
+    await routeSaves(page, () => holding, (route) => { held.push(route); });
+    if (change.settings) {
+      await page.evaluate(() => openPanel('settings'));
+      await page.waitForSelector('#pf-name');
+      await page.fill('#pf-name', 'Ada');
+      await page.click('#settings-save-btn');
+    } else {
+      await page.evaluate(`${change.make}; null`);
+    }
+    // Past scheduleSave's half second; the save is asked and held.
+    await page.clock.runFor(600);
+    await page.waitForFunction(() => window.__tarvoBridge.saving > 0);
+    assert.deepEqual(await page.evaluate(() => window.__toasts), [], `${change.name}: before the answer`);
+    holding = false;
+    await Promise.all(held.map((route) => route.continue()));
+    await page.waitForFunction((text) => window.__toasts.includes(text), change.toast);
+    await bridgeIdle(page);
+    assert.deepEqual(await page.evaluate(() => window.__toasts), [change.toast], change.name);
+    assert.deepEqual(problems, [], change.name);
+    await page.close();
+  }
+});
