@@ -21,7 +21,7 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
-//   tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin,
+//   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin,
 //   tarvoReadKnows,
 //   tarvoReadLearn, tarvoReadSuperseded, tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
@@ -53,6 +53,7 @@ window.loadState = tarvoHooked('loadState', loadState, true);
 window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = saveState;
 window.tarvoSendOwedSave = tarvoSendOwedSave;
+window.tarvoBetweenSaves = tarvoBetweenSaves;
 window.tarvoChangeRefused = tarvoChangeRefused;
 window.tarvoChangeWrite = tarvoChangeWrite;
 window.tarvoAnswerCheck = tarvoAnswerCheck;
@@ -822,12 +823,44 @@ function tarvoChangeRefused() {
   return true;
 }
 
+// ---- Changes of the disk whose records the program writes itself
+//
+// The window's rename writes what protects the new name into the state file itself (the
+// program carries the levels, exclusions and backup records before it renames, and lets
+// those of the old name go once it has), and the page then follows it in its own copy. A
+// save built from the page before it followed would bring the old name's levels back and,
+// since each save sends the exclusions whole, take the new name's away: such a change runs
+// only once every save sent before it is answered, and a save asked for while it runs is
+// built once it has settled, from the page as the change left it.
+var tarvoSavesOut = new Set();
+var tarvoSavesHeldBy = null;
+
+// Runs `change` (answering a promise) between saves as said above; answers what it answers.
+function tarvoBetweenSaves(change) {
+  var before = tarvoSavesHeldBy || Promise.resolve();
+  var run = before.then(function () { return Promise.all(Array.from(tarvoSavesOut)); }).then(function () { return change(); });
+  var held = run.then(function () {}, function () { /* the caller hears the failure from `run` */ });
+  tarvoSavesHeldBy = held;
+  held.then(function () { if (tarvoSavesHeldBy === held) tarvoSavesHeldBy = null; });
+  return run;
+}
+
 // The save inside the hooks of "saveState", counted as a change on its way to the file until
-// it is through (tarvoChangeWrite), also where a hook holds it back or takes it over.
+// it is through (tarvoChangeWrite), also where a hook holds it back or takes it over, or a
+// change of the disk holds it until it has settled (tarvoBetweenSaves).
 function saveState() {
   var self = this;
   var args = arguments;
-  return tarvoChangeWrite(function () { return tarvoHookedSave.apply(self, args); });
+  return tarvoChangeWrite(function () {
+    var send = function () {
+      var sent = Promise.resolve(tarvoHookedSave.apply(self, args));
+      var out = sent.then(function () {}, function () { /* its caller hears the failure from `sent` */ });
+      tarvoSavesOut.add(out);
+      out.then(function () { tarvoSavesOut.delete(out); });
+      return sent;
+    };
+    return tarvoSavesHeldBy ? tarvoSavesHeldBy.then(send) : send();
+  });
 }
 
 // Sends the state; afterwards the shared entries' levels are asked for again, since the
