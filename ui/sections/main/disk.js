@@ -212,9 +212,11 @@ function tarvoFolderIdOf(path) {
   }, function () { return null; });
 }
 
-// A path taken (back) into the app: it is no longer excluded.
+// A path taken (back) into the app: it is no longer excluded, also where the file excludes
+// it and the page never did (an AI's move carried the exclusion there).
 function tarvoTakeBackPath(path) {
   state.excluded = state.excluded.filter(function (entry) { return entry !== path; });
+  tarvoReadTakeBack(path);
 }
 
 function addFolderToTarvo() {
