@@ -4,7 +4,8 @@
 // it cannot (another Tarvo process holds the file's lock, the lock cannot be taken at all),
 // nothing is renamed and the failure toast says why in the program's own words; when it
 // can, the file holds the levels and exclusions under the new name and none under the old
-// one, also after the page's saves, one the page had sent before the rename among them.
+// one, also after the page's saves, one the page had sent before the rename among them; and
+// a level held for the new name never raises the item renamed to it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, rmdirSync, writeFileSync } from 'node:fs';
@@ -132,6 +133,26 @@ test('a rename that works leaves the new name protected in the file, whatever th
   await page.evaluate(() => saveState());
   await bridgeIdle(page);
   await expectProtected('after the page saved again');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A level stored for a name while nothing stood there (a file of that name deleted since)
+// does not raise the item renamed to it, neither in the file nor through the page's save.
+test('a level held for the new name does not raise the renamed item', async () => {
+  rmSync(share, { recursive: true, force: true });
+  writeUnder(share, 'alt.txt');
+  const { page, problems } = await openMainPage(browser, shim, appData, {
+    items: [{ type: 'folder', name: 'S', path: share, kiActive: true }],
+    permissions: { [share]: 'teal', [at('neu.txt')]: 'green' },
+  }, { clock: true, consoleErrors: true });
+  await bridgeIdle(page);
+  await renameTo(page, at('alt.txt'), 'neu.txt');
+  await page.evaluate(() => window.__renamed);
+  await bridgeIdle(page);
+  assert.equal(stored().permissions[at('neu.txt')], 'teal');
+  const [answer] = await page.evaluate((path) => tarvoInvoke('resolve_levels', { paths: [path] }), at('neu.txt'));
+  assert.equal(answer.level, 'teal');
   assert.deepEqual(problems, []);
   await page.close();
 });
