@@ -1,9 +1,9 @@
 // The records of tarvo-state.json that follow a moved or renamed file or folder: its
 // levels, its exclusions and its backup records, carried in a state tree that a writer
-// holds. Both who move items on the user's disk use them, the AI's move and rename
-// (tools_change/level_keys.h) and the window's rename (desktop/disk_commands.h), each
-// writing the records of the new place before anything moves there and letting the old
-// ones go once it has (core::edit_state_around). A key moves only when it is the moved
+// holds. The AI's move and rename (tools_change/level_keys.h) and the window's rename
+// (desktop/disk_commands.h) carry them alike, each writing the records of the new place
+// before anything moves there and letting the old ones go once it has
+// (core::edit_state_around). A key moves only when it is the moved
 // item's own key or lies below it as the resolver reads keys here, where names are
 // case-sensitive: a key stored in another case is another file's (S/red.txt is not
 // S/RED.TXT), and moving it would carry that file's level away. Shared items and projects

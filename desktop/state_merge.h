@@ -62,8 +62,8 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 // written list is the pages' one followed, in the stored order, by every stored element
 // whose identity neither the pages' list nor "lastRead" holds (a project by its "id"; a
 // folder or file, a root folder and a project's "folderPaths" entry by the path; an
-// exclusion by the place it names as the resolver compares it, core::
-// normalize_excluded_entry); each project of the pages gains so in its "folderPaths"
+// exclusion by the place it names as the resolver compares it,
+// core::normalize_excluded_entry); each project of the pages gains so in its "folderPaths"
 // against the same project of the file and of "lastRead". A path is compared as the pages
 // compare it: written on Windows (a drive letter, or any "\") in the form of
 // normalize_for_compare, else as written less its closing "/"s. "root_folders"

@@ -840,17 +840,19 @@ function tarvoChangeRefused() {
 // The window's rename writes what protects the new name into the state file itself (the
 // program carries the levels, exclusions and backup records before it renames, and lets
 // those of the old name go once it has), and the page then follows it in its own copy. A
-// save built from the page before it followed would bring the old name's levels back and,
-// since each save sends the exclusions whole, take the new name's away: such a change runs
-// only once every save sent before it is answered, and a save asked for while it runs is
-// built once it has settled, from the page as the change left it.
+// save built from the page before it followed would bring the old name's levels back, and
+// its levels win over the file's: such a change runs only once every save sent before it
+// is answered, and a save asked for while it runs is built once it has settled, from the
+// page as the change left it.
 var tarvoSavesOut = new Set();
 var tarvoSavesHeldBy = null;
 
 // Runs `change` (answering a promise) between saves as said above; answers what it answers.
 function tarvoBetweenSaves(change) {
   var before = tarvoSavesHeldBy || Promise.resolve();
-  var run = before.then(function () { return Promise.all(Array.from(tarvoSavesOut)); }).then(function () { return change(); });
+  var run = before.then(function () { return Promise.all(Array.from(tarvoSavesOut)); }).then(function () {
+    return change();
+  });
   var held = run.then(function () {}, function () { /* the caller hears the failure from `run` */ });
   tarvoSavesHeldBy = held;
   held.then(function () { if (tarvoSavesHeldBy === held) tarvoSavesHeldBy = null; });
