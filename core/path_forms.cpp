@@ -108,6 +108,16 @@ std::string uri_to_path(std::string_view text) {
   return to_nfc(percent_decode(text));
 }
 
+std::string recorded_form(std::string_view path) {
+  std::string form = normalize_path(path);
+  std::string out;
+  for (char c : form) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
 std::string normalize_excluded_entry(std::string_view entry) {
   std::string out = to_lower(normalize_path(entry));
   while (!out.empty() && out.back() == '/') out.pop_back();

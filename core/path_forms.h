@@ -42,6 +42,11 @@ std::string decode_path_argument(std::string_view text);
 // prefix test is exact) and comes back as "FILE:///x"; a plain path is only decoded.
 std::string uri_to_path(std::string_view text);
 
+// The form a backup copy and its original are recorded in: the normal form without empty
+// components, so that "S//a.txt" and "S/a.txt", which the system opens as one file, are
+// one original with one copy, and the copy is known as a copy by its plain spelling too.
+std::string recorded_form(std::string_view path);
+
 // The form of one entry of the state's `excluded` list as the resolver compares it:
 // the lower-case form of its normal form, with every trailing "/" removed. An empty
 // result means the entry is dropped (an empty text, or a lone "/").

@@ -3,9 +3,16 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <optional>
 #include <thread>
 
+#include "core/app_paths.h"
+#include "core/moved_records.h"
 #include "core/path_text.h"
+#include "core/resolver.h"
+#include "core/state_file.h"
+#include "core/state_records.h"
+#include "core/stored_keys.h"
 #include "desktop/file_browser.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
@@ -42,6 +49,42 @@ std::string_view own_name(std::string_view path) {
 bool valid_new_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
+}
+
+// The level the renamed item is to keep at its new name when no entry of its own moves
+// there: the level it had, where the new name would give it a laxer one (a level stored
+// for that name while nothing stood there); none where the new name gives it the same or
+// a stricter one, which then stands.
+std::optional<core::StoredLevel> level_kept_at(const core::Json& state, const std::string& from,
+                                               const std::string& to) {
+  core::StateSnapshot snapshot = core::state_snapshot_from_json(state);
+  core::fold_roundabout_keys(snapshot);
+  const core::StoredLevel had = core::resolve_permission(from, snapshot);
+  const core::StoredLevel there = core::resolve_permission(to, snapshot);
+  if (core::stricter_level(there, had) == there) return std::nullopt;
+  return had;
+}
+
+// The rename itself, with its retries while the entry is in use.
+Result<void> rename_with_retries(const std::string& old_path, const std::string& target, const Wait& wait) {
+  for (int attempt = 1;; ++attempt) {
+    platform::DiskStatus failed = platform::rename_no_replace(old_path, target);
+    if (!failed) return {};
+    if (failed->code == EEXIST) return Error(fmt::format("Ziel existiert bereits: {}", target));
+    if (failed->code != EBUSY) {
+      return Error(fmt::format("Umbenennen fehlgeschlagen: {}\nPfad: {}", failed->text, old_path));
+    }
+    if (attempt == kRenameAttempts) {
+      return Error(fmt::format(
+          "Umbenennen fehlgeschlagen: Die Datei/der Ordner wird von einem anderen Programm verwendet.\n"
+          "Bitte alle Programme schliessen die auf die Datei zugreifen und erneut versuchen.\n"
+          "Pfad: {}\n(OS-Fehler {}, {} Versuche)",
+          old_path, failed->code, kRenameAttempts));
+    }
+    log_line(fmt::format("[TARVO] Umbenennen fehlgeschlagen (Versuch {}/{}): {} — Retry in {}ms", attempt,
+                         kRenameAttempts, failed->text, kRenamePause.count()));
+    pause(wait, kRenamePause);
+  }
 }
 
 }  // namespace
@@ -81,24 +124,37 @@ Result<std::string> rename_on_disk(const std::string& old_path, const std::strin
   if (parent.empty()) return Error(std::string("Kein übergeordneter Ordner"));
   const std::string target = join_path(parent, new_name);
   if (platform::entry_exists(target)) return Error(fmt::format("Ziel existiert bereits: {}", target));
-  for (int attempt = 1;; ++attempt) {
-    platform::DiskStatus failed = platform::rename_no_replace(old_path, target);
-    if (!failed) break;
-    if (failed->code == EEXIST) return Error(fmt::format("Ziel existiert bereits: {}", target));
-    if (failed->code != EBUSY) {
-      return Error(fmt::format("Umbenennen fehlgeschlagen: {}\nPfad: {}", failed->text, old_path));
-    }
-    if (attempt == kRenameAttempts) {
-      return Error(fmt::format(
-          "Umbenennen fehlgeschlagen: Die Datei/der Ordner wird von einem anderen Programm verwendet.\n"
-          "Bitte alle Programme schliessen die auf die Datei zugreifen und erneut versuchen.\n"
-          "Pfad: {}\n(OS-Fehler {}, {} Versuche)",
-          old_path, failed->code, kRenameAttempts));
-    }
-    log_line(fmt::format("[TARVO] Umbenennen fehlgeschlagen (Versuch {}/{}): {} — Retry in {}ms", attempt,
-                         kRenameAttempts, failed->text, kRenamePause.count()));
-    pause(wait, kRenamePause);
+  // The records of the new place are written before anything is renamed, and those of the
+  // old place go only once it is: an AI never meets the item at its new name less
+  // protected than it was at its old one, whatever fails.
+  auto state_path = core::state_file_path_for_app();
+  if (!state_path) return Error(state_path.error());
+  core::StateEditTexts texts;
+  texts.read = "Konnte State nicht lesen: {}";
+  texts.parse = "State-Datei beschädigt: {}";
+  texts.write = "Konnte State nicht speichern: {}";
+  Result<void> renamed;
+  auto end = core::edit_state_around(
+      *state_path,
+      [&](core::Json& state) -> Result<void> {
+        core::carry_moved_records(state, {old_path, "", target, ""}, level_kept_at(state, old_path, target));
+        return {};
+      },
+      [&] {
+        renamed = rename_with_retries(old_path, target, wait);
+        return renamed ? core::DiskStep::kDone : core::DiskStep::kUndone;
+      },
+      texts);
+  if (!end) return Error(end.error());
+  // Records that stay where they were not wanted protect a place more than it needs,
+  // never less: said in the log, not to the user.
+  if (end->after_step_error && renamed) {
+    log_line(fmt::format("[TARVO] Eintraege fuer {} bleiben stehen: {}", old_path, *end->after_step_error));
+  } else if (end->after_step_error) {
+    log_line(fmt::format("[TARVO] Vorab geschriebene Eintraege fuer {} bleiben stehen: {}", target,
+                         *end->after_step_error));
   }
+  if (!renamed) return Error(renamed.error());
   log_line(fmt::format("[TARVO] Umbenannt: {} -> {}", old_path, target));
   return target;
 }

@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/app_secrets.h"
 #include "core/level.h"
+#include "core/path_forms.h"
 #include "core/path_text.h"
 #include "core/ui_language.h"
 #include "desktop/desktop_hooks.h"
@@ -260,6 +261,15 @@ std::optional<std::string> project_path_identity(const Json& entry) {
   return entry_form(entry.get_ref<const std::string&>());
 }
 
+// An exclusion by the place it names as the judge compares it (core/path_forms.h:
+// normalize_excluded_entry); none for an entry that is no text or names no place.
+std::optional<std::string> exclusion_identity(const Json& entry) {
+  if (!entry.is_string()) return std::nullopt;
+  std::string form = core::normalize_excluded_entry(entry.get_ref<const std::string&>());
+  if (form.empty()) return std::nullopt;
+  return form;
+}
+
 using Identity = std::optional<std::string> (*)(const Json&);
 
 std::set<std::string> identities(const Json* list, Identity identity) {
@@ -294,10 +304,11 @@ const Json* project_with_id(const Json* items, const std::string& id) {
 }
 
 // The merge against the pages' last read (`base`, the lists they last took in from the
-// file): for "items", each project's "folderPaths" and "root_folders", the pages' entries
-// in their form, then what the file gained since. A list the pages do not send is carried
-// over whole afterwards (carry_over); "root_folders" that their last read lacks is theirs
-// as sent, and "items" that it lacks is merged by the earlier rule (merge_project_folders).
+// file): for "items", each project's "folderPaths", "root_folders" and "excluded", the
+// pages' entries in their form, then what the file gained since. A list the pages do not
+// send is carried over whole afterwards (carry_over); "root_folders" and "excluded" that
+// their last read lacks are theirs as sent, and "items" that it lacks is merged by the
+// earlier rule (merge_project_folders).
 void merge_against_last_read(Json& page, const Json& stored, const Json& base) {
   const Json* stored_items = json_array(stored, "items");
   const Json* base_items = json_array(base, "items");
@@ -322,6 +333,14 @@ void merge_against_last_read(Json& page, const Json& stored, const Json& base) {
   Json* page_roots = json_array(page, "root_folders");
   if (stored_roots != nullptr && base_roots != nullptr && page_roots != nullptr) {
     keep_gained(*page_roots, *stored_roots, base_roots, root_identity);
+  }
+  // Another process excludes a place too: a move carries a moved file's exclusion to its new
+  // place, which the pages have not read.
+  const Json* stored_excluded = json_array(stored, "excluded");
+  const Json* base_excluded = json_array(base, "excluded");
+  Json* page_excluded = json_array(page, "excluded");
+  if (stored_excluded != nullptr && base_excluded != nullptr && page_excluded != nullptr) {
+    keep_gained(*page_excluded, *stored_excluded, base_excluded, exclusion_identity);
   }
 }
 

@@ -1,10 +1,10 @@
 // The save of the pages: their whole copy of the state comes in as JSON text and becomes
 // the new tarvo-state.json. The merge enforces the team policy's two switches on new
 // folders and changed levels, carries over the keys the pages do not own and merges levels
-// entry by entry. The shared entries, the projects' folder paths and the root folders are
-// merged against what the pages last read of the file (their member "lastRead"): what the
-// file gained since, from any process, is kept, what the user took out since stays out,
-// and an entry on both sides keeps the pages' form. A save without it (an older page)
+// entry by entry. The shared entries, the projects' folder paths, the root folders and the
+// excluded paths are merged against what the pages last read of the file (their member
+// "lastRead"): what the file gained since, from any process, is kept, what the user took
+// out since stays out, and an entry on both sides keeps the pages' form. A save without it (an older page)
 // keeps folder paths that other processes added to projects, except those the pages list
 // as taken out of the app in "removedPaths". Writes
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole;
@@ -57,14 +57,16 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 // Turns the pages' state `state_json` into the new state file at `path`.
 //
 // Its member "lastRead" (an object; of another kind it counts as absent) is never stored:
-// it holds the "items" and "root_folders" the pages last took in from the file. Where the
-// pages, the file and "lastRead" all hold the list, the written list is the pages' one
-// followed, in the stored order, by every stored element whose identity neither the
-// pages' list nor "lastRead" holds (a project by its "id"; a folder or file, a root folder
-// and a project's "folderPaths" entry by the path); each project of the pages gains so in
-// its "folderPaths" against the same project of the file and of "lastRead". A path is
-// compared as the pages compare it: written on Windows (a drive letter, or any "\") in the
-// form of normalize_for_compare, else as written less its closing "/"s. "root_folders"
+// it holds the "items", "root_folders" and "excluded" the pages last took in from the file
+// (or sent, or took back). Where the pages, the file and "lastRead" all hold the list, the
+// written list is the pages' one followed, in the stored order, by every stored element
+// whose identity neither the pages' list nor "lastRead" holds (a project by its "id"; a
+// folder or file, a root folder and a project's "folderPaths" entry by the path; an
+// exclusion by the place it names as the resolver compares it,
+// core::normalize_excluded_entry); each project of the pages gains so in its "folderPaths"
+// against the same project of the file and of "lastRead". A path is compared as the pages
+// compare it: written on Windows (a drive letter, or any "\") in the form of
+// normalize_for_compare, else as written less its closing "/"s. "root_folders"
 // that the pages do not send is carried over as stored. Without "lastRead", or with one
 // that lacks "items", the pages' "items" is kept as sent but for the projects'
 // "folderPaths", which gain every path of the same stored project that they lack

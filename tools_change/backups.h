@@ -5,7 +5,7 @@
 // "backup_marks" records copy -> {"device", "inode", "sha256"} of what was written, and
 // every copy (and a registered backup folder) gets the level "teal", while the resolver
 // keeps each recorded copy "red" for the AI. A move or rename carries both records with
-// the moved entry (carry_backups). Two places, both joined with "/":
+// the moved entry (core/moved_records.h: carry_backups). Two places, both joined with "/":
 //   - file mode (the file has its own "teal" entry): beside the original,
 //     /k/Angebot.docx -> /k/Angebot_Backup.docx;
 //   - folder mode (an ancestor F is "teal"): a sibling folder F_Backup of F, each folder
@@ -113,19 +113,6 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
 // core/backup_hook.h at start-up).
 Result<std::optional<std::string>> backup_before_change(const std::string& path, const platform::OpenedFile& opened,
                                                         const core::StateSnapshot& snapshot);
-
-// The backup records that follow a moved or renamed file or folder: every "backups" key
-// and value and every "backup_marks" key that is the old place or lies below it ("/"
-// right after it) now names the same place below the new one, compared in recorded form
-// and exactly (a sibling that merely begins with the same text stays). The old place is
-// known as `from`, as `real_from` (the same move in real paths, for records written
-// under those) and in its stored-key form (core/stored_keys.h); the new keys and values
-// are below the stored-key form of `real_to` (of `to` when it is empty), whatever
-// spelling the destination was given in, the shared items read from the state itself.
-// Changes the state tree the caller holds (move_file and rename_file write it around the
-// move, level_keys.h); true when something moved.
-bool carry_backups(core::Json& state, std::string_view from, std::string_view to, std::string_view real_from,
-                   std::string_view real_to);
 
 // The desktop command "restore_from_backup": copies the recorded backup of `original`
 // back over it. The key is the stored-key form of `original` (core/stored_keys.h); when

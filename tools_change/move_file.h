@@ -46,7 +46,7 @@ namespace tarvo::tools_change {
 // After the move the records of S go; when nothing of the item reached D (the refusals
 // and errors of the rename and of the copy before anything was copied) those of D are
 // taken back; when the copy stopped part-way both stay. When that last write fails, the
-// answer gets with_records_left's line (level_keys.h). The levels follow as carry_levels
+// answer gets with_records_left's line (level_keys.h). The levels follow as core::carry_levels
 // says: an item without an entry of its own keeps the level it inherited, stored under D.
 mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call);
 

@@ -37,7 +37,7 @@ namespace tarvo::tools_change {
 // When the write after the rename fails, the answer gets with_records_left's line.
 // The checks of the old name are made on the path as written and again where it really
 // lies (its folder opened, links followed); the rename is made on that opened folder and
-// never replaces. The levels follow as carry_levels says: an item without an entry of its
+// never replaces. The levels follow as core::carry_levels says: an item without an entry of its
 // own keeps the level it inherited, stored under the new name.
 mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call);
 

@@ -216,7 +216,7 @@ TEST_F(StateMergeTest, MergesTheOwnedListsAgainstTheLastRead) {
     const char* stored;     // the file's lists now
     const char* last_read;  // what the page last took in
     const char* page;       // the page's lists
-    const char* written;    // the lists written ("items", "root_folders")
+    const char* written;    // the lists written ("items", "root_folders", "excluded")
   };
   const Case cases[] = {
       {"a folder the file gained since is kept",
@@ -276,6 +276,23 @@ TEST_F(StateMergeTest, MergesTheOwnedListsAgainstTheLastRead) {
        R"({"items": [], "root_folders": [{"path": "/u/R"}]})",
        R"({"items": []})",
        R"({"items": [], "root_folders": [{"path": "/u/R"}, {"path": "/u/New"}]})"},
+      // An exclusion the program carried to a moved item's new place is one the file gained.
+      {"exclusions: gained kept, taken out kept out",
+       R"({"items": [], "excluded": ["/u/S/a/z.txt", "/u/S/c/z.txt", "/u/S/t.txt"]})",
+       R"({"items": [], "excluded": ["/u/S/a/z.txt", "/u/S/t.txt"]})",
+       R"({"items": [], "excluded": ["/u/S/a/z.txt"]})",
+       R"({"items": [], "excluded": ["/u/S/a/z.txt", "/u/S/c/z.txt"]})"},
+      // Exclusions are compared as the judge compares them: in lower case and normal form.
+      {"an exclusion on both sides keeps the page's form",
+       R"({"items": [], "excluded": ["/u/S/./X/", "/u/S/y"]})",
+       R"({"items": [], "excluded": ["/u/S/y"]})",
+       R"({"items": [], "excluded": ["/u/s/x"]})",
+       R"({"items": [], "excluded": ["/u/s/x"]})"},
+      {"exclusions the last read does not name are the page's as sent",
+       R"({"items": [], "excluded": ["/u/S/c/z.txt"]})",
+       R"({"items": []})",
+       R"({"items": [], "excluded": []})",
+       R"({"items": [], "excluded": []})"},
       // Elements without a path or id cannot be told apart: only the page's own are written.
       {"elements without an identity come only from the page",
        R"({"items": [{"type": "folder"}, {"type": "project", "id": ""}, {"type": "folder", "path": ""}, 7]})",

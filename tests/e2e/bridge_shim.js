@@ -1,13 +1,15 @@
 // Page tests in headless Chromium over the bridge shim: the shim serves a page folder
 // with the same window.__TARVO__ as the desktop app, backed by the real command handler
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
-// every page test; openMainPage() and standIn() for those of the main window.
+// every page test; openMainPage() and standIn() for those of the main window, and
+// recordToasts(), holdStateLock() and routeSaves() for those of its saves.
 //
 // The tests hold on a busy machine: they wait for states (a selector, a command's answer,
 // the bridge gone quiet, animations finished), never for fixed times, and drive the page's
 // timers with Playwright's clock (pauseClock, runClock). A wait fails only on a fault; its
 // limit grows with the machine's load (patience), so a loaded machine is slow, not red.
 import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { afterEach, beforeEach } from 'node:test';
@@ -392,6 +394,41 @@ export function standIn(page, answers) {
       return real(command, args);
     };
   }, answers);
+}
+
+// Every toast the page shows from now on, in window.__toasts.
+export function recordToasts(page) {
+  return page.evaluate(() => {
+    window.__toasts = [];
+    const shown = window.showToast;
+    window.showToast = (text, isError) => {
+      window.__toasts.push(String(text));
+      return shown(text, isError);
+    };
+  });
+}
+
+// Holds tarvo-state.lock of `appData` from another process, as a Tarvo process that hangs
+// does; resolves to the function that lets it go.
+export async function holdStateLock(appData) {
+  const lock = join(appData.appDir, 'tarvo-state.lock');
+  writeFileSync(lock, '', { flag: 'a', mode: 0o600 });
+  const holder = spawn('flock', ['--exclusive', lock, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  await Promise.race([once(holder.stdout, 'data'), once(holder, 'exit').then(() => { throw new Error('flock ended'); })]);
+  return async () => {
+    holder.stdin.end();
+    await once(holder, 'exit');
+  };
+}
+
+// The page's save_state calls answered by `answer(route)` while `on()` says so; the others,
+// and every call after, reach the program.
+export function routeSaves(page, on, answer) {
+  return page.route('**/__tarvo/call', (route) => {
+    const message = JSON.parse(route.request().postData() ?? '{}');
+    if (on() && message.op === 'core.invoke' && message.args?.command === 'save_state') return answer(route);
+    return route.continue();
+  });
 }
 
 // The characters of the visible text under `selector` that the page draws as the box of a

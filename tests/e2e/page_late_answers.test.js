@@ -4,8 +4,9 @@
 // the old state back, neither in the page nor, through the next save, in the state file,
 // nor shows a level or a pause the program no longer gives; and what the program added
 // meanwhile (a backup folder) is merged under the change, not lost with its answer. A save
-// between the program's write and the page's next reading keeps what the program added, and
-// leaves out what the user took out; a call that never answers holds no pass for ever.
+// between the program's write and the page's next reading keeps what the program added (an
+// exclusion among it), and leaves out what the user took out; a call that never answers
+// holds no pass for ever.
 // And while the stored state cannot be read: a language chosen meanwhile is the one stored
 // once it loads, and the protected files' drawer stores nothing and shows what it read.
 import { test, before, after } from 'node:test';
@@ -14,7 +15,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, storedWhen, eventsOpen,
-  animationsDone, closeQuietly } from './bridge_shim.js';
+  animationsDone, closeQuietly, standIn } from './bridge_shim.js';
 
 let appData, shim, browser, a, b, backup;
 
@@ -247,6 +248,48 @@ test('a path the user took out of a project stays out, and the program\'s later 
     assert.deepEqual(projectPaths(stored()), c.want, `${c.name}: the state file`);
     assert.equal(stored().permissions[a], 'red', c.name);
     assert.deepEqual(problems, [], c.name);
+    await page.close();
+  }
+});
+
+// An exclusion the program adds to the file (a move of an AI carries one to the moved
+// file's new place) stays through the page's saves, whether or not the page read the file
+// since; one the user takes back by sharing the path again goes.
+test('an exclusion the program added stays excluded through the page\'s saves, and sharing the path again takes it back', async () => {
+  const moved = join(a, 'neu', 'geheim.txt');
+  mkdirSync(join(a, 'neu'), { recursive: true });
+  writeFileSync(moved, 'x');
+  const programExcludes = () => {
+    const s = stored();
+    s.excluded = [...(s.excluded ?? []), moved];
+    writeFileSync(statePath(), JSON.stringify(s, null, 2));
+  };
+  const verdict = (page) => page.evaluate((path) => tarvoInvoke('resolve_levels', { paths: [path] }), moved)
+    .then(([answer]) => [answer.level, answer.level_reason ?? '']);
+  for (const readBetween of [false, true]) {
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState(), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    programExcludes();
+    if (readBetween) {
+      await runClock(page, 3000);
+      await page.waitForFunction(() => !tarvoBackupSyncBusy);
+    }
+    // A change of the user's, then the next passes and a save of the page's own.
+    await page.evaluate(`(currentAmpelFilePath = ${JSON.stringify(b)}, setAmpel('red'))`);
+    await runClock(page, 6000);
+    await page.evaluate(() => saveState());
+    await bridgeIdle(page);
+    const name = readBetween ? 'read between' : 'not read between';
+    assert.deepEqual([stored().excluded, stored().permissions[b]], [[moved], 'red'], name);
+    assert.deepEqual(await verdict(page), ['red', 'excluded'], name);
+    // Shared again by the user: no longer excluded, in the file and for an AI.
+    await standIn(page, { select_files: [moved] });
+    await page.evaluate(() => addFilesToTarvo());
+    await bridgeIdle(page);
+    assert.deepEqual(stored().excluded, [], name);
+    assert.ok(sharePaths(stored()).includes(moved), name);
+    assert.notDeepEqual(await verdict(page), ['red', 'excluded'], name);
+    assert.deepEqual(problems, [], name);
     await page.close();
   }
 });

@@ -8,12 +8,11 @@
 // written. Pictures of the notice, light and dark, go to the build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
-import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, animationsDone } from './bridge_shim.js';
+import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, animationsDone, recordToasts,
+  holdStateLock, routeSaves } from './bridge_shim.js';
 
 let appData, shim, browser, alpha, beta, report, backup;
 
@@ -56,41 +55,6 @@ function programAddsBackupFolder() {
   writeFileSync(statePath(), JSON.stringify(s, null, 2));
 }
 
-// Every toast the page shows from now on, in window.__toasts.
-function recordToasts(page) {
-  return page.evaluate(() => {
-    window.__toasts = [];
-    const shown = window.showToast;
-    window.showToast = (text, isError) => {
-      window.__toasts.push(String(text));
-      return shown(text, isError);
-    };
-  });
-}
-
-// Holds tarvo-state.lock from another process, as a Tarvo process that hangs does; resolves
-// to the function that lets it go.
-async function holdStateLock() {
-  const lock = join(appData.appDir, 'tarvo-state.lock');
-  writeFileSync(lock, '', { flag: 'a', mode: 0o600 });
-  const holder = spawn('flock', ['--exclusive', lock, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  await Promise.race([once(holder.stdout, 'data'), once(holder, 'exit').then(() => { throw new Error('flock ended'); })]);
-  return async () => {
-    holder.stdin.end();
-    await once(holder, 'exit');
-  };
-}
-
-// The page's save_state calls answered by `answer(route)` while `on()` says so; the others,
-// and every call after, reach the program.
-function routeSaves(page, on, answer) {
-  return page.route('**/__tarvo/call', (route) => {
-    const message = JSON.parse(route.request().postData() ?? '{}');
-    if (on() && message.op === 'core.invoke' && message.args?.command === 'save_state') return answer(route);
-    return route.continue();
-  });
-}
-
 // How a save fails, each in one language: start() makes saves fail from then on and resolves
 // to the function that lets them work again; `givenUp` when the page has to give the saves
 // up (its clock then runs past the 20 s); `title`, `hint` and `reason` are the notice's
@@ -98,7 +62,7 @@ function routeSaves(page, on, answer) {
 const FAILURES = [
   {
     name: 'another Tarvo process holds the lock', sprache: 'Deutsch', lang: 'de',
-    start: () => holdStateLock(),
+    start: () => holdStateLock(appData),
     title: 'Nicht gespeichert: KI-Zugriff, Ordner im Tarvo, Projekte und Einstellungen',
     hint: 'KI-Apps sehen noch den vorigen Stand. Tarvo versucht es alle paar Sekunden wieder, bis es klappt.',
     reason: 'Ein anderer Tarvo-Prozess hält die Datei gesperrt (tarvo-state.lock), etwa ein KI-Server, der hängt. ' +

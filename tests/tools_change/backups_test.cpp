@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/access_gates.h"
+#include "core/moved_records.h"
 #include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/state_file.h"
@@ -766,7 +767,7 @@ TEST_F(Backups, RecordsFollowAMovedFolderExactly) {
   const Json before = state_json();
 
   Json after = state_json();
-  ASSERT_TRUE(carry_backups(after, share + "/K", share + "/L", share + "/K", share + "/L"));
+  ASSERT_TRUE(core::carry_backups(after, share + "/K", share + "/L", share + "/K", share + "/L"));
   fs::rename(share + "/K", share + "/L");
   ASSERT_OK(core::write_state_file(state_path(), after));
   EXPECT_EQ(after["backups"], Json({{share + "/L/a.txt", share + "/L/a_Backup.txt"},

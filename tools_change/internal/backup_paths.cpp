@@ -84,16 +84,6 @@ std::optional<TealSource> find_teal_source(std::string_view path, const core::Pe
   return std::nullopt;
 }
 
-std::string recorded_form(std::string_view path) {
-  std::string form = core::normalize_path(path);
-  std::string out;
-  for (char c : form) {
-    if (c == '/' && !out.empty() && out.back() == '/') continue;
-    out += c;
-  }
-  return out;
-}
-
 bool is_backup_of(const std::string& copy, const std::string& path) {
   const std::string normal = recorded_form(path);
   const std::string wanted = recorded_form(copy);

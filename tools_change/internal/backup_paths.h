@@ -1,8 +1,8 @@
 // Where a backup copy goes, worked out on the path text alone: the parent, leaf and join
 // rules of the backups (paths as written, "/" separators), the folder-mode place of a copy
 // with the levels to walk to it, the teal source a path takes its mode from, and the form
-// copies and originals are recorded in. Nothing here touches the disk or the state file;
-// the public path functions of backups.h are defined beside these.
+// copies and originals are recorded in (core/path_forms.h). Nothing here touches the disk
+// or the state file; the public path functions of backups.h are defined beside these.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/path_forms.h"
 #include "core/resolver.h"
 
 namespace tarvo::tools_change::internal {
@@ -51,10 +52,9 @@ struct TealSource {
 
 std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions);
 
-// The form a copy and its original are recorded in: the normal form without empty
-// levels, so that "S//a.txt" and "S/a.txt", which the system opens as one file, are one
-// original with one copy, and the copy is known as a copy by its plain spelling too.
-std::string recorded_form(std::string_view path);
+// The form a copy and its original are recorded in is core's, as the records also follow
+// a move that the window makes.
+using core::recorded_form;
 
 // Whether `copy` is the backup this very file gets: beside it, or in the backup folder of
 // one of its folders. The state keys backups by the lower-cased path, and on this system

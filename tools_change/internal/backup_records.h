@@ -1,8 +1,8 @@
 // The backup records in tarvo-state.json: "backups" (original -> copy, both in recorded
 // form), "backup_marks" (copy -> the identity and digest of what was written) and the
 // backup folder registered as a shared folder of its own. Whether a copy or a folder is
-// one this system made is read from these records. carry_backups (backups.h) is defined
-// beside them.
+// one this system made is read from these records. How they follow a moved item is
+// core's (core/moved_records.h: carry_backups).
 #pragma once
 
 #include <cstdint>

@@ -212,9 +212,11 @@ function tarvoFolderIdOf(path) {
   }, function () { return null; });
 }
 
-// A path taken (back) into the app: it is no longer excluded.
+// A path taken (back) into the app: it is no longer excluded, also where the file excludes
+// it and the page never did (an AI's move carried the exclusion there).
 function tarvoTakeBackPath(path) {
   state.excluded = state.excluded.filter(function (entry) { return entry !== path; });
+  tarvoReadTakeBack(path);
 }
 
 function addFolderToTarvo() {
@@ -402,8 +404,9 @@ function tarvoFollowRename(from, to) {
   var follow = function (path) { var moved = tarvoRenamedPath(path, from, to); return moved === null ? path : moved; };
   var toName = tarvoNameOfPath(to);
   // The item, everything stored for the renamed entry and below it, and the projects'
-  // paths follow it: a red file inside a renamed folder stays red under its new path.
-  // The old paths are ones the page knows and no longer holds: the save leaves them out.
+  // paths follow it, as the program carried them in the stored state: a red file inside a
+  // renamed folder stays red under its new path. The old paths are ones the page knows and
+  // no longer holds: the save leaves them out.
   state.items.forEach(function (item) {
     if (!item) return;
     if (item.type === 'project') {
@@ -413,12 +416,19 @@ function tarvoFollowRename(from, to) {
       item.path = follow(item.path);
     }
   });
-  var permissions = {};
+  // A moved level wins over one the page held at its new path. Where the renamed entry had
+  // no level of its own, the one the program gave its new name stands (the level it had,
+  // where a level the page holds for that name would give it a laxer one): the page leaves
+  // that name out, so its save does not write over it.
+  var own = Object.keys(state.permissions).some(function (key) { return tarvoSameLevelKey(key, from); });
+  var kept = {};
+  var moved = {};
   Object.keys(state.permissions).forEach(function (key) {
-    var moved = tarvoSameLevelKey(key, from) ? to : tarvoRenamedPath(key, from, to);
-    permissions[moved === null ? key : moved] = state.permissions[key];
+    var target = tarvoSameLevelKey(key, from) ? to : tarvoRenamedPath(key, from, to);
+    if (target !== null) moved[target] = state.permissions[key];
+    else if (own || !tarvoSameLevelKey(key, to)) kept[key] = state.permissions[key];
   });
-  state.permissions = permissions;
+  state.permissions = Object.assign(kept, moved);
   state.excluded = state.excluded.map(follow);
   var cache = {};
   Object.keys(state.dirCache).forEach(function (key) {
@@ -432,8 +442,11 @@ function tarvoFollowRename(from, to) {
   state.dirCache = cache;
 }
 
-// The stored levels, exclusions and project members follow the new name, so the save
-// stores the rename too.
+// The program renames only once the stored state protects the new name (it carries the
+// levels, exclusions and backup records itself), and renames nothing when it cannot write
+// them: the failure toast then says why. The page follows the rename between saves
+// (tarvoBetweenSaves), so no save it built before brings the old state back, and its save
+// afterwards stores the shared entries and projects that follow the new name too.
 function _renameItem(encodedPath) {
   if (tarvoChangeRefused()) return Promise.resolve(false);
   var oldPath = decodeURIComponent(encodedPath);
@@ -441,19 +454,22 @@ function _renameItem(encodedPath) {
   return tarvoPrompt({ message: t('confirm_rename'), defaultValue: oldName }).then(function (newName) {
     closeContextMenu();
     if (!newName || newName === oldName) return null;
-    return tarvoInvoke('rename_on_disk', { oldPath: oldPath, newName: newName }).then(function (answered) {
-      var fresh = String(answered);
-      var renamedShare = state.items.find(function (item) { return item && item.type !== 'project' && item.path === oldPath; });
-      var shownName = renamedShare ? renamedShare.name : null;
-      tarvoFollowRename(oldPath, fresh);
-      var freshName = tarvoNameOfPath(fresh);
-      // A view inside a renamed shared folder keeps showing it under its new name.
-      var v = state.currentPath;
-      if (shownName !== null && v[0] === 'Tarvo' && v.length > 1 && v[1] === shownName) {
-        state.currentPath = ['Tarvo', freshName].concat(v.slice(2));
-      }
+    return tarvoBetweenSaves(function () {
+      return tarvoInvoke('rename_on_disk', { oldPath: oldPath, newName: newName }).then(function (answered) {
+        var fresh = String(answered);
+        var renamedShare = state.items.find(function (item) { return item && item.type !== 'project' && item.path === oldPath; });
+        var shownName = renamedShare ? renamedShare.name : null;
+        tarvoFollowRename(oldPath, fresh);
+        // A view inside a renamed shared folder keeps showing it under its new name.
+        var v = state.currentPath;
+        if (shownName !== null && v[0] === 'Tarvo' && v.length > 1 && v[1] === shownName) {
+          state.currentPath = ['Tarvo', tarvoNameOfPath(fresh)].concat(v.slice(2));
+        }
+        return fresh;
+      });
+    }).then(function (fresh) {
       renderAll();
-      showToast(t('toast_renamed', freshName));
+      showToast(t('toast_renamed', tarvoNameOfPath(fresh)));
       // Levels asked for in the meantime were the program's for the old paths: the view's
       // levels are read again once the new ones are stored.
       return Promise.resolve(saveState()).then(function (saved) {

@@ -21,10 +21,9 @@
 //   tarvoRefreshItemLevels, tarvoRefreshShownLevels, setAmpel, resolveRealPath,
 //   getCurrentEntries, tarvoFilterEntries, tarvoGrabScroll, tarvoApplyScroll,
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
-//   tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck, tarvoAskAfterChanges, tarvoWithin,
-//   tarvoReadKnows,
-//   tarvoReadLearn, tarvoReadSuperseded, tarvoStateLoaded, tarvoStateLoadError,
-//   TARVO_PROJECT_PREFIX.
+//   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck,
+//   tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows, tarvoReadLearn, tarvoReadSuperseded,
+//   tarvoReadTakeBack, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -53,6 +52,7 @@ window.loadState = tarvoHooked('loadState', loadState, true);
 window.tarvoStateForSave = tarvoHooked('tarvoStateForSave', tarvoStateForSave);
 window.saveState = saveState;
 window.tarvoSendOwedSave = tarvoSendOwedSave;
+window.tarvoBetweenSaves = tarvoBetweenSaves;
 window.tarvoChangeRefused = tarvoChangeRefused;
 window.tarvoChangeWrite = tarvoChangeWrite;
 window.tarvoAnswerCheck = tarvoAnswerCheck;
@@ -61,6 +61,7 @@ window.tarvoWithin = tarvoWithin;
 window.tarvoReadKnows = tarvoReadKnows;
 window.tarvoReadLearn = tarvoReadLearn;
 window.tarvoReadSuperseded = tarvoReadSuperseded;
+window.tarvoReadTakeBack = tarvoReadTakeBack;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
@@ -202,18 +203,22 @@ function tarvoAskAfterChanges(ask) {
   });
 }
 
-// ---- What the page last read of the shared entries and projects
+// ---- What the page last read of the shared entries, projects and exclusions
 //
 // The program keeps what the state file gained since the page last read it (a backup
-// folder the backup step registered, a path added to a project) and leaves out what the
-// page no longer holds of what it read: each save sends that reading along ("lastRead").
+// folder the backup step registered, a path added to a project, an exclusion an AI's move
+// carried to the moved file's new place) and leaves out what the page no longer holds of
+// what it read: each save sends that reading along ("lastRead").
 // The page knows an entry once it read it from the file, took it in, or sent it; an entry
 // it knows and no longer holds, the user took out. A reading of the file that no change of
 // the page is newer than supersedes what the page knew: what the file no longer holds is
 // forgotten, so a path the user took out and the program adds again later is the
 // program's again. Shared entries are known by path, a project's paths by its id and path;
-// paths are compared as the program's merge compares them (tarvoEntryForm).
-var tarvoRead = { entries: new Map(), projects: new Map() };
+// paths are compared as the program's merge compares them (tarvoEntryForm). Exclusions are
+// known by their text (the program compares them as its judge does); the page also knows
+// the paths the user took back into the app, whose exclusion the file may hold though the
+// page never did.
+var tarvoRead = { entries: new Map(), projects: new Map(), excluded: new Set() };
 
 // The form in which the page and the program's merge tell two entries apart: a path written
 // on Windows in any case and with either separator, any other path exactly, less its
@@ -250,14 +255,15 @@ function tarvoKnowItems(known, items) {
 
 // What the page knows now: what it read, and what it holds.
 function tarvoReadWithPage() {
-  var known = { entries: new Map(tarvoRead.entries), projects: new Map() };
+  var known = { entries: new Map(tarvoRead.entries), projects: new Map(), excluded: new Set(tarvoRead.excluded) };
   tarvoRead.projects.forEach(function (paths, id) { known.projects.set(id, new Map(paths)); });
+  tarvoTextList(state.excluded).forEach(function (path) { known.excluded.add(path); });
   return tarvoKnowItems(known, state.items);
 }
 
-// What loadState read: the page knows exactly the file's entries and projects.
-function tarvoReadTake(items) {
-  tarvoRead = tarvoKnowItems({ entries: new Map(), projects: new Map() }, items);
+// What loadState read: the page knows exactly the file's entries, projects and exclusions.
+function tarvoReadTake(items, excluded) {
+  tarvoRead = tarvoKnowItems({ entries: new Map(), projects: new Map(), excluded: new Set(tarvoTextList(excluded)) }, items);
 }
 
 // Whether the page knows `path`: as a shared entry, or with `projectId` as a path of that
@@ -276,11 +282,12 @@ function tarvoReadLearn(path, projectId) {
   tarvoWrittenStale = true;
 }
 
-// `items` of a reading that no change of the page is newer than: what the page knew or
-// holds stays known where the file holds it; the rest is forgotten.
-function tarvoReadSuperseded(items) {
+// `items` and `excluded` of a reading that no change of the page is newer than: what the
+// page knew or holds stays known where the file holds it; the rest is forgotten.
+function tarvoReadSuperseded(items, excluded) {
   var known = tarvoReadWithPage();
-  var kept = { entries: new Map(), projects: new Map() };
+  var kept = { entries: new Map(), projects: new Map(), excluded: new Set() };
+  tarvoTextList(excluded).forEach(function (path) { if (known.excluded.has(path)) kept.excluded.add(path); });
   (Array.isArray(items) ? items : []).forEach(function (item) {
     if (!item || typeof item !== 'object') return;
     if (item.type !== 'project') {
@@ -299,6 +306,12 @@ function tarvoReadSuperseded(items) {
   // What the page took in from the file is no change of the user's (unless a save is owed,
   // whose parts the page still holds unwritten).
   if (tarvoWrittenStale && !tarvoSaveOwed) tarvoTakeWritten(tarvoSaveParts(window.tarvoStateForSave()));
+}
+
+// The user took `path` back into the app: an exclusion of it that the file holds is one the
+// page knows, so its save leaves it out.
+function tarvoReadTakeBack(path) {
+  tarvoRead.excluded.add(path);
 }
 
 // The page's last reading as the save sends it: every shared entry and project path it
@@ -636,7 +649,7 @@ function loadState() {
     if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
     // As read, before any entry follows its folder to a new path: the old path then counts
     // as taken out by the page, and the save leaves it out.
-    tarvoReadTake(saved.items);
+    tarvoReadTake(saved.items, saved.excluded);
     var items = [];
     (Array.isArray(saved.items) ? saved.items : []).forEach(function (item) {
       if (!item || typeof item !== 'object') return;
@@ -803,7 +816,7 @@ function tarvoStateForSave() {
     out[key] = state[key];
   });
   out.firstStart = false;
-  out.lastRead = { items: tarvoReadList() };
+  out.lastRead = { items: tarvoReadList(), excluded: Array.from(tarvoReadWithPage().excluded) };
   return out;
 }
 
@@ -822,12 +835,46 @@ function tarvoChangeRefused() {
   return true;
 }
 
+// ---- Changes of the disk whose records the program writes itself
+//
+// The window's rename writes what protects the new name into the state file itself (the
+// program carries the levels, exclusions and backup records before it renames, and lets
+// those of the old name go once it has), and the page then follows it in its own copy. A
+// save built from the page before it followed would bring the old name's levels back, and
+// its levels win over the file's: such a change runs only once every save sent before it
+// is answered, and a save asked for while it runs is built once it has settled, from the
+// page as the change left it.
+var tarvoSavesOut = new Set();
+var tarvoSavesHeldBy = null;
+
+// Runs `change` (answering a promise) between saves as said above; answers what it answers.
+function tarvoBetweenSaves(change) {
+  var before = tarvoSavesHeldBy || Promise.resolve();
+  var run = before.then(function () { return Promise.all(Array.from(tarvoSavesOut)); }).then(function () {
+    return change();
+  });
+  var held = run.then(function () {}, function () { /* the caller hears the failure from `run` */ });
+  tarvoSavesHeldBy = held;
+  held.then(function () { if (tarvoSavesHeldBy === held) tarvoSavesHeldBy = null; });
+  return run;
+}
+
 // The save inside the hooks of "saveState", counted as a change on its way to the file until
-// it is through (tarvoChangeWrite), also where a hook holds it back or takes it over.
+// it is through (tarvoChangeWrite), also where a hook holds it back or takes it over, or a
+// change of the disk holds it until it has settled (tarvoBetweenSaves).
 function saveState() {
   var self = this;
   var args = arguments;
-  return tarvoChangeWrite(function () { return tarvoHookedSave.apply(self, args); });
+  return tarvoChangeWrite(function () {
+    var send = function () {
+      var sent = Promise.resolve(tarvoHookedSave.apply(self, args));
+      var out = sent.then(function () {}, function () { /* its caller hears the failure from `sent` */ });
+      tarvoSavesOut.add(out);
+      out.then(function () { tarvoSavesOut.delete(out); });
+      return sent;
+    };
+    return tarvoSavesHeldBy ? tarvoSavesHeldBy.then(send) : send();
+  });
 }
 
 // Sends the state; afterwards the shared entries' levels are asked for again, since the

@@ -263,7 +263,7 @@ function syncBackups() {
           added = true;
         });
       });
-      if (fresh()) tarvoReadSuperseded(stored);
+      if (fresh()) tarvoReadSuperseded(stored, saved.excluded);
       if (added) renderAll();
     });
   }).catch(function (error) {
