@@ -39,7 +39,12 @@ struct MadeCopy {
 
 using Opening = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure>;
 
-Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& snapshot, std::optional<MadeCopy>& made) {
+// `looks`: how often a name found free but taken when the file is created is looked at
+// again. A copy that another writer is filling (outside the hold, through a scratch file
+// renamed over it) can be missed by the open between its two names and be there again
+// when this call creates.
+Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& snapshot, std::optional<MadeCopy>& made,
+                     int looks = 3) {
   // The answer to an existing name that is refused; nothing when the name is free.
   using Refused = std::optional<Opening>;
   const auto not_a_copy = [&]() -> Refused { return taken(copy_path); };
@@ -71,6 +76,7 @@ Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& sn
       core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
   auto file = platform::create_file_in(*folder, name);
+  if (!file && file.error_kind() == ErrorKind::kExists && looks > 1) return open_or_make(copy_path, snapshot, made, looks - 1);
   if (!file) return failure(file.failure(), copy_path);
   made.emplace(MadeCopy{std::move(*folder), name});
   return std::move(*file);
