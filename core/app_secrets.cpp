@@ -35,10 +35,12 @@ std::string_view without_blanks(std::string_view text) {
 // Where the sign stands that joins an argument's value to its name (npos for none): its
 // first "=", or, for an option, a ":" right after its name and before any "="
 // ("--password:V" and "-p:Password=V", as .NET's and MSBuild's command lines take an
-// option's value), so that an option is judged alike whichever sign joins its value. The
-// ":" of what is no option ("C:\x", "https://h", "Authorization: x", "-1:30") joins
-// nothing, nor that of curl's short options joined to their value, which holds it
-// ("-HName: v", "-ualice:pw").
+// option's value, and "/password:V", "/p:Password=V" as Windows programs write their
+// options), so that an option is judged alike whichever sign joins its value. The ":" of
+// what is no option ("C:\x", "https://h", "Authorization: x", "-1:30", a path
+// "/home/u/a:b") joins nothing, nor that of curl's short options joined to their value,
+// which holds it ("-HName: v", "-ualice:pw"), nor, after a "/" name, one followed by a
+// "/": that is a pair of paths, as docker's "-v /keys:/keys" takes it.
 size_t value_joint(std::string_view arg) {
   const size_t joint = arg.find_first_of("=:");
   if (joint == std::string_view::npos || arg[joint] == '=') return joint;
@@ -47,6 +49,8 @@ size_t value_joint(std::string_view arg) {
   if (name.starts_with("--")) {
     name.remove_prefix(2);
   } else if (name.starts_with("-")) {
+    name.remove_prefix(1);
+  } else if (name.starts_with("/") && arg.substr(joint + 1, 1) != "/") {
     name.remove_prefix(1);
   } else {
     name = {};
@@ -79,11 +83,26 @@ bool is_credential_name(std::string_view name) {
 bool is_credential_option_name(std::string_view name) {
   name = without_blanks(name);
   if (is_secret_env_name(name)) return true;
+  if (name.starts_with("/")) name.remove_prefix(1);
   while (name.starts_with("-")) name.remove_prefix(1);
   return is_credential_name(name);
 }
 
+// The option of an argument that is an option and the ":" that joins its value, with
+// nothing after it ("--password:", "/password:"): such an option takes its value from the
+// next argument, as PowerShell reads "-Password: V". Nothing for any other argument.
+std::optional<std::string_view> option_before_lone_colon(std::string_view arg) {
+  const size_t joint = value_joint(arg);
+  if (joint == std::string_view::npos || arg[joint] != ':' || joint + 1 != arg.size()) return std::nullopt;
+  return arg.substr(0, joint);
+}
+
+// Whether the next argument is the value of `arg` by rule 1: a secret-looking option
+// without its value ("--token"), or one whose ":" ends it ("--password:").
 bool is_secret_option(std::string_view arg) {
+  if (const std::optional<std::string_view> option = option_before_lone_colon(arg)) {
+    return is_credential_option_name(*option);
+  }
   return arg.starts_with("-") && value_joint(arg) == std::string_view::npos && is_credential_option_name(arg);
 }
 
@@ -276,8 +295,10 @@ std::optional<size_t> credential_header_value_start(std::string_view arg) {
 constexpr std::string_view kUserOptions[] = {"-u",     "--user",      "-U",     "--proxy-user",
                                              "--cert", "--proxy-cert", "--auth", "--basic-auth"};
 
+// Whether `arg` is one of them, also with the ":" that ends it ("--user:").
 bool is_user_option(std::string_view arg) {
-  return std::find(std::begin(kUserOptions), std::end(kUserOptions), arg) != std::end(kUserOptions);
+  const std::string_view option = option_before_lone_colon(arg).value_or(arg);
+  return std::find(std::begin(kUserOptions), std::end(kUserOptions), option) != std::end(kUserOptions);
 }
 
 bool is_digits(std::string_view text) {
@@ -601,6 +622,8 @@ std::vector<SecretSpan> inner_spans(std::string_view arg, bool nested) {
 // `nested`.
 SecretPart lone_part(std::string_view arg, bool json, bool nested) {
   if (arg.starts_with(kSealedPrefix)) return SecretPart::kWhole;
+  // Its value is the next argument; the option itself stays in view, as "--token" does.
+  if (option_before_lone_colon(arg)) return SecretPart::kNone;
   if (json) {
     if (auto spans = json_secret_spans(arg)) return spans->empty() ? SecretPart::kNone : SecretPart::kJsonTexts;
   }

@@ -8,7 +8,7 @@
 // A secret argument is, by the first rule that fits:
 //   1. the argument right after a secret-looking option without "=" that holds no secret
 //      of its own by the rules below ("--token", "abc"; "--cookie", "s=1"; not after
-//      "-HX-Api-Key: k");
+//      "-HX-Api-Key: k"), or after one whose ":" ends it ("--password:", "pw");
 //   2. an argument that is already sealed (beginning "enc:v1:");
 //   3. a JSON object or array, as the whole argument or after the "=" of a name that is
 //      no credential name ("--headers={…}"), as the strict JSON reader reads it: its
@@ -100,14 +100,20 @@
 // "--pat" name credentials as "DB_PW" does, joined to their value or apart from it
 // (rules 1 and 6 alike), and "--auth", "--bearer", "--credentials" and curl's
 // "--oauth2-bearer" by their words. An option's value may be joined to it by ":" as by
-// "=" (.NET's and MSBuild's "--password:V", "-p:Password=V"): wherever the rules say "="
-// after an option, a ":" right after its name and before any "=" counts alike
-// ("--password:V" as "--password=V", "--auth:alice:pw", "--header:Authorization: …"),
-// and such an option waits for no value. Nowhere else does a ":" join a value: not in
-// what is no option ("C:\x", an address, "Authorization: …"), not after what is no
-// option's name ("-1:30"), not in curl's joined "-H…" and "-u…" ("-HX-Api-Key:k"); and
-// after a name that names no credential ("--port:8080", "--header:X-Trace") the value is
-// judged as after "=". A header's name holds only letters, digits, "-" and "_".
+// "=" (.NET's and MSBuild's "--password:V", "-p:Password=V", and Windows programs'
+// options after a "/", "/password:V", "/p:Password=V"): wherever the rules say "=" after
+// an option, a ":" right after its name and before any "=" counts alike ("--password:V"
+// and "/password:V" as "--password=V", "--auth:alice:pw", "--header:Authorization: …"),
+// and such an option waits for no value, unless nothing follows its ":": then, as
+// PowerShell reads "-Password: V", the next argument is its value by rules 1 and 9
+// ("--password:", "pw"; "--user:", "alice:pw") and the option stays in view. A "/"
+// makes an option only so: "/password" alone may be a path. Nowhere else does a ":" join
+// a value: not in what is no option ("C:\x", an address, "Authorization: …", a path
+// "/home/u/a:b"), not after what is no option's name ("-1:30"), not before a "/" after a
+// "/" name (a pair of paths, docker's "-v /keys:/keys:ro"), not in curl's joined "-H…"
+// and "-u…" ("-HX-Api-Key:k", "-u:"); and after a name that names no credential
+// ("--port:8080", "--header:X-Trace", "/p:V") the value is judged as after "=". A
+// header's name holds only letters, digits, "-" and "_".
 // A plain name holds none of "?", "&", ";", "#" and "://", so an address's query and a
 // connection string go by rule 11 value by value. Credentials after a scheme are the word Bearer,
 // Basic or Token in any case, one or more blanks, then one token without blanks and

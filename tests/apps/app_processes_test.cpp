@@ -325,6 +325,11 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"--header:Authorization: Bearer tok-109", "--header:Authorization: ********"},
       {"--port:8080", "--port:8080"},
       {"--header:X-Trace", "--header:X-Trace"},
+      // A Windows program's "/" option joined by ":", and an option whose ":" ends it,
+      // with its value apart.
+      {"/password:pw-111", "********"},
+      {"--password:", "--password:"},
+      {"pw-113", "********"},
   };
   std::vector<std::string> given;
   std::string shown;

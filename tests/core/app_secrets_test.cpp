@@ -284,6 +284,31 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
       {"curl's joined short options keep their colon",
        {"-HX-Api-Key:k", "-HX-Api-Key:enc:v1:AAAA", "-ualice:pw", "-Upassword:x"},
        {P::kHeaderValue, P::kHeaderValue, P::kInner, P::kInner}},
+      // An option whose ":" ends it takes the next argument as its value, as PowerShell
+      // reads "-Password: V"; so does a user option, which keeps its user.
+      {"a credential option's colon with nothing after it",
+       {"--password:", "pw", "x", "--api-key:", "--verbose", "/password:", "pw", "--auth:", "alice:pw", "--user:",
+        "alice:pw"},
+       {P::kNone, P::kWhole, P::kNone, P::kNone, P::kWhole, P::kNone, P::kWhole, P::kNone, P::kUserPassword, P::kNone,
+        P::kUserPassword}},
+      // curl's "-u:" is an empty user and password, and ":" after a name that names no
+      // credential waits for nothing secret.
+      {"a colon with nothing after it that waits for no secret", {"-u:", "alice:pw", "--port:", "8080"},
+       {P::kInner, P::kNone, P::kNone, P::kNone}},
+      // Windows programs write an option with "/" and join its value by ":", under the
+      // same names as "--name:V".
+      {"a credential option written with a slash",
+       {"/password:pw", "x", "/pw:p", "/API-KEY:k", "/Authorization:t", "/auth:alice:pw", "/p:Password=x",
+        "/header:Authorization: Bearer t"},
+       {P::kValue, P::kNone, P::kValue, P::kValue, P::kValue, P::kValue, P::kInner, P::kInner}},
+      // A path holds more than one "/"; a name that names no credential is no secret
+      // ("/p" is MSBuild's property switch); "/password" alone may be a path; what
+      // follows a slash name's ":" with a "/" is a path pair, as docker's "-v" takes it
+      // ("/keys:/keys:ro", "/secrets:/run/secrets").
+      {"a slash that makes no credential option",
+       {"/home/u/password:notes", "/p:V", "/port:8080", "/mode:token", "/password", "x", "/:pw", "-v", "/keys:/keys:ro",
+        "/secrets:/run/secrets"},
+       {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
@@ -351,6 +376,8 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"SLACK", kSlackToken.c_str(), P::kWhole},
       {"ARGS", "--pw p --verbose", P::kArguments},
       {"ARGS", "--auth tok -v", P::kArguments},
+      {"ARGS", "--password: pw -v", P::kArguments},
+      {"SETUP", "/password:pw", P::kValue},
       {"ARGS", "--note x --session sk_test_4eC39HqLyjWDarjtT1zdp7dc", P::kArguments},
       {"AUTHOR", "Ann", P::kNone},
       {"OAUTH_CLIENT_ID", "c-1", P::kNone},
@@ -959,6 +986,9 @@ TEST_F(AppSecretsEntryTest, ValuesSealedBeforeAColonJoinedAValueStillOpen) {
       {"--header:X-Api-Key=" + seal_secret("key-5"), "--header:X-Api-Key=key-5"},
       {"--password:a=" + seal_secret("pw-6"), "--password:a=pw-6"},
       {"--url:https://h/mcp?token=" + seal_secret("tok-7"), "--url:https://h/mcp?token=tok-7"},
+      // Sealed while "/" made no option.
+      {"/p:Password=" + seal_secret("pw-8"), "/p:Password=pw-8"},
+      {"/password:a=" + seal_secret("pw-9"), "/password:a=pw-9"},
   };
   std::vector<std::string> stored, given;
   for (const Row& row : rows) {
