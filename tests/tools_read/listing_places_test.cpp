@@ -1,7 +1,8 @@
 // Where the listings put a file: list_files (flat and tree, narrowed to a share or a
 // folder), search_in_files and list_root_folders over shares whose names begin alike
 // ("A", "A2", "Ared") and folders whose names begin alike ("a", "ab"): each file under
-// its own share with its own relative path.
+// its own share with its own relative path. And an excluded file reached through a folder
+// link: hidden in every listing, as it is where it really lies.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,35 @@ TEST_F(ListingPlacesTest, TheOverviewCountsEachFileForItsOwnShare) {
                 "\n✅ Innen [KI: aktiv] (1 Dateien: 1 gelb)\n  Pfad: " + a_ + "/a" +
                 "\n✅ A2 [KI: aktiv] (1 Dateien: 1 gelb)\n  Pfad: " + a2_ +
                 "\n✅ Ared [KI: aktiv] (1 Dateien: 1 rot)  ⚠ alles gesperrt\n  Pfad: " + ared_);
+}
+
+// S/y links to S/q, and q/z.txt is taken out: no listing names it, through the link or not.
+TEST_F(ListingPlacesTest, AnExcludedFileStaysHiddenThroughAFolderLink) {
+  const std::string s = a_;
+  write(s + "/q/z.txt");
+  write(s + "/q/frei.txt");
+  fs::create_symlink(s + "/q", s + "/y");
+  fs::create_symlink("q/z.txt", s + "/z-link.txt");
+  const Json excluded = Json::array({s + "/q/z.txt"});
+  state({{"items", {item("S", s)}}, {"excluded", excluded}});
+
+  const std::string listed = call("list_files", Json::object());
+  EXPECT_THAT(listed, HasSubstr("👁 y/frei.txt"));
+  EXPECT_THAT(listed, HasSubstr("👁 q/frei.txt"));
+  for (const std::string& answer : {listed, call("list_files", {{"format", "tree"}}),
+                                    call("list_files", {{"folder", s + "/y"}}),
+                                    call("search_in_files", {{"query", "z"}, {"name_only", true}}),
+                                    call("search_in_files", {{"query", "wort"}, {"folder", s + "/y"}})}) {
+    EXPECT_THAT(answer, Not(HasSubstr("z.txt"))) << answer;
+    EXPECT_THAT(answer, Not(HasSubstr("z-link.txt"))) << answer;
+  }
+
+  // A switched-off share names no such file in its hints either.
+  const std::string other = make_temp_dir("aktiv");
+  write(other + "/da.txt");
+  state({{"items", {item("Aktiv", other), item("S", s, false)}}, {"excluded", excluded}});
+  EXPECT_EQ(call("search_in_files", {{"query", "z.txt"}, {"name_only", true}}), "Keine Treffer fuer 'z.txt' (in Dateinamen).");
+  EXPECT_EQ(call("list_files", {{"name_pattern", "z"}}), "Keine Dateien gefunden (Filter aktiv).");
 }
 
 }  // namespace
