@@ -17,12 +17,13 @@
 
 namespace tarvo::core {
 
-// The first entry in [first, last) whose `path` in normal form begins with
-// `normal_prefix` (plain, case-sensitive text prefix), or `last`. Calling it again from
-// the entry after a hit walks all such entries in order.
+// The first entry in [first, last) whose `path` in normal form lies at or below
+// `normal_folder` (path_lies_at_or_below: whole names, case-sensitive), or `last`.
+// Calling it again from the entry after a hit walks all such entries in order.
 template <typename It>
-It find_path_with_prefix(It first, It last, std::string_view normal_prefix) {
-  return std::find_if(first, last, [&](const auto& entry) { return path_begins_with(entry.path, normal_prefix); });
+It find_path_with_prefix(It first, It last, std::string_view normal_folder) {
+  return std::find_if(first, last,
+                      [&](const auto& entry) { return path_lies_at_or_below(entry.path, normal_folder); });
 }
 
 // The first shared item in [first, last) whose `kiActive` is true, or `last`; calling it
@@ -34,9 +35,10 @@ It next_active_item(It first, It last) {
 }
 
 // The entries, in order, that pass both tests: with a non-empty `folder`, the normal form
-// of the entry's `path` begins with the normal form of `folder`; with a non-empty
-// `name_filter` (lower-cased by the caller), the lower-case form of the path's final
-// component contains it. Empty filters pass everything.
+// of the entry's `path` lies at or below the normal form of `folder` (whole names: a
+// folder "/a/share" keeps no file of "/a/share2"); with a non-empty `name_filter`
+// (lower-cased by the caller), the lower-case form of the path's final component
+// contains it. Empty filters pass everything.
 template <typename Entry>
 std::vector<Entry> filter_listed_files(const std::vector<Entry>& entries, std::string_view folder,
                                        std::string_view name_filter) {

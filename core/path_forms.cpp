@@ -124,12 +124,13 @@ std::string normalize_excluded_entry(std::string_view entry) {
   return out;
 }
 
-bool path_begins_with(std::string_view path, std::string_view normal_prefix) {
-  return is_plainly_normal(path) ? path.starts_with(normal_prefix) : normalize_path(path).starts_with(normal_prefix);
+bool path_lies_at_or_below(std::string_view path, std::string_view normal_folder) {
+  return is_plainly_normal(path) ? lies_at_or_below(path, normal_folder)
+                                 : lies_at_or_below(normalize_path(path), normal_folder);
 }
 
 bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter) {
-  if (!normal_folder.empty() && !path_begins_with(path, normal_folder)) return false;
+  if (!normal_folder.empty() && !path_lies_at_or_below(path, normal_folder)) return false;
   if (!name_filter.empty() && to_lower(last_name(path)).find(name_filter) == std::string::npos) return false;
   return true;
 }

@@ -52,15 +52,17 @@ std::string recorded_form(std::string_view path);
 // result means the entry is dropped (an empty text, or a lone "/").
 std::string normalize_excluded_entry(std::string_view entry);
 
-// True when the normal form of `path` begins with `normal_prefix` (a plain, case-sensitive
-// text prefix; the caller brings the prefix to normal form). The test of
-// find_path_with_prefix (core/list_predicates.h).
-bool path_begins_with(std::string_view path, std::string_view normal_prefix);
+// True when the normal form of `path` lies at or below `normal_folder` by whole names
+// (lies_at_or_below, core/path_text.h; the caller brings the folder to normal form), so
+// that a folder "/a/share" holds "/a/share/f.txt" but not "/a/share2/f.txt".
+// Case-sensitive. The test of find_path_with_prefix (core/list_predicates.h).
+bool path_lies_at_or_below(std::string_view path, std::string_view normal_folder);
 
 // The test of filter_listed_files (core/list_predicates.h): with a non-empty
-// `normal_folder` (already in normal form), the normal form of `path` must begin with it;
-// with a non-empty `name_filter` (already lower-cased), the lower-case form of the path's
-// final component (the text after its last "/") must contain it. Empty filters pass all.
+// `normal_folder` (already in normal form), the path must lie at or below it
+// (path_lies_at_or_below); with a non-empty `name_filter` (already lower-cased), the
+// lower-case form of the path's final component (the text after its last "/") must
+// contain it. Empty filters pass all.
 bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter);
 
 }  // namespace tarvo::core

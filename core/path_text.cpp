@@ -30,4 +30,9 @@ std::string join_below(std::string_view folder, std::string_view name) {
   return out;
 }
 
+bool lies_at_or_below(std::string_view path, std::string_view folder) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
 }  // namespace tarvo::core

@@ -1,9 +1,10 @@
 // The parts of a path as text: the path without its closing "/"s, its last name, the text
-// before its last "/", its parent folder, and a name joined below a folder. Pure text:
-// nothing here looks at the disk, follows a link or folds "." and ".."; "/" is the only
-// separator. The callers' edges differ on purpose (a bare name's folder is "." for one,
-// "" for another; a path written with a closing "/" names its folder part for some), so
-// each function does one step and a caller composes them and names its own rule.
+// before its last "/", its parent folder, a name joined below a folder, and whether a path
+// lies at or below a folder by whole names. Pure text: nothing here looks at the disk,
+// follows a link or folds "." and ".."; "/" is the only separator. The callers' edges
+// differ on purpose (a bare name's folder is "." for one, "" for another; a path written
+// with a closing "/" names its folder part for some), so each function does one step and
+// a caller composes them and names its own rule.
 #pragma once
 
 #include <optional>
@@ -30,5 +31,11 @@ std::optional<std::string_view> parent_folder(std::string_view path);
 // `name` below `folder`: one "/" between them, none added when `folder` ends with one
 // ("/" gives "/name"); `name` alone when `folder` is empty.
 std::string join_below(std::string_view folder, std::string_view name);
+
+// True when `path` is `folder` or continues it with "/": compared by whole names, so
+// "/a/share" does not admit "/a/share2/f.txt". A folder that ends in "/" (the root "/")
+// admits every path that begins with it; an empty folder admits nothing. Case-sensitive,
+// and nothing is folded: callers compare two texts in the same form.
+bool lies_at_or_below(std::string_view path, std::string_view folder);
 
 }  // namespace tarvo::core

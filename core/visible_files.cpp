@@ -10,6 +10,7 @@
 #include "core/internal/active_roots.h"
 #include "core/internal/resolver_forms.h"
 #include "core/name_patterns.h"
+#include "core/path_forms.h"
 #include "platform/dir_walk.h"
 #include "platform/files.h"
 #include "platform/real_path.h"
@@ -70,6 +71,19 @@ class OpenAsListed final : public VisibleFileOpener {
   const LazyLevel& level_;
 };
 
+// True when `real` (a real location, `real_lower` its lower-cased normal form) is
+// excluded where it lies, or as spelled through a shared item that is a link, the
+// spelling under which the window stores what the user takes out.
+bool excluded_where_it_lies(const std::string& real, const std::string& real_lower, const internal::ItemRoots& roots,
+                            const StateSnapshot& snapshot) {
+  if (snapshot.excluded.empty()) return false;
+  if (internal::is_excluded_form(real_lower, snapshot)) return true;
+  for (const std::string& spelled : roots.spellings_through_items(real)) {
+    if (internal::is_excluded_form(internal::path_forms(spelled).lower, snapshot)) return true;
+  }
+  return false;
+}
+
 class Walker {
  public:
   Walker(const StateSnapshot& snapshot, const Visit& visit)
@@ -78,6 +92,7 @@ class Walker {
   void walk_from(const std::string& folder) {
     Result<platform::HeldFolder> held = platform::hold_folder(folder);
     if (!held || !roots_.contains(held->real_path())) return;
+    if (held->real_path() != normalize_path(folder) && hidden_where_it_lies(held->real_path())) return;
     walk(folder, *held);
   }
 
@@ -126,9 +141,9 @@ class Walker {
       } else {
         entry_real = real == "/" ? real + entry.name : real + "/" + entry.name;
       }
-      // Tarvo's own files are not shown, also where a link or a linked share leads to them.
-      if (entry_real != forms.normal && internal::is_own_place_form(internal::path_forms(entry_real).lower, own_places_))
-        continue;
+      // Tarvo's own files and excluded places are not shown, also where a link or a linked
+      // share leads to them: a folder link to an excluded folder would show its names.
+      if (entry_real != forms.normal && hidden_where_it_lies(entry_real)) continue;
 
       if (sub) {
         walk(path, *sub);
@@ -152,6 +167,11 @@ class Walker {
       }
     }
     path_.pop_back();
+  }
+
+  bool hidden_where_it_lies(const std::string& real) const {
+    const std::string lower = internal::path_forms(real).lower;
+    return internal::is_own_place_form(lower, own_places_) || excluded_where_it_lies(real, lower, roots_, snapshot_);
   }
 
   const StateSnapshot& snapshot_;
@@ -182,6 +202,8 @@ void for_each_visible_file(const StateSnapshot& snapshot, const Visit& visit) {
       auto resolve = [&] { return resolve_cloud_permission(item.path, snapshot); };
       if (!visit(item.path, LevelBy(resolve), OpenByPath(item.path, snapshot))) return;
     } else if (platform::path_exists(item.path) && !platform::is_directory(item.path)) {
+      // A shared file may be a link to a place taken out.
+      if (auto real = platform::real_location(item.path); real && is_excluded_where_it_lies(*real, snapshot)) continue;
       auto resolve = [&] { return resolve_permission(item.path, snapshot); };
       if (!visit(item.path, LevelBy(resolve), OpenByPath(item.path, snapshot))) return;
     } else {
@@ -195,6 +217,12 @@ std::vector<VisibleFile> collect_visible_files(const StateSnapshot& snapshot) {
   std::vector<VisibleFile> out;
   for_each_visible_file(snapshot, collect_into(out));
   return out;
+}
+
+bool is_excluded_where_it_lies(const std::string& real_path, const StateSnapshot& snapshot) {
+  if (snapshot.excluded.empty()) return false;
+  return excluded_where_it_lies(real_path, internal::path_forms(real_path).lower,
+                                *internal::shared_item_roots(snapshot.items), snapshot);
 }
 
 void walk_visible_files(const std::string& folder, const StateSnapshot& snapshot, std::vector<VisibleFile>& out) {

@@ -1,9 +1,9 @@
 // The files an AI may see, each with its level: every file of every active shared item,
 // for the listing, search and test-report code. Folders are walked depth first in the
 // file system's order; build, tool and hidden names (is_ignored_name), excluded paths and
-// Tarvo's own files (is_tarvo_own_path, as written and where they really lie) are skipped
-// with everything inside them. Levels do not prune: files below a "red"
-// folder are listed "red", and the callers decide what to show.
+// Tarvo's own files (is_excluded_path and is_tarvo_own_path, as written and where they
+// really lie) are skipped with everything inside them. Levels do not prune: files below
+// a "red" folder are listed "red", and the callers decide what to show.
 //
 // Links are followed, with two guards: a folder already on the current path (same device
 // and inode) is not entered again, so link cycles end; and an entry reached through a
@@ -75,6 +75,13 @@ using VisibleFileVisit =
 // The same files in the same order, each handed to `visit` as it is met; collecting them
 // is visiting every one and asking every level.
 void for_each_visible_file(const StateSnapshot& snapshot, const VisibleFileVisit& visit);
+
+// True when `real_path` (a real location: absolute, every link resolved) is excluded
+// there, or as spelled through a shared item that is itself a link (where the user's
+// exclusion may be stored). Walks that hide excluded entries ask it for an entry reached
+// through a link, besides is_excluded_path of the path as walked: a folder link "y" to an
+// excluded "q" must not show "y/z.txt". Looks at the disk only for the items' roots.
+bool is_excluded_where_it_lies(const std::string& real_path, const StateSnapshot& snapshot);
 
 // Appends every visible file below `folder` to `out`, each with its path (the folder path
 // joined with "/" and the names) and the level resolve_permission_at gives for that path

@@ -7,6 +7,7 @@
 
 #include "core/list_predicates.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
@@ -73,7 +74,7 @@ bool components_below(std::string_view path, const std::vector<std::string_view>
 // The path shown in the list: relative to the current group when it lies below it.
 std::string display_path(const std::string& path, const std::string& group_path) {
   if (group_path.empty()) return path;
-  if (!core::path_begins_with(path, core::normalize_path(group_path)) || group_path.size() > path.size()) return path;
+  if (!core::path_lies_at_or_below(path, core::normalize_path(group_path)) || group_path.size() > path.size()) return path;
   std::string_view rest = std::string_view(path).substr(group_path.size());
   while (rest.starts_with('\\')) rest.remove_prefix(1);
   while (rest.starts_with('/')) rest.remove_prefix(1);
@@ -131,7 +132,8 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
   std::string names;
   for (const core::SharedItem& item : snapshot.items) {
     const std::string normal_item = core::normalize_path(item.path);
-    if (normal_item.starts_with(folder) || folder.starts_with(normal_item)) return "Keine Dateien gefunden (Filter aktiv).";
+    if (core::lies_at_or_below(normal_item, folder) || core::lies_at_or_below(folder, normal_item))
+      return "Keine Dateien gefunden (Filter aktiv).";
     if (!names.empty()) names += ", ";
     names += item.name;
   }
@@ -155,7 +157,7 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
     const std::string normal = core::normalize_path(match.path);
     const core::SharedItem* group = nullptr;
     for (size_t k = 0; k < normal_items.size(); ++k) {
-      if (normal.starts_with(normal_items[k])) {
+      if (core::lies_at_or_below(normal, normal_items[k])) {
         group = &snapshot.items[k];
         break;
       }

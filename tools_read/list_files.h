@@ -38,13 +38,17 @@ inline constexpr uint64_t kDefaultTreeDepth = 10;
 //   "'{folder}' ist kein Tarvo-Ordner (weder Name noch Pfad).\nVerfuegbare Ordner: {names}"
 //                                                        the folder is neither an item's name
 //                                                        nor related by path to any item
+//                                                        (one at or below the other)
 //   "Offset {offset} ueberschreitet Gesamtzahl {total}." (list)
 //   list: "Dateien {first}-{end} von {total}{note}:\n", groups "📁 {name} [{path}]:" with
 //     entries "  {mark} {path relative to the group}", an empty line between groups, and
-//     "\n➡ Weitere {rest} Dateien mit offset={end}" when more follow;
+//     "\n➡ Weitere {rest} Dateien mit offset={end}" when more follow; a file's group is
+//     the first item in state order it lies at or below;
 //   tree: "{total} Dateien{note}:\n", per active item with matches "📁 {name} ({n} Dateien)",
 //     "  {path}" and its drawn tree, then "\nLegende: …".
-// {note} is " (gefiltert)" when a folder or name pattern is given.
+// {note} is " (gefiltert)" when a folder or name pattern is given. Every test of a path
+// against a folder or item compares normal forms by whole names (core::lies_at_or_below):
+// an item "/a/share" holds no file of "/a/share2".
 mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call);
 
 // One folder of the drawn tree: its files (name, level) in the order added, and its
@@ -64,11 +68,11 @@ struct FileTreeNode {
 void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string& out, uint64_t depth,
                       uint64_t max_depth);
 
-// Adds to `count` the files below `folder` that pass the folder filter (normal-form text
-// prefix; empty passes) and the lower-cased name pattern (empty passes). Ignored names
-// and the paths `snapshot` excludes are skipped; a link is followed only when it really
-// leads to a place inside `folder`, and never back into a folder being walked. Unreadable
-// folders add nothing.
+// Adds to `count` the files below `folder` that pass the folder filter (in normal form, at
+// or below it by whole names; empty passes) and the lower-cased name pattern (empty
+// passes). Ignored names and the paths `snapshot` excludes, as walked or where they
+// really lie, are skipped; a link is followed only when it really leads to a place inside
+// `folder`, and never back into a folder being walked. Unreadable folders add nothing.
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
                             const core::StateSnapshot& snapshot, uint64_t& count);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/visible_files.h"
 #include "tools_read/internal/answer_lines.h"
 
@@ -82,7 +83,7 @@ mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
     if (!counted_paths.insert(normal).second) continue;
     size_t owner = snapshot.items.size();
     for (size_t i = 0; i < normal_items.size(); ++i) {
-      if (!normal.starts_with(normal_items[i])) continue;
+      if (!core::lies_at_or_below(normal, normal_items[i])) continue;
       if (owner == snapshot.items.size() || normal_items[i].size() > normal_items[owner].size()) owner = i;
     }
     if (owner < snapshot.items.size()) ++tallies[owner][file.level];

@@ -25,8 +25,8 @@ mcp::ToolOutcome handle_list_projects(const mcp::CallRecord& call);
 // nothing was counted; else " ({n} Dateien: {parts}){warning}" with "{count} {word}"
 // parts in the byte order of the level texts (gruen, orange, rot, teal, gelb) and the
 // warning "  ⚠ alles gesperrt" when only red files were counted. Each visible file
-// counts once, for the item whose normal form is its longest text prefix (the earlier
-// item on a tie), although nested items list it once per item.
+// counts once, for the innermost item whose normal form it lies at or below by whole
+// names (the earlier item on a tie), although nested items list it once per item.
 mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_read

@@ -3,6 +3,7 @@
 
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -79,11 +80,7 @@ PinnedItems* pin_of(const std::vector<SharedItem>& items) {
 
 }  // namespace
 
-bool lies_within(std::string_view path, std::string_view root) {
-  if (root.empty() || !path.starts_with(root)) return false;
-  if (path.size() == root.size() || root.back() == '/') return true;
-  return path[root.size()] == '/';
-}
+bool lies_within(std::string_view path, std::string_view root) { return lies_at_or_below(path, root); }
 
 bool lies_within_any(std::string_view path, const TextSet& roots) {
   if (roots.empty()) return false;

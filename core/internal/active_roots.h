@@ -16,7 +16,8 @@
 namespace tarvo::core::internal {
 
 // True when `path` equals `root` or continues it with "/" (a root that ends in "/", such
-// as "/", admits everything below it). An empty root admits nothing. Case-sensitive.
+// as "/", admits everything below it). An empty root admits nothing. Case-sensitive. The
+// rule of lies_at_or_below (core/path_text.h), which the listings share.
 bool lies_within(std::string_view path, std::string_view root);
 
 // Texts looked up by a string_view without a copy.

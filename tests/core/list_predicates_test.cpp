@@ -30,6 +30,7 @@ TEST(FindPathWithPrefix, WalksEveryMatchInOrder) {
       {"/home/u/pics/b.png", "green"},
       {"/home/u/docs/../docs/c.txt", "red"},  // matches through its normal form
       {"/home/u/Docs/d.txt", "yellow"},       // case-sensitive: no match
+      {"/home/u/docs2/e.txt", "yellow"},      // another folder whose name begins alike
   };
   std::vector<std::string> found;
   for (auto it = find_path_with_prefix(entries.begin(), entries.end(), "/home/u/docs"); it != entries.end();

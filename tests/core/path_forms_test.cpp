@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/internal/resolver_forms.h"
+#include "core/path_text.h"
 
 #include <string>
 
@@ -156,6 +157,11 @@ TEST(ListedFileMatches, FolderAndNameFilters) {
       {"/home/u/docs/Report.PDF", "", "docs", false},             // only the final component
       {"/home/u/docs/Report.PDF", "/home/u", "port", true},
       {"/home/u/docs/Report.PDF", "/home/v", "port", false},
+      // Whole names: a folder holds no file of a folder whose name only begins with its own.
+      {"/home/u/docs2/a.txt", "/home/u/docs", "", false},
+      {"/home/u/docsred/a.txt", "/home/u/doc", "", false},
+      {"/home/u/docs/a.txt", "/home/u/docs/", "", true},
+      {"/home/u/docs/a.txt", "/", "", true},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(listed_file_matches(r.path, r.folder, r.filter), r.expected)
@@ -165,7 +171,7 @@ TEST(ListedFileMatches, FolderAndNameFilters) {
 
 // Most paths are taken as they are, without building their normal form: the answer must
 // be the normal form's for every spelling, plain or not.
-TEST(PathBeginsWith, AnswersAsTheNormalFormDoes) {
+TEST(PathLiesAtOrBelow, AnswersAsTheNormalFormDoes) {
   const std::string paths[] = {
       "/home/u/docs/a.txt", "/home/u/docs", "/home/u/docsx/a", "/home/u//docs/a", "/home/u/docs/", "/home/u/./docs/a",
       "/home/u/x/../docs/a", "/home/u\\docs\\a", "/home/u/docs/.", "/home/u/docs/..", "/home/u/docs/...", "/home/u/docs/.a",
@@ -175,7 +181,8 @@ TEST(PathBeginsWith, AnswersAsTheNormalFormDoes) {
   const std::string prefixes[] = {"", "/", "/home/u/docs", "/home/u/docs/", "/home/u//docs", "/home/u", "/home/u/docs/..."};
   for (const std::string& path : paths) {
     for (const std::string& prefix : prefixes) {
-      EXPECT_EQ(path_begins_with(path, prefix), normalize_path(path).starts_with(prefix)) << path << " | " << prefix;
+      EXPECT_EQ(path_lies_at_or_below(path, prefix), lies_at_or_below(normalize_path(path), prefix))
+          << path << " | " << prefix;
     }
   }
 }

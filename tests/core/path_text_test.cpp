@@ -1,6 +1,6 @@
 // The parts of a path as text, every function on the same paths side by side, so the
 // edges the callers rely on stand next to each other: the root, a bare name, closing
-// "/"s, a doubled "/" and the empty text.
+// "/"s, a doubled "/" and the empty text; and the whole-name test of a path below a folder.
 #include "core/path_text.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,35 @@ TEST(PathText, JoinBelow) {
       {"/a", "b/c", "/a/b/c"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_below(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
+}
+
+TEST(PathText, LiesAtOrBelow) {
+  const struct {
+    const char* path;
+    const char* folder;
+    bool expected;
+  } cases[] = {
+      {"/x/share", "/x/share", true},
+      {"/x/share/f.txt", "/x/share", true},
+      // A name that only begins with the folder's name is another folder.
+      {"/x/share2/f.txt", "/x/share", false},
+      {"/x/sharered", "/x/share", false},
+      {"/x/shar", "/x/share", false},
+      // A folder written with its closing "/" holds what follows it, but not its bare name.
+      {"/x/share/f.txt", "/x/share/", true},
+      {"/x/share", "/x/share/", false},
+      // The root holds everything absolute, nothing relative.
+      {"/x", "/", true},
+      {"/", "/", true},
+      {"x/y", "/", false},
+      {"share/a", "share", true},
+      {"/x/share", "", false},
+      {"", "", false},
+      // Case and spelling are compared as given.
+      {"/x/Share/f.txt", "/x/share", false},
+      {"/x//share/f.txt", "/x/share", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lies_at_or_below(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
 }
 
 }  // namespace

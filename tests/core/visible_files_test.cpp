@@ -186,6 +186,32 @@ TEST_F(VisibleFilesTest, AFolderLinkedInFromASecondActiveItemIsListed) {
   EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
 }
 
+// What is taken out stays out however the walk reaches it: through a folder link to an
+// excluded folder, a folder link above an excluded file, a link to an excluded file, a
+// shared item that is a link (the exclusion stored under the item's own spelling), and a
+// shared single file that is a link to an excluded file.
+TEST_F(VisibleFilesTest, AnExcludedPlaceStaysOutThroughLinks) {
+  make_link(share_ + "/private", share_ + "/y");             // the excluded folder itself
+  make_link(share_ + "/sub", share_ + "/inside");            // a folder holding an excluded file
+  make_link("private/e.txt", share_ + "/e-link.txt");        // an excluded file
+  make_file(base_ + "/real/q/z.txt");
+  make_file(base_ + "/real/ok.txt");
+  make_link(base_ + "/real", base_ + "/linked");              // a share that is a link
+  make_link("q", base_ + "/real/y");
+  make_link(share_ + "/private/e.txt", base_ + "/single.txt");  // a shared file that is a link
+  Json s = state(R"(,{"type":"folder","name":"Linked","path":")" + base_ + R"(/linked"},
+                    {"type":"file","name":"Single","path":")" + base_ + R"(/single.txt"})");
+  s["excluded"].push_back(share_ + "/sub/deep/c.md");
+  s["excluded"].push_back(base_ + "/linked/q");
+  const StateSnapshot snapshot = load(s);
+
+  std::vector<VisibleFile> expected = share_files(share_);
+  expected.erase(expected.begin() + 2);  // sub/deep/c.md
+  expected.push_back({share_ + "/inside/b.txt", Level::kGreen});
+  expected.push_back({base_ + "/linked/ok.txt", Level::kYellow});
+  EXPECT_THAT(collect_visible_files(snapshot), UnorderedElementsAreArray(expected));
+}
+
 TEST_F(VisibleFilesTest, WalkStartsOnlyInsideAnActiveItem) {
   make_link(base_ + "/outside", share_ + "/away");
   const StateSnapshot snapshot = load(state());

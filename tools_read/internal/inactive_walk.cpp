@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/name_patterns.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
+#include "core/visible_files.h"
 #include "platform/dir_walk.h"
 #include "platform/real_path.h"
 
@@ -20,11 +22,13 @@ class InactiveWalk {
     auto real = platform::real_location(folder);
     if (!real || core::is_tarvo_own_path(*real)) return;
     root_ = *real;
-    walk(folder);
+    walk(folder, root_);
   }
 
  private:
-  void walk(const std::string& folder) {
+  // `real_folder`: where `folder` really lies, so that an entry reached through a link is
+  // judged there too.
+  void walk(const std::string& folder, const std::string& real_folder) {
     auto listing = platform::list_directory(folder);
     if (!listing) return;
     for (const platform::FileIdentity& open : path_) {
@@ -36,13 +40,19 @@ class InactiveWalk {
       if (core::is_ignored_name(entry.name)) continue;
       std::string path = ends_in_slash ? folder + entry.name : folder + "/" + entry.name;
       if (core::is_excluded_path(path, snapshot_) || core::is_tarvo_own_path(path)) continue;
+      std::string entry_real;
       if (entry.is_link) {
         auto target = platform::real_location(path);
-        if (!target || !(*target == root_ || target->starts_with(root_ == "/" ? root_ : root_ + "/"))) continue;
+        if (!target || !core::lies_at_or_below(*target, root_)) continue;
         if (core::is_tarvo_own_path(*target)) continue;
+        entry_real = std::move(*target);
+      } else {
+        entry_real = core::join_below(real_folder, entry.name);
       }
+      // A name the user took out stays out when a folder link leads to it.
+      if (entry_real != path && core::is_excluded_where_it_lies(entry_real, snapshot_)) continue;
       if (entry.kind == platform::EntryKind::kDirectory) {
-        walk(path);
+        walk(path, entry_real);
       } else if (on_file_(path, entry.name)) {
         break;
       }

@@ -1,11 +1,12 @@
 // The walk over the folder of a shared item whose AI switch is off, for the answers that
 // tell the AI how many names matched there (list_files, search_in_files). Only names are
 // looked at, never contents. Hidden, build and tool names (core::is_ignored_name), the
-// paths the request's snapshot excludes and Tarvo's own files (core::is_tarvo_own_path, also where a link leads)
-// are skipped with everything below them; a link is followed only when it
-// really leads to a place inside the item's folder, so a link cannot make names from
-// elsewhere on the disk appear; a folder already on the current path (same device and
-// inode) is not entered again, so link cycles end. Unreadable folders add nothing.
+// paths the request's snapshot excludes and Tarvo's own files (core::is_tarvo_own_path)
+// are skipped with everything below them, also where a link leads to them
+// (core::is_excluded_where_it_lies); a link is followed only when it really leads to a
+// place inside the item's folder, so a link cannot make names from elsewhere on the disk
+// appear; a folder already on the current path (same device and inode) is not entered
+// again, so link cycles end. Unreadable folders add nothing.
 #pragma once
 
 #include <functional>
