@@ -46,9 +46,14 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   auto bytes = platform::read_opened_file(source.file);
   if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), path));
   const std::string copy_path = orange_copy_path(path);
-  auto target = open_orange_copy(copy_path, snapshot);
+  bool created = false;
+  auto target = open_orange_copy(
+      copy_path, snapshot, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
   if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
-  if (auto* failure = std::get_if<CopyFailure>(&target)) return failed(failure->text);
+  if (auto* failure = std::get_if<CopyFailure>(&target)) {
+    return failed(failure->filling ? files::explain_file_error("Schreiben", *failure->filling, copy_path) : failure->text);
+  }
+  if (created) return mcp::text_result(fmt::format("Kopie: {}", copy_path));
   if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
   return mcp::text_result(fmt::format("Kopie: {}", copy_path));

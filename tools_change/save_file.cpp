@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
+#include "platform/system_error.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
@@ -213,9 +215,15 @@ StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& sn
   if (!run.orange) return std::nullopt;
   if (platform::path_exists(run.target)) {
     // Only a copy this system made is replaced; a user's own file of that name is not.
-    auto copy = open_orange_copy(run.target, snapshot);
+    // No copy is made here: one gone meanwhile is made new, with the content, when it is
+    // written (write_content).
+    auto copy = open_orange_copy(run.target, snapshot,
+                                 [] { return Result<std::string_view>(platform::system_error(ENOENT)); });
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) {
+      if (failure->filling) return std::nullopt;
+      return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    }
     run.existing.emplace(std::move(std::get<platform::OpenedFile>(copy)));
   }
   return std::nullopt;
@@ -378,9 +386,15 @@ StepAnswer write_content(SaveRun& run, const core::StateSnapshot& snapshot) {
     }
   } else if (run.orange) {
     // A new copy is made (and its level recorded) only now that its content is known good.
-    auto copy = open_orange_copy(target, snapshot);
+    bool created = false;
+    auto copy = open_orange_copy(
+        target, snapshot, [&]() -> Result<std::string_view> { return std::string_view(bytes); }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) {
+      if (failure->filling) return failed("Speichern", *failure->filling, target);
+      return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    }
+    if (created) return std::nullopt;
     if (Result<void> written = platform::replace_opened_content(std::get<platform::OpenedFile>(copy), bytes); !written) {
       return failed("Speichern", written.failure(), target);
     }

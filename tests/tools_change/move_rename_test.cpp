@@ -458,8 +458,9 @@ TEST_F(MoveRenameTest, AStateFileThatCannotBeReadStopsTheMove) {
 
 // A green folder holding a red file, an excluded file and a recorded backup: the levels at
 // the new place are written before anything moves. When that write cannot be made
-// (another Tarvo process holds the state lock, the write itself fails), nothing moves, the
-// answer says so, and the red file is red and the excluded one excluded where they are.
+// (another Tarvo process holds the state lock, the write itself fails), nothing moves, no
+// folder is made, the answer says so, and the red file is red and the excluded one
+// excluded where they are.
 TEST_F(MoveRenameTest, WhenTheNewPlaceCannotBeProtectedNothingMoves) {
   struct Tool {
     const char* name;
@@ -495,7 +496,8 @@ TEST_F(MoveRenameTest, WhenTheNewPlaceCannotBeProtectedNothingMoves) {
       EXPECT_EQ(answer, std::string("-32004 ") + tool.refusal + "State speichern: " + why);
       EXPECT_EQ(read_text(state_path()), before);
       EXPECT_EQ(testing::file_text(at("e/rot.txt")), "ROT");
-      EXPECT_FALSE(fs::exists(at("Neu/e")));
+      // Not even the destination's missing folder was made.
+      EXPECT_FALSE(fs::exists(at("Neu")));
       EXPECT_FALSE(fs::exists(at("f")));
       core::invalidate_state_cache();
       auto snapshot = core::cached_state_snapshot();
@@ -540,16 +542,32 @@ TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
   platform::set_disk_fault_for_testing(something_at_the_destination);
   EXPECT_EQ(move(at("e"), at("Neu/e")), "⚠ Zielpfad existiert bereits: " + at("Neu/e"));
   EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
 
-  // Across file systems, the copy stops at a file it cannot write.
-  setup();
-  platform::set_disk_fault_for_testing(cross_device);
+  // Across file systems, the copy stops at a file it cannot write: what it copied goes
+  // again, with the folders made for it, and so do the entries written for the new place.
+  // Where some of it cannot be removed, both places keep their entries and the answer
+  // says where the parts are.
   const std::string stops_at = at("Neu/e/a.txt");
   platform::set_io_fault_for_testing(
       [stops_at](std::string_view op, const std::string& path) { return op == "replace" && path == stops_at; });
+  before = setup();
+  platform::set_disk_fault_for_testing(cross_device);
   EXPECT_THAT(move(at("e"), at("Neu/e")),
               ::testing::StartsWith("-32004 Ordner kopieren fehlgeschlagen: write " + stops_at));
-  EXPECT_TRUE(fs::exists(at("e/gelb.txt")));
+  EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
+  EXPECT_EQ(testing::file_text(at("e/gelb.txt")), "G");
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
+
+  setup();
+  platform::set_disk_fault_for_testing(
+      [](std::string_view op, const std::string&) { return op == "rename" ? EXDEV : op == "remove" ? EACCES : 0; });
+  EXPECT_THAT(move(at("e"), at("Neu/e")),
+              ::testing::EndsWith("\nNicht alles bereits Kopierte liess sich wieder entfernen: Teile davon liegen noch "
+                                  "unter " + at("Neu/e") + "; das Original liegt vollstaendig unter " + at("e") + "."));
+  EXPECT_TRUE(fs::exists(at("Neu/e")));
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
   Json levels_now = stored_levels();
   EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
   EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
