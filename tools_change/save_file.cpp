@@ -156,6 +156,7 @@ struct SaveRun {
   std::string backup_note;
   std::string bytes;
   bool as_base64 = false;
+  std::vector<internal::MadeFolder> made_folders;  // for a new file: go again unless it is written
 
   bool existed() const { return existing.has_value(); }
   // Appending needs a file to append to; asked of a new file, it simply writes it.
@@ -229,7 +230,7 @@ StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& sn
   return std::nullopt;
 }
 
-StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& snapshot) {
+StepAnswer make_missing_folders(SaveRun& run, const core::StateSnapshot& snapshot) {
   const size_t slash = run.target.rfind('/');
   const std::string parent = slash == 0 ? "/" : run.target.substr(0, slash);
   if (!run.existing && !platform::is_directory(parent)) {
@@ -242,6 +243,7 @@ StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& s
     if (auto* error = std::get_if<std::string>(&ensured)) {
       return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
     }
+    run.made_folders = std::move(std::get<internal::EnsuredFolder>(ensured).made);
   }
   return std::nullopt;
 }
@@ -424,13 +426,18 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   if (StepAnswer answer = place_target(run, snapshot)) return std::move(*answer);
   if (StepAnswer answer = open_orange_copy_if_there(run, snapshot)) return std::move(*answer);
   if (StepAnswer answer = make_missing_folders(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = open_target(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = check_judged_level(run)) return std::move(*answer);
-  if (StepAnswer answer = refuse_office_text(run)) return std::move(*answer);
-  if (StepAnswer answer = keep_backup(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = decode_content(run)) return std::move(*answer);
-  if (StepAnswer answer = check_integrity(run)) return std::move(*answer);
-  if (StepAnswer answer = write_content(run, snapshot)) return std::move(*answer);
+  // A new file's folders made for it go again when it is not written.
+  const auto ended = [&](StepAnswer& answer) {
+    internal::remove_made_folders(run.made_folders);
+    return std::move(*answer);
+  };
+  if (StepAnswer answer = open_target(run, snapshot)) return ended(answer);
+  if (StepAnswer answer = check_judged_level(run)) return ended(answer);
+  if (StepAnswer answer = refuse_office_text(run)) return ended(answer);
+  if (StepAnswer answer = keep_backup(run, snapshot)) return ended(answer);
+  if (StepAnswer answer = decode_content(run)) return ended(answer);
+  if (StepAnswer answer = check_integrity(run)) return ended(answer);
+  if (StepAnswer answer = write_content(run, snapshot)) return ended(answer);
   return saved_answer(run);
 }
 

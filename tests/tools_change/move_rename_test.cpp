@@ -5,6 +5,7 @@
 // a link inside that leads out or to a protected item, in words that say which), and a
 // state file that cannot be read stops the move; a link planted at a copied folder's
 // destination is never written through.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -410,6 +411,43 @@ TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
   }
 }
 
+// Across file systems a folder is copied entry by entry. An entry that must not be copied
+// (a red file, an excluded one, a recorded backup) refuses the move before anything is
+// copied or made, wherever it comes in the folder's order, and once it is gone the same
+// move goes through.
+TEST_F(MoveRenameTest, AcrossFileSystemsWhatCannotBeCopiedRefusesBeforeAnythingIsCopied) {
+  const std::string kept = at("e/m.txt");
+  const struct {
+    const char* name;
+    Json permissions;
+    Json extra;
+  } cases[] = {
+      {"red", {{dir_, "green"}, {kept, "red"}}, Json::object()},
+      {"excluded", {{dir_, "green"}}, {{"excluded", {kept}}}},
+      {"a recorded backup", {{dir_, "green"}}, {{"backups", {{at("e/f00.txt"), kept}}}}},
+  };
+  platform::set_disk_fault_for_testing(cross_device);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* left : {"e", "Neu"}) fs::remove_all(at(left));
+    for (int i = 0; i < 21; ++i) put(fmt::format("e/f{:02}.txt", i), std::to_string(i));
+    put("e/m.txt", "M");
+    levels(c.permissions, Json::array(), c.extra);
+    const std::string before = read_text(state_path());
+
+    EXPECT_EQ(move(at("e"), at("Neu/tief/e")), "-32004 Ordner kopieren fehlgeschlagen: read " + kept +
+                                                   ": Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)");
+    EXPECT_FALSE(fs::exists(at("Neu")));
+    EXPECT_EQ(read_text(state_path()), before);
+    EXPECT_EQ(testing::file_text(kept), "M");
+
+    fs::remove(kept);
+    EXPECT_EQ(move(at("e"), at("Neu/tief/e")), "Verschoben → " + at("Neu/tief/e"));
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(testing::file_text(at(fmt::format("Neu/tief/e/f{:02}.txt", i))), std::to_string(i));
+    EXPECT_FALSE(fs::exists(at("e")));
+  }
+}
+
 // Where the rename below plants its link, and where the link leads.
 std::string g_planted;
 std::string g_outside;
@@ -572,6 +610,20 @@ TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
   EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
   EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
   platform::set_io_fault_for_testing(nullptr);
+
+  // A file across file systems is written whole beside its name first: a write that fails
+  // leaves nothing at the new place.
+  before = setup();
+  platform::set_disk_fault_for_testing(cross_device);
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string& path) {
+    return (op == "write" || op == "scratch_write") && path.ends_with("/Neu/a.txt");
+  });
+  EXPECT_EQ(move(at("e/a.txt"), at("Neu/a.txt")),
+            "-32004 Schreiben fehlgeschlagen: simulated I/O failure\nDatei: " + at("Neu/a.txt"));
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
 
   // The write after the rename fails (the second write of the call): the entries of both
   // places stay, and the answer says which.

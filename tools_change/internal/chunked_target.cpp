@@ -58,7 +58,8 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     return judged->verdict == Verdict::kOutside ? mcp::outside_target_refusal(full) : blocked(judged->level, full);
   if (auto* error = std::get_if<std::string>(&ensured))
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
-  const platform::OpenedFile& folder = std::get<EnsuredFolder>(ensured).folder;
+  EnsuredFolder& place = std::get<EnsuredFolder>(ensured);
+  const platform::OpenedFile& folder = place.folder;
   const std::string name(core::last_name(normal));
   auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
   if (existing) {
@@ -76,11 +77,17 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     done.existed = true;
     return done;
   }
+  // The folders made for a new file go again when it is not written.
   Judgement judged = judge_target(full, core::join_below(folder.real_path(), name), snapshot);
-  if (judged.verdict == Verdict::kOutside) return mcp::outside_target_refusal(full);
-  if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
-  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
+  if (judged.verdict != Verdict::kAllowed) {
+    remove_made_folders(place.made);
+    if (judged.verdict == Verdict::kOutside) return mcp::outside_target_refusal(full);
+    return blocked(judged.level, full);
+  }
+  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written) {
+    remove_made_folders(place.made);
     return failed(written.failure(), full);
+  }
   done.existed = false;
   return done;
 }
