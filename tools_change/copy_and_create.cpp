@@ -6,6 +6,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "mcp/tool_arguments.h"
+#include "platform/opened_writes.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
 #include "files/file_errors.h"
@@ -54,7 +55,8 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
     return failed(failure->filling ? files::explain_file_error("Schreiben", *failure->filling, copy_path) : failure->text);
   }
   if (created) return mcp::text_result(fmt::format("Kopie: {}", copy_path));
-  if (auto written = platform::replace_opened_content(std::get<platform::OpenedFile>(target), *bytes); !written)
+  // An earlier copy is replaced whole or not at all.
+  if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes); !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
   return mcp::text_result(fmt::format("Kopie: {}", copy_path));
 }

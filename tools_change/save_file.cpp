@@ -397,7 +397,9 @@ StepAnswer write_content(SaveRun& run, const core::StateSnapshot& snapshot) {
       return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
     }
     if (created) return std::nullopt;
-    if (Result<void> written = platform::replace_opened_content(std::get<platform::OpenedFile>(copy), bytes); !written) {
+    // A copy made meanwhile by another call is replaced whole, as any earlier copy.
+    if (Result<void> written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(copy), bytes);
+        !written) {
       return failed("Speichern", written.failure(), target);
     }
   } else if (Result<void> written = platform::create_file_atomically_in(run.spot->folder, run.spot->name, bytes);
