@@ -27,6 +27,7 @@
 #include "mcp/call_record.h"
 #include "platform/shared_log.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/support/result_matchers.h"
 #include "tests/tools_change/backup_fixture.h"
@@ -723,28 +724,9 @@ TEST_F(Backups, ABackupFolderWhoseMakerDiedIsTakenByTheNextChange) {
     write_state(state_with(share, {{share + "/T", "teal"}}));
     const core::StateSnapshot judged = core::cached_state_snapshot().value();
 
-    int writing[2];
-    ASSERT_EQ(::pipe(writing), 0);
-    const pid_t maker = ::fork();
-    ASSERT_GE(maker, 0);
-    if (maker == 0) {
-      // Stops once the copy's scratch file exists, before a byte of it is written.
-      platform::set_io_fault_for_testing([&](std::string_view op, const std::string& path) {
-        if (op == "scratch_write" && path == copy) {
-          (void)!::write(writing[1], "w", 1);
-          for (;;) ::pause();
-        }
-        return false;
-      });
-      (void)make_backup_copy(file, judged);
-      ::_exit(1);
-    }
-    ::close(writing[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(writing[0], &byte, 1), 1);
-    ::close(writing[0]);
-    ::kill(maker, c.signal);
-    ASSERT_EQ(::waitpid(maker, nullptr, 0), maker);
+    // Stopped once the copy's scratch file exists, before a byte of it is written.
+    testing::end_child_at([&](std::string_view op, const std::string& path) { return op == "scratch_write" && path == copy; },
+                          [&] { (void)make_backup_copy(file, judged); }, c.signal);
     ASSERT_EQ(leftovers().size(), 1u);
     EXPECT_FALSE(state_json().contains("backups"));
 

@@ -8,14 +8,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "core/base64.h"
 #include "platform/files.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/state_write_faults.h"
 #include "tests/tools_change/item_fixture.h"
 #include "tools_change/chunk_sessions.h"
@@ -184,28 +183,12 @@ TEST_F(OrangeCopyTest, AnAppendAfterAServerDiedMakingTheCopyKeepsTheOriginalsCon
   const auto append = [&] {
     return run(handle_write_file, "write_file", {{"path", original}, {"content", "NEU"}, {"mode", "append"}});
   };
-  int filling[2];
-  ASSERT_EQ(::pipe(filling), 0);
-  const pid_t server = ::fork();
-  ASSERT_GE(server, 0);
-  if (server == 0) {
-    // Stops as the copy's bytes are about to be written.
-    platform::set_io_fault_for_testing([&](std::string_view op, const std::string& path) {
-      if ((op == "write" || op == "scratch_write") && path.ends_with("/o_Kopie.txt")) {
-        (void)!::write(filling[1], "f", 1);
-        for (;;) ::pause();
-      }
-      return false;
-    });
-    (void)append();
-    ::_exit(1);
-  }
-  ::close(filling[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(filling[0], &byte, 1), 1);
-  ::close(filling[0]);
-  ::kill(server, SIGKILL);
-  ASSERT_EQ(::waitpid(server, nullptr, 0), server);
+  // Stopped as the copy's bytes are about to be written, however the copy is filled.
+  testing::end_child_at(
+      [](std::string_view op, const std::string& path) {
+        return (op == "write" || op == "scratch_write") && path.ends_with("/o_Kopie.txt");
+      },
+      [&] { (void)append(); }, SIGKILL);
 
   EXPECT_EQ(append(), "✅ [append] (3 B)\nKopie: " + at("o_Kopie.txt"));
   EXPECT_EQ(testing::file_text(at("o_Kopie.txt")), "ALTNEU");
