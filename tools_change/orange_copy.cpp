@@ -94,7 +94,9 @@ std::optional<Opening> make_copy(const std::string& copy_path, const FreeName& f
       platform::stage_file_in(free.folder, free.name, *bytes, platform::StagedName::kNewOnly);
   if (!staged) return not_filled(staged.failure(), copy_path);
 
-  // The level stands before the copy takes its name and is taken back when it cannot.
+  // The level stands before the copy takes its name and is taken back when it cannot. A
+  // last write that fails leaves the level as first written, beside what it replaced:
+  // the copy is recorded either way.
   core::StateEditTexts texts;
   texts.missing = "tarvo-state.json nicht gefunden";
   std::optional<Result<platform::FileIdentity>> placed;
@@ -105,7 +107,9 @@ std::optional<Opening> make_copy(const std::string& copy_path, const FreeName& f
         return *placed ? core::DiskStep::kDone : core::DiskStep::kUndone;
       },
       texts);
-  if (!recorded) return CopyFailure{fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", recorded.error()), std::nullopt};
+  if (!recorded) {
+    return CopyFailure{fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", recorded.error()), std::nullopt};
+  }
   if (!*placed) {
     if (placed->error_kind() == ErrorKind::kExists) return std::nullopt;
     return not_filled(placed->failure(), copy_path);
