@@ -1,5 +1,5 @@
-// open_entry_in and make_folders_in over openat and mkdirat; replace_file_in and
-// stage_file_in through the scratch write.
+// open_entry_in and make_folders_in over openat and mkdirat; replace_file_in,
+// stage_file_in and the removal of scratch leftovers through the scratch write.
 #include "platform/safe_write.h"
 #include "platform/system_error.h"
 
@@ -94,15 +94,25 @@ FileIdentity StagedFile::identity() const { return written_->identity(); }
 
 Result<FileIdentity> StagedFile::put_in_place() { return written_->place(); }
 
-Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                 StagedName rule) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   Descriptor own(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
   if (!own.is_open()) return system_error(errno);
   Result<internal::WrittenScratch> written = internal::write_scratch(
-      {.folder = own.fd(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
+      {.folder = own.fd(),
+       .name = name,
+       .bytes = bytes,
+       .rename = rule == StagedName::kNewOnly ? internal::RenameRule::kNoReplace : internal::RenameRule::kReplace,
+       .seam_path = child_path(folder, name)});
   if (!written) return written.failure();
   return StagedFile(std::move(own), std::make_unique<internal::WrittenScratch>(std::move(written).value()));
+}
+
+Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder) {
+  if (folder.kind() != OpenedKind::kDirectory) return system_error(EINVAL);
+  return internal::remove_scratch_leftovers(folder.descriptor());
 }
 
 }  // namespace tarvo::platform

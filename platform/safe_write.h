@@ -50,6 +50,13 @@ namespace internal {
 class WrittenScratch;
 }
 
+// What a staged file may take the place of.
+enum class StagedName {
+  kReplaces,  // whatever has the name, as replace_file_in
+  kNewOnly,   // nothing: put_in_place fails with name_taken_error (platform/system_error.h)
+              // when anything (a dangling link included) has the name by then
+};
+
 // The new content of a file written and flushed beside its name but not yet under it, so
 // that a caller can record what it writes before the old file goes: a failed record
 // drops it and leaves the old file exactly as it was. Moves only; removed when destroyed
@@ -62,15 +69,17 @@ class StagedFile {
 
   // The file written, which it stays under the name once put in place.
   FileIdentity identity() const;
-  // Renames it over the name, as replace_file_in would, and answers identity(). Once
+  // Renames it over the name, as replace_file_in would (or, staged as
+  // StagedName::kNewOnly, only to a free name), and answers identity(). Once
   // only: placed or failed, it is gone from its scratch name afterwards (a second call
   // fails with "Invalid argument"). The fault seam is asked "scratch_rename" with the
   // folder's real path, "/" and the name. Errors: the system's text ("Is a directory" for
-  // a folder put at the name meanwhile, …); the old file then stays as it was.
+  // a folder put at the name meanwhile, …), name_taken_error; the old file then stays as
+  // it was.
   Result<FileIdentity> put_in_place();
 
  private:
-  friend Result<StagedFile> stage_file_in(const OpenedFile&, std::string_view, std::string_view);
+  friend Result<StagedFile> stage_file_in(const OpenedFile&, std::string_view, std::string_view, StagedName);
   StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written);
 
   Descriptor folder_;  // a copy of the folder's descriptor: the written scratch names it
@@ -80,6 +89,18 @@ class StagedFile {
 // replace_file_in up to the rename: the same name checks, seams (up to "scratch_sync"),
 // mode and owner taken over from a regular file at the name, and errors; what the name
 // holds is not touched. The folder may be closed while the staged file lives.
-Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                 StagedName rule = StagedName::kReplaces);
+
+// Empties the opened folder of what killed writes left in it, when that is all it holds:
+// the scratch files of every whole-file writer here (platform/internal/scratch_write.h)
+// whose writer no longer runs, owned by this user and never a link, and folders below
+// (never through a link) that hold nothing else. Answers true once the folder is empty
+// (an empty folder at once), false when it holds anything else, and then nothing is
+// removed: a file of any other name, a link, another user's file, a scratch file that a
+// running write still holds. Only entries inside the folder are removed, never the folder
+// itself. Errors: "Invalid argument" for a folder that is not one; the system's text when
+// a removal fails.
+Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder);
 
 }  // namespace tarvo::platform

@@ -71,6 +71,8 @@ Result<core::StateWriteHold> hold_backup_records() {
 // until its first copy there is recorded and in place (or the folder is gone again). No
 // process decides on Tarvo's new folder before its record is written, and what counts is
 // still only a recorded copy: a folder the user made, or a link, at the name never does.
+// Under that hold no maker is at work, so a folder without a recorded copy that holds
+// nothing, or only scratch files no running write holds, is what a dead maker left.
 struct BackupRoot {
   platform::OpenedFile folder;
   bool made = false;  // made by this call: removed again when the copy fails
@@ -112,6 +114,14 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   Result<core::StateSnapshot> now = core::cached_state_snapshot();
   if (!now) return Error(fmt::format("Backup-Ordner erstellen: {}", now.error()));
   found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
+  // A maker that died (killed, or ended by its client) before its first copy was recorded
+  // left the folder with nothing in it, or only its scratch files: that folder is this
+  // system's own, and taken as made here. Whatever else it holds makes it the user's.
+  if (found && found->kind() == platform::OpenedKind::kDirectory && !holds_copy(now->backups)) {
+    Result<bool> emptied = platform::remove_scratch_leftovers_in(*found);
+    if (!emptied) return Error(fmt::format("Backup-Ordner erstellen: {}", emptied.error()));
+    if (*emptied) return BackupRoot{std::move(*found), true, std::move(*hold)};
+  }
   if (found || found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), now->backups);
   Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name);
   if (!made && made.error_kind() == ErrorKind::kExists) return taken();

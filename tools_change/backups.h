@@ -70,7 +70,10 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //      mode: an existing backup root (a link included) that holds no recorded copy is
 //      somebody else's folder and is neither used nor registered: Err "Backup-Ordner
 //      erstellen: {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner
-//      um oder verschiebe ihn, dann erneut versuchen."; a root made here is removed again
+//      um oder verschiebe ihn, dann erneut versuchen."; except a folder that holds nothing
+//      else than what a maker that died before recording its copy left (nothing, its
+//      scratch files, folders holding only those: platform::remove_scratch_leftovers_in),
+//      which is emptied and counts as made here. A root made here is removed again
 //      when a later step fails. A root that `snapshot` knows no copy in is judged, and a
 //      missing one made, under the state file's lock (core::hold_state_writes) by the
 //      records as they are then; the maker holds that lock until its copy is recorded and

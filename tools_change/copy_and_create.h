@@ -20,10 +20,12 @@ namespace tarvo::tools_change {
 //   "⚠ Quelldatei nicht gefunden: {P}"
 //   error -32004 explain_file_error("Lesen", …, P)         (a folder: "Is a directory")
 //   the copy C = orange_copy_path(P) is opened by open_orange_copy, which records it green
-//     before anything is written into it: its refusal (an existing file of that name
-//     that is no copy made before is never replaced) or its error (-32004, among them a
-//     level that cannot be recorded: nothing is then written); error -32004
-//     explain_file_error("Schreiben", …, C)
+//     before it takes its name: its refusal (an existing file of that name that is no
+//     copy made before is never replaced) or its error (-32004, among them a level that
+//     cannot be recorded: nothing is then written); a new C is made holding P's bytes,
+//     an earlier one replaced whole through a scratch file: error -32004
+//     explain_file_error("Schreiben", …, C) when that write fails (no new C is left, an
+//     earlier one stays as it was)
 //   "Kopie: {C}"
 mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call);
 

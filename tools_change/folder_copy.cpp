@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/resolver.h"
 #include "platform/dir_walk.h"
+#include "platform/disk_changes.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "platform/utf8.h"
@@ -37,15 +40,33 @@ bool admitted(const std::string& written, const platform::OpenedFile& opened, co
 struct CopyRun {
   const core::StateSnapshot& snapshot;
   std::vector<std::string> open_folders;  // real paths from the source down, and the destination's
+  // The first pass: every entry is opened and judged as the copy will, and nothing is made
+  // or written, so a copy that would be refused part-way is refused before it begins.
+  bool checking = false;
+  // What the copy made below the destination (paths relative to it, in the order made),
+  // each with what it was when made, so that it can go again if the copy stops.
+  std::vector<std::pair<std::string, platform::EntryFingerprint>> made;
+  bool lost_track = false;  // something was made whose fingerprint could not be taken
 };
 
+// Notes the entry `name` of `into` (at `relative` below the destination) as made here.
+void note_made(CopyRun& run, const platform::OpenedFile& into, const std::string& name, const std::string& relative) {
+  auto as_made = platform::entry_fingerprint_in(into, name);
+  if (!as_made) {
+    run.lost_track = true;
+    return;
+  }
+  run.made.emplace_back(relative, *as_made);
+}
+
 Result<void> copy_into(CopyRun& run, const std::string& source, const platform::OpenedFile& from,
-                       const std::string& destination, const platform::OpenedFile& into) {
+                       const std::string& destination, const platform::OpenedFile* into, const std::string& relative) {
   Result<platform::DirListing> listing = platform::list_directory(from.descriptor_path());
   if (!listing) return Error(fmt::format("readdir {}: {}", shown(source), listing.error()));
   for (const platform::DirEntry& entry : listing->entries) {
     const std::string entry_path = below(source, entry.name);
     const std::string target = below(destination, entry.name);
+    const std::string inner = relative.empty() ? entry.name : relative + "/" + entry.name;
     Result<platform::OpenedFile> opened = platform::open_file(below(from.real_path(), entry.name), platform::OpenFor::kReading);
     if (!opened) return Error(fmt::format("entry: {}", opened.error()));
     if (!admitted(entry_path, *opened, run.snapshot)) return blocked(fmt::format("read {}: {}", shown(entry_path), kBlocked));
@@ -54,43 +75,96 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
       if (std::find(run.open_folders.begin(), run.open_folders.end(), opened->real_path()) != run.open_folders.end()) {
         return Error(fmt::format("readdir {}: Too many levels of symbolic links", shown(entry_path)));
       }
-      const std::string name[] = {entry.name};
-      Result<platform::OpenedFile> made = platform::make_folders_in(into, name);
-      if (!made) return Error(fmt::format("mkdir {}: {}", shown(target), made.error()));
+      std::optional<platform::OpenedFile> made;
+      if (!run.checking) {
+        const bool was_there = platform::entry_exists_in(*into, entry.name);
+        const std::string name[] = {entry.name};
+        Result<platform::OpenedFile> folder = platform::make_folders_in(*into, name);
+        if (!folder) return Error(fmt::format("mkdir {}: {}", shown(target), folder.error()));
+        if (!was_there) note_made(run, *into, entry.name, inner);
+        made.emplace(std::move(*folder));
+      }
       run.open_folders.push_back(opened->real_path());
-      Result<void> copied = copy_into(run, entry_path, *opened, target, *made);
+      Result<void> copied = copy_into(run, entry_path, *opened, target, made ? &*made : nullptr, inner);
       run.open_folders.pop_back();
       if (!copied) return copied;
       continue;
     }
+    if (run.checking) {
+      if (opened->kind() != platform::OpenedKind::kFile) return Error(fmt::format("read {}: Not a regular file", shown(entry_path)));
+      continue;
+    }
     Result<std::string> bytes = platform::read_opened_file(*opened);
     if (!bytes) return Error(fmt::format("read {}: {}", shown(entry_path), bytes.error()));
-    if (auto written = platform::replace_file_in(into, entry.name, *bytes); !written) {
+    if (auto written = platform::replace_file_in(*into, entry.name, *bytes); !written) {
       return Error(fmt::format("write {}: {}", shown(target), written.error()));
     }
+    note_made(run, *into, entry.name, inner);
   }
   return {};
+}
+
+// Removes what the copy made below `into` (the destination folder), the last made first,
+// each only while it is what was made (a folder once empty again). False when something
+// of it stays.
+bool remove_made(const CopyRun& run, const platform::OpenedFile& into) {
+  bool all_gone = !run.lost_track;
+  for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
+    const std::string& relative = made->first;
+    const size_t slash = relative.rfind('/');
+    // Its folder, reached from the destination one name at a time, never through a link.
+    Result<platform::OpenedFile> folder = platform::make_folders_in(into, {});
+    for (size_t begin = 0; folder && slash != std::string::npos && begin <= slash;) {
+      const size_t end = relative.find('/', begin);
+      folder = platform::open_entry_in(*folder, relative.substr(begin, end - begin), platform::OpenFor::kReading);
+      begin = end + 1;
+    }
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (!folder || platform::remove_entry_in_if_same(*folder, name, made->second)) all_gone = false;
+  }
+  return all_gone;
 }
 
 }  // namespace
 
 Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::string& source,
                                    const platform::OpenedFile& into_folder, const std::string& name,
-                                   const std::string& destination, const core::StateSnapshot& snapshot) {
-  const std::string names[] = {name};
-  Result<platform::OpenedFile> into = platform::make_folders_in(into_folder, names);
-  if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()));
-  if (!admitted(destination, *into, snapshot)) return blocked(fmt::format("mkdir {}: {}", shown(destination), kBlocked));
-
+                                   const std::string& destination, const core::StateSnapshot& snapshot, bool* left) {
+  if (left) *left = false;
   if (!admitted(source, from, snapshot)) return blocked(fmt::format("readdir {}: {}", shown(source), kBlocked));
   if (from.kind() != platform::OpenedKind::kDirectory) {
     return Error(fmt::format("readdir {}: Not a directory", shown(source)));
   }
+  // Everything that would refuse or fail the copy on its way is met before anything is
+  // made.
+  CopyRun check{snapshot, {from.real_path()}, true, {}, false};
+  if (Result<void> checked = copy_into(check, source, from, destination, nullptr, ""); !checked) return checked;
 
+  const bool was_there = platform::entry_exists_in(into_folder, name);
+  const std::string names[] = {name};
+  Result<platform::OpenedFile> into = platform::make_folders_in(into_folder, names);
+  if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()));
+  CopyRun run{snapshot, {into->real_path(), from.real_path()}, false, {}, false};
+  std::optional<platform::EntryFingerprint> made_here;
+  if (!was_there) {
+    auto as_made = platform::entry_fingerprint_in(into_folder, name);
+    if (as_made) made_here = *as_made;
+  }
+  // What was made goes again when the copy stops; `left` tells whether some of it stays.
+  const auto stopped = [&](Result<void> failure) {
+    bool gone = remove_made(run, *into);
+    if (!was_there) gone = made_here && !platform::remove_entry_in_if_same(into_folder, name, *made_here) && gone;
+    if (left) *left = !gone;
+    return failure;
+  };
+  if (!admitted(destination, *into, snapshot)) {
+    return stopped(blocked(fmt::format("mkdir {}: {}", shown(destination), kBlocked)));
+  }
   // The destination is never copied into itself: a destination below the source is met
   // as a folder already on the way.
-  CopyRun run{snapshot, {into->real_path(), from.real_path()}};
-  return copy_into(run, source, from, destination, *into);
+  Result<void> copied = copy_into(run, source, from, destination, &*into, "");
+  if (!copied) return stopped(std::move(copied));
+  return copied;
 }
 
 }  // namespace tarvo::tools_change

@@ -16,12 +16,16 @@ namespace tarvo::tools_change {
 
 // Copies the opened folder `from` (named `source` as the user wrote it) to the folder
 // `name` in the opened folder `into_folder` (named `destination`), in this order:
-//   1. `name` is made in `into_folder` (an existing folder of that name is used, a link of
+//   1. `from` is judged (as in 3) and listed: "readdir {source}: {}";
+//   2. the whole tree is gone through as step 4 will, making and writing nothing, so that
+//      an entry the copy cannot take (a red, excluded or backup entry, one outside the
+//      active items, a FIFO or device: "read {entry}: Not a regular file", a folder met
+//      again) stops it before anything is made, with step 4's text;
+//   3. `name` is made in `into_folder` (an existing folder of that name is used, a link of
 //      that name is never followed) and must not be "red" and must lie in an active item
 //      where it really lies: else "mkdir {destination}: {system text or 'Zugriff
 //      verweigert'}";
-//   2. `from` is judged the same way and listed: "readdir {source}: {}";
-//   3. each entry, in the order the file system lists them, is opened following links
+//   4. each entry, in the order the file system lists them, is opened following links
 //      and judged on its real path: "red" or outside every active item gives
 //      "read {entry}: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)"; a
 //      folder (one that is the destination or a folder on the way down, reached again
@@ -30,11 +34,15 @@ namespace tarvo::tools_change {
 //      whole ("read {entry}: {}", "Not a regular file" for a FIFO or device) and written
 //      by replacing the target's name ("write {target}: {}"); an entry that cannot be
 //      opened: "entry: {}".
-// The first error ends the copy; what was copied before it stays. Paths in the texts are
-// shown as written below `source` and `destination`, invalid UTF-8 replaced. The
-// "Zugriff verweigert" errors carry ErrorKind::kRefused.
+// The first error ends the copy, and what the copy made is removed again, the last made
+// first: each file and folder only while it is the one made (a folder once it holds
+// nothing else), so whatever another writer put there meanwhile stays. `left`, when
+// given, tells whether something of the copy stays. Paths in the texts are shown as
+// written below `source` and `destination`, invalid UTF-8 replaced. The "Zugriff
+// verweigert" errors carry ErrorKind::kRefused.
 Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::string& source,
                                    const platform::OpenedFile& into_folder, const std::string& name,
-                                   const std::string& destination, const core::StateSnapshot& snapshot);
+                                   const std::string& destination, const core::StateSnapshot& snapshot,
+                                   bool* left = nullptr);
 
 }  // namespace tarvo::tools_change

@@ -14,6 +14,7 @@
 #include "mcp/tool_arguments.h"
 #include "platform/dir_walk.h"
 #include "platform/disk_changes.h"
+#include "platform/opened_writes.h"
 #include "platform/real_path.h"
 #include "platform/safe_open.h"
 #include "platform/system_error.h"
@@ -97,14 +98,6 @@ struct DiskMove {
 DiskMove not_moved(mcp::ToolOutcome answer) { return {core::DiskStep::kUndone, std::move(answer)}; }
 DiskMove partly_moved(mcp::ToolOutcome answer) { return {core::DiskStep::kPartly, std::move(answer)}; }
 
-// Whether a folder copy that stopped brought anything to the destination: a folder it made
-// and left empty holds nothing of the item.
-bool copied_anything(const platform::OpenedFile& to_folder, const std::string& to_name) {
-  auto there = platform::entry_fingerprint_in(to_folder, to_name);
-  if (!there) return there.error_kind() != ErrorKind::kNotFound;
-  return there->type != platform::EntryType::kDirectory || there->entries > 0;
-}
-
 // The move by copying, when the rename failed (another file system).
 DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& from,
                       const platform::OpenedFile& to_folder, const std::string& to_name, const std::string& to,
@@ -123,12 +116,21 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
     if (auto bad = uncopyable_link(opened->descriptor_path(), from, snapshot, on_path))
       return not_moved(mcp::tool_error(mcp::RpcCode::kOperationFailed,
                                        fmt::format("Ordner kopieren fehlgeschlagen: {}", bad->text), bad->end));
-    if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot); !copied) {
+    bool left = false;
+    if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot, &left); !copied) {
       const bool refused = copied.error_kind() == ErrorKind::kRefused;
-      mcp::ToolOutcome answer =
-          mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error()),
-                          refused ? core::CallEnd::kRefused : core::CallEnd::kFailed);
-      return copied_anything(to_folder, to_name) ? partly_moved(std::move(answer)) : not_moved(std::move(answer));
+      // What was copied goes again; where some of it stays, the answer says where each
+      // part is.
+      std::string text = fmt::format("Ordner kopieren fehlgeschlagen: {}", copied.error());
+      if (left) {
+        text += fmt::format(
+            "\nNicht alles bereits Kopierte liess sich wieder entfernen: Teile davon liegen noch unter {}; das "
+            "Original liegt vollstaendig unter {}.",
+            to, from);
+      }
+      mcp::ToolOutcome answer = mcp::tool_error(mcp::RpcCode::kOperationFailed, std::move(text),
+                                                refused ? core::CallEnd::kRefused : core::CallEnd::kFailed);
+      return left ? partly_moved(std::move(answer)) : not_moved(std::move(answer));
     }
     if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
       return partly_moved(failed(fmt::format("Quellordner loeschen fehlgeschlagen: {}", removed->text)));
@@ -137,10 +139,9 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
 
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return not_moved(failed(files::explain_file_error("Lesen", bytes.failure(), from)));
-  auto created = platform::create_file_in(to_folder, to_name);
-  if (!created) return not_moved(failed(files::explain_file_error("Schreiben", created.failure(), to)));
-  if (auto written = platform::replace_opened_content(*created, *bytes); !written)
-    return partly_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
+  // Written whole beside its name first: a failed write leaves nothing at the destination.
+  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes); !written)
+    return not_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
     return partly_moved(failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from)));
   return {};
@@ -176,26 +177,34 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string to_name(core::last_name(to_normal));
   if (!to_folder_path || to_name.empty()) return failed("Konnte Elternverzeichnis nicht ermitteln");
 
-  // The destination's folder is opened (made first when missing) and judged where it
-  // really lies; the move then works on the two opened folders.
+  // The destination's folder is found and judged where it really lies; the move then
+  // works on the two opened folders.
   if (auto place = internal::place_name(to); place && platform::entry_exists_in(place->folder, place->name))
     return mcp::failure_result(exists);
-  auto ensured = internal::ensure_folder(*to_folder_path, snapshot);
-  if (auto* judged = std::get_if<internal::Judgement>(&ensured)) return refuse_target(*judged);
-  if (auto* error = std::get_if<std::string>(&ensured))
+  auto planned = internal::plan_folder(*to_folder_path, snapshot);
+  if (auto* judged = std::get_if<internal::Judgement>(&planned)) return refuse_target(*judged);
+  if (auto* error = std::get_if<std::string>(&planned))
     return failed(fmt::format("Zielordner erstellen fehlgeschlagen: {}", *error));
-  const platform::OpenedFile& to_folder = std::get<internal::EnsuredFolder>(ensured).folder;
-  const std::string to_real = core::join_below(to_folder.real_path(), to_name);
+  internal::PlannedFolder& plan = std::get<internal::PlannedFolder>(planned);
+  const std::string to_real = core::join_below(plan.real_path, to_name);
   if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
     return refuse_target(judged);
   if (lies_at_or_below(to_real, source.place.real_path)) return mcp::failure_result(into_itself);
-  if (platform::entry_exists_in(to_folder, to_name)) return mcp::failure_result(exists);
+  if (plan.missing.empty() && platform::entry_exists_in(plan.base, to_name)) return mcp::failure_result(exists);
 
   // The levels, exclusions and backup records of the new place are written before the
   // item arrives there, and the old ones go only once it has left: a move that cannot be
-  // recorded does not happen.
+  // recorded does not happen. The destination's missing folders are made only then, and
+  // go again when nothing of the item reached them.
   DiskMove done;
   auto end = carry_around_move({from, source.place.real_path, to, to_real}, source.level, [&] {
+    auto made = internal::make_planned_folder(std::move(plan));
+    if (auto* error = std::get_if<std::string>(&made)) {
+      done = not_moved(failed(fmt::format("Zielordner erstellen fehlgeschlagen: {}", *error)));
+      return done.step;
+    }
+    internal::EnsuredFolder& ensured = std::get<internal::EnsuredFolder>(made);
+    const platform::OpenedFile& to_folder = ensured.folder;
     if (auto rename_failed = platform::rename_in(source.place.folder, source.place.name, to_folder, to_name)) {
       // Something appeared at the destination meanwhile: it is never replaced or merged into.
       if (rename_failed->code == EEXIST || rename_failed->code == ENOTEMPTY) {
@@ -204,6 +213,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
         done = move_by_copy(source, from, to_folder, to_name, to, snapshot);
       }
     }
+    if (done.step == core::DiskStep::kUndone) internal::remove_made_folders(ensured.made);
     return done.step;
   });
   if (!end) return failed(fmt::format("Nicht verschoben: {}", end.error()));

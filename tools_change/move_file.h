@@ -26,28 +26,37 @@ namespace tarvo::tools_change {
 //   "⚠ Ein Ordner kann nicht in sich selbst verschoben werden: {D}"  D is S or lies below it
 //   "⚠ Zielpfad existiert bereits: {D}"                            also when it appears
 //                                                                  during the move
-//   error -32004 "Zielordner erstellen fehlgeschlagen: {}"          D's missing folders
+//   error -32004 "Zielordner erstellen fehlgeschlagen: {}"          a file on the way to D
 //   error -32004 "Nicht verschoben: {}" with carry_around_move's text (level_keys.h):
 //     the levels, exclusions and backup records of D could not be written first
 //     ("State speichern: Konnte tarvo-state.json nicht sperren: …" while another Tarvo
 //     process holds the lock, "State speichern: {system text}", "State lesen: {}", …);
-//     nothing has moved and nothing was written
-//   then, with those records written beside the old ones, one rename on the opened
-//   folders; when it fails for another reason than an existing target (another file
-//   system), a copy:
+//     nothing has moved and nothing was written or made
+//   then, with those records written beside the old ones, D's missing folders are made
+//   (error -32004 "Zielordner erstellen fehlgeschlagen: {}") and the item is renamed on
+//   the opened folders; when that fails for another reason than an existing target
+//   (another file system), a copy:
 //     a folder: error -32004 "Ordner kopieren fehlgeschlagen: {}" (a link inside that leads
 //       out of the active items, to a red place, or back up the tree, is not copied:
 //       "Verknuepfung {path} fuehrt aus den freigegebenen Ordnern" / "... fuehrt zu einem
-//       geschuetzten Element (rot)" / "... fuehrt im Kreis"), then
+//       geschuetzten Element (rot)" / "... fuehrt im Kreis"; every other entry the copy
+//       cannot take, a red, excluded or backup one among them, is found before anything
+//       is copied: copy_folder_recursive); a copy that stops part-way is removed again,
+//       and where some of it cannot be, the text goes on "\nNicht alles bereits Kopierte
+//       liess sich wieder entfernen: Teile davon liegen noch unter {D}; das Original
+//       liegt vollstaendig unter {S}."; then
 //       error -32004 "Quellordner loeschen fehlgeschlagen: {}";
-//     a file: error -32004 explain_file_error "Lesen" (S), "Schreiben" (D), "Quelldatei
-//       loeschen" (S);
+//     a file: error -32004 explain_file_error "Lesen" (S), "Schreiben" (D: the copy is
+//       written whole beside its name first, so a failed write leaves nothing there),
+//       "Quelldatei loeschen" (S);
 //   "Verschoben → {D}"
 // After the move the records of S go; when nothing of the item reached D (the refusals
-// and errors of the rename and of the copy before anything was copied) those of D are
-// taken back; when the copy stopped part-way both stay. When that last write fails, the
-// answer gets with_records_left's line (level_keys.h). The levels follow as core::carry_levels
-// says: an item without an entry of its own keeps the level it inherited, stored under D.
+// and errors of the rename and of the copy, which removes what it copied) those of D are
+// taken back and the folders made for D go again; when part of the item stays at D (a
+// copy that could not be removed, a source that could not be) both stay. When that last
+// write fails, the answer gets with_records_left's line (level_keys.h). The levels follow
+// as core::carry_levels says: an item without an entry of its own keeps the level it
+// inherited, stored under D.
 mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call);
 
 }  // namespace tarvo::tools_change

@@ -1,9 +1,12 @@
+// open_orange_copy: an earlier copy judged and opened, or a new one written whole beside
+// its name, recorded, and put in place.
 #include "tools_change/orange_copy.h"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "core/app_paths.h"
 #include "core/path_forms.h"
@@ -14,8 +17,10 @@
 #include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "files/file_errors.h"
-#include "platform/disk_changes.h"
 #include "platform/opened_reads.h"
+#include "platform/opened_writes.h"
+#include "platform/safe_write.h"
+#include "platform/system_error.h"
 
 namespace tarvo::tools_change {
 namespace {
@@ -28,25 +33,26 @@ CopyRefusal taken(const std::string& copy_path) {
 }
 
 CopyFailure failure(const Error& error, const std::string& copy_path) {
-  return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path)};
+  return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path), std::nullopt};
 }
 
-// A copy this call made: where, so that it can go again.
-struct MadeCopy {
+CopyFailure not_filled(const Error& error, const std::string& copy_path) {
+  return CopyFailure{files::explain_file_error("Kopie erstellen", error, copy_path), error};
+}
+
+// A free name for a new copy, in its opened folder, judged.
+struct FreeName {
   platform::OpenedFile folder;
   std::string name;
 };
 
 using Opening = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure>;
+using Found = std::variant<platform::OpenedFile, CopyRefusal, CopyFailure, FreeName>;
 
-// `looks`: how often a name found free but taken when the file is created is looked at
-// again. A copy that another writer is filling (outside the hold, through a scratch file
-// renamed over it) can be missed by the open between its two names and be there again
-// when this call creates.
-Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& snapshot, std::optional<MadeCopy>& made,
-                     int looks = 3) {
+// An existing copy opened, or the free name a new one would take, judged by `snapshot`.
+Found open_or_place(const std::string& copy_path, const core::StateSnapshot& snapshot) {
   // The answer to an existing name that is refused; nothing when the name is free.
-  using Refused = std::optional<Opening>;
+  using Refused = std::optional<Found>;
   const auto not_a_copy = [&]() -> Refused { return taken(copy_path); };
   auto existing = core::open_shared_file_or<Refused>(
       copy_path, snapshot, platform::OpenFor::kReadingAndWriting,
@@ -75,26 +81,46 @@ Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& sn
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
-  auto file = platform::create_file_in(*folder, name);
-  if (!file && file.error_kind() == ErrorKind::kExists && looks > 1) return open_or_make(copy_path, snapshot, made, looks - 1);
-  if (!file) return failure(file.failure(), copy_path);
-  made.emplace(MadeCopy{std::move(*folder), name});
-  return std::move(*file);
+  return FreeName{std::move(*folder), name};
 }
 
-// Removes the empty copy this call made, only when the name still holds that very file.
-std::optional<std::string> remove_made_copy(const MadeCopy& made, const platform::OpenedFile& copy) {
-  auto shown = platform::entry_fingerprint_in(made.folder, made.name);
-  if (!shown) return shown.error();
-  auto opened = platform::opened_metadata(copy);
-  if (!opened) return opened.error();
-  if (shown->device != opened->identity.device || shown->inode != opened->identity.inode) {
-    return std::string("inzwischen durch eine andere Datei ersetzt");
+// Makes the new copy at `free`: written whole beside its name, its level recorded, then
+// put under the name. Nothing when the name was taken meanwhile (the caller looks again).
+std::optional<Opening> make_copy(const std::string& copy_path, const FreeName& free, const NewCopyContent& content,
+                                 const std::string& state_path) {
+  Result<std::string_view> bytes = content();
+  if (!bytes) return not_filled(bytes.failure(), copy_path);
+  Result<platform::StagedFile> staged =
+      platform::stage_file_in(free.folder, free.name, *bytes, platform::StagedName::kNewOnly);
+  if (!staged) return not_filled(staged.failure(), copy_path);
+
+  // The level stands before the copy takes its name and is taken back when it cannot. A
+  // last write that fails leaves the level as first written, beside what it replaced:
+  // the copy is recorded either way.
+  core::StateEditTexts texts;
+  texts.missing = "tarvo-state.json nicht gefunden";
+  std::optional<Result<platform::FileIdentity>> placed;
+  auto recorded = core::edit_state_around(
+      state_path, [&](core::Json& state) { return core::store_path_level(state, copy_path, core::Level::kGreen); },
+      [&] {
+        placed.emplace(staged->put_in_place());
+        return *placed ? core::DiskStep::kDone : core::DiskStep::kUndone;
+      },
+      texts);
+  if (!recorded) {
+    return CopyFailure{fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", recorded.error()), std::nullopt};
   }
-  if (platform::DiskStatus removed = platform::remove_entry_in_if_same(made.folder, made.name, *shown)) {
-    return removed->text;
+  if (!*placed) {
+    if (placed->error_kind() == ErrorKind::kExists) return std::nullopt;
+    return not_filled(placed->failure(), copy_path);
   }
-  return std::nullopt;
+  auto copy = platform::open_entry_in(free.folder, free.name, platform::OpenFor::kReadingAndWriting);
+  if (!copy) return failure(copy.failure(), copy_path);
+  auto now = platform::opened_metadata(*copy);
+  if (!now) return failure(now.failure(), copy_path);
+  // Replaced the moment it was placed: that writer's file is not this call's copy.
+  if (now->identity != **placed) return failure(Error(std::string(platform::kMovedWhileWriting)), copy_path);
+  return Opening(std::move(*copy));
 }
 
 }  // namespace
@@ -113,35 +139,40 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
 
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
                                                                              const core::StateSnapshot& snapshot,
+                                                                             const NewCopyContent& content,
                                                                              bool* created) {
   if (created) *created = false;
   Result<std::string> state_path = core::state_file_path();
-  if (!state_path) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", state_path.error())};
+  if (!state_path) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", state_path.error()), std::nullopt};
   auto held = core::hold_state_writes(*state_path);
-  if (!held) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", held.error())};
+  if (!held) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", held.error()), std::nullopt};
 
-  std::optional<MadeCopy> made;
-  Opening opening = open_or_make(copy_path, snapshot, made);
-  if (std::holds_alternative<CopyRefusal>(opening)) {
-    // Another process may have made the copy and recorded its green a moment ago, under
-    // this same hold: judged by the records as they are now, that fresh copy is a copy,
-    // not a file of the user's.
-    Result<core::StateSnapshot> now = core::cached_state_snapshot();
-    if (now) opening = open_or_make(copy_path, *now, made);
-  }
-  auto* copy = std::get_if<platform::OpenedFile>(&opening);
-  if (copy == nullptr) return opening;
-  if (Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {
-    std::string text = fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", stored.error());
-    if (made) {
-      if (std::optional<std::string> left = remove_made_copy(*made, *copy)) {
-        text += fmt::format("\nDie leere Datei blieb stehen: {} ({})", copy_path, *left);
-      }
+  // A copy that another writer is filling (outside the hold, through a scratch file
+  // renamed over it) can be missed between its two names and stand at the name when this
+  // call places its own; the name is then looked at again, a few times.
+  for (int looks = 3; looks > 0; --looks) {
+    Found found = open_or_place(copy_path, snapshot);
+    if (std::holds_alternative<CopyRefusal>(found)) {
+      // Another process may have made the copy and recorded its green a moment ago, under
+      // this same hold: judged by the records as they are now, that fresh copy is a copy,
+      // not a file of the user's.
+      Result<core::StateSnapshot> now = core::cached_state_snapshot();
+      if (now) found = open_or_place(copy_path, *now);
     }
-    return CopyFailure{std::move(text)};
+    if (auto* refusal = std::get_if<CopyRefusal>(&found)) return std::move(*refusal);
+    if (auto* failed = std::get_if<CopyFailure>(&found)) return std::move(*failed);
+    if (auto* copy = std::get_if<platform::OpenedFile>(&found)) {
+      if (Result<void> stored = core::set_path_permission(copy_path, core::Level::kGreen); !stored) {
+        return CopyFailure{fmt::format("Kopie nicht eingetragen, nichts geschrieben: {}", stored.error()), std::nullopt};
+      }
+      return std::move(*copy);
+    }
+    std::optional<Opening> made = make_copy(copy_path, std::get<FreeName>(found), content, *state_path);
+    if (!made) continue;
+    if (created && std::holds_alternative<platform::OpenedFile>(*made)) *created = true;
+    return std::move(*made);
   }
-  if (created) *created = made.has_value();
-  return opening;
+  return failure(platform::name_taken_error(), copy_path);
 }
 
 }  // namespace tarvo::tools_change

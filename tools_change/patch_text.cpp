@@ -59,9 +59,18 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
                               std::string answer) {
   std::optional<platform::OpenedFile> copy;
   if (!file.copy_path.empty()) {
-    auto opened = open_orange_copy(file.copy_path, file.snapshot);
+    bool created = false;
+    auto opened = open_orange_copy(
+        file.copy_path, file.snapshot, [&]() -> Result<std::string_view> { return bytes; }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&opened)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&opened)) return failed(failure->text);
+    if (auto* failure = std::get_if<CopyFailure>(&opened)) {
+      if (failure->filling) {
+        return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}", operation, failure->filling->message, file.copy_path));
+      }
+      return failed(failure->text);
+    }
+    // A copy made now already holds the patched bytes.
+    if (created) return mcp::text_result(std::move(answer));
     copy.emplace(std::move(std::get<platform::OpenedFile>(opened)));
   }
   const platform::OpenedFile& target = copy ? *copy : file.original;

@@ -31,7 +31,8 @@ namespace tarvo::tools_change {
 //   "⚠ Datei nicht gefunden: {P}"                          nothing there
 //   -32004 "patch_text Lesen[ (Text)] fehlgeschlagen: {}\nPfad: {P}"  there but not openable
 //   orange: from here on the target is the orange copy C beside the original, opened (or
-//     made) and recorded green only once the patch is ready to be written into it
+//     made, holding the patched bytes) and recorded green only once the patch is ready
+//     to be written into it
 //     (tools_change/orange_copy.h: -32004 "Kopie nicht erstellt: …" or "Kopie nicht
 //     eingetragen, nichts geschrieben: …" when its level cannot be recorded); an existing
 //     file of that name that is no orange copy gives "⚠ Kopie nicht erstellt: …" and is

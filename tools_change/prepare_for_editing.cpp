@@ -11,6 +11,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
+#include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
@@ -67,15 +68,22 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.failure(), path));
 
   const std::string copy_path = tools_change::orange_copy_path(path);
-  auto target = tools_change::open_orange_copy(copy_path, snapshot);
+  bool created = false;
+  auto target = tools_change::open_orange_copy(
+      copy_path, snapshot, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
   if (auto* refusal = std::get_if<tools_change::CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
   if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
-  const platform::OpenedFile& copy = std::get<platform::OpenedFile>(target);
-  if (auto written = platform::replace_opened_content(copy, *bytes); !written)
-    return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.failure(), copy_path));
+  // An earlier copy is replaced whole or not at all, so a failed write never leaves part
+  // of the original in it for a later append to build on.
+  if (!created) {
+    if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes); !written)
+      return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.failure(), copy_path));
+  }
   bytes->clear();
   bytes->shrink_to_fit();
-  return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(copy, copy_path, kCopyBinaryNote)));
+  // The copy holds the bytes read from the original, so the original's descriptor shows
+  // its text (a replaced copy's own descriptor still names what it held before).
+  return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(original, copy_path, kCopyBinaryNote)));
 }
 
 }  // namespace

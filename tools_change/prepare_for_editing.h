@@ -27,9 +27,11 @@ inline constexpr uint64_t kPrepareTextLimit = 50'000;
 //   green, teal: "Datei (direkt bearbeitbar): {P}\n---\n{text}"
 //   orange: error -32004 explain_file_error("Lesen", …, P) when P cannot be read; the
 //     refusal or error of tools_change::open_orange_copy, which records the copy C green
-//     before it is written (a level that cannot be recorded leaves C unwritten), or
-//     -32004 explain_file_error("Kopie erstellen", …, C) when writing fails; the answer
-//     is "Kopie: {C}\n---\n{text of C}".
+//     before it takes its name (a level that cannot be recorded leaves C unwritten); a
+//     new C is made holding P's bytes, an earlier one replaced whole through a scratch
+//     file: -32004 explain_file_error("Kopie erstellen", …, C) when that write fails (no
+//     new C is left, an earlier one stays as it was); the answer is
+//     "Kopie: {C}\n---\n{text of C}".
 // The text: extracted Office text ("[Textextraktion fehlgeschlagen: {}]" on failure), a
 // note for binary extensions, else the file as strict UTF-8 ("[Lesefehler: {}]" when it
 // cannot be read); over kPrepareTextLimit bytes cut and followed by

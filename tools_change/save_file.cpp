@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
+#include "platform/system_error.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/content_bytes.h"
 #include "tools_change/copy_names.h"
@@ -154,6 +156,7 @@ struct SaveRun {
   std::string backup_note;
   std::string bytes;
   bool as_base64 = false;
+  std::vector<internal::MadeFolder> made_folders;  // for a new file: go again unless it is written
 
   bool existed() const { return existing.has_value(); }
   // Appending needs a file to append to; asked of a new file, it simply writes it.
@@ -213,15 +216,21 @@ StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& sn
   if (!run.orange) return std::nullopt;
   if (platform::path_exists(run.target)) {
     // Only a copy this system made is replaced; a user's own file of that name is not.
-    auto copy = open_orange_copy(run.target, snapshot);
+    // No copy is made here: one gone meanwhile is made new, with the content, when it is
+    // written (write_content).
+    auto copy = open_orange_copy(run.target, snapshot,
+                                 [] { return Result<std::string_view>(platform::system_error(ENOENT)); });
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) {
+      if (failure->filling) return std::nullopt;
+      return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    }
     run.existing.emplace(std::move(std::get<platform::OpenedFile>(copy)));
   }
   return std::nullopt;
 }
 
-StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& snapshot) {
+StepAnswer make_missing_folders(SaveRun& run, const core::StateSnapshot& snapshot) {
   const size_t slash = run.target.rfind('/');
   const std::string parent = slash == 0 ? "/" : run.target.substr(0, slash);
   if (!run.existing && !platform::is_directory(parent)) {
@@ -234,6 +243,7 @@ StepAnswer make_missing_folders(const SaveRun& run, const core::StateSnapshot& s
     if (auto* error = std::get_if<std::string>(&ensured)) {
       return mcp::tool_error(RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
     }
+    run.made_folders = std::move(std::get<internal::EnsuredFolder>(ensured).made);
   }
   return std::nullopt;
 }
@@ -378,10 +388,18 @@ StepAnswer write_content(SaveRun& run, const core::StateSnapshot& snapshot) {
     }
   } else if (run.orange) {
     // A new copy is made (and its level recorded) only now that its content is known good.
-    auto copy = open_orange_copy(target, snapshot);
+    bool created = false;
+    auto copy = open_orange_copy(
+        target, snapshot, [&]() -> Result<std::string_view> { return std::string_view(bytes); }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
-    if (Result<void> written = platform::replace_opened_content(std::get<platform::OpenedFile>(copy), bytes); !written) {
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) {
+      if (failure->filling) return failed("Speichern", *failure->filling, target);
+      return mcp::tool_error(RpcCode::kOperationFailed, failure->text);
+    }
+    if (created) return std::nullopt;
+    // A copy made meanwhile by another call is replaced whole, as any earlier copy.
+    if (Result<void> written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(copy), bytes);
+        !written) {
       return failed("Speichern", written.failure(), target);
     }
   } else if (Result<void> written = platform::create_file_atomically_in(run.spot->folder, run.spot->name, bytes);
@@ -410,13 +428,18 @@ mcp::ToolOutcome handle_save_file(const mcp::CallRecord& call) {
   if (StepAnswer answer = place_target(run, snapshot)) return std::move(*answer);
   if (StepAnswer answer = open_orange_copy_if_there(run, snapshot)) return std::move(*answer);
   if (StepAnswer answer = make_missing_folders(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = open_target(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = check_judged_level(run)) return std::move(*answer);
-  if (StepAnswer answer = refuse_office_text(run)) return std::move(*answer);
-  if (StepAnswer answer = keep_backup(run, snapshot)) return std::move(*answer);
-  if (StepAnswer answer = decode_content(run)) return std::move(*answer);
-  if (StepAnswer answer = check_integrity(run)) return std::move(*answer);
-  if (StepAnswer answer = write_content(run, snapshot)) return std::move(*answer);
+  // A new file's folders made for it go again when it is not written.
+  const auto ended = [&](StepAnswer& answer) {
+    internal::remove_made_folders(run.made_folders);
+    return std::move(*answer);
+  };
+  if (StepAnswer answer = open_target(run, snapshot)) return ended(answer);
+  if (StepAnswer answer = check_judged_level(run)) return ended(answer);
+  if (StepAnswer answer = refuse_office_text(run)) return ended(answer);
+  if (StepAnswer answer = keep_backup(run, snapshot)) return ended(answer);
+  if (StepAnswer answer = decode_content(run)) return ended(answer);
+  if (StepAnswer answer = check_integrity(run)) return ended(answer);
+  if (StepAnswer answer = write_content(run, snapshot)) return ended(answer);
   return saved_answer(run);
 }
 

@@ -49,7 +49,8 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 //   missing folders above T are made one level at a time inside the nearest folder that
 //     exists, opened and judged where it really lies (never through a link): the outside
 //     and level refusals above when that place is not writable, else -32004
-//     "Unterordner anlegen fehlgeschlagen: {}";
+//     "Unterordner anlegen fehlgeschlagen: {}"; they go again (each while still empty)
+//     when any step below ends the call without writing T;
 //   "⚠ STOPP: .{ext} ist ein Office-Format (ZIP-Archiv). …\nDatei: {T}" (existing T);
 //   teal and existing: the backup; its failure is -32004 "Backup fehlgeschlagen, Datei
 //     nicht geaendert: …" and nothing is written;
@@ -59,8 +60,9 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
 //   -32602 "Integritaetsfehler: erwartet {} Bytes{ nach dem Anhaengen}, ergaebe {}. Datei
 //     NICHT geschrieben."; -32602 "Integritaetsfehler: SHA-256 erwartet {}, erhalten {}.
 //     Datei NICHT geschrieben." (not in append mode);
-//   a new T is made by open_orange_copy only now, its level recorded before its content
-//     is written (the same refusal and errors);
+//   a new T is made by open_orange_copy only now, holding the content, its level
+//     recorded before it takes its name (the same refusal and errors; a failed write of
+//     its content is the "Speichern" error below, and no T is left);
 //   -32004 explain_file_error("Speichern" / "Oeffnen (append)" / "Schreiben (append)", …, T);
 //   append with expected_sha256: the whole file's digest is compared after appending; a
 //     mismatch cuts the file back to its old length and answers -32602

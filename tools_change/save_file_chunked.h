@@ -41,9 +41,9 @@ mcp::ToolOutcome handle_save_file_chunked(const mcp::CallRecord& call);
 //   the level is resolved again with `call`'s snapshot, the stricter of it and the level
 //   of chunk 0 deciding: a file closed meanwhile gets the chunk-0 refusal text;
 //   then the write of the whole file (save_file's path: the orange copy recorded green
-//   before it is written, open_orange_copy's errors as -32004, missing folders
-//   "Unterordner anlegen fehlgeschlagen: {}", the teal backup, explain_file_error
-//   "Speichern (chunked)");
+//   before it takes its name, open_orange_copy's errors as -32004, missing folders
+//   "Unterordner anlegen fehlgeschlagen: {}" that go again when a new file is not
+//   written, the teal backup, explain_file_error "Speichern (chunked)");
 //   "✅ {aktualisiert|neu erstellt} (base64 → binär, {size}, {total} Chunks){ Backup: …}
 //     {\nOrange-Kopie: {copy}}".
 mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::CallRecord& call);

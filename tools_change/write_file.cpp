@@ -158,20 +158,21 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   std::string copy_path;
   if (change == ContentChange::kOrangeCopy) {
     copy_path = orange_copy_path(path);
-    bool created = false;
-    auto target = open_orange_copy(copy_path, snapshot, &created);
-    const auto cannot_copy = [&](std::string_view error) {
-      return mcp::failure_result(
-          fmt::format("Konnte Original nicht zu Orange-Kopie kopieren: {} -> {}: {}", path, copy_path, error));
-    };
-    if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&target)) return cannot_copy(failure->text);
-    copy.emplace(std::move(std::get<platform::OpenedFile>(target)));
-    if (created) {
+    // A new copy starts as the original, whole: the change then works on it as it would
+    // on the original.
+    std::string original_bytes;
+    auto target = open_orange_copy(copy_path, snapshot, [&]() -> Result<std::string_view> {
       Result<std::string> bytes = platform::read_opened_file(original.file);
-      if (!bytes) return cannot_copy(bytes.error());
-      if (Result<void> filled = platform::replace_opened_content(*copy, *bytes); !filled) return cannot_copy(filled.error());
+      if (!bytes) return bytes.failure();
+      original_bytes = std::move(*bytes);
+      return std::string_view(original_bytes);
+    });
+    if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
+    if (auto* failure = std::get_if<CopyFailure>(&target)) {
+      return mcp::failure_result(fmt::format("Konnte Original nicht zu Orange-Kopie kopieren: {} -> {}: {}", path,
+                                             copy_path, failure->filling ? failure->filling->message : failure->text));
     }
+    copy.emplace(std::move(std::get<platform::OpenedFile>(target)));
   }
 
   const std::string extension = internal::extension_as_written(copy ? copy_path : path);

@@ -1,8 +1,8 @@
 // write_file: changes the content of a file that already exists in a shared folder,
 // whole ("overwrite", also any unknown mode), at its end ("append") or in a range of
 // lines ("replace_lines"). Green writes the file, teal after its backup, orange the
-// orange copy (recorded green, then filled from the original once); nothing else is
-// written.
+// orange copy (made once as a whole copy of the original, recorded green); nothing else
+// is written.
 // The whole content is replaced through a scratch file renamed over the file, so a
 // failed write leaves the old content; appending writes in place.
 #pragma once
@@ -28,7 +28,9 @@ namespace tarvo::tools_change {
 //     opened for writing (a folder: "Is a directory");
 //   orange: "⚠ Kopie nicht erstellt: …" (tools_change/orange_copy.h) or "⚠ Konnte Original
 //     nicht zu Orange-Kopie kopieren: {P} -> {T}: {error}", among them open_orange_copy's
-//     own errors (the copy's green level could not be recorded, and nothing was written);
+//     own errors (the copy's green level could not be recorded, and nothing was written),
+//     and the system's text when the original cannot be read or the new copy not written
+//     (no copy is then left);
 //   "⚠ STOPP: .{ext} ist ein Office-Format (ZIP-Archiv). …\nDatei: {P}" for text into
 //     docx, xlsx, pptx, odt, ods, odp, doc, xls, ppt (lower-cased), in every mode;
 //   teal: the backup; its failure is -32004 "Backup fehlgeschlagen, Datei nicht

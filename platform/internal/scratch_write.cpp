@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,65 @@ void remove_stale_scratch_files(int folder) {
   for (const std::string& name : stale) ::unlinkat(folder, name.c_str(), 0);
 }
 
+// What remove_scratch_leftovers found: the folders it went through (the first is the one
+// asked about, borrowed) and, in the order they can be removed (a folder after what it
+// holds), the leftovers with the folder each lies in.
+struct Leftovers {
+  struct Entry {
+    size_t folder;
+    std::string name;
+    bool is_folder;
+  };
+  std::vector<int> folders;
+  std::vector<int> locks;  // the dead writers' scratch files, held until they are gone
+  std::vector<Entry> entries;
+  ~Leftovers() {
+    for (size_t i = 1; i < folders.size(); ++i) ::close(folders[i]);
+    for (int fd : locks) ::close(fd);
+  }
+};
+
+// Whether the folder `index` of `found` holds only leftovers, gathering them.
+bool gather_leftovers(Leftovers& found, size_t index, int depth) {
+  const int folder = found.folders[index];
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth >= kLeftoverDepth) return false;
+      const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) return false;
+      found.folders.push_back(child);
+      if (!gather_leftovers(found, found.folders.size() - 1, depth + 1)) return false;
+      found.entries.push_back({index, name, true});
+      continue;
+    }
+    if (!is_scratch_name(name) || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    found.locks.push_back(fd);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) return false;
+    // A writer that still runs holds its scratch file's lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    found.entries.push_back({index, name, false});
+  }
+  return true;
+}
+
 // The scratch file being written: removed again unless handed on to a WrittenScratch.
 struct Scratch {
   int folder = -1;
@@ -86,6 +146,10 @@ Result<void> create_scratch(Scratch& scratch, mode_t mode) {
     std::string name = scratch_name();
     int fd = ::openat(scratch.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
+      // Tells anyone clearing leftovers that this write still runs, until the descriptor
+      // closes or the writer dies. The file is new, so the lock is free; where the file
+      // system keeps no locks, the write goes on all the same.
+      [[maybe_unused]] int locked = ::flock(fd, LOCK_EX | LOCK_NB);
       scratch.fd = fd;
       scratch.name = std::move(name);
       return {};
@@ -213,6 +277,20 @@ Result<FileIdentity> write_through_scratch(const ScratchWrite& write) {
   Result<WrittenScratch> written = write_scratch(write);
   if (!written) return written.failure();
   return written->place();
+}
+
+Result<bool> remove_scratch_leftovers(int folder) {
+  Leftovers found;
+  found.folders.push_back(folder);
+  if (!gather_leftovers(found, 0, 0)) return false;
+  for (const Leftovers::Entry& entry : found.entries) {
+    if (::unlinkat(found.folders[entry.folder], entry.name.c_str(), entry.is_folder ? AT_REMOVEDIR : 0) != 0) {
+      // Something came into a folder meanwhile: it is somebody's, and stays.
+      if (errno == ENOTEMPTY || errno == EEXIST) return false;
+      return system_error(errno);
+    }
+  }
+  return true;
 }
 
 }  // namespace tarvo::platform::internal

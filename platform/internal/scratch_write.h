@@ -11,7 +11,9 @@
 // another), and the rename replaces a link at the name itself, never what it leads to.
 // Every write first removes, in its folder, scratch files of that exact form that a killed
 // writer left: regular files (never a link) owned by this user and last changed more than
-// kStaleScratchSeconds ago.
+// kStaleScratchSeconds ago. A writer holds an exclusive flock on its scratch file while it
+// writes it (the system lets go when the writer dies), so a scratch file that can be
+// locked belongs to no write that still runs.
 #pragma once
 
 #include <cstddef>
@@ -93,5 +95,16 @@ Result<WrittenScratch> write_scratch(const ScratchWrite& write);
 // "scratch_write", "scratch_mode", "scratch_sync" and "scratch_rename"; a fault fails
 // that step with "simulated I/O failure" as the system's failure would.
 Result<FileIdentity> write_through_scratch(const ScratchWrite& write);
+
+// Removes what killed writes left in the folder `folder` (a descriptor) and below it,
+// when that is all it holds: scratch files of the exact form, regular files (never a
+// link) owned by this user whose writer no longer runs (their lock can be had), and
+// folders (never a link, at most kLeftoverDepth levels down) that hold only such. True
+// once the folder is empty; false, with nothing removed, when anything else is there (a
+// file of another name, a link, a scratch file still being written or another user's).
+// Errors: the system's text when a folder cannot be listed or an entry removed (what was
+// removed before stays removed: it was a leftover).
+inline constexpr int kLeftoverDepth = 32;
+Result<bool> remove_scratch_leftovers(int folder);
 
 }  // namespace tarvo::platform::internal

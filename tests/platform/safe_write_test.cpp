@@ -1,10 +1,14 @@
 // Writing below an opened folder: each name is one level that is never followed when it
 // is a link, folders are created on the way, and a replaced file keeps its mode while a
-// link at its name is replaced, not written through.
+// link at its name is replaced, not written through; what killed writes left is cleared
+// only from a folder that holds nothing else.
 #include "platform/safe_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/files.h"
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/result_matchers.h"
@@ -128,9 +133,15 @@ TEST_F(SafeWriteTest, AStagedFileTakesTheNameOnlyWhenPutInPlace) {
     std::function<void()> meanwhile;  // between staging and the end
     bool place;                       // else the staged file is dropped
     const char* error;                // nullptr: placed, or dropped
+    StagedName rule = StagedName::kReplaces;
   };
   const Case cases[] = {
       {"put in place", [] {}, true, nullptr},
+      // Staged for a new name, it never replaces what has the name.
+      {"only new, while a file has the name", [] {}, true,
+       "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); "
+       "er wird nicht ueberschrieben",
+       StagedName::kNewOnly},
       {"dropped", [] {}, false, nullptr},
       {"the rename fails", [] {
          set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "scratch_rename"; });
@@ -165,7 +176,7 @@ TEST_F(SafeWriteTest, AStagedFileTakesTheNameOnlyWhenPutInPlace) {
       // The folder it was staged in may close before the staged file ends.
       auto folder = open_file(base_ + "/share", OpenFor::kReading);
       ASSERT_OK(folder);
-      auto made = stage_file_in(*folder, "file.txt", "neu");
+      auto made = stage_file_in(*folder, "file.txt", "neu", c.rule);
       ASSERT_OK(made);
       staged.emplace(std::move(made).value());
     }
@@ -199,6 +210,67 @@ TEST_F(SafeWriteTest, AStagedFileTakesTheNameOnlyWhenPutInPlace) {
       EXPECT_EQ(identity_at(file), old);
     }
     EXPECT_EQ(scratch_files(), 0);
+  }
+}
+
+// What a killed writer leaves in a folder is its scratch files, and folders holding only
+// those: that much is cleared, and only when it is all there is. A file of any other name,
+// a link, or a scratch file whose write still runs (its writer holds its lock) keeps the
+// folder as it is, every leftover included.
+TEST_F(SafeWriteTest, ClearsAFolderOnlyOfWhatKilledWritesLeft) {
+  const std::string folder = base_ + "/share/reste";
+  const std::string scratch = ".tarvo-write-0123456789abcdef";
+  const auto put = [&](const std::string& relative) {
+    fs::create_directories(fs::path(folder + "/" + relative).parent_path());
+    std::ofstream(folder + "/" + relative) << "x";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool cleared;
+  };
+  std::optional<Descriptor> running;  // a write in progress: its scratch file, locked
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"scratch files", [&] { put(scratch); put(".tarvo-write-fedcba9876543210"); }, true},
+      {"scratch files in folders below", [&] { put("a_Backup/b_Backup/" + scratch); fs::create_directories(folder + "/leer"); },
+       true},
+      {"a file of the user's beside", [&] { put(scratch); put("notiz.txt"); }, false},
+      {"a file of the user's further down", [&] { put(scratch); put("a_Backup/notiz.txt"); }, false},
+      {"a name that merely looks like one", [&] { put(".tarvo-write-0123"); }, false},
+      {"a link of a scratch file's name", [&] {
+         fs::create_directories(folder);
+         fs::create_symlink(base_ + "/outside/b.txt", folder + "/" + scratch);
+       }, false},
+      {"a link to a folder", [&] { put(scratch); fs::create_directory_symlink(base_ + "/outside", folder + "/weg"); }, false},
+      {"a scratch file still being written", [&] {
+         put(scratch);
+         running.emplace(::open((folder + "/" + scratch).c_str(), O_RDONLY | O_CLOEXEC));
+         ASSERT_EQ(::flock(running->fd(), LOCK_EX | LOCK_NB), 0);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.arrange();
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path().string());
+    auto opened = open_file(folder, OpenFor::kReading);
+    ASSERT_OK(opened);
+    auto cleared = remove_scratch_leftovers_in(*opened);
+    running.reset();
+    ASSERT_OK(cleared);
+    EXPECT_EQ(*cleared, c.cleared);
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path().string());
+    if (c.cleared) {
+      EXPECT_TRUE(after.empty());
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(testing::file_text(base_ + "/outside/b.txt"), "outside");
   }
 }
 

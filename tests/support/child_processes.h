@@ -1,10 +1,12 @@
 // Running one piece of a test in several child processes at once, for the writers that
-// must keep a shared file sound while processes race (the activity log's hash chain); the
+// must keep a shared file sound while processes race (the activity log's hash chain), or
+// in one child ended at a chosen step, as a server killed mid-way; the
 // members of a process group and the web processes of a window as /proc lists them;
 // waiting for a state of processes.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +17,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/patience.h"
 
 namespace tarvo::testing {
@@ -41,6 +45,37 @@ inline void run_in_child_processes(int count, const std::function<void(int)>& bo
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+}
+
+// Runs `body` in a forked child whose I/O fault seam (platform/files.h) stops it for good
+// at the first step that `stops_at` names (an operation and its path), as a process that
+// is ended mid-way: once the child stands there, it is sent `signal` and reaped. A child
+// that never reaches the step fails the test.
+inline void end_child_at(const std::function<bool(std::string_view op, const std::string& path)>& stops_at,
+                         const std::function<void()>& body, int signal) {
+  int there[2];
+  ASSERT_EQ(::pipe(there), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(there[0]);
+    platform::set_io_fault_for_testing([&](std::string_view op, const std::string& path) {
+      if (stops_at(op, path)) {
+        (void)!::write(there[1], "s", 1);
+        for (;;) ::pause();
+      }
+      return false;
+    });
+    body();
+    ::_exit(1);
+  }
+  ::close(there[1]);
+  char byte = 0;
+  const bool stopped = ::read(there[0], &byte, 1) == 1;
+  ::close(there[0]);
+  if (stopped) ::kill(child, signal);
+  EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_TRUE(stopped) << "the child ended before the step it was to stop at";
 }
 
 // One process as /proc/<pid>/stat gives it: its number, its state letter ('Z' for one

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "mcp/call_record.h"
 #include "platform/shared_log.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/link_flipper.h"
 #include "tests/support/result_matchers.h"
 #include "tests/tools_change/backup_fixture.h"
@@ -685,6 +687,57 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
     EXPECT_FALSE(fs::exists(root + "/b_Backup.txt"));
     EXPECT_TRUE(fs::is_empty(at("aussen")));
     EXPECT_FALSE(state_json().contains("backups"));
+  }
+}
+
+// The first change in a teal folder makes the backup folder, and its server ends while it
+// writes the copy there (killed, or ended by its client as it quits): the folder holds
+// only the copy's scratch file, and nothing records it. That is this system's own
+// leftover, not a folder of the user's: the next change, in any process, clears it and
+// makes its copy there. A copy one folder level down leaves a folder of folders.
+TEST_F(Backups, ABackupFolderWhoseMakerDiedIsTakenByTheNextChange) {
+  const std::string share = at("S");
+  const std::string root = share + "/T_Backup";
+  const struct {
+    const char* name;
+    int signal;
+    const char* file;  // below T
+    const char* copy;  // below T_Backup
+  } cases[] = {
+      {"killed", SIGKILL, "a.txt", "a_Backup.txt"},
+      {"ended by its client", SIGTERM, "a.txt", "a_Backup.txt"},
+      {"killed, a folder down", SIGKILL, "unter/b.txt", "unter_Backup/b_Backup.txt"},
+  };
+  const auto leftovers = [&] {
+    std::vector<std::string> scratch;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.path().filename().string().starts_with(".tarvo-write-")) scratch.push_back(entry.path().string());
+    }
+    return scratch;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(share);
+    const std::string file = share + "/T/" + c.file;
+    const std::string copy = root + "/" + c.copy;
+    make_file(file, "Original");
+    write_state(state_with(share, {{share + "/T", "teal"}}));
+    const core::StateSnapshot judged = core::cached_state_snapshot().value();
+
+    // Stopped once the copy's scratch file exists, before a byte of it is written.
+    testing::end_child_at([&](std::string_view op, const std::string& path) { return op == "scratch_write" && path == copy; },
+                          [&] { (void)make_backup_copy(file, judged); }, c.signal);
+    ASSERT_EQ(leftovers().size(), 1u);
+    EXPECT_FALSE(state_json().contains("backups"));
+
+    std::string log;
+    auto next = backup(file, &log);
+    ASSERT_OK(next);
+    EXPECT_EQ(next->value_or("<none>"), copy);
+    EXPECT_EQ(read_text(copy), "Original");
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(state_json()["backups"][file], copy);
+    EXPECT_NE(log.find("[TARVO BACKUP] Backup folder registered: " + root), std::string::npos) << log;
   }
 }
 

@@ -81,11 +81,8 @@ TEST_F(FolderCopy, StopsAtWhatMayNotBeCopied) {
     Result<void> copied = copy("S/q", "S/z", snapshot);
     ASSERT_FALSE(copied.ok()) << c.name;
     EXPECT_TRUE(copied.error().starts_with(c.want_prefix)) << c.name << ": " << copied.error();
-    for (const auto& entry : fs::recursive_directory_iterator(at("S/z"))) {
-      if (entry.is_regular_file()) {
-        EXPECT_NE(read_text(entry.path().string()), "GEHEIM") << c.name;
-      }
-    }
+    // Refused before anything was made, so nothing of it (least of all GEHEIM) arrived.
+    EXPECT_FALSE(fs::exists(at("S/z"))) << c.name;
   }
 }
 

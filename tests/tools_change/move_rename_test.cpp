@@ -5,6 +5,7 @@
 // a link inside that leads out or to a protected item, in words that say which), and a
 // state file that cannot be read stops the move; a link planted at a copied folder's
 // destination is never written through.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -410,6 +411,43 @@ TEST_F(MoveRenameTest, AcrossFileSystemsTheItemIsCopiedAndTheSourceRemoved) {
   }
 }
 
+// Across file systems a folder is copied entry by entry. An entry that must not be copied
+// (a red file, an excluded one, a recorded backup) refuses the move before anything is
+// copied or made, wherever it comes in the folder's order, and once it is gone the same
+// move goes through.
+TEST_F(MoveRenameTest, AcrossFileSystemsWhatCannotBeCopiedRefusesBeforeAnythingIsCopied) {
+  const std::string kept = at("e/m.txt");
+  const struct {
+    const char* name;
+    Json permissions;
+    Json extra;
+  } cases[] = {
+      {"red", {{dir_, "green"}, {kept, "red"}}, Json::object()},
+      {"excluded", {{dir_, "green"}}, {{"excluded", {kept}}}},
+      {"a recorded backup", {{dir_, "green"}}, {{"backups", {{at("e/f00.txt"), kept}}}}},
+  };
+  platform::set_disk_fault_for_testing(cross_device);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* left : {"e", "Neu"}) fs::remove_all(at(left));
+    for (int i = 0; i < 21; ++i) put(fmt::format("e/f{:02}.txt", i), std::to_string(i));
+    put("e/m.txt", "M");
+    levels(c.permissions, Json::array(), c.extra);
+    const std::string before = read_text(state_path());
+
+    EXPECT_EQ(move(at("e"), at("Neu/tief/e")), "-32004 Ordner kopieren fehlgeschlagen: read " + kept +
+                                                   ": Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)");
+    EXPECT_FALSE(fs::exists(at("Neu")));
+    EXPECT_EQ(read_text(state_path()), before);
+    EXPECT_EQ(testing::file_text(kept), "M");
+
+    fs::remove(kept);
+    EXPECT_EQ(move(at("e"), at("Neu/tief/e")), "Verschoben → " + at("Neu/tief/e"));
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(testing::file_text(at(fmt::format("Neu/tief/e/f{:02}.txt", i))), std::to_string(i));
+    EXPECT_FALSE(fs::exists(at("e")));
+  }
+}
+
 // Where the rename below plants its link, and where the link leads.
 std::string g_planted;
 std::string g_outside;
@@ -458,8 +496,9 @@ TEST_F(MoveRenameTest, AStateFileThatCannotBeReadStopsTheMove) {
 
 // A green folder holding a red file, an excluded file and a recorded backup: the levels at
 // the new place are written before anything moves. When that write cannot be made
-// (another Tarvo process holds the state lock, the write itself fails), nothing moves, the
-// answer says so, and the red file is red and the excluded one excluded where they are.
+// (another Tarvo process holds the state lock, the write itself fails), nothing moves, no
+// folder is made, the answer says so, and the red file is red and the excluded one
+// excluded where they are.
 TEST_F(MoveRenameTest, WhenTheNewPlaceCannotBeProtectedNothingMoves) {
   struct Tool {
     const char* name;
@@ -495,7 +534,8 @@ TEST_F(MoveRenameTest, WhenTheNewPlaceCannotBeProtectedNothingMoves) {
       EXPECT_EQ(answer, std::string("-32004 ") + tool.refusal + "State speichern: " + why);
       EXPECT_EQ(read_text(state_path()), before);
       EXPECT_EQ(testing::file_text(at("e/rot.txt")), "ROT");
-      EXPECT_FALSE(fs::exists(at("Neu/e")));
+      // Not even the destination's missing folder was made.
+      EXPECT_FALSE(fs::exists(at("Neu")));
       EXPECT_FALSE(fs::exists(at("f")));
       core::invalidate_state_cache();
       auto snapshot = core::cached_state_snapshot();
@@ -540,20 +580,50 @@ TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
   platform::set_disk_fault_for_testing(something_at_the_destination);
   EXPECT_EQ(move(at("e"), at("Neu/e")), "⚠ Zielpfad existiert bereits: " + at("Neu/e"));
   EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
 
-  // Across file systems, the copy stops at a file it cannot write.
-  setup();
-  platform::set_disk_fault_for_testing(cross_device);
+  // Across file systems, the copy stops at a file it cannot write: what it copied goes
+  // again, with the folders made for it, and so do the entries written for the new place.
+  // Where some of it cannot be removed, both places keep their entries and the answer
+  // says where the parts are.
   const std::string stops_at = at("Neu/e/a.txt");
   platform::set_io_fault_for_testing(
       [stops_at](std::string_view op, const std::string& path) { return op == "replace" && path == stops_at; });
+  before = setup();
+  platform::set_disk_fault_for_testing(cross_device);
   EXPECT_THAT(move(at("e"), at("Neu/e")),
               ::testing::StartsWith("-32004 Ordner kopieren fehlgeschlagen: write " + stops_at));
-  EXPECT_TRUE(fs::exists(at("e/gelb.txt")));
+  EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
+  EXPECT_EQ(testing::file_text(at("e/gelb.txt")), "G");
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
+
+  setup();
+  platform::set_disk_fault_for_testing(
+      [](std::string_view op, const std::string&) { return op == "rename" ? EXDEV : op == "remove" ? EACCES : 0; });
+  EXPECT_THAT(move(at("e"), at("Neu/e")),
+              ::testing::EndsWith("\nNicht alles bereits Kopierte liess sich wieder entfernen: Teile davon liegen noch "
+                                  "unter " + at("Neu/e") + "; das Original liegt vollstaendig unter " + at("e") + "."));
+  EXPECT_TRUE(fs::exists(at("Neu/e")));
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
   Json levels_now = stored_levels();
   EXPECT_EQ(levels_now.value(at("e/gelb.txt"), ""), "yellow");
   EXPECT_EQ(levels_now.value(key("Neu/e/gelb.txt"), ""), "yellow");
   platform::set_io_fault_for_testing(nullptr);
+
+  // A file across file systems is written whole beside its name first: a write that fails
+  // leaves nothing at the new place.
+  before = setup();
+  platform::set_disk_fault_for_testing(cross_device);
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string& path) {
+    return (op == "write" || op == "scratch_write") && path.ends_with("/Neu/a.txt");
+  });
+  EXPECT_EQ(move(at("e/a.txt"), at("Neu/a.txt")),
+            "-32004 Schreiben fehlgeschlagen: simulated I/O failure\nDatei: " + at("Neu/a.txt"));
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_EQ(state_json(), before);
+  EXPECT_FALSE(fs::exists(at("Neu")));
+  EXPECT_EQ(testing::file_text(at("e/a.txt")), "A");
 
   // The write after the rename fails (the second write of the call): the entries of both
   // places stay, and the answer says which.

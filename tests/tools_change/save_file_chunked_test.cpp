@@ -12,6 +12,7 @@
 #include "core/backup_hook.h"
 #include "core/base64.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/tools_change/item_fixture.h"
 #include "tools_change/chunk_sessions.h"
 
@@ -113,6 +114,18 @@ TEST_F(ChunkedTest, ArgumentsAndChecksLeaveNothingWritten) {
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(send("d", 0, 1, kBase64, file, {{"expected_sha256", "  " + upper + "\n"}, {"expected_bytes", 11}}),
             "✅ neu erstellt (base64 → binär, 11 B, 1 Chunks)");
+}
+
+// A new file whose write fails leaves no folder made for it.
+TEST_F(ChunkedTest, ANewFileNotWrittenLeavesNoFoldersMadeForIt) {
+  levels({{dir_, "green"}});
+  const std::string file = at("neu/tief/x.txt");
+  platform::set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "write"; });
+  EXPECT_EQ(send("s", 0, 1, kBase64, file),
+            "-32004 Speichern (chunked) fehlgeschlagen: simulated I/O failure\nDatei: " + file);
+  platform::set_io_fault_for_testing(nullptr);
+  EXPECT_FALSE(fs::exists(at("neu")));
+  EXPECT_EQ(send("s", 0, 1, kBase64, file), "✅ neu erstellt (base64 → binär, 11 B, 1 Chunks)");
 }
 
 TEST_F(ChunkedTest, TheStoreIsBounded) {

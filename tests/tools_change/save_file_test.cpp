@@ -1,7 +1,8 @@
 // save_file: where a bare or relative name lands among several shared items (and that it
 // never climbs out of one), the level rule with the orange copy and the teal backup, the
 // size and digest checks that write nothing on a mismatch, the cut-back after a wrong
-// digest of an append, the guards, and hostile spellings and links for new files.
+// digest of an append, the guards, no folders left by a new file not written, and hostile
+// spellings and links for new files.
 #include "tools_change/save_file.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include "core/base64.h"
+#include "platform/files.h"
 #include "tests/support/link_flipper.h"
 #include "tests/tools_change/change_fixture.h"
 #include "tools_change/content_bytes.h"
@@ -204,6 +206,39 @@ TEST_F(SaveFileTest, GuardsAndFailures) {
   }
   EXPECT_EQ(file_text(path), "alles da");
   EXPECT_FALSE(fs::exists(dir_ + "/ganz-neu.txt"));
+}
+
+// The folders made for a new file go again when the file is not written (a check
+// refuses the content, the write fails), so a refused save leaves nothing behind.
+TEST_F(SaveFileTest, ANewFileNotWrittenLeavesNoFoldersMadeForIt) {
+  levels({{"", "green"}});
+  fs::create_directories(dir_ + "/alt");
+  const std::string target = dir_ + "/alt/neu/tief/x.txt";
+  const struct {
+    const char* name;
+    Json arguments;
+    bool write_fails;
+    std::string answer;
+  } cases[] = {
+      {"wrong size", {{"expected_bytes", 9}}, false,
+       "-32602 Integritaetsfehler: erwartet 9 Bytes, ergaebe 5. Datei NICHT geschrieben."},
+      {"unknown encoding", {{"content_encoding", "hex"}}, false,
+       "-32602 Unbekannte Kodierung: 'hex'. Erlaubt: 'text' oder 'base64'."},
+      {"the write fails", Json::object(), true, "-32004 Speichern fehlgeschlagen: simulated I/O failure\nDatei: " + target},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json arguments = c.arguments;
+    arguments["path"] = target;
+    arguments["content"] = "Hallo";
+    if (c.write_fails) platform::set_io_fault_for_testing([](std::string_view op, const std::string&) { return op == "write"; });
+    EXPECT_EQ(save(arguments), c.answer);
+    platform::set_io_fault_for_testing(nullptr);
+    EXPECT_FALSE(fs::exists(dir_ + "/alt/neu"));
+    EXPECT_TRUE(fs::is_directory(dir_ + "/alt"));
+  }
+  EXPECT_EQ(save({{"path", target}, {"content", "Hallo"}}), "✅ neu erstellt (5 B)");
+  EXPECT_EQ(file_text(target), "Hallo");
 }
 
 TEST_F(SaveFileTest, NewFilesNeverLandOutside) {

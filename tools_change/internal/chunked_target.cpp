@@ -36,14 +36,19 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
   done.existed = platform::path_exists(full);
   if (level == core::Level::kOrange) {
     const std::string copy_path = orange_copy_path(full);
-    auto copy = open_orange_copy(copy_path, snapshot);
+    bool created = false;
+    auto copy = open_orange_copy(
+        copy_path, snapshot, [&]() -> Result<std::string_view> { return bytes; }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
-    if (auto* failure = std::get_if<CopyFailure>(&copy)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
-    auto& opened = std::get<platform::OpenedFile>(copy);
-    // A copy just created is empty; one made before is replaced whole.
-    Result<void> written = opened.size() == 0 ? platform::replace_opened_content(opened, bytes)
-                                              : platform::replace_opened_file_atomically(opened, bytes);
-    if (!written) return failed(written.failure(), copy_path);
+    if (auto* failure = std::get_if<CopyFailure>(&copy)) {
+      if (failure->filling) return failed(*failure->filling, copy_path);
+      return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
+    }
+    // A copy made now holds the bytes already; one made before is replaced whole.
+    if (!created) {
+      if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(copy), bytes); !written)
+        return failed(written.failure(), copy_path);
+    }
     done.copy = copy_path;
     return done;
   }
@@ -53,7 +58,8 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     return judged->verdict == Verdict::kOutside ? mcp::outside_target_refusal(full) : blocked(judged->level, full);
   if (auto* error = std::get_if<std::string>(&ensured))
     return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Unterordner anlegen fehlgeschlagen: {}", *error));
-  const platform::OpenedFile& folder = std::get<EnsuredFolder>(ensured).folder;
+  EnsuredFolder& place = std::get<EnsuredFolder>(ensured);
+  const platform::OpenedFile& folder = place.folder;
   const std::string name(core::last_name(normal));
   auto existing = platform::open_in(folder, name, platform::OpenFor::kReadingAndWriting);
   if (existing) {
@@ -71,11 +77,17 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     done.existed = true;
     return done;
   }
+  // The folders made for a new file go again when it is not written.
   Judgement judged = judge_target(full, core::join_below(folder.real_path(), name), snapshot);
-  if (judged.verdict == Verdict::kOutside) return mcp::outside_target_refusal(full);
-  if (judged.verdict == Verdict::kLevel) return blocked(judged.level, full);
-  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written)
+  if (judged.verdict != Verdict::kAllowed) {
+    remove_made_folders(place.made);
+    if (judged.verdict == Verdict::kOutside) return mcp::outside_target_refusal(full);
+    return blocked(judged.level, full);
+  }
+  if (auto written = platform::create_file_atomically_in(folder, name, bytes); !written) {
+    remove_made_folders(place.made);
     return failed(written.failure(), full);
+  }
   done.existed = false;
   return done;
 }

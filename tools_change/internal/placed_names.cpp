@@ -42,8 +42,8 @@ Judgement judge_target(std::string_view written, std::string_view real, const co
   return {Verdict::kAllowed, level};
 }
 
-std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_view path,
-                                                                  const core::StateSnapshot& snapshot) {
+std::variant<PlannedFolder, Judgement, std::string> plan_folder(std::string_view path,
+                                                                const core::StateSnapshot& snapshot) {
   const std::string normal = trimmed_normal(path);
   // Walk up to the nearest folder that exists; the names below it are made afterwards.
   std::vector<std::string> missing;
@@ -67,14 +67,44 @@ std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_vi
   std::string real = base->real_path();
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) real = (real == "/" ? "" : real) + "/" + *name;
   if (Judgement judged = judge_target(normal, real, snapshot); judged.verdict != Verdict::kAllowed) return judged;
+  return PlannedFolder{std::move(*base), std::vector<std::string>(missing.rbegin(), missing.rend()), std::move(real)};
+}
 
-  platform::OpenedFile current = std::move(*base);
-  for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
-    auto made = platform::create_folder_in(current, *name);
-    if (!made) return made.error();
-    current = std::move(*made);
+std::variant<EnsuredFolder, std::string> make_planned_folder(PlannedFolder plan) {
+  EnsuredFolder ensured{std::move(plan.base), plan.missing.empty(), {}};
+  for (const std::string& name : plan.missing) {
+    auto made = platform::create_folder_in(ensured.folder, name);
+    if (!made) {
+      remove_made_folders(ensured.made);
+      return made.error();
+    }
+    auto as_made = platform::entry_fingerprint_in(ensured.folder, name);
+    if (!as_made) {
+      remove_made_folders(ensured.made);
+      return as_made.error();
+    }
+    ensured.made.push_back(MadeFolder{std::move(ensured.folder), name, *as_made});
+    ensured.folder = std::move(*made);
   }
-  return EnsuredFolder{std::move(current), missing.empty()};
+  return ensured;
+}
+
+std::variant<EnsuredFolder, Judgement, std::string> ensure_folder(std::string_view path,
+                                                                  const core::StateSnapshot& snapshot) {
+  auto planned = plan_folder(path, snapshot);
+  if (auto* judged = std::get_if<Judgement>(&planned)) return *judged;
+  if (auto* error = std::get_if<std::string>(&planned)) return std::move(*error);
+  auto made = make_planned_folder(std::move(std::get<PlannedFolder>(planned)));
+  if (auto* error = std::get_if<std::string>(&made)) return std::move(*error);
+  return std::move(std::get<EnsuredFolder>(made));
+}
+
+void remove_made_folders(std::vector<MadeFolder>& made) {
+  while (!made.empty()) {
+    const MadeFolder& last = made.back();
+    if (platform::remove_entry_in_if_same(last.parent, last.name, last.as_made)) return;
+    made.pop_back();
+  }
 }
 
 }  // namespace tarvo::tools_change::internal
