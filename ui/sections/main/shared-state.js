@@ -23,7 +23,7 @@
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
 //   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck,
 //   tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows, tarvoReadLearn, tarvoReadSuperseded,
-//   tarvoReadTakeBack, tarvoHeldLevels, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
+//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -63,6 +63,7 @@ window.tarvoReadLearn = tarvoReadLearn;
 window.tarvoReadSuperseded = tarvoReadSuperseded;
 window.tarvoReadTakeBack = tarvoReadTakeBack;
 window.tarvoHeldLevels = tarvoHeldLevels;
+window.tarvoOwedSave = tarvoOwedSave;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
@@ -829,6 +830,7 @@ function tarvoSaveWritten(number, parts, held) {
   if (!tarvoSaveOwed || tarvoSaveOwed.number > number) return false;
   tarvoSaveOwed = null;
   window.tarvoSaveNotice(null);
+  tarvoTellOwed();
   return true;
 }
 
@@ -843,6 +845,28 @@ function tarvoSaveFailed(number, error, parts) {
   });
   tarvoSaveOwed = { error: error, parts: changed, number: Math.max(before.number, number) };
   window.tarvoSaveNotice(tarvoSaveOwed);
+  tarvoTellOwed();
+}
+
+// The failed save the page owes ({ error, parts }), or null.
+function tarvoOwedSave() {
+  return tarvoSaveOwed;
+}
+
+// The program hears what the page owes whenever that changes: while a save is owed, quitting
+// the app asks the page first (quit-ask.js).
+var tarvoOwedTold = JSON.stringify(null);
+function tarvoTellOwed() {
+  var owed = tarvoSaveOwed;
+  var report = { owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error) : '' };
+  var text = JSON.stringify(report);
+  if (text === tarvoOwedTold) return;
+  tarvoOwedTold = text;
+  tarvoInvoke('report_unsaved', report).catch(function (error) {
+    // Unheard, the app quits without asking, as it did before the page could tell it.
+    console.error('[TARVO] report_unsaved:', error);
+    tarvoOwedTold = null;
+  });
 }
 
 // While a failed save is owed, sends the page's state again as any save; resolves true once
