@@ -131,7 +131,7 @@ document.addEventListener('DOMContentLoaded', function () {
 (function addQuitStyles() {
   var style = document.createElement('style');
   style.textContent = [
-    '.tq-card { width: 420px; }',
+    '.tq-card { width: 460px; }',
     '.tq-busy { flex: none; width: 12px; height: 12px; margin-top: 3px; border-radius: 50%;',
     '  border: 2px solid currentColor; border-right-color: transparent; animation: tqSpin .8s linear infinite; }',
     '@keyframes tqSpin { to { transform: rotate(360deg) } }',
