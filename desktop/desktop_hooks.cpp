@@ -36,4 +36,13 @@ void emit_desktop_event(const std::string& event, const core::Json& payload) {
   if (hook) hook(event, payload);
 }
 
+void quit_desktop_app() {
+  decltype(g_shell.quit) hook;
+  {
+    std::lock_guard lock(g_mutex);
+    hook = g_shell.quit;
+  }
+  if (hook) hook();
+}
+
 }  // namespace tarvo::desktop

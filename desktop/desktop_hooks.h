@@ -22,6 +22,9 @@ struct DesktopShellHooks {
   // Sends an event with this payload to every window of the desktop app; failures are
   // ignored.
   std::function<void(const std::string& event, const core::Json& payload)> emit_event;
+  // Ends the desktop app as the tray's "quit" does once nothing holds it (its children
+  // stopped first). Need not return.
+  std::function<void()> quit;
 };
 
 // Replaces the shell's hooks (unset members do nothing).
@@ -30,5 +33,6 @@ void install_desktop_shell_hooks(DesktopShellHooks hooks);
 // Calls the installed hooks; each is a no-op without one.
 void set_tray_menu(const std::string& tray_id, const std::vector<TrayMenuEntry>& menu);
 void emit_desktop_event(const std::string& event, const core::Json& payload);
+void quit_desktop_app();
 
 }  // namespace tarvo::desktop

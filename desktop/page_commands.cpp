@@ -16,6 +16,7 @@
 #include "desktop/folder_identity.h"
 #include "desktop/state_merge.h"
 #include "desktop/tarvo_switch.h"
+#include "desktop/unsaved_at_quit.h"
 #include "desktop/updater.h"
 #include "platform/environment.h"
 
@@ -85,6 +86,18 @@ std::span<const CommandRow> page_commands() {
       command_row("save_state", BodyKind::kTask, {"stateJson"},
                   [](CommandEnv&, const string& state_json) { return command_answer(save_state(state_json)); }),
       command_row("load_state", BodyKind::kTask, [](CommandEnv&) { return command_answer(core::load_state()); }),
+      // What the window owes the state file, and its answer when the tray's "quit" asked it
+      // first (unsaved_at_quit.h).
+      command_row("report_unsaved", BodyKind::kInline, {"owed", "parts", "reason"},
+                  [](CommandEnv&, const bool& owed, const std::vector<string>& parts, const string& reason) -> Result<Json> {
+                    report_unsaved(owed, parts, reason);
+                    return Json(nullptr);
+                  }),
+      command_row("answer_quit", BodyKind::kInline, {"quit", "unsaved"},
+                  [](CommandEnv&, const bool& quit, const bool& unsaved) -> Result<Json> {
+                    answer_quit(quit, unsaved);
+                    return Json(nullptr);
+                  }),
       // The settings name the running program in their MCP lines.
       command_row("get_tarvo_exe", BodyKind::kInline,
                   [](CommandEnv&) -> Result<Json> {

@@ -38,8 +38,11 @@ using core::write_state_file;
 namespace {
 
 // The member of the pages' state that holds what they last read of the file: {"items",
-// "root_folders"} as they took them in.
+// "root_folders", "excluded"} as they know them, and "held".
 constexpr const char* kLastReadKey = "lastRead";
+// The member of "lastRead" with what the file held as the pages last saw it: {"items",
+// "excluded", "permissions"}.
+constexpr const char* kHeldKey = "held";
 
 // Keys the pages do not send; the stored value survives a save unless the pages sent one.
 constexpr const char* kCarriedKeys[] = {
@@ -87,7 +90,9 @@ bool begins_with_any(const std::string& text, const std::vector<std::string>& pr
 }
 
 // Takes out what the policy refuses and gives the reasons, in the order folders, levels.
-std::vector<std::string> apply_policy(Json& page, const Json& stored) {
+// Levels the pages took out (`taken_out`) are no change it refuses; where the policy fixes
+// the levels they come back, as a dropped level does.
+std::vector<std::string> apply_policy(Json& page, const Json& stored, std::set<std::string>& taken_out) {
   std::set<std::string> stored_paths = collect_shared_folder_paths(stored);
   size_t added = 0;
   for (const std::string& path : collect_shared_folder_paths(page)) {
@@ -105,12 +110,13 @@ std::vector<std::string> apply_policy(Json& page, const Json& stored) {
       }
     }
   }
-  if (added == 0 && !changed) return {};
+  if (added == 0 && !changed && taken_out.empty()) return {};
 
   auto rights = effective_policy_edit_rights();
   if (!rights) return {};
   bool can_add = rights->user_can_add_folders.value_or(true);
   bool can_change = rights->user_can_change_permissions.value_or(true);
+  if (!can_change) taken_out.clear();
 
   std::vector<std::string> reasons;
   if (added > 0 && !can_add) {
@@ -195,7 +201,9 @@ std::optional<std::string> seal_page_apps(Json& page, const std::optional<Json>&
   return refused;
 }
 
-void merge_levels(Json& page, const Json& stored) {
+// `taken_out`: stored keys the pages took out since they last saw the file
+// (resolve_levels_against_held); they are not carried over.
+void merge_levels(Json& page, const Json& stored, const std::set<std::string>& taken_out) {
   const Json* stored_permissions = json_object(stored, "permissions");
   Json* page_permissions = json_object(page, "permissions");
   if (stored_permissions == nullptr || page_permissions == nullptr) return;
@@ -206,7 +214,7 @@ void merge_levels(Json& page, const Json& stored) {
     }
   }
   for (const auto& [key, level] : stored_permissions->items()) {
-    if (!page_permissions->contains(key) && !begins_with_any(to_lower(key), prefixes)) {
+    if (!page_permissions->contains(key) && !taken_out.contains(key) && !begins_with_any(to_lower(key), prefixes)) {
       (*page_permissions)[key] = level;
     }
   }
@@ -301,6 +309,85 @@ const Json* project_with_id(const Json* items, const std::string& id) {
     if (type != nullptr && *type == "project" && candidate_id != nullptr && *candidate_id == id) return &candidate;
   }
   return nullptr;
+}
+
+// Takes out of `page_list` every element whose identity the file held as the pages last
+// saw it (`held_list`) and no longer holds (`stored_list`): another writer removed it
+// since, and the pages, which still hold it as they saw it, did not bring it back on purpose.
+void drop_lost(Json& page_list, const Json& stored_list, const Json& held_list, Identity identity) {
+  const std::set<std::string> now = identities(&stored_list, identity);
+  const std::set<std::string> held = identities(&held_list, identity);
+  Json kept = Json::array();
+  for (Json& element : page_list) {
+    auto id = identity(element);
+    if (id && held.contains(*id) && !now.contains(*id)) continue;
+    kept.push_back(std::move(element));
+  }
+  page_list = std::move(kept);
+}
+
+// What the file lost since the pages last saw it (`held`) leaves the pages' lists too: the
+// shared entries and projects of "items", each project's "folderPaths" (where the file
+// still holds the project) and "excluded". What the pages added since is not in `held`
+// and stays.
+void drop_what_the_file_lost(Json& page, const Json& stored, const Json& held) {
+  const Json* stored_items = json_array(stored, "items");
+  const Json* held_items = json_array(held, "items");
+  Json* page_items = json_array(page, "items");
+  if (stored_items != nullptr && held_items != nullptr && page_items != nullptr) {
+    drop_lost(*page_items, *stored_items, *held_items, item_identity);
+    for (Json& project : *page_items) {
+      const std::string* type = json_text(project, "type");
+      const std::string* id = json_text(project, "id");
+      if (type == nullptr || *type != "project" || id == nullptr || id->empty()) continue;
+      const Json* stored_project = project_with_id(stored_items, *id);
+      const Json* held_project = project_with_id(held_items, *id);
+      Json* page_paths = json_array(project, "folderPaths");
+      const Json* stored_paths = stored_project != nullptr ? json_array(*stored_project, "folderPaths") : nullptr;
+      const Json* held_paths = held_project != nullptr ? json_array(*held_project, "folderPaths") : nullptr;
+      if (page_paths != nullptr && stored_paths != nullptr && held_paths != nullptr) {
+        drop_lost(*page_paths, *stored_paths, *held_paths, project_path_identity);
+      }
+    }
+  }
+  const Json* stored_excluded = json_array(stored, "excluded");
+  const Json* held_excluded = json_array(held, "excluded");
+  Json* page_excluded = json_array(page, "excluded");
+  if (stored_excluded != nullptr && held_excluded != nullptr && page_excluded != nullptr) {
+    drop_lost(*page_excluded, *stored_excluded, *held_excluded, exclusion_identity);
+  }
+}
+
+// The pages' levels against what the file held as they last saw it (`held`), key by key
+// as written: a level the pages hold as it was held takes the file's value now, and goes
+// where the file lost it (an AI's move took the key to the item's new place); a level they
+// changed or added stays theirs. Answers the keys the pages took out since that the file
+// still holds as held: those are not carried over. A key the file changed since stays, also
+// where the pages took it out: the file's writers put it there after the pages last looked.
+std::set<std::string> resolve_levels_against_held(Json& page, const Json& stored, const Json& held) {
+  const Json* stored_permissions = json_object(stored, "permissions");
+  const Json* held_permissions = json_object(held, "permissions");
+  Json* page_permissions = json_object(page, "permissions");
+  std::set<std::string> taken_out;
+  if (stored_permissions == nullptr || held_permissions == nullptr || page_permissions == nullptr) return taken_out;
+  for (auto it = page_permissions->begin(); it != page_permissions->end();) {
+    auto was = held_permissions->find(it.key());
+    if (was == held_permissions->end() || *was != it.value()) {
+      ++it;
+      continue;
+    }
+    if (auto now = stored_permissions->find(it.key()); now != stored_permissions->end()) {
+      it.value() = *now;
+      ++it;
+    } else {
+      it = page_permissions->erase(it);
+    }
+  }
+  for (const auto& [key, level] : held_permissions->items()) {
+    if (page_permissions->contains(key)) continue;
+    if (auto now = stored_permissions->find(key); now != stored_permissions->end() && *now == level) taken_out.insert(key);
+  }
+  return taken_out;
 }
 
 // The merge against the pages' last read (`base`, the lists they last took in from the
@@ -507,8 +594,17 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   if (stored) {
     // The policy judges what the pages send: what the merges below take from the file is
     // stored already and never refused.
-    reasons = apply_policy(page, *stored);
-    merge_levels(page, *stored);
+    // Against what the file held as the pages last saw it, what they did not change takes
+    // the file's state first, so that neither the policy nor the merges below count it as
+    // theirs: an entry, a project path, an exclusion or a level that another writer took
+    // out since stays out.
+    std::set<std::string> taken_out;
+    if (const Json* held = last_read ? json_object(*last_read, kHeldKey) : nullptr) {
+      drop_what_the_file_lost(page, *stored, *held);
+      taken_out = resolve_levels_against_held(page, *stored, *held);
+    }
+    reasons = apply_policy(page, *stored, taken_out);
+    merge_levels(page, *stored, taken_out);
     if (last_read) merge_against_last_read(page, *stored, *last_read);
     if (!last_read || json_array(*last_read, "items") == nullptr) merge_project_folders(page, *stored);
   }

@@ -4,7 +4,10 @@
 // entry by entry. The shared entries, the projects' folder paths, the root folders and the
 // excluded paths are merged against what the pages last read of the file (their member
 // "lastRead"): what the file gained since, from any process, is kept, what the user took
-// out since stays out, and an entry on both sides keeps the pages' form. A save without it (an older page)
+// out since stays out, and an entry on both sides keeps the pages' form. Against what the
+// file held as the pages last saw it ("held" in "lastRead"), what the pages did not change
+// since takes the file's state, also where another writer took it out; levels included.
+// A save without it (an older page)
 // keeps folder paths that other processes added to projects, except those the pages list
 // as taken out of the app in "removedPaths". Writes
 // go through write_state_file (state_file.h), so a failed save leaves the old file whole;
@@ -71,6 +74,21 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 // that lacks "items", the pages' "items" is kept as sent but for the projects'
 // "folderPaths", which gain every path of the same stored project that they lack
 // (compared lower-cased, "\" as "/") unless "removedPaths" names it.
+//
+// "held" in "lastRead" (an object of "items", "excluded" and "permissions", each used only
+// where it has its kind) is what the file held as the pages last saw it: read, taken in,
+// or written by a save of theirs. Before the policy step, with each of the pages' lists and
+// the file's:
+//   - an element of "items" (a project by its id, a folder or file by its path), a path of a
+//     project's "folderPaths" (where the file and "held" both hold that project) and an
+//     exclusion, compared as above, that "held" holds and the file no longer does, is taken
+//     out of the pages' list: another writer took it out since;
+//   - a level key the pages hold with the value "held" has (exact text, exact value) takes
+//     the file's value, and goes when the file has none: an AI's move carried it away;
+//   - a level key "held" has and the pages do not, which the file holds with the same value,
+//     the pages took out: it is not carried over (unless the policy fixes the levels: then
+//     it comes back, unrefused). A key the file changed since is kept.
+// A level the pages changed or added, and an element they added, are theirs.
 //
 // "apps" that the pages send themselves are stored with their secrets sealed, and a
 // "********" the pages were shown keeps the secret stored under that app's name

@@ -48,6 +48,8 @@ constexpr std::string_view kCommandNames[] = {
     // The AI ids own AI connections were given, so that no id is given twice.
     "custom_ki_names",
     "remember_custom_ki",
+    // What the window owes the state file when the app is asked to quit, and its answer.
+    "report_unsaved", "answer_quit",
 };
 
 // The row of each name, by its index in kCommandNames (null: none in this build).

@@ -7,6 +7,7 @@
 #include "connect/chatgpt_tunnel.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/tarvo_switch.h"
+#include "desktop/unsaved_at_quit.h"
 #include "mcp/app_registry.h"
 #include "platform/log_line.h"
 
@@ -33,12 +34,17 @@ TrayOutcome on_tray_menu_event(std::string_view id) {
     return TrayOutcome::kNothing;
   }
   if (id == "quit") {
-    connect::stop_chatgpt_tunnel();
-    connect::stop_chatgpt_local();
-    mcp::stop_all_app_processes();
+    if (desktop::ask_window_before_quit()) return TrayOutcome::kAskWindow;
+    stop_children();
     return TrayOutcome::kQuit;
   }
   return TrayOutcome::kNothing;
+}
+
+void stop_children() {
+  connect::stop_chatgpt_tunnel();
+  connect::stop_chatgpt_local();
+  mcp::stop_all_app_processes();
 }
 
 }  // namespace tarvo::shell

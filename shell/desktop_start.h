@@ -27,7 +27,12 @@ enum class TrayOutcome {
   kNothing,     // "toggle", or an unknown id
   kShowWindow,  // "open": show the main window and give it the focus
   kQuit,        // "quit": the stop calls have run; end the process at once with 0
+  kAskWindow,   // "quit" while the window owes a save: show the main window and send its
+                // pages kQuitRequestedEvent; the window answers through "answer_quit"
 };
+
+// The event the window's pages hear when "quit" asks them first.
+inline constexpr const char* kQuitRequestedEvent = "tarvo://quit-requested";
 
 // The tray menu's items by exact id:
 //   "open"   -> kShowWindow.
@@ -36,9 +41,15 @@ enum class TrayOutcome {
 //               with the opposite (its result is ignored: a failure is not shown, the
 //               tray line still names the value asked for) and writes
 //               "[TARVO TRAY] Toggle → <true|false>" to stderr. -> kNothing.
-//   "quit"   -> stops the public tunnel, then the local mode (their children ended and
-//               reaped), then this process's app processes -> kQuit.
+//   "quit"   -> while the window owes a save and was not asked yet
+//               (desktop::ask_window_before_quit) -> kAskWindow; otherwise stop_children
+//               -> kQuit (a second "quit" while the window has not answered records the
+//               change as lost first).
 //   other    -> kNothing.
 TrayOutcome on_tray_menu_event(std::string_view id);
+
+// Stops the public tunnel, then the local mode (their children ended and reaped), then this
+// process's app processes: what runs before the desktop app ends.
+void stop_children();
 
 }  // namespace tarvo::shell

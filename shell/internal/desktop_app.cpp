@@ -13,6 +13,7 @@
 #include "core/ui_language.h"
 #include "desktop/desktop_hooks.h"
 #include "desktop/tarvo_switch.h"
+#include "desktop/unsaved_at_quit.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
 #include "platform/threads.h"
@@ -95,15 +96,25 @@ gboolean on_main_window_event(GtkWidget* window, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// At once: no window is closed and the shell is not taken down in order.
+[[noreturn]] void end_now() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 void on_tray_item(const std::string& id) {
   switch (on_tray_menu_event(id)) {
     case TrayOutcome::kShowWindow:
       show_main_window(false);
       break;
     case TrayOutcome::kQuit:
-      // At once: no window is closed and the shell is not taken down in order.
-      std::fflush(nullptr);
-      std::_Exit(0);
+      end_now();
+    case TrayOutcome::kAskWindow:
+      // The window tries its save once more and asks the user when that fails: it must be
+      // in sight.
+      show_main_window(true);
+      emit_to_pages(kQuitRequestedEvent, Json(nullptr));
+      break;
     case TrayOutcome::kNothing:
       break;
   }
@@ -158,6 +169,10 @@ void install_hooks() {
     on_gtk_thread([menu] { set_tray_menu_entries(menu); });
   };
   hooks.emit_event = [](const std::string& event, const Json& payload) { emit_to_pages(event, payload); };
+  hooks.quit = [] {
+    stop_children();
+    end_now();
+  };
   desktop::install_desktop_shell_hooks(std::move(hooks));
 }
 
@@ -173,8 +188,8 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
   if (session) {
     g_app->session = *session;
     // Quitting from the question after repeated ends of the page's web process is the
-    // tray's "quit".
-    set_quit_action(*session, [] { on_tray_item("quit"); });
+    // tray's "quit", without asking the page first: it is the page that keeps failing.
+    set_quit_action(*session, [] { desktop::answer_quit(true, true); });
     internal::install_gtk_file_pickers(*session);
     started = setup_gui();
   }

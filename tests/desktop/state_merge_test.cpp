@@ -321,6 +321,97 @@ TEST_F(StateMergeTest, MergesTheOwnedListsAgainstTheLastRead) {
   }
 }
 
+// The pages also send what the file held as they last saw it ("held" in "lastRead"): what
+// they did not change since takes the file's state, added or removed; what they changed
+// wins. A save the page owed since before another writer changed the file is the case.
+TEST_F(StateMergeTest, WhatThePagesDidNotChangeTakesTheFilesStateAgainstWhatItHeld) {
+  struct Case {
+    const char* name;
+    const char* stored;  // the file now
+    const char* held;    // the file as the page last saw it
+    const char* page;    // the page's state (its "lastRead" names what it knows: held and its own)
+    const char* written;
+  };
+  const Case cases[] = {
+      {"a share another save took out stays out; one the page added is kept",
+       R"({"items": [{"type": "folder", "path": "/u/A"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/A"}, {"type": "folder", "path": "/u/B"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/A"}, {"type": "folder", "path": "/u/B"}, {"type": "folder", "path": "/u/C"}]})",
+       R"({"items": [{"type": "folder", "path": "/u/A"}, {"type": "folder", "path": "/u/C"}]})"},
+      {"a project path another save took out stays out; the page's new path is kept",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/B"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/B", "/u/C"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A", "/u/C"]}]})"},
+      {"a project another save deleted stays deleted; a new one of the page is kept",
+       R"({"items": []})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A"]}]})",
+       R"({"items": [{"type": "project", "id": "p", "folderPaths": ["/u/A"]}, {"type": "project", "id": "q", "folderPaths": []}]})",
+       R"({"items": [{"type": "project", "id": "q", "folderPaths": []}]})"},
+      {"an exclusion the file dropped goes, one the page added stays",
+       R"({"excluded": ["/u/S/keep.txt"]})",
+       R"({"excluded": ["/u/S/keep.txt", "/u/S/old.txt"]})",
+       R"({"excluded": ["/u/S/keep.txt", "/u/S/old.txt", "/u/S/new.txt"]})",
+       R"({"excluded": ["/u/S/keep.txt", "/u/S/new.txt"]})"},
+      // An AI moved Akte to Archiv: the file holds the red key at the new place only.
+      {"a level key the file moved away is not written back",
+       R"({"permissions": {"/u/P": "green", "/u/Archiv/Akte/rot.txt": "red"}})",
+       R"({"permissions": {"/u/P": "green", "/u/P/Akte/rot.txt": "red"}})",
+       R"({"permissions": {"/u/P": "green", "/u/P/Akte/rot.txt": "red", "/u/P/neu.txt": "yellow"}})",
+       R"({"permissions": {"/u/P": "green", "/u/P/neu.txt": "yellow", "/u/Archiv/Akte/rot.txt": "red"}})"},
+      {"a level the page did not change takes the file's value; one it changed is its own",
+       R"({"permissions": {"/u/a": "teal", "/u/b": "green"}})",
+       R"({"permissions": {"/u/a": "green", "/u/b": "green"}})",
+       R"({"permissions": {"/u/a": "green", "/u/b": "red"}})",
+       R"({"permissions": {"/u/a": "teal", "/u/b": "red"}})"},
+      // The page stored the NFC spelling and let the NFD one go; a key the file changed
+      // since it was held stays, though the page took it out.
+      {"a level the page took out goes unless the file changed it since",
+       R"({"permissions": {"/u/U\u0308bung": "yellow", "/u/x": "teal", "/u/y": "green"}})",
+       R"({"permissions": {"/u/U\u0308bung": "yellow", "/u/x": "green", "/u/y": "green"}})",
+       R"({"permissions": {"/u/Übung": "red"}})",
+       R"({"permissions": {"/u/Übung": "red", "/u/x": "teal"}})"},
+      {"a level the page added where the file has none is kept; one the file gained too",
+       R"({"permissions": {"/u/copy.txt": "green"}})",
+       R"({"permissions": {}})",
+       R"({"permissions": {"/u/geheim.txt": "red"}})",
+       R"({"permissions": {"/u/copy.txt": "green", "/u/geheim.txt": "red"}})"},
+      // A held red folder the file keeps still covers the keys below it.
+      {"levels below a red folder still go",
+       R"({"permissions": {"/u/R": "red", "/u/R/x": "green"}})",
+       R"({"permissions": {"/u/R": "red"}})",
+       R"({"permissions": {"/u/R": "red"}})",
+       R"({"permissions": {"/u/R": "red"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json page = json(c.page);
+    Json held = json(c.held);
+    Json last_read = {{"held", held}};
+    for (const char* list : {"items", "excluded"}) {
+      if (page.contains(list)) last_read[list] = page[list];
+    }
+    page["lastRead"] = last_read;
+    ASSERT_OK(save(c.stored, page));
+    EXPECT_EQ(state_json(), json(c.written));
+  }
+}
+
+// Under a policy that fixes the levels, a level the page took out comes back as a dropped
+// one does, with no refusal; and what the file lost since is no change of the page's.
+TEST_F(StateMergeTest, UnderAPolicyWhatTheFileLostIsNoChangeOfThePages) {
+  restrict(false, false);
+  const char* stored = R"({"items": [{"type": "folder", "path": "/u/A"}], "permissions": {"/u/A": "orange", "/u/A/x": "green"}})";
+  Json page = json(R"({"items": [{"type": "folder", "path": "/u/A"}, {"type": "folder", "path": "/u/B"}],
+                       "permissions": {"/u/A": "orange", "/u/B": "green"}})");
+  page["lastRead"] = {{"items", page["items"]},
+                      {"held", json(R"({"items": [{"type": "folder", "path": "/u/A"}, {"type": "folder", "path": "/u/B"}],
+                                        "permissions": {"/u/A": "orange", "/u/A/x": "green", "/u/B": "green"}})")}};
+  ASSERT_OK(save(stored, page));
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(state_json(), json(stored));
+}
+
 // Without a last read (an older page), or with one of another kind, the save keeps its
 // earlier rule: the page's entries as sent, projects gaining the stored paths they lack but
 // those "removedPaths" names, for the whole session.

@@ -210,3 +210,45 @@ test('a toast says a change was made only once its save answered that it is writ
     await page.close();
   }
 });
+
+// A save the window owes is sent again once the lock is free; meanwhile another writer took
+// a share and a project path out of the file, and an AI's move carried a red level to the
+// moved folder's new place. The resent save writes the window's own change and brings none
+// of those back: what the window did not change takes the file's state.
+test('a save sent again brings back nothing another writer took out meanwhile', async () => {
+  const oldRed = join(alpha, 'Akte', 'rot.txt');
+  const newRed = join(alpha, 'Archiv', 'Akte', 'rot.txt');
+  const { page, problems } = await openMainPage(browser, shim, appData, {
+    ...sharedState('Deutsch'),
+    items: [
+      { type: 'project', id: 'proj-1', name: 'Projekt', folderPaths: [alpha, beta], kiActive: true },
+      { type: 'folder', name: 'Alpha', path: alpha, kiActive: true },
+      { type: 'folder', name: 'Beta', path: beta, kiActive: true },
+    ],
+    permissions: { [alpha]: 'green', [oldRed]: 'red' },
+    excluded: [join(alpha, 'Akte', 'alt.txt')],
+  }, { clock: true, consoleErrors: true });
+  await bridgeIdle(page);
+  const release = await holdStateLock(appData);
+  await page.evaluate((path) => { currentAmpelFilePath = path; setAmpel('yellow'); }, report);
+  await page.waitForSelector('#save-notice');
+
+  // Another writer: Beta is no longer shared nor in the project, and the folder Akte (with
+  // its red file and its exclusion) now lies in Archiv.
+  const other = stored();
+  other.items = other.items.filter((item) => item.path !== beta);
+  other.items.find((item) => item.id === 'proj-1').folderPaths = [alpha];
+  other.permissions = { [alpha]: 'green', [newRed]: 'red' };
+  other.excluded = [join(alpha, 'Archiv', 'Akte', 'alt.txt')];
+  writeFileSync(statePath(), JSON.stringify(other, null, 2));
+
+  await release();
+  await runClock(page, 3000);
+  await page.waitForFunction(() => !document.getElementById('save-notice'));
+  await bridgeIdle(page);
+  const after = stored();
+  assert.deepEqual([sharePaths(after), projectPaths(after), after.permissions, after.excluded],
+    [[alpha], [alpha], { [alpha]: 'green', [newRed]: 'red', [report]: 'yellow' }, [join(alpha, 'Archiv', 'Akte', 'alt.txt')]]);
+  assert.deepEqual(problems.filter((problem) => !expected(problem)), []);
+  await page.close();
+});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/desktop_hooks.h"
+#include "desktop/unsaved_at_quit.h"
 #include "mcp/app_registry.h"
 #include "core/json.h"
 #include "shell/invoke_handler.h"
@@ -143,6 +144,23 @@ TEST_F(DesktopStartTest, TrayItems) {
 
   stops = 0;
   EXPECT_EQ(on_tray_menu_event("quit"), TrayOutcome::kQuit);
+  EXPECT_EQ(stops, 1);
+}
+
+// While the window owes a save, "quit" asks it first and stops nothing yet; a second "quit"
+// it did not answer stops the children and quits.
+TEST_F(DesktopStartTest, QuitAsksTheWindowFirstWhileItOwesASave) {
+  int stops = 0;
+  mcp::AppRegistryHooks registry;
+  registry.stop_all_app_processes = [&] { ++stops; };
+  mcp::install_app_registry(registry);
+  desktop::report_unsaved(true, {"levels"}, "Konnte State nicht speichern: voll");
+  EXPECT_EQ(on_tray_menu_event("quit"), TrayOutcome::kAskWindow);
+  EXPECT_EQ(stops, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(on_tray_menu_event("quit"), TrayOutcome::kQuit);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[TARVO SAVE] Beim Beenden nicht gespeichert: KI-Zugriff."),
+            std::string::npos);
   EXPECT_EQ(stops, 1);
 }
 

@@ -15,7 +15,9 @@
 //                                              now on (a dialog's choice), instead of null
 //   GET  /__tarvo/events                    -> the event stream the bridge listens to
 //   POST /__tarvo/tray    {id}              -> the tray item's outcome ("nothing", "show",
-//                                              "quit"); after "quit" the shim ends with 0
+//                                              "quit", "ask"); after "quit" the shim ends
+//                                              with 0; "ask" sends the pages the quit request,
+//                                              and their "answer_quit" with quit ends it so
 //
 // With TARVO_BINARY and TARVO_SHIM_REMOTE_PORT set, the remote server of the local mode
 // and the tunnel is that binary on that port (the shim itself has no remote mode, and
@@ -129,6 +131,16 @@ std::string run_call(const Json& message, shell::CommandEnv& env) {
   return future.get();
 }
 
+// Ends the shim with 0, as the desktop app ends on "quit", once the answer that asked for
+// it is on its way.
+void end_after_answer() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }).detach();
+}
+
 // The content type an answer is sent with: a text is marked as UTF-8.
 std::string plain_type(std::string_view type) {
   bool textual = type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
@@ -176,6 +188,11 @@ int main(int argc, char** argv) {
   shell::CommandEnv env{&knowledge};
   tarvo::desktop::DesktopShellHooks hooks;
   hooks.emit_event = [](const std::string& event, const Json& payload) { g_events.push(event, payload); };
+  // The window's "quit" after the tray asked it first ends the shim as the tray's own does.
+  hooks.quit = [] {
+    shell::stop_children();
+    end_after_answer();
+  };
   tarvo::desktop::install_desktop_shell_hooks(std::move(hooks));
   // A confirmed cloud delete runs through the cloud operations, as in the desktop app.
   tarvo::accounts::install_cloud_tools();
@@ -222,16 +239,12 @@ int main(int argc, char** argv) {
     shell::TrayOutcome outcome = shell::on_tray_menu_event(id);
     const char* word = outcome == shell::TrayOutcome::kQuit         ? "quit"
                        : outcome == shell::TrayOutcome::kShowWindow ? "show"
+                       : outcome == shell::TrayOutcome::kAskWindow  ? "ask"
                                                                     : "nothing";
     res.set_content(tarvo::core::to_compact_json(Json(word)), "application/json");
-    if (outcome == shell::TrayOutcome::kQuit) {
-      // As the desktop app ends after "quit", once this answer is on its way.
-      std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::fflush(nullptr);
-        std::_Exit(0);
-      }).detach();
-    }
+    if (outcome == shell::TrayOutcome::kQuit) end_after_answer();
+    // As the desktop app asks its window (which is there already).
+    if (outcome == shell::TrayOutcome::kAskWindow) g_events.push(shell::kQuitRequestedEvent, Json(nullptr));
   });
   server.Post("/__tarvo/answer", [](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);

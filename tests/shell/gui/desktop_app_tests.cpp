@@ -990,6 +990,102 @@ TEST_F(DesktopApp, AfterItsWebProcessEndedTheWindowDrawsThePageAgainAndAnswersAC
   EXPECT_EQ(err.find(line), err.rfind(line)) << "said more than once:\n" << err;
 }
 
+// The centre of the tallest block of exactly `colour` whose rows each hold a run of at
+// least `min_width` pixels of it, when it is at least `min_rows` rows high (a button's
+// padding above its label; a frame's one-pixel edge is no block), in window coordinates.
+std::optional<std::pair<int, int>> solid_block_of_colour(GdkPixbuf* shot, guint32 colour, int min_width, int min_rows) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int best_top = -1, best_rows = 0, best_x = 0, top = -1, rows = 0;
+  long sx = 0;
+  for (int y = 0; y <= gdk_pixbuf_get_height(shot); ++y) {
+    int longest = 0, run = 0, centre = 0;
+    for (int x = 0; y < gdk_pixbuf_get_height(shot) && x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      run = static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) == colour ? run + 1 : 0;
+      if (run > longest) longest = run, centre = x - run / 2;
+    }
+    if (longest >= min_width) {
+      if (rows++ == 0) top = y, sx = 0;
+      sx += centre;
+      continue;
+    }
+    if (rows > best_rows) best_top = top, best_rows = rows, best_x = static_cast<int>(sx / rows);
+    rows = 0;
+  }
+  if (best_rows < min_rows) return std::nullopt;
+  return std::make_pair(best_x, best_top + best_rows / 2);
+}
+
+// "Beenden" from the tray while the window owes a save: geheim.txt set red with the mouse
+// while the state file cannot be locked (a folder stands at tarvo-state.lock), the notice
+// shows; the app does not end at once but tries the save once more and asks; quitting from
+// the question ends it with 0, and the loss stands on stderr and in the activity log. The
+// question is kept as a screenshot.
+TEST_F(DesktopApp, QuittingWithASaveOwedAsksFirstAndRecordsTheLoss) {
+  fs::path shares = home_ / "Ablage";
+  fs::create_directories(shares);
+  fs::path secret = shares / "geheim.txt";
+  std::ofstream(secret) << "PIN 1234";
+  Json state = {
+      {"items", Json::array({{{"type", "file"}, {"name", "geheim.txt"}, {"path", secret.string()}, {"kiActive", true}}})},
+      // Orange of its own: its square has exactly that colour, to be found and clicked.
+      {"permissions", {{secret.string(), "orange"}}},
+      {"firstStart", false},
+      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
+  };
+  write_state(tarvo::core::to_compact_json(state));
+  Launch& app = start({});
+  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
+  ASSERT_FALSE(app.exited()) << app.err();
+  std::string owner = wait_for_tray(app);
+  ASSERT_FALSE(owner.empty()) << app.err();
+  Looks look(shown_window_of(app.pid));
+  std::optional<std::pair<int, int>> square;
+  ASSERT_TRUE(look.until([&] { return (square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
+      << app.err();
+  // The level popup (its first red square is its "Gesperrt"); with it open, the state file
+  // stops taking writes. Red is chosen; its save fails and the notice says so (its edge is a
+  // long line of the theme's red).
+  std::optional<std::pair<int, int>> red;
+  int clicks = 0;
+  ASSERT_TRUE(look.until([&] {
+    if ((red = square_of_colour(look.shot, kRed, kBelowTitleBar)).has_value()) return true;
+    if (clicks++ % 25 == 0) click_at(look.window, square->first, square->second);
+    return false;
+  })) << app.err();
+  std::error_code ignored;
+  fs::remove(app_data() / "tarvo-state.lock", ignored);
+  fs::create_directory(app_data() / "tarvo-state.lock");
+  click_at(look.window, red->first, red->second);
+  bool noticed = look.until([&] { return solid_block_of_colour(look.shot, kRed, 400, 1).has_value(); });
+  fs::path notice = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-save-notice.png";
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, notice.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(noticed) << "no notice; see " << notice << "\n" << app.err();
+
+  ASSERT_TRUE(click_tray_item(owner, "Beenden"));
+  std::optional<std::pair<int, int>> quit_button;
+  bool asked = look.until([&] {
+    // The red button's rows above or below its label: the notice's edge is one row high.
+    return app.exited() || (quit_button = solid_block_of_colour(look.shot, kRed, 100, 5)).has_value();
+  });
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-quit-owed.png";
+  if (look.shot != nullptr) EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
+  ASSERT_FALSE(app.exited()) << "ended without asking\n" << app.err();
+  ASSERT_TRUE(asked) << "no question; see " << artefact << "\n" << app.err();
+
+  click_at(look.window, quit_button->first, quit_button->second);
+  ASSERT_TRUE(poll_until([&] { return app.exited(); })) << app.err();
+  EXPECT_EQ(*app.exit_code, 0);
+  EXPECT_NE(app.err().find("[TARVO SAVE] Beim Beenden nicht gespeichert: KI-Zugriff. KI-Apps sehen den vorigen Stand. "
+                           "Grund: Konnte State nicht speichern: "),
+            std::string::npos)
+      << app.err();
+  EXPECT_EQ(tarvo::core::parse_json(read_text(state_file())).value()["permissions"], (Json{{secret.string(), "orange"}}));
+  const std::string log = read_text(app_data() / "tarvo-activity-log.jsonl");
+  EXPECT_NE(log.find(R"("art":"nicht-gespeichert")"), std::string::npos) << log;
+}
+
 TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFile) {
   fs::path shared = home_ / "Geteilt";
   fs::create_directories(shared);

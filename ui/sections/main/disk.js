@@ -421,14 +421,19 @@ function tarvoFollowRename(from, to) {
   // where a level the page holds for that name would give it a laxer one): the page leaves
   // that name out, so its save does not write over it.
   var own = Object.keys(state.permissions).some(function (key) { return tarvoSameLevelKey(key, from); });
-  var kept = {};
-  var moved = {};
-  Object.keys(state.permissions).forEach(function (key) {
-    var target = tarvoSameLevelKey(key, from) ? to : tarvoRenamedPath(key, from, to);
-    if (target !== null) moved[target] = state.permissions[key];
-    else if (own || !tarvoSameLevelKey(key, to)) kept[key] = state.permissions[key];
-  });
-  state.permissions = Object.assign(kept, moved);
+  var followLevels = function (levels) {
+    var kept = {};
+    var moved = {};
+    Object.keys(levels).forEach(function (key) {
+      var target = tarvoSameLevelKey(key, from) ? to : tarvoRenamedPath(key, from, to);
+      if (target !== null) moved[target] = levels[key];
+      else if (own || !tarvoSameLevelKey(key, to)) kept[key] = levels[key];
+    });
+    return Object.assign(kept, moved);
+  };
+  state.permissions = followLevels(state.permissions);
+  // The file holds the levels as the program carried them: the page's are no change of its own.
+  tarvoHeldLevels(followLevels);
   state.excluded = state.excluded.map(follow);
   var cache = {};
   Object.keys(state.dirCache).forEach(function (key) {

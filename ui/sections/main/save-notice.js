@@ -6,8 +6,9 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoSaveNotice.
+// Published on window: tarvoSaveNotice, tarvoPartList.
 window.tarvoSaveNotice = tarvoSaveNotice;
+window.tarvoPartList = tarvoPartList;
 
 // The owed save the bar shows ({ error, parts }), or null, and the markup last written.
 var tarvoNoticeShown = null;

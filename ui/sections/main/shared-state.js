@@ -23,7 +23,7 @@
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
 //   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck,
 //   tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows, tarvoReadLearn, tarvoReadSuperseded,
-//   tarvoReadTakeBack, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
+//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -62,6 +62,8 @@ window.tarvoReadKnows = tarvoReadKnows;
 window.tarvoReadLearn = tarvoReadLearn;
 window.tarvoReadSuperseded = tarvoReadSuperseded;
 window.tarvoReadTakeBack = tarvoReadTakeBack;
+window.tarvoHeldLevels = tarvoHeldLevels;
+window.tarvoOwedSave = tarvoOwedSave;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
@@ -279,6 +281,7 @@ function tarvoReadKnows(path, projectId) {
 function tarvoReadLearn(path, projectId) {
   var paths = projectId === undefined ? tarvoRead.entries : tarvoKnownPaths(tarvoRead, projectId);
   paths.set(tarvoEntryForm(path), path);
+  tarvoHeldLearn(path, projectId);
   tarvoWrittenStale = true;
 }
 
@@ -322,6 +325,51 @@ function tarvoReadList() {
   known.entries.forEach(function (path) { list.push({ type: 'folder', path: path }); });
   known.projects.forEach(function (paths, id) { list.push({ type: 'project', id: id, folderPaths: Array.from(paths.values()) }); });
   return list;
+}
+
+// ---- What the file held as the page last saw it
+//
+// What the page did not change since the file last held it takes the file's state in the
+// program's merge, added or removed: a save the page owed while another writer took a
+// share, a project path, an exclusion or a level out (an AI's move carries a level to the
+// moved item's new place) does not bring it back. So each save also sends the file as the
+// page last saw it ("held" in "lastRead"): as loadState read it, with what the backups pass
+// took in, replaced by what a save of the page sent once that save is written. A save
+// that failed changes nothing here: what it carried is the page's change still.
+var tarvoHeld = null;
+
+// The held form of the page's lists: entries by path, projects with their paths, and copies
+// of the exclusions and levels, so that later changes of the page do not reach it.
+function tarvoHeldOf(items, excluded, permissions) {
+  var held = { items: [], excluded: tarvoTextList(excluded), permissions: Object.assign({}, permissions) };
+  (Array.isArray(items) ? items : []).forEach(function (item) {
+    if (!item || typeof item !== 'object') return;
+    if (item.type === 'project') {
+      if (typeof item.id === 'string' && item.id) held.items.push({ type: 'project', id: item.id, folderPaths: tarvoTextList(item.folderPaths) });
+    } else if (typeof item.path === 'string' && item.path) {
+      held.items.push({ type: item.type === 'file' ? 'file' : 'folder', path: item.path });
+    }
+  });
+  return held;
+}
+
+// The page took `path` in from the file, as a shared entry or with `projectId` into that
+// project: the file holds it as the page does.
+function tarvoHeldLearn(path, projectId) {
+  if (!tarvoHeld) return;
+  if (projectId === undefined) {
+    tarvoHeld.items.push({ type: 'folder', path: path });
+    return;
+  }
+  var project = tarvoHeld.items.find(function (item) { return item.type === 'project' && item.id === projectId; });
+  if (!project) tarvoHeld.items.push(project = { type: 'project', id: projectId, folderPaths: [] });
+  project.folderPaths.push(path);
+}
+
+// The page followed a change the program wrote into the file itself (the window's rename
+// carries the levels): `follow(levels)` gives the held levels as the file now holds them.
+function tarvoHeldLevels(follow) {
+  if (tarvoHeld) tarvoHeld.permissions = follow(tarvoHeld.permissions);
 }
 
 // ---- The levels the rows show
@@ -681,6 +729,8 @@ function loadState() {
     state.connectedApps = tarvoTextList(saved.connectedApps);
     state.disabledKi = tarvoTextList(saved.disabledKi);
     state.excluded = tarvoTextList(saved.excluded);
+    // As read, before an entry follows its folder: the old path is then one the page moved.
+    tarvoHeld = tarvoHeldOf(items, state.excluded, state.permissions);
     if (saved.profile && typeof saved.profile === 'object') Object.assign(state.profile, saved.profile);
     if (typeof saved.gptUrlEingetragen === 'string' || typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
     if (typeof saved.tooltipsEnabled === 'boolean') state.tooltipsEnabled = saved.tooltipsEnabled;
@@ -770,15 +820,17 @@ function tarvoTakeWritten(parts) {
   tarvoWrittenStale = false;
 }
 
-// Save `number` of `parts` was written: an owed save sent before it is made good and its
-// notice goes. True when one was.
-function tarvoSaveWritten(number, parts) {
+// Save `number` of `parts` was written, the file now holding `held` as the page sees it: an
+// owed save sent before it is made good and its notice goes. True when one was.
+function tarvoSaveWritten(number, parts, held) {
   if (number <= tarvoNewestWritten) return false;
   tarvoNewestWritten = number;
   tarvoTakeWritten(parts);
+  tarvoHeld = held;
   if (!tarvoSaveOwed || tarvoSaveOwed.number > number) return false;
   tarvoSaveOwed = null;
   window.tarvoSaveNotice(null);
+  tarvoTellOwed();
   return true;
 }
 
@@ -793,6 +845,28 @@ function tarvoSaveFailed(number, error, parts) {
   });
   tarvoSaveOwed = { error: error, parts: changed, number: Math.max(before.number, number) };
   window.tarvoSaveNotice(tarvoSaveOwed);
+  tarvoTellOwed();
+}
+
+// The failed save the page owes ({ error, parts }), or null.
+function tarvoOwedSave() {
+  return tarvoSaveOwed;
+}
+
+// The program hears what the page owes whenever that changes: while a save is owed, quitting
+// the app asks the page first (quit-ask.js).
+var tarvoOwedTold = JSON.stringify(null);
+function tarvoTellOwed() {
+  var owed = tarvoSaveOwed;
+  var report = { owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error) : '' };
+  var text = JSON.stringify(report);
+  if (text === tarvoOwedTold) return;
+  tarvoOwedTold = text;
+  tarvoInvoke('report_unsaved', report).catch(function (error) {
+    // Unheard, the app quits without asking, as it did before the page could tell it.
+    console.error('[TARVO] report_unsaved:', error);
+    tarvoOwedTold = null;
+  });
 }
 
 // While a failed save is owed, sends the page's state again as any save; resolves true once
@@ -817,6 +891,7 @@ function tarvoStateForSave() {
   });
   out.firstStart = false;
   out.lastRead = { items: tarvoReadList(), excluded: Array.from(tarvoReadWithPage().excluded) };
+  if (tarvoHeld) out.lastRead.held = tarvoHeld;
   return out;
 }
 
@@ -893,12 +968,13 @@ function tarvoSaveNow(said) {
   var out = window.tarvoStateForSave();
   var sent = JSON.stringify(out);
   var parts = tarvoSaveParts(out);
+  var held = tarvoHeldOf(out.items, out.excluded, out.permissions);
   var number = ++tarvoSavesSent;
   // What this save sends the page knows from now on: once it is out again, the user took it out.
   tarvoRead = tarvoReadWithPage();
   return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent })).then(function (answer) {
     // An owed save written at last: the toast takes the notice's place.
-    var madeGood = tarvoSaveWritten(number, parts);
+    var madeGood = tarvoSaveWritten(number, parts, held);
     if (typeof said === 'string') showToast(said);
     else if (madeGood) showToast(t('toast_saved'));
     // The stored file was damaged (another program cut or broke it) and was set aside
@@ -908,8 +984,9 @@ function tarvoSaveNow(said) {
   }, function (error) {
     var text = String(error);
     if (text.indexOf('[POLICY]') >= 0) {
-      // Written, less what the policy refused.
-      tarvoSaveWritten(number, parts);
+      // Written, less what the policy refused; the page still holds that and its next save
+      // asks for it again, so the file is not taken to hold it.
+      tarvoSaveWritten(number, parts, tarvoHeld);
       showToast(text, true);
     } else {
       console.error('[TARVO] saveState:', text);

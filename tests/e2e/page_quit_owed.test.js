@@ -1,0 +1,153 @@
+// Quitting from the tray while the main window owes a save, in headless Chromium over the
+// bridge shim with the real commands, on Playwright's clock. Another Tarvo process holds the
+// state file's lock, the user sets geheim.txt red and the notice says Tarvo keeps trying;
+// then "Beenden": the program asks the window first, which tries the save once more, showing
+// that it does. When that fails a dialog says what is not written and why, and the user may
+// wait (the app goes on, the notice stays) or quit knowing the change is lost, which stderr
+// and the activity log then record. Written at the last try, the app just ends; with nothing
+// owed it ends at once, as ever. Pictures of the dialog, light and dark, go to the build folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { once } from 'node:events';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeAppData } from './harness.js';
+import { startShim, launchBrowser, openMainPage, pageDir, shotDir, bridgeIdle, animationsDone, holdStateLock,
+  until } from './bridge_shim.js';
+
+let appData, browser, shared, secret;
+
+before(async () => {
+  appData = makeAppData();
+  // A write of the state file gives up on a lock held elsewhere after 300 ms, not 10 s.
+  appData.env.TARVO_SHIM_STATE_LOCK_WAIT_MS = '300';
+  shared = join(appData.root, 'files', 'Ablage');
+  mkdirSync(shared, { recursive: true });
+  secret = join(shared, 'geheim.txt');
+  writeFileSync(secret, 'PIN 1234');
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  appData?.remove();
+});
+
+const stored = () => JSON.parse(readFileSync(join(appData.appDir, 'tarvo-state.json'), 'utf8'));
+const activityLog = () => {
+  const file = join(appData.appDir, 'tarvo-activity-log.jsonl');
+  return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line)) : [];
+};
+const tray = (shim, id) => fetch(shim.url + '__tarvo/tray', { method: 'POST', body: JSON.stringify({ id }) }).then((r) => r.json());
+const saves = (page) => page.evaluate(() => window.__tarvoBridge.calls.filter((c) => c === 'save_state').length);
+const dialogText = (page) => page.$eval('.tq-card', (card) => ['.tq-banner-text', '.tq-msg', '.tq-reason']
+  .map((part) => card.querySelector(part).textContent));
+
+// A window on a shim of its own (each quit ends its shim), sharing Ablage green, in German.
+async function openWindow() {
+  rmSync(join(appData.appDir, 'tarvo-activity-log.jsonl'), { force: true });
+  const shim = await startShim(pageDir, appData);
+  const ended = once(shim.child, 'exit');
+  const { page, problems } = await openMainPage(browser, shim, appData, {
+    items: [{ type: 'folder', name: 'Ablage', path: shared, kiActive: true }],
+    permissions: { [shared]: 'green' },
+    profile: { name: '', beruf: '', sprache: 'Deutsch' },
+  }, { clock: true, consoleErrors: true });
+  await bridgeIdle(page);
+  return { shim, page, problems, ended };
+}
+
+// geheim.txt set red while the lock is held elsewhere: the save fails and is owed.
+async function setRedWhileLocked(page) {
+  await page.evaluate((path) => { currentAmpelFilePath = path; setAmpel('red'); }, secret);
+  await page.waitForSelector('#save-notice');
+  await bridgeIdle(page);
+}
+
+// Every text the dialog's banner shows from now on, in window.__banners.
+function recordBanners(page) {
+  return page.evaluate(() => {
+    window.__banners = [];
+    const seen = () => {
+      const banner = document.querySelector('.tq-banner-text');
+      if (banner && window.__banners.at(-1) !== banner.textContent) window.__banners.push(banner.textContent);
+    };
+    new MutationObserver(seen).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+const TRYING = 'Tarvo versucht noch einmal, deine letzte Änderung zu speichern, bevor es sich beendet …';
+const TITLE = 'Nicht gespeichert: KI-Zugriff';
+const TEXT = 'Auch dieser Versuch ist fehlgeschlagen. Wenn du Tarvo jetzt beendest, geht die Änderung verloren: ' +
+  'KI-Apps sehen weiter den vorigen Stand, und beim nächsten Start zeigt auch Tarvo ihn wieder. ' +
+  'Wenn du wartest, versucht Tarvo es weiter.';
+const REASON = 'Ein anderer Tarvo-Prozess hält die Datei gesperrt (tarvo-state.lock), etwa ein KI-Server, der hängt. ' +
+  'Deshalb wurde nichts geschrieben.';
+// What the failures log, and what Chromium says of calls to the ended shim: nothing else may.
+const expected = (problem) => problem.startsWith('[TARVO] saveState:') || problem.startsWith('Failed to load resource');
+
+test('with nothing owed "Beenden" ends the app at once', async () => {
+  const { shim, page, ended } = await openWindow();
+  assert.equal(await tray(shim, 'quit'), 'quit');
+  assert.deepEqual(await ended, [0, null]);
+  assert.equal(await page.$('.tq-card'), null);
+  await page.close();
+});
+
+test('"Beenden" with a save owed tries it once more, then lets the user wait or quit knowing it is lost', async () => {
+  const { shim, page, problems, ended } = await openWindow();
+  const release = await holdStateLock(appData);
+  try {
+    await setRedWhileLocked(page);
+    for (const round of ['wait', 'quit']) {
+      const before = await saves(page);
+      await recordBanners(page);
+      assert.equal(await tray(shim, 'quit'), 'ask', round);
+      await page.waitForSelector('.tq-card .tq-quit:not([hidden])');
+      // It said it was working while the save, sent once more, was on its way.
+      assert.ok(await saves(page) > before, round);
+      assert.deepEqual(await page.evaluate(() => window.__banners), [TRYING, TITLE], round);
+      assert.deepEqual(await dialogText(page), [TITLE, TEXT, REASON], round);
+      assert.equal(await page.$eval('.tq-backdrop', (b) => b.getAttribute('role')), 'alertdialog');
+      if (round === 'wait') {
+        for (const theme of ['hell', 'dunkel']) {
+          await page.evaluate((name) => window.TarvoUI.setTheme(name), theme);
+          await animationsDone(page);
+          await page.screenshot({ path: join(shotDir, `quit-owed-${theme}.png`) });
+        }
+        await page.click('.tq-wait');
+        await page.waitForFunction(() => !document.querySelector('.tq-card'));
+        await bridgeIdle(page);
+        assert.equal(shim.child.exitCode, null, 'waiting keeps the app');
+        assert.ok(await page.$('#save-notice'), 'the notice stays');
+      } else {
+        await page.click('.tq-quit');
+        assert.deepEqual(await ended, [0, null]);
+      }
+    }
+  } finally {
+    await release();
+  }
+  // The red never reached the file, and the loss is recorded where the user can see it.
+  assert.equal(stored().permissions[secret], undefined);
+  assert.match(shim.stderr(), /\[TARVO SAVE\] Beim Beenden nicht gespeichert: KI-Zugriff\. KI-Apps sehen den vorigen Stand\. Grund: Konnte State nicht speichern: /);
+  const lost = activityLog().filter((entry) => entry.art === 'nicht-gespeichert');
+  assert.equal(lost.length, 1);
+  assert.deepEqual([lost[0].ki, lost[0].status, lost[0].ausgang], ['Tarvo', 'fehler', 'fehlgeschlagen']);
+  assert.deepEqual(problems.filter((problem) => !expected(problem)), []);
+  await page.close();
+});
+
+test('"Beenden" with a save owed that the last try writes ends the app with the change stored', async () => {
+  const { shim, page, problems, ended } = await openWindow();
+  const release = await holdStateLock(appData);
+  await setRedWhileLocked(page);
+  await release();
+  assert.equal(await tray(shim, 'quit'), 'ask');
+  assert.deepEqual(await ended, [0, null]);
+  await until('the state file to hold the red', () => stored().permissions[secret] === 'red');
+  assert.doesNotMatch(shim.stderr(), /TARVO SAVE/);
+  assert.deepEqual(activityLog().filter((entry) => entry.art === 'nicht-gespeichert'), []);
+  assert.deepEqual(problems.filter((problem) => !expected(problem)), []);
+  await page.close();
+});
