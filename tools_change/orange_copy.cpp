@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/path_forms.h"
+#include "core/path_on_disk.h"
 #include "core/permission_store.h"
 #include "core/shared_file.h"
 #include "core/state_file.h"
@@ -75,6 +76,9 @@ Opening open_or_make(const std::string& copy_path, const core::StateSnapshot& sn
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
+  // A name standing there in another Unicode form is taken too: its NFC would reach that
+  // entry rather than the copy.
+  if (core::name_taken_in(*folder, name)) return taken(copy_path);
   auto file = platform::create_file_in(*folder, name);
   if (!file && file.error_kind() == ErrorKind::kExists && looks > 1) return open_or_make(copy_path, snapshot, made, looks - 1);
   if (!file) return failure(file.failure(), copy_path);
