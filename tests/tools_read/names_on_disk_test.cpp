@@ -17,6 +17,8 @@
 #include "core/unicode.h"
 #include "mcp/tool_dispatch.h"
 #include "tests/mcp/mcp_fixture.h"
+#include "core/path_on_disk.h"
+#include "tools_change/backups.h"
 #include "tools_change/popup_launch.h"
 #include "tools_change/registration.h"
 #include "tools_read/registration.h"
@@ -168,6 +170,36 @@ TEST_F(NamesOnDiskTest, ARenamedFolderIsReachedByItsNewNameAndRenamedBack) {
   EXPECT_EQ(text(call("rename_file", {{"path", at(kDirNfc + "/Notiz.txt")}, {"new_name", kInnerNfc}})),
             "⚠ Eine Datei/Ordner mit dem Namen '" + kInnerNfc + "' existiert bereits in diesem Verzeichnis.");
   EXPECT_EQ(on_disk(kDirNfc + "/Notiz.txt"), "Inhalt-N\n");
+}
+
+// The names a change makes from a decomposed one: the teal backup and the orange copy.
+// Each is reached again by its own spelling and by its NFC form, and the backup is put
+// back by the window's restore, which knows the original by its NFC key.
+TEST_F(NamesOnDiskTest, BackupsAndOrangeCopiesOfDecomposedNamesAreReachedAgain) {
+  for (const char* level : {"teal", "orange"}) {
+    SCOPED_TRACE(level);
+    lay_out({{kDirNfc, level}});
+    const std::string answer =
+        text(call("write_file", {{"path", at(kDirNfc + "/" + kInnerNfc)}, {"content", "Neu"}}));
+    const std::string mark = std::string(level) == "teal" ? " Backup: " : "\nKopie: ";
+    const size_t at_mark = answer.find(mark);
+    ASSERT_NE(at_mark, std::string::npos) << answer;
+    const std::string made = answer.substr(at_mark + mark.size());
+    if (std::string(level) == "teal") {
+      EXPECT_EQ(on_disk(kDirNfd + "/" + kInnerNfd), "Neu");
+      EXPECT_EQ(testing::file_text(core::path_on_disk(made).path), "Inhalt-A\n") << made;
+      // A backup is red for the AI in every spelling.
+      EXPECT_TRUE(refused_red(call("read_file", {{"path", made}})));
+      EXPECT_TRUE(refused_red(call("read_file", {{"path", core::to_nfc(made)}})));
+      auto restored = tools_change::restore_from_backup(at(kDirNfc + "/" + kInnerNfc));
+      EXPECT_TRUE(restored.ok()) << restored.error();
+      EXPECT_EQ(on_disk(kDirNfd + "/" + kInnerNfd), "Inhalt-A\n");
+    } else {
+      EXPECT_EQ(on_disk(kDirNfd + "/" + kInnerNfd), "Inhalt-A\n");
+      for (const std::string& spelled : {made, core::to_nfc(made)})
+        EXPECT_EQ(text(call("read_file", {{"path", spelled}})), "Neu") << spelled;
+    }
+  }
 }
 
 TEST_F(NamesOnDiskTest, RedHoldsForEverySpellingOfTheItem) {
