@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/cloud_paths.h"
 #include "core/path_forms.h"
 #include "core/unicode.h"
 #include "platform/disk_spelling.h"
@@ -55,7 +56,10 @@ PathOnDisk decode_path_on_disk(std::string_view raw, bool uri) {
   // Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
   if (address) text.remove_prefix(std::string_view("file://").size());
   std::string decoded = percent_decode(text);
-  if (!decoded.starts_with('/')) return {to_nfc(decoded), std::nullopt};
+  // A cloud path keeps the form its levels are judged in; a relative one lies in no share
+  // and is placed by the tool that takes it (save_file) or refused, so it is not looked up.
+  if (is_cloud_path(decoded)) return {to_nfc(decoded), std::nullopt};
+  if (!decoded.starts_with('/')) return {std::move(decoded), std::nullopt};
   return path_on_disk(decoded);
 }
 

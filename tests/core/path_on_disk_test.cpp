@@ -90,9 +90,10 @@ TEST_F(PathOnDiskTest, AnArgumentIsDecodedAndFoundOnlyWhenItIsAnAbsoluteLocalPat
   } cases[] = {
       {"percent escapes", s + "/" + percent_nfc, false, s + "/" + kFileNfd},
       {"a file address", "file://" + s + "/" + percent_nfc, true, s + "/" + kFileNfd},
-      // Where the row takes no address, "file://..." is a relative name: NFC, as before.
-      {"no address here", "file://" + s + "/" + kFileNfd, false, "file://" + s + "/" + kFileNfc},
-      {"a relative path", kDirNfd + "/" + kFileNfd, false, kDirNfc + "/" + kFileNfc},
+      // Where the row takes no address, "file://..." is a relative name, kept as written.
+      {"no address here", "file://" + s + "/" + kFileNfc, false, "file://" + s + "/" + kFileNfc},
+      {"a relative path", kDirNfc + "/" + kFileNfd, false, kDirNfc + "/" + kFileNfd},
+      // A cloud path is judged in NFC.
       {"a cloud path", "dropbox://" + kFileNfd, false, "dropbox://" + kFileNfc},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_path_on_disk(c.raw, c.uri).path, c.found) << c.name;

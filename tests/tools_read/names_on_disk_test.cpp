@@ -172,6 +172,29 @@ TEST_F(NamesOnDiskTest, ARenamedFolderIsReachedByItsNewNameAndRenamedBack) {
   EXPECT_EQ(on_disk(kDirNfc + "/Notiz.txt"), "Inhalt-N\n");
 }
 
+// New names go into the decomposed folder whatever spelling names it, as they are
+// spelled; a name that stands there in another form is that item, never a twin of it.
+TEST_F(NamesOnDiskTest, NewNamesAreMadeAsSpelledInsideTheFolderThatHoldsThem) {
+  lay_out();
+  const std::string folder_nfd = at(kDirNfd) + "/";
+  EXPECT_TRUE(text(call("save_file", {{"path", at(kDirNfc + "/neu.txt")}, {"content", "absolut"}})).starts_with("✅"));
+  EXPECT_EQ(testing::file_text(folder_nfd + "neu.txt"), "absolut");
+  // A relative name is placed into the share and its folders found on disk.
+  EXPECT_TRUE(text(call("save_file", {{"path", kDirNfc + "/" + kRenamedNfd + ".txt"}, {"content", "relativ"}}))
+                  .starts_with("✅"));
+  EXPECT_EQ(testing::file_text(folder_nfd + kRenamedNfd + ".txt"), "relativ");
+  EXPECT_EQ(text(call("read_file", {{"path", at(kDirNfc + "/" + kRenamedNfc + ".txt")}})), "relativ");
+  // The composed spelling of the decomposed file is that file.
+  EXPECT_TRUE(text(call("save_file", {{"path", at(kDirNfc + "/" + kInnerNfc)}, {"content", "ersetzt"}})).starts_with("✅"));
+  EXPECT_EQ(testing::file_text(folder_nfd + kInnerNfd), "ersetzt");
+  EXPECT_FALSE(fs::exists(folder_nfd + kInnerNfc));
+
+  EXPECT_TRUE(text(call("create_directory", {{"path", at(kDirNfc + "/" + kDirNfd)}})).starts_with("✅ Ordner erstellt"));
+  EXPECT_TRUE(fs::is_directory(folder_nfd + kDirNfd));
+  EXPECT_TRUE(text(call("create_directory", {{"path", at(kDirNfc + "/" + kDirNfc)}})).starts_with("📁 Ordner existiert bereits"));
+  EXPECT_FALSE(fs::exists(folder_nfd + kDirNfc));
+}
+
 // The names a change makes from a decomposed one: the teal backup and the orange copy.
 // Each is reached again by its own spelling and by its NFC form, and the backup is put
 // back by the window's restore, which knows the original by its NFC key.
