@@ -26,7 +26,6 @@ std::function<std::optional<std::vector<std::string>>()> g_allowed_source;
 constexpr const char* kRedText = "Zugriff verweigert (rot).";
 constexpr const char* kOutsideText = "Datei nicht in aktivem Tarvo-Ordner.";
 
-
 // The level as the activity log records it: cloud paths by the cloud rules.
 std::optional<core::StoredLevel> level_in(const core::StateSnapshot* snapshot, const std::string& path) {
   if (snapshot == nullptr) return std::nullopt;
