@@ -37,7 +37,11 @@ bool is_plainly_normal(std::string_view path) {
 
 std::string normalize_path(std::string_view path) {
   if (is_plainly_normal(path)) return std::string(path);
-  std::string text = to_nfc(path);
+  return folded_path(to_nfc(path));
+}
+
+std::string folded_path(std::string_view path) {
+  std::string text(path);
   for (char& c : text) {
     if (c == '\\') c = '/';
   }

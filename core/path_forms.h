@@ -21,6 +21,11 @@ namespace tarvo::core {
 // because an empty text would name no folder at all.
 std::string normalize_path(std::string_view path);
 
+// normalize_path with the Unicode form kept: the separators and "." and ".." folded as
+// there, each name spelled as given. The form of a path that is opened, since on disk a
+// name is its bytes and its NFC may be another name.
+std::string folded_path(std::string_view path);
+
 // NFC, then every "/" replaced by "\". The form that other systems write stored keys in.
 std::string to_backslash_path(std::string_view text);
 

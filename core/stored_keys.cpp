@@ -18,9 +18,12 @@
 namespace tarvo::core {
 namespace {
 
-// NFC with "/" for every "\": the text the separators are read in.
-std::string slashed_nfc(std::string_view path) {
-  std::string text = platform::is_ascii(path) ? std::string(path) : to_nfc(path);
+// NFC: the form the judge looks keys up in.
+std::string nfc(std::string text) { return platform::is_ascii(text) ? text : to_nfc(text); }
+
+// "/" for every "\": the text the separators are read in, its Unicode form kept.
+std::string slashed(std::string_view path) {
+  std::string text(path);
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }
@@ -90,13 +93,15 @@ class Shares {
 std::string key_form(std::string_view path, Shares& shares) {
   if (path.empty()) return std::string();
   if (is_cloud_path(path)) return cloud_path_exact_key(path);
-  const std::string text = slashed_nfc(path);
-  if (!text.starts_with('/')) return folded_text(text);
+  // The place is looked up as spelled, since a name on disk may be in another Unicode form
+  // than its key; the key is that place in NFC.
+  const std::string text = slashed(path);
+  if (!text.starts_with('/')) return nfc(folded_text(text));
   std::optional<std::string> real = real_place(text);
-  if (!real) return folded_text(text);
+  if (!real) return nfc(folded_text(text));
   // Levels of a share reached through a link are stored under the share's spelling; the
   // judge asks there as well as at the real location, and a grant must hold in both.
-  return shares.key_for(std::move(*real));
+  return shares.key_for(nfc(std::move(*real)));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ namespace tarvo::core {
 // The stored-key form of `path`:
 //   - a cloud path: its exact form (core/cloud_paths.h: cloud_path_exact_key), the one
 //     its levels are stored and looked up under; it has no real location;
-//   - an absolute local path: NFC, "\" read as "/", closing "/"s dropped; then where it
-//     really lies (platform/real_path.h): its folder's real location, every "//", "."
+//   - an absolute local path: "\" read as "/", closing "/"s dropped; then where it
+//     really lies (platform/real_path.h), looked up as spelled (a name on disk may be in
+//     another Unicode form than its NFC), in NFC: its folder's real location, every "//", "."
 //     and ".." resolved and every link on the way followed, joined with its last name,
 //     which is not followed (a link keeps a key of its own, as it is moved or deleted as
 //     itself). A path whose last name is "." or ".." is resolved whole. A place that does
@@ -31,7 +32,7 @@ namespace tarvo::core {
 //     spelling, where the pages show them and the judge asks for them;
 //   - a relative path, or one whose real location cannot be determined (a link loop, a
 //     folder that cannot be searched): folded as text (empty components dropped, "." and
-//     ".." folded, no closing "/");
+//     ".." folded, no closing "/"), in NFC;
 //   - "" for "".
 std::string stored_key_form(std::string_view path, const std::vector<SharedItem>& items);
 

@@ -6,13 +6,14 @@
 
 #include "core/access_gates.h"
 #include "core/cloud_paths.h"
-#include "core/path_forms.h"
+#include "core/path_on_disk.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "core/team_policy_fetch.h"
 #include "core/tool_names.h"
+#include "core/unicode.h"
 #include "mcp/request_gates.h"
 #include "mcp/tool_arguments.h"
 #include "mcp/tool_rows.h"
@@ -24,11 +25,6 @@ std::function<std::optional<std::vector<std::string>>()> g_allowed_source;
 
 constexpr const char* kRedText = "Zugriff verweigert (rot).";
 constexpr const char* kOutsideText = "Datei nicht in aktivem Tarvo-Ordner.";
-
-std::string decoded(const std::string& raw, PathForm form) {
-  if (form == PathForm::kUriOrDecoded && raw.starts_with("file://")) return core::uri_to_path(raw);
-  return core::decode_path_argument(raw);
-}
 
 // The level as the activity log records it: cloud paths by the cloud rules.
 std::optional<core::StoredLevel> level_in(const core::StateSnapshot* snapshot, const std::string& path) {
@@ -97,7 +93,8 @@ CallRecord build_call_record(const core::Json& params, std::optional<std::string
       if (argument.name.empty()) break;
       const std::string key(argument.name);
       auto add = [&](const std::string& raw) {
-        CallTarget target{key, raw, decoded(raw, argument.form), {}};
+        core::PathOnDisk found = core::decode_path_on_disk(raw, argument.form == PathForm::kUriOrDecoded);
+        CallTarget target{key, raw, std::move(found.path), {}, std::move(found.ambiguity)};
         target.level = level_in(call.snapshot.get(), target.path);
         call.targets.push_back(std::move(target));
       };
@@ -165,8 +162,9 @@ core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome)
   logged.paths = core::activity_paths(call.arguments);
   if (!logged.paths.path.empty()) {
     const CallTarget* known = nullptr;
+    // The log names the path in NFC; a target is spelled as it stands on disk.
     for (const CallTarget& t : call.targets) {
-      if (t.path == logged.paths.path) known = &t;
+      if (t.path == logged.paths.path || core::to_nfc(t.path) == logged.paths.path) known = &t;
     }
     const std::optional<core::StoredLevel> level =
         known != nullptr ? known->level : level_in(call.snapshot.get(), logged.paths.path);

@@ -31,8 +31,12 @@ struct ToolRow;
 struct CallTarget {
   std::string argument;  // the argument's key ("path", "destination", "folder", ...)
   std::string raw;       // the text as sent
-  std::string path;      // decoded as the tool's row says (percent escapes, NFC; file:// URIs where allowed)
+  std::string path;      // decoded as the tool's row says (percent escapes; file:// URIs where allowed), an
+                         // absolute path spelled as its names stand on disk (core/path_on_disk.h)
   std::optional<core::StoredLevel> level;
+  // Set when a name on the way stands on disk in two or more spellings with its NFC form
+  // and in none as written: the text that names them (core::PathOnDisk::ambiguity).
+  std::optional<std::string> ambiguity;
 };
 
 // The state and the team policy of one request: the snapshot is taken once when the

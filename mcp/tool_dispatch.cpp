@@ -7,6 +7,7 @@
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
 #include "core/policy_checks.h"
+#include "core/resolver.h"
 #include "mcp/app_registry.h"
 #include "mcp/tool_arguments.h"
 #include "mcp/tool_registry.h"
@@ -198,14 +199,30 @@ ToolOutcome with_needs(const ToolOperation& op, const CallRecord& call) {
   return op(call);
 }
 
+// A path whose name stands on disk in two or more spellings with its NFC form, and in
+// none as written, is answered with their names instead of choosing one. Only where the
+// path lies in an active shared item and is not red: elsewhere the tool's own refusal
+// comes first, so no name is told that the AI may not see.
+std::optional<ToolOutcome> ambiguous_name(const CallRecord& call) {
+  if (!call.snapshot) return std::nullopt;
+  for (const CallTarget& target : call.targets) {
+    if (!target.ambiguity || !target.level || *target.level == core::Level::kRed) continue;
+    if (!core::is_in_active_item(target.path, call.snapshot->items)) continue;
+    return ToolOutcome(failure_result(*target.ambiguity));
+  }
+  return std::nullopt;
+}
+
 // The gates of an own tool, read from its row and judged on the call record: foreign
-// addresses, then a cloud path's branch, else the team policy and the row's needs.
+// addresses, then a cloud path's branch, else the team policy, a name spelled ambiguously
+// on disk and the row's needs.
 ToolOutcome gate_own_tool(const ToolOperation& op, const CallRecord& call) {
   const ToolRow& row = *call.row;
   if (auto e = foreign_scheme(call, row.cloud_path)) return *e;
   const CallTarget* cloud = row.cloud == CloudUse::kNone ? nullptr : call.target(row.cloud_path);
   if (cloud != nullptr && core::is_cloud_path(cloud->raw)) return cloud_branch(op, call, cloud->raw);
   if (auto e = row_policy(call)) return *e;
+  if (auto answer = ambiguous_name(call)) return std::move(*answer);
   return with_needs(op, call);
 }
 

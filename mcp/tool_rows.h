@@ -38,8 +38,9 @@ namespace tarvo::mcp {
 
 using ToolOperation = std::function<ToolOutcome(const CallRecord& call)>;
 
-// How a path argument is decoded: percent escapes and NFC (core::decode_path_argument),
-// or, where the tool accepts a file URI, "file://" texts through core::uri_to_path first.
+// How a path argument is decoded (core::decode_path_on_disk): percent escapes, and an
+// absolute path spelled as its names stand on disk; or, where the tool accepts a file URI,
+// "file://" texts read as core::uri_to_path reads them first.
 enum class PathForm { kDecoded, kUriOrDecoded };
 
 // A path argument of a row. `list`: the argument is an array whose text elements each

@@ -14,6 +14,7 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/path_forms.h"
+#include "core/path_on_disk.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/state_file.h"
@@ -312,12 +313,15 @@ Result<std::string> restore_from_backup(const std::string& original) {
   if (!copy && backups) copy = core::json_text(*backups, recorded_form(slashed));
   if (!copy && backups) copy = core::json_text(*backups, core::to_lower(slashed));
   if (!copy) return Error(fmt::format("Kein Backup gefunden fuer: {}", original));
+  // Records are kept in NFC; the files are reached by the names they have on disk.
+  const std::string copy_on_disk = core::path_on_disk(*copy).path;
+  const std::string original_on_disk = core::path_on_disk(original).path;
   // A copy without a mark was recorded by an earlier version, under a lower-cased key
   // that also names other spellings of the name: it counts only for this very file.
   Result<std::optional<CopyMark>> mark = mark_of(*state, recorded_form(*copy));
   const bool unmarked = mark && !*mark;
-  if (!platform::path_exists(*copy)) return Error(fmt::format("Backup-Datei existiert nicht: {}", *copy));
-  if (!platform::path_exists(original)) return Error(fmt::format("Original-Datei existiert nicht: {}", original));
+  if (!platform::path_exists(copy_on_disk)) return Error(fmt::format("Backup-Datei existiert nicht: {}", *copy));
+  if (!platform::path_exists(original_on_disk)) return Error(fmt::format("Original-Datei existiert nicht: {}", original));
 
   Result<core::StateSnapshot> snapshot = core::cached_state_snapshot();
   if (!snapshot) return Error(snapshot.error());
@@ -330,7 +334,7 @@ Result<std::string> restore_from_backup(const std::string& original) {
     return Error(fmt::format("Original ueberschreiben: Zugriff verweigert (gesperrt oder ausserhalb der Freigabe): {}",
                              original));
   };
-  auto opened = core::open_shared_file_or<Error>(original, share, platform::OpenFor::kReading,
+  auto opened = core::open_shared_file_or<Error>(original_on_disk, share, platform::OpenFor::kReading,
                                                  {refused, refused, [](const core::SharedFileDenial& missing) {
                                                     return Error(fmt::format("Original ueberschreiben: {}", missing.detail));
                                                   }});
@@ -344,9 +348,10 @@ Result<std::string> restore_from_backup(const std::string& original) {
   }
   // The copy: the name recorded, never a link put in its place, beside the original or
   // inside the share.
-  Result<platform::OpenedFile> copy_folder = platform::open_file(parent_of(*copy), platform::OpenFor::kReading);
+  Result<platform::OpenedFile> copy_folder = platform::open_file(parent_of(copy_on_disk), platform::OpenFor::kReading);
   if (!copy_folder) return Error(fmt::format("Backup lesen: {}", copy_folder.error()));
-  Result<platform::OpenedFile> backup = platform::open_entry_in(*copy_folder, leaf_of(*copy), platform::OpenFor::kReading);
+  Result<platform::OpenedFile> backup =
+      platform::open_entry_in(*copy_folder, leaf_of(copy_on_disk), platform::OpenFor::kReading);
   if (!backup) return Error(fmt::format("Backup lesen: {}", backup.error()));
   if (parent_of(backup->real_path()) != parent_of(target.real_path()) &&
       !core::is_real_path_in_active_item(backup->real_path(), share.items)) {

@@ -10,6 +10,7 @@
 
 #include "core/app_paths.h"
 #include "core/path_forms.h"
+#include "core/path_on_disk.h"
 #include "core/permission_store.h"
 #include "core/shared_file.h"
 #include "core/state_file.h"
@@ -81,6 +82,9 @@ Found open_or_place(const std::string& copy_path, const core::StateSnapshot& sna
   if (!core::is_real_path_in_active_item(real, snapshot.items) ||
       core::resolve_permission_at(copy_path, real, snapshot) == core::Level::kRed)
     return taken(copy_path);
+  // A name standing there in another Unicode form is taken too: its NFC would reach that
+  // entry rather than the copy.
+  if (core::name_taken_in(*folder, name)) return taken(copy_path);
   return FreeName{std::move(*folder), name};
 }
 

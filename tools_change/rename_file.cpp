@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 
+#include "core/path_on_disk.h"
 #include "core/path_text.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
@@ -50,7 +51,11 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   // normal form keeps) still gets its own "/" before the new name.
   const std::string folder(*core::parent_folder(normal));
   const std::string target = folder == "/" ? "/" + *new_name : folder + "/" + *new_name;
-  if (platform::entry_exists_in(source.place.folder, *new_name))
+  // A name that stands there in another Unicode form counts as taken: the new name must be
+  // reached afterwards by its spelling and by its NFC form alike. Only the item itself may
+  // stand there under it (a rename that changes just the form).
+  if (platform::entry_exists_in(source.place.folder, *new_name) ||
+      core::name_taken_in(source.place.folder, *new_name, source.place.name))
     return mcp::failure_result(
         fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
   // A new name must not take a place whose level is stricter (a protected name, a path the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/list_predicates.h"
+#include "core/path_on_disk.h"
 #include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
@@ -82,7 +83,7 @@ const core::SharedItem& choose_item(const std::vector<const core::SharedItem*>& 
   // "." and ".." name no entry of the folder: probing them would look outside it.
   if (!first.empty() && first != "." && first != "..") {
     for (const core::SharedItem* item : active) {
-      if (platform::path_exists(join_path(item->path, first))) return *item;
+      if (platform::path_exists(core::path_on_disk(join_path(item->path, first)).path)) return *item;
     }
   }
   return *active.front();
@@ -129,7 +130,11 @@ std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::strin
   }
   // A name that folds to nothing names the folder itself, which is no file to save.
   if (rest.empty()) return mcp::outside_target_refusal(path);
-  return join_path(item.path, rest);
+  // A relative path comes in NFC; the folders it names are found as they stand on disk.
+  core::PathOnDisk found = core::path_on_disk(join_path(item.path, rest));
+  if (found.ambiguity && core::resolve_permission(found.path, snapshot) != core::Level::kRed)
+    return mcp::ToolOutcome(mcp::failure_result(*found.ambiguity));
+  return std::move(found.path);
 }
 
 namespace {

@@ -25,10 +25,13 @@ namespace tarvo::tools_change {
 //   - a relative path chooses an active item: with a non-empty `folder_hint`, the first
 //     whose path or name, lower-cased, contains the lower-cased hint (none: the first
 //     item); without one, the only item, or the first in whose folder the path's first
-//     segment exists (none: the first item). Every "\" becomes "/"; empty and "."
+//     segment exists, in any Unicode form (none: the first item). Every "\" becomes "/"; empty and "."
 //     segments are dropped and ".." folds the segment before it; a ".." that would climb
 //     above the item gives the refusal above. The item's path and the folded rest are
-//     joined with "/".
+//     joined with "/", and each name of it found as it stands on disk (core::
+//     path_on_disk: a relative path comes in NFC, a name on disk may be decomposed); two
+//     entries of one NFC form there, neither spelled as written and not red, answer
+//     "⚠ " and core::PathOnDisk's text naming both.
 std::variant<std::string, mcp::ToolOutcome> resolve_save_target(const std::string& path,
                                                                  const core::StateSnapshot& snapshot,
                                                                  std::string_view folder_hint);

@@ -28,6 +28,8 @@ TEST_F(StoredKeysTest, EverySpellingOfAPlaceGivesTheKeyTheJudgeLooksUp) {
   make_dir(s + "/real");
   make_link(s + "/real", s + "/link");
   make_link(s + "/b/x.txt", s + "/b/zeiger");
+  // A link whose name on disk is decomposed: it is found as spelled, its key is in NFC.
+  make_link(s + "/real", s + "/Lu\u0308cke");
   // A share reached through a link: its levels are stored under its own spelling.
   const std::string data = tree();
   make_dir(data + "/docs/b");
@@ -52,6 +54,8 @@ TEST_F(StoredKeysTest, EverySpellingOfAPlaceGivesTheKeyTheJudgeLooksUp) {
       {"backslashes", s + "\\b\\x.txt", s + "/b/x.txt"},
       // decode_path_argument gives NFC; a key made elsewhere is brought to it here.
       {"NFD", s + "/u\u0308ber", s + "/\u00fcber"},
+      {"a folder on the way that is a link named in NFD", s + "/Lu\u0308cke/neu", s + "/real/neu"},
+      {"a last name in NFD below it", s + "/Lu\u0308cke/u\u0308ber", s + "/real/\u00fcber"},
       {"a folder on the way that is a link", s + "/link//neu", s + "/real/neu"},
       {"a last name that is a link keeps its own key", s + "/b/zeiger", s + "/b/zeiger"},
       {"a last .. is resolved whole", s + "/b/..", s},

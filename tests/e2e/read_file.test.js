@@ -4,7 +4,7 @@
 // workbooks built in the test whose texts are stored in their cells (inline strings).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeAppData, connect } from './harness.js';
@@ -58,6 +58,38 @@ test('the SDK client reads text, a picture and a Word document from a shared fol
     writeFileSync(join(appData.root, 'draussen.txt'), 'draussen');
     const outside = await read(join(appData.root, 'draussen.txt'));
     assert.deepEqual(outside.content, [{ type: 'text', text: '⚠ Datei nicht in aktivem Tarvo-Ordner.' }]);
+
+    await client.close();
+  } finally {
+    appData.remove();
+  }
+});
+
+// Names copied from a Mac are often decomposed on disk (NFD); an AI types them composed.
+test('the SDK client reads a decomposed name by the name the listing shows and by its composed form', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    const folder = '\u00d6rdner'.normalize('NFD');
+    const name = '\u00dcbergabe.txt'.normalize('NFD');
+    mkdirSync(join(shared, folder), { recursive: true });
+    writeFileSync(join(shared, folder, name), 'Übergabe-Inhalt');
+    appData.writeState({
+      items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' },
+    });
+
+    const { client } = await connect(appData);
+    const call = (name, args) => client.callTool({ name: `tarvo_${name}`, arguments: args });
+    const listing = await call('list_files', { folder: shared });
+    assert.ok(listing.content[0].text.includes(`${folder}/${name}`), listing.content[0].text);
+    for (const spelled of [join(shared, folder, name), join(shared, folder, name).normalize('NFC')]) {
+      const read = await call('read_file', { path: spelled });
+      assert.deepEqual(read.content, [{ type: 'text', text: 'Übergabe-Inhalt' }]);
+    }
+    const written = await call('write_file', { path: join(shared, folder, name).normalize('NFC'), content: 'neu' });
+    assert.ok(written.content[0].text.startsWith('✅'), written.content[0].text);
+    assert.equal(readFileSync(join(shared, folder, name), 'utf8'), 'neu');
 
     await client.close();
   } finally {

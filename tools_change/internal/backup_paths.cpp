@@ -68,7 +68,9 @@ std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::strin
 }
 
 std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
-  TealSource source{core::normalize_path(path), std::nullopt};
+  // Spelled as the names stand on disk: the backup folder is made beside the teal folder
+  // that really holds the file. has_own_level asks in NFC as well.
+  TealSource source{core::folded_path(path), std::nullopt};
   if (has_own_level(source.normal, core::Level::kTeal, permissions)) return source;
   const std::vector<std::string> parts = split_components(source.normal);
   std::string ancestor;

@@ -18,7 +18,8 @@
 
 namespace tarvo::tools_change::internal {
 
-// The normal form of `path` without trailing "/" (the root stays "/").
+// The normal form of `path` without trailing "/" (the root stays "/"), its names spelled
+// as given (core::folded_path): what is opened must keep the names as they stand on disk.
 std::string trimmed_normal(std::string_view path);
 
 struct PlacedName {
