@@ -33,13 +33,14 @@ bool is_plainly_normal(std::string_view path) {
   return true;
 }
 
-}  // namespace
-
-std::string normalize_path(std::string_view path) {
+// normalize_path, with "\" read as a separator or as a character of a name.
+std::string normal_form(std::string_view path, bool backslash_separates) {
   if (is_plainly_normal(path)) return std::string(path);
   std::string text = to_nfc(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
+  if (backslash_separates) {
+    for (char& c : text) {
+      if (c == '\\') c = '/';
+    }
   }
 
   std::vector<std::string_view> kept;
@@ -70,6 +71,12 @@ std::string normalize_path(std::string_view path) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string normalize_path(std::string_view path) { return normal_form(path, true); }
+
+std::string normalize_path_as_named(std::string_view path) { return normal_form(path, false); }
 
 std::string to_backslash_path(std::string_view text) {
   std::string out = to_nfc(text);
