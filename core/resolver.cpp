@@ -223,7 +223,12 @@ const StateForms& state_forms(const StateSnapshot& snapshot) {
 
 bool is_registered_backup(const std::string& lower_normal, const StateSnapshot& snapshot) {
   if (snapshot.backups.empty()) return false;
-  return state_forms(snapshot).backups.contains(lower_normal);
+  const std::set<std::string>& backups = state_forms(snapshot).backups;
+  if (backups.contains(lower_normal)) return true;
+  // Copies are recorded without empty components (recorded_form), and the normal form of
+  // a copy whose folder's name begins or ends with "\" ("T/\a_Backup/x") has one.
+  if (lower_normal.find("//") == std::string::npos) return false;
+  return backups.contains(recorded_form(lower_normal));
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashKeepsItsLevelForEveryTool)
       {"yellow", true, false, false, false, "👁"},
       {"orange", true, true, false, false, "📋"},
       {"excluded", false, false, false, false, nullptr},
+      {"teal", true, true, true, true, "\U0001F6E1"},
       // The share's own level, where every tool goes through: the refusals above are the
       // level's, not a path that leads nowhere.
       {"green", true, true, true, true, "\u270F"},
@@ -217,9 +218,17 @@ TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashKeepsItsLevelForEveryTool)
       EXPECT_EQ(fs::exists(copy), level.copied);
       if (fs::exists(copy)) fs::remove(copy);
 
-      (void)text("write_file", {{"path", path}, {"content", "UEBERSCHRIEBEN"}});
+      const std::string written = text("write_file", {{"path", path}, {"content", "UEBERSCHRIEBEN"}});
       EXPECT_EQ(testing::file_text(path) == "UEBERSCHRIEBEN", level.written);
       if (fs::exists(copy)) fs::remove(copy);
+      // A teal file changes only after a copy is kept, and no AI reads that copy.
+      const size_t backup = written.find(" Backup: ");
+      ASSERT_EQ(backup != std::string::npos, level.level == std::string("teal")) << written;
+      if (backup != std::string::npos) {
+        const std::string kept = written.substr(backup + std::string(" Backup: ").size());
+        EXPECT_EQ(testing::file_text(kept), word);
+        EXPECT_EQ(text("read_file", {{"path", kept}}).find(word), std::string::npos);
+      }
 
       EXPECT_EQ(text("delete_file", {{"path", path}}).find("Loesch-Antrag") != std::string::npos, level.changeable);
       // Refused for its level before the item is looked for.

@@ -67,8 +67,11 @@ std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::strin
   return place;
 }
 
-std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
-  TealSource source{core::normalize_path(path), std::nullopt};
+namespace {
+
+// find_teal_source in one form of the path (`normal`, split at "/").
+std::optional<TealSource> teal_source_in(std::string normal, const core::PermissionMap& permissions) {
+  TealSource source{std::move(normal), std::nullopt};
   if (has_own_level(source.normal, core::Level::kTeal, permissions)) return source;
   const std::vector<std::string> parts = split_components(source.normal);
   std::string ancestor;
@@ -82,6 +85,17 @@ std::optional<TealSource> find_teal_source(std::string_view path, const core::Pe
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
+  // Here a "\" is part of a name: a teal folder "p\q" holds "p\q/r.txt" on disk, where the
+  // normal form ("p/q/r.txt") does not see it.
+  if (path.starts_with('/') && path.find('\\') != std::string_view::npos) {
+    if (std::optional<TealSource> source = teal_source_in(core::normalize_path_as_named(path), permissions)) return source;
+  }
+  return teal_source_in(core::normalize_path(path), permissions);
 }
 
 bool is_backup_of(const std::string& copy, const std::string& path) {
