@@ -82,8 +82,8 @@ const StoredLevel* find_level(const PermissionMap& permissions, const std::strin
 }
 
 // The names that the protected-file patterns see: the last component ("/" and, when
-// `backslash_separates`, "\" separate; trailing separators and "." components ignored) in NFC and lower case,
-// without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
+// `backslash_separates`, "\" separate; trailing separators and "." components ignored)
+// in NFC and lower case, without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
 // alternate data stream goes: a.txt:zone is a.txt) and once whole, because here ":" is an
 // ordinary character and x:y.pem is a real .pem file. Empty when there is no such name.
 std::vector<std::string> protected_name_forms(std::string_view path, std::string (*case_form)(std::string_view),

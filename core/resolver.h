@@ -145,9 +145,10 @@ bool is_tarvo_own_path(std::string_view path);
 // "onedrive://Akten/Secret".
 bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot);
 
-// True when the path, in lower-cased normal form, is one of the backup copies (the values
-// of `snapshot`'s `backups`, compared in the same form): a tool passes its request's
-// snapshot, so the same call never sees two versions of the state.
+// True when the path, in lower-cased normal form (or, where that holds an empty
+// component, in recorded_form's, as copies are recorded), is one of the backup copies
+// (the values of `snapshot`'s `backups`, compared in lower-cased normal form): a tool
+// passes its request's snapshot, so the same call never sees two versions of the state.
 bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path lies inside a shared item whose kiActive is true. Lexically, its
