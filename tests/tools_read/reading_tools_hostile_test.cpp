@@ -14,6 +14,7 @@
 #include "mcp/request_handler.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
+#include "tools_change/popup_launch.h"
 #include "tools_change/registration.h"
 #include "tools_read/registration.h"
 
@@ -34,6 +35,12 @@ class ReadingToolsHostileTest : public testing::McpTest {
     tools_change::register_change_tools();
     share_ = fs::canonical(shared_folder()).string();
     outside_ = fs::canonical(make_temp_dir("outside")).string();
+    // A filed delete request starts no popup (this binary again) here.
+    tools_change::set_popup_program_for_testing("/bin/true");
+  }
+  void TearDown() override {
+    tools_change::set_popup_program_for_testing(std::nullopt);
+    McpTest::TearDown();
   }
   static std::string call(const std::string& tool, const std::string& path) { return run(tool, {{"path", path}}); }
   static std::string run(const std::string& tool, Json arguments) {
