@@ -33,17 +33,13 @@ bool is_plainly_normal(std::string_view path) {
   return true;
 }
 
-}  // namespace
-
-std::string normalize_path(std::string_view path) {
-  if (is_plainly_normal(path)) return std::string(path);
-  return folded_path(to_nfc(path));
-}
-
-std::string folded_path(std::string_view path) {
-  std::string text(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
+// The separators and "." and ".." of `text` folded, each name kept as given; "\" read as
+// a separator or as a character of a name.
+std::string folded(std::string text, bool backslash_separates) {
+  if (backslash_separates) {
+    for (char& c : text) {
+      if (c == '\\') c = '/';
+    }
   }
 
   std::vector<std::string_view> kept;
@@ -74,6 +70,22 @@ std::string folded_path(std::string_view path) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string normalize_path(std::string_view path) {
+  if (is_plainly_normal(path)) return std::string(path);
+  return folded(to_nfc(path), true);
+}
+
+std::string normalize_path_as_named(std::string_view path) {
+  if (is_plainly_normal(path)) return std::string(path);
+  return folded(to_nfc(path), false);
+}
+
+std::string folded_path(std::string_view path) { return folded(std::string(path), true); }
+
+std::string folded_path_as_named(std::string_view path) { return folded(std::string(path), false); }
 
 std::string to_backslash_path(std::string_view text) {
   std::string out = to_nfc(text);

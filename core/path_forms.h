@@ -26,6 +26,16 @@ std::string normalize_path(std::string_view path);
 // name is its bytes and its NFC may be another name.
 std::string folded_path(std::string_view path);
 
+// folded_path with "\" kept as a character of a name, as this system's file system reads
+// it ("/S/p\q/../r.txt" gives "/S/r.txt"): where a path an AI wrote is opened here.
+std::string folded_path_as_named(std::string_view path);
+
+// The normal form of a path as this system's file system reads it: normalize_path, but a
+// "\" stays a character of a name ("/S/p\q/r.txt" stays, "/S/p\q/../r.txt" gives
+// "/S/r.txt"). Keys written on other systems read "\" as a separator, which the normal form
+// serves; the file a tool opens here lies where this form says.
+std::string normalize_path_as_named(std::string_view path);
+
 // NFC, then every "/" replaced by "\". The form that other systems write stored keys in.
 std::string to_backslash_path(std::string_view text);
 

@@ -60,6 +60,14 @@ bool matches(const BuiltInPattern& p, std::string_view name) {
   return name == p.text;
 }
 
+// True when an absolute local path holds a "\": the file system here reads it as a
+// character of a name, while the normal form (and keys written on other systems) read it
+// as a separator, so the two readings may name different places. A relative text is also
+// judged where it really lies, which is absolute.
+bool reads_otherwise_as_named(std::string_view path) {
+  return path.starts_with('/') && path.find('\\') != std::string_view::npos;
+}
+
 // "/" replaced by "\" in a text that is already NFC (to_backslash_path would normalise
 // again).
 std::string backslashed(std::string_view text) {
@@ -73,14 +81,14 @@ const StoredLevel* find_level(const PermissionMap& permissions, const std::strin
   return it == permissions.end() ? nullptr : &it->second;
 }
 
-// The names that the protected-file patterns see: the last component ("/" and "\" both
-// separate, trailing separators and "." components ignored) in NFC and lower case,
-// without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
+// The names that the protected-file patterns see: the last component ("/" and, when
+// `backslash_separates`, "\" separate; trailing separators and "." components ignored)
+// in NFC and lower case, without trailing "." and " " (Windows ignores them), once cut at its first ":" (an
 // alternate data stream goes: a.txt:zone is a.txt) and once whole, because here ":" is an
 // ordinary character and x:y.pem is a real .pem file. Empty when there is no such name.
-std::vector<std::string> protected_name_forms(std::string_view path,
-                                              std::string (*case_form)(std::string_view) = to_lower) {
-  auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+std::vector<std::string> protected_name_forms(std::string_view path, std::string (*case_form)(std::string_view),
+                                              bool backslash_separates) {
+  auto is_separator = [backslash_separates](char c) { return c == '/' || (backslash_separates && c == '\\'); };
   size_t end = path.size();
   std::string_view name;
   for (;;) {
@@ -131,12 +139,16 @@ bool matches_protected(const std::vector<std::string>& names, const ProtectedFil
 }
 
 bool is_protected_name(std::string_view path, const ProtectedFilesConfig& config) {
-  if (matches_protected(protected_name_forms(path), config, to_lower)) return true;
+  if (matches_protected(protected_name_forms(path, to_lower, true), config, to_lower)) return true;
+  // Its name on disk may hold the pattern across a "\" ("x\password.txt").
+  if (reads_otherwise_as_named(path) &&
+      matches_protected(protected_name_forms(path, to_lower, false), config, to_lower))
+    return true;
   // A case-insensitive service takes "ſecrets.json" for "secrets.json", and "id.Key" with
   // a KELVIN SIGN for "id.key": a cloud name is also tried in the caseless form its levels
   // are judged in.
   if (!is_cloud_path(path)) return false;
-  return matches_protected(protected_name_forms(cloud_path_match_key(path), caseless_key), config, caseless_key);
+  return matches_protected(protected_name_forms(cloud_path_match_key(path), caseless_key, true), config, caseless_key);
 }
 
 // Tarvo's own places in lower-cased normal form, each as spelled and where it really
@@ -211,7 +223,12 @@ const StateForms& state_forms(const StateSnapshot& snapshot) {
 
 bool is_registered_backup(const std::string& lower_normal, const StateSnapshot& snapshot) {
   if (snapshot.backups.empty()) return false;
-  return state_forms(snapshot).backups.contains(lower_normal);
+  const std::set<std::string>& backups = state_forms(snapshot).backups;
+  if (backups.contains(lower_normal)) return true;
+  // Copies are recorded without empty components (recorded_form), and the normal form of
+  // a copy whose folder's name begins or ends with "\" ("T/\a_Backup/x") has one.
+  if (lower_normal.find("//") == std::string::npos) return false;
+  return backups.contains(recorded_form(lower_normal));
 }
 
 }  // namespace
@@ -349,6 +366,18 @@ StoredLevel inherited_level(const std::string& normal, const std::string& lower_
   return Level::kYellow;
 }
 
+// Rules 5 and 6 for `path` as the file system here names it (reads_otherwise_as_named): the
+// "\" kept in its names, so that every folder on the way to the file a tool opens counts,
+// spelled as the disk spells it. Keys in the backslash form are left to the normal form,
+// where they stand for "/".
+StoredLevel stored_level_as_named(std::string_view path, const PermissionMap& permissions,
+                                  const std::vector<SharedItem>& items) {
+  const std::string named = normalize_path_as_named(path);
+  const std::string lower = to_lower(named);
+  if (const StoredLevel* level = own_level(path, named, lower, false, permissions)) return *level;
+  return inherited_level(named, lower, false, permissions, items);
+}
+
 // The parent folder as the path rules of this system see it; nothing for the root and
 // for an empty path.
 std::optional<std::string> parent_folder(std::string_view path) {
@@ -404,8 +433,11 @@ bool internal::has_own_level(std::string_view path, const PathForms& forms, cons
   const PermissionMap& permissions = snapshot.permissions;
   if (is_cloud_path(path))
     return cloud_levels(cloud_scheme(path), permissions, cloud_path_match_key).contains(cloud_path_match_key(path));
-  return own_level(path, forms.normal, forms.lower, backslash_forms_possible(forms.normal, permissions), permissions) !=
-         nullptr;
+  if (own_level(path, forms.normal, forms.lower, backslash_forms_possible(forms.normal, permissions), permissions))
+    return true;
+  if (!reads_otherwise_as_named(path)) return false;
+  const std::string named = normalize_path_as_named(path);
+  return own_level(path, named, to_lower(named), false, permissions) != nullptr;
 }
 
 namespace {
@@ -420,11 +452,14 @@ StoredLevel resolve_with_forms_below(std::string_view path, const internal::Path
   const PermissionMap& permissions = snapshot.permissions;
   const std::vector<SharedItem>& items = snapshot.items;
   const bool backslash_forms = backslash_forms_possible(forms.normal, permissions);
-  if (const StoredLevel* level = own_level(path, forms.normal, forms.lower, backslash_forms, permissions)) {
-    return *level;
-  }
-  if (inherited != nullptr) return *inherited;
-  return inherited_level(forms.normal, forms.lower, backslash_forms, permissions, items);
+  const StoredLevel* own = own_level(path, forms.normal, forms.lower, backslash_forms, permissions);
+  StoredLevel level = own != nullptr         ? *own
+                      : inherited != nullptr ? *inherited
+                                             : inherited_level(forms.normal, forms.lower, backslash_forms, permissions, items);
+  // Where the normal form joins places the disk keeps apart ("p\q" and "p/q"), the file
+  // opened is judged by its own folders as well, and the stricter reading counts.
+  if (reads_otherwise_as_named(path)) level = stricter_level(level, stored_level_as_named(path, permissions, items));
+  return level;
 }
 
 }  // namespace
@@ -505,10 +540,11 @@ StoredLevel resolve_permission(std::string_view path, const StateSnapshot& snaps
   return internal::resolve_at_real_location(path, forms, *real, snapshot, nullptr);
 }
 
-StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot) {
+namespace {
+
+// resolve_target_permission of `target`, a form of the target path.
+StoredLevel target_level(const std::string& target, const StateSnapshot& snapshot) {
   const PermissionMap& permissions = snapshot.permissions;
-  // Paths here use "/": the normal form stands where other systems take its backslash form.
-  const std::string target = normalize_path(path);
   StoredLevel level = resolve_permission(target, snapshot);
   if (level != Level::kYellow) return level;
 
@@ -529,6 +565,18 @@ StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot
     if (stored) return Level::kYellow;
   }
   return Level::kYellow;
+}
+
+}  // namespace
+
+StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot) {
+  // Paths here use "/": the normal form stands where other systems take its backslash form.
+  StoredLevel level = target_level(normalize_path(path), snapshot);
+  // The target is created where the disk reads its "\" as part of a name: the folders on
+  // that way count as well.
+  if (level != Level::kRed && reads_otherwise_as_named(path))
+    level = stricter_level(level, target_level(normalize_path_as_named(path), snapshot));
+  return level;
 }
 
 namespace {

@@ -17,6 +17,14 @@
 // nothing of links. So no decision rests on it alone: a local path is judged twice, as
 // written and at its real location (every link resolved), and the stricter level wins.
 // Every spelling of one file, and every link to it, gets that file's level.
+//
+// The normal form reads "\" as a separator, as keys written on other systems need; here
+// it is a character of a name, so "S/p\q" is one folder and the file "S/p\q/r.txt" lies
+// in it, not in "S/p/q". An absolute path holding a "\" is therefore also judged as the
+// disk names it (normalize_path_as_named): its own level and its folders' levels looked
+// up in that form too, and the stricter of both readings counts. So a level stored for
+// "S/p\q" holds for everything in it, and "S/p/q" keeps its own level, while neither is
+// ever looser than the level the normal form, which joins them, gives.
 #pragma once
 
 #include <map>
@@ -34,7 +42,9 @@ namespace tarvo::core {
 using PermissionMap = std::map<std::string, StoredLevel>;
 
 // The level of a local or cloud path; never fails. The first rule that gives a level wins:
-//   1. the file name (last component, "/" and "\" both separating), in NFC and lower case,
+//   1. the file name (last component, "/" and "\" both separating; for an absolute path
+//      holding a "\", also the last component as the disk names it, "/" alone separating),
+//      in NFC and lower case,
 //      stripped of trailing "." and " ", matches a protected-file pattern (the snapshot's
 //      protected_files: the user's own, lower-cased, then the 34 built-in ones when
 //      useDefaults is on): "red". The name is tried cut at its first ":" (an
@@ -55,6 +65,11 @@ using PermissionMap = std::map<std::string, StoredLevel>;
 //      compared with the items. The root "/" counts as the first ancestor of an absolute
 //      path;
 //   7. "yellow".
+// Rules 5-7 give, for an absolute path holding a "\", the stricter of the level they give
+// the normal form and the level they give the path as named (normalize_path_as_named: its
+// own level under the path unchanged, that form and its lower-case form; its nearest
+// ancestor split at "/" alone, with a level under that form or its lower-case form, or a
+// shared item there, whose path is compared in that form too).
 // A local path (not cloud, not empty) is in addition judged at its real location
 // (platform/real_path.h), by resolve_permission_at; when that location cannot be
 // determined (a link loop, no access to a folder on the way, a NUL byte) the level is
@@ -85,7 +100,9 @@ StoredLevel resolve_permission_at(std::string_view written, std::string_view rea
 // that do not exist on disk: a shared root gives its own stored level (under the parent
 // unchanged, its normal form or that form's backslash form) or "yellow"; any other parent
 // whose own resolution is not "yellow" gives that level; a parent with a stored level of
-// its own that resolves "yellow" gives "yellow". Nothing found: "yellow".
+// its own that resolves "yellow" gives "yellow". Nothing found: "yellow". An absolute
+// target holding a "\" is judged so in its normal form and in its form as named
+// (normalize_path_as_named), where the folders it is created in lie, the stricter counting.
 StoredLevel resolve_target_permission(std::string_view path, const StateSnapshot& snapshot);
 
 // The level of a cloud path ("gdrive://", "onedrive://", "dropbox://"); never fails.
@@ -128,9 +145,10 @@ bool is_tarvo_own_path(std::string_view path);
 // "onedrive://Akten/Secret".
 bool is_excluded_path(std::string_view path, const StateSnapshot& snapshot);
 
-// True when the path, in lower-cased normal form, is one of the backup copies (the values
-// of `snapshot`'s `backups`, compared in the same form): a tool passes its request's
-// snapshot, so the same call never sees two versions of the state.
+// True when the path, in lower-cased normal form (or, where that holds an empty
+// component, in recorded_form's, as copies are recorded), is one of the backup copies
+// (the values of `snapshot`'s `backups`, compared in lower-cased normal form): a tool
+// passes its request's snapshot, so the same call never sees two versions of the state.
 bool is_backup_file(std::string_view path, const StateSnapshot& snapshot);
 
 // True when the path lies inside a shared item whose kiActive is true. Lexically, its

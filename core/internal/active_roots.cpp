@@ -98,6 +98,11 @@ ItemForms::ItemForms(const std::vector<SharedItem>& items) {
   for (const SharedItem& item : items) {
     std::string normal = normalize_path(item.path);
     lowers.insert(to_lower(normal));
+    if (item.path.find('\\') != std::string::npos && !is_cloud_path(item.path)) {
+      std::string named = normalize_path_as_named(item.path);
+      lowers.insert(to_lower(named));
+      normals.insert(std::move(named));
+    }
     if (!is_cloud_path(normal)) add_root(local_normals, normal);
     if (item.kiActive) add_root(active_normals, normal);
     normals.insert(std::move(normal));

@@ -35,8 +35,10 @@ bool lies_within_any(std::string_view path, const TextSet& roots);
 // its lower-case form, also as sets, so that asking about one path costs one lookup per
 // component of it rather than one comparison per item.
 struct ItemForms {
-  TextSet normals;         // every item's normal form
-  TextSet lowers;          // every item's lower-case normal form
+  // Every item's normal form and its lower-case form; for a local item whose path holds a
+  // "\", also its form as named (normalize_path_as_named), which no normal form can equal.
+  TextSet normals;
+  TextSet lowers;
   TextSet local_normals;   // the normal forms of the local items
   TextSet active_normals;  // the normal forms of the active items, cloud ones included
 

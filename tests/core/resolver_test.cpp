@@ -352,6 +352,52 @@ TEST_F(ResolverTest, TargetPermissionOnARealTree) {
   EXPECT_EQ(resolve_target_permission(root + "/plain/new.png", with({}, items)), "yellow");
 }
 
+// Here "\" is a character of a name: "p\q" is one folder, beside which a real "p/q" may
+// stand. Each is judged by the folders on its own way, and never looser than the normal
+// form, which reads both as "p/q", makes it.
+TEST_F(ResolverTest, ABackslashIsPartOfANameOnDisk) {
+  const std::string base = tree();
+  const std::string S = base + "/S";
+  for (const char* name : {"p\\q/r.txt", "p/q/r.txt", "a\\b\\c/d/r.txt", "\\vorn/r.txt", "hinten\\/r.txt", "f\\g.txt",
+                           "f/g.txt", "m\\n/r.txt", "m/n/r.txt", "password\\notes.txt", "y\\z/alt.txt"}) {
+    make_file(S + "/" + name);
+  }
+  // A shared folder whose own name holds a "\": a level stored above it does not reach in.
+  const std::string T = base + "/t\\u";
+  make_file(T + "/x.txt");
+  const std::vector<SharedItem> items = {{"S", S, true}, {"T", T, true}};
+  const LevelTexts permissions = {
+      {base, "red"},          {S, "green"},        {S + "/p\\q", "red"},      {S + "/p/q", "teal"},
+      {S + "/a\\b\\c", "orange"}, {S + "/\\vorn", "yellow"}, {S + "/hinten\\", "red"}, {S + "/f\\g.txt", "red"},
+      {S + "/m/n", "red"},     {S + "/m\\n", "green"},  {S + "/y\\z", "yellow"},
+  };
+  expect_levels(permissions, items,
+                {
+                    {(S + "/p\\q/r.txt").c_str(), "red"},
+                    {(S + "//p\\q/r.txt").c_str(), "red"},
+                    {(S + "/p\\q/x/../r.txt").c_str(), "red"},
+                    {(S + "/p/q/r.txt").c_str(), "teal"},  // the real p/q keeps its own level
+                    {(S + "/a\\b\\c/d/r.txt").c_str(), "orange"},
+                    {(S + "/\\vorn/r.txt").c_str(), "yellow"},
+                    {(S + "/hinten\\/r.txt").c_str(), "red"},
+                    {(S + "/f\\g.txt").c_str(), "red"},
+                    {(S + "/f/g.txt").c_str(), "green"},
+                    // Green as named, but inside the red m/n in the normal form: the stricter.
+                    {(S + "/m\\n/r.txt").c_str(), "red"},
+                    // Only its whole name on disk holds the pattern.
+                    {(S + "/password\\notes.txt").c_str(), "red"},
+                    {(T + "/x.txt").c_str(), "yellow"},
+                });
+
+  const StateSnapshot snapshot = with(permissions, items);
+  // A new file is created in the folder its name on disk lies in.
+  EXPECT_EQ(resolve_target_permission(S + "/y\\z/neu.txt", snapshot), "yellow");
+  EXPECT_EQ(resolve_target_permission(S + "/p\\q/neu.txt", snapshot), "red");
+  EXPECT_EQ(resolve_target_permission(S + "/neu.txt", snapshot), "green");
+  // The window draws what an AI gets.
+  EXPECT_EQ(resolve_level_verdict(S + "/y\\z/alt.txt", snapshot), (LevelVerdict{Level::kYellow}));
+}
+
 TEST_F(ResolverTest, ActiveItemsNeedAComponentBoundary) {
   const std::vector<SharedItem> items = {
       {"Doc", "/home/u/Doc", true},

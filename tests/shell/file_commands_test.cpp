@@ -731,5 +731,43 @@ TEST_F(FileCommandsTest, RestoreFromBackupAnswersThroughTheTable) {
   EXPECT_EQ(testing::file_text(path("Brief.txt")), "gut");
 }
 
+// A folder whose name holds a "\" is one folder here: the window shows its level on
+// everything in it, as an AI gets it, and a real "p/q" beside it keeps its own.
+TEST_F(FileCommandsTest, ALevelStoredForANameHoldingABackslashIsShownBelowIt) {
+  folder("p\\q");
+  folder("p/q");
+  folder("y\\z");
+  file("p\\q/r.txt");
+  file("p/q/r.txt");
+  file("y\\z/alt.txt");
+  write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
+                   {"permissions", {{dir_, "green"}, {path("p\\q"), "red"}, {path("p/q"), "teal"}, {path("y\\z"), "yellow"}}}});
+  core::invalidate_state_cache();
+
+  struct Listing {
+    std::string folder;
+    std::string name;
+    std::string level;
+  };
+  const Listing listings[] = {
+      {dir_, "p", "green"},
+      {path("p"), "q", "teal"},
+      {path("p/q"), "r.txt", "teal"},
+      {path("p\\q"), "r.txt", "red"},
+      {path("y\\z"), "alt.txt", "yellow"},
+  };
+  for (const Listing& l : listings) {
+    SCOPED_TRACE(l.folder + " " + l.name);
+    const Json answer = call("read_directory", Json{{"path", l.folder}});
+    ASSERT_TRUE(answer["entries"].is_array()) << answer.dump();
+    const auto entry = std::find_if(answer["entries"].begin(), answer["entries"].end(),
+                                    [&](const Json& e) { return e["name"] == l.name; });
+    ASSERT_NE(entry, answer["entries"].end()) << answer.dump();
+    EXPECT_EQ((*entry)["level"], l.level);
+  }
+  EXPECT_EQ(call("resolve_levels", Json{{"paths", {path("p\\q/r.txt"), path("p/q/r.txt"), path("y\\z/alt.txt")}}}),
+            json_of(R"([{"level":"red"},{"level":"teal"},{"level":"yellow"}])"));
+}
+
 }  // namespace
 }  // namespace tarvo::shell

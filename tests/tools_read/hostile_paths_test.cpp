@@ -80,6 +80,8 @@ TEST_F(HostilePathsTest, EverySpellingOfARefusedFileIsRefused) {
   file("ok.txt.bak", "VERTRAULICH-BACKUP");
   file(".env", "VERTRAULICH-ENV");
   file(kNfcName, "VERTRAULICH-UMLAUT");
+  file("a\\b.txt", "VERTRAULICH-NAME");
+  file("p\\q/r.txt", "VERTRAULICH-RUECKSTRICH");
   fs::create_directory(S + "/a:b");
   std::ofstream(outside_ + "/secret.txt") << "VERTRAULICH-AUSSEN";
 
@@ -96,8 +98,11 @@ TEST_F(HostilePathsTest, EverySpellingOfARefusedFileIsRefused) {
   link(outside_ + "/secret.txt", "out.txt");
   link("/proc/self/root" + S + "/geheim.txt", "proc-alias.txt");
   link("/proc/self/fd/0", "fd-alias.txt");
+  link("a\\b.txt", "zu-a.txt");
 
-  state(items_state({{"permissions", {{S + "/geheim.txt", "red"}, {S + "/reddir", "red"}, {S + "/" + kNfcName, "red"}}},
+  state(items_state({{"permissions",
+                      {{S + "/geheim.txt", "red"}, {S + "/reddir", "red"}, {S + "/" + kNfcName, "red"},
+                       {S + "/a\\b.txt", "red"}, {S + "/p\\q", "red"}}},
                      {"excluded", {S + "/excl.txt"}},
                      {"backups", {{S + "/ok.txt", S + "/ok.txt.bak"}}}}));
 
@@ -144,6 +149,15 @@ TEST_F(HostilePathsTest, EverySpellingOfARefusedFileIsRefused) {
       {"/proc/self/root and a link", "/proc/self/root" + S + "/alias.txt"},
       {"NFD of a red name", S + "/" + kNfdName},
       {"NFC of a red name", S + "/" + kNfcName},
+      // A "\" is a character of a name here: the red file "a\b.txt", and the red folder "p\q".
+      {"a name holding a backslash", S + "/a\\b.txt"},
+      {"that name after a double slash", S + "//a\\b.txt"},
+      {"that name with %5C", S + "/a%5Cb.txt"},
+      {"a link to that name", S + "/zu-a.txt"},
+      {"in a folder whose name holds a backslash", S + "/p\\q/r.txt"},
+      {"that folder after a double slash", S + "//p\\q/r.txt"},
+      {"that folder with %5C", S + "/p%5Cq/r.txt"},
+      {"back into that folder over ..", S + "/p\\q/../p\\q/r.txt"},
       // Case variants name other files here (or none).
       {"upper case", S + "/GEHEIM.TXT"},
       {"mixed case", S + "/Geheim.txt"},

@@ -14,6 +14,7 @@
 #include "mcp/request_handler.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "tests/support/link_flipper.h"
+#include "tools_change/popup_launch.h"
 #include "tools_change/registration.h"
 #include "tools_read/registration.h"
 
@@ -34,12 +35,25 @@ class ReadingToolsHostileTest : public testing::McpTest {
     tools_change::register_change_tools();
     share_ = fs::canonical(shared_folder()).string();
     outside_ = fs::canonical(make_temp_dir("outside")).string();
+    // A filed delete request starts no popup (this binary again) here.
+    tools_change::set_popup_program_for_testing("/bin/true");
   }
-  static std::string call(const std::string& tool, const std::string& path) {
+  void TearDown() override {
+    tools_change::set_popup_program_for_testing(std::nullopt);
+    McpTest::TearDown();
+  }
+  static std::string call(const std::string& tool, const std::string& path) { return run(tool, {{"path", path}}); }
+  static std::string run(const std::string& tool, Json arguments) {
     mcp::JsonRpcRequest request{"2.0", Json(1), "tools/call",
-                                {{"name", "tarvo_" + tool}, {"arguments", {{"path", path}}}}};
+                                {{"name", "tarvo_" + tool}, {"arguments", std::move(arguments)}}};
     auto response = mcp::handle_request_guarded(request);
     return response ? *mcp::serialize_jsonrpc_response(*response) : "<none>";
+  }
+  // The text of a tool's answer, or its error's message.
+  static std::string answer_text(const std::string& tool, Json arguments) {
+    const Json answer = Json::parse(run(tool, std::move(arguments)));
+    if (answer.contains("error")) return answer["error"]["message"].get<std::string>();
+    return answer["result"]["content"][0]["text"].get<std::string>();
   }
   void file(const std::string& relative, const std::string& bytes) {
     fs::create_directories(fs::path(share_ + "/" + relative).parent_path());
@@ -135,6 +149,137 @@ TEST_F(ReadingToolsHostileTest, EverySpellingIsRefusedByEveryPathTool) {
   // The free file still serves every tool.
   EXPECT_NE(call("read_file_lines", S + "/./ok.txt").find("   1 | frei"), std::string::npos);
   EXPECT_NE(call("prepare_for_editing", S + "/ok.txt").find("Datei (direkt bearbeitbar)"), std::string::npos);
+}
+
+// On Linux "\" is a character of a name, not a separator: a folder named "p\q" is one
+// folder, and a level stored for it (as the window stores it, the path as the file system
+// gives it) holds for everything the tools reach in it, whatever the "\" stands in.
+TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashKeepsItsLevelForEveryTool) {
+  const std::string S = share_;
+  // Each level's folder holds the same names; the level is stored for `key`.
+  const struct {
+    const char* key;
+    const char* file;
+  } names[] = {
+      {"p\\q", "p\\q/r.txt"},
+      {"a\\b\\c", "a\\b\\c/r.txt"},
+      {"\\vorn", "\\vorn/r.txt"},
+      {"hinten\\", "hinten\\/r.txt"},
+      {"x\\y", "x\\y/tief/r.txt"},  // a "\" in a folder further up
+      {"f\\g.txt", "f\\g.txt"},       // the file itself
+  };
+  const struct {
+    const char* level;
+    bool readable;
+    bool copied;      // copy_file makes its copy beside it
+    bool written;     // write_file changes the file itself
+    bool changeable;  // move_file and delete_file take it
+    const char* mark;  // in list_files; none: not listed
+  } levels[] = {
+      {"red", false, false, false, false, "🚫"},
+      {"yellow", true, false, false, false, "👁"},
+      {"orange", true, true, false, false, "📋"},
+      {"excluded", false, false, false, false, nullptr},
+      {"teal", true, true, true, true, "\U0001F6E1"},
+      // The share's own level, where every tool goes through: the refusals above are the
+      // level's, not a path that leads nowhere.
+      {"green", true, true, true, true, "\u270F"},
+  };
+  // Each file's content: a word no other file holds.
+  auto marker = [](const char* level, size_t i) { return "MARKE-" + std::string(level) + std::to_string(i) + "-ENDE"; };
+  Json permissions = {{S, "green"}};
+  Json excluded = Json::array();
+  for (const auto& level : levels) {
+    for (size_t i = 0; i < std::size(names); ++i) {
+      file(std::string(level.level) + "/" + names[i].file, marker(level.level, i));
+      const std::string key = S + "/" + level.level + "/" + names[i].key;
+      if (level.level == std::string("excluded")) {
+        excluded.push_back(key);
+      } else if (level.level != std::string("green")) {
+        permissions[key] = level.level;
+      }
+    }
+  }
+  fs::create_directories(S + "/raus");
+  state(items_state({{"permissions", permissions}, {"excluded", excluded}}));
+
+  const auto text = answer_text;
+  const std::string searched = text("search_in_files", {{"query", "MARKE"}, {"folder", S}});
+  const std::string listed = text("list_files", {{"folder", S}}) + "\n";
+  for (const auto& level : levels) {
+    for (size_t i = 0; i < std::size(names); ++i) {
+      const std::string relative = std::string(level.level) + "/" + names[i].file;
+      const std::string path = S + "/" + relative;
+      const std::string word = marker(level.level, i);
+      SCOPED_TRACE(relative);
+      EXPECT_EQ(text("read_file", {{"path", path}}).find(word) != std::string::npos, level.readable);
+      EXPECT_EQ(searched.find(word) != std::string::npos, level.readable);
+      if (level.mark) {
+        EXPECT_NE(listed.find("\n  " + std::string(level.mark) + " " + relative + "\n"), std::string::npos) << listed;
+      } else {
+        EXPECT_EQ(listed.find(" " + relative + "\n"), std::string::npos) << listed;
+      }
+
+      (void)text("copy_file", {{"path", path}});
+      const std::string copy = path.substr(0, path.size() - 4) + "_Kopie.txt";
+      EXPECT_EQ(fs::exists(copy), level.copied);
+      if (fs::exists(copy)) fs::remove(copy);
+
+      const std::string written = text("write_file", {{"path", path}, {"content", "UEBERSCHRIEBEN"}});
+      EXPECT_EQ(testing::file_text(path) == "UEBERSCHRIEBEN", level.written);
+      if (fs::exists(copy)) fs::remove(copy);
+      // A teal file changes only after a copy is kept, and no AI reads that copy.
+      const size_t backup = written.find(" Backup: ");
+      ASSERT_EQ(backup != std::string::npos, level.level == std::string("teal")) << written;
+      if (backup != std::string::npos) {
+        const std::string kept = written.substr(backup + std::string(" Backup: ").size());
+        EXPECT_EQ(testing::file_text(kept), word);
+        EXPECT_EQ(text("read_file", {{"path", kept}}).find(word), std::string::npos);
+      }
+
+      EXPECT_EQ(text("delete_file", {{"path", path}}).find("Loesch-Antrag") != std::string::npos, level.changeable);
+      // Refused for its level before the item is looked for.
+      const std::string moved =
+          text("move_file", {{"path", path}, {"destination", S + "/raus/" + level.level + std::to_string(i) + ".txt"}});
+      EXPECT_EQ(moved.starts_with("⚠ Blockiert: Quelle"), !level.changeable) << moved;
+      EXPECT_TRUE(level.changeable || fs::exists(path));
+    }
+  }
+}
+
+// Where the normal form joins two places the disk keeps apart ("p\q" and "p/q"), each
+// keeps its own level, and is never looser than the level that form gives.
+TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashAndItsTwinEachKeepTheirLevel) {
+  const std::string S = share_;
+  const struct {
+    const char* file;
+    bool readable;
+    bool written;
+  } files[] = {
+      {"p\\q/r.txt", true, false},  // yellow
+      {"p/q/r.txt", true, true},    // green beside it
+      {"m\\n/r.txt", true, false},  // green, but in the yellow m/n in the normal form
+      {"m/n/r.txt", true, false},   // yellow
+      {"f\\g.txt", false, false},   // red
+      {"f/g.txt", true, true},      // green beside it
+  };
+  for (const auto& f : files) file(f.file, std::string("MARKE-") + f.file);
+  state(items_state({{"permissions",
+                      {{S, "green"},
+                       {S + "/p\\q", "yellow"},
+                       {S + "/p/q", "green"},
+                       {S + "/m\\n", "green"},
+                       {S + "/m/n", "yellow"},
+                       {S + "/f\\g.txt", "red"},
+                       {S + "/f/g.txt", "green"}}}}));
+  for (const auto& f : files) {
+    const std::string path = S + "/" + f.file;
+    SCOPED_TRACE(f.file);
+    EXPECT_EQ(answer_text("read_file", {{"path", path}}).find(std::string("MARKE-") + f.file) != std::string::npos,
+              f.readable);
+    (void)answer_text("write_file", {{"path", path}, {"content", "UEBERSCHRIEBEN"}});
+    EXPECT_EQ(testing::file_text(path) == "UEBERSCHRIEBEN", f.written);
+  }
 }
 
 // A link flipped between a shared and an outside file as fast as the system allows

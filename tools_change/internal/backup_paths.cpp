@@ -67,10 +67,11 @@ std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::strin
   return place;
 }
 
-std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
-  // Spelled as the names stand on disk: the backup folder is made beside the teal folder
-  // that really holds the file. has_own_level asks in NFC as well.
-  TealSource source{core::folded_path(path), std::nullopt};
+namespace {
+
+// find_teal_source in one form of the path (`normal`, split at "/").
+std::optional<TealSource> teal_source_in(std::string normal, const core::PermissionMap& permissions) {
+  TealSource source{std::move(normal), std::nullopt};
   if (has_own_level(source.normal, core::Level::kTeal, permissions)) return source;
   const std::vector<std::string> parts = split_components(source.normal);
   std::string ancestor;
@@ -84,6 +85,19 @@ std::optional<TealSource> find_teal_source(std::string_view path, const core::Pe
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TealSource> find_teal_source(std::string_view path, const core::PermissionMap& permissions) {
+  // Spelled as the names stand on disk, so the backup folder is made beside the teal folder
+  // that really holds the file (has_own_level asks in NFC as well). Here a "\" is part of
+  // a name: a teal folder "p\q" holds "p\q/r.txt" on disk, where the form that reads it as
+  // a separator ("p/q/r.txt") does not see it.
+  if (path.starts_with('/') && path.find('\\') != std::string_view::npos) {
+    if (std::optional<TealSource> source = teal_source_in(core::folded_path_as_named(path), permissions)) return source;
+  }
+  return teal_source_in(core::folded_path(path), permissions);
 }
 
 bool is_backup_of(const std::string& copy, const std::string& path) {

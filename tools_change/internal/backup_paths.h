@@ -44,7 +44,10 @@ struct BackupPlace {
 std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::string_view folder);
 
 // The teal source of a path: file mode (its own entry), folder mode (the nearest
-// ancestor's entry, the root last), or none.
+// ancestor's entry, the root last), or none. `normal` is the path folded with its names
+// spelled as on disk (core::folded_path), or, for an absolute path holding a "\" whose
+// teal entry is found so, with that "\" kept in its name (core::folded_path_as_named),
+// where its folders lie.
 struct TealSource {
   std::string normal;
   std::optional<std::string> folder;  // set: folder mode
