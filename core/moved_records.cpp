@@ -145,20 +145,28 @@ void carry_permissions(Json& permissions, const MovedPlaces& places, const std::
   if (!own_entry && level_without_own_entry) permissions[places.to] = std::string(level_without_own_entry->text());
 }
 
-// Exclusions are compared in lower case, so an entry written for the moved item excludes
-// every other spelling of its old place too, and may have been meant for one of them: it
-// stays, and the moved item gets a counterpart.
+// Exclusions are compared in lower case, so an entry may have been meant for another
+// spelling of the old place, one the move did not take ("S/rd/x" when "S/RD" moved): such
+// an entry stays, and the moved item gets a counterpart. An entry that names the moved
+// item itself, or a place below it, in the case kept goes with it, as its level keys do:
+// left behind it would exclude whatever comes to stand at the old place later, and no
+// save of the window could take it out.
 void carry_exclusions(Json& excluded, const MovedPlaces& places, const std::vector<SharedItem>& items) {
   std::vector<std::string> listed;
   std::vector<std::string> named;  // the place each entry names, as listed[i] is compared
-  for (const Json& entry : excluded) {
+  std::vector<std::string> exact;  // that place in the case kept
+  std::vector<size_t> at;          // its index in `excluded`
+  for (size_t index = 0; index < excluded.size(); ++index) {
+    const Json& entry = excluded[index];
     if (!entry.is_string()) continue;
     const std::string& text = entry.get<std::string>();
+    exact.push_back(trimmed_normal(is_roundabout_key(text) ? stored_key_form(text, items) : text));
     listed.push_back(normalize_excluded_entry(text));
-    named.push_back(is_roundabout_key(text) ? normalize_excluded_entry(stored_key_form(text, items))
-                                                  : listed.back());
+    named.push_back(is_roundabout_key(text) ? normalize_excluded_entry(exact.back()) : listed.back());
+    at.push_back(index);
   }
   const size_t stored = listed.size();
+  std::vector<size_t> gone;
   for (size_t i = 0; i < stored; ++i) {
     for (const std::string& from : places.from) {
       const std::string lower_from = to_lower(from);
@@ -171,9 +179,12 @@ void carry_exclusions(Json& excluded, const MovedPlaces& places, const std::vect
         listed.push_back(std::move(form));
         excluded.push_back(std::move(counterpart));
       }
+      if (rest_after(exact[i], from, '/')) gone.push_back(at[i]);
       break;
     }
   }
+  // From the back, so the indices still name their entries.
+  for (auto index = gone.rbegin(); index != gone.rend(); ++index) excluded.erase(*index);
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ struct MovedItem {
 // same text (F2 beside F) stays.
 // "excluded" (compared in lower case, as the resolver does): an entry that is F or lies
 // below it (as written, or by the place it names when it is roundabout) gets a
-// counterpart T + rest unless an equal one is listed. The old entry stays: it excludes
-// every spelling of the old place, and may have been meant for one the move did not take
-// (S/rd/x when S/RD moved).
+// counterpart T + rest unless an equal one is listed. The old entry goes when it names F or
+// a place below it in the case kept; one that belongs to F only in lower case stays, as it
+// may have been meant for a place the move did not take (S/rd/x when S/RD moved).
 // A state without a "permissions" object or an "excluded" array is left so in that part.
 void carry_levels(Json& state, const MovedItem& moved, const std::optional<StoredLevel>& level_without_own_entry);
 

@@ -126,9 +126,9 @@ TEST_F(DiskCommandsTest, ARenameCarriesEveryProtectionAndLetsTheOldEntriesGo) {
   const Json state = stored();
   EXPECT_EQ(state["permissions"].value(at("b/rot.txt"), ""), "red");
   EXPECT_EQ(state["backups"].value(at("b/x.txt"), ""), at("b/x_Backup.txt"));
-  // The old exclusion stays beside the new one, as the AI's moves leave it: it names a
-  // place that no longer holds anything (the page's save drops it with its own copy).
-  EXPECT_EQ(state["excluded"], Json::array({at("a/weg.txt"), at("b/weg.txt")}));
+  // The old exclusion goes with the item, as the AI's moves take it: it would name a place
+  // that no longer holds anything.
+  EXPECT_EQ(state["excluded"], Json::array({at("b/weg.txt")}));
   // The renamed folder inherits green as before: it gets no entry of its own.
   EXPECT_FALSE(state["permissions"].contains(at("b")));
 }

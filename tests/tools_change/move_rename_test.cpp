@@ -188,6 +188,27 @@ TEST_F(MoveRenameTest, KeysStoredInARoundaboutSpellingMoveAlongInTheOneForm) {
   EXPECT_TRUE(core::is_excluded_path(at("b/z.txt"), *snapshot));
 }
 
+// An exclusion that names the moved folder's file, in any spelling of it, goes with the
+// folder: left behind it would exclude whatever comes to stand at the old place, and the
+// window's save keeps what the file holds. One that meets the folder only in lower case
+// may be meant for another folder ("a" beside the moved "A"): it stays, and the moved
+// file is excluded as well.
+TEST_F(MoveRenameTest, AnExclusionGoesWithTheItemItNames) {
+  put("A/z.txt");
+  put("A/w.txt");
+  put("A/y.txt");
+  levels({{dir_, "green"}}, Json::array(),
+         {{"excluded", {at("A/z.txt"), dir_ + "//A/w.txt", at("a/y.txt")}}});
+  ASSERT_EQ(move(at("A"), at("B")), "Verschoben → " + at("B"));
+  const Json excluded = Json::parse(read_text(state_path()))["excluded"];
+  EXPECT_THAT(excluded, ::testing::UnorderedElementsAre(at("a/y.txt"), at("B/z.txt"), at("B/w.txt"), at("B/y.txt")));
+  put("A/z.txt", "NEU");
+  auto snapshot = core::cached_state_snapshot();
+  ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+  EXPECT_FALSE(core::is_excluded_path(at("A/z.txt"), *snapshot));
+  for (const char* moved : {"B/z.txt", "B/w.txt", "B/y.txt"}) EXPECT_TRUE(core::is_excluded_path(at(moved), *snapshot)) << moved;
+}
+
 TEST_F(MoveRenameTest, MoveRefusals) {
   const std::string outside = make_temp_dir("draussen");
   const std::string inactive = make_temp_dir("inaktiv");
