@@ -315,6 +315,9 @@ TEST_F(InvokeHandlerTest, InlineBodiesAnswerOnTheCallingThreadAndTasksElsewhere)
   EXPECT_EQ(call("get_activity_log_config").thread, here);
   EXPECT_NE(call("load_state").thread, here);             // task
   EXPECT_NE(call("get_team_policy_info").thread, here);   // task with blocking work
+  // The window's rename may wait 10 s for the state lock: never on the thread that
+  // delivers the page's calls, where the window would stand still meanwhile.
+  EXPECT_NE(call("rename_on_disk", Json{{"oldPath", app_dir() + "/fehlt"}, {"newName", "b"}}).thread, here);
   // A task command called twice runs twice, each call with its own answer.
   std::vector<std::future<Answer>> both;
   for (int i = 0; i < 2; ++i) both.push_back(std::async(std::launch::async, [this] { return call("load_state"); }));
