@@ -555,24 +555,31 @@ class DesktopApp : public ::testing::Test {
     std::unique_ptr<Looks> looks;
     std::pair<int, int> pem_square;
   };
-  void open_protected_folder(OpenedFolder& opened, const std::string& artefact) {
-    fs::path shared = home_ / "Ablage";
+  // Shares the folder `shared` (made when missing) at orange of its own, as a returning user
+  // who accepted the terms, and starts the window: `app` is then the start, `looks` its
+  // window's looks. The folder's square has exactly that colour, to be found and clicked.
+  void start_with_orange_share(const fs::path& shared, Launch*& app, std::unique_ptr<Looks>& looks) {
     fs::create_directories(shared);
-    std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
-    std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
     Json state = {
         {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
-        // Orange of its own: the folder's square has exactly that colour, to be found and clicked.
         {"permissions", {{shared.string(), "orange"}}},
         {"firstStart", false},
         {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
     };
     write_state(tarvo::core::to_compact_json(state));
-    Launch& app = start({});
-    opened.app = &app;
-    ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-    ASSERT_FALSE(app.exited()) << app.err();
-    opened.looks = std::make_unique<Looks>(shown_window_of(app.pid));
+    app = &start({});
+    ASSERT_TRUE(poll_until([&] { return app->exited() || shown_window_of(app->pid) != 0; })) << app->err();
+    ASSERT_FALSE(app->exited()) << app->err();
+    looks = std::make_unique<Looks>(shown_window_of(app->pid));
+  }
+
+  void open_protected_folder(OpenedFolder& opened, const std::string& artefact) {
+    fs::path shared = home_ / "Ablage";
+    fs::create_directories(shared);
+    std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
+    std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
+    ASSERT_NO_FATAL_FAILURE(start_with_orange_share(shared, opened.app, opened.looks));
+    Launch& app = *opened.app;
     Looks& look = *opened.looks;
 
     std::optional<std::pair<int, int>> folder_square;
@@ -909,24 +916,17 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
 
 // A change the window cannot save, as a person meets it: while another Tarvo process holds
 // the state file's lock, having taken it once the window was up, the user sets a shared
-// folder red in the overview. Once the
-// program has waited its 10 s for the lock, the notice stands below the title bar (its frame
-// in the theme's red), and it stays there on the menu page the user goes to with Alt+M. Once
-// the lock is free, the next pass writes the red and the notice goes. Two screenshots.
+// folder red in the overview. Once the program has waited its 10 s for the lock, the notice
+// stands below the title bar (its frame in the theme's red), and it stays there on the menu
+// page the user goes to with Alt+M. Once the lock is free, the next pass writes the red and
+// the notice goes. Two screenshots.
 TEST_F(DesktopApp, TheNoticeOfAnUnsavedChangeStaysOnTheMenuPage) {
-  fs::path shared = home_ / "Ablage";
-  fs::create_directories(shared);
-  Json state = {
-      {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
-      {"permissions", {{shared.string(), "orange"}}},
-      {"firstStart", false},
-      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
-  };
-  write_state(tarvo::core::to_compact_json(state));
-  Launch& app = start({});
-  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-  ASSERT_FALSE(app.exited()) << app.err();
-  Looks look(shown_window_of(app.pid));
+  const fs::path shared = home_ / "Ablage";
+  Launch* started = nullptr;
+  std::unique_ptr<Looks> looks;
+  ASSERT_NO_FATAL_FAILURE(start_with_orange_share(shared, started, looks));
+  Launch& app = *started;
+  Looks& look = *looks;
   // The notice's frame: the theme's red in the rows right below the title bar, where
   // neither the files' toolbar nor the menu page draws any.
   constexpr int kTitleBar = 48, kBandEnd = 110;
