@@ -147,8 +147,10 @@ var BACKEND_ERRORS = [
   [/^Ordner verschieben zwischen Laufwerken nicht moeglich$/, 'be_move_across'],
   [/^Kopieren: (?<detail>[\s\S]*)$/, 'be_copy_failed'],
   [/^Quelle loeschen: (?<detail>[\s\S]*)$/, 'be_source_not_removed'],
-  // A save of the state file that found its lock held by another process for too long, or
-  // no room left on its disk (the system's own words for ENOSPC and EDQUOT).
+  // A write of the state file (the rename's first step) that found its lock held by another
+  // process for too long, or no room left on its disk: the latter only where the system
+  // speaks English (its words for ENOSPC and EDQUOT). The save's notice goes by the kind the
+  // program names in its answer instead (save-notice.js), whatever the system's language.
   [/^Konnte State nicht speichern: Konnte \S+ nicht sperren: ein anderer Tarvo-Prozess hält \S+ seit \d+ ms; nichts wurde geschrieben$/, 'be_state_locked'],
   [/^Konnte State nicht speichern: (?:No space left on device|Disk quota exceeded)$/, 'be_state_disk_full'],
   // An app's argument or env value sent back as the mask where it stands for nothing stored.
