@@ -174,7 +174,7 @@ window.tarvoConfirm = __tarvoConfirmRich;
 // the text is acted on, as long as that takes (a rename may wait for the state file's
 // lock): it says `busyText`, and neither the field, the buttons nor Enter and Escape act
 // meanwhile. It closes and resolves with what `run` answers once that settles; when `run`
-// fails, it rejects with the text to say, which the dialog shows whole under the heading
+// rejects (with the text to say), the dialog shows that text whole under the heading
 // `failedTitle` until the user tries again or cancels (null).
 function tarvoPrompt(request) {
   var options = request && typeof request === 'object' ? request : { message: request };
