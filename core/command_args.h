@@ -52,15 +52,15 @@ Result<void> read_command_arg(std::string_view command, const Json& args, std::s
                               std::optional<std::map<std::string, std::string>>& into);
 
 // A command's answer from what its body returned: null for a body without a value, else
-// the value; an error text as it stands.
+// the value; an error as it stands, its kind kept for the page (shell/invoke_handler.h).
 inline Result<Json> command_answer(const Result<void>& done) {
-  if (!done) return Error(done.error());
+  if (!done) return done.failure();
   return Json(nullptr);
 }
 
 template <class T>
 Result<Json> command_answer(Result<T> done) {
-  if (!done) return Error(done.error());
+  if (!done) return done.failure();
   return Json(std::move(*done));
 }
 

@@ -144,7 +144,9 @@ std::span<const CommandRow> page_commands() {
       // On disk.
       command_row("delete_from_disk", BodyKind::kInlineDetached, {"path"},
                   [](CommandEnv&, const string& path) { return command_answer(delete_from_disk(path)); }),
-      command_row("rename_on_disk", BodyKind::kInline, {"oldPath", "newName"},
+      // Off the thread that delivers page calls: it may wait for the state lock (10 s while
+      // another process holds it), and on that thread the window would stand still.
+      command_row("rename_on_disk", BodyKind::kBlockingInOrder, {"oldPath", "newName"},
                   [](CommandEnv&, const string& old_path, const string& new_name) {
                     return command_answer(rename_on_disk(old_path, new_name));
                   }),

@@ -28,7 +28,8 @@ namespace tarvo::desktop {
 //   knowledge_store {category, title, content, sourceFile?, tags} -> the new id
 //   knowledge_query {search, category?, limit?}   -> [KnowledgeEntry]
 //   knowledge_delete {id: i64}, knowledge_stats   -> null, KnowledgeStats
-//   delete_from_disk {path} (inline, detached thread), rename_on_disk {oldPath, newName},
+//   delete_from_disk {path} (inline, detached thread), rename_on_disk {oldPath, newName}
+//   (in order, on the pool for blocking work: it may wait for the state lock),
 //   move_on_disk {sourcePath, destDir}            -> disk_commands.h
 //   get_team_policy_info, reload_team_policy (tasks with blocking work: both may wait for
 //   the policy's address), set_policy_source {source}, write_team_policy {path, content}

@@ -491,6 +491,13 @@ Result<std::string> keep_corrupt_copy(const std::string& path, const std::string
   return copy;
 }
 
+// A save that could not be made, with its cause's kind and system code kept: the window
+// tells a lock held elsewhere and a full disk apart by them, never by the system's words,
+// which follow the system's language.
+Error not_saved(const Error& cause) {
+  return Error(fmt::format("Konnte State nicht speichern: {}", cause.message), cause.kind, cause.code);
+}
+
 }  // namespace
 
 std::string normalize_for_compare(std::string_view path) {
@@ -555,13 +562,13 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   // One read serves the policy step and the carry-over. Every other writer, in any
   // process, waits from the read to the write.
   auto held = core::hold_state_writes(path);
-  if (!held) return Error(fmt::format("Konnte State nicht speichern: {}", held.error()));
+  if (!held) return not_saved(held.failure());
   std::optional<Json> stored;
   SaveOutcome outcome;
   if (platform::path_exists(path)) {
     const auto read_at = platform::file_stamp(path);
     auto bytes = platform::read_file(path);
-    if (!bytes) return Error(fmt::format("Konnte State nicht speichern: {}", bytes.error()));
+    if (!bytes) return not_saved(bytes.failure());
     std::optional<std::string> damage;
     if (!platform::is_valid_utf8(*bytes)) {
       damage = "kein gültiges UTF-8";
@@ -577,7 +584,7 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
     }
     if (damage) {
       auto copy = keep_corrupt_copy(path, *bytes, *damage);
-      if (!copy) return Error(fmt::format("Konnte State nicht speichern: {}", copy.error()));
+      if (!copy) return not_saved(copy.failure());
       outcome.corrupt_copy = std::move(*copy);
     }
   }
@@ -610,9 +617,7 @@ Result<SaveOutcome> merge_state_from_ui(const std::string& path, const std::stri
   }
   if (known) carry_over(page, *known);
 
-  if (auto written = write_state_file(path, page); !written) {
-    return Error(fmt::format("Konnte State nicht speichern: {}", written.error()));
-  }
+  if (auto written = write_state_file(path, page); !written) return not_saved(written.failure());
   held->unlock();
   std::cout << platform::log_line_text(fmt::format("[TARVO] State saved: {}\n", path)) << std::flush;
   if (!reasons.empty()) {

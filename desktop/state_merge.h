@@ -103,7 +103,9 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 //   - "Konnte State nicht speichern: {}" when the stored file exists but cannot be read
 //     (nothing is written: a save must not drop keys it could not see), when a damaged
 //     file's copy cannot be written (the file stays as it is) or when the write fails
-//     (the old file stays whole);
+//     (the old file stays whole); it keeps its cause's kind and system code, so kBusy
+//     when another process held the state lock past its wait, kNoSpace when the disk or
+//     the quota is full (ENOSPC, EDQUOT), whatever words the system gave it;
 //   - "[POLICY] Keine Berechtigung durch deine Firma. {} Wende dich an deinen
 //     IT-Administrator." when the team policy refused new folders and/or changed levels:
 //     the refused parts were taken out and the rest HAS been written.

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "shell/task_runtime.h"
 
@@ -128,6 +130,19 @@ void Reply::operator()(core::CompactJson answer) {
 }
 
 std::string command_not_found(const std::string& name) { return fmt::format("Command {} not found", name); }
+
+Json failure_answer(const Error& error) {
+  static constexpr std::pair<ErrorKind, std::string_view> kNames[] = {
+      {ErrorKind::kNotFound, "not_found"}, {ErrorKind::kNotFolder, "not_folder"}, {ErrorKind::kExists, "exists"},
+      {ErrorKind::kAccess, "access"},      {ErrorKind::kBusy, "busy"},            {ErrorKind::kNoSpace, "no_space"},
+      {ErrorKind::kInvalid, "invalid"},    {ErrorKind::kNotOwn, "not_own"},       {ErrorKind::kRefused, "refused"},
+  };
+  Json answer{{"ok", false}, {"error", error.message}};
+  for (const auto& [kind, name] : kNames) {
+    if (kind == error.kind) answer["kind"] = std::string(name);
+  }
+  return answer;
+}
 
 bool invoke_handler(Call& call, CommandEnv& env) {
   const CommandRow* row = find_command(call.name);

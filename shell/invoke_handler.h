@@ -61,4 +61,12 @@ bool invoke_handler(Call& call, CommandEnv& env);
 // The text every unhandled call is rejected with.
 std::string command_not_found(const std::string& name);
 
+// The bridge's answer to a call that failed, {"ok": false, "error": text, "kind": name}, as
+// the pages read it (shell/bridge/bridge.js). "kind" names the failure's kind and is left
+// out for kOther: "not_found", "not_folder", "exists", "access", "busy", "no_space",
+// "invalid", "not_own" or "refused" (platform/result.h). A page that must tell causes apart
+// (a lock another process holds, a full disk) asks the kind: the text may hold the
+// system's words in the system's language.
+Json failure_answer(const Error& error);
+
 }  // namespace tarvo::shell

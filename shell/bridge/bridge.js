@@ -1,18 +1,24 @@
 // The script bridge every embedded page sees as window.__TARVO__. A transport prologue
 // (webkit_transport.js in the desktop app, http_transport.js in the page tests) defines
-// window.__TARVO_SEND__(message) -> Promise of {ok, value | error} before this runs.
+// window.__TARVO_SEND__(message) -> Promise of {ok, value | error, kind} before this runs.
 // Every call goes to the shell, which checks it against the grant list; the page's
-// promise is fulfilled with the value or rejected with the error text.
+// promise is fulfilled with the value or rejected with the error text. A command called
+// with { withKind: true } is rejected with { message, kind } instead: the text and the
+// failure's kind as the program names it ("busy", "no_space", …; null where it names
+// none), for the callers that tell causes apart by what the program knows, never by the
+// words of a text that may be the system's. A call that never reached the program is
+// rejected with its text either way.
 (function () {
   'use strict';
   if (window.__TARVO__) return;
   const send = window.__TARVO_SEND__;
   delete window.__TARVO_SEND__;
 
-  function call(op, args) {
+  function call(op, args, withKind) {
     return send({ op: op, args: args === undefined ? {} : args }).then(function (answer) {
       if (answer && answer.ok) return answer.value === undefined ? null : answer.value;
-      throw answer ? answer.error : 'Keine Antwort';
+      if (!answer) throw 'Keine Antwort';
+      throw withKind ? { message: answer.error, kind: answer.kind || null } : answer.error;
     });
   }
 
@@ -62,7 +68,11 @@
   call('window.label').then(function (label) { currentLabel = label; currentWindow.label = label; }, function () {});
 
   window.__TARVO__ = Object.freeze({
-    core: Object.freeze({ invoke: function (command, args) { return call('core.invoke', { command: String(command), args: args === undefined ? {} : args }); } }),
+    core: Object.freeze({
+      invoke: function (command, args, options) {
+        return call('core.invoke', { command: String(command), args: args === undefined ? {} : args }, !!(options && options.withKind));
+      },
+    }),
     event: Object.freeze({
       listen: listen,
       unlisten: unlisten,

@@ -1,7 +1,7 @@
 // Where a page's bridge call enters the shell: the caller check on the view's address, the
 // message parsed into its operation, and the operation run (a command for the handler, or
 // one of the shell's own: app facts, events, window, opener, dialogs). The answer goes
-// back to the page as the {ok, value | error} text bridge.js reads, on the GTK thread.
+// back to the page as the {ok, value | error, kind} text bridge.js reads, on the GTK thread.
 #include "shell/internal/webview_window.h"
 
 #include <chrono>
@@ -20,7 +20,7 @@ namespace tarvo::shell {
 
 namespace {
 
-// The bridge's answer {ok, value | error} as the page reads it, handed to WebKit on the
+// The bridge's answer {ok, value | error, kind} as the page reads it, handed to WebKit on the
 // GTK thread; the reply and its script context are held until then. The text is built on
 // the answering thread, so a large answer costs the GTK thread only WebKit's part.
 Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
@@ -54,13 +54,10 @@ Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* script) {
   return Reply(
       "bridge",
       [send](Result<Json> answer) {
+        if (!answer) return send(core::to_compact_json(failure_answer(answer.failure())));
         Json message = Json::object();
-        message["ok"] = answer.ok();
-        if (answer) {
-          message["value"] = std::move(*answer);
-        } else {
-          message["error"] = answer.error();
-        }
+        message["ok"] = true;
+        message["value"] = std::move(*answer);
         send(core::to_compact_json(message));
       },
       [send](core::CompactJson answer) {

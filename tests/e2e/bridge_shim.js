@@ -2,7 +2,8 @@
 // with the same window.__TARVO__ as the desktop app, backed by the real command handler
 // on a temporary app-data folder. startShim(), launchBrowser() and storedWhen() are for
 // every page test; openMainPage() and standIn() for those of the main window, and
-// recordToasts(), holdStateLock() and routeSaves() for those of its saves.
+// recordToasts(), holdStateLock() and routeSaves() for those of its saves; textContrast()
+// measures how a text reads on its ground.
 //
 // The tests hold on a busy machine: they wait for states (a selector, a command's answer,
 // the bridge gone quiet, animations finished), never for fixed times, and drive the page's
@@ -429,6 +430,30 @@ export function routeSaves(page, on, answer) {
     if (on() && message.op === 'core.invoke' && message.args?.command === 'save_state') return answer(route);
     return route.continue();
   });
+}
+
+// The contrast (as WCAG reckons it, rounded to hundredths) of the text of the element
+// `selector` with the ground it stands on: the grounds of the element and of every element
+// around it, each laid over the ones below, down to the theme's glass tint, the window's
+// own ground.
+export function textContrast(page, selector) {
+  return page.$eval(selector, (element) => {
+    const parse = (text) => {
+      const p = String(text).match(/rgba?\(([^)]+)\)/)[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+      return { r: p[0], g: p[1], b: p[2], a: p.length > 3 ? p[3] : 1 };
+    };
+    const over = (top, ground) => ({
+      r: top.r * top.a + ground.r * (1 - top.a), g: top.g * top.a + ground.g * (1 - top.a), b: top.b * top.a + ground.b * (1 - top.a), a: 1,
+    });
+    const lum = (c) => ['r', 'g', 'b'].map((k) => c[k] / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    const tint = getComputedStyle(document.documentElement).getPropertyValue('--glass-tint').split(',').map(Number);
+    const layers = [];
+    for (let at = element; at; at = at.parentElement) layers.push(parse(getComputedStyle(at).backgroundColor));
+    const ground = layers.reverse().reduce((below, layer) => over(layer, below), { r: tint[0], g: tint[1], b: tint[2], a: 1 });
+    const [x, y] = [lum(over(parse(getComputedStyle(element).color), ground)), lum(ground)].sort((p, q) => q - p);
+    return Math.round(((x + 0.05) / (y + 0.05)) * 100) / 100;
+  }, selector);
 }
 
 // The characters of the visible text under `selector` that the page draws as the box of a

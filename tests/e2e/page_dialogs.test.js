@@ -417,13 +417,15 @@ test('adding a folder and files: the picker seam, repeats, and types looked up o
   await page.close();
 });
 
-// Renames through the real input dialog: types `name` and confirms.
+// Renames through the real input dialog: types `name` and confirms. Once the rename is done
+// the dialog is gone; a failure it says, and stays open for another name.
 async function renameTo(page, path, name) {
-  const done = page.evaluate((p) => _renameItem(encStr(p)), path);
+  await page.evaluate((p) => { window.__renamed = _renameItem(encStr(p)); }, path);
   await page.waitForFunction(() => document.activeElement?.classList.contains('tkm-input'));
   await page.fill('.tkm-input', name);
   await page.keyboard.press('Enter');
-  await done;
+  await page.waitForFunction(() => !document.querySelector('.tkm-prompt') || document.querySelector('.tkm-prompt .tkm-failed'));
+  if (!await page.$('.tkm-prompt')) await page.evaluate(() => window.__renamed);
 }
 
 test('renaming on disk: levels below and project paths follow, a collision is reported', async () => {
@@ -441,9 +443,12 @@ test('renaming on disk: levels below and project paths follow, a collision is re
   await page.evaluate(() => navigateTo(['Tarvo', 'Docs', 'inner']));
   await page.waitForFunction(() => document.querySelector('#content-area .fr-name')?.textContent === 'geheim.txt');
 
-  // A collision: nothing changes, the command's text is shown.
+  // A collision: nothing changes, the command's text is shown in the dialog, which is then cancelled.
   await renameTo(page, join(share, 'offen.txt'), 'Belegt');
-  assert.equal(await toast(page), `Umbenennen fehlgeschlagen: Ziel existiert bereits: ${join(share, 'Belegt')}`);
+  assert.deepEqual(await page.$$eval('.tkm-prompt .tkm-failed > div > *', (lines) => lines.map((line) => line.textContent)),
+    ['Umbenennen fehlgeschlagen', `Ziel existiert bereits: ${join(share, 'Belegt')}`]);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.__renamed), null);
   assert.ok(existsSync(join(share, 'offen.txt')));
 
   await renameTo(page, share, 'Dokumente');

@@ -3,16 +3,19 @@
 // state file's lock, the disk is full) or is given up (no answer within 20 s), the window says
 // what is not saved and why in its language, claims nothing as done, and sends the change
 // again at its next pass until the file holds it, with no further step of the user's, and
-// without losing what the program wrote to the file meanwhile. A toast that says a change was
-// made, Settings' "Gespeichert" among them, comes only once the save answered that it is
-// written. Pictures of the notice, light and dark, go to the build folder.
+// without losing what the program wrote to the file meanwhile. The notice stands above every
+// view, its title reads on its ground in both themes, and the reason is the cause the
+// program names, whatever the system's words and language, kept while a save is given up. A
+// toast that says a change was made, Settings' "Gespeichert" among them, comes only once the
+// save answered that it is written. Pictures of the notice, light and dark, go to the build
+// folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeAppData } from './harness.js';
 import { startPageSession, stopPageSession, openMainPage, pageDir, shotDir, bridgeIdle, runClock, animationsDone, recordToasts,
-  holdStateLock, routeSaves } from './bridge_shim.js';
+  holdStateLock, routeSaves, textContrast, until } from './bridge_shim.js';
 
 let appData, shim, browser, alpha, beta, report, backup;
 
@@ -160,6 +163,113 @@ test('a change that could not be saved is said, and the next pass writes it with
     assert.equal(after.permissions[backup], 'teal', failure.name);
     assert.deepEqual(await page.evaluate(() => window.__toasts), [failure.saved], failure.name);
     assert.deepEqual(problems.filter((problem) => !expected(problem)), [], failure.name);
+    await page.close();
+  }
+});
+
+// The notice while another process holds the lock, met on each view of the window: on the
+// menu page, after Settings' "Speichern", and on every view the user goes to from there, it
+// stands whole between the title bar and the view, with nothing over it; its texts read at
+// 4.5:1 or more in both themes.
+test('the notice of an unsaved change stands above every view and reads in both themes', async () => {
+  const { page, problems } = await openMainPage(browser, shim, appData, sharedState('Deutsch'), { clock: true, consoleErrors: true });
+  await bridgeIdle(page);
+  const release = await holdStateLock(appData);
+  await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+  await page.click('#kt-menu-view .kt-mv-tile:nth-child(1)');
+  await page.waitForSelector('#panel-settings.open #pf-name');
+  await page.fill('#pf-name', 'Ada');
+  await page.click('#settings-save-btn');
+  await page.clock.runFor(600);
+  await page.waitForSelector('#save-notice');
+  // Where the user is now, and where the tabs and the menu page's tiles lead.
+  const VIEWS = [
+    { name: 'the menu page Settings returned to', view: '#kt-menu-view' },
+    { name: 'Settings', go: () => page.click('#kt-menu-view .kt-mv-tile:nth-child(1)'), view: '#panel-settings' },
+    { name: 'the AI connections', go: async () => {
+      await page.click('#panel-settings .kt-back');
+      await page.click('#kt-menu-view .kt-mv-tile:nth-child(2)');
+    }, view: '#panel-ki' },
+    { name: 'the files', go: () => page.evaluate(() => window.TarvoUI.switchTab('dateien')), view: '#content-area' },
+    { name: 'the apps', go: () => page.evaluate(() => window.TarvoUI.switchTab('apps')), view: '#panel-apps' },
+  ];
+  for (const { name, go, view } of VIEWS) {
+    if (go) await go();
+    await animationsDone(page);
+    const seen = await page.evaluate((selector) => {
+      const bar = document.getElementById('save-notice').getBoundingClientRect();
+      const shown = document.querySelector(selector).getBoundingClientRect();
+      const top = document.elementFromPoint(bar.left + bar.width / 2, bar.top + bar.height / 2);
+      return { whole: bar.top >= 0 && bar.bottom <= innerHeight && bar.width > 0, onTop: !!top?.closest('#save-notice'),
+        viewBelow: shown.height > 0 && shown.top >= bar.bottom };
+    }, view);
+    assert.deepEqual(seen, { whole: true, onTop: true, viewBelow: true }, name);
+  }
+  for (const theme of ['hell', 'dunkel']) {
+    await page.evaluate((mode) => window.TarvoUI.setTheme(mode), theme);
+    await page.evaluate(() => window.TarvoUI.switchTab('menue'));
+    await animationsDone(page);
+    for (const part of ['.sn-title', '.sn-hint', '.sn-reason']) {
+      const contrast = await textContrast(page, `#save-notice ${part}`);
+      assert.ok(contrast >= 4.5, `${theme} ${part}: ${contrast}:1`);
+    }
+    await page.screenshot({ path: join(shotDir, `save-notice-menu-${theme}.png`) });
+  }
+  await release();
+  await runClock(page, 3000);
+  await page.waitForFunction(() => !document.getElementById('save-notice'));
+  await bridgeIdle(page);
+  assert.equal(stored().profile.name, 'Ada');
+  assert.deepEqual(problems.filter((problem) => !expected(problem)), []);
+  await page.close();
+});
+
+// The reason the notice gives is the cause the program names with its answer, in the page's
+// language, whatever words and language the system gave the error in; a save given up says
+// nothing of the cause, and the one known before stands.
+test('the notice gives the cause the program names, and keeps it while a save is given up', async () => {
+  // The program's answer for a full disk on a German system.
+  const germanDiskFull = { error: 'Konnte State nicht speichern: Auf dem Gerät ist kein Speicherplatz mehr verfügbar', kind: 'no_space' };
+  const answering = (answer) => async (page) => {
+    await routeSaves(page, () => true, (route) => route.fulfill({ contentType: 'application/json',
+      body: JSON.stringify({ ok: false, ...answer }) }));
+  };
+  const CAUSES = [
+    { name: 'a full disk, in a German system\'s words', sprache: 'Deutsch', start: answering(germanDiskFull),
+      reason: 'Auf dem Datenträger ist kein Platz mehr frei (oder dein Speicherkontingent ist aufgebraucht). ' +
+        'Deshalb wurde nichts geschrieben.' },
+    { name: 'a full disk, in a German system\'s words, in Arabic', sprache: 'العربية', start: answering(germanDiskFull),
+      reason: 'القرص ممتلئ (أو نفدت حصة التخزين الخاصة بك). لذلك لم يُكتب أي شيء.' },
+    { name: 'a cause the page has no words of its own for', sprache: 'English',
+      start: answering({ error: 'Konnte State nicht speichern: Keine Berechtigung', kind: 'access' }),
+      reason: 'Konnte State nicht speichern: Keine Berechtigung' },
+    { name: 'the lock, held on while a save is given up', sprache: 'Deutsch', givenUp: true,
+      start: () => holdStateLock(appData),
+      reason: 'Ein anderer Tarvo-Prozess hält die Datei gesperrt (tarvo-state.lock), etwa ein KI-Server, der hängt. ' +
+        'Deshalb wurde nichts geschrieben.' },
+  ];
+  const reason = (page) => page.$eval('#save-notice .sn-reason', (line) => line.textContent);
+  for (const cause of CAUSES) {
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState(cause.sprache), { clock: true, consoleErrors: true });
+    await bridgeIdle(page);
+    const release = await cause.start(page);
+    await page.evaluate((file) => { currentAmpelFilePath = file; setAmpel('red'); }, report);
+    await page.waitForSelector('#save-notice');
+    assert.equal(await reason(page), cause.reason, cause.name);
+    if (cause.givenUp) {
+      // The next save never answers: the page gives it up after 20 s of its clock.
+      const held = [];
+      await routeSaves(page, () => true, (route) => { held.push(route); });
+      await page.evaluate((file) => { currentAmpelFilePath = file; setAmpel('yellow'); }, report);
+      await page.waitForFunction(() => window.__tarvoBridge.saving > 0);
+      await page.clock.runFor(21000);
+      await until('the held save given up', () => problems.some((problem) => problem.includes('Zeitlimit ueberschritten')));
+      assert.equal(await reason(page), cause.reason, `${cause.name}: given up`);
+      await Promise.all(held.map((route) => route.abort()));
+    }
+    await release?.();
+    await page.unrouteAll({ behavior: 'ignoreErrors' });
+    assert.deepEqual(problems.filter((problem) => !expected(problem)), [], cause.name);
     await page.close();
   }
 });

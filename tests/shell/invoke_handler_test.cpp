@@ -23,6 +23,7 @@
 #include "tests/support/app_data_fixture.h"
 #include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
+#include "tests/support/state_write_faults.h"
 
 namespace tarvo::shell {
 namespace {
@@ -34,6 +35,7 @@ struct Answer {
   bool ok = false;
   Json value;             // when ok
   std::string error;      // when not ok
+  Json failed;            // when not ok: the bridge's answer (failure_answer)
   std::thread::id thread;  // where the answer was given
 };
 
@@ -51,6 +53,7 @@ class InvokeHandlerTest : public testing::AppDataTest {
                   out.value = *answer;
                 } else {
                   out.error = answer.error();
+                  out.failed = failure_answer(answer.failure());
                 }
                 out.thread = std::this_thread::get_id();
                 promise->set_value(out);
@@ -312,6 +315,9 @@ TEST_F(InvokeHandlerTest, InlineBodiesAnswerOnTheCallingThreadAndTasksElsewhere)
   EXPECT_EQ(call("get_activity_log_config").thread, here);
   EXPECT_NE(call("load_state").thread, here);             // task
   EXPECT_NE(call("get_team_policy_info").thread, here);   // task with blocking work
+  // The window's rename may wait 10 s for the state lock: never on the thread that
+  // delivers the page's calls, where the window would stand still meanwhile.
+  EXPECT_NE(call("rename_on_disk", Json{{"oldPath", app_dir() + "/fehlt"}, {"newName", "b"}}).thread, here);
   // A task command called twice runs twice, each call with its own answer.
   std::vector<std::future<Answer>> both;
   for (int i = 0; i < 2; ++i) both.push_back(std::async(std::launch::async, [this] { return call("load_state"); }));
@@ -351,6 +357,39 @@ TEST_F(InvokeHandlerTest, ListingsRunOffTheCallingThreadOneAtATimeAndAnswerInOrd
   for (auto& d : done) ASSERT_EQ(d.wait_for(std::chrono::duration<double>(testing::patience(60))), std::future_status::ready);
   EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_FALSE(threads.count(here));
+}
+
+// A page tells the causes of a failed save apart by the kind the answer names, never by
+// its text, whose end is the system's words in the system's language.
+TEST_F(InvokeHandlerTest, AFailedSaveNamesItsCauseByKind) {
+  {
+    testing::StateLockHeldElsewhere held(app_dir());
+    Answer locked = call("save_state", Json{{"stateJson", "{}"}});
+    EXPECT_EQ(locked.failed, (Json{{"ok", false}, {"error", locked.error}, {"kind", "busy"}}));
+    EXPECT_EQ(locked.error.rfind("Konnte State nicht speichern: Konnte tarvo-state.json nicht sperren: ", 0), 0u)
+        << locked.error;
+  }
+  // A folder at the lock's name: the system's own reason, of no kind the page names.
+  const std::string lock = app_dir() + "/" + core::kStateLockFile;
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  Answer refused = call("save_state", Json{{"stateJson", "{}"}});
+  EXPECT_EQ(refused.failed, (Json{{"ok", false}, {"error", refused.error}})) << refused.error;
+}
+
+TEST(FailureAnswer, NamesEveryKindButOther) {
+  const std::pair<ErrorKind, const char*> cases[] = {
+      {ErrorKind::kNotFound, "not_found"}, {ErrorKind::kNotFolder, "not_folder"}, {ErrorKind::kExists, "exists"},
+      {ErrorKind::kAccess, "access"},      {ErrorKind::kBusy, "busy"},            {ErrorKind::kNoSpace, "no_space"},
+      {ErrorKind::kInvalid, "invalid"},    {ErrorKind::kNotOwn, "not_own"},       {ErrorKind::kRefused, "refused"},
+      {ErrorKind::kOther, nullptr},
+  };
+  for (const auto& [kind, name] : cases) {
+    // The system's words for ENOSPC on a German system: the kind, not they, says what happened.
+    Json expected{{"ok", false}, {"error", "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"}};
+    if (name != nullptr) expected["kind"] = name;
+    EXPECT_EQ(failure_answer(Error("Auf dem Gerät ist kein Speicherplatz mehr verfügbar", kind, 28)), expected) << (name ? name : "other");
+  }
 }
 
 TEST(Reply, AnswersExactlyOnce) {

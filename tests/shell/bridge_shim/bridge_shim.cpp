@@ -8,7 +8,7 @@
 //
 //   tarvo_bridge_shim PAGE_DIR   -> prints "http://127.0.0.1:PORT/" on stdout, serves until killed
 //
-//   POST /__tarvo/call    {op, args}        -> {ok, value | error}
+//   POST /__tarvo/call    {op, args}        -> {ok, value | error, kind}
 //   GET  /__tarvo/calls                     -> [{op, args}] of the shell operations so far
 //   POST /__tarvo/emit    {event, payload}  -> every page hears it
 //   POST /__tarvo/answer  {op, value}       -> the shell operation op answers value from
@@ -75,7 +75,7 @@ std::mutex g_calls_mutex;
 Json g_calls = Json::array();
 Json g_answers = Json::object();  // by operation; guarded by g_calls_mutex
 
-// The bridge's answer {ok, value | error} as the page reads it.
+// The bridge's answer {ok, value | error, kind} as the page reads it.
 std::string answer_text(tarvo::Result<Json> answer) {
   if (answer) {
     // Moved, not copied: a large answer is some megabytes of nodes.
@@ -84,7 +84,7 @@ std::string answer_text(tarvo::Result<Json> answer) {
     message["value"] = std::move(*answer);
     return tarvo::core::to_compact_json(message);
   }
-  return tarvo::core::to_compact_json(Json{{"ok", false}, {"error", answer.error()}});
+  return tarvo::core::to_compact_json(shell::failure_answer(answer.failure()));
 }
 
 // The shell's own operations, checked as the desktop app checks them and then recorded.

@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/patience.h"
 #include "tests/support/result_matchers.h"
+#include "tests/support/state_write_faults.h"
 
 namespace {
 
@@ -390,6 +392,16 @@ void click_at(Window window, int x, int y, int times = 1) {
   XFlush(xdisplay());
 }
 
+// Presses `keys` together, as a person's fingers would, and lets them go in the opposite
+// order. Keys go to the window under the pointer (the virtual display has no window manager).
+void press_keys(std::initializer_list<KeySym> keys) {
+  for (KeySym key : keys) XTestFakeKeyEvent(xdisplay(), XKeysymToKeycode(xdisplay(), key), True, CurrentTime);
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    XTestFakeKeyEvent(xdisplay(), XKeysymToKeycode(xdisplay(), *key), False, CurrentTime);
+  }
+  XFlush(xdisplay());
+}
+
 // A process that is gone, or a zombie no one reaped yet.
 bool process_gone(long pid) {
   std::string stat = read_text(fs::path("/proc") / std::to_string(pid) / "stat");
@@ -543,24 +555,31 @@ class DesktopApp : public ::testing::Test {
     std::unique_ptr<Looks> looks;
     std::pair<int, int> pem_square;
   };
-  void open_protected_folder(OpenedFolder& opened, const std::string& artefact) {
-    fs::path shared = home_ / "Ablage";
+  // Shares the folder `shared` (made when missing) at orange of its own, as a returning user
+  // who accepted the terms, and starts the window: `app` is then the start, `looks` its
+  // window's looks. The folder's square has exactly that colour, to be found and clicked.
+  void start_with_orange_share(const fs::path& shared, Launch*& app, std::unique_ptr<Looks>& looks) {
     fs::create_directories(shared);
-    std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
-    std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
     Json state = {
         {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
-        // Orange of its own: the folder's square has exactly that colour, to be found and clicked.
         {"permissions", {{shared.string(), "orange"}}},
         {"firstStart", false},
         {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
     };
     write_state(tarvo::core::to_compact_json(state));
-    Launch& app = start({});
-    opened.app = &app;
-    ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-    ASSERT_FALSE(app.exited()) << app.err();
-    opened.looks = std::make_unique<Looks>(shown_window_of(app.pid));
+    app = &start({});
+    ASSERT_TRUE(poll_until([&] { return app->exited() || shown_window_of(app->pid) != 0; })) << app->err();
+    ASSERT_FALSE(app->exited()) << app->err();
+    looks = std::make_unique<Looks>(shown_window_of(app->pid));
+  }
+
+  void open_protected_folder(OpenedFolder& opened, const std::string& artefact) {
+    fs::path shared = home_ / "Ablage";
+    fs::create_directories(shared);
+    std::ofstream(shared / "notiz.txt") << "darf gelesen werden";
+    std::ofstream(shared / "x.pem") << "-----BEGIN PRIVATE KEY-----";
+    ASSERT_NO_FATAL_FAILURE(start_with_orange_share(shared, opened.app, opened.looks));
+    Launch& app = *opened.app;
     Looks& look = *opened.looks;
 
     std::optional<std::pair<int, int>> folder_square;
@@ -893,6 +912,57 @@ TEST_F(DesktopApp, TheMainPageShowsTheSharesWithTheirLevels) {
   EXPECT_TRUE(drawn) << "orange " << pixels_of_colour(shot, kOrange) << ", red " << pixels_of_colour(shot, kRed)
                      << "; see " << artefact << "\n" << app.err();
   g_object_unref(shot);
+}
+
+// A change the window cannot save, as a person meets it: while another Tarvo process holds
+// the state file's lock, having taken it once the window was up, the user sets a shared
+// folder red in the overview. Once the program has waited its 10 s for the lock, the notice
+// stands below the title bar (its frame in the theme's red), and it stays there on the menu
+// page the user goes to with Alt+M. Once the lock is free, the next pass writes the red and
+// the notice goes. Two screenshots.
+TEST_F(DesktopApp, TheNoticeOfAnUnsavedChangeStaysOnTheMenuPage) {
+  const fs::path shared = home_ / "Ablage";
+  Launch* started = nullptr;
+  std::unique_ptr<Looks> looks;
+  ASSERT_NO_FATAL_FAILURE(start_with_orange_share(shared, started, looks));
+  Launch& app = *started;
+  Looks& look = *looks;
+  // The notice's frame: the theme's red in the rows right below the title bar, where
+  // neither the files' toolbar nor the menu page draws any.
+  constexpr int kTitleBar = 48, kBandEnd = 110;
+  auto notice_shown = [&] { return centre_of_colour(look.shot, kRed, kTitleBar, kBandEnd).has_value(); };
+
+  // The folder's orange square, then its popup's red option.
+  std::optional<std::pair<int, int>> square;
+  ASSERT_TRUE(look.until([&] { return (square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
+      << app.err();
+  // Another Tarvo process takes the lock and hangs, as the user works.
+  auto held = std::make_unique<tarvo::testing::StateLockHeldElsewhere>(app_data().string());
+  click_at(look.window, square->first, square->second);
+  std::optional<std::pair<int, int>> red_option;
+  ASSERT_TRUE(look.until([&] { return (red_option = square_of_colour(look.shot, kRed, kBelowTitleBar)).has_value(); }))
+      << "no level popup\n" << app.err();
+  click_at(look.window, red_option->first, red_option->second);
+
+  // The row keeps the level an AI still gets, orange, until the red is written.
+  const bool in_files = look.until(notice_shown);
+  fs::path files = fs::path(TARVO_ARTEFACT_DIR) / "save-notice-real-files.png";
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, files.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(in_files) << "no notice; see " << files << "\n" << app.err();
+
+  // The menu page: the folder's row with its square is gone, the notice stays.
+  press_keys({XK_Alt_L, XK_m});
+  const bool on_menu = look.until([&] { return notice_shown() && !centre_of_colour(look.shot, kOrange, kBandEnd); });
+  fs::path menu = fs::path(TARVO_ARTEFACT_DIR) / "save-notice-real-menu.png";
+  EXPECT_TRUE(gdk_pixbuf_save(look.shot, menu.c_str(), "png", nullptr, nullptr));
+  ASSERT_TRUE(on_menu) << "no notice on the menu page; see " << menu << "\n" << app.err();
+
+  held.reset();
+  EXPECT_TRUE(poll_until([&] {
+    auto stored = tarvo::core::parse_json(read_text(state_file()));
+    return stored.ok() && (*stored)["permissions"][shared.string()] == Json("red");
+  })) << read_text(state_file()) << "\n" << app.err();
+  EXPECT_TRUE(look.until([&] { return !notice_shown(); })) << app.err();
 }
 
 // A shared folder holding x.pem, as a person meets it: the folder opened with a click, the

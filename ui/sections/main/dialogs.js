@@ -62,6 +62,17 @@ tarvoAddTexts({
     '.tkm-ok { background: var(--accent, #003c20); color: var(--on-accent, #fff); }',
     '.tkm-danger { background: #d13438; color: #fff; }',
     '.tkm-danger:hover { background: #b82c30; }',
+    '.tkm-btn:disabled { opacity: .5; cursor: default; }',
+    // A dialog at work says so below its field; a failure is said there whole, in as many
+    // lines as it takes, the text on a red ground in the text colour.
+    '.tkm-busy { display: flex; align-items: center; gap: 8px; margin-top: 10px; font-size: 12px; color: var(--txt2, #616161); }',
+    '.tkm-failed { display: flex; align-items: flex-start; gap: 8px; margin-top: 10px; padding: 8px 10px; font-size: 12px;',
+    '  line-height: 1.45; color: var(--txt, #1a1a1a); background: var(--red-bg, #fde7e9); border-inline-start: 3px solid var(--red, #d13438);',
+    '  border-radius: 4px; white-space: pre-wrap; overflow-wrap: anywhere; }',
+    '.tkm-failed svg { flex: none; width: 16px; height: 16px; margin-top: 1px; fill: none; stroke: var(--red, #d13438); }',
+    '.tkm-failed-words { min-width: 0; }',
+    '.tkm-failed-title { display: block; color: var(--red-text, #a8262b); }',
+    '.tkm-failed-text { unicode-bidi: plaintext; }',
   ].join('\n');
   document.head.appendChild(style);
 })();
@@ -159,6 +170,12 @@ function __tarvoConfirmRich(request) {
 window.tarvoConfirm = __tarvoConfirmRich;
 
 // The input dialog: resolves the entered text without surrounding blanks, or null.
+// With `run` (a function of that text answering a promise), the dialog stays open while
+// the text is acted on, as long as that takes (a rename may wait for the state file's
+// lock): it says `busyText`, and neither the field, the buttons nor Enter and Escape act
+// meanwhile. It closes and resolves with what `run` answers once that settles; when `run`
+// rejects (with the text to say), the dialog shows that text whole under the heading
+// `failedTitle` until the user tries again or cancels (null).
 function tarvoPrompt(request) {
   var options = request && typeof request === 'object' ? request : { message: request };
   return new Promise(function (resolve) {
@@ -171,13 +188,54 @@ function tarvoPrompt(request) {
     var cancel = tarvoDialogButton('tkm-cancel', t('km_cancel'));
     var ok = tarvoDialogButton('tkm-ok', t('km_ok'));
     var dialog;
+    var busy = false;
+    var outcome = null;
     var settle = function (answer) { dialog.close(); resolve(answer); };
-    var accept = function () { var text = input.value.trim(); settle(text ? text : null); };
+    // What the dialog says below the field while `run` runs, or after it failed.
+    var say = function (element) {
+      if (outcome) outcome.remove();
+      outcome = element;
+      if (element) body.appendChild(element);
+    };
+    var setBusy = function (on) {
+      busy = on;
+      input.readOnly = on;
+      ok.disabled = on;
+      cancel.disabled = on;
+      dialog.backdrop.querySelector('.tkm-card').setAttribute('aria-busy', on ? 'true' : 'false');
+    };
+    var failed = function (text) {
+      var note = tarvoDialogElement('div', 'tkm-failed');
+      note.setAttribute('role', 'alert');
+      note.innerHTML = tarvoDialogIcons.warn;
+      var words = tarvoDialogElement('div', 'tkm-failed-words');
+      if (options.failedTitle) words.appendChild(tarvoDialogElement('strong', 'tkm-failed-title', options.failedTitle));
+      words.appendChild(tarvoDialogElement('div', 'tkm-failed-text', text));
+      note.appendChild(words);
+      return note;
+    };
+    var accept = function () {
+      if (busy) return;
+      var text = input.value.trim() || null;
+      if (typeof options.run !== 'function' || text === null) return settle(text);
+      var working = tarvoDialogElement('div', 'tkm-busy');
+      working.setAttribute('role', 'status');
+      working.appendChild(tarvoDialogElement('span', 'spinner'));
+      working.appendChild(tarvoDialogElement('span', null, options.busyText || ''));
+      say(working);
+      setBusy(true);
+      Promise.resolve().then(function () { return options.run(text); }).then(settle, function (reason) {
+        setBusy(false);
+        say(failed(String(reason)));
+        input.focus();
+        input.select();
+      });
+    };
     dialog = tarvoShowDialog([tarvoDialogBanner('info', options.message == null ? '' : options.message), body], [cancel, ok],
-      accept, function () { settle(null); });
+      accept, function () { if (!busy) settle(null); });
     dialog.backdrop.classList.add('tkm-prompt');
     ok.addEventListener('click', accept);
-    cancel.addEventListener('click', function () { settle(null); });
+    cancel.addEventListener('click', function () { if (!busy) settle(null); });
     setTimeout(function () { input.focus(); input.select(); }, 50);
   });
 }

@@ -147,8 +147,10 @@ var BACKEND_ERRORS = [
   [/^Ordner verschieben zwischen Laufwerken nicht moeglich$/, 'be_move_across'],
   [/^Kopieren: (?<detail>[\s\S]*)$/, 'be_copy_failed'],
   [/^Quelle loeschen: (?<detail>[\s\S]*)$/, 'be_source_not_removed'],
-  // A save of the state file that found its lock held by another process for too long, or
-  // no room left on its disk (the system's own words for ENOSPC and EDQUOT).
+  // A write of the state file (the rename's first step) that found its lock held by another
+  // process for too long, or no room left on its disk: the latter only where the system
+  // speaks English (its words for ENOSPC and EDQUOT). The save's notice goes by the kind the
+  // program names in its answer instead (save-notice.js), whatever the system's language.
   [/^Konnte State nicht speichern: Konnte \S+ nicht sperren: ein anderer Tarvo-Prozess hält \S+ seit \d+ ms; nichts wurde geschrieben$/, 'be_state_locked'],
   [/^Konnte State nicht speichern: (?:No space left on device|Disk quota exceeded)$/, 'be_state_disk_full'],
   // An app's argument or env value sent back as the mask where it stands for nothing stored.
@@ -449,16 +451,18 @@ function tarvoFollowRename(from, to) {
 
 // The program renames only once the stored state protects the new name (it carries the
 // levels, exclusions and backup records itself), and renames nothing when it cannot write
-// them: the failure toast then says why. The page follows the rename between saves
+// them; it may first wait for the state file's lock (10 s when another process holds it).
+// The name's dialog stays open meanwhile and says that it is at work, and a failure is
+// said there whole (a reason such as the lock's does not fit a toast's line), with the
+// name to change or the dialog to cancel. The page follows the rename between saves
 // (tarvoBetweenSaves), so no save it built before brings the old state back, and its save
 // afterwards stores the shared entries and projects that follow the new name too.
 function _renameItem(encodedPath) {
   if (tarvoChangeRefused()) return Promise.resolve(false);
   var oldPath = decodeURIComponent(encodedPath);
   var oldName = tarvoNameOfPath(oldPath);
-  return tarvoPrompt({ message: t('confirm_rename'), defaultValue: oldName }).then(function (newName) {
-    closeContextMenu();
-    if (!newName || newName === oldName) return null;
+  var rename = function (newName) {
+    if (newName === oldName) return Promise.resolve(null);
     return tarvoBetweenSaves(function () {
       return tarvoInvoke('rename_on_disk', { oldPath: oldPath, newName: newName }).then(function (answered) {
         var fresh = String(answered);
@@ -472,16 +476,20 @@ function _renameItem(encodedPath) {
         }
         return fresh;
       });
-    }).then(function (fresh) {
-      renderAll();
-      showToast(t('toast_renamed', tarvoNameOfPath(fresh)));
-      // Levels asked for in the meantime were the program's for the old paths: the view's
-      // levels are read again once the new ones are stored.
-      return Promise.resolve(saveState()).then(function (saved) {
-        return tarvoRefreshShownLevels().then(function () { return saved; });
-      });
-    }, function (error) {
-      showToast(t('toast_rename_failed') + t('label_sep') + tarvoErrorText(error), true);
+    }).catch(function (error) {
+      throw tarvoErrorText(error);
+    });
+  };
+  return tarvoPrompt({ message: t('confirm_rename'), defaultValue: oldName, run: rename, busyText: t('rename_busy'),
+    failedTitle: t('toast_rename_failed') }).then(function (fresh) {
+    closeContextMenu();
+    if (fresh === null) return null;
+    renderAll();
+    showToast(t('toast_renamed', tarvoNameOfPath(fresh)));
+    // Levels asked for in the meantime were the program's for the old paths: the view's
+    // levels are read again once the new ones are stored.
+    return Promise.resolve(saveState()).then(function (saved) {
+      return tarvoRefreshShownLevels().then(function () { return saved; });
     });
   });
 }

@@ -86,7 +86,7 @@ function tarvoOpenQuitQuestion(onWait, onQuit) {
       banner.firstChild.innerHTML = tarvoIconWarn;
       bannerText.textContent = owed.parts.length ? t('save_unsaved_title', tarvoPartList(owed.parts)) : t('save_unsaved_change');
       message.textContent = t('quit_unsaved_text');
-      reason.textContent = tarvoErrorText(owed.error);
+      reason.textContent = tarvoSaveReason(owed.error);
       body.hidden = false;
       quit.hidden = false;
       wait.focus();

@@ -1,18 +1,23 @@
 // The notice of a change the page could not save. While a save is owed (shared-state.js), a
-// bar above the content says what the state file, which every AI reads, does not hold, and
-// why: the program's failure in the page's language where the page knows it (the lock held
-// by another process, a full disk), else as the program gave it. The bar stays until a save
-// is written, and is drawn anew in a new language.
+// bar below the title bar says, on every view (the files, the menu page, Settings, the
+// apps), what the state file, which every AI reads, does not hold, and why: the cause the
+// program names by its kind (the lock held by another process, a full disk) or the page's
+// own giving up, in the page's language, else the program's text as it gave it. The bar
+// stays until a save is written, and is drawn anew in a new language.
 (function () {
 'use strict';
 
-// Published on window: tarvoSaveNotice, tarvoPartList.
+// Published on window: tarvoSaveNotice, tarvoPartList, tarvoSaveReason.
 window.tarvoSaveNotice = tarvoSaveNotice;
 window.tarvoPartList = tarvoPartList;
+window.tarvoSaveReason = tarvoSaveReason;
 
 // The owed save the bar shows ({ error, parts }), or null, and the markup last written.
 var tarvoNoticeShown = null;
 var tarvoNoticeDrawn = '';
+
+// The page text of a failed save's cause by its kind (shared-state.js, tarvoSaveCause).
+var TARVO_SAVE_REASONS = { busy: 'be_state_locked', no_space: 'be_state_disk_full', given_up: 'be_time_limit' };
 
 // Shows the bar for `owed` (as shared-state.js keeps it), or takes it away for null.
 function tarvoSaveNotice(owed) {
@@ -30,26 +35,48 @@ function tarvoPartList(parts) {
   }
 }
 
+// Why a save failed, for people: its cause ({ text, kind }) in the page's language where
+// the program named its kind, else the program's text.
+function tarvoSaveReason(cause) {
+  if (cause.kind && tarvoHas(TARVO_SAVE_REASONS, cause.kind)) return t(TARVO_SAVE_REASONS[cause.kind]);
+  return tarvoErrorText(cause.text);
+}
+
+// The band that holds the bar: a child of the page's body right below the title bar, so it
+// stands above whichever view is shown, each of which the tabs show or hide as a whole.
+function tarvoNoticeBand() {
+  var band = document.getElementById('save-notice-band');
+  if (band) return band;
+  var titlebar = document.querySelector('body > .titlebar');
+  if (!titlebar) return null;
+  band = document.createElement('div');
+  band.id = 'save-notice-band';
+  band.className = 'save-notice-band';
+  titlebar.parentNode.insertBefore(band, titlebar.nextSibling);
+  return band;
+}
+
 function tarvoDrawSaveNotice() {
-  var bar = document.getElementById('save-notice');
   var owed = tarvoNoticeShown;
   if (!owed) {
-    if (bar) bar.remove();
+    var shown = document.getElementById('save-notice-band');
+    if (shown) shown.remove();
     tarvoNoticeDrawn = '';
     return;
   }
   var title = owed.parts.length ? t('save_unsaved_title', tarvoPartList(owed.parts)) : t('save_unsaved_change');
   var html = '<span class="sn-icon">' + tarvoIconWarn + '</span><div class="sn-text"><strong class="sn-title">' +
     htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(t('save_unsaved_hint')) + '</span>' +
-    '<div class="sn-reason">' + htmlText(tarvoErrorText(owed.error)) + '</div></div>';
+    '<div class="sn-reason">' + htmlText(tarvoSaveReason(owed.error)) + '</div></div>';
+  var bar = document.getElementById('save-notice');
   if (!bar) {
-    var area = document.getElementById('content-area');
-    if (!area || !area.parentNode) return;
+    var band = tarvoNoticeBand();
+    if (!band) return;
     bar = document.createElement('div');
     bar.id = 'save-notice';
     bar.className = 'save-notice';
     bar.setAttribute('role', 'alert');
-    area.parentNode.insertBefore(bar, area);
+    band.appendChild(bar);
     tarvoNoticeDrawn = '';
   }
   // Unchanged, it is left alone: a reader hears an alert again whenever it is rewritten.

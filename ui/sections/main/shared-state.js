@@ -126,12 +126,15 @@ function tarvoPolicyForbids(member) {
 // pass, and every pass waiting for the changes it writes, for the rest of the session.
 var TARVO_ANSWER_PATIENCE_MS = 20000;
 
-// `promise`, or its rejection with the program's own "Zeitlimit ueberschritten" (which the
-// page says in its language) once the patience is over. An answer after that changes
-// nothing: whoever waited has gone on, and its next turn asks again.
+// What tarvoWithin rejects with when it gave up: the program's own "Zeitlimit
+// ueberschritten", which the page says in its language.
+var TARVO_GIVEN_UP = 'Zeitlimit ueberschritten';
+
+// `promise`, or its rejection with TARVO_GIVEN_UP once the patience is over. An answer
+// after that changes nothing: whoever waited has gone on, and its next turn asks again.
 function tarvoWithin(promise) {
   return new Promise(function (resolve, reject) {
-    var timer = setTimeout(function () { reject('Zeitlimit ueberschritten'); }, TARVO_ANSWER_PATIENCE_MS);
+    var timer = setTimeout(function () { reject(TARVO_GIVEN_UP); }, TARVO_ANSWER_PATIENCE_MS);
     Promise.resolve(promise).then(function (value) {
       clearTimeout(timer);
       resolve(value);
@@ -793,7 +796,8 @@ var tarvoWrittenStale = false;
 var tarvoSavesSent = 0;
 var tarvoNewestWritten = 0;
 // The failed save the page owes while no save sent after it has been written: { error,
-// parts, number }, the parts being those that differ from what was last written.
+// parts, number }, the parts being those that differ from what was last written, and the
+// error { text, kind } (tarvoSaveCause).
 var tarvoSaveOwed = null;
 
 // `out` (the state as the save sends it) cut into the parts: part -> its text.
@@ -834,16 +838,33 @@ function tarvoSaveWritten(number, parts, held) {
   return true;
 }
 
-// Save `number` of `parts` failed with `error`: unless a save sent after it is written
-// already, the page owes it, and the notice names what is not written, the parts of an
-// earlier failure included.
-function tarvoSaveFailed(number, error, parts) {
+// Why a save failed, as { text, kind }: the text the program (or the bridge) gave, and
+// the kind of failure the program names in its answer ("busy" for the state lock that
+// another process held past the wait, "no_space" for a full disk or quota; null for the
+// rest), or "given_up" when the page stopped waiting. The kind is what tells the causes
+// apart: the text may hold the system's words in the system's language.
+function tarvoSaveCause(error) {
+  if (error === TARVO_GIVEN_UP) return { text: String(error), kind: 'given_up' };
+  if (error && typeof error === 'object' && typeof error.message === 'string') {
+    return { text: error.message, kind: typeof error.kind === 'string' ? error.kind : null };
+  }
+  return { text: String(error), kind: null };
+}
+
+// Save `number` of `parts` failed for `cause` (tarvoSaveCause): unless a save sent after it
+// is written already, the page owes it, and the notice names what is not written, the parts
+// of an earlier failure included. A save given up says nothing of why the program did not
+// answer, which is most often what kept the one before from being written (a save waiting
+// for a lock that another process holds): the cause last known stands until the program
+// names another.
+function tarvoSaveFailed(number, cause, parts) {
   if (number <= tarvoNewestWritten) return;
-  var before = tarvoSaveOwed || { parts: [], number: 0 };
+  var before = tarvoSaveOwed || { parts: [], number: 0, error: null };
   var changed = TARVO_SAVE_PARTS.filter(function (name) {
     return before.parts.indexOf(name) >= 0 || (tarvoWrittenParts !== null && tarvoWrittenParts[name] !== parts[name]);
   });
-  tarvoSaveOwed = { error: error, parts: changed, number: Math.max(before.number, number) };
+  var known = cause.kind === 'given_up' && before.error ? before.error : cause;
+  tarvoSaveOwed = { error: known, parts: changed, number: Math.max(before.number, number) };
   window.tarvoSaveNotice(tarvoSaveOwed);
   tarvoTellOwed();
 }
@@ -858,7 +879,7 @@ function tarvoOwedSave() {
 var tarvoOwedTold = JSON.stringify(null);
 function tarvoTellOwed() {
   var owed = tarvoSaveOwed;
-  var report = { owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error) : '' };
+  var report = { owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error.text) : '' };
   var text = JSON.stringify(report);
   if (text === tarvoOwedTold) return;
   tarvoOwedTold = text;
@@ -972,7 +993,7 @@ function tarvoSaveNow(said) {
   var number = ++tarvoSavesSent;
   // What this save sends the page knows from now on: once it is out again, the user took it out.
   tarvoRead = tarvoReadWithPage();
-  return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent })).then(function (answer) {
+  return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent }, { withKind: true })).then(function (answer) {
     // An owed save written at last: the toast takes the notice's place.
     var madeGood = tarvoSaveWritten(number, parts, held);
     if (typeof said === 'string') showToast(said);
@@ -982,15 +1003,15 @@ function tarvoSaveNow(said) {
     if (answer && typeof answer.corrupt_copy === 'string') tarvoNotice({ message: t('state_damaged_set_aside'), detail: answer.corrupt_copy });
     return true;
   }, function (error) {
-    var text = String(error);
-    if (text.indexOf('[POLICY]') >= 0) {
+    var cause = tarvoSaveCause(error);
+    if (cause.text.indexOf('[POLICY]') >= 0) {
       // Written, less what the policy refused; the page still holds that and its next save
       // asks for it again, so the file is not taken to hold it.
       tarvoSaveWritten(number, parts, tarvoHeld);
-      showToast(text, true);
+      showToast(cause.text, true);
     } else {
-      console.error('[TARVO] saveState:', text);
-      tarvoSaveFailed(number, error, parts);
+      console.error('[TARVO] saveState:', cause.text);
+      tarvoSaveFailed(number, cause, parts);
     }
     return false;
   }).then(function (saved) {

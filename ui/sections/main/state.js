@@ -57,10 +57,12 @@ window.contextMenu = null;
 window.kbEntriesVisible = false;
 window.tarvoClickGuard = { x: 0, y: 0, moved: false };
 
-function tarvoInvoke(command, args) {
+// Calls the program's `command`; with `options` { withKind: true } a failure is rejected as
+// { message, kind } (shell/bridge/bridge.js says which), else as its text.
+function tarvoInvoke(command, args, options) {
   var bridge = window.__TARVO__;
   if (!bridge || !bridge.core) return Promise.reject('Keine Verbindung zum Programm');
-  return bridge.core.invoke(command, args || {});
+  return bridge.core.invoke(command, args || {}, options);
 }
 
 function htmlText(text) {
