@@ -18,7 +18,8 @@
 namespace tarvo::core {
 
 // The first entry in [first, last) whose `path` in normal form lies at or below
-// `normal_folder` (path_lies_at_or_below: whole names, case-sensitive), or `last`.
+// `normal_folder` (path_lies_at_or_below: whole names, case-sensitive, a local path's "\"
+// a character of a name), or `last`.
 // Calling it again from the entry after a hit walks all such entries in order.
 template <typename It>
 It find_path_with_prefix(It first, It last, std::string_view normal_folder) {
@@ -35,14 +36,15 @@ It next_active_item(It first, It last) {
 }
 
 // The entries, in order, that pass both tests: with a non-empty `folder`, the normal form
-// of the entry's `path` lies at or below the normal form of `folder` (whole names: a
-// folder "/a/share" keeps no file of "/a/share2"); with a non-empty `name_filter`
+// of the entry's `path` lies at or below the normal form of `folder` (normalize_path_here;
+// whole names: a folder "/a/share" keeps no file of "/a/share2", and "/a/p\q" none of
+// "/a/p/q"); with a non-empty `name_filter`
 // (lower-cased by the caller), the lower-case form of the path's final component
 // contains it. Empty filters pass everything.
 template <typename Entry>
 std::vector<Entry> filter_listed_files(const std::vector<Entry>& entries, std::string_view folder,
                                        std::string_view name_filter) {
-  const std::string normal_folder = folder.empty() ? std::string() : normalize_path(folder);
+  const std::string normal_folder = folder.empty() ? std::string() : normalize_path_here(folder);
   std::vector<Entry> kept;
   for (const Entry& entry : entries) {
     if (listed_file_matches(entry.path, normal_folder, name_filter)) kept.push_back(entry);

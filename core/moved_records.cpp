@@ -16,9 +16,11 @@
 namespace tarvo::core {
 namespace {
 
-// The normal form of `path` without trailing "/" (the root stays "/").
+// The normal form of `path` without trailing "/" (the root stays "/"), a local path's "\"
+// kept as a character of a name: moving the folder "S/p\q" carries none of the keys of
+// "S/p/q", another folder on this disk.
 std::string trimmed_normal(std::string_view path) {
-  return std::string(without_trailing_slashes(normalize_path(path)));
+  return std::string(without_trailing_slashes(normalize_path_here(path)));
 }
 
 // Where the moved item was, in each spelling its keys may be stored under (its

@@ -87,6 +87,14 @@ std::string folded_path(std::string_view path) { return folded(std::string(path)
 
 std::string folded_path_as_named(std::string_view path) { return folded(std::string(path), false); }
 
+std::string normalize_path_here(std::string_view path) {
+  return path.starts_with('/') ? normalize_path_as_named(path) : normalize_path(path);
+}
+
+std::string folded_path_here(std::string_view path) {
+  return path.starts_with('/') ? folded_path_as_named(path) : folded_path(path);
+}
+
 std::string to_backslash_path(std::string_view text) {
   std::string out = to_nfc(text);
   for (char& c : out) {
@@ -142,7 +150,7 @@ std::string normalize_excluded_entry(std::string_view entry) {
 
 bool path_lies_at_or_below(std::string_view path, std::string_view normal_folder) {
   return is_plainly_normal(path) ? lies_at_or_below(path, normal_folder)
-                                 : lies_at_or_below(normalize_path(path), normal_folder);
+                                 : lies_at_or_below(normalize_path_here(path), normal_folder);
 }
 
 bool listed_file_matches(std::string_view path, std::string_view normal_folder, std::string_view name_filter) {

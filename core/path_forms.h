@@ -36,6 +36,18 @@ std::string folded_path_as_named(std::string_view path);
 // serves; the file a tool opens here lies where this form says.
 std::string normalize_path_as_named(std::string_view path);
 
+// The normal form in which a path names a place on this disk: normalize_path_as_named for
+// a path that begins with "/" (a local path, whose "\" this system's file system reads as
+// a character of a name), normalize_path for any other (a cloud path, where "\"
+// separates, a key written on another system, a relative text). The form in which the
+// tools place, list and store what an AI's path names, so that "S/p\q" and "S/p/q" stay
+// two folders; the judge reads both forms (core/resolver.h).
+std::string normalize_path_here(std::string_view path);
+
+// folded_path_as_named for a path that begins with "/", folded_path for any other: the
+// form a path is opened in, names spelled as given.
+std::string folded_path_here(std::string_view path);
+
 // NFC, then every "/" replaced by "\". The form that other systems write stored keys in.
 std::string to_backslash_path(std::string_view text);
 
@@ -67,14 +79,15 @@ std::string recorded_form(std::string_view path);
 // result means the entry is dropped (an empty text, or a lone "/").
 std::string normalize_excluded_entry(std::string_view entry);
 
-// True when the normal form of `path` lies at or below `normal_folder` by whole names
-// (lies_at_or_below, core/path_text.h; the caller brings the folder to normal form), so
+// True when the normal form of `path` (normalize_path_here: on this disk "/S/p\q/r.txt"
+// lies in "/S/p\q", not in "/S/p/q") lies at or below `normal_folder` by whole names
+// (lies_at_or_below, core/path_text.h; the caller brings the folder to that form), so
 // that a folder "/a/share" holds "/a/share/f.txt" but not "/a/share2/f.txt".
 // Case-sensitive. The test of find_path_with_prefix (core/list_predicates.h).
 bool path_lies_at_or_below(std::string_view path, std::string_view normal_folder);
 
 // The test of filter_listed_files (core/list_predicates.h): with a non-empty
-// `normal_folder` (already in normal form), the path must lie at or below it
+// `normal_folder` (already in normalize_path_here's form), the path must lie at or below it
 // (path_lies_at_or_below); with a non-empty `name_filter` (already lower-cased), the
 // lower-case form of the path's final component (the text after its last "/") must
 // contain it. Empty filters pass all.

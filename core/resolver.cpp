@@ -680,7 +680,8 @@ bool is_in_active_item(std::string_view path, const std::vector<SharedItem>& ite
     return internal::in_active_cloud_item(path, items, internal::CloudForm::kWidest) &&
            internal::in_active_cloud_item(path, items, internal::CloudForm::kExact);
   }
-  const std::string normal = normalize_path(path);
+  // A local path's "\" is part of a name, as for the items themselves.
+  const std::string normal = normalize_path_here(path);
   if (!internal::lies_within_any(normal, internal::item_forms(items).active_normals)) return false;
 
   // A link inside a shared folder may lead anywhere; what counts is where the path really

@@ -8,6 +8,7 @@
 #include "core/cloud_paths.h"
 #include "core/internal/active_roots.h"
 #include "core/internal/resolver_forms.h"
+#include "core/path_forms.h"
 #include "core/resolver.h"
 #include "platform/real_path.h"
 
@@ -35,11 +36,14 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
   // Every check below asks about the same items: their forms and roots are looked up once.
   const internal::PinnedItems pinned(snapshot.items);
   const internal::PathForms forms = internal::path_forms(path);
+  // The place the path names on this disk, where a "\" is part of a name; the judge also
+  // reads the normal form, which joins such a name at its "\".
+  const std::string here = path.find('\\') == std::string::npos ? forms.normal : normalize_path_here(path);
 
   // A path that no shared item holds as written, or that is red as written, is refused
   // before the disk is asked where it leads (the walk then only decides between the two).
   const bool judged_on_the_way = path.empty() || is_cloud_path(path) || path.size() > platform::kMaxOpenablePathBytes ||
-                                 !internal::lies_within_any(forms.normal, internal::item_forms(snapshot.items).active_normals) ||
+                                 !internal::lies_within_any(here, internal::item_forms(snapshot.items).active_normals) ||
                                  internal::resolve_with_forms(path, forms, snapshot) == Level::kRed;
   if (judged_on_the_way) {
     if (auto refusal = refusal_as_written(path, snapshot)) return *refusal;
@@ -58,8 +62,8 @@ std::variant<OpenedSharedFile, SharedFileDenial> open_shared_file(const std::str
   if (level == Level::kRed) return SharedFileDenial{SharedFileRefusal::kRed, {}};
   const std::shared_ptr<const internal::ItemRoots> roots = internal::shared_item_roots(snapshot.items);
   // A spelling whose normal form leads elsewhere (".." after a link) must lead inside too.
-  if (forms.normal != path) {
-    Result<std::string> normal_real = platform::real_location(forms.normal);
+  if (here != path) {
+    Result<std::string> normal_real = platform::real_location(here);
     if (!normal_real || !roots->contains(*normal_real)) return SharedFileDenial{SharedFileRefusal::kOutside, {}};
   }
   if (!roots->contains(real)) return SharedFileDenial{SharedFileRefusal::kOutside, {}};

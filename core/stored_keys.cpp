@@ -94,8 +94,10 @@ std::string key_form(std::string_view path, Shares& shares) {
   if (path.empty()) return std::string();
   if (is_cloud_path(path)) return cloud_path_exact_key(path);
   // The place is looked up as spelled, since a name on disk may be in another Unicode form
-  // than its key; the key is that place in NFC.
-  const std::string text = slashed(path);
+  // than its key; the key is that place in NFC. A local path keeps its "\" as the disk
+  // does: "S/p\q/r.txt" lies in the folder "p\q", and its key must not name "S/p/q/r.txt",
+  // another file with levels of its own.
+  const std::string text = path.starts_with('/') ? std::string(path) : slashed(path);
   if (!text.starts_with('/')) return nfc(folded_text(text));
   std::optional<std::string> real = real_place(text);
   if (!real) return nfc(folded_text(text));

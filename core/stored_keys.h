@@ -19,7 +19,9 @@ namespace tarvo::core {
 // The stored-key form of `path`:
 //   - a cloud path: its exact form (core/cloud_paths.h: cloud_path_exact_key), the one
 //     its levels are stored and looked up under; it has no real location;
-//   - an absolute local path: "\" read as "/", closing "/"s dropped; then where it
+//   - an absolute local path (beginning with "/"): every "\" kept as a character of a
+//     name, as the file system here reads it ("S/p\q/r.txt" names "r.txt" in the folder
+//     "p\q", never "S/p/q/r.txt"), closing "/"s dropped; then where it
 //     really lies (platform/real_path.h), looked up as spelled (a name on disk may be in
 //     another Unicode form than its NFC), in NFC: its folder's real location, every "//", "."
 //     and ".." resolved and every link on the way followed, joined with its last name,
@@ -30,9 +32,11 @@ namespace tarvo::core {
 //     inside one reached through a link, it is spelled through that item (the item's
 //     normal form and the rest): levels of such a share are stored under its own
 //     spelling, where the pages show them and the judge asks for them;
-//   - a relative path, or one whose real location cannot be determined (a link loop, a
-//     folder that cannot be searched): folded as text (empty components dropped, "." and
-//     ".." folded, no closing "/"), in NFC;
+//   - a path beginning with "\" (a key in the backslash form other systems write): "\"
+//     read as "/", then as an absolute local path, but for the "\" it has no more;
+//   - a relative path ("\" read as "/"), or one whose real location cannot be determined
+//     (a link loop, a folder that cannot be searched): folded as text (empty components
+//     dropped, "." and ".." folded, no closing "/"), in NFC;
 //   - "" for "".
 std::string stored_key_form(std::string_view path, const std::vector<SharedItem>& items);
 

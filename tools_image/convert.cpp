@@ -38,7 +38,7 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   const std::string output = image_output_path(call, source.path, kSuffix, word);
   const std::string output_format = image_format_from_path(output);
   const unsigned quality = internal::quality_argument(arguments, kDefaultQuality);
-  if (core::normalize_path(output) == core::normalize_path(source.path)) {
+  if (core::normalize_path_here(output) == core::normalize_path_here(source.path)) {
     return mcp::failure_result("Quelle und Ziel sind identisch — bitte 'ziel' oder 'format' angeben.");
   }
   auto bytes = encode_image(source.picture, output_format, quality);

@@ -17,7 +17,7 @@ namespace tarvo::tools_image {
 //   output: image_output_path with the suffix word "konvertiert" and that word; written
 //     in the output path's own format; "qualitaet" default 88, above 100 counts as 100
 //   "⚠ Quelle und Ziel sind identisch — bitte 'ziel' oder 'format' angeben."  when
-//     normalize_path of output and source are the same text
+//     the normal forms of output and source (core::normalize_path_here) are the same text
 //   "⚠ " + encode_image's message, then "⚠ " + write_to_target_checked's refusal
 //   "✅ Konvertiert nach .{format}: {source size} → {written size}\n  {output}{note}"
 mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call);

@@ -74,9 +74,13 @@ bool components_below(std::string_view path, const std::vector<std::string_view>
 // The path shown in the list: relative to the current group when it lies below it.
 std::string display_path(const std::string& path, const std::string& group_path) {
   if (group_path.empty()) return path;
-  if (!core::path_lies_at_or_below(path, core::normalize_path(group_path)) || group_path.size() > path.size()) return path;
+  if (!core::path_lies_at_or_below(path, core::normalize_path_here(group_path)) || group_path.size() > path.size()) return path;
   std::string_view rest = std::string_view(path).substr(group_path.size());
-  while (rest.starts_with('\\')) rest.remove_prefix(1);
+  // Below a local folder a "\" begins a name ("S/" holding "\a.txt"); it separates only
+  // in a path written on another system.
+  if (!group_path.starts_with('/')) {
+    while (rest.starts_with('\\')) rest.remove_prefix(1);
+  }
   while (rest.starts_with('/')) rest.remove_prefix(1);
   return rest.empty() ? path : std::string(rest);
 }
@@ -128,10 +132,10 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
         inactive);
   }
   if (!request.folder || request.folder_names_item) return "Keine Dateien gefunden (Filter aktiv).";
-  const std::string folder = core::normalize_path(*request.folder);
+  const std::string folder = core::normalize_path_here(*request.folder);
   std::string names;
   for (const core::SharedItem& item : snapshot.items) {
-    const std::string normal_item = core::normalize_path(item.path);
+    const std::string normal_item = core::normalize_path_here(item.path);
     if (core::lies_at_or_below(normal_item, folder) || core::lies_at_or_below(folder, normal_item))
       return "Keine Dateien gefunden (Filter aktiv).";
     if (!names.empty()) names += ", ";
@@ -148,13 +152,13 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
   const uint64_t end = std::min(total, request.offset + kListPageSize);
 
   std::vector<std::string> normal_items;
-  for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path(item.path));
+  for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path_here(item.path));
 
   std::vector<std::string> lines{fmt::format("Dateien {}-{} von {}{}:\n", request.offset + 1, end, total, request.note)};
   std::string previous_name, group_path;
   for (uint64_t i = request.offset; i < end; ++i) {
     const VisibleFile& match = page[i - request.offset];
-    const std::string normal = core::normalize_path(match.path);
+    const std::string normal = core::normalize_path_here(match.path);
     const core::SharedItem* group = nullptr;
     for (size_t k = 0; k < normal_items.size(); ++k) {
       if (core::lies_at_or_below(normal, normal_items[k])) {
@@ -189,7 +193,7 @@ std::string tree_answer(const ListRequest& request, const std::vector<VisibleFil
   std::vector<std::string_view> parts;
   for (auto item = core::next_active_item(snapshot.items.begin(), snapshot.items.end()); item != snapshot.items.end();
        item = core::next_active_item(item + 1, snapshot.items.end())) {
-    const std::string normal_item = core::normalize_path(item->path);
+    const std::string normal_item = core::normalize_path_here(item->path);
     std::vector<const VisibleFile*> group;
     for (auto it = core::find_path_with_prefix(matches.begin(), matches.end(), normal_item); it != matches.end();
          it = core::find_path_with_prefix(it + 1, matches.end(), normal_item)) {
@@ -254,7 +258,7 @@ void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string
 
 void count_inactive_matches(const std::string& folder, const std::string& name_pattern, const std::string& folder_filter,
                             const core::StateSnapshot& snapshot, uint64_t& count) {
-  const std::string filter = folder_filter.empty() ? std::string() : core::normalize_path(folder_filter);
+  const std::string filter = folder_filter.empty() ? std::string() : core::normalize_path_here(folder_filter);
   internal::walk_inactive_folder(folder, snapshot, [&](const std::string& path, const std::string&) {
     if (core::listed_file_matches(path, filter, name_pattern)) ++count;
     return false;
@@ -269,7 +273,7 @@ mcp::ToolOutcome handle_list_files(const mcp::CallRecord& call) {
   // One walk: every visible file is counted, the filters judge it as it is met, and only
   // the files the answer shows are kept with their levels (a list shows one page).
   const std::string normal_folder =
-      request.folder_filter.empty() ? std::string() : core::normalize_path(request.folder_filter);
+      request.folder_filter.empty() ? std::string() : core::normalize_path_here(request.folder_filter);
   const uint64_t first_kept = request.tree ? 0 : request.offset;
   const uint64_t end_kept = request.tree ? UINT64_MAX : request.offset + kListPageSize;
   uint64_t visible = 0, total = 0;

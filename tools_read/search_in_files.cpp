@@ -46,13 +46,13 @@ std::string folder_filter(const std::string& folder, const core::StateSnapshot& 
       break;
     }
   }
-  std::string filter = core::to_lower(core::normalize_path(path));
+  std::string filter = core::to_lower(core::normalize_path_here(path));
   while (!filter.empty() && filter.back() == '/') filter.pop_back();
   return filter;
 }
 
 bool passes_folder(const std::string& path, const std::string& filter) {
-  const std::string normal = core::to_lower(core::normalize_path(path));
+  const std::string normal = core::to_lower(core::normalize_path_here(path));
   return normal.starts_with(filter) && (normal.size() == filter.size() || normal[filter.size()] == '/');
 }
 

@@ -50,10 +50,10 @@ mcp::ToolOutcome handle_list_projects(const mcp::CallRecord& call) {
   for (const core::Project* project : visible) {
     lines.push_back(fmt::format("Projekt: {} (ID: {})", project->name, project->id));
     for (const std::string& folder : project->folderPaths) {
-      const std::string normal = core::normalize_path(folder);
+      const std::string normal = core::normalize_path_here(folder);
       const core::SharedItem* item = nullptr;
       for (const core::SharedItem& candidate : snapshot.items) {
-        if (core::normalize_path(candidate.path) == normal) {
+        if (core::normalize_path_here(candidate.path) == normal) {
           item = &candidate;
           break;
         }
@@ -73,13 +73,13 @@ mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
   if (snapshot.items.empty()) return mcp::text_result("Keine Tarvo-Ordner konfiguriert.");
 
   std::vector<std::string> normal_items;
-  for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path(item.path));
+  for (const core::SharedItem& item : snapshot.items) normal_items.push_back(core::normalize_path_here(item.path));
   // Per item: level -> count.
   std::vector<std::map<core::StoredLevel, uint64_t, ByText>> tallies(snapshot.items.size());
   // A file below nested items is listed once per item that walks it; it counts once.
   std::set<std::string> counted_paths;
   for (const core::VisibleFile& file : core::collect_visible_files(snapshot)) {
-    const std::string normal = core::normalize_path(file.path);
+    const std::string normal = core::normalize_path_here(file.path);
     if (!counted_paths.insert(normal).second) continue;
     size_t owner = snapshot.items.size();
     for (size_t i = 0; i < normal_items.size(); ++i) {

@@ -103,8 +103,11 @@ ItemForms::ItemForms(const std::vector<SharedItem>& items) {
       lowers.insert(to_lower(named));
       normals.insert(std::move(named));
     }
-    if (!is_cloud_path(normal)) add_root(local_normals, normal);
-    if (item.kiActive) add_root(active_normals, normal);
+    // What an item holds is what lies below it on disk, where a "\" is part of a name:
+    // a share "T/p\\q" holds nothing of "T/p/q".
+    const std::string here = is_cloud_path(normal) ? normal : normalize_path_here(item.path);
+    if (!is_cloud_path(normal)) add_root(local_normals, here);
+    if (item.kiActive) add_root(active_normals, here);
     normals.insert(std::move(normal));
   }
 }
@@ -124,7 +127,7 @@ PinnedItems::~PinnedItems() { t_pin = outer_; }
 ItemRoots::ItemRoots(const std::vector<SharedItem>& items) {
   for (const SharedItem& item : items) {
     if (is_cloud_path(item.path)) continue;
-    Root root{normalize_path(item.path), {}, item.kiActive, item.path};
+    Root root{normalize_path_here(item.path), {}, item.kiActive, item.path};
     // A shared item may itself be a link (or lie below one): what it leads to is shared.
     if (auto real = platform::real_location(item.path)) root.real = std::move(*real);
     // A missing item may appear later, also as a link: such roots are looked at again.

@@ -39,8 +39,10 @@ struct ItemForms {
   // "\", also its form as named (normalize_path_as_named), which no normal form can equal.
   TextSet normals;
   TextSet lowers;
-  TextSet local_normals;   // the normal forms of the local items
-  TextSet active_normals;  // the normal forms of the active items, cloud ones included
+  // The normal forms of the local items, each as named on disk (normalize_path_here).
+  TextSet local_normals;
+  // The normal forms of the active items, cloud ones included; a local one as named.
+  TextSet active_normals;
 
   explicit ItemForms(const std::vector<SharedItem>& items);
 };
@@ -49,7 +51,8 @@ struct ItemForms {
 // every file against the same items.
 const ItemForms& item_forms(const std::vector<SharedItem>& items);
 
-// The roots of the local items (cloud items left out): each item's normal form and, when
+// The roots of the local items (cloud items left out): each item's normal form as named
+// on disk (normalize_path_here) and, when
 // it can be determined, its real location. Building it looks at the disk once per item.
 class ItemRoots {
  public:

@@ -170,7 +170,8 @@ TEST(ListedFileMatches, FolderAndNameFilters) {
 }
 
 // Most paths are taken as they are, without building their normal form: the answer must
-// be the normal form's for every spelling, plain or not.
+// be the normal form's for every spelling, plain or not, with a local path's "\" kept as
+// part of a name ("/home/u\\docs\\a" is no file of "/home/u").
 TEST(PathLiesAtOrBelow, AnswersAsTheNormalFormDoes) {
   const std::string paths[] = {
       "/home/u/docs/a.txt", "/home/u/docs", "/home/u/docsx/a", "/home/u//docs/a", "/home/u/docs/", "/home/u/./docs/a",
@@ -181,10 +182,14 @@ TEST(PathLiesAtOrBelow, AnswersAsTheNormalFormDoes) {
   const std::string prefixes[] = {"", "/", "/home/u/docs", "/home/u/docs/", "/home/u//docs", "/home/u", "/home/u/docs/..."};
   for (const std::string& path : paths) {
     for (const std::string& prefix : prefixes) {
-      EXPECT_EQ(path_lies_at_or_below(path, prefix), lies_at_or_below(normalize_path(path), prefix))
+      EXPECT_EQ(path_lies_at_or_below(path, prefix), lies_at_or_below(normalize_path_here(path), prefix))
           << path << " | " << prefix;
     }
   }
+  EXPECT_FALSE(path_lies_at_or_below("/home/u\\docs\\a", "/home/u"));
+  EXPECT_TRUE(path_lies_at_or_below("/home/u\\docs/a", "/home/u\\docs"));
+  EXPECT_FALSE(path_lies_at_or_below("/home/u\\docs/a", "/home/u/docs"));
+  EXPECT_TRUE(path_lies_at_or_below("home\\u\\docs", "home/u"));
 }
 
 // A walk appends each entry's name to its folder's forms; that must give the forms of the

@@ -51,7 +51,9 @@ TEST_F(StoredKeysTest, EverySpellingOfAPlaceGivesTheKeyTheJudgeLooksUp) {
       {".. past a folder that does not exist", s + "/fehlt/../b", s + "/b"},
       {"a closing /", s + "/b/", s + "/b"},
       {"a closing // on a new place", s + "/neu//", s + "/neu"},
-      {"backslashes", s + "\\b\\x.txt", s + "/b/x.txt"},
+      // On this disk a "\\" is part of a name: the key names that file, not ".../b/x.txt".
+      {"backslashes", s + "\\b\\x.txt", s + "\\b\\x.txt"},
+      {"a folder whose name holds a backslash", s + "/p\\q//r.txt", s + "/p\\q/r.txt"},
       // decode_path_argument gives NFC; a key made elsewhere is brought to it here.
       {"NFD", s + "/u\u0308ber", s + "/\u00fcber"},
       {"a folder on the way that is a link named in NFD", s + "/Lu\u0308cke/neu", s + "/real/neu"},

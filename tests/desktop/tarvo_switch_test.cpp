@@ -41,6 +41,7 @@ class RecordingDesktop {
         [this](const std::string& event, const Json& payload) {
           calls.push_back("event " + event + " " + to_compact_json(payload));
         },
+        nullptr,
     });
   }
 

@@ -274,5 +274,28 @@ TEST_F(NamesOnDiskTest, TwinsAreEachReachedByTheirOwnSpellingAndNeitherByAnother
   EXPECT_EQ(text(call("read_file", {{"path", at("O%CC%88l-U%CC%88.txt")}})), "Neu");
 }
 
+// A share whose own name is decomposed on disk, held by the window as the disk spells it,
+// its level keys in NFC: what lies in it is listed with its level, read, written and kept
+// red by the name the listing shows and by the composed one.
+TEST_F(NamesOnDiskTest, AShareWhoseOwnNameIsDecomposedIsReachedInBothSpellings) {
+  for (const auto& entry : fs::directory_iterator(share_)) fs::remove_all(entry.path());
+  put(kDirNfd + "/Notiz.txt", "Inhalt-N\n");
+  put(kDirNfd + "/geheim.txt", "VERTRAULICH\n");
+  state({{"items", {{{"type", "folder"}, {"name", "Ordner"}, {"path", at(kDirNfd)}, {"kiActive", true}}}},
+         {"permissions", {{at(kDirNfc), "green"}, {at(kDirNfc + "/geheim.txt"), "red"}}}});
+  const std::string listed = text(call("list_files", Json::object()));
+  EXPECT_NE(listed.find("✏ Notiz.txt"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("🚫 geheim.txt"), std::string::npos) << listed;
+  for (const std::string& folder : {kDirNfd, kDirNfc}) {
+    SCOPED_TRACE(folder == kDirNfd ? "listed" : "composed");
+    put(kDirNfd + "/Notiz.txt", "Inhalt-N\n");
+    EXPECT_EQ(text(call("read_file", {{"path", at(folder + "/Notiz.txt")}})), "Inhalt-N\n");
+    EXPECT_TRUE(refused_red(call("read_file", {{"path", at(folder + "/geheim.txt")}})));
+    EXPECT_TRUE(text(call("write_file", {{"path", at(folder + "/Notiz.txt")}, {"content", folder}})).starts_with("✅"));
+    EXPECT_EQ(on_disk(kDirNfd + "/Notiz.txt"), folder);
+  }
+  EXPECT_EQ(on_disk(kDirNfd + "/geheim.txt"), "VERTRAULICH\n");
+}
+
 }  // namespace
 }  // namespace tarvo::tools_read

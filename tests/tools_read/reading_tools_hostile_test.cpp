@@ -5,9 +5,12 @@
 // A link flipped while the paging tools read must never lead out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 #include "core/base64.h"
 #include "mcp/jsonrpc.h"
@@ -280,6 +283,79 @@ TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashAndItsTwinEachKeepTheirLev
     (void)answer_text("write_file", {{"path", path}, {"content", "UEBERSCHRIEBEN"}});
     EXPECT_EQ(testing::file_text(path) == "UEBERSCHRIEBEN", f.written);
   }
+}
+
+// A share whose own name holds a "\\" holds what lies in it on disk and nothing of the
+// folder its normal form names: "T/p\\q" shared keeps the unshared "T/p/q" out.
+TEST_F(ReadingToolsHostileTest, AShareWhoseNameHoldsABackslashKeepsItsTwinOut) {
+  const std::string T = make_temp_dir("twins");
+  fs::create_directories(T + "/p\\q");
+  fs::create_directories(T + "/p/q");
+  std::ofstream(T + "/p\\q/r.txt") << "GETEILT";
+  std::ofstream(T + "/p/q/r.txt") << "VERTRAULICH-ZWILLING";
+  state({{"items", {{{"type", "folder"}, {"name", "pq"}, {"path", T + "/p\\q"}, {"kiActive", true}}}},
+         {"permissions", {{T + "/p\\q", "green"}}}});
+  const std::string own = answer_text("read_file", {{"path", T + "/p\\q/r.txt"}});
+  EXPECT_NE(own.find("GETEILT"), std::string::npos) << own;
+  for (const char* tool : {"read_file", "read_file_lines", "get_file_info", "copy_file"}) {
+    SCOPED_TRACE(tool);
+    const std::string answer = answer_text(tool, {{"path", T + "/p/q/r.txt"}});
+    EXPECT_EQ(answer.find("VERTRAULICH"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.starts_with("⚠")) << answer;
+  }
+  EXPECT_FALSE(fs::exists(T + "/p/q/r_Kopie.txt"));
+}
+
+// A folder "p\\q" beside a real "p/q": what an AI makes, moves, lists and searches
+// in the one lands there and leaves the other and its levels alone.
+TEST_F(ReadingToolsHostileTest, ChangesAndListingsInABackslashNameStayOutOfItsTwin) {
+  const std::string S = share_;
+  file("p\\q/innen.txt", "MARKE gemeinsam");
+  file("p/q/zwilling.txt", "MARKE gemeinsam");
+  file("p/q/geheim.txt", "VERTRAULICH");
+  file("t\\u/teal.txt", "vorher");
+  state(items_state({{"permissions", {{S, "green"}, {S + "/p/q/geheim.txt", "red"}, {S + "/t\\u", "teal"}}}}));
+
+  // Listing and search by folder: each spelling names its own folder.
+  for (const auto& [folder, own, other] : {std::tuple{S + "/p\\q", "innen.txt", "zwilling.txt"},
+                                            std::tuple{S + "/p/q", "zwilling.txt", "innen.txt"}}) {
+    SCOPED_TRACE(folder);
+    for (const auto& answer : {answer_text("list_files", {{"folder", folder}}),
+                               answer_text("search_in_files", {{"query", "MARKE"}, {"folder", folder}})}) {
+      EXPECT_NE(answer.find(own), std::string::npos) << answer;
+      EXPECT_EQ(answer.find(other), std::string::npos) << answer;
+    }
+  }
+
+  // Made in "p\\q": a folder, a saved file, a copy.
+  (void)answer_text("create_directory", {{"path", S + "/p\\q/neu"}});
+  (void)answer_text("save_file", {{"path", S + "/p\\q/neu/gespeichert.txt"}, {"content", "neu"}});
+  (void)answer_text("copy_file", {{"path", S + "/p\\q/innen.txt"}});
+  EXPECT_TRUE(fs::is_regular_file(S + "/p\\q/neu/gespeichert.txt"));
+  EXPECT_TRUE(fs::is_regular_file(S + "/p\\q/innen_Kopie.txt"));
+  EXPECT_FALSE(fs::exists(S + "/p/q/neu"));
+  EXPECT_FALSE(fs::exists(S + "/p/q/innen_Kopie.txt"));
+
+  // A teal write keeps its backup beside "t\\u", and that folder is the one registered.
+  (void)answer_text("write_file", {{"path", S + "/t\\u/teal.txt"}, {"content", "nachher"}});
+  EXPECT_EQ(testing::file_text(S + "/t\\u/teal.txt"), "nachher");
+  EXPECT_TRUE(fs::is_directory(S + "/t\\u_Backup"));
+  EXPECT_FALSE(fs::exists(S + "/t"));
+  core::invalidate_state_cache();
+  const auto snapshot = core::cached_state_snapshot();
+  std::vector<std::string> shares;
+  for (const core::SharedItem& item : snapshot->items) shares.push_back(item.path);
+  EXPECT_NE(std::find(shares.begin(), shares.end(), S + "/t\\u_Backup"), shares.end());
+
+  // Moving "p\\q" away takes its own keys along and leaves the red one of "p/q" in place.
+  (void)answer_text("move_file", {{"path", S + "/p\\q/innen.txt"}, {"destination", S + "/p\\q/umbenannt.txt"}});
+  EXPECT_TRUE(fs::is_regular_file(S + "/p\\q/umbenannt.txt"));
+  (void)answer_text("move_file", {{"path", S + "/p\\q"}, {"destination", S + "/x"}});
+  ASSERT_TRUE(fs::is_regular_file(S + "/x/umbenannt.txt"));
+  EXPECT_TRUE(fs::is_regular_file(S + "/p/q/zwilling.txt"));
+  EXPECT_EQ(stored_level(S + "/p/q/geheim.txt"), "red");
+  const std::string secret = answer_text("read_file", {{"path", S + "/p/q/geheim.txt"}});
+  EXPECT_EQ(secret.find("VERTRAULICH"), std::string::npos) << secret;
 }
 
 // A link flipped between a shared and an outside file as fast as the system allows

@@ -29,9 +29,10 @@ core::Json mark_json(const CopyMark& mark) {
   return {{"device", mark.identity.device}, {"inode", mark.identity.inode}, {"sha256", mark.sha256}};
 }
 
-// Paths in the state compared as one folder: normal form, lower case, no trailing "/".
+// Paths in the state compared as one folder: normal form (a local path's "\" a character
+// of a name, as on disk), lower case, no trailing "/".
 std::string comparable(std::string_view path) {
-  std::string form = core::to_lower(core::normalize_path(path));
+  std::string form = core::to_lower(core::normalize_path_here(path));
   while (form.size() > 1 && form.back() == '/') form.pop_back();
   return form;
 }
@@ -111,7 +112,7 @@ struct Registration {
   int projects = 0;
 };
 Registration register_root(core::Json& state, const std::string& root, const std::string& teal_folder) {
-  const std::string root_text = core::normalize_path(root);
+  const std::string root_text = core::normalize_path_here(root);
   const std::string root_key = comparable(root_text);
   const std::string folder_key = comparable(teal_folder);
   const std::string leaf = leaf_of(root_text);
@@ -195,7 +196,7 @@ Result<void> record_copy(const CopyRecord& record) {
     }
     if (registered->changed) {
       platform::write_log_line(
-          fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", core::normalize_path(*record.backup_root)));
+          fmt::format("[TARVO BACKUP] Backup folder registered: {}\n", core::normalize_path_here(*record.backup_root)));
     } else {
       platform::write_log_line("[TARVO BACKUP] Backup folder already fully registered, no update needed\n");
     }

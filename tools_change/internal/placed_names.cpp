@@ -15,7 +15,7 @@ constexpr std::string_view kNoParent = "Konnte Elternverzeichnis nicht ermitteln
 }  // namespace
 
 std::string trimmed_normal(std::string_view path) {
-  std::string normal = core::folded_path(path);
+  std::string normal = core::folded_path_here(path);
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
 }

@@ -19,7 +19,9 @@
 namespace tarvo::tools_change::internal {
 
 // The normal form of `path` without trailing "/" (the root stays "/"), its names spelled
-// as given (core::folded_path): what is opened must keep the names as they stand on disk.
+// as given and, in a local path, a "\" kept as a character of a name (core::
+// folded_path_here): what is opened must keep the names as they stand on disk, so
+// "S/p\q/r.txt" is "r.txt" in the folder "p\q", never in "S/p/q".
 std::string trimmed_normal(std::string_view path);
 
 struct PlacedName {
