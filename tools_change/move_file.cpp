@@ -45,11 +45,6 @@ mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
   return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level), judged.level);
 }
 
-bool lies_at_or_below(std::string_view path, std::string_view folder) {
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() &&
-                            (folder == "/" || path[folder.size()] == '/'));
-}
-
 // Why a folder is not copied, and whether that refuses the move or makes it fail.
 struct Uncopyable {
   std::string text;
@@ -172,7 +167,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string exists = fmt::format("Zielpfad existiert bereits: {}", to);
   if (to_normal == from_normal) return mcp::failure_result(exists);
   const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
-  if (lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);
+  if (core::lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);
   const std::optional<std::string_view> to_folder_path = core::parent_folder(to_normal);
   const std::string to_name(core::last_name(to_normal));
   if (!to_folder_path || to_name.empty()) return failed("Konnte Elternverzeichnis nicht ermitteln");
@@ -189,7 +184,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string to_real = core::join_below(plan.real_path, to_name);
   if (internal::Judgement judged = internal::judge_target(to, to_real, snapshot); judged.verdict != internal::Verdict::kAllowed)
     return refuse_target(judged);
-  if (lies_at_or_below(to_real, source.place.real_path)) return mcp::failure_result(into_itself);
+  if (core::lies_at_or_below(to_real, source.place.real_path)) return mcp::failure_result(into_itself);
   if (plan.missing.empty() && platform::entry_exists_in(plan.base, to_name)) return mcp::failure_result(exists);
 
   // The levels, exclusions and backup records of the new place are written before the

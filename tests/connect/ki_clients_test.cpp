@@ -401,7 +401,9 @@ TEST_F(ClientFilesTest, OversizedClientFilesAreNeverRead) {
         EXPECT_EQ((*answer)[4]["config_exists"], true);
         EXPECT_EQ((*answer)[4]["zub_configured"], false);
       }
-      if (std::string(row.command) == "detect_preexisting_access") EXPECT_EQ(*answer, Json::array());
+      if (std::string(row.command) == "detect_preexisting_access") {
+        EXPECT_EQ(*answer, Json::array());
+      }
       EXPECT_EQ(fs::file_size(row.path), size);
       EXPECT_EQ(fs::last_write_time(row.path), written);
       EXPECT_FALSE(fs::exists(row.path + ".tarvo-backup"));

@@ -63,6 +63,19 @@ class FileCommandsTest : public testing::AppDataTest {
     return future.get();
   }
 
+  // The entry named `name` in read_directory's answer for `folder`; an empty object (and a
+  // failure) when the answer lists no such entry.
+  Json listed_entry(const std::string& folder, const std::string& name) {
+    const Json answer = call("read_directory", Json{{"path", folder}});
+    if (answer.contains("entries") && answer["entries"].is_array()) {
+      for (const Json& entry : answer["entries"]) {
+        if (entry["name"] == name) return entry;
+      }
+    }
+    ADD_FAILURE() << "no entry " << name << " in " << answer.dump();
+    return Json::object();
+  }
+
   std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
   void file(const std::string& relative, const std::string& bytes = "x") const {
     std::ofstream(path(relative), std::ios::binary) << bytes;
@@ -345,13 +358,9 @@ TEST_F(FileCommandsTest, ALevelStoredDecomposedIsShownBelowItsFolder) {
   };
   for (const Listing& l : listings) {
     SCOPED_TRACE(l.folder + " " + l.name);
-    const Json answer = call("read_directory", Json{{"path", l.folder}});
-    ASSERT_TRUE(answer["entries"].is_array()) << answer.dump();
-    const auto entry = std::find_if(answer["entries"].begin(), answer["entries"].end(),
-                                    [&](const Json& e) { return e["name"] == l.name; });
-    ASSERT_NE(entry, answer["entries"].end()) << answer.dump();
-    EXPECT_EQ((*entry)["level"], l.level);
-    EXPECT_FALSE(entry->contains("level_own"));
+    const Json entry = listed_entry(l.folder, l.name);
+    EXPECT_EQ(entry.value("level", ""), l.level);
+    EXPECT_FALSE(entry.contains("level_own"));
   }
   EXPECT_EQ(call("resolve_levels", Json{{"paths", {cafe, cafe + "/karte.txt", cafe + "/unter/rezept.txt"}}}),
             json_of(R"([{"level":"red","level_own":true},{"level":"red"},{"level":"red"}])"));
@@ -758,12 +767,7 @@ TEST_F(FileCommandsTest, ALevelStoredForANameHoldingABackslashIsShownBelowIt) {
   };
   for (const Listing& l : listings) {
     SCOPED_TRACE(l.folder + " " + l.name);
-    const Json answer = call("read_directory", Json{{"path", l.folder}});
-    ASSERT_TRUE(answer["entries"].is_array()) << answer.dump();
-    const auto entry = std::find_if(answer["entries"].begin(), answer["entries"].end(),
-                                    [&](const Json& e) { return e["name"] == l.name; });
-    ASSERT_NE(entry, answer["entries"].end()) << answer.dump();
-    EXPECT_EQ((*entry)["level"], l.level);
+    EXPECT_EQ(listed_entry(l.folder, l.name).value("level", ""), l.level);
   }
   EXPECT_EQ(call("resolve_levels", Json{{"paths", {path("p\\q/r.txt"), path("p/q/r.txt"), path("y\\z/alt.txt")}}}),
             json_of(R"([{"level":"red"},{"level":"teal"},{"level":"yellow"}])"));
