@@ -555,13 +555,15 @@ class DesktopApp : public ::testing::Test {
     std::unique_ptr<Looks> looks;
     std::pair<int, int> pem_square;
   };
-  // Shares the folder `shared` (made when missing) at orange of its own, as a returning user
-  // who accepted the terms, and starts the window: `app` is then the start, `looks` its
-  // window's looks. The folder's square has exactly that colour, to be found and clicked.
+  // Shares `shared` (a file, or a folder made when missing) at orange of its own, as a
+  // returning user who accepted the terms, and starts the window: `app` is then the start,
+  // `looks` its window's looks. The share's square has exactly that colour, to be found and
+  // clicked.
   void start_with_orange_share(const fs::path& shared, Launch*& app, std::unique_ptr<Looks>& looks) {
-    fs::create_directories(shared);
+    if (!fs::exists(shared)) fs::create_directories(shared);
+    const char* type = fs::is_directory(shared) ? "folder" : "file";
     Json state = {
-        {"items", Json::array({{{"type", "folder"}, {"name", "Ablage"}, {"path", shared.string()}, {"kiActive", true}}})},
+        {"items", Json::array({{{"type", type}, {"name", shared.filename().string()}, {"path", shared.string()}, {"kiActive", true}}})},
         {"permissions", {{shared.string(), "orange"}}},
         {"firstStart", false},
         {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
@@ -1097,20 +1099,13 @@ TEST_F(DesktopApp, QuittingWithASaveOwedAsksFirstAndRecordsTheLoss) {
   fs::create_directories(shares);
   fs::path secret = shares / "geheim.txt";
   std::ofstream(secret) << "PIN 1234";
-  Json state = {
-      {"items", Json::array({{{"type", "file"}, {"name", "geheim.txt"}, {"path", secret.string()}, {"kiActive", true}}})},
-      // Orange of its own: its square has exactly that colour, to be found and clicked.
-      {"permissions", {{secret.string(), "orange"}}},
-      {"firstStart", false},
-      {"profile", {{"_termsVersion", "2.9"}, {"_termsAcceptedAt", "2026-12-01T09:00:00.000Z"}}},
-  };
-  write_state(tarvo::core::to_compact_json(state));
-  Launch& app = start({});
-  ASSERT_TRUE(poll_until([&] { return app.exited() || shown_window_of(app.pid) != 0; })) << app.err();
-  ASSERT_FALSE(app.exited()) << app.err();
+  Launch* started = nullptr;
+  std::unique_ptr<Looks> looks;
+  ASSERT_NO_FATAL_FAILURE(start_with_orange_share(secret, started, looks));
+  Launch& app = *started;
+  Looks& look = *looks;
   std::string owner = wait_for_tray(app);
   ASSERT_FALSE(owner.empty()) << app.err();
-  Looks look(shown_window_of(app.pid));
   std::optional<std::pair<int, int>> square;
   ASSERT_TRUE(look.until([&] { return (square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
       << app.err();
@@ -1140,7 +1135,9 @@ TEST_F(DesktopApp, QuittingWithASaveOwedAsksFirstAndRecordsTheLoss) {
     return app.exited() || (quit_button = solid_block_of_colour(look.shot, kRed, 100, 5)).has_value();
   });
   fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-quit-owed.png";
-  if (look.shot != nullptr) EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
+  if (look.shot != nullptr) {
+    EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
+  }
   ASSERT_FALSE(app.exited()) << "ended without asking\n" << app.err();
   ASSERT_TRUE(asked) << "no question; see " << artefact << "\n" << app.err();
 
