@@ -102,6 +102,14 @@ test('"Beenden" with a save owed tries it once more, then lets the user wait or 
     for (const round of ['wait', 'quit']) {
       const before = await saves(page);
       await recordBanners(page);
+      // In the first round a confirmation is open beneath: the question alone answers keys.
+      if (round === 'wait') {
+        await page.evaluate(() => {
+          window.__confirmed = 'open';
+          tarvoConfirm({ message: 'Löschen?', danger: true }).then((yes) => { window.__confirmed = yes; });
+        });
+        await page.waitForSelector('.tkm-backdrop');
+      }
       assert.equal(await tray(shim, 'quit'), 'ask', round);
       await page.waitForSelector('.tq-card .tq-quit:not([hidden])');
       // It said it was working while the save, sent once more, was on its way.
@@ -115,9 +123,13 @@ test('"Beenden" with a save owed tries it once more, then lets the user wait or 
           await animationsDone(page);
           await page.screenshot({ path: join(shotDir, `quit-owed-${theme}.png`) });
         }
-        await page.click('.tq-wait');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !document.querySelector('.tq-card') || window.__confirmed !== 'open');
+        assert.equal(await page.evaluate(() => window.__confirmed), 'open', 'Enter waited, the confirmation is untouched');
         await page.waitForFunction(() => !document.querySelector('.tq-card'));
         await bridgeIdle(page);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.__confirmed === false);
         assert.equal(shim.child.exitCode, null, 'waiting keeps the app');
         assert.ok(await page.$('#save-notice'), 'the notice stays');
       } else {

@@ -6,11 +6,18 @@
 (function () {
 'use strict';
 
-// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoNotice, tarvoConfirm.
+// Published on window: __tarvoConfirmRich, tarvoPrompt, tarvoNotice, tarvoConfirm,
+// tarvoShowDialog, tarvoDialogElement, tarvoDialogBanner, tarvoDialogButton.
+// The last four build a dialog of another section's own, which then takes its place among
+// the open dialogs: only the top one answers keys.
 // Variables (assigned below; other files may set them too): tarvoConfirm.
 window.__tarvoConfirmRich = __tarvoConfirmRich;
 window.tarvoPrompt = tarvoPrompt;
 window.tarvoNotice = tarvoNotice;
+window.tarvoShowDialog = tarvoShowDialog;
+window.tarvoDialogElement = tarvoDialogElement;
+window.tarvoDialogBanner = tarvoDialogBanner;
+window.tarvoDialogButton = tarvoDialogButton;
 
 // The further languages; German and English are in ui/texts/<lang>.json.
 tarvoAddTexts({

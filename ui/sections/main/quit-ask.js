@@ -23,68 +23,38 @@ function tarvoAnswerQuit(quit, unsaved) {
   });
 }
 
-function tarvoQuitElement(tag, className, text) {
-  var element = document.createElement(tag);
-  element.className = className;
-  if (text != null) element.textContent = text;
-  return element;
-}
-
 // The dialog, first saying that the save is tried once more; show(owed) turns it into the
-// question. Enter and Escape keep waiting, as does the first button, which has the focus:
-// losing a change takes the one button that says so.
+// question. It is one of the page's dialogs (dialogs.js): above any other that is open, it
+// alone answers keys. Enter and Escape keep waiting, as does the first button: losing a
+// change takes the one button that says so.
 function tarvoOpenQuitQuestion(onWait, onQuit) {
-  var backdrop = tarvoQuitElement('div', 'tkm-backdrop tq-backdrop');
-  backdrop.setAttribute('role', 'alertdialog');
-  backdrop.setAttribute('aria-modal', 'true');
-  var card = tarvoQuitElement('div', 'tkm-card tq-card');
-  card.appendChild(tarvoQuitElement('div', 'tkm-title', 'Tarvo'));
-  var banner = tarvoQuitElement('div', 'tkm-banner tkm-info tq-banner');
-  var bannerText = tarvoQuitElement('span', 'tq-banner-text', t('quit_trying'));
-  banner.appendChild(tarvoQuitElement('span', 'tq-busy'));
-  banner.appendChild(bannerText);
-  card.appendChild(banner);
-  var body = tarvoQuitElement('div', 'tkm-body tq-body');
+  var banner = tarvoQuitBanner('info', t('quit_trying'));
+  // The save is on its way: a spinner where the banner's icon stands.
+  banner.replaceChild(tarvoDialogElement('span', 'spinner tq-busy'), banner.firstChild);
+  var body = tarvoDialogElement('div', 'tkm-body tq-body');
   body.hidden = true;
-  var message = tarvoQuitElement('div', 'tkm-msg tq-msg');
-  var reason = tarvoQuitElement('div', 'tkm-detail tq-reason');
+  var message = tarvoDialogElement('div', 'tkm-msg tq-msg');
+  var reason = tarvoDialogElement('div', 'tkm-detail tq-reason');
   body.appendChild(message);
   body.appendChild(reason);
-  card.appendChild(body);
-  var actions = tarvoQuitElement('div', 'tkm-actions');
-  var wait = tarvoQuitElement('button', 'tkm-btn tkm-ok tq-wait', t('quit_wait'));
-  var quit = tarvoQuitElement('button', 'tkm-btn tkm-danger tq-quit', t('quit_anyway'));
-  wait.type = quit.type = 'button';
+  var wait = tarvoDialogButton('tkm-ok tq-wait', t('quit_wait'));
+  var quit = tarvoDialogButton('tkm-danger tq-quit', t('quit_anyway'));
   quit.hidden = true;
-  actions.appendChild(wait);
-  actions.appendChild(quit);
-  card.appendChild(actions);
-  backdrop.appendChild(card);
-  backdrop.setAttribute('aria-labelledby', 'tq-banner-text');
-  bannerText.id = 'tq-banner-text';
-
-  var onKey = function (event) {
-    if (event.key !== 'Escape' && event.key !== 'Enter') return;
-    if (event.key === 'Enter' && document.activeElement === quit) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    onWait();
-  };
-  document.addEventListener('keydown', onKey, true);
   wait.addEventListener('click', function () { onWait(); });
   quit.addEventListener('click', function () { onQuit(); });
-  document.body.appendChild(backdrop);
+  var dialog = tarvoShowDialog([banner, body], [wait, quit], onWait, onWait);
+  var backdrop = dialog.backdrop;
+  backdrop.classList.add('tq-backdrop');
+  backdrop.querySelector('.tkm-card').classList.add('tq-card');
+  backdrop.setAttribute('role', 'alertdialog');
+  backdrop.setAttribute('aria-labelledby', 'tq-banner-text');
   wait.focus();
   return {
-    close: function () {
-      document.removeEventListener('keydown', onKey, true);
-      if (backdrop.parentNode) backdrop.parentNode.removeChild(backdrop);
-    },
+    close: dialog.close,
     show: function (owed) {
-      banner.className = 'tkm-banner tkm-warn tq-banner';
-      banner.replaceChild(tarvoQuitElement('span', 'tq-icon'), banner.firstChild);
-      banner.firstChild.innerHTML = tarvoIconWarn;
-      bannerText.textContent = owed.parts.length ? t('save_unsaved_title', tarvoPartList(owed.parts)) : t('save_unsaved_change');
+      var warning = tarvoQuitBanner('warn', tarvoSaveTitle(owed));
+      banner.parentNode.replaceChild(warning, banner);
+      banner = warning;
       message.textContent = t('quit_unsaved_text');
       reason.textContent = tarvoSaveReason(owed.error);
       body.hidden = false;
@@ -92,6 +62,15 @@ function tarvoOpenQuitQuestion(onWait, onQuit) {
       wait.focus();
     },
   };
+}
+
+// A dialog banner whose text the dialog is labelled by.
+function tarvoQuitBanner(kind, text) {
+  var banner = tarvoDialogBanner(kind, text);
+  banner.classList.add('tq-banner');
+  banner.lastChild.className = 'tq-banner-text';
+  banner.lastChild.id = 'tq-banner-text';
+  return banner;
 }
 
 // The program's question: with nothing owed the app ends at once; else the save is tried
@@ -132,11 +111,8 @@ document.addEventListener('DOMContentLoaded', function () {
   var style = document.createElement('style');
   style.textContent = [
     '.tq-card { width: 460px; }',
-    '.tq-busy { flex: none; width: 12px; height: 12px; margin-top: 3px; border-radius: 50%;',
-    '  border: 2px solid currentColor; border-right-color: transparent; animation: tqSpin .8s linear infinite; }',
-    '@keyframes tqSpin { to { transform: rotate(360deg) } }',
+    '.tq-busy { flex: none; width: 12px; height: 12px; margin-top: 1px; }',
     '@media (prefers-reduced-motion: reduce) { .tq-busy { animation: none; } }',
-    '.tq-icon { flex: none; }',
     '.tq-banner-text { font-weight: 600; }',
     '.tq-reason { word-break: normal; unicode-bidi: plaintext; }',
   ].join('\n');

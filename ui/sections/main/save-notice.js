@@ -7,9 +7,9 @@
 (function () {
 'use strict';
 
-// Published on window: tarvoSaveNotice, tarvoPartList, tarvoSaveReason.
+// Published on window: tarvoSaveNotice, tarvoSaveTitle, tarvoSaveReason.
 window.tarvoSaveNotice = tarvoSaveNotice;
-window.tarvoPartList = tarvoPartList;
+window.tarvoSaveTitle = tarvoSaveTitle;
 window.tarvoSaveReason = tarvoSaveReason;
 
 // The owed save the bar shows ({ error, parts }), or null, and the markup last written.
@@ -33,6 +33,11 @@ function tarvoPartList(parts) {
   } catch (e) {
     return names.join(', ');
   }
+}
+
+// What an owed save ({ error, parts }) leaves unwritten, as a heading.
+function tarvoSaveTitle(owed) {
+  return owed.parts.length ? t('save_unsaved_title', tarvoPartList(owed.parts)) : t('save_unsaved_change');
 }
 
 // Why a save failed, for people: its cause ({ text, kind }) in the page's language where
@@ -64,7 +69,7 @@ function tarvoDrawSaveNotice() {
     tarvoNoticeDrawn = '';
     return;
   }
-  var title = owed.parts.length ? t('save_unsaved_title', tarvoPartList(owed.parts)) : t('save_unsaved_change');
+  var title = tarvoSaveTitle(owed);
   var html = '<span class="sn-icon">' + tarvoIconWarn + '</span><div class="sn-text"><strong class="sn-title">' +
     htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(t('save_unsaved_hint')) + '</span>' +
     '<div class="sn-reason">' + htmlText(tarvoSaveReason(owed.error)) + '</div></div>';
