@@ -519,9 +519,12 @@ StoredLevel internal::resolve_at_real_location(std::string_view written, const P
     level = stricter_level(level, resolve_with_forms(spelled, path_forms(spelled), snapshot, places));
     if (level == Level::kRed) return level;
   }
-  if (lies_in_an_item_lexically(forms.normal, items) && !roots->contains_any(real_path)) {
-    return Level::kRed;
-  }
+  // Items are held as the disk names them: a written path whose "\" the normal form joins
+  // is looked for in them as named too.
+  const bool written_in_an_item =
+      lies_in_an_item_lexically(forms.normal, items) ||
+      (reads_otherwise_as_named(written) && lies_in_an_item_lexically(normalize_path_as_named(written), items));
+  if (written_in_an_item && !roots->contains_any(real_path)) return Level::kRed;
   return level;
 }
 

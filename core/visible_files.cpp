@@ -92,7 +92,7 @@ class Walker {
   void walk_from(const std::string& folder) {
     Result<platform::HeldFolder> held = platform::hold_folder(folder);
     if (!held || !roots_.contains(held->real_path())) return;
-    if (held->real_path() != normalize_path(folder) && hidden_where_it_lies(held->real_path())) return;
+    if (held->real_path() != normalize_path_here(folder) && hidden_where_it_lies(held->real_path())) return;
     walk(folder, *held);
   }
 

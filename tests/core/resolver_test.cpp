@@ -396,6 +396,12 @@ TEST_F(ResolverTest, ABackslashIsPartOfANameOnDisk) {
   EXPECT_EQ(resolve_target_permission(S + "/neu.txt", snapshot), "green");
   // The window draws what an AI gets.
   EXPECT_EQ(resolve_level_verdict(S + "/y\\z/alt.txt", snapshot), (LevelVerdict{Level::kYellow}));
+
+  // A link in the share "t\\u" that leads out of every share is red there, as anywhere.
+  const std::string outside = tree();
+  make_file(outside + "/frei.txt");
+  make_link(outside + "/frei.txt", T + "/aus");
+  EXPECT_EQ(resolve_permission(T + "/aus", with({{T, "green"}}, items)), "red");
 }
 
 TEST_F(ResolverTest, ActiveItemsNeedAComponentBoundary) {
