@@ -12,14 +12,10 @@
 #include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/unicode.h"
-#include "platform/plain_text.h"
 #include "platform/real_path.h"
 
 namespace tarvo::core {
 namespace {
-
-// NFC: the form the judge looks keys up in.
-std::string nfc(std::string text) { return platform::is_ascii(text) ? text : to_nfc(text); }
 
 // "/" for every "\": the text the separators are read in, its Unicode form kept.
 std::string slashed(std::string_view path) {
@@ -74,14 +70,17 @@ class Shares {
  public:
   explicit Shares(const std::vector<SharedItem>& items) : items_(items) {}
 
-  // `real` spelled through the share that holds it when that share is reached through a
-  // link and no share holds it as spelled; `real` itself otherwise.
-  std::string key_for(std::string real) {
+  // The key of `real` (a real location as the disk spells it): spelled through the share
+  // that holds it when that share is reached through a link and no share holds it as
+  // spelled, else `real` itself; in NFC. The shares' real locations are the disk's
+  // spelling too, so they are compared before the key is brought to NFC.
+  std::string key_for(const std::string& real) {
     if (!forms_) forms_.emplace(items_);
-    if (internal::lies_within_any(real, forms_->local_normals)) return real;
+    std::string key = to_nfc(real);
+    if (internal::lies_within_any(key, forms_->local_normals)) return key;
     if (!roots_) roots_.emplace(items_);
     std::vector<std::string> spelled = roots_->spellings_through_items(real);
-    return spelled.empty() ? real : std::move(spelled.front());
+    return spelled.empty() ? key : to_nfc(spelled.front());
   }
 
  private:
@@ -98,12 +97,12 @@ std::string key_form(std::string_view path, Shares& shares) {
   // does: "S/p\q/r.txt" lies in the folder "p\q", and its key must not name "S/p/q/r.txt",
   // another file with levels of its own.
   const std::string text = path.starts_with('/') ? std::string(path) : slashed(path);
-  if (!text.starts_with('/')) return nfc(folded_text(text));
+  if (!text.starts_with('/')) return to_nfc(folded_text(text));
   std::optional<std::string> real = real_place(text);
-  if (!real) return nfc(folded_text(text));
+  if (!real) return to_nfc(folded_text(text));
   // Levels of a share reached through a link are stored under the share's spelling; the
   // judge asks there as well as at the real location, and a grant must hold in both.
-  return shares.key_for(nfc(std::move(*real)));
+  return shares.key_for(*real);
 }
 
 }  // namespace

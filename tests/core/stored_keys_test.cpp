@@ -35,7 +35,10 @@ TEST_F(StoredKeysTest, EverySpellingOfAPlaceGivesTheKeyTheJudgeLooksUp) {
   make_dir(data + "/docs/b");
   const std::string home = tree();
   make_link(data + "/docs", home + "/Docs");
-  const std::vector<SharedItem> items = {{"S", s, true}, {"Docs", home + "/Docs", true}};
+  // One reached through a link to a folder whose name on disk is decomposed.
+  make_dir(data + "/O\u0308rdner/b");
+  make_link(data + "/O\u0308rdner", home + "/Ablage");
+  const std::vector<SharedItem> items = {{"S", s, true}, {"Docs", home + "/Docs", true}, {"Ablage", home + "/Ablage", true}};
 
   const struct {
     const char* name;
@@ -63,6 +66,7 @@ TEST_F(StoredKeysTest, EverySpellingOfAPlaceGivesTheKeyTheJudgeLooksUp) {
       {"a last .. is resolved whole", s + "/b/..", s},
       {"a share reached through a link keeps its spelling", home + "/Docs//b/x.txt", home + "/Docs/b/x.txt"},
       {"its real place is spelled through the share", data + "/docs/./b", home + "/Docs/b"},
+      {"also where the real place's name is decomposed", data + "/O\u0308rdner/b", home + "/Ablage/b"},
       {"a relative path is folded as text", "a//b/./c/../d/", "a/b/d"},
       {"a cloud path: its exact form", "dropbox:///Docs//a.txt/", "dropbox://Docs/a.txt"},
       {"empty", "", ""},
