@@ -92,12 +92,11 @@ Result<std::optional<FileStamp>> query_file_stamp_if_present(const std::string& 
 // Test seam: when set, every call above first asks the hook with the operation's name
 // ("read", "write", "replace", "rename", "remove", "append", "mkdir", "stat"; the streams
 // of platform/streams.h ask "stream_read" and "stream_write" with "/dev/fd/N";
-// read_opened_file and replace_opened_content of platform/safe_open.h ask "read" and
-// "write", read_opened_range and opened_metadata of platform/opened_reads.h "read" and
-// "stat", the writers of platform/opened_writes.h "replace", "write", "append" and
-// "truncate", with the opened file's real path; create_folder_in asks "mkdir" with the
-// new folder's real path) and the path; true makes the call fail with "simulated I/O
-// failure". Every whole-file replacement (the two above, the writers of opened_writes.h
+// read_opened_file of platform/safe_open.h asks "read", read_opened_range and
+// opened_metadata of platform/opened_reads.h "read" and "stat", the writers of
+// platform/opened_writes.h "replace", "write", "append" and "truncate", with the opened
+// file's real path; create_folder_in asks "mkdir" with the new folder's real path) and
+// the path; true makes the call fail with "simulated I/O failure". Every whole-file replacement (the two above, the writers of opened_writes.h
 // and replace_file_in of safe_write.h) then also asks, with the same path, before each
 // step of its scratch file: "scratch_create", "scratch_write", "scratch_mode" (only when a
 // regular file is replaced), "scratch_sync" and "scratch_rename". Pass nullptr to clear.

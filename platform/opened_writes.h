@@ -41,13 +41,14 @@ inline constexpr std::string_view kMovedWhileWriting =
 // "replace" with the real path (and then at each scratch step, files.h).
 Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
 
-// Creates the file `name` (one component, as create_file_in) in the opened folder with
-// `bytes` as its content, mode 0644 less the umask: written to a scratch file, flushed and
-// renamed to `name` only when no entry of that name exists (a link of that name is never
-// followed or replaced: name_taken_error, platform/system_error.h). With `owner_only` the
-// file is readable and writable by its owner alone (mode 0600) from the moment it exists,
-// for a copy of a file that may hold secrets. Errors as above and as create_file_in; the fault seam is asked as
-// "write" with the folder's real path joined with the name.
+// Creates the file `name` (one component: no "/", not "." or "..") in the opened folder
+// with `bytes` as its content, mode 0644 less the umask: written to a scratch file,
+// flushed and renamed to `name` only when no entry of that name exists (a link of that
+// name is never followed or replaced: name_taken_error, platform/system_error.h). With
+// `owner_only` the file is readable and writable by its owner alone (mode 0600) from the
+// moment it exists, for a copy of a file that may hold secrets. Errors as above, and
+// "Invalid argument" for a bad name or a folder that is not one; the fault seam is asked
+// as "write" with the folder's real path joined with the name.
 Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
                                        bool owner_only = false);
 

@@ -175,20 +175,6 @@ Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access) {
   return adopt(fd, &place.real_path_);
 }
 
-Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name) {
-  if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
-  if (folder.kind() != OpenedKind::kDirectory || name.empty() || name == "." || name == ".." ||
-      name.find('/') != std::string_view::npos) {
-    return system_error(EINVAL);
-  }
-  const std::string leaf(name);
-  // O_EXCL with O_CREAT never follows a link in the last component, dangling or not.
-  int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_NOCTTY | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
-                   0644);
-  if (fd < 0) return errno == EEXIST ? name_taken_error() : system_error(errno);
-  return adopt(fd);
-}
-
 namespace {
 
 bool is_single_name(const OpenedFile& folder, std::string_view name) {
@@ -250,13 +236,6 @@ Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view n
   int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
   if (fd < 0) return system_error(errno);
   return adopt(fd);
-}
-
-Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes) {
-  if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
-  if (internal::io_fault("write", file.real_path())) return Error(std::string(internal::kSimulatedFailure));
-  if (::ftruncate(file.descriptor(), 0) != 0) return system_error(errno);
-  return internal::write_all_at(file.descriptor(), bytes, 0);
 }
 
 namespace {

@@ -113,14 +113,6 @@ Result<OpenedFile> open_located(const LocatedFile& place, OpenFor access);
 // file or directory", …); "Invalid argument" for a name that is not one component.
 Result<OpenedFile> open_listed_file(const HeldFolder& folder, const DirEntry& entry);
 
-// Creates a new regular file named `name` (one component, no "/", not "." or "..") in
-// the opened folder, for reading and writing, mode 0644. An existing entry of that name,
-// a link included, is never followed or replaced: name_taken_error (platform/
-// system_error.h), since another writer may have just made it. The caller judges the
-// folder's real path before creating. Errors as open_file, and "Invalid argument" for a
-// bad name or a folder that is not one.
-Result<OpenedFile> create_file_in(const OpenedFile& folder, std::string_view name);
-
 // Opens the entry `name` (one component, no "/", not "." or "..") of the opened folder,
 // following a link there, as open_file does for a path: the result's real path says where
 // it really lies. Errors as open_file, and "Invalid argument" for a bad name or a folder
@@ -129,14 +121,9 @@ Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, Open
 
 // Creates a new folder named `name` (one component) in the opened folder, mode 0755 less
 // the umask, and opens it without following a link: an existing entry of that name, a
-// link included, fails with "File exists" and is never entered. Errors as create_file_in.
+// link included, fails with "File exists" and is never entered. Errors as open_file, and
+// "Invalid argument" for a bad name or a folder that is not one.
 Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name);
-
-// Replaces the whole content of a regular file opened for writing, through its
-// descriptor: cuts it to nothing, then writes the bytes from the start. Errors: "Not a
-// regular file"; the system's text (e.g. "Bad file descriptor" for one opened only for
-// reading, "No space left on device").
-Result<void> replace_opened_content(const OpenedFile& file, std::string_view bytes);
 
 // The whole content of an opened regular file, read from its descriptor from the start.
 // Errors: "Not a regular file" for anything else; the system's text.

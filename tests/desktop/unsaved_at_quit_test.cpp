@@ -106,7 +106,9 @@ TEST_F(UnsavedAtQuitTest, TheWindowsAnswerQuitsAndRecordsWhatItLoses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     report(c.owed);
-    if (c.owed) ASSERT_TRUE(ask_window_before_quit());
+    if (c.owed) {
+      ASSERT_TRUE(ask_window_before_quit());
+    }
     quits_ = 0;
     ::testing::internal::CaptureStderr();
     call("answer_quit", {{"quit", true}, {"unsaved", c.unsaved}});

@@ -27,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNameTaken =
-    "Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt hat); er "
-    "wird nicht ueberschrieben";
 
 class SafeOpenTest : public testing::AppDataTest {
  protected:
@@ -238,35 +235,6 @@ TEST_F(SafeOpenTest, LocatingOpensNothingAndTheLocatedFileIsTheOneOpened) {
   ASSERT_OK(gone);
   fs::remove(base_ + "/share/gone.txt");
   EXPECT_EQ(open_located(*gone, OpenFor::kReading).error(), "No such file or directory");
-}
-
-TEST_F(SafeOpenTest, CreatesOnlyNewFilesAndNeverThroughALink) {
-  auto folder = open_file(base_ + "/share/dirlink", OpenFor::kReading);
-  ASSERT_OK(folder);
-  auto created = create_file_in(*folder, "neu.txt");
-  ASSERT_OK(created);
-  EXPECT_EQ(created->real_path(), base_ + "/share/sub/neu.txt");
-  EXPECT_EQ(created->kind(), OpenedKind::kFile);
-
-  fs::create_symlink(base_ + "/outside/created.txt", base_ + "/share/sub/falle.txt");
-  const struct {
-    const char* name;
-    std::string leaf;
-    std::string error;
-  } refused[] = {
-      // Most often another writer has just made it: said in the program's own words.
-      {"existing file", "a.txt", kNameTaken},
-      {"dangling link", "falle.txt", kNameTaken},
-      {"name with a slash", "x/y.txt", "Invalid argument"},
-      {"parent", "..", "Invalid argument"},
-      {"empty", "", "Invalid argument"},
-  };
-  for (const auto& c : refused) EXPECT_EQ(create_file_in(*folder, c.leaf).error(), c.error) << c.name;
-  EXPECT_FALSE(fs::exists(base_ + "/outside/created.txt"));
-
-  auto file = open_file(base_ + "/share/sub/a.txt", OpenFor::kReading);
-  ASSERT_OK(file);
-  EXPECT_EQ(create_file_in(*file, "x.txt").error(), "Invalid argument");  // not a folder
 }
 
 // Between listing and opening, the entry "f.txt" (a regular file when listed) is replaced
