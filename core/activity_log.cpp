@@ -8,6 +8,7 @@
 #include "core/level.h"
 #include "core/path_forms.h"
 #include "core/path_text.h"
+#include "core/policy_checks.h"
 #include "core/rpc_failure.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
@@ -205,13 +206,34 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts) {
   return entry;
 }
 
-void log_tool_call(const LoggedCall& call) {
-  if (!should_log_tool_call(call.verb, call.settings, call.forced)) return;
-  Json entry = build_activity_entry(call, now_ts());
+namespace {
+
+// `entry` appended to the log in the app-data folder, rotated first; nothing without one.
+void append_to_app_log(Json entry) {
   auto folder = app_data_dir();
   if (!folder) return;
   rotate_activity_log_if_needed(*folder);
   append_activity_entry(*folder, std::move(entry));
+}
+
+}  // namespace
+
+void log_tool_call(const LoggedCall& call) {
+  if (!should_log_tool_call(call.verb, call.settings, call.forced)) return;
+  append_to_app_log(build_activity_entry(call, now_ts()));
+}
+
+void log_own_entry(Json entry) {
+  const Json* verb = json_member(entry, "art");
+  if (!should_log_tool_call(verb != nullptr && verb->is_string() ? verb->get<std::string>() : std::string(),
+                            read_activity_log_settings(), policy_forces_activity_log())) {
+    return;
+  }
+  entry["ts"] = now_ts();
+  for (auto& member : entry.items()) {
+    if (member.value().is_string()) member.value() = cap_log_text(member.value().get<std::string>());
+  }
+  append_to_app_log(std::move(entry));
 }
 
 void append_activity_entry(const std::string& folder, Json entry) {

@@ -105,6 +105,13 @@ Json build_activity_entry(const LoggedCall& call, const std::string& ts);
 // log has grown past the limit. No result; never fails towards the caller.
 void log_tool_call(const LoggedCall& call);
 
+// Logs an entry of the program's own, not an AI's call (`entry` without "ts" and "h":
+// "ts" is set to now, and every text passes through cap_log_text), when the log is kept
+// for its "art" as for a call (should_log_tool_call, by the user's settings and the team
+// policy in force). Rotates first, as log_tool_call does. No result; never fails towards
+// the caller.
+void log_own_entry(Json entry);
+
 // Appends `entry` with its chain hash to tarvo-activity-log.jsonl in `folder`, under the
 // log's lock, chained to the file's last line that parses as JSON (to "" when there is
 // none, or when that line holds no text "h"); a torn last line (no final "\n") is

@@ -37,6 +37,8 @@ namespace tarvo::desktop {
 //   get_activity_log {limit?}, clear_activity_log, get_activity_log_config,
 //   set_activity_log_config {keepdays?, logreads?, enabled?, loglang?} (the lower-case
 //   words the pages send), verify_activity_log   -> desktop_commands_activity_log.h
+//   report_unsaved {owed, parts, reason}, answer_quit {quit, unsaved} (inline)
+//                                                 -> null; unsaved_at_quit.h
 // Error texts: those of the bodies; the policy commands never fail as calls.
 std::span<const core::CommandRow> page_commands();
 

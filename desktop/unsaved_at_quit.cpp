@@ -2,17 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "core/activity_log.h"
-#include "core/app_paths.h"
-#include "core/policy_checks.h"
-#include "core/text_forms.h"
 #include "desktop/desktop_hooks.h"
-#include "platform/clock.h"
 #include "platform/log_line.h"
 
 namespace tarvo::desktop {
@@ -29,7 +24,8 @@ constexpr PartName kPartNames[] = {
 };
 
 // The window's report and whether it was asked and has not answered. One mutex: the
-// reports come on the command thread, the tray's "quit" on the GTK thread.
+// window's calls and the tray's "quit" may come on different threads (the test shim
+// serves each call on a thread of its own).
 std::mutex g_mutex;
 std::optional<UnsavedChange> g_unsaved;
 bool g_asked = false;
@@ -101,21 +97,14 @@ void record_unsaved_at_quit(const UnsavedChange& change) {
   // The log of what happened to the shared files, which the window shows: a change of the
   // AI's access that never reached the file belongs there beside the AI's calls. It is
   // kept as the user (or the team policy) keeps the log.
-  if (!core::read_activity_log_settings().enabled && !core::policy_forces_activity_log()) return;
-  auto folder = core::app_data_dir();
-  if (!folder) return;
-  core::Json entry = {{"ts", core::format_log_timestamp(std::chrono::sys_seconds(
-                                 std::chrono::seconds(platform::unix_seconds())))},
-                      {"ki", "Tarvo"},
-                      {"tool", "-"},
-                      {"art", "nicht-gespeichert"},
-                      {"path", ""},
-                      {"level", "-"},
-                      {"status", "fehler"},
-                      {"detail", core::cap_log_text(text)},
-                      {core::kEndMember, core::kEndFailed}};
-  core::rotate_activity_log_if_needed(*folder);
-  core::append_activity_entry(*folder, std::move(entry));
+  core::log_own_entry({{"ki", "Tarvo"},
+                       {"tool", "-"},
+                       {"art", "nicht-gespeichert"},
+                       {"path", ""},
+                       {"level", "-"},
+                       {"status", "fehler"},
+                       {"detail", text},
+                       {core::kEndMember, core::kEndFailed}});
 }
 
 }  // namespace tarvo::desktop
