@@ -14,6 +14,7 @@
 #include "core/internal/resolver_forms.h"
 #include "core/name_patterns.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/state_snapshot.h"
 #include "core/unicode.h"
 #include "platform/files.h"
@@ -262,7 +263,7 @@ bool is_own_place_form(std::string_view lower_normal) { return is_own_place_form
 bool is_own_place_form(std::string_view lower_normal, const OwnPlaces& places) {
   while (lower_normal.size() > 1 && lower_normal.back() == '/') lower_normal.remove_suffix(1);
   for (const std::string& folder : places.folders) {
-    if (lies_within(lower_normal, folder)) return true;
+    if (lies_at_or_below(lower_normal, folder)) return true;
   }
   for (const std::string& key : places.keys) {
     if (lower_normal.starts_with(key) && (lower_normal.size() == key.size() || lower_normal[key.size()] == '.'))
@@ -275,7 +276,7 @@ bool is_excluded_cloud_path(std::string_view path, const StateSnapshot& snapshot
   if (snapshot.excluded.empty()) return false;
   const std::string key = cloud_path_match_key(path);
   const std::vector<std::string>& entries = state_forms(snapshot).cloud_excluded;
-  return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return lies_within(key, entry); });
+  return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return lies_at_or_below(key, entry); });
 }
 
 bool is_excluded_form(std::string_view form, const StateSnapshot& snapshot) {
@@ -656,7 +657,7 @@ bool internal::in_active_cloud_item(std::string_view path, const std::vector<Sha
   }
   const std::string key = key_of(path);
   return std::any_of(switches.begin(), switches.end(),
-                     [&](const auto& item) { return item.second && internal::lies_within(key, item.first); });
+                     [&](const auto& item) { return item.second && lies_at_or_below(key, item.first); });
 }
 
 StoredLevel resolve_cloud_permission(std::string_view path, const StateSnapshot& snapshot) {

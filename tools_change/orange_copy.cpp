@@ -151,6 +151,13 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
   auto held = core::hold_state_writes(*state_path);
   if (!held) return CopyFailure{fmt::format("Kopie nicht erstellt: {}", held.error()), std::nullopt};
 
+  // The new copy's content, asked at the first copy this call makes and kept for a second
+  // try under the same name.
+  std::optional<Result<std::string_view>> asked;
+  const NewCopyContent content_once = [&]() -> Result<std::string_view> {
+    if (!asked) asked.emplace(content());
+    return *asked;
+  };
   // A copy that another writer is filling (outside the hold, through a scratch file
   // renamed over it) can be missed between its two names and stand at the name when this
   // call places its own; the name is then looked at again, a few times.
@@ -171,7 +178,7 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
       }
       return std::move(*copy);
     }
-    std::optional<Opening> made = make_copy(copy_path, std::get<FreeName>(found), content, *state_path);
+    std::optional<Opening> made = make_copy(copy_path, std::get<FreeName>(found), content_once, *state_path);
     if (!made) continue;
     if (created && std::holds_alternative<platform::OpenedFile>(*made)) *created = true;
     return std::move(*made);

@@ -80,8 +80,6 @@ PinnedItems* pin_of(const std::vector<SharedItem>& items) {
 
 }  // namespace
 
-bool lies_within(std::string_view path, std::string_view root) { return lies_at_or_below(path, root); }
-
 bool lies_within_any(std::string_view path, const TextSet& roots) {
   if (roots.empty()) return false;
   if (roots.contains(path)) return true;
@@ -96,18 +94,18 @@ bool lies_within_any(std::string_view path, const TextSet& roots) {
 
 ItemForms::ItemForms(const std::vector<SharedItem>& items) {
   for (const SharedItem& item : items) {
+    const bool cloud = is_cloud_path(item.path);
     std::string normal = normalize_path(item.path);
-    lowers.insert(to_lower(normal));
-    if (item.path.find('\\') != std::string::npos && !is_cloud_path(item.path)) {
-      std::string named = normalize_path_as_named(item.path);
-      lowers.insert(to_lower(named));
-      normals.insert(std::move(named));
-    }
-    // What an item holds is what lies below it on disk, where a "\" is part of a name:
-    // a share "T/p\\q" holds nothing of "T/p/q".
-    const std::string here = is_cloud_path(normal) ? normal : normalize_path_here(item.path);
-    if (!is_cloud_path(normal)) add_root(local_normals, here);
+    // What an item holds is what lies below it on disk, where a "\" is part of a name: a
+    // share "T/p\q" holds nothing of "T/p/q". Its own forms are known in both readings.
+    std::string here = cloud ? normal : normalize_path_here(item.path);
+    if (!cloud) add_root(local_normals, here);
     if (item.kiActive) add_root(active_normals, here);
+    lowers.insert(to_lower(normal));
+    if (here != normal) {
+      lowers.insert(to_lower(here));
+      normals.insert(std::move(here));
+    }
     normals.insert(std::move(normal));
   }
 }
@@ -168,7 +166,7 @@ std::vector<std::string> ItemRoots::spellings_through_items(std::string_view rea
   std::vector<std::string> out;
   for (size_t index : linked_) {
     const Root& root = roots_[index];
-    if (!lies_within(real_path, root.real)) continue;
+    if (!lies_at_or_below(real_path, root.real)) continue;
     std::string_view rest = real_path.substr(root.real.size());
     while (rest.starts_with('/')) rest.remove_prefix(1);
     std::string spelled = root.normal;

@@ -15,11 +15,6 @@
 
 namespace tarvo::core::internal {
 
-// True when `path` equals `root` or continues it with "/" (a root that ends in "/", such
-// as "/", admits everything below it). An empty root admits nothing. Case-sensitive. The
-// rule of lies_at_or_below (core/path_text.h), which the listings share.
-bool lies_within(std::string_view path, std::string_view root);
-
 // Texts looked up by a string_view without a copy.
 struct TextHash {
   using is_transparent = void;
@@ -27,8 +22,8 @@ struct TextHash {
 };
 using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-// True when `path` lies within some member of `roots` as lies_within tells: one lookup
-// per component of `path`, whatever the number of roots.
+// True when `path` lies within some member of `roots` as lies_at_or_below (core/
+// path_text.h) tells: one lookup per component of `path`, whatever the number of roots.
 bool lies_within_any(std::string_view path, const TextSet& roots);
 
 // The items' paths in the forms the lexical checks compare: each item's normal form and

@@ -13,6 +13,7 @@
 #include "core/cloud_paths.h"
 #include "core/internal/active_roots.h"
 #include "core/level_verdict.h"
+#include "core/path_text.h"
 #include "core/visible_files.h"
 #include "platform/user_seal.h"
 #include "tests/core/access_fixture.h"
@@ -551,9 +552,9 @@ TEST(ItemLookupTest, SetLookupAgreesWithComparingEveryRoot) {
     internal::TextSet with_root_folder{root, "/"};
     for (const std::string& path : paths) {
       SCOPED_TRACE(root + " | " + path);
-      EXPECT_EQ(internal::lies_within_any(path, one), internal::lies_within(path, root));
+      EXPECT_EQ(internal::lies_within_any(path, one), lies_at_or_below(path, root));
       EXPECT_EQ(internal::lies_within_any(path, with_root_folder),
-                internal::lies_within(path, root) || internal::lies_within(path, "/"));
+                lies_at_or_below(path, root) || lies_at_or_below(path, "/"));
     }
   }
   EXPECT_FALSE(internal::lies_within_any("/a", internal::TextSet{}));
