@@ -125,11 +125,13 @@ std::string percent_decode(std::string_view text) {
 
 std::string decode_path_argument(std::string_view text) { return to_nfc(percent_decode(text)); }
 
-std::string uri_to_path(std::string_view text) {
+std::string uri_to_path(std::string_view text) { return to_nfc(uri_to_path_as_written(text)); }
+
+std::string uri_to_path_as_written(std::string_view text) {
   // Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
   constexpr std::string_view kScheme = "file://";
   if (text.starts_with(kScheme)) text.remove_prefix(kScheme.size());
-  return to_nfc(percent_decode(text));
+  return percent_decode(text);
 }
 
 std::string recorded_form(std::string_view path) {

@@ -69,6 +69,10 @@ std::string decode_path_argument(std::string_view text);
 // prefix test is exact) and comes back as "FILE:///x"; a plain path is only decoded.
 std::string uri_to_path(std::string_view text);
 
+// uri_to_path without the last step: the decoded path in the Unicode form it was written
+// in, as a name on disk is looked up (core/path_on_disk.h).
+std::string uri_to_path_as_written(std::string_view text);
+
 // The form a backup copy and its original are recorded in: the normal form without empty
 // components, so that "S//a.txt" and "S/a.txt", which the system opens as one file, are
 // one original with one copy, and the copy is known as a copy by its plain spelling too.

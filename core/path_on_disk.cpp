@@ -51,11 +51,7 @@ PathOnDisk path_on_disk(std::string_view path) {
 }
 
 PathOnDisk decode_path_on_disk(std::string_view raw, bool uri) {
-  const bool address = uri && raw.starts_with("file://");
-  std::string_view text = raw;
-  // Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
-  if (address) text.remove_prefix(std::string_view("file://").size());
-  std::string decoded = percent_decode(text);
+  std::string decoded = uri ? uri_to_path_as_written(raw) : percent_decode(raw);
   // A cloud path keeps the form its levels are judged in; a relative one lies in no share
   // and is placed by the tool that takes it (save_file) or refused, so it is not looked up.
   if (is_cloud_path(decoded)) return {to_nfc(decoded), std::nullopt};
