@@ -40,8 +40,8 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
 // system's text.
 Result<unsigned> permission_bits_of(const OpenedFile& file);
 
-// Takes from the opened file or folder every permission bit that `allowed` lacks, and
-// gives it none. Error: the system's text ("Operation not permitted" for another user's).
+// Takes from the opened file or folder every permission bit that `allowed` lacks; adds
+// none. Error: the system's text ("Operation not permitted" for another user's).
 Result<void> narrow_permission_bits(const OpenedFile& file, unsigned allowed);
 
 // Replaces (or creates) the file `name` in the opened folder with `bytes`: a scratch file

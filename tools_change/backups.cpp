@@ -205,7 +205,7 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   }
   if (found || found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), now->backups);
   Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name, most_open);
-  if (!made && made.error_kind() == ErrorKind::kExists) return taken("er entstand eben erst, neben Tarvos Anlegen");
+  if (!made && made.error_kind() == ErrorKind::kExists) return taken("ein anderes Programm hat ihn eben erst angelegt");
   if (!made) return Error(fmt::format("Backup-Ordner erstellen: {}", made.error()));
   return BackupRoot{std::move(*made), true, std::move(*hold)};
 }

@@ -39,6 +39,14 @@ bool admitted(const std::string& written, const platform::OpenedFile& opened, co
          core::is_real_path_in_active_item(opened.real_path(), snapshot.items);
 }
 
+// The mode a copied folder is made with: the original's, so the copy is no more open than
+// it (the umask narrows it further, as for any folder made); the owner's own rights where
+// the original's cannot be read.
+unsigned folder_mode_of(const platform::OpenedFile& original) {
+  Result<unsigned> bits = platform::permission_bits_of(original);
+  return (bits ? *bits & 0777U : 0700U) | 0700U;
+}
+
 struct CopyRun {
   const core::StateSnapshot& snapshot;
   std::vector<std::string> open_folders;  // real paths from the source down, and the destination's
@@ -81,7 +89,7 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
       if (!run.checking) {
         // Every name below the new destination is made new: one that appears there
         // meanwhile is somebody's, and never copied into.
-        Result<platform::OpenedFile> folder = platform::create_folder_in(*into, entry.name);
+        Result<platform::OpenedFile> folder = platform::create_folder_in(*into, entry.name, folder_mode_of(*opened));
         if (!folder) return Error(fmt::format("mkdir {}: {}", shown(target), folder.error()));
         note_made(run, *into, entry.name, inner);
         made.emplace(std::move(*folder));
@@ -163,7 +171,7 @@ Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::
 
   // The destination is made new: a folder that appeared at its name meanwhile is
   // somebody's, and never merged into.
-  Result<platform::OpenedFile> into = platform::create_folder_in(into_folder, name);
+  Result<platform::OpenedFile> into = platform::create_folder_in(into_folder, name, folder_mode_of(from));
   if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()), into.error_kind());
   CopyRun run{snapshot, {into->real_path(), from.real_path()}, false, {}, false};
   std::optional<platform::EntryFingerprint> made_here;

@@ -859,6 +859,21 @@ TEST_F(Backups, AnUnrecordedBackupFolderIsTakenOverOnlyWhereItIsTheUsersAlone) {
     EXPECT_FALSE(state_json().contains("backups"));
   }
   platform::set_group_members_for_testing(nullptr);
+
+  // A recorded backup folder that another user's now stands in the place of Tarvo's: no
+  // copy goes into it.
+  if (me != 0) return;
+  fs::remove_all(share);
+  make_file(share + "/T/a.txt", "Original");
+  make_file(share + "/T/b.txt", "B");
+  write_state(state_with(share, {{share + "/T", "teal"}}));
+  ASSERT_OK(backup(share + "/T/a.txt"));
+  give(root, 65534, 65534);
+  auto swapped = backup(share + "/T/b.txt");
+  ASSERT_FALSE(swapped.ok());
+  EXPECT_EQ(swapped.error(), "Backup-Ordner erstellen: " + root +
+                                 ": der Ordner gehoert einem anderen Benutzer (uid 65534); Tarvo legt dort keine Kopie ab.");
+  EXPECT_FALSE(fs::exists(root + "/b_Backup.txt"));
 }
 
 // The backup folder and each of its levels are no more open than the folder of the share

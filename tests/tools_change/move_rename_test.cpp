@@ -534,6 +534,18 @@ TEST_F(MoveRenameTest, AcrossFileSystemsANameMadeAtTheDestinationMeanwhileIsKept
     for (const char* kept : {"e/x1.txt", "e/x2.txt", "e/unter/x1.txt"}) EXPECT_EQ(testing::file_text(at(kept)), "KOPIE");
     EXPECT_EQ(read_text(state_path()), before);
   }
+
+  // Once nothing is in the way the move goes through, and the folders copied are no more
+  // open than the originals.
+  fs::remove_all(at("Neu"));
+  fs::permissions(at("e/unter"), fs::perms(0700));
+  fs::permissions(at("e"), fs::perms(0750));
+  platform::set_disk_fault_for_testing(cross_device);
+  EXPECT_EQ(move(at("e"), at("Neu/e")), "Verschoben → " + at("Neu/e"));
+  platform::set_disk_fault_for_testing(nullptr);
+  EXPECT_EQ(testing::file_text(at("Neu/e/unter/x1.txt")), "KOPIE");
+  EXPECT_EQ(fs::status(at("Neu/e")).permissions() & fs::perms::all, fs::perms(0750));
+  EXPECT_EQ(fs::status(at("Neu/e/unter")).permissions() & fs::perms::all, fs::perms(0700));
 }
 
 // Where the rename below plants its link, and where the link leads.
