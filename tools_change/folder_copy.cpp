@@ -12,8 +12,8 @@
 
 #include "core/resolver.h"
 #include "platform/dir_walk.h"
-#include "platform/opened_writes.h"
 #include "platform/disk_changes.h"
+#include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "platform/utf8.h"
