@@ -239,6 +239,15 @@ void set_group_members_for_testing(GroupMembersHook hook) {
   g_members_hook = std::move(hook);
 }
 
+Result<std::optional<UntrustedStep>> who_else_writes(const OpenedFile& folder) {
+  using Verdict = std::optional<UntrustedStep>;
+  if (folder.kind() != OpenedKind::kDirectory) return system_error(EINVAL);
+  struct stat st {};
+  if (::fstat(folder.descriptor(), &st) != 0) return system_error(errno);
+  if (st.st_uid != ::geteuid()) return Verdict(step_of(UntrustedStep::Why::kFolderOwner, folder.real_path(), st));
+  return others_write(folder.descriptor(), folder.real_path(), st);
+}
+
 Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& folder) {
   using Verdict = std::optional<UntrustedStep>;
   std::deque<std::string> names;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/safe_open.h"
 
 namespace tarvo::platform {
 
@@ -79,6 +80,16 @@ struct UntrustedStep {
 // missing one cannot be made (no search right: "Permission denied"; a file in a folder's
 // place: "Not a directory"; more than 40 links: "Too many levels of symbolic links").
 Result<std::optional<UntrustedStep>> first_untrusted_step(const std::string& folder);
+
+// Judges one opened folder as a place that only this user's writes reach: nothing when it
+// belongs to this process's user and nobody else (root aside) can write in it, by its mode
+// bits and its access ACL as the folders on the way are judged, except that the sticky bit
+// excuses nothing (others may still add names there, and a name added is what a writer
+// into the folder meets). Else the first fact against it: kFolderOwner for a folder of any
+// other owner (root's too, unless this process is root's), kOpenToAll, kOpenToGroup,
+// kAclUser or kAclGroup. Errors: the system's text when the folder or its ACL cannot be
+// looked at; "Invalid argument" for what is no folder.
+Result<std::optional<UntrustedStep>> who_else_writes(const OpenedFile& folder);
 
 // Who belongs to a group: the user ids of its listed members and of the users whose
 // primary group it is, in any order; nothing for an unknown group. A listed name that

@@ -225,14 +225,14 @@ Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, Open
   return adopt(fd);
 }
 
-Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name) {
+Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name, unsigned mode) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
   if (!is_single_name(folder, name)) return system_error(EINVAL);
   const std::string leaf(name);
   if (internal::io_fault("mkdir", folder.real_path() + "/" + leaf)) return Error(std::string(internal::kSimulatedFailure));
   // mkdirat never follows a link in the last component; O_NOFOLLOW keeps a folder swapped
   // for a link between the two calls from being entered.
-  if (::mkdirat(folder.descriptor(), leaf.c_str(), 0755) != 0) return system_error(errno);
+  if (::mkdirat(folder.descriptor(), leaf.c_str(), static_cast<mode_t>(mode & 07777)) != 0) return system_error(errno);
   int fd = open_at(folder.descriptor(), leaf.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
   if (fd < 0) return system_error(errno);
   return adopt(fd);

@@ -119,11 +119,12 @@ Result<OpenedFile> open_listed_file(const HeldFolder& folder, const DirEntry& en
 // that is not one.
 Result<OpenedFile> open_in(const OpenedFile& folder, std::string_view name, OpenFor access);
 
-// Creates a new folder named `name` (one component) in the opened folder, mode 0755 less
-// the umask, and opens it without following a link: an existing entry of that name, a
-// link included, fails with "File exists" and is never entered. Errors as open_file, and
-// "Invalid argument" for a bad name or a folder that is not one.
-Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name);
+// Creates a new folder named `name` (one component) in the opened folder, mode `mode`
+// (0755 unless given) less the umask, and opens it without following a link: an existing
+// entry of that name, a link included, fails with "File exists" (kind kExists) and is
+// never entered. Errors as open_file, and "Invalid argument" for a bad name or a folder
+// that is not one.
+Result<OpenedFile> create_folder_in(const OpenedFile& folder, std::string_view name, unsigned mode = 0755);
 
 // The whole content of an opened regular file, read from its descriptor from the start.
 // Errors: "Not a regular file" for anything else; the system's text.

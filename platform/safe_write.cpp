@@ -57,16 +57,19 @@ Result<OpenedFile> open_entry_in(const OpenedFile& folder, std::string_view name
   return open_no_follow(folder.descriptor(), std::string(name), access == OpenFor::kReading ? O_RDONLY : O_RDWR);
 }
 
-Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names) {
+Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names,
+                                   std::span<const unsigned> modes) {
   if (folder.kind() != OpenedKind::kDirectory) return system_error(EINVAL);
   int own = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
   if (own < 0) return system_error(errno);
   Result<OpenedFile> current = internal::adopt_descriptor(own);
   if (!current) return current;
-  for (const std::string& name : names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     if (auto refusal = refuse_name(*current, name)) return *refusal;
     if (internal::io_fault("mkdir", child_path(*current, name))) return Error(std::string(internal::kSimulatedFailure));
-    if (::mkdirat(current->descriptor(), name.c_str(), 0755) != 0 && errno != EEXIST) return system_error(errno);
+    const mode_t mode = i < modes.size() ? static_cast<mode_t>(modes[i] & 07777) : 0755;
+    if (::mkdirat(current->descriptor(), name.c_str(), mode) != 0 && errno != EEXIST) return system_error(errno);
     // Without O_DIRECTORY, so that a link of that name (even one to a folder) is refused
     // as a link, and anything else that is no folder as such.
     Result<OpenedFile> next = open_no_follow(current->descriptor(), name, O_RDONLY);
@@ -75,6 +78,20 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
     current = std::move(next);
   }
   return current;
+}
+
+Result<unsigned> permission_bits_of(const OpenedFile& file) {
+  struct stat st {};
+  if (::fstat(file.descriptor(), &st) != 0) return system_error(errno);
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+Result<void> narrow_permission_bits(const OpenedFile& file, unsigned allowed) {
+  Result<unsigned> now = permission_bits_of(file);
+  if (!now) return now.failure();
+  if ((*now & ~allowed) == 0) return {};
+  if (::fchmod(file.descriptor(), static_cast<mode_t>(*now & allowed)) != 0) return system_error(errno);
+  return {};
 }
 
 Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
@@ -110,9 +127,10 @@ Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name
   return StagedFile(std::move(own), std::make_unique<internal::WrittenScratch>(std::move(written).value()));
 }
 
-Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder) {
+Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder,
+                                         const std::function<bool(std::string_view name)>& ours) {
   if (folder.kind() != OpenedKind::kDirectory) return system_error(EINVAL);
-  return internal::remove_scratch_leftovers(folder.descriptor());
+  return internal::remove_scratch_leftovers(folder.descriptor(), ours);
 }
 
 }  // namespace tarvo::platform

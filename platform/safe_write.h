@@ -7,6 +7,7 @@
 // can be staged, so its file is known before it replaces the old one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,12 +27,22 @@ namespace tarvo::platform {
 Result<OpenedFile> open_entry_in(const OpenedFile& folder, std::string_view name, OpenFor access);
 
 // Walks down from the opened folder through `names` (each one component as above),
-// creating each folder that is missing (mode 0755 less the umask), and opens the last
-// (`folder` itself again when `names` is empty). An existing link on the way is never
-// followed ("Too many levels of symbolic links"), an existing file is no folder ("Not a
-// directory"). The fault seam is asked as "mkdir" with the real path the folder would
-// have. Folders created before a failure stay.
-Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names);
+// creating each folder that is missing (mode 0755 less the umask, or `modes[i]` for
+// names[i] where `modes` has one, which the umask and a default ACL narrow further), and
+// opens the last (`folder` itself again when `names` is empty). An existing link on the
+// way is never followed ("Too many levels of symbolic links"), an existing file is no
+// folder ("Not a directory"). The fault seam is asked as "mkdir" with the real path the
+// folder would have. Folders created before a failure stay.
+Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names,
+                                   std::span<const unsigned> modes = {});
+
+// The permission bits (07777) of the opened file or folder as they are now. Error: the
+// system's text.
+Result<unsigned> permission_bits_of(const OpenedFile& file);
+
+// Takes from the opened file or folder every permission bit that `allowed` lacks; adds
+// none. Error: the system's text ("Operation not permitted" for another user's).
+Result<void> narrow_permission_bits(const OpenedFile& file, unsigned allowed);
 
 // Replaces (or creates) the file `name` in the opened folder with `bytes`: a scratch file
 // in the same folder is written, flushed to disk and renamed over the name, so readers
@@ -95,12 +106,15 @@ Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name
 // Empties the opened folder of what killed writes left in it, when that is all it holds:
 // the scratch files of every whole-file writer here (platform/internal/scratch_write.h)
 // whose writer no longer runs, owned by this user and never a link, and folders below
-// (never through a link) that hold nothing else. Answers true once the folder is empty
-// (an empty folder at once), false when it holds anything else, and then nothing is
-// removed: a file of any other name, a link, another user's file, a scratch file that a
-// running write still holds. Only entries inside the folder are removed, never the folder
-// itself. Errors: "Invalid argument" for a folder that is not one; the system's text when
-// a removal fails.
-Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder);
+// (never through a link) of this user whose names `ours` accepts and that hold nothing
+// else; a caller that makes no folders there passes nothing, and any folder is then
+// somebody else's. Answers true once the folder is empty (an empty folder at once), false
+// when it holds anything else, and then nothing is removed: a file of any other name, a
+// link, another user's file or folder, a folder of a name not its maker's, a scratch file
+// that a running write still holds. Only entries inside the folder are removed, never the
+// folder itself. Errors: "Invalid argument" for a folder that is not one; the system's
+// text when a removal fails.
+Result<bool> remove_scratch_leftovers_in(const OpenedFile& folder,
+                                         const std::function<bool(std::string_view name)>& ours = nullptr);
 
 }  // namespace tarvo::platform

@@ -22,6 +22,7 @@
 #include "core/stored_keys.h"
 #include "core/unicode.h"
 #include "platform/disk_changes.h"
+#include "platform/folder_way.h"
 #include "platform/files.h"
 #include "platform/log_line.h"
 #include "platform/opened_reads.h"
@@ -60,11 +61,59 @@ Result<core::StateWriteHold> hold_backup_records() {
   return core::hold_state_writes(*state_path);
 }
 
+// What keeps another user out of a backup folder: the words for one fact against it
+// (platform/folder_way.h), said of `subject` ("er" for the folder itself, or a folder on
+// the way to it).
+std::string foreign_writer_text(const platform::UntrustedStep& step, const std::string& subject) {
+  using Why = platform::UntrustedStep::Why;
+  const auto named = [&](const char* id_kind) {
+    if (step.named == std::to_string(step.named_id)) return fmt::format("{} {}", id_kind, step.named_id);
+    return fmt::format("{} ({} {})", step.named, id_kind, step.named_id);
+  };
+  switch (step.why) {
+    case Why::kFolderOwner:
+      return fmt::format("{} gehoert einem anderen Benutzer (uid {})", subject, step.uid);
+    case Why::kOpenToAll:
+      return fmt::format("{} ist fuer alle Benutzer beschreibbar (Modus {:04o})", subject, step.mode);
+    case Why::kOpenToGroup:
+      return fmt::format("{} ist fuer seine Gruppe (gid {}) beschreibbar, zu der noch andere Benutzer gehoeren "
+                         "(Modus {:04o})",
+                         subject, step.gid, step.mode);
+    case Why::kAclUser:
+      return fmt::format("{} gibt in seiner ACL dem Benutzer {} Schreibrecht", subject, named("uid"));
+    case Why::kAclGroup:
+      return fmt::format("{} gibt in seiner ACL der Gruppe {}, zu der noch andere Benutzer gehoeren, Schreibrecht",
+                         subject, named("gid"));
+    case Why::kLinkOwner:
+      return fmt::format("der Link {} auf dem Weg dorthin gehoert einem anderen Benutzer (uid {})", step.path, step.uid);
+  }
+  return subject;
+}
+
+// Why the folder `found` at a backup root is not taken over as the user's own, or
+// nothing: it must be this user's, nobody else may write in it, and no other user may be
+// able to swap it (or a folder above it, where it really lies) for their own, as for the
+// data folder. Errors: the system's text when that cannot be looked at.
+Result<std::optional<std::string>> why_not_own(const platform::OpenedFile& found) {
+  Result<std::optional<platform::UntrustedStep>> writer = platform::who_else_writes(found);
+  if (!writer) return writer.failure();
+  if (*writer) return std::optional<std::string>(foreign_writer_text(**writer, "er"));
+  Result<std::optional<platform::UntrustedStep>> way = platform::first_untrusted_step(found.real_path());
+  if (!way) return way.failure();
+  if (*way) {
+    return std::optional<std::string>(
+        fmt::format("{}, so koennte ein anderer Benutzer ihn gegen seinen eigenen austauschen",
+                    foreign_writer_text(**way, fmt::format("der Ordner {} darueber", (*way)->path))));
+  }
+  return std::optional<std::string>();
+}
+
 // Opens the backup folder `root` (its last component inside the opened `anchor`), never
-// through a link: a new one is made here; an existing one only when it already holds a
-// recorded copy, so a folder of the user's that merely carries the name (a red one, or
-// one never shared) is neither written into nor shared by the registration. A folder
-// made here that then gets no copy is removed again, or it would block every later copy.
+// through a link: a new one is made here, no more open than `most_open`; an existing one
+// only when it already holds a recorded copy and is still the user's, so a folder of the
+// user's that merely carries the name (a red one, or one never shared) is neither written
+// into nor shared by the registration. A folder made here that then gets no copy is
+// removed again, or it would block every later copy.
 //
 // Another process may have made the folder a moment ago and not yet recorded its copy in
 // it. So a folder the judged state knows no copy in is decided under the state file's
@@ -73,24 +122,43 @@ Result<core::StateWriteHold> hold_backup_records() {
 // process decides on Tarvo's new folder before its record is written, and what counts is
 // still only a recorded copy: a folder the user made, or a link, at the name never does.
 // Under that hold no maker is at work, so a folder without a recorded copy that holds
-// nothing, or only scratch files no running write holds, is what a dead maker left.
+// nothing, or only scratch files no running write holds and `_Backup` levels holding
+// only those, is what a dead maker left. It is taken over only where a maker of this
+// user's could have left it: the user's own, nobody else able to write in it or to swap
+// it. Another user who may add names there could have planted a level or a copy's name
+// for Tarvo to write into, or read and replace the copies later.
 struct BackupRoot {
   platform::OpenedFile folder;
   bool made = false;  // made by this call: removed again when the copy fails
   std::optional<core::StateWriteHold> hold;  // held from the making until the copy is in place
 };
 Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const std::string& root,
-                                    const std::string& root_key, const std::map<std::string, std::string>& backups) {
+                                    const std::string& root_key, const std::map<std::string, std::string>& backups,
+                                    unsigned most_open) {
   const std::string name = leaf_of(root);
-  const auto taken = [&] {
+  const auto taken = [&](const std::string& reason) {
     return Error(fmt::format("Backup-Ordner erstellen: {} existiert bereits und ist kein Backup-Ordner. Benenne den "
-                             "Ordner um oder verschiebe ihn, dann erneut versuchen.",
-                             root));
+                             "Ordner um oder verschiebe ihn, dann erneut versuchen. Grund: {}.",
+                             root, reason));
+  };
+  const auto unjudged = [&](const std::string& error) {
+    return Error(fmt::format("Backup-Ordner erstellen: {}: {}", root, error));
   };
   // A backup folder by `records`, under the key it is stored by now or the one an earlier
   // version recorded.
   const auto holds_copy = [&](const std::map<std::string, std::string>& records) {
     return holds_recorded_copy(root_key, records) || holds_recorded_copy(recorded_form(root), records);
+  };
+  // A recorded backup folder that is now another user's was put in the place of Tarvo's:
+  // no copy goes into it.
+  const auto recorded = [&](platform::OpenedFile folder) -> Result<BackupRoot> {
+    Result<std::optional<platform::UntrustedStep>> writer = platform::who_else_writes(folder);
+    if (!writer) return unjudged(writer.error());
+    if (*writer && (*writer)->why == platform::UntrustedStep::Why::kFolderOwner) {
+      return Error(fmt::format("Backup-Ordner erstellen: {}: {}; Tarvo legt dort keine Kopie ab.", root,
+                               foreign_writer_text(**writer, "der Ordner")));
+    }
+    return BackupRoot{std::move(folder), false, std::nullopt};
   };
   // Whether the entry at the name is a backup folder by `records`; a link of that name is
   // somebody else's, whatever it leads to (open_entry_in refuses it as kInvalid; the name
@@ -98,15 +166,16 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   const auto judge = [&](Result<platform::OpenedFile> found,
                          const std::map<std::string, std::string>& records) -> Result<BackupRoot> {
     if (found) {
-      if (found->kind() != platform::OpenedKind::kDirectory || !holds_copy(records)) return taken();
-      return BackupRoot{std::move(*found), false, std::nullopt};
+      if (found->kind() != platform::OpenedKind::kDirectory) return taken("an dieser Stelle steht kein Ordner");
+      if (!holds_copy(records)) return taken("er enthaelt Eintraege, die Tarvo nicht angelegt hat");
+      return recorded(std::move(*found));
     }
-    if (found.error_kind() == ErrorKind::kInvalid) return taken();
+    if (found.error_kind() == ErrorKind::kInvalid) return taken("an dieser Stelle steht ein symbolischer Link");
     return Error(fmt::format("Backup-Ordner erstellen: {}", found.error()));
   };
   Result<platform::OpenedFile> found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
   if (found && found->kind() == platform::OpenedKind::kDirectory && holds_copy(backups)) {
-    return BackupRoot{std::move(*found), false, std::nullopt};
+    return recorded(std::move(*found));
   }
   if (!found && found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), backups);
 
@@ -116,18 +185,42 @@ Result<BackupRoot> open_backup_root(const platform::OpenedFile& anchor, const st
   if (!now) return Error(fmt::format("Backup-Ordner erstellen: {}", now.error()));
   found = platform::open_entry_in(anchor, name, platform::OpenFor::kReading);
   // A maker that died (killed, or ended by its client) before its first copy was recorded
-  // left the folder with nothing in it, or only its scratch files: that folder is this
-  // system's own, and taken as made here. Whatever else it holds makes it the user's.
+  // left the folder with nothing in it, or only its scratch files and levels: that folder
+  // is this system's own, and taken as made here. Whatever else it holds makes it the
+  // user's; a folder another user could have made or filled is judged before anything in
+  // it is removed.
   if (found && found->kind() == platform::OpenedKind::kDirectory && !holds_copy(now->backups)) {
-    Result<bool> emptied = platform::remove_scratch_leftovers_in(*found);
+    Result<std::optional<std::string>> foreign = why_not_own(*found);
+    if (!foreign) return unjudged(foreign.error());
+    if (*foreign) return taken(**foreign);
+    Result<bool> emptied = platform::remove_scratch_leftovers_in(
+        *found, [](std::string_view entry) { return entry.ends_with(internal::kBackupSuffix); });
     if (!emptied) return Error(fmt::format("Backup-Ordner erstellen: {}", emptied.error()));
-    if (*emptied) return BackupRoot{std::move(*found), true, std::move(*hold)};
+    if (!*emptied) return taken("er enthaelt Eintraege, die Tarvo nicht angelegt hat");
+    // Taken as made here, so no more open than one made here would be.
+    if (Result<void> narrowed = platform::narrow_permission_bits(*found, most_open); !narrowed) {
+      return Error(fmt::format("Backup-Ordner erstellen: {}", narrowed.error()));
+    }
+    return BackupRoot{std::move(*found), true, std::move(*hold)};
   }
   if (found || found.error_kind() != ErrorKind::kNotFound) return judge(std::move(found), now->backups);
-  Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name);
-  if (!made && made.error_kind() == ErrorKind::kExists) return taken();
+  Result<platform::OpenedFile> made = platform::create_folder_in(anchor, name, most_open);
+  if (!made && made.error_kind() == ErrorKind::kExists) return taken("ein anderes Programm hat ihn eben erst angelegt");
   if (!made) return Error(fmt::format("Backup-Ordner erstellen: {}", made.error()));
   return BackupRoot{std::move(*made), true, std::move(*hold)};
+}
+
+// The most open mode a backup folder standing for the share's folder `mirrored` gets: its
+// permission bits, less everyone's write but the owner's (the copies are Tarvo's records,
+// which nobody else replaces), and the owner's own rights, so Tarvo can write its copies
+// there. A folder that cannot be looked at gives the owner's alone.
+unsigned backup_folder_mode(const std::string& mirrored) {
+  constexpr unsigned kOwnerAll = 0700;
+  Result<platform::OpenedFile> folder = platform::open_file(mirrored, platform::OpenFor::kReading);
+  if (!folder) return kOwnerAll;
+  Result<unsigned> bits = platform::permission_bits_of(*folder);
+  if (!bits) return kOwnerAll;
+  return (*bits & 0755U) | kOwnerAll;
 }
 
 // A copy of the snapshot's items with every AI switch on: the restore is the user's own
@@ -218,10 +311,14 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   const std::string copy_key = core::stored_key_form(place.path, snapshot.items);
   std::optional<std::string> root_key;
   std::optional<BackupRoot> root;
+  // Each backup folder is no more open than the folder of the share it stands for, so a
+  // copy is never reachable by anyone the original's folders keep out.
+  std::vector<unsigned> modes;
+  for (const std::string& mirrored : place.mirrored) modes.push_back(backup_folder_mode(mirrored));
   if (place.teal_folder) {
     const std::string root_path = *backup_root_of(*place.teal_folder);
     root_key = core::stored_key_form(root_path, snapshot.items);
-    Result<BackupRoot> opened_root = open_backup_root(*anchor, root_path, *root_key, snapshot.backups);
+    Result<BackupRoot> opened_root = open_backup_root(*anchor, root_path, *root_key, snapshot.backups, modes.front());
     if (!opened_root) return Error(opened_root.error());
     root.emplace(std::move(*opened_root));
   }
@@ -229,8 +326,9 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
     if (root && root->made) (void)platform::remove_entry_in(*anchor, place.folders.front());
     return Error(std::move(text));
   };
-  Result<platform::OpenedFile> folder = root ? platform::make_folders_in(root->folder, std::span(place.folders).subspan(1))
-                                             : platform::make_folders_in(*anchor, {});
+  Result<platform::OpenedFile> folder =
+      root ? platform::make_folders_in(root->folder, std::span(place.folders).subspan(1), std::span(modes).subspan(1))
+           : platform::make_folders_in(*anchor, {});
   if (!folder) return failed(fmt::format("Backup-Ordner erstellen: {}", folder.error()));
 
   // Only a copy this system recorded is overwritten: a file of the user's that merely

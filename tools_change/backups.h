@@ -67,14 +67,25 @@ std::optional<std::string> backup_root_of(std::string_view folder);
 //   6. B's folder is opened and its missing levels created, never through a link: Err
 //      "Backup-Ordner erstellen: {}" (file mode: the original's folder must lie in an
 //      active item, "Backup-Ordner erstellen: Zugriff verweigert: {folder}"). Folder
-//      mode: an existing backup root (a link included) that holds no recorded copy is
-//      somebody else's folder and is neither used nor registered: Err "Backup-Ordner
-//      erstellen: {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner
-//      um oder verschiebe ihn, dann erneut versuchen."; except a folder that holds nothing
-//      else than what a maker that died before recording its copy left (nothing, its
-//      scratch files, folders holding only those: platform::remove_scratch_leftovers_in),
-//      which is emptied and counts as made here. A root made here is removed again
-//      when a later step fails. A root that `snapshot` knows no copy in is judged, and a
+//      mode: the root and each level are made no more open than the folder of the share
+//      each stands for (the teal folder for the root, its folder of the same path for a
+//      level): its permission bits without write for group and others, with the owner's
+//      own rights, narrowed further by the umask. A recorded root that belongs to another
+//      user now is not written into: Err "Backup-Ordner erstellen: {root}: der Ordner
+//      gehoert einem anderen Benutzer (uid {n}); Tarvo legt dort keine Kopie ab.". An
+//      existing backup root (a link included) that holds no recorded copy is somebody
+//      else's folder and is neither used nor registered: Err "Backup-Ordner erstellen:
+//      {root} existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder
+//      verschiebe ihn, dann erneut versuchen. Grund: {reason}." (a link, no folder, it
+//      holds entries Tarvo did not make, it is another user's, another user may write in
+//      it by its mode bits or ACL, the sticky bit excusing nothing, or a folder above it
+//      lets another user swap it: platform::who_else_writes, first_untrusted_step);
+//      except a folder of the user's that nobody else can write or swap and that holds
+//      nothing else than what a maker that died before recording its copy left (nothing,
+//      its scratch files, `_Backup` levels of the user's holding only those:
+//      platform::remove_scratch_leftovers_in), which is emptied, narrowed to the mode a
+//      new root gets and counts as made here; the user's own folders, empty or not, are
+//      never removed. A root made here is removed again when a later step fails. A root that `snapshot` knows no copy in is judged, and a
 //      missing one made, under the state file's lock (core::hold_state_writes) by the
 //      records as they are then; the maker holds that lock until its copy is recorded and
 //      in place, so another process's first copy in the same folder counts for this one.

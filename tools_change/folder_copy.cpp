@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/resolver.h"
 #include "platform/dir_walk.h"
 #include "platform/disk_changes.h"
+#include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
 #include "platform/utf8.h"
@@ -35,6 +37,14 @@ bool admitted(const std::string& written, const platform::OpenedFile& opened, co
   return core::resolve_permission_at(written, opened.real_path(), snapshot) !=
              core::Level::kRed &&
          core::is_real_path_in_active_item(opened.real_path(), snapshot.items);
+}
+
+// The mode a copied folder is made with: the original's, so the copy is no more open than
+// it (the umask narrows it further, as for any folder made); the owner's own rights where
+// the original's cannot be read.
+unsigned folder_mode_of(const platform::OpenedFile& original) {
+  Result<unsigned> bits = platform::permission_bits_of(original);
+  return (bits ? *bits & 0777U : 0700U) | 0700U;
 }
 
 struct CopyRun {
@@ -77,11 +87,11 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
       }
       std::optional<platform::OpenedFile> made;
       if (!run.checking) {
-        const bool was_there = platform::entry_exists_in(*into, entry.name);
-        const std::string name[] = {entry.name};
-        Result<platform::OpenedFile> folder = platform::make_folders_in(*into, name);
+        // Every name below the new destination is made new: one that appears there
+        // meanwhile is somebody's, and never copied into.
+        Result<platform::OpenedFile> folder = platform::create_folder_in(*into, entry.name, folder_mode_of(*opened));
         if (!folder) return Error(fmt::format("mkdir {}: {}", shown(target), folder.error()));
-        if (!was_there) note_made(run, *into, entry.name, inner);
+        note_made(run, *into, entry.name, inner);
         made.emplace(std::move(*folder));
       }
       run.open_folders.push_back(opened->real_path());
@@ -96,7 +106,7 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
     }
     Result<std::string> bytes = platform::read_opened_file(*opened);
     if (!bytes) return Error(fmt::format("read {}: {}", shown(entry_path), bytes.error()));
-    if (auto written = platform::replace_file_in(*into, entry.name, *bytes); !written) {
+    if (auto written = platform::create_file_atomically_in(*into, entry.name, *bytes); !written) {
       return Error(fmt::format("write {}: {}", shown(target), written.error()));
     }
     note_made(run, *into, entry.name, inner);
@@ -104,11 +114,21 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
   return {};
 }
 
+// Whether a made entry that could not be removed counts as a part of the copy left
+// behind: a file no longer the one made, or a folder that holds only what somebody else
+// put there (no part left below it), is not the copy's.
+bool copy_part_left(const platform::DiskError& error, const std::string& relative, const std::vector<std::string>& left) {
+  if (error.code != ESTALE) return true;
+  const std::string prefix = relative + "/";
+  return std::any_of(left.begin(), left.end(), [&](const std::string& part) { return part.starts_with(prefix); });
+}
+
 // Removes what the copy made below `into` (the destination folder), the last made first,
 // each only while it is what was made (a folder once empty again). False when something
 // of it stays.
 bool remove_made(const CopyRun& run, const platform::OpenedFile& into) {
   bool all_gone = !run.lost_track;
+  std::vector<std::string> left;
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     const std::string& relative = made->first;
     const size_t slash = relative.rfind('/');
@@ -120,7 +140,16 @@ bool remove_made(const CopyRun& run, const platform::OpenedFile& into) {
       begin = end + 1;
     }
     const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    if (!folder || platform::remove_entry_in_if_same(*folder, name, made->second)) all_gone = false;
+    if (!folder) {
+      all_gone = false;
+      left.push_back(relative);
+      continue;
+    }
+    if (platform::DiskStatus removed = platform::remove_entry_in_if_same(*folder, name, made->second);
+        removed && copy_part_left(*removed, relative, left)) {
+      all_gone = false;
+      left.push_back(relative);
+    }
   }
   return all_gone;
 }
@@ -140,20 +169,22 @@ Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::
   CopyRun check{snapshot, {from.real_path()}, true, {}, false};
   if (Result<void> checked = copy_into(check, source, from, destination, nullptr, ""); !checked) return checked;
 
-  const bool was_there = platform::entry_exists_in(into_folder, name);
-  const std::string names[] = {name};
-  Result<platform::OpenedFile> into = platform::make_folders_in(into_folder, names);
-  if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()));
+  // The destination is made new: a folder that appeared at its name meanwhile is
+  // somebody's, and never merged into.
+  Result<platform::OpenedFile> into = platform::create_folder_in(into_folder, name, folder_mode_of(from));
+  if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()), into.error_kind());
   CopyRun run{snapshot, {into->real_path(), from.real_path()}, false, {}, false};
   std::optional<platform::EntryFingerprint> made_here;
-  if (!was_there) {
-    auto as_made = platform::entry_fingerprint_in(into_folder, name);
-    if (as_made) made_here = *as_made;
-  }
+  if (auto as_made = platform::entry_fingerprint_in(into_folder, name)) made_here = *as_made;
   // What was made goes again when the copy stops; `left` tells whether some of it stays.
   const auto stopped = [&](Result<void> failure) {
     bool gone = remove_made(run, *into);
-    if (!was_there) gone = made_here && !platform::remove_entry_in_if_same(into_folder, name, *made_here) && gone;
+    if (!made_here) {
+      gone = false;
+    } else if (platform::DiskStatus removed = platform::remove_entry_in_if_same(into_folder, name, *made_here)) {
+      // Kept only for what somebody else put in it, once the copy's own parts are gone.
+      gone = gone && removed->code == ESTALE;
+    }
     if (left) *left = !gone;
     return failure;
   };

@@ -45,6 +45,8 @@ mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
   return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level), judged.level);
 }
 
+std::string exists_text(const std::string& to) { return fmt::format("Zielpfad existiert bereits: {}", to); }
+
 // Why a folder is not copied, and whether that refuses the move or makes it fail.
 struct Uncopyable {
   std::string text;
@@ -113,6 +115,8 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
                                        fmt::format("Ordner kopieren fehlgeschlagen: {}", bad->text), bad->end));
     bool left = false;
     if (auto copied = copy_folder_recursive(*opened, from, to_folder, to_name, to, snapshot, &left); !copied) {
+      // Something appeared at the destination meanwhile: it is never merged into.
+      if (copied.error_kind() == ErrorKind::kExists) return not_moved(mcp::failure_result(exists_text(to)));
       const bool refused = copied.error_kind() == ErrorKind::kRefused;
       // What was copied goes again; where some of it stays, the answer says where each
       // part is.
@@ -134,9 +138,12 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
 
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return not_moved(failed(files::explain_file_error("Lesen", bytes.failure(), from)));
-  // Written whole beside its name first: a failed write leaves nothing at the destination.
-  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes); !written)
+  // Written whole beside its name first: a failed write leaves nothing at the destination,
+  // and a name taken meanwhile is never replaced.
+  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes); !written) {
+    if (written.error_kind() == ErrorKind::kExists) return not_moved(mcp::failure_result(exists_text(to)));
     return not_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
+  }
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
     return partly_moved(failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from)));
   return {};
@@ -164,7 +171,7 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
     return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", to_level), to_level);
   const std::string from_normal = internal::trimmed_normal(from);
   const std::string to_normal = internal::trimmed_normal(to);
-  const std::string exists = fmt::format("Zielpfad existiert bereits: {}", to);
+  const std::string exists = exists_text(to);
   if (to_normal == from_normal) return mcp::failure_result(exists);
   const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
   if (core::lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);

@@ -25,7 +25,8 @@ namespace tarvo::tools_change {
 //   "⚠ Blockiert: Ziel '{level}' (min. gruen)."                    likewise
 //   "⚠ Ein Ordner kann nicht in sich selbst verschoben werden: {D}"  D is S or lies below it
 //   "⚠ Zielpfad existiert bereits: {D}"                            also when it appears
-//                                                                  during the move
+//                                                                  during the move (the
+//                                                                  copy below included)
 //   error -32004 "Zielordner erstellen fehlgeschlagen: {}"          a file on the way to D
 //   error -32004 "Nicht verschoben: {}" with carry_around_move's text (level_keys.h):
 //     the levels, exclusions and backup records of D could not be written first
@@ -41,13 +42,16 @@ namespace tarvo::tools_change {
 //       "Verknuepfung {path} fuehrt aus den freigegebenen Ordnern" / "... fuehrt zu einem
 //       geschuetzten Element (rot)" / "... fuehrt im Kreis"; every other entry the copy
 //       cannot take, a red, excluded or backup one among them, is found before anything
-//       is copied: copy_folder_recursive); a copy that stops part-way is removed again,
+//       is copied: copy_folder_recursive, which makes every name at D new, so that a
+//       name another writer makes below D meanwhile stops the copy and stays); a copy
+//       that stops part-way is removed again,
 //       and where some of it cannot be, the text goes on "\nNicht alles bereits Kopierte
 //       liess sich wieder entfernen: Teile davon liegen noch unter {D}; das Original
 //       liegt vollstaendig unter {S}."; then
 //       error -32004 "Quellordner loeschen fehlgeschlagen: {}";
 //     a file: error -32004 explain_file_error "Lesen" (S), "Schreiben" (D: the copy is
-//       written whole beside its name first, so a failed write leaves nothing there),
+//       written whole beside its name first, so a failed write leaves nothing there, and
+//       takes only a free name),
 //       "Quelldatei loeschen" (S);
 //   "Verschoben → {D}"
 // After the move the records of S go; when nothing of the item reached D (the refusals

@@ -86,8 +86,10 @@ struct Leftovers {
   }
 };
 
-// Whether the folder `index` of `found` holds only leftovers, gathering them.
-bool gather_leftovers(Leftovers& found, size_t index, int depth) {
+// Whether the folder `index` of `found` holds only leftovers, gathering them; `ours`
+// tells the names of folders the caller's writes make.
+bool gather_leftovers(Leftovers& found, size_t index, int depth,
+                      const std::function<bool(std::string_view name)>& ours) {
   const int folder = found.folders[index];
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
@@ -106,11 +108,12 @@ bool gather_leftovers(Leftovers& found, size_t index, int depth) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
-      if (depth >= kLeftoverDepth) return false;
+      // A folder of another name, or another user's, is somebody's own, even empty.
+      if (depth >= kLeftoverDepth || !ours || !ours(name) || st.st_uid != ::geteuid()) return false;
       const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) return false;
       found.folders.push_back(child);
-      if (!gather_leftovers(found, found.folders.size() - 1, depth + 1)) return false;
+      if (!gather_leftovers(found, found.folders.size() - 1, depth + 1, ours)) return false;
       found.entries.push_back({index, name, true});
       continue;
     }
@@ -279,10 +282,10 @@ Result<FileIdentity> write_through_scratch(const ScratchWrite& write) {
   return written->place();
 }
 
-Result<bool> remove_scratch_leftovers(int folder) {
+Result<bool> remove_scratch_leftovers(int folder, const std::function<bool(std::string_view name)>& ours) {
   Leftovers found;
   found.folders.push_back(folder);
-  if (!gather_leftovers(found, 0, 0)) return false;
+  if (!gather_leftovers(found, 0, 0, ours)) return false;
   for (const Leftovers::Entry& entry : found.entries) {
     if (::unlinkat(found.folders[entry.folder], entry.name.c_str(), entry.is_folder ? AT_REMOVEDIR : 0) != 0) {
       // Something came into a folder meanwhile: it is somebody's, and stays.

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -99,12 +100,13 @@ Result<FileIdentity> write_through_scratch(const ScratchWrite& write);
 // Removes what killed writes left in the folder `folder` (a descriptor) and below it,
 // when that is all it holds: scratch files of the exact form, regular files (never a
 // link) owned by this user whose writer no longer runs (their lock can be had), and
-// folders (never a link, at most kLeftoverDepth levels down) that hold only such. True
-// once the folder is empty; false, with nothing removed, when anything else is there (a
-// file of another name, a link, a scratch file still being written or another user's).
+// folders of this user (never a link, at most kLeftoverDepth levels down) whose names
+// `ours` accepts (none without it) that hold only such. True once the folder is empty;
+// false, with nothing removed, when anything else is there (a file of another name, a
+// link, a scratch file still being written or another user's, a folder not accepted).
 // Errors: the system's text when a folder cannot be listed or an entry removed (what was
 // removed before stays removed: it was a leftover).
 inline constexpr int kLeftoverDepth = 32;
-Result<bool> remove_scratch_leftovers(int folder);
+Result<bool> remove_scratch_leftovers(int folder, const std::function<bool(std::string_view name)>& ours);
 
 }  // namespace tarvo::platform::internal

@@ -213,10 +213,11 @@ TEST_F(SafeWriteTest, AStagedFileTakesTheNameOnlyWhenPutInPlace) {
   }
 }
 
-// What a killed writer leaves in a folder is its scratch files, and folders holding only
-// those: that much is cleared, and only when it is all there is. A file of any other name,
-// a link, or a scratch file whose write still runs (its writer holds its lock) keeps the
-// folder as it is, every leftover included.
+// What a killed writer leaves in a folder is its scratch files, and folders of the names it
+// makes holding only those: that much is cleared, and only when it is all there is. A file
+// of any other name, a link, a scratch file whose write still runs (its writer holds its
+// lock), a folder of another name (the user's own empty "2024/jan") or another user's keeps
+// the folder as it is, every leftover included.
 TEST_F(SafeWriteTest, ClearsAFolderOnlyOfWhatKilledWritesLeft) {
   const std::string folder = base_ + "/share/reste";
   const std::string scratch = ".tarvo-write-0123456789abcdef";
@@ -228,13 +229,23 @@ TEST_F(SafeWriteTest, ClearsAFolderOnlyOfWhatKilledWritesLeft) {
     const char* name;
     std::function<void()> arrange;
     bool cleared;
+    bool as_root = false;  // gives an entry to another user (uid 65534)
   };
   std::optional<Descriptor> running;  // a write in progress: its scratch file, locked
   const Case cases[] = {
       {"nothing", [] {}, true},
       {"scratch files", [&] { put(scratch); put(".tarvo-write-fedcba9876543210"); }, true},
-      {"scratch files in folders below", [&] { put("a_Backup/b_Backup/" + scratch); fs::create_directories(folder + "/leer"); },
+      {"scratch files in folders below", [&] { put("a_Backup/b_Backup/" + scratch); fs::create_directories(folder + "/leer_Backup"); },
        true},
+      {"the user's own empty folders", [&] { fs::create_directories(folder + "/2024/jan"); }, false},
+      {"an empty folder of the user's beside a maker's", [&] {
+         put("a_Backup/" + scratch);
+         fs::create_directories(folder + "/a_Backup/leer");
+       }, false},
+      {"another user's empty folder of a maker's name", [&] {
+         fs::create_directories(folder + "/a_Backup");
+         ASSERT_EQ(::chown((folder + "/a_Backup").c_str(), 65534, 65534), 0);
+       }, false, true},
       {"a file of the user's beside", [&] { put(scratch); put("notiz.txt"); }, false},
       {"a file of the user's further down", [&] { put(scratch); put("a_Backup/notiz.txt"); }, false},
       {"a name that merely looks like one", [&] { put(".tarvo-write-0123"); }, false},
@@ -251,6 +262,7 @@ TEST_F(SafeWriteTest, ClearsAFolderOnlyOfWhatKilledWritesLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_root && ::geteuid() != 0) continue;
     fs::remove_all(folder);
     fs::create_directories(folder);
     c.arrange();
@@ -258,7 +270,7 @@ TEST_F(SafeWriteTest, ClearsAFolderOnlyOfWhatKilledWritesLeft) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path().string());
     auto opened = open_file(folder, OpenFor::kReading);
     ASSERT_OK(opened);
-    auto cleared = remove_scratch_leftovers_in(*opened);
+    auto cleared = remove_scratch_leftovers_in(*opened, [](std::string_view name) { return name.ends_with("_Backup"); });
     running.reset();
     ASSERT_OK(cleared);
     EXPECT_EQ(*cleared, c.cleared);

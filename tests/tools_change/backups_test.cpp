@@ -4,6 +4,7 @@
 // file that merely carries the copy's name, a link swapped during the copy).
 #include "tools_change/backups.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/access_gates.h"
 #include "core/moved_records.h"
@@ -24,6 +26,7 @@
 #include "core/resolver.h"
 #include "core/state_file.h"
 #include "core/unicode.h"
+#include "platform/folder_way.h"
 #include "mcp/call_record.h"
 #include "platform/shared_log.h"
 #include "tests/mcp/mcp_fixture.h"
@@ -589,13 +592,18 @@ TEST_F(Backups, ABackupFolderNeverTakesOverAFolderOfTheUsers) {
   make_link(at("aussen"), share + "/link_Backup");
   write_state(state_with(share, {{share + "/eigen", "teal"}, {share + "/eigen_Backup", "red"},
                                  {share + "/datei", "teal"}, {share + "/link", "teal"}}));
-  for (const char* folder : {"eigen", "datei", "link"}) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"eigen", "er enthaelt Eintraege, die Tarvo nicht angelegt hat"},
+      {"datei", "an dieser Stelle steht kein Ordner"},
+      {"link", "an dieser Stelle steht ein symbolischer Link"},
+  };
+  for (const auto& [folder, reason] : folders) {
     const std::string root = share + "/" + folder + "_Backup";
     auto result = backup(share + "/" + folder + "/a.txt");
     ASSERT_FALSE(result.ok()) << folder;
     EXPECT_EQ(result.error(), "Backup-Ordner erstellen: " + root +
                                   " existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder verschiebe "
-                                  "ihn, dann erneut versuchen.");
+                                  "ihn, dann erneut versuchen. Grund: " + reason + ".");
   }
   EXPECT_FALSE(fs::exists(share + "/eigen_Backup/a_Backup.txt"));
   EXPECT_TRUE(fs::is_empty(at("aussen")));
@@ -635,12 +643,13 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
   const std::string first_copy = root + "/a_Backup.txt";
   const std::string taken = "Backup-Ordner erstellen: " + root +
                             " existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder verschiebe ihn, "
-                            "dann erneut versuchen.";
+                            "dann erneut versuchen. Grund: ";
   struct Case {
     const char* name;
     std::function<void()> meanwhile;  // what stands at the name while the other process holds the lock
     std::function<void()> done;       // what it leaves there before it lets go
     bool counts;
+    const char* reason = "";          // why it does not
   };
   const auto record_first_copy = [&] {
     make_file(first_copy, "a");
@@ -650,8 +659,10 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
       {"its own folder, its copy recorded", [&] { fs::create_directory(root); }, record_first_copy, true},
       {"its own folder, removed again when its copy failed", [&] { fs::create_directory(root); },
        [&] { fs::remove(root); }, true},
-      {"a folder of the user's", [&] { make_file(root + "/privat.txt", "PRIVAT"); }, [] {}, false},
-      {"a link to a folder outside", [&] { make_link(at("aussen"), root); }, [] {}, false},
+      {"a folder of the user's", [&] { make_file(root + "/privat.txt", "PRIVAT"); }, [] {}, false,
+       "er enthaelt Eintraege, die Tarvo nicht angelegt hat"},
+      {"a link to a folder outside", [&] { make_link(at("aussen"), root); }, [] {}, false,
+       "an dieser Stelle steht ein symbolischer Link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -683,7 +694,7 @@ TEST_F(Backups, ABackupFolderAnotherProcessIsMakingCountsOnceItsCopyIsRecorded) 
       continue;
     }
     ASSERT_FALSE(second->ok());
-    EXPECT_EQ(second->error(), taken);
+    EXPECT_EQ(second->error(), taken + c.reason + ".");
     EXPECT_FALSE(fs::exists(root + "/b_Backup.txt"));
     EXPECT_TRUE(fs::is_empty(at("aussen")));
     EXPECT_FALSE(state_json().contains("backups"));
@@ -739,6 +750,162 @@ TEST_F(Backups, ABackupFolderWhoseMakerDiedIsTakenByTheNextChange) {
     EXPECT_EQ(state_json()["backups"][file], copy);
     EXPECT_NE(log.find("[TARVO BACKUP] Backup folder registered: " + root), std::string::npos) << log;
   }
+}
+
+// A backup folder that nothing records is taken over only where a maker of this user's
+// could have left it: the user's own, nobody else able to write in it (its mode bits, its
+// group, the sticky bit excusing nothing) or to swap it for their own (the folders above
+// it), and holding nothing but dead scratch files and `_Backup` levels holding only those.
+// Anywhere else it is refused with the reason, and nothing in it, of anyone's, is
+// removed. The user here is this process's; another user is uid 65534, whose group has a
+// member besides the user.
+TEST_F(Backups, AnUnrecordedBackupFolderIsTakenOverOnlyWhereItIsTheUsersAlone) {
+  const std::string share = at("S");
+  const std::string root = share + "/T_Backup";
+  const std::string scratch = ".tarvo-write-0123456789abcdef";
+  const std::string taken = "Backup-Ordner erstellen: " + root +
+                            " existiert bereits und ist kein Backup-Ordner. Benenne den Ordner um oder verschiebe ihn, "
+                            "dann erneut versuchen. Grund: ";
+  const unsigned me = ::geteuid();
+  platform::set_group_members_for_testing([me](unsigned gid) {
+    return std::optional<std::vector<unsigned>>(gid == 65534 ? std::vector<unsigned>{65534} : std::vector<unsigned>{me});
+  });
+  const auto give = [](const std::string& path, unsigned uid, unsigned gid) {
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // T_Backup made, then this
+    std::string reason;             // empty: taken over
+    bool as_root = false;           // gives an entry to another user
+  };
+  const Case cases[] = {
+      {"another user's, empty, open to all", [&] {
+         give(root, 65534, 65534);
+         fs::permissions(root, fs::perms(0777));
+       }, "er gehoert einem anderen Benutzer (uid 65534)", true},
+      {"another user's, empty, 0755", [&] { give(root, 65534, 65534); }, "er gehoert einem anderen Benutzer (uid 65534)",
+       true},
+      {"another user's, holding only a dead scratch file", [&] {
+         make_file(root + "/" + scratch, "x");
+         give(root + "/" + scratch, 65534, 65534);
+         give(root, 65534, 65534);
+       }, "er gehoert einem anderen Benutzer (uid 65534)", true},
+      {"the user's, writable by a group with another member", [&] {
+         give(root, me, 65534);
+         fs::permissions(root, fs::perms(0775));
+       }, "er ist fuer seine Gruppe (gid 65534) beschreibbar, zu der noch andere Benutzer gehoeren (Modus 0775)", true},
+      {"the user's, open to all with the sticky bit", [&] { fs::permissions(root, fs::perms(01777)); },
+       "er ist fuer alle Benutzer beschreibbar (Modus 1777)"},
+      {"the user's, below a folder everyone can write", [&] { fs::permissions(share, fs::perms(0777)); },
+       "der Ordner " + share + " darueber ist fuer alle Benutzer beschreibbar (Modus 0777), so koennte ein anderer "
+       "Benutzer ihn gegen seinen eigenen austauschen"},
+      {"the user's, below a folder everyone can write with the sticky bit",
+       [&] { fs::permissions(share, fs::perms(01777)); }, ""},
+      {"the user's, holding empty folders of its own", [&] {
+         fs::create_directories(root + "/2024/jan");
+         fs::create_directories(root + "/2024/feb");
+       }, "er enthaelt Eintraege, die Tarvo nicht angelegt hat"},
+      {"the user's, an empty folder of its own beside a dead scratch file", [&] {
+         make_file(root + "/unter_Backup/" + scratch, "x");
+         fs::create_directories(root + "/unter_Backup/leer");
+       }, "er enthaelt Eintraege, die Tarvo nicht angelegt hat"},
+      {"the user's, empty", [] {}, ""},
+      {"the user's, holding only dead scratch files and levels of them", [&] {
+         make_file(root + "/" + scratch, "x");
+         make_file(root + "/unter_Backup/" + scratch, "x");
+       }, ""},
+  };
+  const auto entries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      struct stat st {};
+      ::lstat(entry.path().c_str(), &st);
+      found.push_back(fmt::format("{} {} {:o}", entry.path().string(), st.st_uid, st.st_mode & 07777));
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_root && me != 0) continue;
+    fs::remove_all(share);
+    make_file(share + "/T/a.txt", "Original");
+    fs::permissions(share + "/T", fs::perms(0700));
+    fs::create_directory(root);
+    fs::permissions(root, fs::perms(0755));
+    c.arrange();
+    write_state(state_with(share, {{share + "/T", "teal"}}));
+    struct stat root_before {};
+    ASSERT_EQ(::stat(root.c_str(), &root_before), 0);
+    const std::vector<std::string> before = entries();
+
+    auto result = backup(share + "/T/a.txt");
+    if (c.reason.empty()) {
+      ASSERT_OK(result);
+      EXPECT_EQ(result->value_or("<none>"), root + "/a_Backup.txt");
+      EXPECT_EQ(read_text(root + "/a_Backup.txt"), "Original");
+      EXPECT_EQ(state_json()["backups"][share + "/T/a.txt"], root + "/a_Backup.txt");
+      // Taken as made here: no more open than the share it stands for.
+      EXPECT_EQ(fs::status(root).permissions() & fs::perms::all, fs::perms(0700));
+      continue;
+    }
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), taken + c.reason + ".");
+    EXPECT_EQ(entries(), before);
+    struct stat root_after {};
+    ASSERT_EQ(::stat(root.c_str(), &root_after), 0);
+    EXPECT_EQ(root_after.st_uid, root_before.st_uid);
+    EXPECT_EQ(root_after.st_mode, root_before.st_mode);
+    EXPECT_FALSE(state_json().contains("backups"));
+  }
+  platform::set_group_members_for_testing(nullptr);
+
+  // A recorded backup folder that another user's now stands in the place of Tarvo's: no
+  // copy goes into it.
+  if (me != 0) return;
+  fs::remove_all(share);
+  make_file(share + "/T/a.txt", "Original");
+  make_file(share + "/T/b.txt", "B");
+  write_state(state_with(share, {{share + "/T", "teal"}}));
+  ASSERT_OK(backup(share + "/T/a.txt"));
+  give(root, 65534, 65534);
+  auto swapped = backup(share + "/T/b.txt");
+  ASSERT_FALSE(swapped.ok());
+  EXPECT_EQ(swapped.error(), "Backup-Ordner erstellen: " + root +
+                                 ": der Ordner gehoert einem anderen Benutzer (uid 65534); Tarvo legt dort keine Kopie ab.");
+  EXPECT_FALSE(fs::exists(root + "/b_Backup.txt"));
+}
+
+// The backup folder and each of its levels are no more open than the folder of the share
+// each stands for, so no copy is reachable by a user the original's folders keep out;
+// nobody but the owner may write in them, since the copies are the user's records.
+TEST_F(Backups, ABackupFolderIsNoMoreOpenThanTheFolderItStandsFor) {
+  const std::string share = at("S");
+  const mode_t umask_was = ::umask(022);
+  const struct {
+    unsigned share_mode, inner_mode;  // T, T/unter
+    unsigned root_mode, level_mode;   // T_Backup, T_Backup/unter_Backup
+  } cases[] = {
+      {0700, 0700, 0700, 0700},
+      {0755, 0755, 0755, 0755},
+      {0750, 0700, 0750, 0700},
+      {0755, 0700, 0755, 0700},
+      {0700, 0755, 0700, 0755},  // the level is reached only through the closed root
+      {0777, 0775, 0755, 0755},  // the share's write for others is not the copies'
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{:o} {:o}", c.share_mode, c.inner_mode));
+    fs::remove_all(share);
+    make_file(share + "/T/unter/a.txt", "Original");
+    fs::permissions(share + "/T/unter", fs::perms(c.inner_mode));
+    fs::permissions(share + "/T", fs::perms(c.share_mode));
+    write_state(state_with(share, {{share + "/T", "teal"}}));
+    ASSERT_OK(backup(share + "/T/unter/a.txt"));
+    EXPECT_EQ(read_text(share + "/T_Backup/unter_Backup/a_Backup.txt"), "Original");
+    EXPECT_EQ(fs::status(share + "/T_Backup").permissions() & fs::perms::all, fs::perms(c.root_mode));
+    EXPECT_EQ(fs::status(share + "/T_Backup/unter_Backup").permissions() & fs::perms::all, fs::perms(c.level_mode));
+  }
+  ::umask(umask_was);
 }
 
 // A copy another process has just written and recorded is a copy like any earlier one,

@@ -470,6 +470,84 @@ TEST_F(MoveRenameTest, AcrossFileSystemsWhatCannotBeCopiedRefusesBeforeAnythingI
   }
 }
 
+// Across file systems every name the copy makes at the destination is made new. A name
+// another writer makes there in the instant before (the seam stands for that writer) is
+// theirs: it is never replaced or copied into, the move stops, and what the copy made goes
+// again; the user's entry stays, with the folder that holds it, and so does the original.
+TEST_F(MoveRenameTest, AcrossFileSystemsANameMadeAtTheDestinationMeanwhileIsKept) {
+  struct Case {
+    const char* name;
+    std::string from, to;    // relative
+    std::string op, appears;  // the step at which the user's entry appears, and where
+    bool folder;              // the user's entry is a folder holding x1.txt
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a file in the copied folder", "e", "Neu/e", "scratch_rename", "Neu/e/x1.txt", false,
+       "-32004 Ordner kopieren fehlgeschlagen: write " + at("Neu/e/x1.txt") +
+           ": Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt "
+           "hat); er wird nicht ueberschrieben"},
+      {"a file in a folder below", "e", "Neu/e", "scratch_rename", "Neu/e/unter/x1.txt", false,
+       "-32004 Ordner kopieren fehlgeschlagen: write " + at("Neu/e/unter/x1.txt") +
+           ": Unter diesem Namen steht bereits ein Eintrag (etwa eine Datei, die ein anderes Programm gerade angelegt "
+           "hat); er wird nicht ueberschrieben"},
+      {"a folder below", "e", "Neu/e", "mkdir", "Neu/e/unter", true,
+       "-32004 Ordner kopieren fehlgeschlagen: mkdir " + at("Neu/e/unter") + ": File exists"},
+      {"the copied folder itself", "e", "Neu/e", "mkdir", "Neu/e", true, "⚠ Zielpfad existiert bereits: " + at("Neu/e")},
+      {"a moved file", "e/x1.txt", "Neu/x1.txt", "scratch_rename", "Neu/x1.txt", false,
+       "⚠ Zielpfad existiert bereits: " + at("Neu/x1.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::set_disk_fault_for_testing(nullptr);
+    platform::set_io_fault_for_testing(nullptr);
+    for (const char* left : {"e", "Neu"}) fs::remove_all(at(left));
+    put("e/x1.txt", "KOPIE");
+    put("e/x2.txt", "KOPIE");
+    put("e/unter/x1.txt", "KOPIE");
+    levels({{dir_, "green"}, {at("e/x2.txt"), "yellow"}});
+    const std::string before = read_text(state_path());
+
+    const std::string appears = at(c.appears);
+    const std::string users = c.folder ? appears + "/x1.txt" : appears;
+    const std::string op = c.op;
+    const bool folder = c.folder;
+    platform::set_io_fault_for_testing([=](std::string_view asked, const std::string& path) {
+      if (asked == op && path == appears && !fs::exists(users)) {
+        if (folder) fs::create_directory(appears);
+        std::ofstream(users) << "USER";
+      }
+      return false;
+    });
+    platform::set_disk_fault_for_testing(cross_device);
+    EXPECT_EQ(move(at(c.from), at(c.to)), c.answer);
+    platform::set_io_fault_for_testing(nullptr);
+    platform::set_disk_fault_for_testing(nullptr);
+
+    EXPECT_EQ(testing::file_text(users), "USER");
+    // Of the destination, only the user's entry and the folders on the way to it stay.
+    std::vector<std::string> at_destination;
+    for (const auto& entry : fs::recursive_directory_iterator(at("Neu"))) {
+      if (!entry.is_directory()) at_destination.push_back(entry.path().string());
+    }
+    EXPECT_EQ(at_destination, std::vector<std::string>{users});
+    for (const char* kept : {"e/x1.txt", "e/x2.txt", "e/unter/x1.txt"}) EXPECT_EQ(testing::file_text(at(kept)), "KOPIE");
+    EXPECT_EQ(read_text(state_path()), before);
+  }
+
+  // Once nothing is in the way the move goes through, and the folders copied are no more
+  // open than the originals.
+  fs::remove_all(at("Neu"));
+  fs::permissions(at("e/unter"), fs::perms(0700));
+  fs::permissions(at("e"), fs::perms(0750));
+  platform::set_disk_fault_for_testing(cross_device);
+  EXPECT_EQ(move(at("e"), at("Neu/e")), "Verschoben → " + at("Neu/e"));
+  platform::set_disk_fault_for_testing(nullptr);
+  EXPECT_EQ(testing::file_text(at("Neu/e/unter/x1.txt")), "KOPIE");
+  EXPECT_EQ(fs::status(at("Neu/e")).permissions() & fs::perms::all, fs::perms(0750));
+  EXPECT_EQ(fs::status(at("Neu/e/unter")).permissions() & fs::perms::all, fs::perms(0700));
+}
+
 // Where the rename below plants its link, and where the link leads.
 std::string g_planted;
 std::string g_outside;
@@ -491,8 +569,7 @@ TEST_F(MoveRenameTest, ACopiedFolderNeverGoesThroughALinkPlantedAtTheDestination
   g_planted = planted;
   g_outside = outside;
   platform::set_disk_fault_for_testing(cross_device_with_planted_link);
-  EXPECT_EQ(move(at("Projekt"), at("Alt/Projekt")),
-            "-32004 Ordner kopieren fehlgeschlagen: mkdir " + at("Alt/Projekt") + ": Too many levels of symbolic links");
+  EXPECT_EQ(move(at("Projekt"), at("Alt/Projekt")), "⚠ Zielpfad existiert bereits: " + at("Alt/Projekt"));
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_TRUE(fs::is_symlink(planted));
   EXPECT_EQ(testing::file_text(at("Projekt/eins.txt")), "1");
@@ -610,7 +687,9 @@ TEST_F(MoveRenameTest, AMoveThatFailsAfterTheNewPlaceWasProtected) {
   // says where the parts are.
   const std::string stops_at = at("Neu/e/a.txt");
   platform::set_io_fault_for_testing(
-      [stops_at](std::string_view op, const std::string& path) { return op == "replace" && path == stops_at; });
+      [stops_at](std::string_view op, const std::string& path) {
+        return (op == "replace" || op == "write") && path == stops_at;
+      });
   before = setup();
   platform::set_disk_fault_for_testing(cross_device);
   EXPECT_THAT(move(at("e"), at("Neu/e")),

@@ -12,12 +12,6 @@
 #include "tools_change/orange_copy.h"
 
 namespace tarvo::tools_change::internal {
-namespace {
-
-constexpr std::string_view kBackupSuffix = "_Backup";
-
-}  // namespace
-
 std::vector<std::string> split_components(std::string_view path) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -55,9 +49,12 @@ std::optional<BackupPlace> folder_mode_place(std::string_view normal, std::strin
   BackupPlace place;
   place.anchor = parent_of(folder);
   place.folders.push_back(leaf_of(*root));
+  place.mirrored.emplace_back(folder);
   std::vector<std::string> parts = split_components(rest);
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (!parts[i].empty()) place.folders.push_back(parts[i] + std::string(kBackupSuffix));
+    if (parts[i].empty()) continue;
+    place.folders.push_back(parts[i] + std::string(kBackupSuffix));
+    place.mirrored.push_back(join(place.mirrored.back(), parts[i]));
   }
   place.name = backup_file_name(parts.back());
   place.path = *root;

@@ -29,6 +29,9 @@ std::string leaf_of(std::string_view path);
 // `name` inside `folder` with one "/" between; `name` alone for an empty folder or ".".
 std::string join(std::string_view folder, std::string_view name);
 
+// What every backup folder's name ends with, the root's and each level's.
+inline constexpr std::string_view kBackupSuffix = "_Backup";
+
 // Where a backup goes: the text it is known by, and the way to it that is walked on disk
 // (the anchor folder is opened following links, the levels below it never).
 struct BackupPlace {
@@ -37,6 +40,9 @@ struct BackupPlace {
   std::vector<std::string> folders;
   std::string name;
   std::optional<std::string> teal_folder;  // folder mode: the teal ancestor
+  // Folder mode: for each of `folders`, the folder of the share it mirrors (the teal
+  // ancestor for the backup root), whose privacy it keeps.
+  std::vector<std::string> mirrored;
 };
 
 // The place of the folder-mode backup of `normal` below its teal ancestor `folder`;
