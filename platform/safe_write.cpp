@@ -57,7 +57,7 @@ Result<OpenedFile> open_entry_in(const OpenedFile& folder, std::string_view name
   return open_no_follow(folder.descriptor(), std::string(name), access == OpenFor::kReading ? O_RDONLY : O_RDWR);
 }
 
-Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names) {
+Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std::string> names, unsigned mode) {
   if (folder.kind() != OpenedKind::kDirectory) return system_error(EINVAL);
   int own = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
   if (own < 0) return system_error(errno);
@@ -66,7 +66,7 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
   for (const std::string& name : names) {
     if (auto refusal = refuse_name(*current, name)) return *refusal;
     if (internal::io_fault("mkdir", child_path(*current, name))) return Error(std::string(internal::kSimulatedFailure));
-    if (::mkdirat(current->descriptor(), name.c_str(), 0755) != 0 && errno != EEXIST) return system_error(errno);
+    if (::mkdirat(current->descriptor(), name.c_str(), static_cast<mode_t>(mode & 0777)) != 0 && errno != EEXIST) return system_error(errno);
     // Without O_DIRECTORY, so that a link of that name (even one to a folder) is refused
     // as a link, and anything else that is no folder as such.
     Result<OpenedFile> next = open_no_follow(current->descriptor(), name, O_RDONLY);
@@ -77,11 +77,12 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
   return current;
 }
 
-Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                     const CopyRights* rights) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   return internal::write_through_scratch(
-      {.folder = folder.descriptor(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
+      {.folder = folder.descriptor(), .name = name, .bytes = bytes, .rights = rights, .seam_path = child_path(folder, name)});
 }
 
 StagedFile::StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written)
@@ -95,7 +96,7 @@ FileIdentity StagedFile::identity() const { return written_->identity(); }
 Result<FileIdentity> StagedFile::put_in_place() { return written_->place(); }
 
 Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
-                                 StagedName rule) {
+                                 StagedName rule, const CopyRights* rights) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   Descriptor own(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
@@ -104,6 +105,7 @@ Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name
       {.folder = own.fd(),
        .name = name,
        .bytes = bytes,
+       .rights = rights,
        .rename = rule == StagedName::kNewOnly ? internal::RenameRule::kNoReplace : internal::RenameRule::kReplace,
        .seam_path = child_path(folder, name)});
   if (!written) return written.failure();

@@ -13,6 +13,7 @@
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/dir_walk.h"
+#include "platform/copy_rights.h"
 #include "platform/disk_changes.h"
 #include "platform/opened_writes.h"
 #include "platform/real_path.h"
@@ -135,7 +136,10 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return not_moved(failed(files::explain_file_error("Lesen", bytes.failure(), from)));
   // Written whole beside its name first: a failed write leaves nothing at the destination.
-  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes); !written)
+  // The moved file keeps its rights.
+  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes,
+                                                         platform::copy_rights_of(*opened, platform::CopyUse::kKept));
+      !written)
     return not_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
   if (auto removed = platform::remove_entry_in(source.place.folder, source.place.name))
     return partly_moved(failed(files::explain_file_error("Quelldatei loeschen", platform::system_error(removed->code), from)));
