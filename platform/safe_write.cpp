@@ -66,7 +66,8 @@ Result<OpenedFile> make_folders_in(const OpenedFile& folder, std::span<const std
   for (const std::string& name : names) {
     if (auto refusal = refuse_name(*current, name)) return *refusal;
     if (internal::io_fault("mkdir", child_path(*current, name))) return Error(std::string(internal::kSimulatedFailure));
-    if (::mkdirat(current->descriptor(), name.c_str(), static_cast<mode_t>(mode & 0777)) != 0 && errno != EEXIST) return system_error(errno);
+    if (::mkdirat(current->descriptor(), name.c_str(), static_cast<mode_t>(mode & 0777)) != 0 && errno != EEXIST)
+      return system_error(errno);
     // Without O_DIRECTORY, so that a link of that name (even one to a folder) is refused
     // as a link, and anything else that is no folder as such.
     Result<OpenedFile> next = open_no_follow(current->descriptor(), name, O_RDONLY);
@@ -82,7 +83,11 @@ Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view 
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   return internal::write_through_scratch(
-      {.folder = folder.descriptor(), .name = name, .bytes = bytes, .rights = rights, .seam_path = child_path(folder, name)});
+      {.folder = folder.descriptor(),
+       .name = name,
+       .bytes = bytes,
+       .rights = rights,
+       .seam_path = child_path(folder, name)});
 }
 
 StagedFile::StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written)

@@ -135,7 +135,8 @@ bool remove_made(const CopyRun& run, const platform::OpenedFile& into) {
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     const std::string& relative = made->first;
     const size_t slash = relative.rfind('/');
-    Result<platform::OpenedFile> folder = folder_below(into, slash == std::string::npos ? "" : relative.substr(0, slash));
+    Result<platform::OpenedFile> folder =
+        folder_below(into, slash == std::string::npos ? std::string() : relative.substr(0, slash));
     const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (!folder || platform::remove_entry_in_if_same(*folder, name, made->second)) all_gone = false;
   }
