@@ -29,7 +29,7 @@ CopyRights copy_rights_of(const OpenedFile& original, CopyUse use) {
   struct stat st {};
   if (::fstat(original.descriptor(), &st) != 0) return CopyRights();
   CopyRights rights;
-  rights.mode = st.st_mode & 0777;
+  rights.mode = st.st_mode & (S_ISDIR(st.st_mode) ? 03777 : 0777);
   rights.has_owner = true;
   rights.owner = st.st_uid;
   rights.group = st.st_gid;
@@ -61,6 +61,8 @@ Result<void> apply_copy_rights(int fd, const CopyRights& rights) {
   // The owning group's rights were the original group's: another group gets none of them.
   const bool other_group = rights.has_owner && made.st_gid != rights.group;
   std::vector<AclEntry> acl = rights.acl;
+  // A folder's sticky bit is kept; its set-group-id bit only where its group is.
+  const unsigned special = rights.mode & (other_group ? 01000 : 03000);
   unsigned owner = (rights.mode >> 6) & 7;
   unsigned group = (rights.mode >> 3) & 7;
   const unsigned others = rights.mode & 7;
@@ -75,14 +77,21 @@ Result<void> apply_copy_rights(int fd, const CopyRights& rights) {
     }
     Result<bool> set = set_access_acl(fd, acl);
     if (!set) return set.failure();
-    if (*set) return {};
+    if (*set) {
+      if (special == 0) return {};
+      // The ACL sets the permission bits alone; the mask stays as the group bits show it.
+      if (::fstat(fd, &made) != 0) return system_error(errno);
+      if (::fchmod(fd, (made.st_mode & 0777) | special) != 0) return system_error(errno);
+      return {};
+    }
   } else {
     // A new file may have taken an ACL from its folder's default ACL: the original's
     // rights are all the copy has.
     if (Result<void> dropped = drop_extended_access_acl(fd); !dropped) return dropped;
   }
   if (other_group) group = 0;
-  if (::fchmod(fd, static_cast<mode_t>((owner << 6) | (group << 3) | others)) != 0) return system_error(errno);
+  if (::fchmod(fd, static_cast<mode_t>(special | (owner << 6) | (group << 3) | others)) != 0)
+    return system_error(errno);
   return {};
 }
 

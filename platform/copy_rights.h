@@ -1,5 +1,7 @@
 // What a file or folder made from another may grant: no more than its original. A copy
-// takes the original's permission bits (without set-id and sticky bits) and, where the
+// takes the original's permission bits (a file without set-id bits; a folder keeps its
+// sticky and set-group-id bits, which only narrow who may remove or own what is made in
+// it) and, where the
 // file system keeps them, its POSIX access ACL, and its owner and group where the system
 // lets us give them (root, or a group this user is in). What cannot be matched is closed,
 // never opened: the owning group's rights go when the copy's group is another, and where
@@ -26,7 +28,8 @@ enum class CopyUse {
 // The rights a copy takes. The default is the owner's alone (0600, no ACL, owner and group
 // left as made): what a copy gets whose original's rights cannot be read.
 struct CopyRights {
-  unsigned mode = 0600;  // permission bits, 0777 at most; with an ACL the group bits are its mask
+  unsigned mode = 0600;  // permission bits, 0777 at most for a file, 03777 for a folder;
+                         // with an ACL the group bits are its mask
   bool has_owner = false;  // whether `owner` and `group` name the original's
   unsigned owner = 0;
   unsigned group = 0;

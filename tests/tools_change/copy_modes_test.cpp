@@ -165,11 +165,14 @@ TEST_F(CopyModesTest, ACopyIsNoMoreOpenThanItsOriginal) {
 }
 
 // A folder moved across file systems is copied entry by entry: each folder and file
-// keeps its rights, a read-only folder included, once everything is in it.
+// keeps its rights, a read-only folder and a folder's sticky bit included, once everything
+// is in it.
 TEST_F(CopyModesTest, AFolderMovedAcrossFileSystemsKeepsEveryEntrysRights) {
   const std::vector<std::pair<std::string, unsigned>> entries = {
       {"Ordner/a.txt", 0600}, {"Ordner/b.txt", 0644},  {"Ordner/Eng/c.txt", 0640},
-      {"Ordner/Eng", 0700},   {"Ordner/Nur/d.txt", 0444}, {"Ordner/Nur", 0555}, {"Ordner", 0750},
+      {"Ordner/Eng", 0700},   {"Ordner/Nur/d.txt", 0444}, {"Ordner/Nur", 0555},
+      // Others may put files in, but remove only their own.
+      {"Ordner/Tausch/e.txt", 0644}, {"Ordner/Tausch", 01777}, {"Ordner", 0750},
   };
   for (const auto& [relative, mode] : entries) {
     if (relative.ends_with(".txt")) put(relative, "geheim");
