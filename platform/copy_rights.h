@@ -1,13 +1,11 @@
 // What a file or folder made from another may grant: no more than its original. A copy
-// takes the original's permission bits (a file without set-id bits; a folder keeps its
-// sticky and set-group-id bits, which only narrow who may remove or own what is made in
-// it) and, where the
-// file system keeps them, its POSIX access ACL, and its owner and group where the system
-// lets us give them (root, or a group this user is in). What cannot be matched is closed,
-// never opened: the owning group's rights go when the copy's group is another, and where
-// the copy's file system keeps no ACLs the copy gets the mode bits the original grants
-// without its named entries. The writers (safe_write.h, opened_writes.h) give these
-// rights to a scratch file made 0600 before any content is written into it.
+// takes the original's permission bits (a folder also its sticky bit, and its
+// set-group-id bit where its group is kept), its POSIX access ACL where the file system
+// keeps one, and its owner and group where the system lets us (root, or a group we are
+// in). What cannot be matched is closed, never opened: another group gets none of the
+// owning group's rights, and without ACLs the named entries go. The writers
+// (safe_write.h, opened_writes.h) give these rights to a scratch file made 0600 before
+// any content is written into it.
 #pragma once
 
 #include <vector>
