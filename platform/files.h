@@ -33,8 +33,8 @@ Result<void> write_file(const std::string& path, std::string_view bytes, bool fl
 
 // Writes the bytes to a scratch file beside `path`, flushes them to disk and renames the
 // scratch file over `path`, so readers see the old or the new content, never a mix. A
-// replaced regular file keeps its permission bits and, where the system lets us, its
-// owner and group; a new one (or one put in place of a link, which is replaced itself,
+// replaced regular file keeps its permission bits, its ACL and, where the system lets us,
+// its owner and group; a new one (or one put in place of a link, which is replaced itself,
 // never written through) gets 0644 less the umask. The folder is not created; a failure
 // leaves the old file whole and no scratch file behind.
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
@@ -98,8 +98,9 @@ Result<std::optional<FileStamp>> query_file_stamp_if_present(const std::string& 
 // file's real path; create_folder_in asks "mkdir" with the new folder's real path) and
 // the path; true makes the call fail with "simulated I/O failure". Every whole-file replacement (the two above, the writers of opened_writes.h
 // and replace_file_in of safe_write.h) then also asks, with the same path, before each
-// step of its scratch file: "scratch_create", "scratch_write", "scratch_mode" (only when a
-// regular file is replaced), "scratch_sync" and "scratch_rename". Pass nullptr to clear.
+// step of its scratch file: "scratch_create", "scratch_mode" (only when a regular file is
+// replaced or a copy takes its original's rights), "scratch_write", "scratch_sync" and
+// "scratch_rename". Pass nullptr to clear.
 using IoFaultHook = std::function<bool(std::string_view op, const std::string& path)>;
 void set_io_fault_for_testing(IoFaultHook hook);
 

@@ -51,7 +51,7 @@ std::string parent_of_real(const std::string& real) {
 
 }  // namespace
 
-Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes) {
+Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes, const CopyRights* rights) {
   if (file.kind() != OpenedKind::kFile) return Error("Not a regular file");
   const std::string& real = file.real_path();
   if (internal::io_fault("replace", real)) return simulated();
@@ -70,13 +70,15 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
   }
 
   Result<FileIdentity> written = internal::write_through_scratch(
-      {.folder = folder.fd, .name = name, .bytes = bytes, .seam_path = real});
+      {.folder = folder.fd, .name = name, .bytes = bytes, .rights = rights, .seam_path = real});
   if (!written) return written.failure();
   return {};
 }
 
-Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
-                                       bool owner_only) {
+namespace {
+
+Result<void> create_new_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                internal::ModeRule mode, const CopyRights* rights) {
   if (internal::holds_nul(name)) return Error(std::string(internal::kNulInPath));
   if (folder.kind() != OpenedKind::kDirectory || name.empty() || name == "." || name == ".." ||
       name.find('/') != std::string_view::npos) {
@@ -90,12 +92,25 @@ Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_vie
   Result<FileIdentity> written = internal::write_through_scratch({.folder = folder.descriptor(),
                                                                   .name = leaf,
                                                                   .bytes = bytes,
-                                                                  .mode = owner_only ? internal::ModeRule::kPrivate
-                                                                                     : internal::ModeRule::kKeepReplaced,
+                                                                  .mode = mode,
+                                                                  .rights = rights,
                                                                   .rename = internal::RenameRule::kNoReplace,
                                                                   .seam_path = where});
   if (!written) return written.failure();
   return {};
+}
+
+}  // namespace
+
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                       bool owner_only) {
+  return create_new_file_in(folder, name, bytes,
+                            owner_only ? internal::ModeRule::kPrivate : internal::ModeRule::kKeepReplaced, nullptr);
+}
+
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                       const CopyRights& rights) {
+  return create_new_file_in(folder, name, bytes, internal::ModeRule::kKeepReplaced, &rights);
 }
 
 Result<void> append_to_opened_file(const OpenedFile& file, std::string_view bytes) {

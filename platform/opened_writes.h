@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/copy_rights.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -32,14 +33,17 @@ inline constexpr std::string_view kMovedWhileWriting =
 
 // Replaces the whole content of the opened regular file with `bytes`: a scratch file is
 // created in the file's real folder (never through a link), written, given the file's
-// permission bits (a private 0600 file stays 0600) and, where the system lets us, its
+// permission bits (a private 0600 file stays 0600), its ACL and, where the system lets us, its
 // owner and group, flushed to disk and renamed over the file's name. The opened
 // descriptor keeps naming the old content afterwards. Other hard links to the old file
 // keep the old content. Errors (the file is then unchanged and no scratch file is left):
 // "Not a regular file"; kMovedWhileWriting; the system's text ("Permission denied" for
 // a folder we may not write, "No space left on device", …). The fault seam is asked as
-// "replace" with the real path (and then at each scratch step, files.h).
-Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes);
+// "replace" with the real path (and then at each scratch step, files.h). With `rights`
+// (the content is a copy of another file, copy_rights.h) the new file takes those rights
+// instead of the replaced file's.
+Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_view bytes,
+                                            const CopyRights* rights = nullptr);
 
 // Creates the file `name` (one component: no "/", not "." or "..") in the opened folder
 // with `bytes` as its content, mode 0644 less the umask: written to a scratch file,
@@ -51,6 +55,10 @@ Result<void> replace_opened_file_atomically(const OpenedFile& file, std::string_
 // as "write" with the folder's real path joined with the name.
 Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
                                        bool owner_only = false);
+// The same for a copy of another file: the new file has the rights `rights`
+// (copy_rights.h) from the moment it exists.
+Result<void> create_file_atomically_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                       const CopyRights& rights);
 
 // Sets the permission bits of the opened regular file to `mode` (for example 0755 for a
 // program that was checked before it may run), through its descriptor; for a file that

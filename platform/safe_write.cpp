@@ -94,11 +94,16 @@ Result<void> narrow_permission_bits(const OpenedFile& file, unsigned allowed) {
   return {};
 }
 
-Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes) {
+Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                     const CopyRights* rights) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   return internal::write_through_scratch(
-      {.folder = folder.descriptor(), .name = name, .bytes = bytes, .seam_path = child_path(folder, name)});
+      {.folder = folder.descriptor(),
+       .name = name,
+       .bytes = bytes,
+       .rights = rights,
+       .seam_path = child_path(folder, name)});
 }
 
 StagedFile::StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written)
@@ -112,7 +117,7 @@ FileIdentity StagedFile::identity() const { return written_->identity(); }
 Result<FileIdentity> StagedFile::put_in_place() { return written_->place(); }
 
 Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
-                                 StagedName rule) {
+                                 StagedName rule, const CopyRights* rights) {
   if (auto refusal = refuse_name(folder, name)) return *refusal;
   if (internal::io_fault("replace", child_path(folder, name))) return Error(std::string(internal::kSimulatedFailure));
   Descriptor own(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
@@ -121,6 +126,7 @@ Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name
       {.folder = own.fd(),
        .name = name,
        .bytes = bytes,
+       .rights = rights,
        .rename = rule == StagedName::kNewOnly ? internal::RenameRule::kNoReplace : internal::RenameRule::kReplace,
        .seam_path = child_path(folder, name)});
   if (!written) return written.failure();

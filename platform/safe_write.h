@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/copy_rights.h"
 #include "platform/descriptor.h"
 #include "platform/dir_walk.h"
 #include "platform/result.h"
@@ -47,15 +48,18 @@ Result<void> narrow_permission_bits(const OpenedFile& file, unsigned allowed);
 // Replaces (or creates) the file `name` in the opened folder with `bytes`: a scratch file
 // in the same folder is written, flushed to disk and renamed over the name, so readers
 // see the old content or the new one, never a mix, and a full disk leaves the old file
-// whole. A replaced regular file keeps its permission bits and, where the system lets us,
-// its owner and group; a new file gets 0644 less the umask. Whatever else had the name (a
+// whole. A replaced regular file keeps its permission bits, its ACL and, where the system
+// lets us, its owner and group; a new file gets 0644 less the umask. Whatever else had the name (a
 // link among them) is replaced, never followed; a folder of that name fails with the
 // system's text ("Is a directory"). The fault seam is asked as "replace" with the
 // folder's real path, "/" and the name (and then at each scratch step, files.h). Errors as
 // open_entry_in for a bad name, else the system's text; the scratch file never stays.
 // Answers the identity of the file written (it keeps it under the name until something
 // else replaces that), so a caller can later tell its own file from one put in its place.
-Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes);
+// With `rights` (a copy of another file, copy_rights.h) the file takes those rights
+// instead, whatever it replaces.
+Result<FileIdentity> replace_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
+                                     const CopyRights* rights = nullptr);
 
 namespace internal {
 class WrittenScratch;
@@ -90,7 +94,8 @@ class StagedFile {
   Result<FileIdentity> put_in_place();
 
  private:
-  friend Result<StagedFile> stage_file_in(const OpenedFile&, std::string_view, std::string_view, StagedName);
+  friend Result<StagedFile> stage_file_in(const OpenedFile&, std::string_view, std::string_view, StagedName,
+                                          const CopyRights*);
   StagedFile(Descriptor folder, std::unique_ptr<internal::WrittenScratch> written);
 
   Descriptor folder_;  // a copy of the folder's descriptor: the written scratch names it
@@ -98,10 +103,11 @@ class StagedFile {
 };
 
 // replace_file_in up to the rename: the same name checks, seams (up to "scratch_sync"),
-// mode and owner taken over from a regular file at the name, and errors; what the name
-// holds is not touched. The folder may be closed while the staged file lives.
+// mode and owner taken over from a regular file at the name (or `rights` given), and
+// errors; what the name holds is not touched. The folder may be closed while the staged
+// file lives.
 Result<StagedFile> stage_file_in(const OpenedFile& folder, std::string_view name, std::string_view bytes,
-                                 StagedName rule = StagedName::kReplaces);
+                                 StagedName rule = StagedName::kReplaces, const CopyRights* rights = nullptr);
 
 // Empties the opened folder of what killed writes left in it, when that is all it holds:
 // the scratch files of every whole-file writer here (platform/internal/scratch_write.h)

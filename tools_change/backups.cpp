@@ -21,6 +21,7 @@
 #include "core/state_snapshot.h"
 #include "core/stored_keys.h"
 #include "core/unicode.h"
+#include "platform/copy_rights.h"
 #include "platform/disk_changes.h"
 #include "platform/folder_way.h"
 #include "platform/files.h"
@@ -354,7 +355,10 @@ Result<std::optional<std::string>> make_backup_copy(const std::string& path, con
   }
   // The new copy takes the place only once it is recorded: an earlier copy there stays the
   // very file its record names until then, so a failed record loses no earlier backup.
-  Result<platform::StagedFile> staged = platform::stage_file_in(*folder, place.name, bytes);
+  // It is no more open than the original, whatever an earlier copy had.
+  const platform::CopyRights kept = platform::copy_rights_of(original, platform::CopyUse::kKept);
+  Result<platform::StagedFile> staged =
+      platform::stage_file_in(*folder, place.name, bytes, platform::StagedName::kReplaces, &kept);
   if (!staged) return failed(fmt::format("Backup schreiben: {}", staged.error()));
 
   // A copy the state does not record is not red for the AI: the change would then go on

@@ -6,6 +6,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "mcp/tool_arguments.h"
+#include "platform/copy_rights.h"
 #include "platform/opened_writes.h"
 #include "tools_change/change_steps.h"
 #include "tools_change/copy_names.h"
@@ -47,16 +48,18 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   auto bytes = platform::read_opened_file(source.file);
   if (!bytes) return failed(files::explain_file_error("Lesen", bytes.failure(), path));
   const std::string copy_path = orange_copy_path(path);
+  const platform::CopyRights rights = platform::copy_rights_of(source.file, platform::CopyUse::kChanged);
   bool created = false;
   auto target = open_orange_copy(
-      copy_path, snapshot, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
+      copy_path, snapshot, rights, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
   if (auto* refusal = std::get_if<CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
   if (auto* failure = std::get_if<CopyFailure>(&target)) {
     return failed(failure->filling ? files::explain_file_error("Schreiben", *failure->filling, copy_path) : failure->text);
   }
   if (created) return mcp::text_result(fmt::format("Kopie: {}", copy_path));
-  // An earlier copy is replaced whole or not at all.
-  if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes); !written)
+  // An earlier copy is replaced whole or not at all, and takes the original's rights again.
+  if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes, &rights);
+      !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
   return mcp::text_result(fmt::format("Kopie: {}", copy_path));
 }

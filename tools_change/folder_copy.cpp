@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/resolver.h"
+#include "platform/copy_rights.h"
 #include "platform/dir_walk.h"
 #include "platform/disk_changes.h"
 #include "platform/opened_writes.h"
@@ -39,14 +40,6 @@ bool admitted(const std::string& written, const platform::OpenedFile& opened, co
          core::is_real_path_in_active_item(opened.real_path(), snapshot.items);
 }
 
-// The mode a copied folder is made with: the original's, so the copy is no more open than
-// it (the umask narrows it further, as for any folder made); the owner's own rights where
-// the original's cannot be read.
-unsigned folder_mode_of(const platform::OpenedFile& original) {
-  Result<unsigned> bits = platform::permission_bits_of(original);
-  return (bits ? *bits & 0777U : 0700U) | 0700U;
-}
-
 struct CopyRun {
   const core::StateSnapshot& snapshot;
   std::vector<std::string> open_folders;  // real paths from the source down, and the destination's
@@ -57,7 +50,25 @@ struct CopyRun {
   // each with what it was when made, so that it can go again if the copy stops.
   std::vector<std::pair<std::string, platform::EntryFingerprint>> made;
   bool lost_track = false;  // something was made whose fingerprint could not be taken
+  // The folders the copy made (relative to the destination, "" for the destination
+  // itself, in the order made) and the rights of the folder each copies: made closed
+  // (0700), they get those rights only once the whole copy is in, since a read-only
+  // folder could neither be filled nor emptied again.
+  std::vector<std::pair<std::string, platform::CopyRights>> closed;
 };
+
+// The folder `relative` below the destination `into`, reached one name at a time, never
+// through a link.
+Result<platform::OpenedFile> folder_below(const platform::OpenedFile& into, const std::string& relative) {
+  Result<platform::OpenedFile> folder = platform::make_folders_in(into, {});
+  for (size_t begin = 0; folder && !relative.empty() && begin <= relative.size();) {
+    size_t end = relative.find('/', begin);
+    if (end == std::string::npos) end = relative.size();
+    folder = platform::open_entry_in(*folder, relative.substr(begin, end - begin), platform::OpenFor::kReading);
+    begin = end + 1;
+  }
+  return folder;
+}
 
 // Notes the entry `name` of `into` (at `relative` below the destination) as made here.
 void note_made(CopyRun& run, const platform::OpenedFile& into, const std::string& name, const std::string& relative) {
@@ -88,10 +99,12 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
       std::optional<platform::OpenedFile> made;
       if (!run.checking) {
         // Every name below the new destination is made new: one that appears there
-        // meanwhile is somebody's, and never copied into.
-        Result<platform::OpenedFile> folder = platform::create_folder_in(*into, entry.name, folder_mode_of(*opened));
+        // meanwhile is somebody's, and never copied into. It is made private and takes its
+        // original's rights once it is filled, so a read-only folder can still be filled.
+        Result<platform::OpenedFile> folder = platform::create_folder_in(*into, entry.name, 0700);
         if (!folder) return Error(fmt::format("mkdir {}: {}", shown(target), folder.error()));
         note_made(run, *into, entry.name, inner);
+        run.closed.emplace_back(inner, platform::copy_rights_of(*opened, platform::CopyUse::kKept));
         made.emplace(std::move(*folder));
       }
       run.open_folders.push_back(opened->real_path());
@@ -106,7 +119,9 @@ Result<void> copy_into(CopyRun& run, const std::string& source, const platform::
     }
     Result<std::string> bytes = platform::read_opened_file(*opened);
     if (!bytes) return Error(fmt::format("read {}: {}", shown(entry_path), bytes.error()));
-    if (auto written = platform::create_file_atomically_in(*into, entry.name, *bytes); !written) {
+    if (auto written = platform::create_file_atomically_in(*into, entry.name, *bytes,
+                                                           platform::copy_rights_of(*opened, platform::CopyUse::kKept));
+        !written) {
       return Error(fmt::format("write {}: {}", shown(target), written.error()));
     }
     note_made(run, *into, entry.name, inner);
@@ -132,13 +147,8 @@ bool remove_made(const CopyRun& run, const platform::OpenedFile& into) {
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     const std::string& relative = made->first;
     const size_t slash = relative.rfind('/');
-    // Its folder, reached from the destination one name at a time, never through a link.
-    Result<platform::OpenedFile> folder = platform::make_folders_in(into, {});
-    for (size_t begin = 0; folder && slash != std::string::npos && begin <= slash;) {
-      const size_t end = relative.find('/', begin);
-      folder = platform::open_entry_in(*folder, relative.substr(begin, end - begin), platform::OpenFor::kReading);
-      begin = end + 1;
-    }
+    Result<platform::OpenedFile> folder =
+        folder_below(into, slash == std::string::npos ? std::string() : relative.substr(0, slash));
     const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (!folder) {
       all_gone = false;
@@ -166,14 +176,15 @@ Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::
   }
   // Everything that would refuse or fail the copy on its way is met before anything is
   // made.
-  CopyRun check{snapshot, {from.real_path()}, true, {}, false};
+  CopyRun check{snapshot, {from.real_path()}, true, {}, false, {}};
   if (Result<void> checked = copy_into(check, source, from, destination, nullptr, ""); !checked) return checked;
 
   // The destination is made new: a folder that appeared at its name meanwhile is
   // somebody's, and never merged into.
-  Result<platform::OpenedFile> into = platform::create_folder_in(into_folder, name, folder_mode_of(from));
+  Result<platform::OpenedFile> into = platform::create_folder_in(into_folder, name, 0700);
   if (!into) return Error(fmt::format("mkdir {}: {}", shown(destination), into.error()), into.error_kind());
-  CopyRun run{snapshot, {into->real_path(), from.real_path()}, false, {}, false};
+  CopyRun run{snapshot, {into->real_path(), from.real_path()}, false, {}, false, {}};
+  run.closed.emplace_back("", platform::copy_rights_of(from, platform::CopyUse::kKept));
   std::optional<platform::EntryFingerprint> made_here;
   if (auto as_made = platform::entry_fingerprint_in(into_folder, name)) made_here = *as_made;
   // What was made goes again when the copy stops; `left` tells whether some of it stays.
@@ -195,6 +206,14 @@ Result<void> copy_folder_recursive(const platform::OpenedFile& from, const std::
   // as a folder already on the way.
   Result<void> copied = copy_into(run, source, from, destination, &*into, "");
   if (!copied) return stopped(std::move(copied));
+  // The deepest first: a folder below one that is read-only by then is still reached.
+  for (auto closed = run.closed.rbegin(); closed != run.closed.rend(); ++closed) {
+    const std::string target = closed->first.empty() ? destination : below(destination, closed->first);
+    Result<platform::OpenedFile> folder = folder_below(*into, closed->first);
+    if (!folder) return stopped(Error(fmt::format("chmod {}: {}", shown(target), folder.error())));
+    if (auto given = platform::give_copy_rights(*folder, closed->second); !given)
+      return stopped(Error(fmt::format("chmod {}: {}", shown(target), given.error())));
+  }
   return copied;
 }
 

@@ -1,7 +1,7 @@
 // Copying a whole folder, for moving a folder that cannot simply be renamed (another
-// file system): the one folder copy of the changing tools. Only contents are copied: the
-// new folders get the permission bits of the folders they copy (less the umask, so never
-// more open), the new files the times and access rights of anything newly written. Every entry is reached through the safe open
+// file system): the one folder copy of the changing tools. Contents and rights are copied:
+// each new file and folder is no more open than the one it copies (platform/copy_rights.h),
+// and gets the times of anything newly written. Every entry is reached through the safe open
 // and judged on where it really lies, so a link inside the source cannot bring a red or
 // outside file into the copy; the copy is written below the opened destination without
 // following links (platform/safe_write.h).

@@ -12,6 +12,7 @@
 #include "core/path_text.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
+#include "platform/copy_rights.h"
 #include "platform/dir_walk.h"
 #include "platform/disk_changes.h"
 #include "platform/opened_writes.h"
@@ -139,8 +140,10 @@ DiskMove move_by_copy(const internal::CheckedSource& source, const std::string& 
   auto bytes = platform::read_opened_file(*opened);
   if (!bytes) return not_moved(failed(files::explain_file_error("Lesen", bytes.failure(), from)));
   // Written whole beside its name first: a failed write leaves nothing at the destination,
-  // and a name taken meanwhile is never replaced.
-  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes); !written) {
+  // and a name taken meanwhile is never replaced. The moved file keeps its rights.
+  if (auto written = platform::create_file_atomically_in(to_folder, to_name, *bytes,
+                                                         platform::copy_rights_of(*opened, platform::CopyUse::kKept));
+      !written) {
     if (written.error_kind() == ErrorKind::kExists) return not_moved(mcp::failure_result(exists_text(to)));
     return not_moved(failed(files::explain_file_error("Schreiben", written.failure(), to)));
   }

@@ -90,12 +90,12 @@ Found open_or_place(const std::string& copy_path, const core::StateSnapshot& sna
 
 // Makes the new copy at `free`: written whole beside its name, its level recorded, then
 // put under the name. Nothing when the name was taken meanwhile (the caller looks again).
-std::optional<Opening> make_copy(const std::string& copy_path, const FreeName& free, const NewCopyContent& content,
-                                 const std::string& state_path) {
+std::optional<Opening> make_copy(const std::string& copy_path, const FreeName& free, const platform::CopyRights& rights,
+                                 const NewCopyContent& content, const std::string& state_path) {
   Result<std::string_view> bytes = content();
   if (!bytes) return not_filled(bytes.failure(), copy_path);
   Result<platform::StagedFile> staged =
-      platform::stage_file_in(free.folder, free.name, *bytes, platform::StagedName::kNewOnly);
+      platform::stage_file_in(free.folder, free.name, *bytes, platform::StagedName::kNewOnly, &rights);
   if (!staged) return not_filled(staged.failure(), copy_path);
 
   // The level stands before the copy takes its name and is taken back when it cannot. A
@@ -141,8 +141,16 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
   return false;
 }
 
+platform::CopyRights orange_copy_rights(const std::string& path, const core::StateSnapshot& snapshot) {
+  auto opened = core::open_shared_file(path, snapshot, platform::OpenFor::kReading);
+  if (auto* original = std::get_if<core::OpenedSharedFile>(&opened))
+    return platform::copy_rights_of(original->file, platform::CopyUse::kChanged);
+  return platform::CopyRights();
+}
+
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
                                                                              const core::StateSnapshot& snapshot,
+                                                                             const platform::CopyRights& rights,
                                                                              const NewCopyContent& content,
                                                                              bool* created) {
   if (created) *created = false;
@@ -178,7 +186,7 @@ std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(co
       }
       return std::move(*copy);
     }
-    std::optional<Opening> made = make_copy(copy_path, std::get<FreeName>(found), content_once, *state_path);
+    std::optional<Opening> made = make_copy(copy_path, std::get<FreeName>(found), rights, content_once, *state_path);
     if (!made) continue;
     if (created && std::holds_alternative<platform::OpenedFile>(*made)) *created = true;
     return std::move(*made);

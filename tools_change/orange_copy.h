@@ -24,6 +24,7 @@
 
 #include "core/resolver.h"
 #include "core/state_records.h"
+#include "platform/copy_rights.h"
 #include "platform/result.h"
 #include "platform/safe_open.h"
 
@@ -79,10 +80,19 @@ bool has_own_level(std::string_view path, core::Level level, const core::Permiss
 // new copy is left: CopyFailure "Kopie nicht eingetragen, nichts geschrieben:
 // {set_path_permission's text}" ("Schreibfehler: {system text}", …).
 // `created`, when given, is set to whether the copy was made by this call (it then holds
-// `content`, and nothing else need be written for it to hold that).
+// `content`, and nothing else need be written for it to hold that). A copy made here has
+// `rights` (the original's, platform::copy_rights_of with CopyUse::kChanged) from before
+// its content is written; an earlier copy keeps its own.
 std::variant<platform::OpenedFile, CopyRefusal, CopyFailure> open_orange_copy(const std::string& copy_path,
                                                                              const core::StateSnapshot& snapshot,
+                                                                             const platform::CopyRights& rights,
                                                                              const NewCopyContent& content,
                                                                              bool* created = nullptr);
+
+// The rights of a copy of the original `path` (judged and opened here, as any shared
+// file), for a tool that has not opened it: the original's, its owner also writing
+// (platform::copy_rights_of with CopyUse::kChanged); the owner's alone when it cannot be
+// opened.
+platform::CopyRights orange_copy_rights(const std::string& path, const core::StateSnapshot& snapshot);
 
 }  // namespace tarvo::tools_change

@@ -13,6 +13,7 @@
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
+#include "platform/copy_rights.h"
 #include "platform/log_line.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
@@ -61,7 +62,8 @@ mcp::ToolOutcome write_target(const PatchFile& file, std::string_view operation,
   if (!file.copy_path.empty()) {
     bool created = false;
     auto opened = open_orange_copy(
-        file.copy_path, file.snapshot, [&]() -> Result<std::string_view> { return bytes; }, &created);
+        file.copy_path, file.snapshot, platform::copy_rights_of(file.original, platform::CopyUse::kChanged),
+        [&]() -> Result<std::string_view> { return bytes; }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&opened)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&opened)) {
       if (failure->filling) {

@@ -11,6 +11,7 @@
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
+#include "platform/copy_rights.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "tools_change/content_bytes.h"
@@ -68,15 +69,19 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   if (!bytes) return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Lesen", bytes.failure(), path));
 
   const std::string copy_path = tools_change::orange_copy_path(path);
+  const platform::CopyRights rights = platform::copy_rights_of(original, platform::CopyUse::kChanged);
   bool created = false;
   auto target = tools_change::open_orange_copy(
-      copy_path, snapshot, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
+      copy_path, snapshot, rights, [&]() -> Result<std::string_view> { return std::string_view(*bytes); }, &created);
   if (auto* refusal = std::get_if<tools_change::CopyRefusal>(&target)) return mcp::refusal_result(refusal->text);
   if (auto* failure = std::get_if<tools_change::CopyFailure>(&target)) return mcp::tool_error(mcp::RpcCode::kOperationFailed, failure->text);
   // An earlier copy is replaced whole or not at all, so a failed write never leaves part
-  // of the original in it for a later append to build on.
+  // of the original in it for a later append to build on; holding the original's content
+  // again, it takes the original's rights again.
   if (!created) {
-    if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes); !written)
+    if (auto written =
+            platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes, &rights);
+        !written)
       return mcp::tool_error(mcp::RpcCode::kOperationFailed, files::explain_file_error("Kopie erstellen", written.failure(), copy_path));
   }
   bytes->clear();

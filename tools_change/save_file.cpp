@@ -223,7 +223,7 @@ StepAnswer open_orange_copy_if_there(SaveRun& run, const core::StateSnapshot& sn
     // Only a copy this system made is replaced; a user's own file of that name is not.
     // No copy is made here: one gone meanwhile is made new, with the content, when it is
     // written (write_content).
-    auto copy = open_orange_copy(run.target, snapshot,
+    auto copy = open_orange_copy(run.target, snapshot, platform::CopyRights(),
                                  [] { return Result<std::string_view>(platform::system_error(ENOENT)); });
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&copy)) {
@@ -395,7 +395,8 @@ StepAnswer write_content(SaveRun& run, const core::StateSnapshot& snapshot) {
     // A new copy is made (and its level recorded) only now that its content is known good.
     bool created = false;
     auto copy = open_orange_copy(
-        target, snapshot, [&]() -> Result<std::string_view> { return std::string_view(bytes); }, &created);
+        target, snapshot, orange_copy_rights(run.full, snapshot),
+        [&]() -> Result<std::string_view> { return std::string_view(bytes); }, &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&copy)) {
       if (failure->filling) return failed("Speichern", *failure->filling, target);

@@ -12,6 +12,7 @@
 #include "core/shared_file.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
+#include "platform/copy_rights.h"
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/utf8.h"
@@ -161,7 +162,8 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
     // A new copy starts as the original, whole: the change then works on it as it would
     // on the original.
     std::string original_bytes;
-    auto target = open_orange_copy(copy_path, snapshot, [&]() -> Result<std::string_view> {
+    const platform::CopyRights rights = platform::copy_rights_of(original.file, platform::CopyUse::kChanged);
+    auto target = open_orange_copy(copy_path, snapshot, rights, [&]() -> Result<std::string_view> {
       Result<std::string> bytes = platform::read_opened_file(original.file);
       if (!bytes) return bytes.failure();
       original_bytes = std::move(*bytes);

@@ -1,6 +1,8 @@
 // write_through_scratch over openat, pwrite, fchown/fchmod, fsync and renameat(2).
 #include "platform/internal/scratch_write.h"
 
+#include "platform/copy_rights.h"
+#include "platform/internal/access_acl.h"
 #include "platform/internal/io_fault.h"
 #include "platform/internal/write_all.h"
 #include "platform/clock.h"
@@ -162,12 +164,25 @@ Result<void> create_scratch(Scratch& scratch, mode_t mode) {
   }
 }
 
-// The regular file the name holds now, whose mode and owner a replacement keeps.
-std::optional<struct stat> replaced_file(int folder, std::string_view name) {
-  struct stat old {};
-  if (::fstatat(folder, std::string(name).c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
-    return std::nullopt;
+// The regular file the name holds now, whose mode, owner and ACL a replacement keeps.
+struct Replaced {
+  struct stat status {};
+  std::vector<AclEntry> acl;  // its access ACL when it has named entries
+};
+
+std::optional<Replaced> replaced_file(int folder, std::string_view name) {
+  const int fd = ::openat(folder, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Replaced old;
+  const bool regular = ::fstat(fd, &old.status) == 0 && S_ISREG(old.status.st_mode);
+  // An ACL that cannot be read is not kept: the mode bits alone are never wider.
+  if (regular) {
+    if (Result<bool> extended = has_extended_access_acl(fd); extended && *extended) {
+      if (Result<std::vector<AclEntry>> acl = access_acl_of(fd)) old.acl = std::move(*acl);
+    }
   }
+  ::close(fd);
+  if (!regular) return std::nullopt;
   return old;
 }
 
@@ -239,11 +254,12 @@ Result<FileIdentity> WrittenScratch::place() {
 Result<WrittenScratch> write_scratch(const ScratchWrite& write) {
   const std::string path(write.seam_path);
   const std::string name(write.name);
-  const std::optional<struct stat> old =
-      write.mode == ModeRule::kKeepReplaced ? replaced_file(write.folder, name) : std::nullopt;
+  const std::optional<Replaced> old = write.mode == ModeRule::kKeepReplaced && write.rights == nullptr
+                                          ? replaced_file(write.folder, name)
+                                          : std::nullopt;
   // A file that is kept private, or will be, is never readable by others for a moment:
-  // the scratch file starts at 0600 and only then gets the mode it keeps.
-  const mode_t start_mode = write.mode == ModeRule::kPrivate || old ? 0600 : 0644;
+  // the scratch file starts at 0600 and gets the mode it keeps before it holds anything.
+  const mode_t start_mode = write.mode == ModeRule::kPrivate || old || write.rights ? 0600 : 0644;
 
   remove_stale_scratch_files(write.folder);
   Scratch scratch;
@@ -251,17 +267,28 @@ Result<WrittenScratch> write_scratch(const ScratchWrite& write) {
   if (io_fault("scratch_create", path)) return simulated();
   if (Result<void> made = create_scratch(scratch, start_mode); !made) return made.failure();
 
-  if (io_fault("scratch_write", path)) return simulated();
-  if (Result<void> written = write_all_at(scratch.fd, write.bytes, 0); !written) return written.failure();
-
-  if (old) {
+  if (write.rights) {
+    if (io_fault("scratch_mode", path)) return simulated();
+    if (Result<void> given = apply_copy_rights(scratch.fd, *write.rights); !given) return given.failure();
+  } else if (old) {
     if (io_fault("scratch_mode", path)) return simulated();
     // Owner and group are kept where the system lets us (a file of ours, a group we are
     // in); otherwise the new file is ours, as any file we create. The mode is set after
-    // the owner, since a change of owner may clear set-id bits.
-    [[maybe_unused]] int owned = ::fchown(scratch.fd, old->st_uid, old->st_gid);
-    if (::fchmod(scratch.fd, old->st_mode & 07777) != 0) return system_error(errno);
+    // the owner, since a change of owner may clear set-id bits. The ACL is the replaced
+    // file's too: its named users keep their rights, and none that the folder's default
+    // ACL names gains any.
+    [[maybe_unused]] int owned = ::fchown(scratch.fd, old->status.st_uid, old->status.st_gid);
+    if (old->acl.empty()) {
+      if (Result<void> dropped = drop_extended_access_acl(scratch.fd); !dropped) return dropped.failure();
+    }
+    if (::fchmod(scratch.fd, old->status.st_mode & 07777) != 0) return system_error(errno);
+    if (!old->acl.empty()) {
+      if (Result<bool> set = set_access_acl(scratch.fd, old->acl); !set) return set.failure();
+    }
   }
+
+  if (io_fault("scratch_write", path)) return simulated();
+  if (Result<void> written = write_all_at(scratch.fd, write.bytes, 0); !written) return written.failure();
 
   if (io_fault("scratch_sync", path)) return simulated();
   if (::fsync(scratch.fd) != 0) return system_error(errno);

@@ -25,6 +25,10 @@
 #include "platform/dir_walk.h"
 #include "platform/result.h"
 
+namespace tarvo::platform {
+struct CopyRights;
+}
+
 namespace tarvo::platform::internal {
 
 inline constexpr std::string_view kScratchPrefix = ".tarvo-write-";
@@ -32,9 +36,9 @@ inline constexpr size_t kScratchHexDigits = 16;
 inline constexpr int64_t kStaleScratchSeconds = 3600;
 
 enum class ModeRule {
-  // A replaced regular file keeps its permission bits (a 0600 file stays 0600) and, where
-  // the system lets us, its owner and group; a new file (or one replacing a link or other
-  // entry) gets 0644 less the umask.
+  // A replaced regular file keeps its permission bits (a 0600 file stays 0600), its POSIX
+  // access ACL and, where the system lets us, its owner and group; a new file (or one
+  // replacing a link or other entry) gets 0644 less the umask.
   kKeepReplaced,
   // Mode 0600 (less the umask) from the moment the scratch file exists, whatever is
   // replaced: for a file that holds a secret.
@@ -51,6 +55,9 @@ struct ScratchWrite {
   std::string_view name;         // the file's name in it, one component (the caller checked it)
   std::string_view bytes;        // the whole new content
   ModeRule mode = ModeRule::kKeepReplaced;
+  // For a file made from another: the rights it takes from that original
+  // (platform/copy_rights.h), whatever the name holds now, in place of `mode`.
+  const CopyRights* rights = nullptr;
   RenameRule rename = RenameRule::kReplace;
   std::string_view seam_path;    // the path the fault seam is asked with at each step
 };
@@ -86,14 +93,16 @@ class WrittenScratch {
 };
 
 // The steps of write_through_scratch up to the rename: what the name holds now is not yet
-// touched, though a replaced file's mode and owner are already taken over.
+// touched, though a replaced file's mode and owner (or the original's rights) are already
+// taken over. The scratch file is made 0600 and given its mode before any content is
+// written into it, so no byte is ever readable under wider rights than the file keeps.
 Result<WrittenScratch> write_scratch(const ScratchWrite& write);
 
 // Writes as the head says and answers the identity of the file now under the name.
 // Errors: the system's text with its kind ("No space left on device", "Permission
 // denied", …); name_taken_error (system_error.h) for kNoReplace. The fault seam
 // (files.h) is asked, with `seam_path`, before each step: "scratch_create",
-// "scratch_write", "scratch_mode", "scratch_sync" and "scratch_rename"; a fault fails
+// "scratch_mode", "scratch_write", "scratch_sync" and "scratch_rename"; a fault fails
 // that step with "simulated I/O failure" as the system's failure would.
 Result<FileIdentity> write_through_scratch(const ScratchWrite& write);
 

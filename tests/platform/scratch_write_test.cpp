@@ -1,6 +1,6 @@
 // The one whole-file writer behind its public forms (a path, a path kept private, a name
 // below an opened folder, staged there first, an opened file, a new name in an opened
-// folder): the mode and owner a replaced file keeps, a link at the name never written
+// folder): the mode, ACL and owner a replaced file keeps, a link at the name never written
 // through, and a fault at each step of the scratch file leaving the old content whole and
 // no scratch file behind.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "platform/safe_write.h"
 #include "platform/system_error.h"
 #include "tests/support/app_data_fixture.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/result_matchers.h"
 
 namespace tarvo::platform {
@@ -144,6 +145,29 @@ TEST_F(ScratchWriteTest, AReplacedFileKeepsItsModeAndOwner) {
       }
       fs::remove(path);
     }
+  }
+}
+
+// A named user keeps exactly what the replaced file granted them; a user that the folder's
+// default ACL names for new entries gains nothing on a file that did not name them.
+TEST_F(ScratchWriteTest, AReplacedFileKeepsItsAclAndTakesNoneFromItsFolder) {
+  if (testing::set_acl(dir_, "u::rwx,g::rx,o::rx,u:12346:rwx", true) == ENOTSUP)
+    GTEST_SKIP() << "this file system keeps no ACLs";
+  for (const Form& form : kForms) {
+    if (!form.keeps_mode) continue;
+    SCOPED_TRACE(form.name);
+    const std::string with_acl = put("mit.txt", "alt", 0640);
+    ASSERT_EQ(testing::set_acl(with_acl, "u::rw,u:12345:rw,g::r,m::r,o::-"), 0);
+    const std::string without = put("ohne.txt", "alt", 0640);
+    ASSERT_EQ(testing::set_acl(without, "u::rw,g::r,o::-"), 0);
+    ASSERT_OK(form.write(dir_, "mit.txt", "neu"));
+    ASSERT_OK(form.write(dir_, "ohne.txt", "neu"));
+    EXPECT_EQ(testing::effective_acl_perms(with_acl, 12345), 4);
+    EXPECT_EQ(status("mit.txt").st_mode & 07777, 0640u);
+    EXPECT_EQ(testing::effective_acl_perms(without, 12346), -1);
+    EXPECT_EQ(status("ohne.txt").st_mode & 07777, 0640u);
+    fs::remove(with_acl);
+    fs::remove(without);
   }
 }
 

@@ -48,12 +48,12 @@ TEST_F(ChangeStepsState, CopyLevelAndBackupNote) {
   levels({{"", "orange"}});
   const core::StateSnapshot judged = *core::cached_state_snapshot();
   const NewCopyContent content = [] { return Result<std::string_view>(std::string_view("A")); };
-  EXPECT_TRUE(std::holds_alternative<platform::OpenedFile>(open_orange_copy(dir_ + "/a_Kopie.txt", judged, content)));
+  EXPECT_TRUE(std::holds_alternative<platform::OpenedFile>(open_orange_copy(dir_ + "/a_Kopie.txt", judged, {}, content)));
   EXPECT_EQ(stored_level(dir_ + "/a_Kopie.txt"), "green");
 
   // Without a state file the level cannot be stored: the copy made for it goes again.
   std::filesystem::remove(state_path());
-  auto refused = open_orange_copy(dir_ + "/b_Kopie.txt", judged, content);
+  auto refused = open_orange_copy(dir_ + "/b_Kopie.txt", judged, {}, content);
   ASSERT_TRUE(std::holds_alternative<CopyFailure>(refused));
   EXPECT_EQ(std::get<CopyFailure>(refused).text, "Kopie nicht eingetragen, nichts geschrieben: tarvo-state.json nicht gefunden");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/b_Kopie.txt"));

@@ -38,7 +38,8 @@ std::variant<ChunkedWrite, mcp::ToolOutcome> write_chunked_file(const std::strin
     const std::string copy_path = orange_copy_path(full);
     bool created = false;
     auto copy = open_orange_copy(
-        copy_path, snapshot, [&]() -> Result<std::string_view> { return bytes; }, &created);
+        copy_path, snapshot, orange_copy_rights(full, snapshot), [&]() -> Result<std::string_view> { return bytes; },
+        &created);
     if (auto* refusal = std::get_if<CopyRefusal>(&copy)) return mcp::refusal_result(refusal->text);
     if (auto* failure = std::get_if<CopyFailure>(&copy)) {
       if (failure->filling) return failed(*failure->filling, copy_path);
