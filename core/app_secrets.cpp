@@ -36,15 +36,17 @@ std::string_view without_blanks(std::string_view text) {
 // first "=", or, for an option, a ":" right after its name and before any "="
 // ("--password:V" and "-p:Password=V", as .NET's and MSBuild's command lines take an
 // option's value, and "/password:V", "/p:Password=V" as Windows programs write their
-// options), so that an option is judged alike whichever sign joins its value. The ":" of
-// what is no option ("C:\x", "https://h", "Authorization: x", "-1:30", a path
-// "/home/u/a:b") joins nothing, nor that of curl's short options joined to their value,
+// options), so that an option is judged alike whichever sign joins its value; blanks may
+// stand between the name and that ":" as before "=" ("--secret : V"). The ":" of what is
+// no option ("C:\x", "https://h", "Authorization: x", "-1:30", a path "/home/u/a:b") joins
+// nothing, nor that of curl's short options joined to their value,
 // which holds it ("-HName: v", "-ualice:pw"), nor, after a "/" name, one followed by a
 // "/": that is a pair of paths, as docker's "-v /keys:/keys" takes it.
 size_t value_joint(std::string_view arg) {
   const size_t joint = arg.find_first_of("=:");
   if (joint == std::string_view::npos || arg[joint] == '=') return joint;
   std::string_view name = arg.substr(0, joint);
+  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
   const bool curl_short = name.size() > 1 && name[0] == '-' && (name[1] == 'H' || name[1] == 'u' || name[1] == 'U');
   if (name.starts_with("--")) {
     name.remove_prefix(2);
@@ -95,6 +97,13 @@ std::optional<std::string_view> option_before_lone_colon(std::string_view arg) {
   const size_t joint = value_joint(arg);
   if (joint == std::string_view::npos || arg[joint] != ':' || joint + 1 != arg.size()) return std::nullopt;
   return arg.substr(0, joint);
+}
+
+// Whether `arg` is a ":" standing alone between an option and its value, blanks around it
+// aside; also sealed, as rule 1 once sealed it for the option's value.
+bool is_lone_colon(std::string_view arg) {
+  if (without_blanks(arg) == ":") return true;
+  return arg.starts_with(kSealedPrefix) && without_blanks(unseal_secret(arg)) == ":";
 }
 
 // Whether the next argument is the value of `arg` by rule 1: a secret-looking option
@@ -295,9 +304,9 @@ std::optional<size_t> credential_header_value_start(std::string_view arg) {
 constexpr std::string_view kUserOptions[] = {"-u",     "--user",      "-U",     "--proxy-user",
                                              "--cert", "--proxy-cert", "--auth", "--basic-auth"};
 
-// Whether `arg` is one of them, also with the ":" that ends it ("--user:").
+// Whether `arg` is one of them, also with the ":" that ends it ("--user:", "--user :").
 bool is_user_option(std::string_view arg) {
-  const std::string_view option = option_before_lone_colon(arg).value_or(arg);
+  const std::string_view option = without_blanks(option_before_lone_colon(arg).value_or(arg));
   return std::find(std::begin(kUserOptions), std::end(kUserOptions), option) != std::end(kUserOptions);
 }
 
@@ -868,16 +877,18 @@ std::vector<SecretSpan> argument_list_spans(std::string_view text) {
 // Whether an env value is an argument list by rule 12: no JSON (rule 3 decides a JSON
 // value), two or more arguments, and a secret in option syntax among them: in an
 // argument that begins with "-" or is a sealed text whole, or in the one after an
-// argument that begins with "-". A value whose only secrets stand elsewhere
-// ("Server=my db;Password=p w", "X-Key: a b") is one value for rules 2 to 11 to judge
-// whole.
+// argument that begins with "-" (and a ":" standing alone). A value whose only secrets
+// stand elsewhere ("Server=my db;Password=p w", "X-Key: a b") is one value for rules 2
+// to 11 to judge whole.
 bool is_argument_list(std::string_view text) {
   if (json_secret_spans(text)) return false;
   const std::vector<ListedArgument> listed = listed_arguments(text);
   for (size_t i = 0; i < listed.size(); ++i) {
     const std::string& argument = listed[i].argument.text;
     const bool option_syntax = argument.starts_with("-") || is_sealed_text(argument) ||
-                               (i > 0 && listed[i - 1].argument.text.starts_with("-"));
+                               (i > 0 && listed[i - 1].argument.text.starts_with("-")) ||
+                               (i > 1 && is_lone_colon(listed[i - 1].argument.text) &&
+                                listed[i - 2].argument.text.starts_with("-"));
     if (option_syntax && has_secret(argument, listed[i].part)) return true;
   }
   return false;
@@ -1039,6 +1050,10 @@ void add_secret_values(std::string_view opened, SecretPart part, std::vector<std
   for (const SecretSpan& span : secret_spans(opened, part)) {
     const std::string_view secret = span.text;
     if (!secret.empty()) out.emplace_back(secret);
+    // A value set apart by blanks ("--secret : V") comes back from a server without them.
+    if (const std::string_view bare = without_blanks(secret); !bare.empty() && bare.size() != secret.size()) {
+      out.emplace_back(bare);
+    }
     // A user that is the secret is what a server echoes, without its ":".
     if (auto user = user_secret(secret); user && secret.ends_with(':')) out.emplace_back(*user);
     if (auto password = address_password(secret)) out.emplace_back(*password);
@@ -1096,6 +1111,12 @@ std::vector<SecretPart> secret_argument_parts(const std::vector<std::string>& ar
       // as "--auth" is both: "alice:pw" keeps its user in the clear.
       part = SecretPart::kUserPassword;
       is_value = true;
+    } else if (value_of_secret_option && is_lone_colon(arg)) {
+      // "--secret" ":" "V" joins the option to its value as "--secret:V" does: the ":"
+      // stays in view (or sealed, as it was once taken for the value) and the argument
+      // after it is the value.
+      parts.push_back(lone);
+      continue;
     } else if (value_of_secret_option) {
       part = sealed_in_parts(arg) && lone != SecretPart::kNone ? lone : SecretPart::kWhole;
       is_value = true;

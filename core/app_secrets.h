@@ -8,7 +8,10 @@
 // A secret argument is, by the first rule that fits:
 //   1. the argument right after a secret-looking option without "=" that holds no secret
 //      of its own by the rules below ("--token", "abc"; "--cookie", "s=1"; not after
-//      "-HX-Api-Key: k"), or after one whose ":" ends it ("--password:", "pw");
+//      "-HX-Api-Key: k"), or after one whose ":" ends it ("--password:", "pw"), or after
+//      such an option and a ":" standing alone, which stays in view as the option does
+//      ("--secret", ":", "V"; a ":" sealed there before, as this rule once took it for
+//      the value, still counts as one);
 //   2. an argument that is already sealed (beginning "enc:v1:");
 //   3. a JSON object or array, as the whole argument or after the "=" of a name that is
 //      no credential name ("--headers={…}"), as the strict JSON reader reads it: its
@@ -83,10 +86,10 @@
 //      ("--headers={"Authorization":"Bearer …"}", whose quotes a shell takes away). It is
 //      one when it is no JSON, holds two or more arguments and a secret in option syntax:
 //      in an argument that begins with "-" or is sealed whole, or in the one after an
-//      argument that begins with "-" ("--api-key …", "-u sk_live_…:", "node s.js
-//      --token=…", "-Ddb.password=… -Dx=y"). It goes ahead of rules 2 to 11, which then
-//      judge the value whole only where its secrets stand elsewhere ("Server=my
-//      db;Password=p w"). Each secret is sealed where it stands, inside its quotes
+//      argument that begins with "-", or after such an argument and a ":" standing alone
+//      ("--api-key …", "-u sk_live_…:", "node s.js --token=…", "-Ddb.password=… -Dx=y",
+//      "--secret : …"). It goes ahead of rules 2 to 11, which then judge the value whole
+//      only where its secrets stand elsewhere ("Server=my db;Password=p w"). Each secret is sealed where it stands, inside its quotes
 //      ("--api-key 'enc:v1:…'") and with the backslash that escapes its first character;
 //      one that came from both sides of a quote's edge takes its whole argument, quotes
 //      and all. Whether a value is such a list, and how it is read, is judged with its
@@ -102,8 +105,9 @@
 // "--oauth2-bearer" by their words. An option's value may be joined to it by ":" as by
 // "=" (.NET's and MSBuild's "--password:V", "-p:Password=V", and Windows programs'
 // options after a "/", "/password:V", "/p:Password=V"): wherever the rules say "=" after
-// an option, a ":" right after its name and before any "=" counts alike ("--password:V"
-// and "/password:V" as "--password=V", "--auth:alice:pw", "--header:Authorization: …"),
+// an option, a ":" after its name (blanks may stand before it, as before "=": "--secret
+// : V") and before any "=" counts alike ("--password:V" and "/password:V" as
+// "--password=V", "--auth:alice:pw", "--header:Authorization: …"),
 // and such an option waits for no value, unless nothing follows its ":": then, as
 // PowerShell reads "-Password: V", the next argument is its value by rules 1 and 9
 // ("--password:", "pw"; "--user:", "alice:pw") and the option stays in view. A "/"

@@ -64,6 +64,15 @@ DiskSpelling spelling_on_disk(const std::string& path, const NameForm& form) {
     spelled.path = path;
     return spelled;
   }
+  // Where the kernel finds every name as written, the walk below would keep each one
+  // (an entry of exactly that name is chosen before any twin is looked for), so one look
+  // at the whole path answers for it, links on the way followed and the last one not,
+  // as the walk looks at each name.
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    spelled.path = path;
+    return spelled;
+  }
   Descriptor folder = enter(AT_FDCWD, path.starts_with('/') ? "/" : ".");
   std::string& out = spelled.path;
   size_t start = 0;

@@ -35,8 +35,9 @@ struct DiskSpelling {
 // "", "." and ".." are kept as they are, each folder is entered by the name chosen for it
 // (links followed), and a name is chosen in its folder as entry_names_like tells. A
 // folder that cannot be entered or listed ends the search: the rest stays as written, and
-// the open that follows reports why. Never fails; a path holding a NUL byte comes back as
-// it is.
+// the open that follows reports why. A path the kernel finds as written comes back as it
+// is after one look at the whole of it (what the walk would give), so only a path that
+// is not on disk so is walked. Never fails; a path holding a NUL byte comes back as it is.
 DiskSpelling spelling_on_disk(const std::string& path, const NameForm& form);
 
 // The names of the opened folder's entries that `name` (one component) stands for:

@@ -397,6 +397,11 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       {"--password:", "--password:"},
       {"pw-apart-31", "********"},
       {"/keys:/keys:ro", "/keys:/keys:ro"},
+      // A ":" standing alone between an option and its value, and blanks before one.
+      {"--secret", "--secret"},
+      {":", ":"},
+      {"pw-lone-colon-32", "********"},
+      {"--secret : pw-spaced-33", "********", "--secret :********"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization":"Bearer tok-env-json-11"})", R"({"Authorization":"********"})"}},
@@ -427,7 +432,7 @@ TEST_F(AppEntriesTest, SecretsInsideArgumentsAndEnvValuesAreSealedWhereTheyStand
       "tok-env-list-16", "pw-env-17",         "tok-env-list-18", "tok-go-19",       "pw-go-20",
       "pw-admin-21",     "tok-quote-22",      "tok-json-23",     "pw-short-24",     "tok-auth-25",
       "tok-env-pat-26",  "pw-env-27",         "tok-colon-28",    "pw-colon-29",
-      "pw-slash-30",     "pw-apart-31",
+      "pw-slash-30",     "pw-apart-31",       "pw-lone-colon-32", "pw-spaced-33",
       "ghp_aB3dE5gH7kM9pQ2sT4wX6zY8aB3dE5gH7kM9",
       "xoxb-1234567890-1234567890123-aB3dE5gH7kM9pQ2sT4wX6zY8"};
   std::vector<std::string> given, shown, stored_form;

@@ -330,6 +330,11 @@ TEST_F(AppProcessesTest, TheStartLineHidesSecretArguments) {
       {"/password:pw-111", "********"},
       {"--password:", "--password:"},
       {"pw-113", "********"},
+      // A ":" standing alone between an option and its value, and blanks before one.
+      {"--secret", "--secret"},
+      {":", ":"},
+      {"pw-115", "********"},
+      {"--secret : pw-117", "********"},
   };
   std::vector<std::string> given;
   std::string shown;

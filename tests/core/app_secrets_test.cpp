@@ -309,6 +309,20 @@ TEST(AppSecretsTest, WhichArgumentsAreSecret) {
        {"/home/u/password:notes", "/p:V", "/port:8080", "/mode:token", "/password", "x", "/:pw", "-v", "/keys:/keys:ro",
         "/secrets:/run/secrets"},
        {P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone, P::kNone}},
+      // A ":" standing alone between a credential option and its value joins them as
+      // "--secret:V" does: the value is the argument after it, the ":" stays in view.
+      {"a colon standing alone after a credential option",
+       {"--secret", ":", "V", "x", "--password", " : ", "pw", "--token", ":"},
+       {P::kNone, P::kNone, P::kWhole, P::kNone, P::kNone, P::kNone, P::kWhole, P::kNone, P::kNone}},
+      // curl's "-u :" is an empty user and password, and after a name that names no
+      // credential a lone ":" waits for nothing secret.
+      {"a colon standing alone that joins no secret", {"-u", ":", "x", "--port", ":", "8080"},
+       {P::kNone, P::kUserPassword, P::kNone, P::kNone, P::kNone, P::kNone}},
+      // Blanks before the ":" of one argument part an option from its value no more than
+      // blanks before "=" do.
+      {"blanks before a credential option's colon",
+       {"--secret : V", "--secret :V", "/password : pw", "--port : 8080", "--password :", "pw", "--user : alice:pw"},
+       {P::kValue, P::kValue, P::kValue, P::kNone, P::kNone, P::kWhole, P::kInner}},
   };
   for (const Case& c : cases) EXPECT_EQ(secret_argument_parts(c.args), c.parts) << c.name;
 
@@ -378,6 +392,8 @@ TEST(AppSecretsTest, WhichEnvValuesAreSecret) {
       {"ARGS", "--auth tok -v", P::kArguments},
       {"ARGS", "--password: pw -v", P::kArguments},
       {"SETUP", "/password:pw", P::kValue},
+      {"ARGS", "--secret : pw -v", P::kArguments},
+      {"SETUP", "--secret : pw", P::kArguments},
       {"ARGS", "--note x --session sk_test_4eC39HqLyjWDarjtT1zdp7dc", P::kArguments},
       {"AUTHOR", "Ann", P::kNone},
       {"OAUTH_CLIENT_ID", "c-1", P::kNone},
@@ -569,6 +585,11 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"--header:Authorization: Bearer tok-42", "--header:Authorization: ********"},
       {"--port:8080", "--port:8080"},
       {"--header:X-Trace", "--header:X-Trace"},
+      // A value set apart from its option by a ":" standing alone, or by blanks before it.
+      {"--secret", "--secret"},
+      {":", ":"},
+      {"pw-44", "********"},
+      {"--secret : pw-45", "********", "--secret :********"},
   };
   const std::map<std::string, Row> env = {
       {"MCP_HEADERS", {R"({"Authorization": "Bearer tok-9"})", R"({"Authorization": "********"})"}},
@@ -602,6 +623,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       {"SESSION", {kAwsKeyId, "********"}},
       {"PW_ARGS", {"--pwd pw-38 -v", "--pwd ******** -v"}},
       {"COLON_ARGS", {"--api-key:tok-43 -v", "--api-key:******** -v"}},
+      {"SPACED_ARGS", {"--secret : pw-46 -v", "--secret : ******** -v"}},
       {"AUTHOR", {"Ann", "Ann"}},
       {"OAUTH_CLIENT_ID", {"c-1", "c-1"}},
   };
@@ -617,7 +639,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
     entry["env"][name] = row.given;
     shown_env[name] = row.shown;
   }
-  EXPECT_EQ(seal_app_entry_secrets(entry), 45);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 48);
   const std::vector<std::string> stored = entry["args"].get<std::vector<std::string>>();
   for (size_t i = 0; i < std::size(args); ++i) {
     EXPECT_EQ(sealed_as_masks(stored[i]), args[i].stored.empty() ? args[i].shown : args[i].stored) << args[i].given;
@@ -642,7 +664,7 @@ TEST_F(AppSecretsEntryTest, SecretsInsideAValueKeepWhatStandsAroundThem) {
       "sk_live_tok-12", "sk_live_tok-13", "tok-14", "tok 15", "pw-\"16\"", "ab cd", "pw-17", "tok-18",
       "sk_live_tok-19", "pw-20", "pw-23", "\"tok-24", "'tok-25", "tok-26", "tok-27", "Bearer tok-28", "tok-28",
       "pw-29 https://h/?token=tok-30&x=1", "pw-30", "pw-31", "tok-32", "alice:pw-33", "tok-34", "tok-35",
-      "user:pw-36", "tok-37", "pw-38", "tok-39", "pw-40", "pw-41", "Bearer tok-42", "tok-42", "tok-43", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
+      "user:pw-36", "tok-37", "pw-38", "tok-39", "pw-40", "pw-41", "Bearer tok-42", "tok-42", "tok-43", "pw-44", "pw-45", "pw-46", kGitHubToken, kSlackToken, token("gho_", 36), token("ghs_", 36),
       kAwsKeyId};
   for (const std::string& secret : secrets) {
     EXPECT_NE(std::find(values.begin(), values.end(), secret), values.end()) << secret;
@@ -1007,6 +1029,26 @@ TEST_F(AppSecretsEntryTest, ValuesSealedBeforeAColonJoinedAValueStillOpen) {
   mask_app_entry_secrets(shown);
   EXPECT_EQ(shown.dump().find("enc:v1:"), std::string::npos) << shown.dump();
   for (const char* secret : {"pw-", "tok-", "key-"}) EXPECT_EQ(shown.dump().find(secret), std::string::npos) << secret;
+  ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
+  EXPECT_EQ(shown, entry);
+}
+
+// A ":" standing alone after a credential option was sealed as that option's value before
+// it joined the option to the argument after it: it opens as it was given, the value
+// after it is sealed now, and what the pages were shown, sent back, keeps what was stored.
+TEST_F(AppSecretsEntryTest, AColonSealedAsAnOptionsValueStillOpens) {
+  const std::vector<std::string> given = {"--secret", ":", "pw-1", "-v"};
+  const std::string colon = seal_secret(":");
+  Json entry = {{"args", {"--secret", colon, "pw-1", "-v"}}};
+  EXPECT_EQ(unsealed_arguments(entry["args"].get<std::vector<std::string>>()), given);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 1);
+  EXPECT_EQ(entry["args"][1], colon);
+  EXPECT_TRUE(entry["args"][2].get<std::string>().starts_with("enc:v1:")) << entry["args"][2];
+  EXPECT_EQ(unsealed_arguments(entry["args"].get<std::vector<std::string>>()), given);
+  EXPECT_EQ(seal_app_entry_secrets(entry), 0);
+  Json shown = entry;
+  mask_app_entry_secrets(shown);
+  EXPECT_EQ(shown["args"], (Json{"--secret", "********", "********", "-v"}));
   ASSERT_TRUE(keep_masked_secrets(shown, &entry).ok());
   EXPECT_EQ(shown, entry);
 }

@@ -58,6 +58,9 @@ TEST_F(PathOnDiskTest, EachNameIsReachedAsSpelledElseByItsComposedForm) {
       {"// and .", s + "//./" + kFileNfc, s + "//./" + kFileNfd},
       {"..", s + "/" + kDirNfc + "/../" + kFileNfc, s + "/" + kDirNfd + "/../" + kFileNfd},
       {"a closing /", s + "/" + kDirNfc + "/", s + "/" + kDirNfd + "/"},
+      // Found as written in one look: the same as the walk gives.
+      {"as on disk, through a link and ..", s + "/Verweis/../" + kFileNfd, s + "/Verweis/../" + kFileNfd},
+      {"as on disk, a closing /", s + "//" + kDirNfd + "/", s + "//" + kDirNfd + "/"},
   };
   for (const auto& c : cases) {
     const PathOnDisk on_disk = path_on_disk(c.written);
