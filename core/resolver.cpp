@@ -379,6 +379,32 @@ StoredLevel stored_level_as_named(std::string_view path, const PermissionMap& pe
   return inherited_level(named, lower, false, permissions, items);
 }
 
+// Rules 5 and 6 for the twins of a local path whose normal form is `normal`: a level
+// stored under a name holding "\" ("S/p\q") counts for the place its normal form names
+// ("S/p/q") too, as the normal form of every path in "S/p\q" counts for it. So each path
+// that a stored key spells with a "\" where `normal` has a "/" (the key's place as named,
+// then the rest of `normal`) is judged as named, and the stricter of them and `level` is
+// answered. Such a key begins with an ancestor of `normal` followed by "\": one search of
+// the ordered map per ancestor finds them all.
+StoredLevel with_backslash_twins(StoredLevel level, const std::string& normal, const PermissionMap& permissions,
+                                 const std::vector<SharedItem>& items) {
+  if (!normal.starts_with('/') || level == Level::kRed) return level;
+  std::string prefix;
+  for (size_t slash = normal.find('/', 1); slash != std::string::npos; slash = normal.find('/', slash + 1)) {
+    prefix.assign(normal, 0, slash);
+    prefix += '\\';
+    for (auto it = permissions.lower_bound(prefix); it != permissions.end() && it->first.starts_with(prefix); ++it) {
+      const std::string joined(without_trailing_slashes(normalize_path(it->first)));
+      if (!lies_at_or_below(normal, joined)) continue;
+      const std::string twin =
+          std::string(without_trailing_slashes(normalize_path_as_named(it->first))) + normal.substr(joined.size());
+      level = stricter_level(level, stored_level_as_named(twin, permissions, items));
+      if (level == Level::kRed) return level;
+    }
+  }
+  return level;
+}
+
 // The parent folder as the path rules of this system see it; nothing for the root and
 // for an empty path.
 std::optional<std::string> parent_folder(std::string_view path) {
@@ -460,7 +486,7 @@ StoredLevel resolve_with_forms_below(std::string_view path, const internal::Path
   // Where the normal form joins places the disk keeps apart ("p\q" and "p/q"), the file
   // opened is judged by its own folders as well, and the stricter reading counts.
   if (reads_otherwise_as_named(path)) level = stricter_level(level, stored_level_as_named(path, permissions, items));
-  return level;
+  return with_backslash_twins(std::move(level), forms.normal, permissions, items);
 }
 
 }  // namespace
