@@ -18,7 +18,8 @@ namespace {
 // `twins` as for internal::resolve_at_real_location.
 LevelVerdict verdict_at(std::string_view written, const internal::PathForms& forms, const std::string& real,
                         const StateSnapshot& snapshot, const internal::ItemRoots* roots, bool twins = true) {
-  LevelVerdict verdict{internal::resolve_at_real_location(written, forms, real, snapshot, roots, nullptr, nullptr, twins)};
+  LevelVerdict verdict{
+      internal::resolve_at_real_location(written, forms, real, snapshot, roots, nullptr, nullptr, twins)};
   if (verdict.level == Level::kRed) {
     verdict.forced = internal::forced_red_rule(written, forms, snapshot);
     if (verdict.forced == RedReason::kNone && real != forms.normal) {

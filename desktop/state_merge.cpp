@@ -103,7 +103,8 @@ class CoveredKeys {
       });
     }
     const std::string lower = to_lower(key);
-    return std::any_of(other_.begin(), other_.end(), [&](const std::string& prefix) { return lower.starts_with(prefix); });
+    return std::any_of(other_.begin(), other_.end(),
+                       [&](const std::string& prefix) { return lower.starts_with(prefix); });
   }
 
  private:
