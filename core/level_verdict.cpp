@@ -15,9 +15,11 @@ namespace tarvo::core {
 namespace {
 
 // The reason of a red level judged as written (`forms`) and where the path really lies.
+// `twins` as for internal::resolve_at_real_location.
 LevelVerdict verdict_at(std::string_view written, const internal::PathForms& forms, const std::string& real,
-                        const StateSnapshot& snapshot, const internal::ItemRoots* roots) {
-  LevelVerdict verdict{internal::resolve_at_real_location(written, forms, real, snapshot, roots)};
+                        const StateSnapshot& snapshot, const internal::ItemRoots* roots, bool twins = true) {
+  LevelVerdict verdict{
+      internal::resolve_at_real_location(written, forms, real, snapshot, roots, nullptr, nullptr, twins)};
   if (verdict.level == Level::kRed) {
     verdict.forced = internal::forced_red_rule(written, forms, snapshot);
     if (verdict.forced == RedReason::kNone && real != forms.normal) {
@@ -90,6 +92,7 @@ FolderLevels::FolderLevels(std::string_view folder, const StateSnapshot& snapsho
   normal_ = std::move(forms.normal);
   lower_ = std::move(forms.lower);
   if (Result<std::string> real = platform::real_location(spelling_)) real_ = std::move(*real);
+  twins_ = internal::backslash_twins_possible_below({normal_, lower_}, snapshot);
 }
 
 FolderLevels::~FolderLevels() = default;
@@ -107,7 +110,7 @@ LevelVerdict FolderLevels::entry(std::string_view name, bool is_link) const {
   } else {
     real = *real_ == "/" ? "/" + std::string(name) : *real_ + "/" + std::string(name);
   }
-  return verdict_at(path, forms, real, snapshot_, roots_.get());
+  return verdict_at(path, forms, real, snapshot_, roots_.get(), twins_ || !internal::joins_plainly(folder_forms, name));
 }
 
 std::string level_inputs_fingerprint(const StateSnapshot& snapshot) {

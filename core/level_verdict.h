@@ -73,6 +73,7 @@ class FolderLevels {
   std::string spelling_;              // the folder as given, ending in "/"
   std::string normal_, lower_;        // the normal form of spelling_ and its lower-case form
   std::optional<std::string> real_;   // where the folder really lies; none when unknown
+  bool twins_ = true;                 // a key may name a backslash twin of an entry's path
   std::shared_ptr<const internal::ItemRoots> roots_;
 };
 

@@ -17,32 +17,57 @@ namespace tarvo::core {
 namespace {
 
 // The normal form of `path` without trailing "/" (the root stays "/"), a local path's "\"
-// kept as a character of a name: moving the folder "S/p\q" carries none of the keys of
-// "S/p/q", another folder on this disk.
+// kept as a character of a name: moving the folder "S/p\q" takes none of the keys of
+// "S/p/q", another folder on this disk, away from it.
 std::string trimmed_normal(std::string_view path) {
   return std::string(without_trailing_slashes(normalize_path_here(path)));
 }
 
 // Where the moved item was, in each spelling its keys may be stored under (its
 // stored-key form, the path as written and its real path, each in normal form without
-// trailing "/"), and the one key form of where it is now.
+// trailing "/", and its real path as the disk spells it), the forms in which the judge
+// also counts keys of other spellings for it, and the one key form of where it is now.
 struct MovedPlaces {
   std::vector<std::string> from;
+  // The old place as the judge reads keys for it: in NFC, and with "\" read as a separator
+  // as well where its names hold one.
+  std::vector<std::string> judged;
   std::string to;
 };
+
+void add_once(std::vector<std::string>& forms, std::string form) {
+  if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+}
 
 MovedPlaces moved_places(const MovedItem& moved, const std::vector<SharedItem>& items) {
   MovedPlaces places;
   // The real places are those of the folders the tool opened: a link swapped since then
   // cannot lead the keys elsewhere.
   places.to = stored_key_form(moved.to_real.empty() ? moved.to : moved.to_real, items);
-  const std::string spellings[] = {stored_key_form(moved.from_real.empty() ? moved.from : moved.from_real, items),
-                                   trimmed_normal(moved.from), trimmed_normal(moved.from_real)};
-  for (const std::string& form : spellings) {
-    if (!form.empty() && std::find(places.from.begin(), places.from.end(), form) == places.from.end())
-      places.from.push_back(form);
+  const std::string& real = moved.from_real.empty() ? moved.from : moved.from_real;
+  add_once(places.from, stored_key_form(real, items));
+  add_once(places.from, trimmed_normal(moved.from));
+  add_once(places.from, trimmed_normal(moved.from_real));
+  // A key spelled exactly as the disk names the place (an NFD name keyed in NFD) is the
+  // item's own, as much as Tarvo's NFC key.
+  if (real.starts_with('/')) add_once(places.from, std::string(without_trailing_slashes(folded_path_as_named(real))));
+  for (const std::string& form : places.from) {
+    add_once(places.judged, to_nfc(form));
+    if (form.starts_with('/') && form.find('\\') != std::string::npos)
+      add_once(places.judged, std::string(without_trailing_slashes(normalize_path(form))));
   }
   return places;
+}
+
+// The places the judge counts a local key for beyond its own text: its NFC form (the
+// loader reads every key so) and, where a name holds a "\", the form that reads it as a
+// separator (core/resolver.h). None for any other key.
+std::vector<std::string> judged_forms(std::string_view key) {
+  std::vector<std::string> forms;
+  if (!key.starts_with('/')) return forms;
+  add_once(forms, to_nfc(key));
+  if (key.find('\\') != std::string_view::npos) add_once(forms, normalize_path(key));
+  return forms;
 }
 
 // The rest of `key` after `prefix` when the key is the prefix or continues it with
@@ -66,7 +91,7 @@ std::string joined(const std::string& place, std::string_view rest) {
   return place + (rest.front() == '/' ? "" : "/") + std::string(rest);
 }
 
-enum class KeyMatch { kNone, kOwn, kCaseOnly };
+enum class KeyMatch { kNone, kOwn, kCaseOnly, kTwin };
 
 struct KeyPlace {
   KeyMatch match = KeyMatch::kNone;
@@ -90,10 +115,22 @@ KeyPlace belongs(std::string_view key, const std::string& from) {
   return {};
 }
 
+// How a key in no spelling of the moved item's own belongs to it for the judge: one of
+// its judged forms is a judged form of the old place or lies below it.
+KeyPlace twin_place(std::string_view key, const MovedPlaces& places) {
+  for (const std::string& form : judged_forms(key)) {
+    for (const std::string& from : places.judged) {
+      if (auto rest = rest_after(form, from, '/')) return {KeyMatch::kTwin, std::string(*rest)};
+    }
+  }
+  return {};
+}
+
 void carry_permissions(Json& permissions, const MovedPlaces& places, const std::vector<SharedItem>& items,
                        const std::optional<StoredLevel>& level_without_own_entry) {
   std::vector<std::pair<std::string, Json>> moved;
   std::vector<std::pair<std::string, StoredLevel>> copies;
+  std::vector<std::pair<std::string, Json>> twins;
   std::vector<std::string> old_keys;
   bool own_entry = false;
   for (auto entry = permissions.begin(); entry != permissions.end(); ++entry) {
@@ -116,6 +153,10 @@ void carry_permissions(Json& permissions, const MovedPlaces& places, const std::
         }
       }
     }
+    // A key the judge counts for the place in another spelling (NFD where the disk has NFC,
+    // "S/p\q" for "S/p/q" and the other way round) may name another item on this disk: it
+    // stays, and the moved item takes its level along.
+    if (place.match == KeyMatch::kNone) place = twin_place(entry.key(), places);
     if (place.match == KeyMatch::kOwn) {
       own_entry = own_entry || place.rest.empty();
       moved.emplace_back(joined(places.to, place.rest), entry.value());
@@ -123,6 +164,8 @@ void carry_permissions(Json& permissions, const MovedPlaces& places, const std::
     } else if (place.match == KeyMatch::kCaseOnly && entry.value().is_string()) {
       copies.emplace_back(joined(to_lower(places.to), place.rest),
                           StoredLevel::from_text(entry.value().get<std::string>()));
+    } else if (place.match == KeyMatch::kTwin && entry.value().is_string()) {
+      twins.emplace_back(joined(places.to, place.rest), entry.value());
     }
   }
   for (const std::string& key : old_keys) permissions.erase(key);
@@ -134,14 +177,23 @@ void carry_permissions(Json& permissions, const MovedPlaces& places, const std::
     permissions[key] = std::string(level.text());
   }
   // Keys of several spellings of one place land on one key: the stricter of their levels
-  // holds there (a text that is no level counts as its value does, core/resolver.h).
+  // holds there (a text that is no level counts as its value does, core/resolver.h), as it
+  // held for the judge before the move. A twin's level landing where no key moved never
+  // replaces a stricter one already there.
   std::map<std::string, Json> landed;
-  for (auto& [key, value] : moved) {
-    auto [at, added] = landed.emplace(key, value);
-    if (added || !at->second.is_string() || !value.is_string()) continue;
+  const auto land = [&landed](std::string key, Json value) {
+    auto [at, added] = landed.emplace(std::move(key), value);
+    if (added || !at->second.is_string() || !value.is_string()) return;
     const StoredLevel kept = StoredLevel::from_text(at->second.get<std::string>());
     if (stricter_level(kept, StoredLevel::from_text(value.get<std::string>())) != kept)
       at->second = std::move(value);
+  };
+  for (auto& [key, value] : moved) land(std::move(key), std::move(value));
+  for (auto& [key, value] : twins) {
+    if (!landed.contains(key)) {
+      if (auto there = permissions.find(key); there != permissions.end()) land(key, *there);
+    }
+    land(std::move(key), std::move(value));
   }
   for (auto& [key, value] : landed) permissions[key] = std::move(value);
   if (!own_entry && level_without_own_entry) permissions[places.to] = std::string(level_without_own_entry->text());
@@ -162,7 +214,10 @@ void carry_exclusions(Json& excluded, const MovedPlaces& places, const std::vect
     const Json& entry = excluded[index];
     if (!entry.is_string()) continue;
     const std::string& text = entry.get<std::string>();
-    exact.push_back(trimmed_normal(is_roundabout_key(text) ? stored_key_form(text, items) : text));
+    // As the file system names the place: an entry in another Unicode form than the disk's
+    // may be meant for another item, and taking it away would open that one.
+    exact.push_back(is_roundabout_key(text) ? trimmed_normal(stored_key_form(text, items))
+                                            : std::string(without_trailing_slashes(folded_path_here(text))));
     listed.push_back(normalize_excluded_entry(text));
     named.push_back(is_roundabout_key(text) ? normalize_excluded_entry(exact.back()) : listed.back());
     at.push_back(index);
@@ -181,7 +236,9 @@ void carry_exclusions(Json& excluded, const MovedPlaces& places, const std::vect
         listed.push_back(std::move(form));
         excluded.push_back(std::move(counterpart));
       }
-      if (rest_after(exact[i], from, '/')) gone.push_back(at[i]);
+      if (std::any_of(places.from.begin(), places.from.end(),
+                      [&](const std::string& own) { return rest_after(exact[i], own, '/').has_value(); }))
+        gone.push_back(at[i]);
       break;
     }
   }

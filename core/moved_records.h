@@ -32,13 +32,14 @@ struct MovedItem {
 };
 
 // Carries the item's levels and exclusions from where it was to where it is now. The old
-// place F is known in up to three spellings (normal forms without trailing "/"): its
-// stored-key form (core/stored_keys.h, of the real place when one is given), the written
-// one and the real one; a key is handled by the first spelling it belongs to. Every key
-// written goes under the new place's stored-key form T (of `to_real` when given, else of
-// `to`), the one the judge looks up, whatever spelling the destination was given in
-// ("S//b", "S/./b", "S/x/../b", "S/b/", through a link); the shared items that form
-// needs are read from the state itself.
+// place F is known in up to four spellings (without trailing "/"): its stored-key form
+// (core/stored_keys.h, of the real place when one is given), the written one and the real
+// one in normal form, and the real one (the written one when none is given) as the disk
+// spells it, in its own Unicode form; a key is handled by the first spelling it belongs
+// to. Every key written goes under the new place's stored-key form T (of `to_real` when
+// given, else of `to`), the one the judge looks up, whatever spelling the destination was
+// given in ("S//b", "S/./b", "S/x/../b", "S/b/", through a link); the shared items that
+// form needs are read from the state itself.
 //
 // "permissions" (rest the text after F):
 //   - a key that is F or F's backslash form, or begins with either followed by its
@@ -50,16 +51,22 @@ struct MovedItem {
 //     lower case itself) may be another file's: it stays and a copy goes to lower(T) +
 //     rest, so the moved item keeps the level it had; the copy never replaces a stricter
 //     level already stored there;
+//   - a local key in none of these that the judge counts for F or below it in another
+//     spelling (its NFC form, as the loader reads keys, or, where it holds a "\", its normal
+//     form; F likewise in NFC and, where it holds a "\", in normal form) may be another
+//     item's on this disk: it stays, and its level goes to T + rest as well;
 //   - when no key of the item itself moved and `level_without_own_entry` is given, T gets
 //     it (the level the item had), so a move or rename never raises it.
-// Moved keys are set after the copies and win over any key already there; moved keys that
-// land on one key give it the stricter of their levels. A key merely beginning with the
-// same text (F2 beside F) stays.
+// Moved keys are set after the lower-case copies and win over any key already there; moved
+// keys and the levels of other spellings that land on one key give it the stricter of their
+// levels, as the judge gave the item before (such a level landing alone never replaces a
+// stricter one already there). A key merely beginning with the same text (F2 beside F) stays.
 // "excluded" (compared in lower case, as the resolver does): an entry that is F or lies
 // below it (as written, or by the place it names when it is roundabout) gets a
 // counterpart T + rest unless an equal one is listed. The old entry goes when it names F or
-// a place below it in the case kept; one that belongs to F only in lower case stays, as it
-// may have been meant for a place the move did not take (S/rd/x when S/RD moved).
+// a place below it in the case and Unicode form kept (as one of F's spellings above); one
+// that belongs to F only in lower case or in another Unicode form stays, as it may have been
+// meant for a place the move did not take (S/rd/x when S/RD moved).
 // A state without a "permissions" object or an "excluded" array is left so in that part.
 void carry_levels(Json& state, const MovedItem& moved, const std::optional<StoredLevel>& level_without_own_entry);
 

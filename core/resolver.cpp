@@ -379,6 +379,40 @@ StoredLevel stored_level_as_named(std::string_view path, const PermissionMap& pe
   return inherited_level(named, lower, false, permissions, items);
 }
 
+// Rules 5 and 6 for the twins of a local path whose normal form is `normal`: a level
+// stored under a name holding "\" ("S/p\q") counts for the place its normal form names
+// ("S/p/q") too, as the normal form of every path in "S/p\q" counts for it. So each path
+// that a stored key spells with a "\" where `normal` has a "/" (the key's place as named,
+// then the rest of `normal`) is judged as named, and the stricter of them and `level` is
+// answered. Such a key begins with an ancestor of `normal` followed by "\": one search of
+// the ordered map per ancestor finds them all.
+// The keys of `permissions` that begin with `prefix`, the ordered map's range of them.
+auto keys_beginning_with(const PermissionMap& permissions, const std::string& prefix) {
+  auto first = permissions.lower_bound(prefix);
+  auto last = first;
+  while (last != permissions.end() && last->first.starts_with(prefix)) ++last;
+  return std::pair{first, last};
+}
+
+StoredLevel with_backslash_twins(StoredLevel level, const std::string& normal, const PermissionMap& permissions,
+                                 const std::vector<SharedItem>& items) {
+  if (!normal.starts_with('/') || level == Level::kRed) return level;
+  std::string prefix;
+  for (size_t slash = normal.find('/', 1); slash != std::string::npos; slash = normal.find('/', slash + 1)) {
+    prefix.assign(normal, 0, slash);
+    prefix += '\\';
+    for (auto [it, last] = keys_beginning_with(permissions, prefix); it != last; ++it) {
+      const std::string joined(without_trailing_slashes(normalize_path(it->first)));
+      if (!lies_at_or_below(normal, joined)) continue;
+      const std::string twin =
+          std::string(without_trailing_slashes(normalize_path_as_named(it->first))) + normal.substr(joined.size());
+      level = stricter_level(level, stored_level_as_named(twin, permissions, items));
+      if (level == Level::kRed) return level;
+    }
+  }
+  return level;
+}
+
 // The parent folder as the path rules of this system see it; nothing for the root and
 // for an empty path.
 std::optional<std::string> parent_folder(std::string_view path) {
@@ -443,10 +477,11 @@ bool internal::has_own_level(std::string_view path, const PathForms& forms, cons
 
 namespace {
 
-// resolve_with_forms, with rule 6's answer given when `inherited` is not null.
+// resolve_with_forms, with rule 6's answer given when `inherited` is not null, and the
+// backslash twins left out where `twins` says none can be stored.
 StoredLevel resolve_with_forms_below(std::string_view path, const internal::PathForms& forms,
                                      const StateSnapshot& snapshot, const internal::OwnPlaces* places,
-                                     const StoredLevel* inherited) {
+                                     const StoredLevel* inherited, bool twins = true) {
   if (internal::forced_red_rule(path, forms, snapshot, places) != RedReason::kNone) return Level::kRed;
   if (is_cloud_path(path)) return resolve_cloud_permission(path, snapshot);
 
@@ -460,7 +495,7 @@ StoredLevel resolve_with_forms_below(std::string_view path, const internal::Path
   // Where the normal form joins places the disk keeps apart ("p\q" and "p/q"), the file
   // opened is judged by its own folders as well, and the stricter reading counts.
   if (reads_otherwise_as_named(path)) level = stricter_level(level, stored_level_as_named(path, permissions, items));
-  return level;
+  return twins ? with_backslash_twins(std::move(level), forms.normal, permissions, items) : level;
 }
 
 }  // namespace
@@ -468,6 +503,18 @@ StoredLevel resolve_with_forms_below(std::string_view path, const internal::Path
 StoredLevel internal::resolve_with_forms(std::string_view path, const PathForms& forms, const StateSnapshot& snapshot,
                                          const OwnPlaces* places) {
   return resolve_with_forms_below(path, forms, snapshot, places, nullptr);
+}
+
+bool internal::backslash_twins_possible_below(const PathForms& folder, const StateSnapshot& snapshot) {
+  const std::string& normal = folder.normal;
+  if (!normal.starts_with('/')) return true;
+  std::string prefix;
+  for (size_t slash = normal.find('/', 1); slash != std::string::npos; slash = normal.find('/', slash + 1)) {
+    prefix.assign(normal, 0, slash);
+    prefix += '\\';
+    if (auto [first, last] = keys_beginning_with(snapshot.permissions, prefix); first != last) return true;
+  }
+  return false;
 }
 
 StoredLevel internal::inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot) {
@@ -502,9 +549,9 @@ StoredLevel stricter_level(const StoredLevel& a, const StoredLevel& b) {
 StoredLevel internal::resolve_at_real_location(std::string_view written, const PathForms& forms,
                                                std::string_view real_path, const StateSnapshot& snapshot,
                                                const ItemRoots* roots, const OwnPlaces* places,
-                                               const StoredLevel* inherited) {
+                                               const StoredLevel* inherited, bool twins) {
   if (written.size() > platform::kMaxOpenablePathBytes) return Level::kRed;
-  StoredLevel level = resolve_with_forms_below(written, forms, snapshot, places, inherited);
+  StoredLevel level = resolve_with_forms_below(written, forms, snapshot, places, inherited, twins);
   if (level == Level::kRed || real_path == forms.normal) return level;
   level = stricter_level(level, resolve_with_forms(real_path, path_forms(real_path), snapshot, places));
   const std::vector<SharedItem>& items = snapshot.items;

@@ -24,7 +24,10 @@
 // disk names it (normalize_path_as_named): its own level and its folders' levels looked
 // up in that form too, and the stricter of both readings counts. So a level stored for
 // "S/p\q" holds for everything in it, and "S/p/q" keeps its own level, while neither is
-// ever looser than the level the normal form, which joins them, gives.
+// ever looser than the level the normal form, which joins them, gives. The other way round
+// too: a level stored for "S/p\q" makes "S/p/q" and everything in it at least as strict,
+// as every path that a stored key spells with a "\" where the path has a "/" is judged as
+// named as well.
 #pragma once
 
 #include <map>
@@ -69,7 +72,11 @@ using PermissionMap = std::map<std::string, StoredLevel>;
 // the normal form and the level they give the path as named (normalize_path_as_named: its
 // own level under the path unchanged, that form and its lower-case form; its nearest
 // ancestor split at "/" alone, with a level under that form or its lower-case form, or a
-// shared item there, whose path is compared in that form too).
+// shared item there, whose path is compared in that form too). For any absolute path, a
+// stored key beginning with "/" that holds a "\" and whose normal form is the path's
+// normal form N or a folder above it names a twin of the path (the key as named, then the
+// rest of N: "S/p\q/r.txt" for "S/p/q/r.txt" beside a key "S/p\q"); each twin is judged
+// as named so too, and the stricter level counts.
 // A local path (not cloud, not empty) is in addition judged at its real location
 // (platform/real_path.h), by resolve_permission_at; when that location cannot be
 // determined (a link loop, no access to a folder on the way, a NUL byte) the level is

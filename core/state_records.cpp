@@ -1,7 +1,5 @@
 #include "core/state_records.h"
 
-#include <set>
-
 #include "core/cloud_paths.h"
 #include "core/resolver.h"
 #include "core/unicode.h"
@@ -61,29 +59,20 @@ void to_json(Json& out, const AppEntry& app) {
 namespace {
 
 // The stored levels under keys in the form every lookup uses. A key whose text came
-// decomposed (a hand-edited or imported state) would otherwise match only a path spelled
-// the same way, never the ancestors the resolver builds in NFC, so its level would hold
-// for the folder and not below it. Cloud keys stay as stored: the resolver compares them
-// in their own form (core/cloud_paths.h: cloud_path_match_key), the stricter level winning
-// where two meet.
+// decomposed (a hand-edited or imported state, one written before keys were stored in NFC)
+// would otherwise match only a path spelled the same way, never the ancestors the resolver
+// builds in NFC, so its level would hold for the folder and not below it. Where several
+// spellings of one path meet, the strictest of their levels holds: which of them the user
+// meant cannot be told from the file, and a guess must not open what one of them closes.
+// Cloud keys stay as stored: the resolver compares them in their own form
+// (core/cloud_paths.h: cloud_path_match_key), the stricter level winning where two meet.
 std::map<std::string, StoredLevel> level_map_from_json(const Json& state) {
   std::map<std::string, StoredLevel> levels;
-  std::set<std::string> composed;  // keys already stored in NFC
   for (auto& [key, text] : json_text_map(state, "permissions")) {
     StoredLevel level = StoredLevel::from_text(text);
     std::string form = platform::is_ascii(key) || is_cloud_path(key) ? key : to_nfc(key);
-    const bool as_stored = form == key;
-    auto [it, added] = levels.emplace(form, level);
-    if (added) {
-      if (as_stored) composed.insert(form);
-    } else if (as_stored) {
-      // What Tarvo writes is NFC: such a key was set through Tarvo and is kept.
-      it->second = std::move(level);
-      composed.insert(form);
-    } else if (!composed.contains(form)) {
-      // Several other spellings of one path: the strictest of their levels.
-      it->second = stricter_level(it->second, level);
-    }
+    auto [it, added] = levels.emplace(std::move(form), level);
+    if (!added) it->second = stricter_level(it->second, level);
   }
   return levels;
 }

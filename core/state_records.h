@@ -104,8 +104,8 @@ struct StateSnapshot {
 // "excluded"; the policy texts when they are texts. App env values and arguments are
 // left as stored. The keys of "permissions" other than cloud paths are brought to NFC,
 // the form in which the resolver looks up a path and every folder above it (the file
-// itself keeps its text); when several keys come to one form, the one stored in NFC
-// holds (what Tarvo's writers store), else the strictest of their levels.
+// itself keeps its text); when several keys come to one form, the strictest of their
+// levels holds, the one stored in NFC included.
 StateSnapshot state_snapshot_from_json(const Json& state);
 
 // The shared items of a parsed state file, as state_snapshot_from_json reads them (for a

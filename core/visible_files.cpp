@@ -116,6 +116,7 @@ class Walker {
     // Rule 6 of the resolver for every entry joined plainly below this folder, asked once
     // when the first such entry's level is.
     std::optional<StoredLevel> inherited;
+    std::optional<bool> twins;
     for (const platform::DirEntry& entry : listing->entries) {
       if (stopped_) break;
       if (is_ignored_name(entry.name)) continue;
@@ -154,8 +155,9 @@ class Walker {
       const bool plain = internal::joins_plainly(folder_forms, entry.name);
       auto resolve = [&] {
         if (plain && !inherited) inherited = internal::inherited_level_below(folder_forms, snapshot_);
+        if (plain && !twins) twins = internal::backslash_twins_possible_below(folder_forms, snapshot_);
         return internal::resolve_at_real_location(path, forms, entry_real, snapshot_, &roots_, &own_places_,
-                                                  plain ? &*inherited : nullptr);
+                                                  plain ? &*inherited : nullptr, !plain || *twins);
       };
       const LevelBy level(resolve);
       // A spelling whose normal form differs (an item path with "." or "..") is opened by

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -75,19 +76,41 @@ std::map<std::string, std::string> normalized_levels(const Json& state) {
 // The project-path form: lower-cased, then "\" turned into "/" (trailing "/" kept).
 std::string project_path_form(const std::string& path) { return replace_all(to_lower(path), '\\', '/'); }
 
-// The two subtree prefixes of a level key: "c:\docs\" and "c:/docs/" for C:\Docs.
-void add_subtree_prefixes(const std::string& key, std::vector<std::string>& prefixes) {
-  std::string lower = to_lower(key);
-  prefixes.push_back(replace_all(lower, '/', '\\') + "\\");
-  prefixes.push_back(replace_all(lower, '\\', '/') + "/");
-}
-
-bool begins_with_any(const std::string& text, const std::vector<std::string>& prefixes) {
-  for (const std::string& prefix : prefixes) {
-    if (text.starts_with(prefix)) return true;
+// The folders whose red or yellow level covers the keys below them. A local key (one
+// that begins with "/") names a place on this disk, where names are compared whole and as
+// the file system spells them: "S/a" holds nothing of "S/A", "S/Docs" nothing of
+// "S/docs", and "S/p\q" nothing of "S/p/q". Dropping a key that another folder owns would
+// take that folder's level away. A key written on another system ("C:\Docs") is read as
+// that system reads it: either separator, any case.
+class CoveredKeys {
+ public:
+  void add(const std::string& key) {
+    if (key.starts_with('/')) {
+      local_.emplace_back(core::without_trailing_slashes(key));
+      return;
+    }
+    const std::string lower = to_lower(key);
+    other_.push_back(replace_all(lower, '/', '\\') + "\\");
+    other_.push_back(replace_all(lower, '\\', '/') + "/");
   }
-  return false;
-}
+
+  // True when `key` lies strictly below one of the folders.
+  bool covers(const std::string& key) const {
+    if (key.starts_with('/')) {
+      const std::string_view trimmed = core::without_trailing_slashes(key);
+      return std::any_of(local_.begin(), local_.end(), [&](const std::string& folder) {
+        return trimmed != folder && core::lies_at_or_below(trimmed, folder);
+      });
+    }
+    const std::string lower = to_lower(key);
+    return std::any_of(other_.begin(), other_.end(),
+                       [&](const std::string& prefix) { return lower.starts_with(prefix); });
+  }
+
+ private:
+  std::vector<std::string> local_;  // without closing "/"
+  std::vector<std::string> other_;  // lower case, each in both separator forms, closed by it
+};
 
 // Takes out what the policy refuses and gives the reasons, in the order folders, levels.
 // Levels the pages took out (`taken_out`) are no change it refuses; where the policy fixes
@@ -207,21 +230,21 @@ void merge_levels(Json& page, const Json& stored, const std::set<std::string>& t
   const Json* stored_permissions = json_object(stored, "permissions");
   Json* page_permissions = json_object(page, "permissions");
   if (stored_permissions == nullptr || page_permissions == nullptr) return;
-  std::vector<std::string> prefixes;
+  CoveredKeys covered;
   for (const auto& [key, level] : page_permissions->items()) {
     if (level.is_string() && core::is_red_or_yellow(core::StoredLevel::from_text(level.get_ref<const std::string&>()))) {
-      add_subtree_prefixes(key, prefixes);
+      covered.add(key);
     }
   }
   for (const auto& [key, level] : stored_permissions->items()) {
-    if (!page_permissions->contains(key) && !taken_out.contains(key) && !begins_with_any(to_lower(key), prefixes)) {
+    if (!page_permissions->contains(key) && !taken_out.contains(key) && !covered.covers(key)) {
       (*page_permissions)[key] = level;
     }
   }
   // Levels below a red or yellow folder never survive, whether stored or sent: the
   // folder's level is meant to cover its whole subtree.
   for (auto it = page_permissions->begin(); it != page_permissions->end();) {
-    if (begins_with_any(to_lower(it.key()), prefixes)) {
+    if (covered.covers(it.key())) {
       it = page_permissions->erase(it);
     } else {
       ++it;
@@ -276,6 +299,19 @@ std::optional<std::string> exclusion_identity(const Json& entry) {
   std::string form = core::normalize_excluded_entry(entry.get_ref<const std::string&>());
   if (form.empty()) return std::nullopt;
   return form;
+}
+
+// An exclusion by the place it names as the file system names it, for taking one out:
+// a local entry folded as text ("\" a character of a name) in its case and Unicode form,
+// another (written on another system, a cloud path) as the judge compares it. The judge
+// reads exclusions in any case, so an entry lost at "S/A/z.txt" and one the user set at
+// "S/a/z.txt" meet there; taking the second out for the first would open a place the user
+// just closed.
+std::optional<std::string> excluded_place_identity(const Json& entry) {
+  if (!entry.is_string()) return std::nullopt;
+  const std::string& text = entry.get_ref<const std::string&>();
+  if (!text.starts_with('/')) return exclusion_identity(entry);
+  return std::string(core::without_trailing_slashes(core::folded_path_as_named(text)));
 }
 
 using Identity = std::optional<std::string> (*)(const Json&);
@@ -354,7 +390,7 @@ void drop_what_the_file_lost(Json& page, const Json& stored, const Json& held) {
   const Json* held_excluded = json_array(held, "excluded");
   Json* page_excluded = json_array(page, "excluded");
   if (stored_excluded != nullptr && held_excluded != nullptr && page_excluded != nullptr) {
-    drop_lost(*page_excluded, *stored_excluded, *held_excluded, exclusion_identity);
+    drop_lost(*page_excluded, *stored_excluded, *held_excluded, excluded_place_identity);
   }
 }
 

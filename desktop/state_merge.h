@@ -80,15 +80,24 @@ void to_json(core::Json& out, const SaveOutcome& outcome);
 // or written by a save of theirs. Before the policy step, with each of the pages' lists and
 // the file's:
 //   - an element of "items" (a project by its id, a folder or file by its path), a path of a
-//     project's "folderPaths" (where the file and "held" both hold that project) and an
-//     exclusion, compared as above, that "held" holds and the file no longer does, is taken
-//     out of the pages' list: another writer took it out since;
+//     project's "folderPaths" (where the file and "held" both hold that project), compared
+//     as above, and an exclusion, compared as the file system names its place (a local
+//     entry folded as text, in its case and Unicode form, "\" a character of a name; any
+//     other as above), that "held" holds and the file no longer does, is taken out of the
+//     pages' list: another writer took it out since;
 //   - a level key the pages hold with the value "held" has (exact text, exact value) takes
 //     the file's value, and goes when the file has none: an AI's move carried it away;
 //   - a level key "held" has and the pages do not, which the file holds with the same value,
 //     the pages took out: it is not carried over (unless the policy fixes the levels: then
 //     it comes back, unrefused). A key the file changed since is kept.
 // A level the pages changed or added, and an element they added, are theirs.
+//
+// Levels: the pages' keys, then each stored key they lack and did not take out. A key that
+// lies below a key the pages hold red or yellow goes, sent or stored, as that folder's level
+// covers its subtree: for a local key (beginning with "/") by whole names as the file
+// system spells them ("/S/a" covers "/S/a/x", not "/S/A/x", "/S/ab/x" or "/S/p/q/x" under
+// "/S/p\q"), for any other key in any case, "\" and "/" alike ("C:\Docs" covers
+// "c:/docs/x").
 //
 // "apps" that the pages send themselves are stored with their secrets sealed, and a
 // "********" the pages were shown keeps the secret stored under that app's name

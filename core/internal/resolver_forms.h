@@ -35,6 +35,12 @@ bool joins_plainly(const PathForms& folder, std::string_view name);
 // (its name, its own level, an excluded or own place, a backup copy) still come first.
 StoredLevel inherited_level_below(const PathForms& folder, const StateSnapshot& snapshot);
 
+// False when no stored key can name a backslash twin (core/resolver.h: rules 5-7) of any
+// path plainly joined below `folder` (a spelling's forms ending in "/"): no key begins with
+// an ancestor of such a path, the folder included, followed by "\". Those paths have the
+// same ancestors, so a folder walk asks once and leaves the twins out for all its entries.
+bool backslash_twins_possible_below(const PathForms& folder, const StateSnapshot& snapshot);
+
 // Tarvo's own places (the app-data folder, the user key) in lower-cased normal form,
 // where they are spelled and where they really lie.
 struct OwnPlaces {
@@ -107,9 +113,11 @@ StoredLevel resolve_with_forms(std::string_view path, const PathForms& forms, co
 // they are built when needed), or the walk's, built once for all its entries; `places` as
 // for resolve_with_forms.
 // `inherited` may be null, or inherited_level_below of the folder `written` is plainly
-// joined below, which then stands for rule 6 of the written path.
+// joined below, which then stands for rule 6 of the written path; `twins` false only where
+// backslash_twins_possible_below of that folder is false.
 StoredLevel resolve_at_real_location(std::string_view written, const PathForms& forms, std::string_view real_path,
                                      const StateSnapshot& snapshot, const ItemRoots* roots,
-                                     const OwnPlaces* places = nullptr, const StoredLevel* inherited = nullptr);
+                                     const OwnPlaces* places = nullptr, const StoredLevel* inherited = nullptr,
+                                     bool twins = true);
 
 }  // namespace tarvo::core::internal

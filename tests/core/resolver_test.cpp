@@ -377,12 +377,13 @@ TEST_F(ResolverTest, ABackslashIsPartOfANameOnDisk) {
                     {(S + "/p\\q/r.txt").c_str(), "red"},
                     {(S + "//p\\q/r.txt").c_str(), "red"},
                     {(S + "/p\\q/x/../r.txt").c_str(), "red"},
-                    {(S + "/p/q/r.txt").c_str(), "teal"},  // the real p/q keeps its own level
+                    // The real p/q keeps its own level, but never looser than its twin's.
+                    {(S + "/p/q/r.txt").c_str(), "red"},
                     {(S + "/a\\b\\c/d/r.txt").c_str(), "orange"},
                     {(S + "/\\vorn/r.txt").c_str(), "yellow"},
                     {(S + "/hinten\\/r.txt").c_str(), "red"},
                     {(S + "/f\\g.txt").c_str(), "red"},
-                    {(S + "/f/g.txt").c_str(), "green"},
+                    {(S + "/f/g.txt").c_str(), "red"},
                     // Green as named, but inside the red m/n in the normal form: the stricter.
                     {(S + "/m\\n/r.txt").c_str(), "red"},
                     // Only its whole name on disk holds the pattern.
@@ -403,6 +404,37 @@ TEST_F(ResolverTest, ABackslashIsPartOfANameOnDisk) {
   make_file(outside + "/frei.txt");
   make_link(outside + "/frei.txt", T + "/aus");
   EXPECT_EQ(resolve_permission(T + "/aus", with({{T, "green"}}, items)), "red");
+}
+
+// A level stored for a name holding "\" counts for the folder its normal form names as
+// well, as every path in that folder is judged in its normal form too: the stricter holds
+// both ways. Only a key whose normal form is the path or a folder above it counts.
+TEST_F(ResolverTest, ABackslashTwinIsNeverLooserThanTheNameItJoins) {
+  const std::string S = tree() + "/S";
+  for (const char* name : {"p/q/r.txt", "p/q/eigen.txt", "p/q/s/t.txt", "a/b/c/x.txt", "p/qq/r.txt", "k/l/r.txt"}) {
+    make_file(S + "/" + name);
+  }
+  const std::vector<SharedItem> items = {{"S", S, true}};
+  expect_levels({{S, "green"},
+                 {S + "/p\\q", "red"},
+                 {S + "/p/q/eigen.txt", "green"},
+                 {S + "/a\\b/c", "orange"},
+                 {S + "/k/l", "yellow"},
+                 {S + "/k\\l", "teal"}},
+                items,
+                {
+                    {(S + "/p/q/r.txt").c_str(), "red"},
+                    // Its own green key does not lift the red its twin "p\q/eigen.txt" gets.
+                    {(S + "/p/q/eigen.txt").c_str(), "red"},
+                    {(S + "/p/q/s/t.txt").c_str(), "red"},
+                    {(S + "/p/q").c_str(), "red"},
+                    {(S + "/p").c_str(), "green"},
+                    {(S + "/a/b/c/x.txt").c_str(), "orange"},
+                    // "p\q" is no folder above "p/qq".
+                    {(S + "/p/qq/r.txt").c_str(), "green"},
+                    // The twin's looser level never lifts the name's own.
+                    {(S + "/k/l/r.txt").c_str(), "yellow"},
+                });
 }
 
 TEST_F(ResolverTest, ActiveItemsNeedAComponentBoundary) {

@@ -216,9 +216,12 @@ TEST_F(StateSnapshotTest, LevelKeysAreReadInTheirComposedForm) {
       {"a decomposed folder", {{nfd, "red"}, {"/home/u", "green"}}, {{nfc, "red"}, {"/home/u", "green"}}},
       {"a file below it", {{nfd + "/Notiz.txt", "teal"}}, {{nfc + "/Notiz.txt", "teal"}}},
       {"an unknown text", {{nfd, "lila"}}, {{nfc, "lila"}}},
-      // The key in NFC is what Tarvo stored; it holds whether it comes first or last.
-      {"stored in NFC before", {{ring, "green"}, {angstrom, "red"}}, {{ring, "green"}}},
-      {"stored in NFC after", {{nfd, "red"}, {nfc, "green"}}, {{nfc, "green"}}},
+      // Which spelling the user meant cannot be told from the file: the NFC key, Tarvo's
+      // own, holds no more than the others, and the stricter level holds, either way round.
+      {"NFC green with a twin red", {{ring, "green"}, {angstrom, "red"}}, {{ring, "red"}}},
+      {"NFC green with NFD red", {{nfd, "red"}, {nfc, "green"}}, {{nfc, "red"}}},
+      {"NFC red with NFD green", {{nfd, "green"}, {nfc, "red"}}, {{nfc, "red"}}},
+      {"NFC teal with NFD yellow", {{nfd, "yellow"}, {nfc, "teal"}}, {{nfc, "yellow"}}},
       // Two other spellings of one path: neither is Tarvo's, so the stricter holds.
       {"two other spellings", {{a_ring, "green"}, {angstrom, "orange"}}, {{ring, "orange"}}},
       {"two other spellings, red first", {{a_ring, "red"}, {angstrom, "green"}}, {{ring, "red"}}},

@@ -142,6 +142,9 @@ TEST_F(VisibleFilesTest, EachEntryGetsTheLevelTheResolverGivesItsPath) {
       {"/w\\x.txt", Level::kOrange},           // a backslash in a name: not joined plainly
       {"/inner/k.txt", Level::kYellow},        // a shared item without a level inside the folder
       {"/inner/sub/l.txt", Level::kGreen},
+      {"/p/q/m.txt", Level::kRed},             // a folder's twin "p\q" is red
+      {"/p/q/own.txt", Level::kRed},           // its own green lifts not its twin's red
+      {"/p/n.txt", Level::kOrange},            // beside the twin's place
   };
   for (const Row& row : rows) make_file(x + row.path);
   // The temporary folder's name may hold capitals: lower-case keys are lower-cased whole.
@@ -159,6 +162,8 @@ TEST_F(VisibleFilesTest, EachEntryGetsTheLevelTheResolverGivesItsPath) {
   s["permissions"][back] = "yellow";
   s["permissions"][lx + "/\xC3\xA4rger"] = "red";
   s["permissions"][x + "/inner/sub"] = "green";
+  s["permissions"][x + "/p\\q"] = "red";
+  s["permissions"][x + "/p/q/own.txt"] = "green";
   s["excluded"].push_back(x + "/dropped.txt");
   const StateSnapshot snapshot = load(s);
 

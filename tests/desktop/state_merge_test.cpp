@@ -157,6 +157,19 @@ TEST_F(StateMergeTest, MergesLevels) {
        R"({"/a": "orange", "/b": "teal"})"},
       {"other separator is another key", R"({"C:\\Docs": "green"})", R"({"C:/Docs": "teal"})",
        R"({"C:/Docs": "teal", "C:\\Docs": "green"})"},
+      // On this disk a folder differing in case or holding "\" is another folder: setting
+      // one red or yellow in the window leaves its twin's keys, stored and sent, alone.
+      {"a case twin's key stays, stored and sent",
+       R"({"/u/S/A/x.txt": "red", "/u/S/docs/x.txt": "red"})",
+       R"({"/u/S/a": "yellow", "/u/S/A/x.txt": "red", "/u/S/Docs": "red"})",
+       R"({"/u/S/a": "yellow", "/u/S/A/x.txt": "red", "/u/S/Docs": "red", "/u/S/docs/x.txt": "red"})"},
+      {"a backslash twin's key stays, both ways",
+       R"({"/u/S/p/q/x.txt": "red", "/u/S/r\\s/y.txt": "red"})",
+       R"({"/u/S/p\\q": "yellow", "/u/S/r/s": "red"})",
+       R"({"/u/S/p\\q": "yellow", "/u/S/p/q/x.txt": "red", "/u/S/r/s": "red", "/u/S/r\\s/y.txt": "red"})"},
+      {"the folder's own keys below it still go", R"({"/u/S/a/x.txt": "green", "/u/S/p\\q/y": "green"})",
+       R"({"/u/S/a/": "red", "/u/S/p\\q": "yellow", "/u/S/a/z": "green"})",
+       R"({"/u/S/a/": "red", "/u/S/p\\q": "yellow"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +389,13 @@ TEST_F(StateMergeTest, WhatThePagesDidNotChangeTakesTheFilesStateAgainstWhatItHe
        R"({"permissions": {}})",
        R"({"permissions": {"/u/geheim.txt": "red"}})",
        R"({"permissions": {"/u/copy.txt": "green", "/u/geheim.txt": "red"}})"},
+      // The page held "S/A/z.txt" excluded; an AI moved S/A to S/B, and the user then
+      // excluded S/a/z.txt, another file on this disk, before the page read the file again.
+      {"an exclusion the user set beside one the file lost stays",
+       R"({"excluded": ["/u/S/B/z.txt", "/u/S/B/O\u0308/y.txt"]})",
+       R"({"excluded": ["/u/S/A/z.txt", "/u/S/A/O\u0308/y.txt"]})",
+       R"({"excluded": ["/u/S/A/z.txt", "/u/S/A/O\u0308/y.txt", "/u/S/a/z.txt", "/u/S/A/Ö/y.txt"]})",
+       R"({"excluded": ["/u/S/a/z.txt", "/u/S/A/Ö/y.txt", "/u/S/B/z.txt", "/u/S/B/O\u0308/y.txt"]})"},
       // A held red folder the file keeps still covers the keys below it.
       {"levels below a red folder still go",
        R"({"permissions": {"/u/R": "red", "/u/R/x": "green"}})",

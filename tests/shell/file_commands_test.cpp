@@ -741,7 +741,7 @@ TEST_F(FileCommandsTest, RestoreFromBackupAnswersThroughTheTable) {
 }
 
 // A folder whose name holds a "\" is one folder here: the window shows its level on
-// everything in it, as an AI gets it, and a real "p/q" beside it keeps its own.
+// everything in it, as an AI gets it, and a real "p/q" beside it is at least as strict.
 TEST_F(FileCommandsTest, ALevelStoredForANameHoldingABackslashIsShownBelowIt) {
   folder("p\\q");
   folder("p/q");
@@ -760,8 +760,8 @@ TEST_F(FileCommandsTest, ALevelStoredForANameHoldingABackslashIsShownBelowIt) {
   };
   const Listing listings[] = {
       {dir_, "p", "green"},
-      {path("p"), "q", "teal"},
-      {path("p/q"), "r.txt", "teal"},
+      {path("p"), "q", "red"},
+      {path("p/q"), "r.txt", "red"},
       {path("p\\q"), "r.txt", "red"},
       {path("y\\z"), "alt.txt", "yellow"},
   };
@@ -770,7 +770,32 @@ TEST_F(FileCommandsTest, ALevelStoredForANameHoldingABackslashIsShownBelowIt) {
     EXPECT_EQ(listed_entry(l.folder, l.name).value("level", ""), l.level);
   }
   EXPECT_EQ(call("resolve_levels", Json{{"paths", {path("p\\q/r.txt"), path("p/q/r.txt"), path("y\\z/alt.txt")}}}),
-            json_of(R"([{"level":"red"},{"level":"teal"},{"level":"yellow"}])"));
+            json_of(R"([{"level":"red"},{"level":"red"},{"level":"yellow"}])"));
+}
+
+// Keys of one name in NFC and NFD (an imported state, a hand edit) hold the stricter of
+// their levels, whichever the user gave which: the window shows what an AI gets, in its
+// listing and when it asks for levels.
+TEST_F(FileCommandsTest, KeysOfOneNameInTwoUnicodeFormsShowTheStricterLevel) {
+  const std::string nfc = "\u00dcbung.txt", nfd = "U\u0308bung.txt";
+  file(nfc);
+  const struct {
+    const char* composed;
+    const char* decomposed;
+  } cases[] = {{"green", "red"}, {"red", "green"}, {"teal", "yellow"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.composed) + " " + c.decomposed);
+    write_state(Json{{"items", Json::array({{{"type", "folder"}, {"name", "browser"}, {"path", dir_}, {"kiActive", true}}})},
+                     {"permissions", {{dir_, "green"}, {path(nfc), c.composed}, {path(nfd), c.decomposed}}}});
+    core::invalidate_state_cache();
+    const std::string stricter = std::string(c.composed) == "teal" ? "yellow" : "red";
+    auto snapshot = core::cached_state_snapshot();
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+    EXPECT_EQ(core::resolve_permission(path(nfc), *snapshot).text(), stricter);
+    EXPECT_EQ(listed_entry(dir_, nfc).value("level", ""), stricter);
+    EXPECT_EQ(call("resolve_levels", Json{{"paths", {path(nfc), path(nfd)}}}),
+              (Json::array({{{"level", stricter}, {"level_own", true}}, {{"level", stricter}, {"level_own", true}}})));
+  }
 }
 
 }  // namespace

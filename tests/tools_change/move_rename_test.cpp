@@ -209,6 +209,59 @@ TEST_F(MoveRenameTest, AnExclusionGoesWithTheItemItNames) {
   for (const char* moved : {"B/z.txt", "B/w.txt", "B/y.txt"}) EXPECT_TRUE(core::is_excluded_path(at(moved), *snapshot)) << moved;
 }
 
+// A key the judge counts for the moved item in another spelling goes with it. A folder
+// "Ördner" decomposed on disk, keyed decomposed (a state written before keys were stored
+// in NFC, an import): its keys are the item's own and move. Composed on disk and keyed
+// decomposed as well as composed: the loader reads both for it, the stricter winning; the
+// decomposed key may name another folder on this disk, so it stays, and the moved item
+// takes the stricter level along.
+TEST_F(MoveRenameTest, KeysInAnotherUnicodeFormGoWithTheItem) {
+  const std::string nfd = "O\u0308rdner", nfc = "\u00d6rdner";
+  const struct {
+    const char* name;
+    std::string on_disk;  // the folder's name on disk
+    std::string written;  // as the AI spells the moved folder
+    bool rename;
+    Json levels;     // beside the folder's share
+    Json excluded;
+    Json kept;       // the levels after the move (the folder keeps the green it inherited)
+  } cases[] = {
+      {"decomposed, moved", nfd, nfd, false, {{at(nfd + "/red.txt"), "red"}}, {at(nfd + "/aus.txt")},
+       {{dir_, "green"}, {at("e"), "green"}, {at("e/red.txt"), "red"}}},
+      {"decomposed, moved as composed", nfd, nfc, false, {{at(nfd + "/red.txt"), "red"}}, {at(nfd + "/aus.txt")},
+       {{dir_, "green"}, {at("e"), "green"}, {at("e/red.txt"), "red"}}},
+      {"decomposed, renamed", nfd, nfd, true, {{at(nfd + "/red.txt"), "red"}}, {at(nfd + "/aus.txt")},
+       {{dir_, "green"}, {at("e"), "green"}, {at("e/red.txt"), "red"}}},
+      {"composed, keyed both ways", nfc, nfc, false, {{at(nfd + "/red.txt"), "red"}, {at(nfc + "/red.txt"), "green"}},
+       {at(nfd + "/aus.txt")}, {{dir_, "green"}, {at(nfd + "/red.txt"), "red"}, {at("e"), "green"}, {at("e/red.txt"), "red"}}},
+      {"composed, keyed both ways, renamed", nfc, nfc, true,
+       {{at(nfd + "/red.txt"), "green"}, {at(nfc + "/red.txt"), "red"}}, {at(nfd + "/aus.txt")},
+       {{dir_, "green"}, {at(nfd + "/red.txt"), "green"}, {at("e"), "green"}, {at("e/red.txt"), "red"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    put(c.on_disk + "/red.txt", "ROT");
+    put(c.on_disk + "/aus.txt", "AUS");
+    Json permissions = c.levels;
+    permissions[dir_] = "green";
+    levels(permissions, Json::array(), {{"excluded", c.excluded}});
+    auto before = core::cached_state_snapshot();
+    ASSERT_TRUE(before.ok()) << before.error();
+    ASSERT_EQ(core::resolve_permission(at(c.on_disk + "/red.txt"), *before).text(), "red");
+
+    const std::string answer = c.rename ? rename(at(c.written), "e") : move(at(c.written), at("e"));
+    ASSERT_THAT(answer, ::testing::StartsWith(c.rename ? "Umbenannt" : "Verschoben"));
+    ASSERT_EQ(testing::file_text(at("e/red.txt")), "ROT");
+    EXPECT_EQ(stored_levels(), c.kept);
+    auto snapshot = core::cached_state_snapshot();
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+    EXPECT_EQ(core::resolve_permission(at("e/red.txt"), *snapshot).text(), "red");
+    EXPECT_TRUE(core::is_excluded_path(at("e/aus.txt"), *snapshot));
+    EXPECT_EQ(core::judge_local_path(at("e/red.txt"), *snapshot), core::LocalPathVerdict::kRed);
+  }
+}
+
 TEST_F(MoveRenameTest, MoveRefusals) {
   const std::string outside = make_temp_dir("draussen");
   const std::string inactive = make_temp_dir("inaktiv");

@@ -260,11 +260,11 @@ TEST_F(ReadingToolsHostileTest, ANameHoldingABackslashAndItsTwinEachKeepTheirLev
     bool written;
   } files[] = {
       {"p\\q/r.txt", true, false},  // yellow
-      {"p/q/r.txt", true, true},    // green beside it
+      {"p/q/r.txt", true, false},   // green, but its twin p\\q is yellow: the stricter
       {"m\\n/r.txt", true, false},  // green, but in the yellow m/n in the normal form
       {"m/n/r.txt", true, false},   // yellow
       {"f\\g.txt", false, false},   // red
-      {"f/g.txt", true, true},      // green beside it
+      {"f/g.txt", false, false},    // green, but its twin f\\g.txt is red
   };
   for (const auto& f : files) file(f.file, std::string("MARKE-") + f.file);
   state(items_state({{"permissions",
