@@ -134,7 +134,7 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
         inactive);
   }
   if (!request.folder || request.folder_names_item) return "Keine Dateien gefunden (Filter aktiv).";
-  const std::string folder = core::normalize_path_here(*request.folder);
+  const std::string folder = core::normalize_path_here(request.folder_filter);
   std::string names;
   for (const core::SharedItem& item : snapshot.items) {
     const std::string normal_item = core::normalize_path_here(item.path);
