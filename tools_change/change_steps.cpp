@@ -27,7 +27,8 @@ Result<std::string> backup_before_change_note(const std::string& path, const pla
   Result<std::optional<std::string>> copy = core::backup_before_change(path, opened, snapshot);
   if (!copy) {
     platform::write_log_line(fmt::format("[TARVO BACKUP] Fehler: {}\n", copy.error()));
-    return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), core::shown_path(path)));
+    return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(),
+                             core::shown_path(path)));
   }
   if (!*copy) return std::string();
   return fmt::format(" Backup: {}", core::shown_path(**copy));

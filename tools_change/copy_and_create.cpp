@@ -41,7 +41,9 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
       path, snapshot, platform::OpenFor::kReading,
       {[] { return copy_blocked(core::Level::kRed); },
        [] { return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."); },
-       [&](const core::SharedFileDenial&) { return mcp::failure_result(fmt::format("Quelldatei nicht gefunden: {}", core::shown_path(path))); }});
+       [&](const core::SharedFileDenial&) {
+         return mcp::failure_result(fmt::format("Quelldatei nicht gefunden: {}", core::shown_path(path)));
+       }});
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
   if (core::is_red_or_yellow(source.level)) return copy_blocked(source.level);

@@ -67,7 +67,8 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
   const core::StoredLevel level = core::resolve_permission(path, snapshot);
   if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path), level);
   if (core::is_backup_file(path, snapshot)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
-  if (!platform::path_exists(path)) return mcp::failure_result(fmt::format("Datei/Ordner nicht gefunden: {}", core::shown_path(path)));
+  if (!platform::path_exists(path))
+    return mcp::failure_result(fmt::format("Datei/Ordner nicht gefunden: {}", core::shown_path(path)));
   if (core::is_shared_root(path, snapshot.items)) return mcp::refusal_result(std::string(internal::kRootRefusal));
   if (internal::is_system_file_name(path)) return mcp::refusal_result(std::string(internal::kSystemFileRefusal));
 

@@ -178,7 +178,8 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string to_normal = internal::trimmed_normal(to);
   const std::string exists = exists_text(to);
   if (to_normal == from_normal) return mcp::failure_result(exists);
-  const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", core::shown_path(to));
+  const std::string into_itself =
+      fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", core::shown_path(to));
   if (core::lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);
   const std::optional<std::string_view> to_folder_path = core::parent_folder(to_normal);
   const std::string to_name(core::last_name(to_normal));

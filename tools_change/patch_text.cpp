@@ -111,8 +111,9 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
   const std::string_view operation = doc.text_fallback ? "patch_text Schreiben (text-fallback)" : "patch_text Schreiben (ZIP)";
   std::string orange;
   if (!file.copy_path.empty())
-    orange = doc.text_fallback ? fmt::format("\nDas Original ist geschuetzt (orange). Kopie: {}", core::shown_path(file.copy_path))
-                               : fmt::format("\nOrange-Kopie: {}", core::shown_path(file.copy_path));
+    orange = doc.text_fallback
+                 ? fmt::format("\nDas Original ist geschuetzt (orange). Kopie: {}", core::shown_path(file.copy_path))
+                 : fmt::format("\nOrange-Kopie: {}", core::shown_path(file.copy_path));
   return write_target(file, operation, doc.content, doc.summary + orange);
 }
 
@@ -177,10 +178,12 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
   refusals.red = [] { return blocked(core::Level::kRed); };
   refusals.missing = [&](const core::SharedFileDenial& denial) {
-    if (is_missing(denial)) return mcp::ToolOutcome(mcp::failure_result(fmt::format("Datei nicht gefunden: {}", core::shown_path(path))));
+    if (is_missing(denial))
+      return mcp::ToolOutcome(mcp::failure_result(fmt::format("Datei nicht gefunden: {}", core::shown_path(path))));
     // Something is there that cannot be opened (no access): the read fails.
     return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
-                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail, path));
+                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail,
+                              core::shown_path(path)));
   };
   auto opened = core::open_shared_file_or(path, snapshot, platform::OpenFor::kReading, refusals);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);

@@ -89,7 +89,8 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   bytes->shrink_to_fit();
   // The copy holds the bytes read from the original, so the original's descriptor shows
   // its text (a replaced copy's own descriptor still names what it held before).
-  return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", core::shown_path(copy_path), text_of(original, copy_path, kCopyBinaryNote)));
+  return mcp::text_result(
+      fmt::format("Kopie: {}\n---\n{}", core::shown_path(copy_path), text_of(original, copy_path, kCopyBinaryNote)));
 }
 
 }  // namespace

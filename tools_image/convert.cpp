@@ -47,8 +47,8 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Konvertiert nach .{}: {} → {}\n  {}{}", output_format,
-                                      core::format_size(source.file_size), core::format_size(bytes->size()), core::shown_path(output),
-                                      *note));
+                                      core::format_size(source.file_size), core::format_size(bytes->size()),
+                                      core::shown_path(output), *note));
 }
 
 }  // namespace tarvo::tools_image

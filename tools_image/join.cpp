@@ -258,7 +258,8 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   const std::string summary =
       n == 1 ? std::string("Rand angefuegt") : fmt::format("{} Bilder {}", n, below ? "untereinander" : "nebeneinander");
   return mcp::text_result(fmt::format("✅ Zusammengefuegt ({}): {} x {} Bildpunkte\n  {} ({}){}{}", summary, width,
-                                      height, core::shown_path(output), core::format_size(bytes->size()), *written, note));
+                                      height, core::shown_path(output), core::format_size(bytes->size()), *written,
+                                      note));
 }
 
 }  // namespace tarvo::tools_image

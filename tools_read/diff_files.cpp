@@ -257,7 +257,8 @@ std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, ch
        [&] { return refused(fmt::format("Datei {} nicht in aktivem Tarvo-Ordner: {}", side, core::shown_path(path))); },
        [&](const core::SharedFileDenial& denial) -> std::optional<mcp::ToolOutcome> {
          if (denial.kind != ErrorKind::kNotFound && denial.kind != ErrorKind::kNotFolder) return std::nullopt;
-         return mcp::tool_error(mcp::RpcCode::kUnavailable, fmt::format("Datei {} nicht gefunden: {}", side, core::shown_path(path)));
+         return mcp::tool_error(mcp::RpcCode::kUnavailable,
+                                fmt::format("Datei {} nicht gefunden: {}", side, core::shown_path(path)));
        }});
   std::optional<platform::OpenedFile> file;
   if (auto* answer = std::get_if<std::optional<mcp::ToolOutcome>>(&opened)) {

@@ -51,7 +51,8 @@ mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
     if (number != start + 1) shown += '\n';
     shown += fmt::format("{:>4} | {}", number++, line);
   }
-  return mcp::text_result(fmt::format("Zeilen {}-{} von {} in {}:\n{}", from, end, count, core::shown_path(target.path), shown));
+  return mcp::text_result(
+      fmt::format("Zeilen {}-{} von {} in {}:\n{}", from, end, count, core::shown_path(target.path), shown));
 }
 
 }  // namespace tarvo::tools_read

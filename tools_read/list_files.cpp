@@ -175,7 +175,8 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
       group_path = group ? group->path : std::string();
       previous_name = name;
     }
-    lines.push_back(fmt::format("  {} {}", list_mark(match.level), core::shown_path(display_path(match.path, group_path))));
+    lines.push_back(
+        fmt::format("  {} {}", list_mark(match.level), core::shown_path(display_path(match.path, group_path))));
   }
   if (request.offset + kListPageSize < total)
     lines.push_back(fmt::format("\n➡ Weitere {} Dateien mit offset={}", total - end, end));

@@ -69,8 +69,9 @@ struct Walk {
 
 // One file's content hits appended to walk.hits; false when the hit limit ended the walk.
 bool search_content(const std::string& path, const std::string& bytes, internal::LineMatcher& matcher, Walk& walk) {
-  const std::string shown = core::shown_path(path);
+  std::string shown;  // the path as the answer shows it, once the file has a hit
   matcher.scan(bytes, [&](uint64_t number, std::string_view line) {
+    if (shown.empty()) shown = core::shown_path(path);
     walk.hits.push_back(fmt::format("{}:{}: {}", shown, number, internal::hit_snippet(line, matcher.needle())));
     return walk.hits.size() < kContentHitLimit;
   });
