@@ -225,7 +225,8 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
     return done.step;
   });
   if (!end) return failed(fmt::format("Nicht verschoben: {}", end.error()));
-  mcp::ToolOutcome answer = done.answer ? std::move(*done.answer) : mcp::text_result(fmt::format("Verschoben → {}", core::shown_path(to)));
+  mcp::ToolOutcome answer =
+      done.answer ? std::move(*done.answer) : mcp::text_result(fmt::format("Verschoben → {}", core::shown_path(to)));
   return with_records_left(std::move(answer), *end, from, to);
 }
 
