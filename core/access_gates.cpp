@@ -43,15 +43,16 @@ LocalPathVerdict judge_local_path(std::string_view path, const StateSnapshot& sn
 Result<std::string> write_to_target_checked(const std::string& target, std::string_view content,
                                             const StateSnapshot& snapshot, const std::optional<TeamPolicy>& policy) {
   const StoredLevel level = resolve_target_permission(target, snapshot);
+  const std::string shown = shown_path(target);
   if (!allows_change(level)) {
     return refused(
-        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level.text(), target));
+        fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}", level.text(), shown));
   }
   if (!is_in_active_item(target, snapshot.items)) {
-    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", shown));
   }
   if (is_backup_file(target, snapshot)) {
-    return refused(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", target));
+    return refused(fmt::format("Schreiben verweigert: Dies ist eine Backup-Datei. Ziel: {}", shown));
   }
   if (std::optional<RpcFailure> refusal = check_team_policy(policy, {target}, "create")) {
     return refused(refusal->message);
@@ -85,10 +86,10 @@ Result<std::string> write_to_target_checked(const std::string& target, std::stri
   const StoredLevel opened_level = resolve_permission_at(target, real, snapshot);
   if (!allows_change(opened_level)) {
     return refused(fmt::format("Blockiert: Ziel hat Berechtigung '{}' (noetig: gruen oder teal). Ziel: {}",
-                               opened_level.text(), target));
+                               opened_level.text(), shown));
   }
   if (!is_real_path_in_active_item(real, snapshot.items)) {
-    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", target));
+    return refused(fmt::format("Ziel liegt nicht in einem aktiven Tarvo-Ordner: {}", shown));
   }
 
   std::string note;

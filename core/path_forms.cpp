@@ -104,6 +104,12 @@ std::string to_backslash_path(std::string_view text) {
 }
 
 std::string percent_decode(std::string_view text) {
+  std::string out = percent_decode_bytes(text);
+  if (!platform::is_valid_utf8(out)) return std::string(text);
+  return out;
+}
+
+std::string percent_decode_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -119,20 +125,25 @@ std::string percent_decode(std::string_view text) {
     out += text[i];
     ++i;
   }
-  if (!platform::is_valid_utf8(out)) return std::string(text);
   return out;
 }
 
 std::string decode_path_argument(std::string_view text) { return to_nfc(percent_decode(text)); }
 
-std::string uri_to_path(std::string_view text) { return to_nfc(uri_to_path_as_written(text)); }
+namespace {
 
-std::string uri_to_path_as_written(std::string_view text) {
-  // Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
+// Removing only "file://" leaves the "/" that starts the absolute path of "file:///...".
+std::string_view without_file_scheme(std::string_view text) {
   constexpr std::string_view kScheme = "file://";
   if (text.starts_with(kScheme)) text.remove_prefix(kScheme.size());
-  return percent_decode(text);
+  return text;
 }
+
+}  // namespace
+
+std::string uri_to_path(std::string_view text) { return to_nfc(percent_decode(without_file_scheme(text))); }
+
+std::string uri_to_path_as_written(std::string_view text) { return percent_decode_bytes(without_file_scheme(text)); }
 
 std::string recorded_form(std::string_view path) {
   std::string form = normalize_path(path);

@@ -56,6 +56,12 @@ std::string to_backslash_path(std::string_view text);
 // valid UTF-8, the input comes back unchanged (never a partial decoding).
 std::string percent_decode(std::string_view text);
 
+// percent_decode, but decoded bytes that are not valid UTF-8 are kept as bytes: a local
+// path names a name on disk, which is bytes and need not be text. "kaputt%FF.txt" gives
+// "kaputt", the byte 0xFF and ".txt"; a text whose decoding is valid UTF-8 means what
+// percent_decode says it means. The inverse of core::shown_path.
+std::string percent_decode_bytes(std::string_view text);
+
 // A tool's path argument as the tools use it: percent_decode, then NFC. Separators and a
 // "file://" prefix are left as they are.
 std::string decode_path_argument(std::string_view text);
@@ -69,8 +75,9 @@ std::string decode_path_argument(std::string_view text);
 // prefix test is exact) and comes back as "FILE:///x"; a plain path is only decoded.
 std::string uri_to_path(std::string_view text);
 
-// uri_to_path without the last step: the decoded path in the Unicode form it was written
-// in, as a name on disk is looked up (core/path_on_disk.h).
+// uri_to_path without the last step and decoded by percent_decode_bytes: the path in the
+// Unicode form it was written in, bytes that are no UTF-8 kept, as a name on disk is
+// looked up (core/path_on_disk.h).
 std::string uri_to_path_as_written(std::string_view text);
 
 // The form a backup copy and its original are recorded in: the normal form without empty

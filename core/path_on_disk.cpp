@@ -51,10 +51,11 @@ PathOnDisk path_on_disk(std::string_view path) {
 }
 
 PathOnDisk decode_path_on_disk(std::string_view raw, bool uri) {
-  std::string decoded = uri ? uri_to_path_as_written(raw) : percent_decode(raw);
-  // A cloud path keeps the form its levels are judged in; a relative one lies in no share
-  // and is placed by the tool that takes it (save_file) or refused, so it is not looked up.
-  if (is_cloud_path(decoded)) return {to_nfc(decoded), std::nullopt};
+  std::string decoded = uri ? uri_to_path_as_written(raw) : percent_decode_bytes(raw);
+  // A cloud path keeps the form its levels are judged in, and its names are text; a
+  // relative one lies in no share and is placed by the tool that takes it (save_file) or
+  // refused, so it is not looked up.
+  if (is_cloud_path(decoded)) return {uri ? uri_to_path(raw) : decode_path_argument(raw), std::nullopt};
   if (!decoded.starts_with('/')) return {std::move(decoded), std::nullopt};
   return path_on_disk(decoded);
 }

@@ -31,11 +31,13 @@ struct PathOnDisk {
 // empty or holds a NUL byte, and every name below one that is missing, stays as written.
 PathOnDisk path_on_disk(std::string_view path);
 
-// A tool's path argument `raw` as the tools open it: percent escapes decoded (with `uri`,
-// a "file://" address as core::uri_to_path reads it), the Unicode form kept; an absolute
-// local path then as path_on_disk finds it, a relative one (which lies in no shared item
-// until a tool places it) as written. A cloud path as core::decode_path_argument gives
-// it: in NFC, the form its levels are judged in.
+// A tool's path argument `raw` as the tools open it: percent escapes decoded by
+// core::percent_decode_bytes, so that the spelling an answer shows for a name that is no
+// UTF-8 reaches it (with `uri`, a "file://" address as core::uri_to_path_as_written reads
+// it), the Unicode form kept; an absolute local path then as path_on_disk finds it, a
+// relative one (which lies in no shared item until a tool places it) as written. A cloud
+// path as core::decode_path_argument (or core::uri_to_path) gives it: in NFC, the form its
+// levels are judged in.
 PathOnDisk decode_path_on_disk(std::string_view raw, bool uri);
 
 // True when the entry `name` of the opened folder `folder`, or another entry whose name

@@ -1,6 +1,7 @@
 // The parts of a path as text: the path without its closing "/"s, its last name, the text
-// before its last "/", its parent folder, a name joined below a folder, and whether a path
-// lies at or below a folder by whole names. Pure text: nothing here looks at the disk,
+// before its last "/", its parent folder, a name joined below a folder, whether a path
+// lies at or below a folder by whole names, and the spelling in which an answer shows a
+// path so that it can be sent back. Pure text: nothing here looks at the disk,
 // follows a link or folds "." and ".."; "/" is the only separator. The callers' edges
 // differ on purpose (a bare name's folder is "." for one, "" for another; a path written
 // with a closing "/" names its folder part for some), so each function does one step and
@@ -37,5 +38,15 @@ std::string join_below(std::string_view folder, std::string_view name);
 // admits every path that begins with it; an empty folder admits nothing. Case-sensitive,
 // and nothing is folded: callers compare two texts in the same form.
 bool lies_at_or_below(std::string_view path, std::string_view folder);
+
+// A path or name as an answer shows it: the spelling an AI sends back to reach exactly
+// that item, one line whatever the name holds. A name on disk is bytes; where they are no
+// UTF-8, or hold a control character (U+0000-U+001F, U+007F-U+009F) or a line or paragraph
+// separator (U+2028, U+2029), those bytes are written "%XX". A "%" that two hexadecimal
+// digits follow is written "%25", so that "a%41.txt" is not read as "aA.txt" and a name
+// holding "%FF" is not read as the byte. Everything else stays as it is: a name of plain
+// text comes back unchanged, and a real U+FFFD stays one. Path arguments are decoded by
+// core::percent_decode_bytes, which gives every shown spelling back byte for byte.
+std::string shown_path(std::string_view path);
 
 }  // namespace tarvo::core

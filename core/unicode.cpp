@@ -2,11 +2,13 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "core/icu_library.h"
 #include "platform/plain_text.h"
+#include "platform/utf8.h"
 
 namespace tarvo::core {
 namespace {
@@ -72,6 +74,18 @@ std::u16string folded(std::u16string units) {
 std::string to_nfc(std::string_view text) {
   // ASCII is already in NFC; paths mostly are ASCII and are normalised on every lookup.
   if (platform::is_ascii(text)) return std::string(text);
+  // A name on disk need not be UTF-8: each well-formed run is brought to NFC and every
+  // ill-formed byte kept, since a U+FFFD in its place would spell another name.
+  if (platform::find_invalid_utf8(text) != std::string_view::npos) {
+    std::string out;
+    while (!text.empty()) {
+      const size_t bad = std::min(platform::find_invalid_utf8(text), text.size());
+      out += to_nfc(text.substr(0, bad));
+      if (bad < text.size()) out += text[bad];
+      text.remove_prefix(std::min(bad + 1, text.size()));
+    }
+    return out;
+  }
   const IcuLibrary& icu = icu_library();
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);

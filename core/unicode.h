@@ -11,7 +11,9 @@
 
 namespace tarvo::core {
 
-// Normalization Form C (canonical decomposition, then canonical composition).
+// Normalization Form C (canonical decomposition, then canonical composition). Bytes that
+// are not well-formed UTF-8 (a name on disk) are kept as they are, the text around them
+// normalised.
 std::string to_nfc(std::string_view text);
 
 // Full Unicode lower-casing of the whole text (may change the byte length).

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/path_text.h"
+
 namespace tarvo::files {
 namespace {
 
@@ -26,7 +28,8 @@ bool is_held_by_other_program(int code) {
   return code == kNotPermitted || code == kAgain || code == kDenied || code == kBusy || code == kTextFileBusy;
 }
 
-std::string explain_file_error(std::string_view operation, const Error& error, std::string_view path) {
+std::string explain_file_error(std::string_view operation, const Error& error, std::string_view written_path) {
+  const std::string path = core::shown_path(written_path);
   if (is_busy(error)) {
     return fmt::format(
         "{} fehlgeschlagen: Die Datei ist von einem anderen Programm gesperrt (z.B. Word, Excel).\nBitte die Datei dort "

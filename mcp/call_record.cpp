@@ -7,6 +7,7 @@
 #include "core/access_gates.h"
 #include "core/cloud_paths.h"
 #include "core/path_on_disk.h"
+#include "core/path_text.h"
 #include "core/policy_checks.h"
 #include "core/process_identity.h"
 #include "core/resolver.h"
@@ -139,13 +140,13 @@ core::DenialAnswers<ToolOutcome> read_refusals(const std::string& path) {
       [] { return ToolOutcome(refusal_result(kRedText, core::Level::kRed)); },
       [] { return ToolOutcome(refusal_result(kOutsideText)); },
       [path](const core::SharedFileDenial&) {
-        return ToolOutcome(failure_result(fmt::format("Datei nicht gefunden: {}", path)));
+        return ToolOutcome(failure_result(fmt::format("Datei nicht gefunden: {}", core::shown_path(path))));
       },
   };
 }
 
 ToolOutcome outside_target_refusal(const std::string& path) {
-  return refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", path));
+  return refusal_result(fmt::format("Pfad liegt nicht in einem aktiven Tarvo-Ordner: {}", core::shown_path(path)));
 }
 
 core::ToolCallOutcome logged_outcome(const ToolOutcome& outcome) {
@@ -162,9 +163,12 @@ core::LoggedCall logged_call(const CallRecord& call, const ToolOutcome& outcome)
   logged.paths = core::activity_paths(call.arguments);
   if (!logged.paths.path.empty()) {
     const CallTarget* known = nullptr;
-    // The log names the path in NFC; a target is spelled as it stands on disk.
+    // The log names the path in NFC, and a name that is no text as it was sent; a target
+    // is spelled as it stands on disk.
     for (const CallTarget& t : call.targets) {
-      if (t.path == logged.paths.path || core::to_nfc(t.path) == logged.paths.path) known = &t;
+      if (t.path == logged.paths.path || core::to_nfc(t.path) == logged.paths.path ||
+          core::shown_path(t.path) == logged.paths.path)
+        known = &t;
     }
     const std::optional<core::StoredLevel> level =
         known != nullptr ? known->level : level_in(call.snapshot.get(), logged.paths.path);

@@ -6,6 +6,7 @@
 
 #include "core/backup_hook.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "mcp/tool_arguments.h"
 #include "platform/log_line.h"
@@ -26,10 +27,11 @@ Result<std::string> backup_before_change_note(const std::string& path, const pla
   Result<std::optional<std::string>> copy = core::backup_before_change(path, opened, snapshot);
   if (!copy) {
     platform::write_log_line(fmt::format("[TARVO BACKUP] Fehler: {}\n", copy.error()));
-    return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(), path));
+    return Error(fmt::format("Backup fehlgeschlagen, Datei nicht geaendert: {}\nDatei: {}", copy.error(),
+                             core::shown_path(path)));
   }
   if (!*copy) return std::string();
-  return fmt::format(" Backup: {}", **copy);
+  return fmt::format(" Backup: {}", core::shown_path(**copy));
 }
 
 std::variant<NewFileSpot, core::SharedFileDenial> open_spot_for_new_file(const std::string& path,

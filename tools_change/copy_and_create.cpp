@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "mcp/tool_arguments.h"
@@ -40,7 +41,9 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
       path, snapshot, platform::OpenFor::kReading,
       {[] { return copy_blocked(core::Level::kRed); },
        [] { return mcp::refusal_result("Quelldatei liegt nicht in einem aktiven Tarvo-Ordner."); },
-       [&](const core::SharedFileDenial&) { return mcp::failure_result(fmt::format("Quelldatei nicht gefunden: {}", path)); }});
+       [&](const core::SharedFileDenial&) {
+         return mcp::failure_result(fmt::format("Quelldatei nicht gefunden: {}", core::shown_path(path)));
+       }});
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);
   const core::OpenedSharedFile& source = std::get<core::OpenedSharedFile>(opened);
   if (core::is_red_or_yellow(source.level)) return copy_blocked(source.level);
@@ -56,12 +59,12 @@ mcp::ToolOutcome handle_copy_file(const mcp::CallRecord& call) {
   if (auto* failure = std::get_if<CopyFailure>(&target)) {
     return failed(failure->filling ? files::explain_file_error("Schreiben", *failure->filling, copy_path) : failure->text);
   }
-  if (created) return mcp::text_result(fmt::format("Kopie: {}", copy_path));
+  if (created) return mcp::text_result(fmt::format("Kopie: {}", core::shown_path(copy_path)));
   // An earlier copy is replaced whole or not at all, and takes the original's rights again.
   if (auto written = platform::replace_opened_file_atomically(std::get<platform::OpenedFile>(target), *bytes, &rights);
       !written)
     return failed(files::explain_file_error("Schreiben", written.failure(), copy_path));
-  return mcp::text_result(fmt::format("Kopie: {}", copy_path));
+  return mcp::text_result(fmt::format("Kopie: {}", core::shown_path(copy_path)));
 }
 
 mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
@@ -74,19 +77,19 @@ mcp::ToolOutcome handle_create_directory(const mcp::CallRecord& call) {
   if (!core::is_in_active_item(path, snapshot.items)) return mcp::outside_target_refusal(path);
   const core::StoredLevel level = core::resolve_target_permission(path, snapshot);
   if (!allows_move_rename_delete(level))
-    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, path), level);
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", level, core::shown_path(path)), level);
 
   auto ensured = internal::ensure_folder(path, snapshot);
   if (auto* judged = std::get_if<internal::Judgement>(&ensured)) {
     if (judged->verdict == internal::Verdict::kOutside) return mcp::outside_target_refusal(path);
-    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, path),
+    return mcp::refusal_result(fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Pfad: {}", judged->level, core::shown_path(path)),
                                judged->level);
   }
   if (auto* error = std::get_if<std::string>(&ensured))
     return failed(fmt::format("Ordner konnte nicht erstellt werden: {}", *error));
   if (std::get<internal::EnsuredFolder>(ensured).existed)
-    return mcp::text_result(fmt::format("📁 Ordner existiert bereits: {}", path));
-  return mcp::text_result(fmt::format("✅ Ordner erstellt: {}", path));
+    return mcp::text_result(fmt::format("📁 Ordner existiert bereits: {}", core::shown_path(path)));
+  return mcp::text_result(fmt::format("✅ Ordner erstellt: {}", core::shown_path(path)));
 }
 
 }  // namespace tarvo::tools_change

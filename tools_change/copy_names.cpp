@@ -27,12 +27,14 @@ std::string copy_suffix_for_code(std::string_view code) {
 std::string copy_suffix_for_language() { return copy_suffix_for_code(core::ui_language_code()); }
 
 std::string orange_copy_path(std::string_view original, std::string_view suffix) {
-  std::string path = platform::to_valid_utf8(original);
+  std::string path(original);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 
   const size_t slash = path.rfind('/');
+  // The folder as it stands on disk, so the copy lies beside its original and never in a
+  // twin whose name holds U+FFFD; the copy's own name is text, as its level is stored.
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = platform::to_valid_utf8(slash == std::string::npos ? path : path.substr(slash + 1));
 
   std::string stem = name;
   std::string extension;

@@ -26,7 +26,7 @@ std::string copy_suffix_for_language();
 //     extension part is "." and the text after it ("a." keeps an empty one: "a_Kopie.");
 //   - a path without a final component ("", "/", one ending in "." or "..") has the
 //     stem "datei" and no extension;
-//   - text that is not valid UTF-8 is replaced lossily.
+//   - a name that is not valid UTF-8 is replaced lossily (U+FFFD); the folder keeps its bytes.
 // The folder is the original's folder as written, joined with "/"; an original without
 // a folder gives the bare name. Examples: /k/Angebot.docx -> /k/Angebot_Kopie.docx,
 // /d/archiv.tar.gz -> /d/archiv.tar_Kopie.gz, /d/LIESMICH -> /d/LIESMICH_Kopie,

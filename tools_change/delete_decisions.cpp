@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/cloud_paths.h"
+#include "core/path_forms.h"
 #include "core/resolver.h"
 #include "core/state_snapshot.h"
 #include "platform/disk_changes.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/safe_open.h"
 #include "platform/shared_log.h"
+#include "platform/utf8.h"
 #include "files/file_retry.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
@@ -81,9 +83,18 @@ Result<void> still_shown(const PendingDeleteRequest& request, const platform::Op
   return {};
 }
 
+// The path a request names on disk: one that is no UTF-8 was filed in the spelling the
+// answers show (the list is JSON text) and is read back as its bytes, unless the filed
+// text itself stands there. Either way the entry must still be the one the request showed.
+std::string filed_path(const std::string& filed) {
+  std::string bytes = core::percent_decode_bytes(filed);
+  if (platform::is_valid_utf8(bytes) || platform::path_exists(filed)) return filed;
+  return bytes;
+}
+
 // Removes the request's entry; success also when nothing stands there any more.
 Result<void> remove_requested(const PendingDeleteRequest& request) {
-  const std::string& path = request.path;
+  const std::string path = filed_path(request.path);
   const internal::PathParts parts = internal::split_last_component(path);
   if (parts.name.empty() || parts.name == "." || parts.name == "..")
     return Error(fmt::format("Pfad kann nicht geloescht werden: {}", path));

@@ -6,6 +6,7 @@
 
 #include "core/cloud_paths.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/stored_keys.h"
 #include "core/text_forms.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/disk_changes.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 #include "tools_change/cloud_delete.h"
 #include "tools_change/internal/delete_rules.h"
 #include "tools_change/internal/local_clock.h"
@@ -65,13 +67,17 @@ mcp::ToolOutcome handle_delete_file(const mcp::CallRecord& call) {
   const core::StoredLevel level = core::resolve_permission(path, snapshot);
   if (!internal::level_allows_delete(level)) return mcp::refusal_result(internal::level_refusal(level, path), level);
   if (core::is_backup_file(path, snapshot)) return mcp::refusal_result(std::string(internal::kBackupRefusal));
-  if (!platform::path_exists(path)) return mcp::failure_result(fmt::format("Datei/Ordner nicht gefunden: {}", path));
+  if (!platform::path_exists(path))
+    return mcp::failure_result(fmt::format("Datei/Ordner nicht gefunden: {}", core::shown_path(path)));
   if (core::is_shared_root(path, snapshot.items)) return mcp::refusal_result(std::string(internal::kRootRefusal));
   if (internal::is_system_file_name(path)) return mcp::refusal_result(std::string(internal::kSystemFileRefusal));
 
   PendingDeleteRequest request;
-  request.path = path;
-  request.file_name = internal::request_file_name(path);
+  // The list is JSON text: a path that is no UTF-8 is filed in the spelling answers show
+  // it in, which the confirmation reads back as its bytes; the name is shown so in the
+  // answer and the popup, one line whatever it holds.
+  request.path = platform::is_valid_utf8(path) ? path : core::shown_path(path);
+  request.file_name = core::shown_path(internal::request_file_name(path));
   request.requester = "KI-App";
   // The size shown comes from the same look as the fingerprint kept, so that what the
   // user is shown is what a confirmation will insist on.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "platform/copy_rights.h"
 #include "platform/dir_walk.h"
@@ -17,14 +18,13 @@
 #include "platform/opened_writes.h"
 #include "platform/safe_open.h"
 #include "platform/safe_write.h"
-#include "platform/utf8.h"
 
 namespace tarvo::tools_change {
 namespace {
 
 constexpr std::string_view kBlocked = "Zugriff verweigert (gesperrt oder ausserhalb der Freigabe)";
 
-std::string shown(const std::string& path) { return platform::to_valid_utf8(path); }
+std::string shown(const std::string& path) { return core::shown_path(path); }
 
 // An entry the levels or the shares keep out of the copy: the move is refused, not failed.
 Error blocked(std::string text) { return Error(std::move(text), ErrorKind::kRefused); }

@@ -46,7 +46,9 @@ mcp::ToolOutcome refuse_target(const internal::Judgement& judged) {
   return mcp::refusal_result(fmt::format("Blockiert: Ziel '{}' (min. gruen).", judged.level), judged.level);
 }
 
-std::string exists_text(const std::string& to) { return fmt::format("Zielpfad existiert bereits: {}", to); }
+std::string exists_text(const std::string& to) {
+  return fmt::format("Zielpfad existiert bereits: {}", core::shown_path(to));
+}
 
 // Why a folder is not copied, and whether that refuses the move or makes it fail.
 struct Uncopyable {
@@ -176,7 +178,8 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
   const std::string to_normal = internal::trimmed_normal(to);
   const std::string exists = exists_text(to);
   if (to_normal == from_normal) return mcp::failure_result(exists);
-  const std::string into_itself = fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", to);
+  const std::string into_itself =
+      fmt::format("Ein Ordner kann nicht in sich selbst verschoben werden: {}", core::shown_path(to));
   if (core::lies_at_or_below(to_normal, from_normal)) return mcp::failure_result(into_itself);
   const std::optional<std::string_view> to_folder_path = core::parent_folder(to_normal);
   const std::string to_name(core::last_name(to_normal));
@@ -222,7 +225,8 @@ mcp::ToolOutcome handle_move_file(const mcp::CallRecord& call) {
     return done.step;
   });
   if (!end) return failed(fmt::format("Nicht verschoben: {}", end.error()));
-  mcp::ToolOutcome answer = done.answer ? std::move(*done.answer) : mcp::text_result(fmt::format("Verschoben → {}", to));
+  mcp::ToolOutcome answer =
+      done.answer ? std::move(*done.answer) : mcp::text_result(fmt::format("Verschoben → {}", core::shown_path(to)));
   return with_records_left(std::move(answer), *end, from, to);
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/backup_hook.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
@@ -110,8 +111,9 @@ mcp::ToolOutcome patch_office_document(const PatchFile& file, std::string_view e
   const std::string_view operation = doc.text_fallback ? "patch_text Schreiben (text-fallback)" : "patch_text Schreiben (ZIP)";
   std::string orange;
   if (!file.copy_path.empty())
-    orange = doc.text_fallback ? fmt::format("\nDas Original ist geschuetzt (orange). Kopie: {}", file.copy_path)
-                               : fmt::format("\nOrange-Kopie: {}", file.copy_path);
+    orange = doc.text_fallback
+                 ? fmt::format("\nDas Original ist geschuetzt (orange). Kopie: {}", core::shown_path(file.copy_path))
+                 : fmt::format("\nOrange-Kopie: {}", core::shown_path(file.copy_path));
   return write_target(file, operation, doc.content, doc.summary + orange);
 }
 
@@ -136,7 +138,7 @@ mcp::ToolOutcome patch_plain_text(const PatchFile& file, std::string_view search
   say(fmt::format("[TARVO MCP] patch_text (text): Original={} Bytes, Neu={} Bytes\n", content->size(),
                   replaced.text.size()));
   if (auto refusal = files::check_result_size(content->size(), replaced.text.size())) return mcp::text_result(*refusal);
-  const std::string orange = file.copy_path.empty() ? "" : fmt::format("\nOrange-Kopie: {}", file.copy_path);
+  const std::string orange = file.copy_path.empty() ? "" : fmt::format("\nOrange-Kopie: {}", core::shown_path(file.copy_path));
   return write_target(file, "patch_text Schreiben (Text)", replaced.text,
                       fmt::format("patch_text: {} Ersetzung(en){}", replaced.count, orange));
 }
@@ -176,10 +178,12 @@ mcp::ToolOutcome handle_patch_text(const mcp::CallRecord& call) {
   core::DenialAnswers<mcp::ToolOutcome> refusals = mcp::read_refusals(path);
   refusals.red = [] { return blocked(core::Level::kRed); };
   refusals.missing = [&](const core::SharedFileDenial& denial) {
-    if (is_missing(denial)) return mcp::ToolOutcome(mcp::failure_result(fmt::format("Datei nicht gefunden: {}", path)));
+    if (is_missing(denial))
+      return mcp::ToolOutcome(mcp::failure_result(fmt::format("Datei nicht gefunden: {}", core::shown_path(path))));
     // Something is there that cannot be opened (no access): the read fails.
     return failed(fmt::format("{} fehlgeschlagen: {}\nPfad: {}",
-                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail, path));
+                              is_patched_inside(ext) ? "patch_text Lesen" : "patch_text Lesen (Text)", denial.detail,
+                              core::shown_path(path)));
   };
   auto opened = core::open_shared_file_or(path, snapshot, platform::OpenFor::kReading, refusals);
   if (auto* answer = std::get_if<mcp::ToolOutcome>(&opened)) return std::move(*answer);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/cloud_paths.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/text_forms.h"
@@ -88,7 +89,8 @@ mcp::ToolOutcome make_orange_copy(const platform::OpenedFile& original, const st
   bytes->shrink_to_fit();
   // The copy holds the bytes read from the original, so the original's descriptor shows
   // its text (a replaced copy's own descriptor still names what it held before).
-  return mcp::text_result(fmt::format("Kopie: {}\n---\n{}", copy_path, text_of(original, copy_path, kCopyBinaryNote)));
+  return mcp::text_result(
+      fmt::format("Kopie: {}\n---\n{}", core::shown_path(copy_path), text_of(original, copy_path, kCopyBinaryNote)));
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ mcp::ToolOutcome handle_prepare_for_editing(const mcp::CallRecord& call) {
   if (core::is_red_or_yellow(file.level)) return blocked(file.level);
 
   if (core::allows_change(file.level))
-    return mcp::text_result(fmt::format("Datei (direkt bearbeitbar): {}\n---\n{}", path, text_of(file.file, path, kTealBinaryNote)));
+    return mcp::text_result(fmt::format("Datei (direkt bearbeitbar): {}\n---\n{}", core::shown_path(path), text_of(file.file, path, kTealBinaryNote)));
   return make_orange_copy(file.file, path, snapshot);
 }
 

@@ -57,7 +57,8 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   if (platform::entry_exists_in(source.place.folder, *new_name) ||
       core::name_taken_in(source.place.folder, *new_name, source.place.name))
     return mcp::failure_result(
-        fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.", *new_name));
+        fmt::format("Eine Datei/Ordner mit dem Namen '{}' existiert bereits in diesem Verzeichnis.",
+                    core::shown_path(*new_name)));
   // A new name must not take a place whose level is stricter (a protected name, a path the
   // user closed before it existed): the item would reach it with its own level.
   const std::string target_real = core::join_below(source.place.folder.real_path(), *new_name);
@@ -82,7 +83,8 @@ mcp::ToolOutcome handle_rename_file(const mcp::CallRecord& call) {
   const std::string old_name(core::last_name(normal));
   mcp::ToolOutcome answer =
       renamed ? mcp::ToolOutcome(mcp::text_result(
-                    fmt::format("Umbenannt: '{}' → '{}'", old_name.empty() ? path : old_name, *new_name)))
+                    fmt::format("Umbenannt: '{}' → '{}'", core::shown_path(old_name.empty() ? path : old_name),
+                                core::shown_path(*new_name))))
               : mcp::tool_error(mcp::RpcCode::kOperationFailed, renamed.error());
   return with_records_left(std::move(answer), *end, path, target);
 }

@@ -419,7 +419,7 @@ mcp::ToolOutcome saved_answer(const SaveRun& run) {
   const char* word = !run.existed() ? "neu erstellt" : run.append_asked ? "angehaengt" : "aktualisiert";
   return mcp::text_result(fmt::format("✅ {}{} ({}){}{}", word, run.as_base64 ? " (base64 → binaer)" : "",
                                       format_size(run.bytes.size()), run.backup_note,
-                                      run.orange ? "\nOrange-Kopie erstellt: " + run.target : ""));
+                                      run.orange ? "\nOrange-Kopie erstellt: " + core::shown_path(run.target) : ""));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
@@ -134,7 +135,7 @@ mcp::ToolOutcome finish_chunked_save(const std::string& session_id, const mcp::C
   return mcp::text_result(fmt::format("✅ {} (base64 → binär, {}, {} Chunks){}{}",
                                       done.existed || done.copy ? "aktualisiert" : "neu erstellt",
                                       chunked_size_text(bytes->size()), session->total_chunks, done.backup_note,
-                                      done.copy ? "\nOrange-Kopie: " + *done.copy : ""));
+                                      done.copy ? "\nOrange-Kopie: " + core::shown_path(*done.copy) : ""));
 }
 
 }  // namespace tarvo::tools_change

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/shared_file.h"
 #include "core/unicode.h"
@@ -101,7 +102,7 @@ mcp::ToolOutcome replace_lines(const core::Json& arguments, const std::string& c
   }
   const uint64_t removed = last >= kept_before ? last - kept_before : 0;
   const uint64_t after = count - removed + inserted.size();
-  const std::string copy_note = target.copy_path.empty() ? "" : "\nOrange-Kopie: " + target.copy_path;
+  const std::string copy_note = target.copy_path.empty() ? "" : "\nOrange-Kopie: " + core::shown_path(target.copy_path);
   return mcp::text_result(fmt::format("✅ Zeilen {}-{} ersetzt ({}→{}, {} Zeilen, {}){}{}", *from, last, removed,
                                       inserted.size(), after, format_size(joined.size()), target.backup_note,
                                       copy_note));
@@ -224,7 +225,7 @@ mcp::ToolOutcome handle_write_file(const mcp::CallRecord& call) {
   }
   return mcp::text_result(fmt::format("✅{}{} ({}){}{}", append ? " [append]" : "",
                                       encoding == "base64" ? " (base64 → binaer)" : "", format_size(bytes.size()),
-                                      backup_note, copy ? "\nKopie: " + copy_path : ""));
+                                      backup_note, copy ? "\nKopie: " + core::shown_path(copy_path) : ""));
 }
 
 }  // namespace tarvo::tools_change

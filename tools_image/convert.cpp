@@ -4,6 +4,7 @@
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
@@ -46,8 +47,8 @@ mcp::ToolOutcome handle_bild_konvertieren(const mcp::CallRecord& call) {
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Konvertiert nach .{}: {} → {}\n  {}{}", output_format,
-                                      core::format_size(source.file_size), core::format_size(bytes->size()), output,
-                                      *note));
+                                      core::format_size(source.file_size), core::format_size(bytes->size()),
+                                      core::shown_path(output), *note));
 }
 
 }  // namespace tarvo::tools_image

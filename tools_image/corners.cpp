@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/access_gates.h"
+#include "core/path_text.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
 #include "tools_image/image_files.h"
@@ -62,8 +63,8 @@ mcp::ToolOutcome handle_bild_ecken_abrunden(const mcp::CallRecord& call) {
   if (!bytes) return mcp::notice_result(bytes.failure());
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::notice_result(note.failure());
-  return mcp::text_result(fmt::format("✅ Ecken abgerundet (Radius {} Bildpunkte)\n  {} ({}){}", r, output,
-                                      core::format_size(bytes->size()), *note));
+  return mcp::text_result(fmt::format("✅ Ecken abgerundet (Radius {} Bildpunkte)\n  {} ({}){}", r,
+                                      core::shown_path(output), core::format_size(bytes->size()), *note));
 }
 
 }  // namespace tarvo::tools_image

@@ -8,6 +8,7 @@
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/state_snapshot.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
@@ -133,8 +134,8 @@ mcp::ToolOutcome handle_bild_zuschneiden(const mcp::CallRecord& call) {
   if (!note) return mcp::notice_result(note.failure());
 
   return mcp::text_result(fmt::format("✅ Zugeschnitten{}: {} x {} → {} x {}\n  {} ({}){}",
-                                      trim ? " (Rand automatisch entfernt)" : "", size.width, size.height,
-                                      cut.width, cut.height, output, core::format_size(bytes->size()), *note));
+                                      trim ? " (Rand automatisch entfernt)" : "", size.width, size.height, cut.width,
+                                      cut.height, core::shown_path(output), core::format_size(bytes->size()), *note));
 }
 
 }  // namespace tarvo::tools_image

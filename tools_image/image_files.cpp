@@ -46,10 +46,15 @@ Result<ImageSource> open_image_source(const std::string& path, const core::State
   // Judged on what is really opened, then read from that descriptor only.
   auto opened = core::open_shared_file_or<Error>(
       path, snapshot, platform::OpenFor::kReading,
-      {[&] { return Error(fmt::format("Zugriff verweigert (rot): {}", path), ErrorKind::kRefused); },
-       [&] { return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", path), ErrorKind::kRefused); },
+      {[&] { return Error(fmt::format("Zugriff verweigert (rot): {}", core::shown_path(path)), ErrorKind::kRefused); },
+       [&] {
+         return Error(fmt::format("Datei nicht in aktivem Tarvo-Ordner: {}", core::shown_path(path)),
+                      ErrorKind::kRefused);
+       },
        // Links followed: a dangling link counts as nothing there.
-       [&](const core::SharedFileDenial&) { return Error(fmt::format("Datei nicht gefunden: {}", path)); }});
+       [&](const core::SharedFileDenial&) {
+         return Error(fmt::format("Datei nicht gefunden: {}", core::shown_path(path)));
+       }});
   if (auto* refused = std::get_if<Error>(&opened)) return std::move(*refused);
   const platform::OpenedFile& file = std::get<core::OpenedSharedFile>(opened).file;
   if (file.kind() == platform::OpenedKind::kDirectory) return Error("Pfad ist ein Verzeichnis, keine Datei.");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/text_forms.h"
 #include "tools_image/internal/tool_steps.h"
@@ -19,7 +20,7 @@ mcp::ToolOutcome handle_bild_info(const mcp::CallRecord& call) {
   const core::StoredLevel level = core::resolve_permission(source.path, *source.snapshot);
   return mcp::text_result(fmt::format(
       "{}\n  Masse: {} x {} Bildpunkte\n  Seitenverhaeltnis: {}\n  Format: {}\n  Groesse: {}\n  Berechtigung: {}",
-      source.path, picture.width, picture.height, ratio, files::mime_for_path(source.path),
+      core::shown_path(source.path), picture.width, picture.height, ratio, files::mime_for_path(source.path),
       core::format_size(source.file_size), level));
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/access_gates.h"
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/text_forms.h"
 #include "core/unicode.h"
 #include "mcp/tool_arguments.h"
@@ -257,7 +258,8 @@ mcp::ToolOutcome handle_bild_zusammenfuegen(const mcp::CallRecord& call) {
   const std::string summary =
       n == 1 ? std::string("Rand angefuegt") : fmt::format("{} Bilder {}", n, below ? "untereinander" : "nebeneinander");
   return mcp::text_result(fmt::format("✅ Zusammengefuegt ({}): {} x {} Bildpunkte\n  {} ({}){}{}", summary, width,
-                                      height, output, core::format_size(bytes->size()), *written, note));
+                                      height, core::shown_path(output), core::format_size(bytes->size()), *written,
+                                      note));
 }
 
 }  // namespace tarvo::tools_image

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/access_gates.h"
+#include "core/path_text.h"
 #include "core/text_forms.h"
 #include "mcp/tool_arguments.h"
 #include "tools_image/image_files.h"
@@ -61,7 +62,8 @@ mcp::ToolOutcome handle_bild_skalieren(const mcp::CallRecord& call) {
   auto note = core::write_to_target_checked(output, *bytes, *source.snapshot, call.policy);
   if (!note) return mcp::notice_result(note.failure());
   return mcp::text_result(fmt::format("✅ Skaliert: {} x {} → {} x {}\n  {} ({}){}", picture.width, picture.height,
-                                      size->width, size->height, output, core::format_size(bytes->size()), *note));
+                                      size->width, size->height, core::shown_path(output),
+                                      core::format_size(bytes->size()), *note));
 }
 
 }  // namespace tarvo::tools_image

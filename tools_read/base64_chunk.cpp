@@ -38,7 +38,7 @@ mcp::ToolOutcome handle_read_file_base64_chunk(const mcp::CallRecord& call) {
   auto piece = platform::read_opened_range(file, start, static_cast<size_t>(std::min(size, total - start)));
   if (!piece) return mcp::tool_error(mcp::RpcCode::kOperationFailed, fmt::format("Lesefehler: {}", piece.error()));
   return mcp::text_result(fmt::format("chunk:{}/{} file:{} total_size:{} offset:{} length:{}\n{}", chunk, chunks,
-                                      core::last_name(target.path), total, start, piece->size(),
+                                      core::shown_path(core::last_name(target.path)), total, start, piece->size(),
                                       core::base64_encode(*piece)));
 }
 

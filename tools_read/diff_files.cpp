@@ -25,8 +25,8 @@ namespace {
 constexpr uint64_t kDefaultContext = 3;
 
 std::string display_name(const std::string& path) {
-  std::string name(core::last_name(path));
-  return name.empty() ? path : name;
+  std::string_view name = core::last_name(path);
+  return core::shown_path(name.empty() ? std::string_view(path) : name);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -253,11 +253,12 @@ std::variant<OpenedSide, mcp::ToolOutcome> open_side(const std::string& path, ch
   // Anything else that cannot be opened is no answer yet: the tries below open it again.
   auto opened = core::open_shared_file_or<std::optional<mcp::ToolOutcome>>(
       path, snapshot, platform::OpenFor::kReading,
-      {[&] { return refused(fmt::format("Zugriff verweigert (rot) auf Datei {}: {}", side, path)); },
-       [&] { return refused(fmt::format("Datei {} nicht in aktivem Tarvo-Ordner: {}", side, path)); },
+      {[&] { return refused(fmt::format("Zugriff verweigert (rot) auf Datei {}: {}", side, core::shown_path(path))); },
+       [&] { return refused(fmt::format("Datei {} nicht in aktivem Tarvo-Ordner: {}", side, core::shown_path(path))); },
        [&](const core::SharedFileDenial& denial) -> std::optional<mcp::ToolOutcome> {
          if (denial.kind != ErrorKind::kNotFound && denial.kind != ErrorKind::kNotFolder) return std::nullopt;
-         return mcp::tool_error(mcp::RpcCode::kUnavailable, fmt::format("Datei {} nicht gefunden: {}", side, path));
+         return mcp::tool_error(mcp::RpcCode::kUnavailable,
+                                fmt::format("Datei {} nicht gefunden: {}", side, core::shown_path(path)));
        }});
   std::optional<platform::OpenedFile> file;
   if (auto* answer = std::get_if<std::optional<mcp::ToolOutcome>>(&opened)) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/path_text.h"
 #include "core/text_forms.h"
 #include "platform/opened_reads.h"
 #include "files/file_types.h"
@@ -31,8 +32,9 @@ mcp::ToolOutcome handle_get_file_info(const mcp::CallRecord& call) {
   }
   // A folder's own record size is an artefact of the file system, not content: it shows as "--".
   const uint64_t size = file.kind() == platform::OpenedKind::kDirectory ? 0 : meta->size;
-  return mcp::text_result(fmt::format("{} | {} | {} | Z:{} | {} | {}", target.path, core::format_size(size), mime,
-                                      lines, core::format_local_datetime(meta->modified), target.opened.level));
+  return mcp::text_result(fmt::format("{} | {} | {} | Z:{} | {} | {}", core::shown_path(target.path),
+                                      core::format_size(size), mime, lines, core::format_local_datetime(meta->modified),
+                                      target.opened.level));
 }
 
 }  // namespace tarvo::tools_read

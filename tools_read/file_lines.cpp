@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/path_text.h"
 #include "mcp/tool_arguments.h"
 #include "files/file_types.h"
 #include "tools_read/internal/opened_path.h"
@@ -50,7 +51,8 @@ mcp::ToolOutcome handle_read_file_lines(const mcp::CallRecord& call) {
     if (number != start + 1) shown += '\n';
     shown += fmt::format("{:>4} | {}", number++, line);
   }
-  return mcp::text_result(fmt::format("Zeilen {}-{} von {} in {}:\n{}", from, end, count, target.path, shown));
+  return mcp::text_result(
+      fmt::format("Zeilen {}-{} von {} in {}:\n{}", from, end, count, core::shown_path(target.path), shown));
 }
 
 }  // namespace tarvo::tools_read

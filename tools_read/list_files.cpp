@@ -107,7 +107,9 @@ ListRequest read_request(const mcp::CallRecord& call, const core::StateSnapshot&
   if (request.folder || !request.pattern.empty()) request.note = " (gefiltert)";
   if (request.folder) {
     const std::string lower = core::to_lower(*request.folder);
-    request.folder_filter = *request.folder;
+    // Decoded as every path argument is, so that a folder's spelling in an answer (a name
+    // that is no text, or holds "%" or a line feed) names it when it is sent back.
+    request.folder_filter = core::percent_decode_bytes(*request.folder);
     for (const core::SharedItem& item : snapshot.items) {
       if (core::to_lower(item.name) == lower) {
         request.folder_filter = item.path;
@@ -132,7 +134,7 @@ std::string no_match_answer(const ListRequest& request, const core::StateSnapsho
         inactive);
   }
   if (!request.folder || request.folder_names_item) return "Keine Dateien gefunden (Filter aktiv).";
-  const std::string folder = core::normalize_path_here(*request.folder);
+  const std::string folder = core::normalize_path_here(request.folder_filter);
   std::string names;
   for (const core::SharedItem& item : snapshot.items) {
     const std::string normal_item = core::normalize_path_here(item.path);
@@ -169,11 +171,12 @@ std::string list_answer(const ListRequest& request, const std::vector<VisibleFil
     const std::string name = group ? group->name : std::string();
     if (name != previous_name) {
       if (!previous_name.empty()) lines.emplace_back();
-      lines.push_back(fmt::format("📁 {} [{}]:", name, group ? group->path : std::string()));
+      lines.push_back(fmt::format("📁 {} [{}]:", name, core::shown_path(group ? group->path : std::string())));
       group_path = group ? group->path : std::string();
       previous_name = name;
     }
-    lines.push_back(fmt::format("  {} {}", list_mark(match.level), display_path(match.path, group_path)));
+    lines.push_back(
+        fmt::format("  {} {}", list_mark(match.level), core::shown_path(display_path(match.path, group_path))));
   }
   if (request.offset + kListPageSize < total)
     lines.push_back(fmt::format("\n➡ Weitere {} Dateien mit offset={}", total - end, end));
@@ -203,7 +206,8 @@ std::string tree_answer(const ListRequest& request, const std::vector<VisibleFil
     if (!first_group) out += '\n';
     first_group = false;
 
-    fmt::format_to(std::back_inserter(out), "\n📁 {} ({} Dateien)\n  {}", item->name, group.size(), item->path);
+    fmt::format_to(std::back_inserter(out), "\n📁 {} ({} Dateien)\n  {}", item->name, group.size(),
+                   core::shown_path(item->path));
     const std::vector<std::string_view> root_parts = path_components(item->path);
     FileTreeNode root;
     for (const VisibleFile* match : group) {
@@ -234,7 +238,7 @@ void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string
     out += '\n';
     out += prefix;
     out += last ? "└── " : "├── ";
-    fmt::format_to(std::back_inserter(out), "📁 {}/ ({} Dateien)", name, folder.total);
+    fmt::format_to(std::back_inserter(out), "📁 {}/ ({} Dateien)", core::shown_path(name), folder.total);
     prefix += last ? "    " : "│   ";
     if (depth < max_depth) {
       render_tree_node(folder, prefix, out, depth + 1, max_depth);
@@ -252,7 +256,7 @@ void render_tree_node(const FileTreeNode& node, std::string& prefix, std::string
     out += last ? "└── [" : "├── [";
     out += tree_mark(level);
     out += "] ";
-    out += name;
+    out += core::shown_path(name);
   }
 }
 

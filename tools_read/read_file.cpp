@@ -27,11 +27,14 @@ ToolOutcome read_error(const std::string& reason) { return mcp::tool_error(mcp::
 
 using core::last_name;
 
+// The file's name as the answer shows it (core::shown_path).
+std::string shown_name(const std::string& path) { return core::shown_path(last_name(path)); }
+
 ToolOutcome text_too_large(const std::string& path, uint64_t bytes) {
   return mcp::failure_result(fmt::format(
       "Textdatei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_lines, um sie in "
       "Abschnitten zu lesen.",
-      last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
+      shown_name(path), core::format_size(bytes), bytes, core::format_size(kMaxTextFileBytes)));
 }
 
 ToolOutcome answer_text(const platform::OpenedFile& file, const std::string& path) {
@@ -64,14 +67,14 @@ ToolOutcome answer_office(const platform::OpenedFile& file, const std::string& p
            fmt::format("\n\n[Gekuerzt: {} von {} Zeichen]", kOfficeTextLimit, full);
   }
   const std::string size = core::format_size(file.size());
-  return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", last_name(path), size, body));
+  return mcp::text_result(fmt::format("[Office] {} ({})\n\n{}", shown_name(path), size, body));
 }
 
 ToolOutcome too_large(const std::string& path, uint64_t bytes) {
   return mcp::failure_result(fmt::format(
       "Datei zu gross fuer read_file: {} ({}, {} Bytes; Grenze {}). Verwende read_file_base64_chunk, um sie in "
       "Teilen zu lesen.",
-      last_name(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
+      shown_name(path), core::format_size(bytes), bytes, core::format_size(kMaxBase64FileBytes)));
 }
 
 ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& path, const std::string& mime) {
@@ -81,7 +84,7 @@ ToolOutcome answer_bytes(const platform::OpenedFile& file, const std::string& pa
   // The file may have grown since its size was read.
   if (bytes->size() > kMaxBase64FileBytes) return too_large(path, bytes->size());
 
-  const std::string name(last_name(path));
+  const std::string name = shown_name(path);
   const std::string size = core::format_size(bytes->size());
   const bool as_image = files::is_image_content_mime(mime) && bytes->size() <= kImageItemLimit;
   std::string base64 = core::base64_encode(*bytes);

@@ -39,7 +39,8 @@ struct SearchRequest {
 
 std::string folder_filter(const std::string& folder, const core::StateSnapshot& snapshot) {
   const std::string lower = core::to_lower(folder);
-  std::string path = folder;
+  // Decoded as every path argument is: a folder's spelling in an answer names it.
+  std::string path = core::percent_decode_bytes(folder);
   for (const core::SharedItem& item : snapshot.items) {
     if (core::to_lower(item.name) == lower) {
       path = item.path;
@@ -68,8 +69,10 @@ struct Walk {
 
 // One file's content hits appended to walk.hits; false when the hit limit ended the walk.
 bool search_content(const std::string& path, const std::string& bytes, internal::LineMatcher& matcher, Walk& walk) {
+  std::string shown;  // the path as the answer shows it, once the file has a hit
   matcher.scan(bytes, [&](uint64_t number, std::string_view line) {
-    walk.hits.push_back(fmt::format("{}:{}: {}", path, number, internal::hit_snippet(line, matcher.needle())));
+    if (shown.empty()) shown = core::shown_path(path);
+    walk.hits.push_back(fmt::format("{}:{}: {}", shown, number, internal::hit_snippet(line, matcher.needle())));
     return walk.hits.size() < kContentHitLimit;
   });
   if (walk.hits.size() < kContentHitLimit) return true;
@@ -85,7 +88,7 @@ bool search_file(const std::string& path, const core::LazyLevel& level, const co
 
   if (request.name_only) {
     if (core::to_lower(core::last_name(path)).find(request.needle) == std::string::npos) return true;
-    walk.hits.push_back(fmt::format("[{}] {}", level(), path));
+    walk.hits.push_back(fmt::format("[{}] {}", level(), core::shown_path(path)));
     if (walk.hits.size() < kNameHitLimit) return true;
     walk.limit_reached = true;
     return false;
@@ -144,7 +147,7 @@ std::vector<std::string> inactive_names(const std::string& needle, const core::S
     if (platform::is_directory(item.path)) {
       internal::walk_inactive_folder(item.path, snapshot, [&](const std::string&, const std::string& name) {
         if (core::to_lower(name).find(needle) == std::string::npos) return false;
-        names.push_back(name);
+        names.push_back(core::shown_path(name));
         return names.size() >= kInactiveNamesWanted;
       });
     } else if (core::to_lower(item.name).find(needle) != std::string::npos) {

@@ -59,7 +59,7 @@ mcp::ToolOutcome handle_list_projects(const mcp::CallRecord& call) {
         }
       }
       const char* word = item == nullptr ? "unbekannt" : item->kiActive ? "aktiv" : "inaktiv";
-      lines.push_back(fmt::format("  📁 {} [KI: {}] – {}", item ? item->name : folder, word, folder));
+      lines.push_back(fmt::format("  📁 {} [KI: {}] – {}", item ? item->name : folder, word, core::shown_path(folder)));
     }
     if (project->folderPaths.empty()) lines.push_back("  (keine Ordner zugewiesen)");
     lines.push_back("");
@@ -110,7 +110,7 @@ mcp::ToolOutcome handle_list_root_folders(const mcp::CallRecord& call) {
     }
     lines.push_back(fmt::format("{} {} [KI: {}]{}", item.kiActive ? "✅" : "❌", item.name,
                                 item.kiActive ? "aktiv" : "inaktiv", suffix));
-    lines.push_back(fmt::format("  Pfad: {}", item.path));
+    lines.push_back(fmt::format("  Pfad: {}", core::shown_path(item.path)));
   }
   return mcp::text_result(join_lines(lines));
 }

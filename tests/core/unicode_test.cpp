@@ -123,13 +123,31 @@ TEST(NfcAndLowerCase, AgreeWithIcusOwnInterface) {
       "\xCE\xA3\xCE\x91\xCE\xA3 \xCE\xA3",    // final sigma depends on its context
       "\xEF\xAC\x81le",                        // the ligature fi is compatibility, not canonical
       "bad \xFF\xC3 bytes",                    // ill-formed input becomes U+FFFD when lowered
-      "A\xCC\x88 \xFF",                        // and when normalised
+      "A\xCC\x88 \xFF",
       "\xF0\x9F\x98\x80 \xE2\x80\x94",        // beyond the BMP, and an em dash
   };
   for (const std::string& text : texts) {
-    EXPECT_EQ(to_nfc(text), icu_nfc(text)) << text;
+    // A name on disk that is no UTF-8 keeps its bytes in NFC (below).
+    if (text.find('\xFF') == std::string::npos) EXPECT_EQ(to_nfc(text), icu_nfc(text)) << text;
     EXPECT_EQ(to_lower(text), icu_lower(text)) << text;
   }
+}
+
+// A U+FFFD in place of an ill-formed byte would spell another name on disk: NFC keeps each
+// such byte and normalises the text around it.
+TEST(Nfc, KeepsBytesThatAreNoUtf8) {
+  const struct {
+    const char* text;
+    const char* nfc;
+  } cases[] = {
+      {"kaputt\xFF.txt", "kaputt\xFF.txt"},
+      {"A\xCC\x88 \xFF", "\xC3\x84 \xFF"},
+      {"\xFF" "A\xCC\x88", "\xFF\xC3\x84"},
+      {"O\xCC\x88rdner/\xC3\x28/U\xCC\x88", "\xC3\x96rdner/\xC3\x28/\xC3\x9C"},  // a lead byte without its follower
+      {"\xED\xA0\x80" "A\xCC\x88", "\xED\xA0\x80\xC3\x84"},                       // a surrogate's bytes
+      {"\xEF\xBF\xBD" "A\xCC\x88", "\xEF\xBF\xBD\xC3\x84"},                       // a real U+FFFD stays one
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_nfc(c.text), c.nfc) << c.text;
 }
 
 std::string utf8_of(UChar32 cp) {

@@ -97,6 +97,41 @@ test('the SDK client reads a decomposed name by the name the listing shows and b
   }
 });
 
+// A name that is no UTF-8 beside its twin holding U+FFFD, and one holding a line feed: the
+// listing shows each in the spelling that reads it back, one name a line.
+test('the SDK client reads a name that is no text by the spelling the listing shows, never its twin', async () => {
+  const appData = makeAppData();
+  try {
+    const shared = join(appData.root, 'Geteilt');
+    mkdirSync(shared);
+    writeFileSync(Buffer.concat([Buffer.from(join(shared, 'kaputt')), Buffer.from([0xff]), Buffer.from('.txt')]), 'echt');
+    writeFileSync(join(shared, 'kaputt\ufffd.txt'), 'zwilling');
+    writeFileSync(join(shared, 'zeile.txt\numbruch.txt'), 'zeile');
+    writeFileSync(join(shared, 'zeile.txt'), 'andere');
+    appData.writeState({
+      items: [{ type: 'folder', name: 'Geteilt', path: shared, kiActive: true }],
+      permissions: { [shared]: 'green' },
+    });
+
+    const { client } = await connect(appData);
+    const call = (name, args) => client.callTool({ name: `tarvo_${name}`, arguments: args });
+    const lines = (await call('list_files', { folder: shared })).content[0].text.split('\n');
+    for (const line of ['  ✏ kaputt%FF.txt', '  ✏ kaputt\ufffd.txt', '  ✏ zeile.txt%0Aumbruch.txt', '  ✏ zeile.txt']) {
+      assert.ok(lines.includes(line), `${line}\n${lines.join('\n')}`);
+    }
+    assert.ok(!lines.some((line) => line.startsWith('umbruch')), lines.join('\n'));
+    const cases = [['kaputt%FF.txt', 'echt'], ['kaputt\ufffd.txt', 'zwilling'], ['zeile.txt%0Aumbruch.txt', 'zeile']];
+    for (const [spelled, content] of cases) {
+      const read = await call('read_file', { path: join(shared, spelled) });
+      assert.deepEqual(read.content, [{ type: 'text', text: content }]);
+    }
+
+    await client.close();
+  } finally {
+    appData.remove();
+  }
+});
+
 // A workbook of one sheet with these rows, and the shared strings when given.
 function workbook(rows, sharedStrings) {
   const members = {

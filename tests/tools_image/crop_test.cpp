@@ -203,7 +203,7 @@ TEST_F(CropTest, WriteTargetsOutsideTheSharesAreRefused) {
       {"folder link leading out", dir_ + "/rausordner/neu.png", red + dir_ + "/rausordner/neu.png"},
       {"file link leading out", dir_ + "/rauslink.png", red + dir_ + "/rauslink.png"},
       {"dangling link leading out", dir_ + "/haengend.png", red + dir_ + "/haengend.png"},
-      {"NUL byte", dir_ + "/x.png%00.png", red + dir_ + "/x.png" + std::string(1, '\0') + ".png"},
+      {"NUL byte", dir_ + "/x.png%00.png", red + dir_ + "/x.png%00.png"},
       {"missing folder", dir_ + "/neu/x.png", "⚠ Zielordner existiert nicht: " + dir_ + "/neu"},
   };
   for (const auto& c : cases) {

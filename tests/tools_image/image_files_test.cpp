@@ -86,7 +86,7 @@ TEST_F(OpenImageTest, ChecksInOrder) {
       {"link to a red file", dir + "/alias.png", "Zugriff verweigert (rot): " + dir + "/alias.png"},
       {"folder link leading out", dir + "/rausordner/x.png", "Zugriff verweigert (rot): " + dir + "/rausordner/x.png"},
       {"NUL byte after a red name", dir + "/geheim.png" + std::string(1, '\0') + ".png",
-       "Zugriff verweigert (rot): " + dir + "/geheim.png" + std::string(1, '\0') + ".png"},
+       "Zugriff verweigert (rot): " + dir + "/geheim.png%00.png"},  // shown as it is sent back
       {"cloud path", "gdrive://Bilder/a.png", "Zugriff verweigert (rot): gdrive://Bilder/a.png"},
       {"missing", dir + "/fehlt.png", "Datei nicht gefunden: " + dir + "/fehlt.png"},
       {"folder", dir + "/ordner.png", "Pfad ist ein Verzeichnis, keine Datei."},

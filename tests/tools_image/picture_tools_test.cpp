@@ -221,7 +221,7 @@ TEST_F(PictureToolsTest, HostileSourcesAndTargets) {
       {"file link leading out", dir_ + "/rauslink.png", red_source + dir_ + "/rauslink.png"},
       {"folder link leading out", dir_ + "/rausordner/opfer.png", red_source + dir_ + "/rausordner/opfer.png"},
       {"link to a red file", dir_ + "/zumroten.png", "⚠ Zugriff verweigert (rot): " + dir_ + "/zumroten.png"},
-      {"NUL byte", dir_ + "/a.png%00.png", red_source + dir_ + "/a.png" + std::string(1, '\0') + ".png"},
+      {"NUL byte", dir_ + "/a.png%00.png", red_source + dir_ + "/a.png%00.png"},
   };
   const std::string blocked = "⚠ Blockiert: Ziel hat Berechtigung 'yellow' (noetig: gruen oder teal). Ziel: ";
   const std::string red_target = "⚠ Blockiert: Ziel hat Berechtigung 'red' (noetig: gruen oder teal). Ziel: ";
@@ -235,7 +235,7 @@ TEST_F(PictureToolsTest, HostileSourcesAndTargets) {
       {"folder link leading out", dir_ + "/rausordner/neu.png", red_target + dir_ + "/rausordner/neu.png"},
       {"file link leading out", dir_ + "/rauslink.png", red_target + dir_ + "/rauslink.png"},
       {"dangling link leading out", dir_ + "/haengend.png", red_target + dir_ + "/haengend.png"},
-      {"NUL byte", dir_ + "/x.png%00.png", red_target + dir_ + "/x.png" + std::string(1, '\0') + ".png"},
+      {"NUL byte", dir_ + "/x.png%00.png", red_target + dir_ + "/x.png%00.png"},
       {"red file", red, red_target + red},
   };
   for (const WritingTool& tool : kWritingTools) {

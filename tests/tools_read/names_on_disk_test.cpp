@@ -4,7 +4,9 @@
 // a decomposed file in a decomposed folder, and twins whose names differ only in their
 // form. A red level, stored in NFC as the window stores it, holds for every spelling; a
 // spelling that is neither twin is answered with both names; a name a tool made is
-// reached afterwards by the spelling it was made with and by its NFC form.
+// reached afterwards by the spelling it was made with and by its NFC form. A name that is
+// no UTF-8, or holds a line feed or a "%", is shown percent-encoded and reached by exactly
+// that spelling, never a twin whose name holds U+FFFD; every answer keeps one name a line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +20,10 @@
 #include "mcp/tool_dispatch.h"
 #include "tests/mcp/mcp_fixture.h"
 #include "core/path_on_disk.h"
+#include "platform/utf8.h"
 #include "tools_change/backups.h"
+#include "tools_change/delete_decisions.h"
+#include "tools_change/pending_deletes.h"
 #include "tools_change/popup_launch.h"
 #include "tools_change/registration.h"
 #include "tools_read/registration.h"
@@ -295,6 +300,184 @@ TEST_F(NamesOnDiskTest, AShareWhoseOwnNameIsDecomposedIsReachedInBothSpellings) 
     EXPECT_EQ(on_disk(kDirNfd + "/Notiz.txt"), folder);
   }
   EXPECT_EQ(on_disk(kDirNfd + "/geheim.txt"), "VERTRAULICH\n");
+}
+
+// Names that are not plain text: one whose bytes are no UTF-8 beside its twin that holds
+// U+FFFD in that place, one holding a line feed beside the name its first line reads as,
+// names holding "%" (one beside the name "%41" decodes to), a folder that is no UTF-8, and
+// in a red folder and under a protected pattern names that are no UTF-8 either.
+const std::string kBroken = "kaputt\xff.txt", kBrokenTwin = "kaputt\xEF\xBF\xBD.txt";
+const std::string kLineFeed = "zeile.txt\numbruch.txt";
+const std::string kBrokenFolder = "ordner\xff";
+
+struct OddName {
+  const char* name;
+  std::string on_disk;  // relative
+  std::string shown;    // relative, as answers show it
+  std::string tag;
+};
+const OddName kOddNames[] = {
+    {"bytes that are no UTF-8", kBroken, "kaputt%FF.txt", "echt"},
+    {"a line feed", kLineFeed, "zeile.txt%0Aumbruch.txt", "zeile"},
+    {"a percent escape", "a%41.txt", "a%2541.txt", "prozent"},
+    {"a lone percent", "100%.txt", "100%.txt", "hundert"},
+    {"a file in a folder that is no UTF-8", kBrokenFolder + "/in.txt", "ordner%FF/in.txt", "innen"},
+};
+
+class OddNamesTest : public NamesOnDiskTest {
+ protected:
+  void lay_out_odd() {
+    for (const auto& entry : fs::directory_iterator(share_)) fs::remove_all(entry.path());
+    fs::remove(app_dir() + "/pending-deletes.json");
+    for (const OddName& odd : kOddNames) put(odd.on_disk, "Inhalt-" + odd.tag + "\n");
+    put(kBrokenTwin, "Inhalt-zwilling\n");
+    put("zeile.txt", "Inhalt-andere\n");
+    put("aA.txt", "Inhalt-A\n");
+    put("Rot/geheim\xff.txt", "VERTRAULICH\n");
+    put("schluessel\xff.env", "VERTRAULICH\n");
+    state(items_state({{"permissions", {{share_, "green"}, {at("Rot"), "red"}}}}));
+  }
+  // The others, which no call on an odd name may touch.
+  void expect_others_untouched() {
+    EXPECT_EQ(on_disk(kBrokenTwin), "Inhalt-zwilling\n");
+    EXPECT_EQ(on_disk("zeile.txt"), "Inhalt-andere\n");
+    EXPECT_EQ(on_disk("aA.txt"), "Inhalt-A\n");
+  }
+  static std::string last_part(const std::string& relative) { return relative.substr(relative.rfind('/') + 1); }
+  // True when one line of the answer is `line` (ends with it, with `ending`).
+  static bool has_line(const std::string& answer, const std::string& line, bool ending = false) {
+    size_t start = 0;
+    while (start <= answer.size()) {
+      const size_t end = std::min(answer.find('\n', start), answer.size());
+      const std::string_view one = std::string_view(answer).substr(start, end - start);
+      if (ending ? one.ends_with(line) : one == line) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+};
+
+TEST_F(OddNamesTest, EveryToolReachesExactlyTheNameByTheSpellingShown) {
+  for (const OddName& odd : kOddNames) {
+    SCOPED_TRACE(odd.name);
+    lay_out_odd();
+    const std::string shown = at(odd.shown), content = "Inhalt-" + odd.tag + "\n";
+    EXPECT_EQ(text(call("read_file", {{"path", shown}})), content);
+    const std::string lines = text(call("read_file_lines", {{"path", shown}, {"from_line", 1}, {"to_line", 1}}));
+    EXPECT_TRUE(lines.starts_with("Zeilen 1-1 von 1 in " + shown + ":\n")) << lines;
+    EXPECT_NE(lines.find("Inhalt-" + odd.tag), std::string::npos) << lines;
+    EXPECT_TRUE(text(call("get_file_info", {{"path", shown}})).starts_with(shown + " | "));
+    EXPECT_EQ(text(call("patch_text", {{"path", shown}, {"search", "Inhalt"}, {"replace", "Geflickt"}})),
+              "patch_text: 1 Ersetzung(en)");
+    EXPECT_EQ(on_disk(odd.on_disk), "Geflickt-" + odd.tag + "\n");
+    EXPECT_TRUE(text(call("write_file", {{"path", shown}, {"content", "Neu"}})).starts_with("✅"));
+    EXPECT_EQ(on_disk(odd.on_disk), "Neu");
+
+    // The copy's answer names it so that it is reached again.
+    const std::string copied = text(call("copy_file", {{"path", shown}}));
+    ASSERT_TRUE(copied.starts_with("Kopie: ")) << copied;
+    EXPECT_EQ(copied.find('\n'), std::string::npos) << copied;
+    EXPECT_EQ(text(call("read_file", {{"path", copied.substr(std::string("Kopie: ").size())}})), "Neu");
+
+    EXPECT_EQ(text(call("delete_file", {{"path", shown}})),
+              "\U0001F5D1 Loesch-Antrag: " + last_part(odd.shown) + "\nNutzer muss in Tarvo bestaetigen.");
+
+    // Moved under a name spelled the same way, then renamed: each answer names the item
+    // as it is reached next.
+    const std::string moved = at("Ziel-" + last_part(odd.shown));
+    EXPECT_EQ(text(call("move_file", {{"path", shown}, {"destination", moved}})), "Verschoben → " + moved);
+    EXPECT_FALSE(fs::exists(at(odd.on_disk)));
+    EXPECT_EQ(text(call("read_file", {{"path", moved}})), "Neu");
+    EXPECT_EQ(text(call("rename_file", {{"path", moved}, {"new_name", "umbenannt.txt"}})),
+              "Umbenannt: 'Ziel-" + last_part(odd.shown) + "' → 'umbenannt.txt'");
+    EXPECT_EQ(on_disk("umbenannt.txt"), "Neu");
+    expect_others_untouched();
+  }
+}
+
+// The twin that holds U+FFFD is reached by its own name only, and the bytes' spelling in
+// either case of its digits reaches the file that is no UTF-8, never the twin.
+TEST_F(OddNamesTest, TheTwinHoldingTheReplacementCharacterIsAnotherItem) {
+  lay_out_odd();
+  EXPECT_EQ(text(call("read_file", {{"path", at(kBrokenTwin)}})), "Inhalt-zwilling\n");
+  EXPECT_EQ(text(call("read_file", {{"path", at("kaputt%ff.txt")}})), "Inhalt-echt\n");
+  EXPECT_TRUE(text(call("write_file", {{"path", at(kBrokenTwin)}, {"content", "Zwilling neu"}})).starts_with("✅"));
+  EXPECT_EQ(on_disk(kBroken), "Inhalt-echt\n");
+  EXPECT_TRUE(text(call("write_file", {{"path", at("kaputt%FF.txt")}, {"content", "Echt neu"}})).starts_with("✅"));
+  EXPECT_EQ(on_disk(kBrokenTwin), "Zwilling neu");
+  EXPECT_EQ(on_disk(kBroken), "Echt neu");
+  // "%FF" as written names a file of that name, which is shown with its "%" written out.
+  put("kaputt%FF.txt", "Inhalt-woertlich\n");
+  EXPECT_EQ(text(call("read_file", {{"path", at("kaputt%25FF.txt")}})), "Inhalt-woertlich\n");
+  EXPECT_TRUE(has_line(text(call("list_files", Json::object())), "  ✏ kaputt%25FF.txt"));
+}
+
+// Lists, trees and searches show each name in the spelling that reaches it, one name a
+// line, and every answer is text.
+TEST_F(OddNamesTest, ListingsAndSearchesShowOneNameALineInTheSpellingThatReachesIt) {
+  lay_out_odd();
+  const std::string listed = text(call("list_files", Json::object()));
+  const std::string tree = text(call("list_files", {{"format", "tree"}}));
+  const std::string found = text(call("search_in_files", {{"query", "Inhalt"}}));
+  const std::string named = text(call("search_in_files", {{"query", "t"}, {"name_only", true}}));
+  for (const std::string* answer : {&listed, &tree, &found, &named}) {
+    EXPECT_TRUE(platform::is_valid_utf8(*answer)) << *answer;
+    EXPECT_EQ(answer->find("\numbruch"), std::string::npos) << *answer;
+  }
+  for (const OddName& odd : kOddNames) {
+    EXPECT_TRUE(has_line(listed, "  ✏ " + odd.shown)) << odd.shown << "\n" << listed;
+    EXPECT_TRUE(has_line(found, at(odd.shown) + ":1: Inhalt-" + odd.tag)) << found;
+    EXPECT_TRUE(has_line(named, "] " + at(odd.shown), true)) << named;
+  }
+  EXPECT_TRUE(has_line(listed, "  ✏ " + kBrokenTwin)) << listed;
+  EXPECT_TRUE(has_line(listed, "  ✏ zeile.txt")) << listed;
+  EXPECT_TRUE(has_line(listed, "  🚫 Rot/geheim%FF.txt")) << listed;
+  EXPECT_TRUE(has_line(listed, "  🚫 schluessel%FF.env")) << listed;
+  EXPECT_TRUE(has_line(found, at(kBrokenTwin) + ":1: Inhalt-zwilling")) << found;
+  EXPECT_EQ(found.find("VERTRAULICH"), std::string::npos) << found;
+  for (const char* line : {"] kaputt%FF.txt", "] zeile.txt%0Aumbruch.txt", "] a%2541.txt", "📁 ordner%FF/ (1 Dateien)",
+                           "] in.txt"}) {
+    EXPECT_TRUE(has_line(tree, line, true)) << line << "\n" << tree;
+  }
+  // A folder given in its shown spelling narrows to it.
+  const std::string in_folder = text(call("search_in_files", {{"query", "Inhalt"}, {"folder", at("ordner%FF")}}));
+  EXPECT_EQ(in_folder, "1 Treffer in Inhalten (vollstaendig):\n\n" + at("ordner%FF/in.txt") + ":1: Inhalt-innen");
+  const std::string listed_folder = text(call("list_files", {{"folder", at("ordner%FF")}}));
+  EXPECT_TRUE(listed_folder.starts_with("Dateien 1-1 von 1 (gefiltert):")) << listed_folder;
+  EXPECT_TRUE(has_line(listed_folder, "  ✏ ordner%FF/in.txt")) << listed_folder;
+}
+
+// A delete request filed by the shown spelling is confirmed on exactly that entry.
+TEST_F(OddNamesTest, AConfirmedDeleteRequestRemovesExactlyTheNameItWasFiledFor) {
+  for (const OddName& odd : kOddNames) {
+    SCOPED_TRACE(odd.name);
+    lay_out_odd();
+    ASSERT_TRUE(text(call("delete_file", {{"path", at(odd.shown)}})).starts_with("\U0001F5D1 Loesch-Antrag"));
+    auto filed = tools_change::load_pending_deletes();
+    ASSERT_TRUE(filed.ok() && filed->size() == 1);
+    auto confirmed = tools_change::confirm_delete(filed->front().id);
+    EXPECT_TRUE(confirmed.ok()) << confirmed.error();
+    EXPECT_FALSE(fs::exists(at(odd.on_disk)));
+    expect_others_untouched();
+  }
+}
+
+// A name that is no UTF-8 keeps the level of its folder and of its pattern.
+TEST_F(OddNamesTest, ANameThatIsNoTextStaysRedInARedFolderAndUnderAProtectedPattern) {
+  lay_out_odd();
+  for (const char* relative : {"Rot/geheim%FF.txt", "schluessel%FF.env"}) {
+    SCOPED_TRACE(relative);
+    const std::string path = at(relative);
+    for (const char* tool : {"read_file", "read_file_lines", "get_file_info", "copy_file", "delete_file"})
+      EXPECT_TRUE(refused_red(call(tool, {{"path", path}, {"from_line", 1}, {"to_line", 1}}))) << tool;
+    EXPECT_TRUE(refused_red(call("write_file", {{"path", path}, {"content", "Neu"}})));
+    EXPECT_TRUE(refused_red(call("patch_text", {{"path", path}, {"search", "VERTRAULICH"}, {"replace", "X"}})));
+    EXPECT_TRUE(refused_red(call("move_file", {{"path", path}, {"destination", at("weg.txt")}})));
+    EXPECT_TRUE(refused_red(call("rename_file", {{"path", path}, {"new_name", "weg.txt"}})));
+  }
+  EXPECT_EQ(on_disk("Rot/geheim\xff.txt"), "VERTRAULICH\n");
+  EXPECT_EQ(on_disk("schluessel\xff.env"), "VERTRAULICH\n");
+  EXPECT_FALSE(fs::exists(at("weg.txt")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "core/unicode.h"
 #include "platform/safe_open.h"
@@ -54,7 +55,7 @@ bool is_system_file_name(std::string_view path) {
 bool level_allows_delete(const core::StoredLevel& level) { return core::allows_change(level); }
 
 std::string level_refusal(const core::StoredLevel& level, std::string_view path) {
-  return fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Datei: {}", level, path);
+  return fmt::format("Blockiert: Berechtigung '{}' (min. gruen). Datei: {}", level, core::shown_path(path));
 }
 
 }  // namespace tarvo::tools_change::internal

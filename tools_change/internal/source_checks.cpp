@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/path_forms.h"
+#include "core/path_text.h"
 #include "core/resolver.h"
 #include "platform/real_path.h"
 #include "tools_change/change_steps.h"
@@ -37,10 +38,10 @@ std::variant<CheckedSource, mcp::ToolOutcome> check_source(const std::string& pa
   if (!place) {
     if (place.error_kind() == ErrorKind::kInvalid)
       return mcp::tool_error(mcp::RpcCode::kOperationFailed, place.error());
-    return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), path));
+    return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), core::shown_path(path)));
   }
   auto entry = platform::entry_info_in(place->folder, place->name);
-  if (!entry) return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), path));
+  if (!entry) return mcp::failure_result(fmt::format(fmt::runtime(texts.missing), core::shown_path(path)));
 
   // The same, where the name really lies.
   const std::string& real = place->real_path;
