@@ -435,12 +435,14 @@ export function routeSaves(page, on, answer) {
 // The contrast (as WCAG reckons it, rounded to hundredths) of the text of the element
 // `selector` with the ground it stands on: the grounds of the element and of every element
 // around it, each laid over the ones below, down to the theme's glass tint, the window's
-// own ground.
+// own ground. A colour mixed by the style sheet comes as color(srgb …), in fractions.
 export function textContrast(page, selector) {
   return page.$eval(selector, (element) => {
     const parse = (text) => {
-      const p = String(text).match(/rgba?\(([^)]+)\)/)[1].split(/[\s,/]+/).filter(Boolean).map(Number);
-      return { r: p[0], g: p[1], b: p[2], a: p.length > 3 ? p[3] : 1 };
+      const mixed = String(text).match(/color\(srgb ([^)]+)\)/);
+      const p = (mixed ? mixed[1] : String(text).match(/rgba?\(([^)]+)\)/)[1]).split(/[\s,/]+/).filter(Boolean).map(Number);
+      const scale = mixed ? 255 : 1;
+      return { r: p[0] * scale, g: p[1] * scale, b: p[2] * scale, a: p.length > 3 ? p[3] : 1 };
     };
     const over = (top, ground) => ({
       r: top.r * top.a + ground.r * (1 - top.a), g: top.g * top.a + ground.g * (1 - top.a), b: top.b * top.a + ground.b * (1 - top.a), a: 1,

@@ -162,7 +162,7 @@ test('a rename that waits for the lock says it is at work, then why it failed, w
     for (const theme of ['hell', 'dunkel']) {
       await page.evaluate((name) => window.TarvoUI.setTheme(name), theme);
       await animationsDone(page);
-      for (const part of ['.tkm-failed-title', '.tkm-failed-text']) {
+      for (const part of ['.tkm-banner > span', '.tkm-failed-title', '.tkm-failed-text']) {
         const contrast = await textContrast(page, `.tkm-prompt ${part}`);
         assert.ok(contrast >= 4.5, `${lang} ${theme} ${part}: ${contrast}:1`);
       }

@@ -247,16 +247,21 @@ function tarvoKiBadge(on) {
 
 // The level button of a row: the program's level for `path` (`listed`, the verdict a
 // listing carried, or asked for by path). A path held red whatever is stored says why in
-// its tooltip and is never drawn as inherited.
+// its tooltip and is never drawn as inherited. A level chosen for the path that a failed
+// save has not written changes nothing of that: the button carries a mark, and its tooltip
+// names the choice as not saved, until the save is written.
 function tarvoAmpelButton(rowIndex, path, listed) {
   var verdict = listed || tarvoLevelVerdict(path);
   var level = verdict ? verdict.level : '';
   var reason = verdict && verdict.reason ? verdict.reason : '';
   var inherited = !!verdict && !reason && !verdict.own;
+  var unsaved = window.tarvoUnsavedLevel(path);
   var title = reason ? tarvoLevelLockText(reason) : t('tooltip_ampel');
-  return '<button class="ampel' + (reason ? ' locked' : '') + '" title="' + pathAttr(title) +
+  if (unsaved) title = t('level_not_saved', window.getAmpelLabels()[unsaved] || unsaved) + '\n\n' + title;
+  return '<button class="ampel' + (reason ? ' locked' : '') + (unsaved ? ' unsaved' : '') + '" title="' + pathAttr(title) +
     '" onclick="event.stopPropagation(); _showAmpel(' + rowIndex + ', \'' + encStr(path) + '\', this)"><span class="ampel-sq' +
-    (inherited ? ' inherited' : '') + '" data-l="' + pathAttr(level) + '">' + (tarvoLevelIcons[level] || '') + '</span></button>';
+    (inherited ? ' inherited' : '') + '" data-l="' + pathAttr(level) + '">' + (tarvoLevelIcons[level] || '') + '</span>' +
+    (unsaved ? '<span class="ampel-unsaved"></span>' : '') + '</button>';
 }
 
 function tarvoRemoveButton(title, handler) {

@@ -51,8 +51,10 @@ tarvoAddTexts({
     '  color: var(--on-accent, #fff); font-weight: 600; font-size: 13px; }',
     '.tkm-banner { display: flex; align-items: flex-start; gap: 8px; padding: 10px 14px; font-size: 13px; line-height: 1.4; white-space: pre-wrap; }',
     '.tkm-banner svg { flex: none; width: 16px; height: 16px; margin-top: 1px; fill: none; stroke: currentColor; }',
-    '.tkm-warn { background: #fde7e9; color: #d13438; }',
-    '.tkm-info { background: #e8f4fd; color: #0078d4; }',
+    // A banner's words take the text shade of its colour, which reads on its pale ground;
+    // the plain red and blue are for marks.
+    '.tkm-warn { background: var(--red-bg, #fde7e9); color: var(--red-text, #a8262b); }',
+    '.tkm-info { background: #e8f4fd; color: var(--blue-text, #005a9e); }',
     '.tkm-body { padding: 14px; }',
     '.tkm-msg { font-size: 13px; line-height: 1.5; white-space: pre-wrap; color: #1a1a1a; }',
     // The detail (a path, a name) is shown, not edited: a quoted block with a rule on its

@@ -58,14 +58,25 @@ function tarvoNoticeBand() {
   band.id = 'save-notice-band';
   band.className = 'save-notice-band';
   titlebar.parentNode.insertBefore(band, titlebar.nextSibling);
+  if (tarvoBandHeight) tarvoBandHeight.observe(band);
   return band;
 }
+
+// The drawers start below the band (the style sheets read --save-notice-h), so that none
+// lies over it; its height follows the window's width and the language.
+var tarvoBandHeight = typeof ResizeObserver === 'function' ? new ResizeObserver(function (entries) {
+  entries.forEach(function (entry) {
+    if (entry.target.isConnected) document.documentElement.style.setProperty('--save-notice-h', entry.target.offsetHeight + 'px');
+  });
+}) : null;
 
 function tarvoDrawSaveNotice() {
   var owed = tarvoNoticeShown;
   if (!owed) {
     var shown = document.getElementById('save-notice-band');
     if (shown) shown.remove();
+    if (tarvoBandHeight && shown) tarvoBandHeight.unobserve(shown);
+    document.documentElement.style.removeProperty('--save-notice-h');
     tarvoNoticeDrawn = '';
     return;
   }

@@ -23,7 +23,8 @@
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
 //   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck,
 //   tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows, tarvoReadLearn, tarvoReadSuperseded,
-//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoStateLoaded, tarvoStateLoadError, TARVO_PROJECT_PREFIX.
+//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoUnsavedLevel, tarvoStateLoaded, tarvoStateLoadError,
+//   TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -64,6 +65,7 @@ window.tarvoReadSuperseded = tarvoReadSuperseded;
 window.tarvoReadTakeBack = tarvoReadTakeBack;
 window.tarvoHeldLevels = tarvoHeldLevels;
 window.tarvoOwedSave = tarvoOwedSave;
+window.tarvoUnsavedLevel = tarvoUnsavedLevel;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
@@ -420,7 +422,10 @@ function tarvoListedEntry(path) {
 function tarvoLevelVerdict(path) {
   if (typeof path !== 'string' || !path) return null;
   if (path.indexOf(TARVO_PROJECT_PREFIX) === 0) {
-    var stored = tarvoHas(state.permissions, path) ? state.permissions[path] : null;
+    // As the file holds it: a level chosen for the project and not yet written is not the
+    // one its members have for an AI.
+    var levels = tarvoHeld ? tarvoHeld.permissions : state.permissions;
+    var stored = tarvoHas(levels, path) ? levels[path] : null;
     return { level: stored || 'yellow', reason: '', own: stored !== null };
   }
   if (tarvoAskedLevels.has(path)) return tarvoAskedLevels.get(path);
@@ -512,6 +517,16 @@ function tarvoLevelLockText(reason) {
 function getPermission(path) {
   var verdict = tarvoLevelVerdict(path);
   return verdict ? verdict.level : '';
+}
+
+// The level the user chose for `path` that the save the page owes has not written, or
+// null: its row shows the level the AI gets, as always, and marks the choice as not saved.
+function tarvoUnsavedLevel(path) {
+  if (!tarvoSaveOwed || !tarvoHeld || typeof path !== 'string') return null;
+  var key = path.normalize('NFC');
+  var chosen = tarvoHas(state.permissions, key) ? state.permissions[key] : null;
+  var written = tarvoHas(tarvoHeld.permissions, key) ? tarvoHeld.permissions[key] : null;
+  return chosen !== null && chosen !== written ? chosen : null;
 }
 
 // Whether the row of `path` draws its level as inherited: no level is stored for the path
@@ -991,6 +1006,7 @@ function tarvoSaveNow(said) {
   var parts = tarvoSaveParts(out);
   var held = tarvoHeldOf(out.items, out.excluded, out.permissions);
   var number = ++tarvoSavesSent;
+  var owedBefore = tarvoSaveOwed !== null;
   // What this save sends the page knows from now on: once it is out again, the user took it out.
   tarvoRead = tarvoReadWithPage();
   return tarvoWithin(tarvoInvoke('save_state', { stateJson: sent }, { withKind: true })).then(function (answer) {
@@ -1015,7 +1031,10 @@ function tarvoSaveNow(said) {
     }
     return false;
   }).then(function (saved) {
-    return tarvoRefreshItemLevels().then(function () { return saved; });
+    // From a failure until a save is written, the rows mark the levels it owes as not saved;
+    // once it is, the folder on view is read again for the levels it wrote.
+    var refreshed = (tarvoSaveOwed !== null) !== owedBefore ? tarvoRefreshShownLevels() : tarvoRefreshItemLevels();
+    return refreshed.then(function () { return saved; });
   });
 }
 })();
