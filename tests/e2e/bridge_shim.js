@@ -352,6 +352,9 @@ export async function openMainPage(browser, shim, appData, state, { consoleError
   page.on('pageerror', (e) => problems.push(String(e)));
   if (consoleErrors) page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   if (clock) await page.clock.install();
+  // A fresh start: the program keeps a save that a page before owed and gives it to the next
+  // page that loads (a reload), which a test's new page is not.
+  await shim.invoke('report_unsaved', { owed: false, parts: [], reason: '' });
   await page.goto(shim.url);
   // Drawn, and the start-up's choice of the language made (until then a late step of the
   // start-up may still redraw what a test has opened). The page says it has drawn its start

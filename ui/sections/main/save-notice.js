@@ -61,6 +61,13 @@ function tarvoNoticeBand() {
   return band;
 }
 
+// After "Beenden" the user chose to wait for the save (quit-ask.js): the notice says the app
+// then ends.
+function tarvoNoticeHint() {
+  var hint = t('save_unsaved_hint');
+  return window.tarvoQuitWaiting && window.tarvoQuitWaiting() ? hint + ' ' + t('quit_when_written') : hint;
+}
+
 function tarvoDrawSaveNotice() {
   var owed = tarvoNoticeShown;
   if (!owed) {
@@ -71,7 +78,7 @@ function tarvoDrawSaveNotice() {
   }
   var title = tarvoSaveTitle(owed);
   var html = '<span class="sn-icon">' + tarvoIconWarn + '</span><div class="sn-text"><strong class="sn-title">' +
-    htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(t('save_unsaved_hint')) + '</span>' +
+    htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(tarvoNoticeHint()) + '</span>' +
     '<div class="sn-reason">' + htmlText(tarvoSaveReason(owed.error)) + '</div></div>';
   var bar = document.getElementById('save-notice');
   if (!bar) {
