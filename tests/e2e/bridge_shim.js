@@ -413,15 +413,16 @@ export function recordToasts(page) {
 }
 
 // Holds tarvo-state.lock of `appData` from another process, as a Tarvo process that hangs
-// does; resolves to the function that lets it go.
+// does; resolves to the function that lets it go (once, however often it is called).
 export async function holdStateLock(appData) {
   const lock = join(appData.appDir, 'tarvo-state.lock');
   writeFileSync(lock, '', { flag: 'a', mode: 0o600 });
   const holder = spawn('flock', ['--exclusive', lock, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
   await Promise.race([once(holder.stdout, 'data'), once(holder, 'exit').then(() => { throw new Error('flock ended'); })]);
+  const exited = once(holder, 'exit');
   return async () => {
     holder.stdin.end();
-    await once(holder, 'exit');
+    await exited;
   };
 }
 

@@ -246,9 +246,12 @@ test('a window that does not hear "Beenden" is not waited for: the app sends the
       assert.equal(stored().permissions[secret], 'red', c.name);
       assert.doesNotMatch(shim.stderr(), /TARVO SAVE/, c.name);
     }
+    // Woken after the app ended, the stopped page hears the question only now, and its calls
+    // find no program.
     await wake();
     if (!page.isClosed()) await page.close({ runBeforeUnload: false });
-    assert.deepEqual(problems.filter((problem) => !expected(problem)), [], c.name);
+    const late = (problem) => /^\[TARVO\] \w+: TypeError: Failed to fetch/.test(problem);
+    assert.deepEqual(problems.filter((problem) => !expected(problem) && !late(problem)), [], c.name);
   }
 });
 

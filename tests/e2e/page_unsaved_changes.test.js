@@ -384,7 +384,8 @@ test('a page loaded again while a save is owed takes the change back with its no
       await page.waitForFunction(() => window.tarvoStateLoaded === true &&
         document.documentElement.getAttribute('data-tarvo-drawn') === 'yes');
       await bridgeIdle(page);
-      assert.equal(await page.evaluate((path) => getPermission(path), report), 'red', name);
+      // The page holds the change again.
+      assert.equal(await page.evaluate((path) => state.permissions[path], report), 'red', name);
       if (locked) {
         await page.waitForSelector('#save-notice');
         assert.equal(await page.textContent('#save-notice .sn-title'), 'Nicht gespeichert: KI-Zugriff', name);

@@ -654,6 +654,10 @@ class DesktopApp : public ::testing::Test {
     fs::path secret;
   };
   void set_red_while_unlockable(OwedRed& owed) {
+    // Nothing of an earlier start of this test: the state file takes writes from the start.
+    std::error_code ignored;
+    fs::remove(app_data() / "tarvo-state.lock", ignored);
+    fs::remove(app_data() / "tarvo-activity-log.jsonl", ignored);
     fs::path shares = home_ / "Ablage";
     fs::create_directories(shares);
     owed.secret = shares / "geheim.txt";
@@ -674,7 +678,6 @@ class DesktopApp : public ::testing::Test {
       if (clicks++ % 25 == 0) click_at(look.window, square->first, square->second);
       return false;
     })) << app.err();
-    std::error_code ignored;
     fs::remove(app_data() / "tarvo-state.lock", ignored);
     fs::create_directory(app_data() / "tarvo-state.lock");
     click_at(look.window, red->first, red->second);
