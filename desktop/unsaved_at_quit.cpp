@@ -93,6 +93,21 @@ std::set<std::string> share_paths(const Json& items) {
   return paths;
 }
 
+// `path` on one line: a control character (a line feed in a name) as %XX, so that the
+// record's line names no other file.
+std::string one_line(std::string_view path) {
+  std::string out;
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += fmt::format("%{:02X}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // What the page changed against what it held of the file, one phrase a place.
 std::vector<std::string> level_changes(const Json& page, const Json& held) {
   std::vector<std::string> named;
@@ -100,18 +115,18 @@ std::vector<std::string> level_changes(const Json& page, const Json& held) {
   const Json& mine = page.contains("permissions") && page["permissions"].is_object() ? page["permissions"] : none;
   const Json& before = held.contains("permissions") && held["permissions"].is_object() ? held["permissions"] : none;
   for (const auto& [path, level] : mine.items()) {
-    if (!before.contains(path) || before[path] != level) named.push_back(fmt::format("{}: {}", path, level_name(level)));
+    if (!before.contains(path) || before[path] != level) named.push_back(fmt::format("{}: {}", one_line(path), level_name(level)));
   }
   for (const auto& [path, level] : before.items()) {
-    if (!mine.contains(path)) named.push_back(fmt::format("{}: eigene Stufe entfernt", path));
+    if (!mine.contains(path)) named.push_back(fmt::format("{}: eigene Stufe entfernt", one_line(path)));
   }
   const std::set<std::string> excluded = texts_of(page.value("excluded", Json())),
                               excluded_before = texts_of(held.value("excluded", Json()));
   for (const std::string& path : excluded) {
-    if (!excluded_before.contains(path)) named.push_back(path + ": ausgeschlossen");
+    if (!excluded_before.contains(path)) named.push_back(one_line(path) + ": ausgeschlossen");
   }
   for (const std::string& path : excluded_before) {
-    if (!excluded.contains(path)) named.push_back(path + ": nicht mehr ausgeschlossen");
+    if (!excluded.contains(path)) named.push_back(one_line(path) + ": nicht mehr ausgeschlossen");
   }
   return named;
 }
@@ -121,10 +136,10 @@ std::vector<std::string> share_changes(const Json& page, const Json& held) {
   const std::set<std::string> shares = share_paths(page.value("items", Json())),
                               shares_before = share_paths(held.value("items", Json()));
   for (const std::string& path : shares) {
-    if (!shares_before.contains(path)) named.push_back(path + " hinzugefügt");
+    if (!shares_before.contains(path)) named.push_back(one_line(path) + " hinzugefügt");
   }
   for (const std::string& path : shares_before) {
-    if (!shares.contains(path)) named.push_back(path + " entfernt");
+    if (!shares.contains(path)) named.push_back(one_line(path) + " entfernt");
   }
   return named;
 }

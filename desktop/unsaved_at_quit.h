@@ -94,7 +94,8 @@ void record_unsaved_at_quit(const UnsavedChange& change);
 // ("{path}: {level as the level menu names it}", "{path}: ausgeschlossen", "{path}: nicht
 // mehr ausgeschlossen", "{path}: eigene Stufe entfernt") and the shares part each share
 // added or taken out ("{path} hinzugefügt", "{path} entfernt"), at most
-// kNamedPlaces each, then "und {n} weitere". {reason} is the notice's sentence for the kind
+// kNamedPlaces each, then "und {n} weitere"; a control character of a path is written as
+// %XX (upper-case hex), so the sentence stays one line. {reason} is the notice's sentence for the kind
 // ("busy", "no_space", "given_up"), else the program's text, else "unbekannt".
 inline constexpr std::size_t kNamedPlaces = 5;
 std::string unsaved_at_quit_text(const UnsavedChange& change);

@@ -312,6 +312,10 @@ TEST_F(UnsavedAtQuitTest, TheRecordNamesThePlacesAndLevelsNotWrittenInTheNotices
       {"no held state, another cause", {{"levels"}, "Konnte State nicht speichern: kaputt", "", "{}"},
        "KI-Zugriff. KI-Apps sehen den vorigen Stand. Grund: Konnte State nicht speichern: kaputt"},
       {"nothing known", {{}, "", "", ""}, "die letzte Änderung. KI-Apps sehen den vorigen Stand. Grund: unbekannt"},
+      {"a name holding a line feed stays on one line",
+       {{"levels"}, "", "", core::to_compact_json(Json{{"permissions", {{"/h/zeile.txt\nzwei.txt", "red"}}},
+                                                       {"lastRead", {{"held", Json::object()}}}})},
+       "KI-Zugriff (/h/zeile.txt%0Azwei.txt: Gesperrt). KI-Apps sehen den vorigen Stand. Grund: unbekannt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
