@@ -108,6 +108,18 @@ std::string one_line(std::string_view path) {
   return out;
 }
 
+// Each path of `now` that `before` lacks, followed by `added`, then each path of `before` that
+// `now` lacks, followed by `gone`.
+void name_differences(const std::set<std::string>& now, const std::set<std::string>& before, std::string_view added,
+                      std::string_view gone, std::vector<std::string>& named) {
+  for (const std::string& path : now) {
+    if (!before.contains(path)) named.push_back(one_line(path) + std::string(added));
+  }
+  for (const std::string& path : before) {
+    if (!now.contains(path)) named.push_back(one_line(path) + std::string(gone));
+  }
+}
+
 // What the page changed against what it held of the file, one phrase a place.
 std::vector<std::string> level_changes(const Json& page, const Json& held) {
   std::vector<std::string> named;
@@ -120,27 +132,15 @@ std::vector<std::string> level_changes(const Json& page, const Json& held) {
   for (const auto& [path, level] : before.items()) {
     if (!mine.contains(path)) named.push_back(fmt::format("{}: eigene Stufe entfernt", one_line(path)));
   }
-  const std::set<std::string> excluded = texts_of(page.value("excluded", Json())),
-                              excluded_before = texts_of(held.value("excluded", Json()));
-  for (const std::string& path : excluded) {
-    if (!excluded_before.contains(path)) named.push_back(one_line(path) + ": ausgeschlossen");
-  }
-  for (const std::string& path : excluded_before) {
-    if (!excluded.contains(path)) named.push_back(one_line(path) + ": nicht mehr ausgeschlossen");
-  }
+  name_differences(texts_of(page.value("excluded", Json())), texts_of(held.value("excluded", Json())),
+                   ": ausgeschlossen", ": nicht mehr ausgeschlossen", named);
   return named;
 }
 
 std::vector<std::string> share_changes(const Json& page, const Json& held) {
   std::vector<std::string> named;
-  const std::set<std::string> shares = share_paths(page.value("items", Json())),
-                              shares_before = share_paths(held.value("items", Json()));
-  for (const std::string& path : shares) {
-    if (!shares_before.contains(path)) named.push_back(one_line(path) + " hinzugefügt");
-  }
-  for (const std::string& path : shares_before) {
-    if (!shares.contains(path)) named.push_back(one_line(path) + " entfernt");
-  }
+  name_differences(share_paths(page.value("items", Json())), share_paths(held.value("items", Json())), " hinzugefügt",
+                   " entfernt", named);
   return named;
 }
 
