@@ -709,9 +709,13 @@ class DesktopApp : public ::testing::Test {
   // activity log, naming the file and its level.
   void expect_lost(const OwedRed& owed) {
     const std::string err = owed.app->err();
+    // (A save of the page's start that the lock met too adds "Ordner im Tarvo" after it.)
     const std::string what = "[TARVO SAVE] Beim Beenden nicht gespeichert: KI-Zugriff (" + owed.secret.string() +
-                             ": Gesperrt). KI-Apps sehen den vorigen Stand. Grund: Konnte State nicht speichern: ";
-    EXPECT_NE(err.find(what), std::string::npos) << err;
+                             ": Gesperrt)";
+    const size_t line = err.find(what);
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.find(". KI-Apps sehen den vorigen Stand. Grund: Konnte State nicht speichern: ", line),
+              std::string::npos) << err;
     EXPECT_EQ(err.find("[TARVO SAVE]"), err.rfind("[TARVO SAVE]")) << err;
     EXPECT_EQ(stored_level(owed.secret), "orange");
     const std::string log = read_text(app_data() / "tarvo-activity-log.jsonl");
