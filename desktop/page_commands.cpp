@@ -88,11 +88,17 @@ std::span<const CommandRow> page_commands() {
       command_row("load_state", BodyKind::kTask, [](CommandEnv&) { return command_answer(core::load_state()); }),
       // What the window owes the state file, and its answer when the tray's "quit" asked it
       // first (unsaved_at_quit.h).
-      command_row("report_unsaved", BodyKind::kInline, {"owed", "parts", "reason"},
-                  [](CommandEnv&, const bool& owed, const std::vector<string>& parts, const string& reason) -> Result<Json> {
-                    report_unsaved(owed, parts, reason);
+      command_row("report_unsaved", BodyKind::kInline, {"owed", "parts", "reason", "kind", "stateJson"},
+                  [](CommandEnv&, const bool& owed, const std::vector<string>& parts, const string& reason,
+                     const optional<string>& kind, const optional<string>& state_json) -> Result<Json> {
+                    report_unsaved(owed, {parts, reason, kind.value_or(""), state_json.value_or("")});
                     return Json(nullptr);
                   }),
+      command_row("owed_save", BodyKind::kInline, [](CommandEnv&) -> Result<Json> { return owed_save_answer(); }),
+      command_row("quit_heard", BodyKind::kInline, [](CommandEnv&) -> Result<Json> {
+        window_heard_quit();
+        return Json(nullptr);
+      }),
       command_row("answer_quit", BodyKind::kInline, {"quit", "unsaved"},
                   [](CommandEnv&, const bool& quit, const bool& unsaved) -> Result<Json> {
                     answer_quit(quit, unsaved);

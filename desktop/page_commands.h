@@ -37,8 +37,9 @@ namespace tarvo::desktop {
 //   get_activity_log {limit?}, clear_activity_log, get_activity_log_config,
 //   set_activity_log_config {keepdays?, logreads?, enabled?, loglang?} (the lower-case
 //   words the pages send), verify_activity_log   -> desktop_commands_activity_log.h
-//   report_unsaved {owed, parts, reason}, answer_quit {quit, unsaved} (inline)
-//                                                 -> null; unsaved_at_quit.h
+//   report_unsaved {owed, parts, reason, kind?, stateJson?}, quit_heard,
+//   answer_quit {quit, unsaved} (inline)          -> null; unsaved_at_quit.h
+//   owed_save (inline)                            -> {parts, reason, kind, stateJson} or null
 // Error texts: those of the bodies; the policy commands never fail as calls.
 std::span<const core::CommandRow> page_commands();
 

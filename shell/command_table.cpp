@@ -50,6 +50,9 @@ constexpr std::string_view kCommandNames[] = {
     "remember_custom_ki",
     // What the window owes the state file when the app is asked to quit, and its answer.
     "report_unsaved", "answer_quit",
+    // What a page loaded again takes back of a save its page before owed, and the window's
+    // word that it heard the quit request.
+    "owed_save", "quit_heard",
 };
 
 // The row of each name, by its index in kCommandNames (null: none in this build).

@@ -28,7 +28,8 @@ enum class TrayOutcome {
   kShowWindow,  // "open": show the main window and give it the focus
   kQuit,        // "quit": the stop calls have run; end the process at once with 0
   kAskWindow,   // "quit" while the window owes a save: show the main window and send its
-                // pages kQuitRequestedEvent; the window answers through "answer_quit"
+                // pages kQuitRequestedEvent; the window answers through "answer_quit", and
+                // desktop::end_unheard_quit runs desktop::kQuitHeardWait later
 };
 
 // The event the window's pages hear when "quit" asks them first.
@@ -43,8 +44,9 @@ inline constexpr const char* kQuitRequestedEvent = "tarvo://quit-requested";
 //               "[TARVO TRAY] Toggle → <true|false>" to stderr. -> kNothing.
 //   "quit"   -> while the window owes a save and was not asked yet
 //               (desktop::ask_window_before_quit) -> kAskWindow; otherwise stop_children
-//               -> kQuit (a second "quit" while the window has not answered records the
-//               change as lost first).
+//               -> kQuit (a second "quit" while the window has not answered sends the
+//               change the window reported once more, and records it as lost when that
+//               fails: desktop::save_or_record_at_quit).
 //   other    -> kNothing.
 TrayOutcome on_tray_menu_event(std::string_view id);
 

@@ -1,8 +1,10 @@
 #include "shell/internal/desktop_app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -102,6 +104,22 @@ gboolean on_main_window_event(GtkWidget* window, GdkEvent*, gpointer) {
   std::_Exit(0);
 }
 
+// The window did not say within kQuitHeardWait that it heard the quit request (its web
+// process stopped, or ended and not back yet): the program does not wait for it.
+gboolean on_quit_unheard(gpointer) {
+  desktop::end_unheard_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// SIGTERM (a logout, a shutdown, kill), heard in the main loop rather than in a handler
+// that interrupts it: the owed save is tried once more and its loss recorded, the children
+// are stopped, and the app ends as the tray's "quit" ends it.
+gboolean on_terminate(gpointer) {
+  platform::write_log_line("[TARVO] SIGTERM - Tarvo beendet sich.\n");
+  desktop::end_on_signal();
+  return G_SOURCE_REMOVE;
+}
+
 void on_tray_item(const std::string& id) {
   switch (on_tray_menu_event(id)) {
     case TrayOutcome::kShowWindow:
@@ -114,6 +132,7 @@ void on_tray_item(const std::string& id) {
       // in sight.
       show_main_window(true);
       emit_to_pages(kQuitRequestedEvent, Json(nullptr));
+      g_timeout_add(static_cast<guint>(desktop::kQuitHeardWait.count()), on_quit_unheard, nullptr);
       break;
     case TrayOutcome::kNothing:
       break;
@@ -183,6 +202,7 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
   }
   if (g_app->session != nullptr) return 0;
   install_hooks();
+  g_unix_signal_add(SIGTERM, on_terminate, nullptr);
   auto session = open_shell(g_app->context, "", "", &g_app->env);
   Result<void> started = session ? Result<void>() : Result<void>(Error(session.error()));
   if (session) {

@@ -352,6 +352,9 @@ export async function openMainPage(browser, shim, appData, state, { consoleError
   page.on('pageerror', (e) => problems.push(String(e)));
   if (consoleErrors) page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   if (clock) await page.clock.install();
+  // A fresh start: the program keeps a save that a page before owed and gives it to the next
+  // page that loads (a reload), which a test's new page is not.
+  await shim.invoke('report_unsaved', { owed: false, parts: [], reason: '' });
   await page.goto(shim.url);
   // Drawn, and the start-up's choice of the language made (until then a late step of the
   // start-up may still redraw what a test has opened). The page says it has drawn its start
@@ -410,15 +413,16 @@ export function recordToasts(page) {
 }
 
 // Holds tarvo-state.lock of `appData` from another process, as a Tarvo process that hangs
-// does; resolves to the function that lets it go.
+// does; resolves to the function that lets it go (once, however often it is called).
 export async function holdStateLock(appData) {
   const lock = join(appData.appDir, 'tarvo-state.lock');
   writeFileSync(lock, '', { flag: 'a', mode: 0o600 });
   const holder = spawn('flock', ['--exclusive', lock, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
   await Promise.race([once(holder.stdout, 'data'), once(holder, 'exit').then(() => { throw new Error('flock ended'); })]);
+  const exited = once(holder, 'exit');
   return async () => {
     holder.stdin.end();
-    await once(holder, 'exit');
+    await exited;
   };
 }
 

@@ -7,8 +7,9 @@
 // view, its title reads on its ground in both themes, and the reason is the cause the
 // program names, whatever the system's words and language, kept while a save is given up. A
 // toast that says a change was made, Settings' "Gespeichert" among them, comes only once the
-// save answered that it is written. Pictures of the notice, light and dark, go to the build
-// folder.
+// save answered that it is written. A page loaded again while a save is owed (a reload, a web
+// process that ended) takes the owed change back from the program, with its notice, and
+// sends it again. Pictures of the notice, light and dark, go to the build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -361,4 +362,45 @@ test('a save sent again brings back nothing another writer took out meanwhile', 
     [[alpha], [alpha], { [alpha]: 'green', [newRed]: 'red', [report]: 'yellow' }, [join(alpha, 'Archiv', 'Akte', 'alt.txt')]]);
   assert.deepEqual(problems.filter((problem) => !expected(problem)), []);
   await page.close();
+});
+
+// The page is loaded again while its save of bericht.txt's red is owed: the program kept the
+// change, and the new page sends it at once. Written (the lock free again), the file holds it
+// and no notice stands; still locked, the page shows the red with its notice, owes it as the
+// page before did, and its next pass writes it once the lock is free. The AI sees the red
+// from then on.
+test('a page loaded again while a save is owed takes the change back with its notice and sends it again', async () => {
+  for (const locked of [true, false]) {
+    const name = locked ? 'still locked' : 'the lock free again';
+    const { page, problems } = await openMainPage(browser, shim, appData, sharedState('Deutsch'), { clock: 'running', consoleErrors: true });
+    await bridgeIdle(page);
+    const release = await holdStateLock(appData);
+    try {
+      await page.evaluate((path) => { currentAmpelFilePath = path; setAmpel('red'); }, report);
+      await page.waitForSelector('#save-notice');
+      await until('the program to keep the owed save', async () => (await shim.invoke('owed_save')) !== null);
+      if (!locked) await release();
+      await page.reload();
+      await page.waitForFunction(() => window.tarvoStateLoaded === true &&
+        document.documentElement.getAttribute('data-tarvo-drawn') === 'yes');
+      await bridgeIdle(page);
+      // The page holds the change again.
+      assert.equal(await page.evaluate((path) => state.permissions[path], report), 'red', name);
+      if (locked) {
+        await page.waitForSelector('#save-notice');
+        assert.equal(await page.textContent('#save-notice .sn-title'), 'Nicht gespeichert: KI-Zugriff', name);
+        assert.equal(stored().permissions[report], undefined, name);
+        assert.notEqual(await shim.invoke('owed_save'), null, name);
+      }
+    } finally {
+      await release();
+    }
+    if (locked) await page.clock.runFor(3500);
+    await until(`${name}: the file to hold the red`, () => stored().permissions[report] === 'red');
+    await page.waitForFunction(() => !document.getElementById('save-notice'));
+    await until(`${name}: the program to owe nothing`, async () => (await shim.invoke('owed_save')) === null);
+    assert.deepEqual(stored().permissions, { [alpha]: 'green', [report]: 'red' }, name);
+    assert.deepEqual(problems.filter((problem) => !expected(problem)), [], name);
+    await page.close();
+  }
 });

@@ -154,7 +154,7 @@ TEST_F(DesktopStartTest, QuitAsksTheWindowFirstWhileItOwesASave) {
   mcp::AppRegistryHooks registry;
   registry.stop_all_app_processes = [&] { ++stops; };
   mcp::install_app_registry(registry);
-  desktop::report_unsaved(true, {"levels"}, "Konnte State nicht speichern: voll");
+  desktop::report_unsaved(true, {{"levels"}, "Konnte State nicht speichern: voll", "", ""});
   EXPECT_EQ(on_tray_menu_event("quit"), TrayOutcome::kAskWindow);
   EXPECT_EQ(stops, 0);
   ::testing::internal::CaptureStderr();

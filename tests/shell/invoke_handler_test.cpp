@@ -421,11 +421,11 @@ TEST(Reply, AnswersExactlyOnce) {
 
 TEST(CommandTable, HoldsTheNamesInOrderAndTheLibrariesRows) {
   auto names = command_names();
-  ASSERT_EQ(names.size(), 97u);
+  ASSERT_EQ(names.size(), 99u);
   EXPECT_EQ(names.front(), "select_folder");
   EXPECT_EQ(names[36], "restore_from_backup");
   EXPECT_EQ(names[90], "install_update");
-  EXPECT_EQ(names.back(), "answer_quit");
+  EXPECT_EQ(names.back(), "quit_heard");
   const std::set<std::string_view> listed(names.begin(), names.end());
   EXPECT_EQ(listed.size(), names.size()) << "a name listed twice";
   // Every row a library hands in names a listed command, and no name has two rows.
@@ -467,7 +467,7 @@ TEST(CommandTable, HoldsTheNamesInOrderAndTheLibrariesRows) {
                        "get_activity_log", "clear_activity_log", "get_activity_log_config", "set_activity_log_config",
                        "verify_activity_log", "check_for_update", "install_update", "resolve_levels",
                        "custom_mcp_config_ki_ids", "custom_ki_names", "remember_custom_ki", "report_unsaved",
-                       "answer_quit"}));
+                       "answer_quit", "owed_save", "quit_heard"}));
   EXPECT_EQ(wired.size(), rowed.size());
   struct Kind {
     std::string_view name;

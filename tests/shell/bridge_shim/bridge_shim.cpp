@@ -18,12 +18,17 @@
 //                                              "quit", "ask"); after "quit" the shim ends
 //                                              with 0; "ask" sends the pages the quit request,
 //                                              and their "answer_quit" with quit ends it so
+//   POST /__tarvo/quit-unheard              -> what the desktop app does when its window did
+//                                              not say in time that it heard the quit request
+//                                              (the test says when that time is over)
+//   SIGTERM                                 -> what the desktop app does on SIGTERM
 //
 // With TARVO_BINARY and TARVO_SHIM_REMOTE_PORT set, the remote server of the local mode
 // and the tunnel is that binary on that port (the shim itself has no remote mode, and
 // 9801 may be taken). With TARVO_SHIM_STATE_LOCK_WAIT_MS set, a write of the state file
 // waits that long, instead of 10 seconds, for a lock another process holds before it fails.
 #include <httplib.h>
+#include <signal.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +48,7 @@
 #include "accounts/cloud_tools.h"
 #include "connect/chatgpt_local.h"
 #include "desktop/desktop_hooks.h"
+#include "desktop/unsaved_at_quit.h"
 #include "core/json.h"
 #include "core/knowledge_store.h"
 #include "core/state_file.h"
@@ -179,6 +185,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = std::filesystem::canonical(argv[1]);
+  // SIGTERM is taken by a thread of its own, outside any handler, as the desktop app takes
+  // it in its main loop; blocked before any other thread starts, so that none of them gets it.
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+  std::thread([terminate] {
+    int signal = 0;
+    if (sigwait(&terminate, &signal) == 0) tarvo::desktop::end_on_signal();
+  }).detach();
   const std::string csp = shell::content_security_policy();
 
   static tarvo::core::KnowledgeDb knowledge;
@@ -245,6 +261,10 @@ int main(int argc, char** argv) {
     if (outcome == shell::TrayOutcome::kQuit) end_after_answer();
     // As the desktop app asks its window (which is there already).
     if (outcome == shell::TrayOutcome::kAskWindow) g_events.push(shell::kQuitRequestedEvent, Json(nullptr));
+  });
+  server.Post("/__tarvo/quit-unheard", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("null", "application/json");
+    tarvo::desktop::end_unheard_quit();
   });
   server.Post("/__tarvo/answer", [](const httplib::Request& req, httplib::Response& res) {
     auto message = tarvo::core::parse_json(req.body);

@@ -392,6 +392,15 @@ void click_at(Window window, int x, int y, int times = 1) {
   XFlush(xdisplay());
 }
 
+// Moves the pointer over a point of the window: keys go to the window under it.
+void move_pointer_to(Window window, int x, int y) {
+  Window child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(xdisplay(), window, DefaultRootWindow(xdisplay()), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(xdisplay(), -1, root_x, root_y, CurrentTime);
+  XFlush(xdisplay());
+}
+
 // Presses `keys` together, as a person's fingers would, and lets them go in the opposite
 // order. Keys go to the window under the pointer (the virtual display has no window manager).
 void press_keys(std::initializer_list<KeySym> keys) {
@@ -416,6 +425,33 @@ bool process_gone(long pid) {
 // the page begins.
 constexpr guint32 kOrange = 0xca5010, kRed = 0xd13438, kNoteGround = 0xf9e6e7;
 constexpr int kBelowTitleBar = 60;
+
+// The centre of the tallest block of exactly `colour` whose rows each hold a run of at
+// least `min_width` pixels of it, when it is at least `min_rows` rows high (a button's
+// padding above its label; a frame's one-pixel edge is no block), in window coordinates.
+std::optional<std::pair<int, int>> solid_block_of_colour(GdkPixbuf* shot, guint32 colour, int min_width, int min_rows) {
+  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int best_top = -1, best_rows = 0, best_x = 0, top = -1, rows = 0;
+  long sx = 0;
+  for (int y = 0; y <= gdk_pixbuf_get_height(shot); ++y) {
+    int longest = 0, run = 0, centre = 0;
+    for (int x = 0; y < gdk_pixbuf_get_height(shot) && x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      run = static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) == colour ? run + 1 : 0;
+      if (run > longest) longest = run, centre = x - run / 2;
+    }
+    if (longest >= min_width) {
+      if (rows++ == 0) top = y, sx = 0;
+      sx += centre;
+      continue;
+    }
+    if (rows > best_rows) best_top = top, best_rows = rows, best_x = static_cast<int>(sx / rows);
+    rows = 0;
+  }
+  if (best_rows < min_rows) return std::nullopt;
+  return std::make_pair(best_x, best_top + best_rows / 2);
+}
 
 // A window's latest look: until() takes new screenshots until `seen` holds on one, which
 // then stays in `shot`.
@@ -605,6 +641,93 @@ class DesktopApp : public ::testing::Test {
     EXPECT_TRUE(gdk_pixbuf_save(look.shot, listed.c_str(), "png", nullptr, nullptr));
     ASSERT_TRUE(red) << "no red square; see " << listed << "\n" << app.err();
     opened.pem_square = *pem_square;
+  }
+
+  // geheim.txt in ~/Ablage, shared at orange, set red with the mouse while the state file
+  // cannot be locked (a folder stands at tarvo-state.lock): its save fails and the notice
+  // says so (its edge is a long line of the theme's red). `owed` is then the start, its
+  // looks, its tray's bus name and the file. The notice is kept as a screenshot.
+  struct OwedRed {
+    Launch* app = nullptr;
+    std::unique_ptr<Looks> looks;
+    std::string tray;
+    fs::path secret;
+  };
+  void set_red_while_unlockable(OwedRed& owed) {
+    // Nothing of an earlier start of this test: the state file takes writes from the start.
+    std::error_code ignored;
+    fs::remove(app_data() / "tarvo-state.lock", ignored);
+    fs::remove(app_data() / "tarvo-activity-log.jsonl", ignored);
+    fs::path shares = home_ / "Ablage";
+    fs::create_directories(shares);
+    owed.secret = shares / "geheim.txt";
+    std::ofstream(owed.secret) << "PIN 1234";
+    ASSERT_NO_FATAL_FAILURE(start_with_orange_share(owed.secret, owed.app, owed.looks));
+    Launch& app = *owed.app;
+    Looks& look = *owed.looks;
+    owed.tray = wait_for_tray(app);
+    ASSERT_FALSE(owed.tray.empty()) << app.err();
+    std::optional<std::pair<int, int>> square;
+    ASSERT_TRUE(look.until([&] { return (square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
+        << app.err();
+    // The level popup (its first red square is its "Gesperrt").
+    std::optional<std::pair<int, int>> red;
+    int clicks = 0;
+    ASSERT_TRUE(look.until([&] {
+      if ((red = square_of_colour(look.shot, kRed, kBelowTitleBar)).has_value()) return true;
+      if (clicks++ % 25 == 0) click_at(look.window, square->first, square->second);
+      return false;
+    })) << app.err();
+    fs::remove(app_data() / "tarvo-state.lock", ignored);
+    fs::create_directory(app_data() / "tarvo-state.lock");
+    click_at(look.window, red->first, red->second);
+    bool noticed = look.until([&] { return solid_block_of_colour(look.shot, kRed, 400, 1).has_value(); });
+    fs::path notice = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-save-notice.png";
+    EXPECT_TRUE(gdk_pixbuf_save(look.shot, notice.c_str(), "png", nullptr, nullptr));
+    ASSERT_TRUE(noticed) << "no notice; see " << notice << "\n" << app.err();
+  }
+
+  // "Beenden" from the tray: the app does not end but asks; `quit_button` is then the
+  // question's red "Beenden ohne Speichern". The question is kept as the screenshot `artefact`.
+  void ask_to_quit(OwedRed& owed, std::optional<std::pair<int, int>>& quit_button, const std::string& artefact) {
+    Launch& app = *owed.app;
+    Looks& look = *owed.looks;
+    ASSERT_TRUE(click_tray_item(owed.tray, "Beenden"));
+    bool asked = look.until([&] {
+      // The red button's rows above or below its label: the notice's edge is one row high.
+      return app.exited() || (quit_button = solid_block_of_colour(look.shot, kRed, 100, 5)).has_value();
+    });
+    fs::path shot = fs::path(TARVO_ARTEFACT_DIR) / artefact;
+    if (look.shot != nullptr) {
+      EXPECT_TRUE(gdk_pixbuf_save(look.shot, shot.c_str(), "png", nullptr, nullptr));
+    }
+    ASSERT_FALSE(app.exited()) << "ended without asking\n" << app.err();
+    ASSERT_TRUE(asked) << "no question; see " << shot << "\n" << app.err();
+  }
+
+  // The red of `owed` never reached the file, and its loss stands on stderr and in the
+  // activity log, naming the file and its level.
+  void expect_lost(const OwedRed& owed) {
+    const std::string err = owed.app->err();
+    // (A save of the page's start that the lock met too adds "Ordner im Tarvo" after it.)
+    const std::string what = "[TARVO SAVE] Beim Beenden nicht gespeichert: KI-Zugriff (" + owed.secret.string() +
+                             ": Gesperrt)";
+    const size_t line = err.find(what);
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.find(". KI-Apps sehen den vorigen Stand. Grund: Konnte State nicht speichern: ", line),
+              std::string::npos) << err;
+    EXPECT_EQ(err.find("[TARVO SAVE]"), err.rfind("[TARVO SAVE]")) << err;
+    EXPECT_EQ(stored_level(owed.secret), "orange");
+    const std::string log = read_text(app_data() / "tarvo-activity-log.jsonl");
+    EXPECT_NE(log.find(R"("art":"nicht-gespeichert")"), std::string::npos) << log;
+    EXPECT_NE(log.find(owed.secret.string() + ": Gesperrt"), std::string::npos) << log;
+  }
+
+  // The level the state file holds for `path`, or "".
+  std::string stored_level(const fs::path& path) {
+    auto state = tarvo::core::parse_json(read_text(state_file()));
+    if (!state || !(*state)["permissions"].contains(path.string())) return "";
+    return (*state)["permissions"][path.string()].get<std::string>();
   }
 
   fs::path home_;
@@ -1062,95 +1185,100 @@ TEST_F(DesktopApp, AfterItsWebProcessEndedTheWindowDrawsThePageAgainAndAnswersAC
   EXPECT_EQ(err.find(line), err.rfind(line)) << "said more than once:\n" << err;
 }
 
-// The centre of the tallest block of exactly `colour` whose rows each hold a run of at
-// least `min_width` pixels of it, when it is at least `min_rows` rows high (a button's
-// padding above its label; a frame's one-pixel edge is no block), in window coordinates.
-std::optional<std::pair<int, int>> solid_block_of_colour(GdkPixbuf* shot, guint32 colour, int min_width, int min_rows) {
-  int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  int best_top = -1, best_rows = 0, best_x = 0, top = -1, rows = 0;
-  long sx = 0;
-  for (int y = 0; y <= gdk_pixbuf_get_height(shot); ++y) {
-    int longest = 0, run = 0, centre = 0;
-    for (int x = 0; y < gdk_pixbuf_get_height(shot) && x < gdk_pixbuf_get_width(shot); ++x) {
-      const guchar* p = pixels + y * stride + x * channels;
-      run = static_cast<guint32>((p[0] << 16) | (p[1] << 8) | p[2]) == colour ? run + 1 : 0;
-      if (run > longest) longest = run, centre = x - run / 2;
-    }
-    if (longest >= min_width) {
-      if (rows++ == 0) top = y, sx = 0;
-      sx += centre;
-      continue;
-    }
-    if (rows > best_rows) best_top = top, best_rows = rows, best_x = static_cast<int>(sx / rows);
-    rows = 0;
-  }
-  if (best_rows < min_rows) return std::nullopt;
-  return std::make_pair(best_x, best_top + best_rows / 2);
-}
-
-// "Beenden" from the tray while the window owes a save: geheim.txt set red with the mouse
-// while the state file cannot be locked (a folder stands at tarvo-state.lock), the notice
-// shows; the app does not end at once but tries the save once more and asks; quitting from
-// the question ends it with 0, and the loss stands on stderr and in the activity log. The
-// question is kept as a screenshot.
+// "Beenden" from the tray while the window owes a save: the app does not end at once but
+// tries the save once more and asks; quitting from the question ends it with 0, and the loss
+// stands on stderr and in the activity log, naming the file and its level. The question is
+// kept as a screenshot.
 TEST_F(DesktopApp, QuittingWithASaveOwedAsksFirstAndRecordsTheLoss) {
-  fs::path shares = home_ / "Ablage";
-  fs::create_directories(shares);
-  fs::path secret = shares / "geheim.txt";
-  std::ofstream(secret) << "PIN 1234";
-  Launch* started = nullptr;
-  std::unique_ptr<Looks> looks;
-  ASSERT_NO_FATAL_FAILURE(start_with_orange_share(secret, started, looks));
-  Launch& app = *started;
-  Looks& look = *looks;
-  std::string owner = wait_for_tray(app);
-  ASSERT_FALSE(owner.empty()) << app.err();
-  std::optional<std::pair<int, int>> square;
-  ASSERT_TRUE(look.until([&] { return (square = centre_of_colour(look.shot, kOrange, kBelowTitleBar)).has_value(); }))
-      << app.err();
-  // The level popup (its first red square is its "Gesperrt"); with it open, the state file
-  // stops taking writes. Red is chosen; its save fails and the notice says so (its edge is a
-  // long line of the theme's red).
-  std::optional<std::pair<int, int>> red;
-  int clicks = 0;
-  ASSERT_TRUE(look.until([&] {
-    if ((red = square_of_colour(look.shot, kRed, kBelowTitleBar)).has_value()) return true;
-    if (clicks++ % 25 == 0) click_at(look.window, square->first, square->second);
-    return false;
-  })) << app.err();
-  std::error_code ignored;
-  fs::remove(app_data() / "tarvo-state.lock", ignored);
-  fs::create_directory(app_data() / "tarvo-state.lock");
-  click_at(look.window, red->first, red->second);
-  bool noticed = look.until([&] { return solid_block_of_colour(look.shot, kRed, 400, 1).has_value(); });
-  fs::path notice = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-save-notice.png";
-  EXPECT_TRUE(gdk_pixbuf_save(look.shot, notice.c_str(), "png", nullptr, nullptr));
-  ASSERT_TRUE(noticed) << "no notice; see " << notice << "\n" << app.err();
+  OwedRed owed;
+  ASSERT_NO_FATAL_FAILURE(set_red_while_unlockable(owed));
+  Launch& app = *owed.app;
+  Looks& look = *owed.looks;
 
-  ASSERT_TRUE(click_tray_item(owner, "Beenden"));
   std::optional<std::pair<int, int>> quit_button;
-  bool asked = look.until([&] {
-    // The red button's rows above or below its label: the notice's edge is one row high.
-    return app.exited() || (quit_button = solid_block_of_colour(look.shot, kRed, 100, 5)).has_value();
-  });
-  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-quit-owed.png";
-  if (look.shot != nullptr) {
-    EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
-  }
-  ASSERT_FALSE(app.exited()) << "ended without asking\n" << app.err();
-  ASSERT_TRUE(asked) << "no question; see " << artefact << "\n" << app.err();
-
+  ASSERT_NO_FATAL_FAILURE(ask_to_quit(owed, quit_button, "desktop-app-quit-owed.png"));
   click_at(look.window, quit_button->first, quit_button->second);
   ASSERT_TRUE(poll_until([&] { return app.exited(); })) << app.err();
   EXPECT_EQ(*app.exit_code, 0);
-  EXPECT_NE(app.err().find("[TARVO SAVE] Beim Beenden nicht gespeichert: KI-Zugriff. KI-Apps sehen den vorigen Stand. "
-                           "Grund: Konnte State nicht speichern: "),
-            std::string::npos)
-      << app.err();
-  EXPECT_EQ(tarvo::core::parse_json(read_text(state_file())).value()["permissions"], (Json{{secret.string(), "orange"}}));
-  const std::string log = read_text(app_data() / "tarvo-activity-log.jsonl");
-  EXPECT_NE(log.find(R"("art":"nicht-gespeichert")"), std::string::npos) << log;
+  expect_lost(owed);
+}
+
+// The window cannot answer: SIGTERM (a logout, a shutdown) asks nobody, and a web process
+// stopped (SIGSTOP) does not hear "Beenden". Either way the app sends the change it kept once
+// more, fails (the lock still cannot be taken), records the loss naming the file, and ends
+// by itself within its bounds.
+TEST_F(DesktopApp, WhereTheWindowCannotAnswerTheAppRecordsTheLossAndEndsByItself) {
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "web process stopped, then Beenden" : "SIGTERM");
+    OwedRed owed;
+    ASSERT_NO_FATAL_FAILURE(set_red_while_unlockable(owed));
+    Launch& app = *owed.app;
+    std::vector<pid_t> web;
+    if (stopped) {
+      ASSERT_TRUE(poll_until([&] { return (web = tarvo::testing::web_processes_of(app.pid)).size() == 1; }));
+      ASSERT_EQ(kill(web.front(), SIGSTOP), 0);
+      ASSERT_TRUE(click_tray_item(owed.tray, "Beenden"));
+    } else {
+      ASSERT_EQ(kill(app.pid, SIGTERM), 0);
+    }
+    const bool ended = poll_until([&] { return app.exited(); });
+    for (pid_t pid : web) kill(pid, SIGKILL);
+    ASSERT_TRUE(ended) << app.err();
+    EXPECT_EQ(*app.exit_code, 0);
+    expect_lost(owed);
+    stop_all();
+  }
+}
+
+// The web process is killed while the save is owed: the page loaded again takes the change
+// back from the app, shows its notice again and sends it; once the lock can be taken the file
+// holds the red. The page after the reload is kept as a screenshot.
+TEST_F(DesktopApp, APageLoadedAgainAfterItsWebProcessEndedTakesTheOwedChangeBackAndWritesIt) {
+  OwedRed owed;
+  ASSERT_NO_FATAL_FAILURE(set_red_while_unlockable(owed));
+  Launch& app = *owed.app;
+  Looks& look = *owed.looks;
+  std::vector<pid_t> web;
+  ASSERT_TRUE(poll_until([&] { return (web = tarvo::testing::web_processes_of(app.pid)).size() == 1; }));
+  ASSERT_EQ(kill(web.front(), SIGKILL), 0);
+  const std::string line = "[TARVO] Web-Prozess des Fensters 'main' beendet (abgestürzt) - Seite wird neu geladen.\n";
+  ASSERT_TRUE(poll_until([&] { return app.err().find(line) != std::string::npos; })) << app.err();
+  std::vector<pid_t> again;
+  ASSERT_TRUE(poll_until([&] {
+    again = tarvo::testing::web_processes_of(app.pid);
+    return again.size() == 1 && again.front() != web.front();
+  })) << app.err();
+  bool noticed = look.until([&] { return solid_block_of_colour(look.shot, kRed, 400, 1).has_value(); });
+  fs::path artefact = fs::path(TARVO_ARTEFACT_DIR) / "desktop-app-owed-after-reload.png";
+  if (look.shot != nullptr) EXPECT_TRUE(gdk_pixbuf_save(look.shot, artefact.c_str(), "png", nullptr, nullptr));
+  EXPECT_TRUE(noticed) << "no notice after the reload; see " << artefact << "\n" << app.err();
+  EXPECT_EQ(stored_level(owed.secret), "orange");
+
+  fs::remove(app_data() / "tarvo-state.lock");
+  EXPECT_TRUE(poll_until([&] { return stored_level(owed.secret) == "red"; }, 60)) << app.err();
+  EXPECT_EQ(app.err().find("[TARVO SAVE]"), std::string::npos) << app.err();
+}
+
+// "Warten und weiter versuchen": the user still asked to quit. Once the lock can be taken the
+// window's next try writes the change, and the app ends with 0, nothing lost.
+TEST_F(DesktopApp, WaitingAfterBeendenQuitsOnceTheChangeIsWritten) {
+  OwedRed owed;
+  ASSERT_NO_FATAL_FAILURE(set_red_while_unlockable(owed));
+  Launch& app = *owed.app;
+  Looks& look = *owed.looks;
+  std::optional<std::pair<int, int>> quit_button;
+  ASSERT_NO_FATAL_FAILURE(ask_to_quit(owed, quit_button, "desktop-app-quit-wait.png"));
+  // The question's first button, "Warten und weiter versuchen", has the focus: Enter waits.
+  move_pointer_to(look.window, quit_button->first, quit_button->second - 60);
+  press_keys({XK_Return});
+  ASSERT_TRUE(look.until([&] { return !solid_block_of_colour(look.shot, kRed, 100, 5).has_value(); })) << app.err();
+  EXPECT_FALSE(app.exited()) << app.err();
+
+  fs::remove(app_data() / "tarvo-state.lock");
+  ASSERT_TRUE(poll_until([&] { return app.exited(); }, 60)) << app.err();
+  EXPECT_EQ(*app.exit_code, 0);
+  EXPECT_EQ(stored_level(owed.secret), "red");
+  EXPECT_EQ(app.err().find("[TARVO SAVE]"), std::string::npos) << app.err();
 }
 
 TEST_F(DesktopApp, ADeleteRequestFromAnAiOpensThePopupAndConfirmingDeletesTheFile) {

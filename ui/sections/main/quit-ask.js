@@ -2,18 +2,40 @@
 // while the page owes a save (shared-state.js tells it): the page tries the save once more,
 // showing that it does; once it is written the app ends. When it fails again a dialog says
 // what is not written and why, and lets the user keep waiting (Tarvo goes on trying, the
-// notice stays) or quit knowing the change is lost, which the program then records. Either
-// way the page gives the program its answer ("answer_quit").
+// notice stays and says that Tarvo ends once the change is written, which it then does) or
+// quit knowing the change is lost, which the program then records. Either way the page
+// gives the program its answer ("answer_quit"). The page first says that it heard the
+// question ("quit_heard"): a window that does not, the program does not wait for.
 (function () {
 'use strict';
 
-// Published on window: tarvoQuitAsked.
+// Published on window: tarvoQuitAsked, tarvoQuitWaiting.
 window.tarvoQuitAsked = tarvoQuitAsked;
+window.tarvoQuitWaiting = tarvoQuitWaiting;
 
 var TARVO_QUIT_EVENT = 'tarvo://quit-requested';
 
 // The open question ({ close, show(owed) }), or null.
 var tarvoQuitQuestion = null;
+// The user chose to wait: the app ends once the owed save is written.
+var tarvoQuitOnceWritten = false;
+
+function tarvoQuitWaiting() {
+  return tarvoQuitOnceWritten;
+}
+
+// The user asked to quit and chose to wait for the save: the program's question is over
+// (a further "Beenden" asks again), the notice says that Tarvo ends once the change is
+// written, and it does.
+function tarvoWaitThenQuit() {
+  tarvoAnswerQuit(false, true);
+  if (tarvoQuitOnceWritten) return;
+  tarvoQuitOnceWritten = true;
+  window.tarvoSaveNotice(tarvoOwedSave());
+  tarvoWhenWritten(function () {
+    if (tarvoQuitOnceWritten && !tarvoQuitQuestion) tarvoAnswerQuit(true, false);
+  });
+}
 
 // `unsaved`: the change the page owes is lost by quitting (the program records it).
 function tarvoAnswerQuit(quit, unsaved) {
@@ -77,6 +99,7 @@ function tarvoQuitBanner(kind, text) {
 // once more, and the user asked when that fails. A second question while one is open
 // changes nothing (the program quits on the tray's next "Beenden" by itself).
 function tarvoQuitAsked() {
+  tarvoInvoke('quit_heard').catch(function (error) { console.error('[TARVO] quit_heard:', error); });
   if (tarvoQuitQuestion) return Promise.resolve(false);
   if (!tarvoOwedSave()) return tarvoAnswerQuit(true, false).then(function () { return true; });
   var settled = false;
@@ -85,7 +108,8 @@ function tarvoQuitAsked() {
     settled = true;
     tarvoQuitQuestion.close();
     tarvoQuitQuestion = null;
-    tarvoAnswerQuit(quit, unsaved);
+    if (!quit) tarvoWaitThenQuit();
+    else tarvoAnswerQuit(quit, unsaved);
   };
   tarvoQuitQuestion = tarvoOpenQuitQuestion(function () { settle(false, true); }, function () { settle(true, true); });
   return tarvoSendOwedSave().then(function (saved) {

@@ -70,6 +70,13 @@ var tarvoBandHeight = typeof ResizeObserver === 'function' ? new ResizeObserver(
   });
 }) : null;
 
+// After "Beenden" the user chose to wait for the save (quit-ask.js): the notice says the app
+// then ends.
+function tarvoNoticeHint() {
+  var hint = t('save_unsaved_hint');
+  return window.tarvoQuitWaiting && window.tarvoQuitWaiting() ? hint + ' ' + t('quit_when_written') : hint;
+}
+
 function tarvoDrawSaveNotice() {
   var owed = tarvoNoticeShown;
   if (!owed) {
@@ -82,7 +89,7 @@ function tarvoDrawSaveNotice() {
   }
   var title = tarvoSaveTitle(owed);
   var html = '<span class="sn-icon">' + tarvoIconWarn + '</span><div class="sn-text"><strong class="sn-title">' +
-    htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(t('save_unsaved_hint')) + '</span>' +
+    htmlText(title) + '</strong> <span class="sn-hint">' + htmlText(tarvoNoticeHint()) + '</span>' +
     '<div class="sn-reason">' + htmlText(tarvoSaveReason(owed.error)) + '</div></div>';
   var bar = document.getElementById('save-notice');
   if (!bar) {

@@ -23,8 +23,8 @@
 //   removeFolderFromTarvo, loadState, tarvoStateForSave, saveState, tarvoSendOwedSave,
 //   tarvoBetweenSaves, tarvoChangeRefused, tarvoChangeWrite, tarvoAnswerCheck,
 //   tarvoAskAfterChanges, tarvoWithin, tarvoReadKnows, tarvoReadLearn, tarvoReadSuperseded,
-//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoUnsavedLevel, tarvoStateLoaded, tarvoStateLoadError,
-//   TARVO_PROJECT_PREFIX.
+//   tarvoReadTakeBack, tarvoHeldLevels, tarvoOwedSave, tarvoUnsavedLevel, tarvoWhenWritten, tarvoStateLoaded,
+//   tarvoStateLoadError, TARVO_PROJECT_PREFIX.
 // Variables (assigned below; other files may set them too): tarvoStateLoaded, tarvoStateLoadError,
 //   TARVO_PROJECT_PREFIX.
 window.tarvoHas = tarvoHas;
@@ -66,6 +66,7 @@ window.tarvoReadTakeBack = tarvoReadTakeBack;
 window.tarvoHeldLevels = tarvoHeldLevels;
 window.tarvoOwedSave = tarvoOwedSave;
 window.tarvoUnsavedLevel = tarvoUnsavedLevel;
+window.tarvoWhenWritten = tarvoWhenWritten;
 
 var tarvoHookedSave = tarvoHooked('saveState', tarvoSaveNow);
 
@@ -707,15 +708,28 @@ function tarvoTextList(value) {
 // Fills the page from the stored state. A change made while the answer was on its way is
 // not undone by it: the state is asked for again (tarvoAskAfterChanges).
 function loadState() {
-  // A save still owed goes first: the reading replaces the page's copy.
-  return tarvoSendOwedSave().then(function () {
+  // A save still owed goes first: the reading replaces the page's copy. So does one that
+  // the page before this one owed (tarvoTakeBackOwed).
+  var back = null;
+  return tarvoSendOwedSave().then(tarvoTakeBackOwed).then(function (owed) {
+    back = owed;
     return tarvoAskAfterChanges(function () { return tarvoInvoke('load_state'); });
   }).then(function (text) {
     var saved = typeof text === 'string' ? JSON.parse(text) : text;
     if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return false;
+    // The owed change is not in the file: the page goes on from where the page before it
+    // stood, its last reading of the file included, so that its next save is that page's.
+    var lastRead = null;
+    if (back) {
+      lastRead = back.state.lastRead && typeof back.state.lastRead === 'object' ? back.state.lastRead : {};
+      var policy = saved.policy_cache;
+      saved = Object.assign({}, saved, back.state);
+      saved.policy_cache = policy;
+    }
     // As read, before any entry follows its folder to a new path: the old path then counts
     // as taken out by the page, and the save leaves it out.
-    tarvoReadTake(saved.items, saved.excluded);
+    if (lastRead) tarvoReadTake(lastRead.items, lastRead.excluded);
+    else tarvoReadTake(saved.items, saved.excluded);
     var items = [];
     (Array.isArray(saved.items) ? saved.items : []).forEach(function (item) {
       if (!item || typeof item !== 'object') return;
@@ -749,6 +763,7 @@ function loadState() {
     state.excluded = tarvoTextList(saved.excluded);
     // As read, before an entry follows its folder: the old path is then one the page moved.
     tarvoHeld = tarvoHeldOf(items, state.excluded, state.permissions);
+    if (lastRead) tarvoHeld = lastRead.held && typeof lastRead.held === 'object' ? lastRead.held : null;
     if (saved.profile && typeof saved.profile === 'object') Object.assign(state.profile, saved.profile);
     if (typeof saved.gptUrlEingetragen === 'string' || typeof saved.gptUrlEingetragen === 'boolean') state.gptUrlEingetragen = saved.gptUrlEingetragen;
     if (typeof saved.tooltipsEnabled === 'boolean') state.tooltipsEnabled = saved.tooltipsEnabled;
@@ -758,6 +773,11 @@ function loadState() {
       tarvoStoredPolicy = null;
     }
     tarvoTakeWritten(tarvoSaveParts(window.tarvoStateForSave()));
+    if (back) {
+      tarvoSaveOwed = { error: back.cause, parts: back.parts, number: 0, sent: back.sent };
+      window.tarvoSaveNotice(tarvoSaveOwed);
+      tarvoTellOwed();
+    }
     var local = items.filter(function (item) { return item.type !== 'project' && !item.cloud; });
     return local.reduce(function (chain, entry) {
       return chain.then(function (changed) {
@@ -781,6 +801,46 @@ function loadState() {
   }).then(function (loaded) {
     tarvoStateLoaded = true;
     return loaded;
+  });
+}
+
+// What the page before this one owed, once, at the first load of this page: the program
+// keeps the state that page's failed save sent (report_unsaved) for as long as it runs. It is
+// sent again as it was (its last reading of the file with it, so the program's merge treats
+// it as that page's save); written, the reading that follows holds it and the toast says
+// so; failed, resolves { state, sent, parts, cause }, which loadState takes in instead of
+// the file's copy of the page's state, and the page owes it as its own, with its notice.
+var tarvoOwedAsked = false;
+function tarvoTakeBackOwed() {
+  if (tarvoOwedAsked || tarvoSaveOwed) return Promise.resolve(null);
+  tarvoOwedAsked = true;
+  return tarvoWithin(tarvoInvoke('owed_save')).then(function (owed) {
+    if (!owed || typeof owed.stateJson !== 'string' || !owed.stateJson) return null;
+    var before = { text: String(owed.reason || ''), kind: typeof owed.kind === 'string' && owed.kind ? owed.kind : null };
+    var state = JSON.parse(owed.stateJson);
+    if (!state || typeof state !== 'object' || Array.isArray(state)) return null;
+    var parts = tarvoTextList(owed.parts);
+    var written = function () {
+      tarvoInvoke('report_unsaved', { owed: false, parts: [], reason: '' }).catch(function (error) {
+        console.error('[TARVO] report_unsaved:', error);
+      });
+      return null;
+    };
+    return tarvoWithin(tarvoInvoke('save_state', { stateJson: owed.stateJson }, { withKind: true })).then(function () {
+      showToast(t('toast_saved'));
+      return written();
+    }, function (error) {
+      var cause = tarvoSaveCause(error);
+      if (cause.text.indexOf('[POLICY]') >= 0) {
+        showToast(cause.text, true);
+        return written();
+      }
+      console.error('[TARVO] saveState:', cause.text);
+      return { state: state, sent: owed.stateJson, parts: parts, cause: cause.kind === 'given_up' && before.text ? before : cause };
+    });
+  }).catch(function (error) {
+    console.error('[TARVO] owed_save:', error);
+    return null;
   });
 }
 
@@ -811,8 +871,8 @@ var tarvoWrittenStale = false;
 var tarvoSavesSent = 0;
 var tarvoNewestWritten = 0;
 // The failed save the page owes while no save sent after it has been written: { error,
-// parts, number }, the parts being those that differ from what was last written, and the
-// error { text, kind } (tarvoSaveCause).
+// parts, number, sent }, the parts being those that differ from what was last written, the
+// error { text, kind } (tarvoSaveCause), and the state text the newest failed save sent.
 var tarvoSaveOwed = null;
 
 // `out` (the state as the save sends it) cut into the parts: part -> its text.
@@ -850,7 +910,16 @@ function tarvoSaveWritten(number, parts, held) {
   tarvoSaveOwed = null;
   window.tarvoSaveNotice(null);
   tarvoTellOwed();
+  tarvoOwedWaiters.splice(0).forEach(function (fn) { fn(); });
   return true;
+}
+
+// `fn` runs once the page owes no save: at once when it owes none, else when the owed save
+// is written.
+var tarvoOwedWaiters = [];
+function tarvoWhenWritten(fn) {
+  if (!tarvoSaveOwed) fn();
+  else tarvoOwedWaiters.push(fn);
 }
 
 // Why a save failed, as { text, kind }: the text the program (or the bridge) gave, and
@@ -872,14 +941,16 @@ function tarvoSaveCause(error) {
 // answer, which is most often what kept the one before from being written (a save waiting
 // for a lock that another process holds): the cause last known stands until the program
 // names another.
-function tarvoSaveFailed(number, cause, parts) {
+function tarvoSaveFailed(number, cause, parts, sent) {
   if (number <= tarvoNewestWritten) return;
-  var before = tarvoSaveOwed || { parts: [], number: 0, error: null };
+  var before = tarvoSaveOwed || { parts: [], number: 0, error: null, sent: '' };
   var changed = TARVO_SAVE_PARTS.filter(function (name) {
     return before.parts.indexOf(name) >= 0 || (tarvoWrittenParts !== null && tarvoWrittenParts[name] !== parts[name]);
   });
   var known = cause.kind === 'given_up' && before.error ? before.error : cause;
-  tarvoSaveOwed = { error: known, parts: changed, number: Math.max(before.number, number) };
+  tarvoSaveOwed = {
+    error: known, parts: changed, number: Math.max(before.number, number), sent: number >= before.number ? sent : before.sent,
+  };
   window.tarvoSaveNotice(tarvoSaveOwed);
   tarvoTellOwed();
 }
@@ -890,11 +961,16 @@ function tarvoOwedSave() {
 }
 
 // The program hears what the page owes whenever that changes: while a save is owed, quitting
-// the app asks the page first (quit-ask.js).
+// the app asks the page first (quit-ask.js), and the program keeps the state the save sent,
+// which it sends itself when the page cannot (it stopped answering, the app is ended) and
+// gives back to a page loaded again (tarvoTakeBackOwed).
 var tarvoOwedTold = JSON.stringify(null);
 function tarvoTellOwed() {
   var owed = tarvoSaveOwed;
-  var report = { owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error.text) : '' };
+  var report = {
+    owed: !!owed, parts: owed ? owed.parts : [], reason: owed ? String(owed.error.text) : '',
+    kind: owed && owed.error.kind ? owed.error.kind : '', stateJson: owed ? owed.sent || '' : '',
+  };
   var text = JSON.stringify(report);
   if (text === tarvoOwedTold) return;
   tarvoOwedTold = text;
@@ -1027,7 +1103,7 @@ function tarvoSaveNow(said) {
       showToast(cause.text, true);
     } else {
       console.error('[TARVO] saveState:', cause.text);
-      tarvoSaveFailed(number, cause, parts);
+      tarvoSaveFailed(number, cause, parts, sent);
     }
     return false;
   }).then(function (saved) {
